@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the system packages the build and the tests need, when missing.
+# As root it installs them; otherwise it prints the one line that would.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libx11-dev libxtst-dev libfreetype-dev libfontconfig1-dev
+  libgl1-mesa-dev libegl-dev libglu1-mesa-dev libcairo2-dev
+  fonts-liberation2 fonts-dejavu-core
+  xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+else
+  echo "Missing packages; install them with:"
+  echo "  sudo apt-get install ${missing[*]}"
+  exit 1
+fi
