@@ -82,6 +82,9 @@ void wheel(int delta);
 void waitInput(uint32_t milliseconds);
 // Steps not yet injected.
 size_t pendingInput();
+// Drops the steps not yet injected; PLATFORM_INPUT is read again at the next
+// poll.
+void clearInput();
 
 // --- Records ---------------------------------------------------------------
 // Every cursor SetCursor was given, in order (including repeats and NULL).

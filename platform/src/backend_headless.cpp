@@ -240,4 +240,10 @@ size_t pendingInput() {
   return s.steps.size();
 }
 
+void clearInput() {
+  backend::Script& s = backend::script();
+  s.steps.clear();
+  s.fileRead = false;
+}
+
 }  // namespace platform::testing

@@ -345,7 +345,7 @@ void inputWindowHidden(Window* w) {
     s.focus = nullptr;
     callProc(f, WM_KILLFOCUS, 0, 0);
   }
-  if (s.active == w && (!(w->style & WS_VISIBLE) || (w->style & (WS_MINIMIZE | WS_DISABLED)))) {
+  if (s.active == w && (!(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))) {
     Window* next = input::successor(w);
     input::activate(next, WA_ACTIVE);
   }

@@ -27,15 +27,26 @@ struct CollectFailures {
   ~CollectFailures() { platform::testing::setFailureHandler(previous); }
 };
 
-// Takes every message that is waiting without dispatching; pending paints
-// are validated so that the queue really empties.
+// Takes every message that is waiting, and all scripted input, without
+// dispatching; pending paints are validated so that the queue really empties.
 inline std::vector<MSG> drain() {
   std::vector<MSG> out;
   MSG m;
-  while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
-    out.push_back(m);
+  for (;;) {
+    if (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
+      out.push_back(m);
+    } else if (platform::testing::pendingInput() == 0) {
+      return out;
+    }
   }
+}
+
+// The messages among `msgs` that are not WM_PAINT.
+inline std::vector<MSG> withoutPaint(const std::vector<MSG>& msgs) {
+  std::vector<MSG> out;
+  for (const MSG& m : msgs)
+    if (m.message != WM_PAINT) out.push_back(m);
   return out;
 }
 
