@@ -87,6 +87,7 @@ void activate(Window* w, UINT how) {
       user::callProc(f, WM_KILLFOCUS, 0, 0);
     }
   }
+  if (old && !w && alive(old)) user::callProc(old, WM_ACTIVATEAPP, FALSE, 0);
   if (!alive(w) || s.active != w) return;
   if (!old) user::callProc(w, WM_ACTIVATEAPP, TRUE, 0);
   if (alive(w)) user::callProc(w, WM_NCACTIVATE, TRUE, 0);
@@ -455,6 +456,7 @@ PLATFORM_API SHORT GetKeyState(int vk) {
 }
 
 PLATFORM_API SHORT GetAsyncKeyState(int vk) {
+  platform::user::pollDisplay();  // a loop that only watches keys still sees scripted input
   auto& s = state();
   return static_cast<SHORT>(keyState(s.async, s.toggled, vk) & 0x8000);
 }
@@ -464,6 +466,7 @@ PLATFORM_API BOOL GetCursorPos(LPPOINT pt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  platform::user::pollDisplay();
   *pt = state().cursor;
   return TRUE;
 }

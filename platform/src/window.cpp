@@ -2,13 +2,18 @@
 // destruction with their message order, geometry and Z order, window data.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <thread>
 #include <memory>
 #include <vector>
 
 #include "platform/src/handle_table.h"
 #include "platform/src/input.h"
 #include "platform/src/metrics.h"
+#include "platform/src/test_hooks.h"
 #include "platform/src/user_internal.h"
 #include "platform/src/window_class.h"
 
@@ -136,8 +141,29 @@ void collectPreOrder(Window* w, void (*fn)(Window*, void*), void* ctx) {
 
 Window& desktop() { return tree().desktop; }
 
-Window* lookup(HWND h, DWORD error) {
-  return static_cast<Window*>(handles::get(h.v, handles::Kind::Window, error));
+Window* lookup(HWND h, DWORD error, std::source_location where) {
+  auto* w = static_cast<Window*>(handles::get(h.v, handles::Kind::Window, error));
+#ifndef NDEBUG
+  if (!w && error) {
+    static std::set<std::pair<const char*, uint32_t>> logged;
+    if (logged.emplace(where.file_name(), where.line()).second)
+      std::fprintf(stderr, "platform: bad window handle 0x%08x in %s (%s:%u)\n", h.v, where.function_name(),
+                   where.file_name(), where.line());
+  }
+#else
+  (void)where;
+#endif
+  return w;
+}
+
+void checkThread(const char* function) {
+#ifndef NDEBUG
+  static const std::thread::id ui = std::this_thread::get_id();
+  if (std::this_thread::get_id() != ui)
+    hooks::fail(std::string(function) + " called from a thread other than the UI thread");
+#else
+  (void)function;
+#endif
 }
 
 bool isAlive(const Window* w) { return w && handles::get(w->handle.v, handles::Kind::Window) == w; }
@@ -225,6 +251,7 @@ namespace metrics = platform::metrics;
 PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
                                   int cx, int cy, HWND parentHandle, HMENU menu, HINSTANCE instance,
                                   LPVOID param) {
+  checkThread("CreateWindowExA");
   WindowClass* cls = findClass(className);
   if (!cls) {
     SetLastError(kErrorCannotFindClass);

@@ -669,6 +669,7 @@ PLATFORM_API UINT RegisterWindowMessageA(LPCSTR name);
 
 // Painting
 PLATFORM_API BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+PLATFORM_API BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 PLATFORM_API BOOL ValidateRect(HWND hwnd, const RECT* rect);
 PLATFORM_API BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 PLATFORM_API BOOL UpdateWindow(HWND hwnd);
@@ -707,6 +708,7 @@ PLATFORM_API void Sleep(DWORD milliseconds);
 PLATFORM_API int GetSystemMetrics(int index);
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID value, UINT winIni);
 PLATFORM_API DWORD GetSysColor(int index);
+PLATFORM_API HBRUSH GetSysColorBrush(int index);
 PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 

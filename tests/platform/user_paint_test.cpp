@@ -272,3 +272,20 @@ TEST_F(PaintTest, VisibleRectanglesHonourClipChildrenAndClipSiblings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, RedrawOffHoldsPaintingBackUntilItIsOn) {
+  HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 100);
+  usertest::drain();
+  SendMessageA(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, HWND{}, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_TRUE(GetUpdateRect(h, nullptr, FALSE));  // the area is still kept
+  SendMessageA(h, WM_SETREDRAW, TRUE, 0);
+  ASSERT_TRUE(PeekMessageA(&m, HWND{}, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, h);
+}
+
+}  // namespace
