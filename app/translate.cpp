@@ -132,6 +132,13 @@ void registerBlocks() {
   translateHooks.setBlock(kRecordBlock, t.records, static_cast<int32_t>(t.recordCount * kXlateRecordSize));
 }
 
+// After pairs were appended. Also when a load is abandoned part-way: the
+// pool may have moved, and the registered blocks must not point at the old one.
+void finishLoad() {
+  registerBlocks();
+  rebuildChains();
+}
+
 // Makes room for need more bytes in the pool; false when it cannot grow.
 bool poolReserve(uint64_t need) {
   if (t.poolCap - t.poolUsed >= need) return true;
@@ -431,11 +438,25 @@ bool readEntry(std::string_view line, int lineNumber, std::string& source, std::
 struct LineBuffer {
   char* data = nullptr;
   size_t cap = 0;
+  size_t length = 0;
   LineBuffer() = default;
   LineBuffer(const LineBuffer&) = delete;
   LineBuffer& operator=(const LineBuffer&) = delete;
   ~LineBuffer() { std::free(data); }
 };
+
+// The next line, whatever its length, without its line end (a CR before the
+// LF too, as files written on Windows have it); null at the end of the file.
+const char* nextLine(std::FILE* file, LineBuffer& buffer) {
+  ssize_t got = getline(&buffer.data, &buffer.cap, file);
+  if (got < 0) return nullptr;
+  size_t end = static_cast<size_t>(got);
+  if (end > 0 && buffer.data[end - 1] == '\n') --end;
+  if (end > 0 && buffer.data[end - 1] == '\r') --end;
+  buffer.data[end] = '\0';
+  buffer.length = end;
+  return buffer.data;
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -509,37 +530,38 @@ bool translateSetLiteral(bool on) {
 bool translateLiteral() { return t.literal; }
 
 void translateLoadPairs(std::span<const XlatePair> pairs) {
-  for (const XlatePair& p : pairs) appendPair(p.source, p.translation);
-  registerBlocks();
-  rebuildChains();
+  try {
+    for (const XlatePair& p : pairs) appendPair(p.source, p.translation);
+  } catch (...) {
+    finishLoad();
+    throw;
+  }
+  finishLoad();
 }
 
 int translateRunStream(std::FILE* file) {
-  LineBuffer lineBuffer;
+  LineBuffer buffer;
   std::string source;
   std::string translation;
   int lineNumber = 0;
-  for (;;) {
-    ssize_t got = getline(&lineBuffer.data, &lineBuffer.cap, file);
-    if (got < 0) break;
-    char* buffer = lineBuffer.data;
-    ++lineNumber;
-    size_t end = static_cast<size_t>(got);
-    if (end > 0 && buffer[end - 1] == '\n') --end;
-    if (end > 0 && buffer[end - 1] == '\r') --end;  // files written on Windows
-    buffer[end] = '\0';
-    std::string_view line(buffer, end);
-    line.remove_prefix(skipBlanks(line, 0));
-    if (line.empty() || line[0] == '%' || line[0] == '[' || line[0] == ']') continue;
-    if (line[0] == '(') {
-      if (readEntry(line, lineNumber, source, translation)) appendPair(source, translation);
-      continue;
+  try {
+    while (const char* text = nextLine(file, buffer)) {
+      ++lineNumber;
+      std::string_view line(text, buffer.length);
+      line.remove_prefix(skipBlanks(line, 0));
+      if (line.empty() || line[0] == '%' || line[0] == '[' || line[0] == ']') continue;
+      if (line[0] == '(') {
+        if (readEntry(line, lineNumber, source, translation)) appendPair(source, translation);
+        continue;
+      }
+      print("exec: %s\n", line.data());
+      translateHooks.runScript(line.data(), static_cast<int32_t>(line.size()));
     }
-    print("exec: %s\n", line.data());
-    translateHooks.runScript(line.data(), static_cast<int32_t>(line.size()));
+  } catch (...) {
+    finishLoad();
+    throw;
   }
-  registerBlocks();
-  rebuildChains();
+  finishLoad();
   return 0;
 }
 

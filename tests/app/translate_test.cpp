@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,20 @@ TEST_F(TranslateTest, FileLinesOfAnyLengthAndWindowsLineEnds) {
   EXPECT_EQ(forward("No"), "Nein");  // last line without a line end
   EXPECT_EQ(calls().scripts, std::vector<std::string>{"run me"});
   EXPECT_TRUE(calls().errors.empty());
+}
+
+TEST_F(TranslateTest, FileAbandonedByAScriptLineKeepsWhatWasRead) {
+  TempFile file("(Open) (Oeffnen)\nstop here\n(Save) (Sichern)\n");
+  translateHooks.runScript = [](const char*, int32_t) -> int { throw std::runtime_error("interrupt"); };
+  EXPECT_THROW(translateRunFile(file.path.c_str()), std::runtime_error);
+
+  EXPECT_EQ(forward("Open"), "Oeffnen");
+  EXPECT_EQ(forward("Save"), "Save");
+  void* data = nullptr;
+  int32_t size = 0;
+  ASSERT_EQ(translateHooks.getBlock("xlate-str", &data, &size), 0);
+  EXPECT_EQ(bytes(static_cast<const char*>(data), static_cast<size_t>(size)), std::string("Open\0Oeffnen\0", 13));
+  uFree(&data);
 }
 
 TEST_F(TranslateTest, FileThatCannotBeOpenedFails) {
