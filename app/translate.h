@@ -48,7 +48,8 @@ int xTranslate(const char* text, int32_t length, const char** out, int32_t* outL
 // While literal translation is on, replaces the text in *buffer (length
 // *length, capacity *capacity, grown with uAlloc when needed) by its
 // translation; "Name..." without a translation of its own takes the
-// translation of "Name" followed by "...". 0 when replaced, else -1.
+// translation of "Name" followed by "...". A text beginning with "@" stays as
+// it is, for the display path to show literally. 0 when replaced, else -1.
 int translateInPlace(char** buffer, int32_t* length, uint32_t* capacity);
 
 // The literal-translation switch read by the scanner; returns the old value.
