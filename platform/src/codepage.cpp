@@ -29,8 +29,19 @@ constexpr std::array<char16_t, 64> cp1251High = {
     0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
 };
 
-// Decodes one UTF-8 sequence at text[i]; advances i. -1 for a malformed one.
+int32_t decodeUtf8(std::string_view text, size_t& i);
+
+// Decodes one UTF-8 sequence at text[i] and advances i past it; for a
+// malformed sequence -1, having passed only its first byte, so each bad
+// byte is one replacement.
 int32_t nextUtf8(std::string_view text, size_t& i) {
+  size_t start = i;
+  int32_t cp = decodeUtf8(text, i);
+  if (cp < 0) i = start + 1;
+  return cp;
+}
+
+int32_t decodeUtf8(std::string_view text, size_t& i) {
   auto b = static_cast<unsigned char>(text[i++]);
   if (b < 0x80) return b;
   int extra;

@@ -15,7 +15,7 @@
 namespace {
 
 // A text-mode stream: reading drops the CR of each CR LF pair, also when the
-// pair is split between two reads; writing passes bytes unchanged.
+// pair is split between two refills; writing passes bytes unchanged.
 struct TextStream {
   int fd = -1;
   size_t pos = 0;  // next unread byte of raw
@@ -66,6 +66,10 @@ ssize_t textRead(void* cookie, char* buf, size_t size) {
         if (n < 0) return out > 0 ? static_cast<ssize_t>(out) : -1;
       }
       if (t->pos + 1 < t->len && t->raw[t->pos + 1] == '\n') {
+        // Each read returns at most one dropped CR, at its start: the stream
+        // then knows the true byte position of every byte it still holds
+        // but the first, so ftell after a line is exact.
+        if (out > 0) break;
         ++t->pos;
         continue;
       }
