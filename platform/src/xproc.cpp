@@ -151,6 +151,10 @@ bool serveOne(Listener* l, int fd) {
   ULONG_PTR dwData = getLE(buf.data(), 8);
   auto cb = static_cast<size_t>(getLE(buf.data() + 8, 4));
   if (cb != static_cast<size_t>(n) - headerBytes) return false;
+  // A sender that gave up waiting has closed its end: it will start on its
+  // own, so its packet must not take effect here too.
+  pollfd hup{fd, 0, 0};
+  if (poll(&hup, 1, 0) > 0 && (hup.revents & (POLLHUP | POLLERR))) return false;
   LRESULT result = l->receiver ? l->receiver(dwData, std::span<const BYTE>(buf.data() + headerBytes, cb)) : 0;
   BYTE reply[8];
   putLE(reply, static_cast<uint64_t>(result), 8);
