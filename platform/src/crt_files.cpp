@@ -1,6 +1,7 @@
 // Run-time file opens with the Windows text mode, errno numbering and
 // case-insensitive string compares.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -157,6 +158,12 @@ PLATFORM_API FILE* win_fopen(const char* path, const char* mode) {
   std::string p = platform::paths::resolve(path);
   int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is no file to read
+    ::close(fd);
+    errno = EACCES;
+    return nullptr;
+  }
   bool reads = mode[0] == 'r' || plus;
   FILE* f = nullptr;
   if (binary || !reads) {

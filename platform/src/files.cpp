@@ -104,7 +104,18 @@ std::string copyToTemp(const std::string& from, const std::string& to) {
   return tmpl;
 }
 
+// A read-only file is never replaced, as on Windows: saving over a document
+// the user protected fails instead of silently succeeding.
+bool readOnlyTarget(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
 BOOL copyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  if (!failIfExists && readOnlyTarget(to)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   std::string tmp = copyToTemp(from, to);
   if (tmp.empty()) return fail(from, errno);
   int rc = failIfExists ? renameNoReplace(tmp.c_str(), to.c_str()) : rename(tmp.c_str(), to.c_str());
@@ -127,6 +138,10 @@ BOOL move(LPCSTR existing, LPCSTR target, DWORD flags) {
   }
   std::string from = paths::resolve(existing);
   std::string to = paths::resolve(target);
+  if ((flags & MOVEFILE_REPLACE_EXISTING) && readOnlyTarget(to)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   int rc = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(from.c_str(), to.c_str())
                                                : renameNoReplace(from.c_str(), to.c_str());
   if (rc == 0) return TRUE;

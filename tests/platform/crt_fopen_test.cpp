@@ -114,6 +114,8 @@ TEST(CrtFopen, BadModesAndMissingFilesFail) {
   errno = 0;
   EXPECT_EQ(win_fopen((dir / "none").c_str(), "r"), nullptr);
   EXPECT_EQ(win_errno(), ENOENT);
+  EXPECT_EQ(win_fopen(dir.path.c_str(), "rb"), nullptr);
+  EXPECT_EQ(win_errno(), EACCES);
 }
 
 TEST(CrtErrno, UsesTheWindowsNumbering) {

@@ -51,6 +51,11 @@ TEST_F(KernelFiles, PathEdgeFindsExistingFilesWhateverTheirCase) {
 TEST_F(KernelFiles, PathEdgeTakesBackslashFolders) {
   std::string win = dir.path + "\\languages\\FRENCH.feb";
   EXPECT_EQ(platform::paths::resolve(win), dir / "Languages/French.feb");
+  // Relative names, as the program uses them from its current folder.
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  EXPECT_EQ(platform::paths::resolve("languages\\french.feb"), "Languages/French.feb");
+  EXPECT_EQ(platform::paths::resolve(".\\KESTRUNE.ini"), "./Kestrune.INI");
+  EXPECT_EQ(platform::paths::resolve("Languages\\..\\kestrune.ini"), "Languages/../Kestrune.INI");
 }
 
 TEST_F(KernelFiles, PathEdgePrefersTheExactNameOverCaseTwins) {
@@ -142,6 +147,21 @@ TEST_F(KernelFiles, MoveFileExReplacesAtomically) {
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(readFile(dir / "doc.kx6"), "version 300");
   EXPECT_FALSE(exists(dir / "DOC.kx6"));  // the existing name was replaced, not a twin made
+}
+
+TEST_F(KernelFiles, ReadOnlyTargetsAreNeverReplaced) {
+  writeFile(dir / "new", "new");
+  writeFile(dir / "kept", "kept");
+  chmod((dir / "kept").c_str(), 0444);
+  EXPECT_FALSE(CopyFileA((dir / "new").c_str(), (dir / "kept").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(MoveFileExA((dir / "new").c_str(), (dir / "KEPT").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(readFile(dir / "kept"), "kept");
+  EXPECT_EQ(readFile(dir / "new"), "new");
+  // A read-only source copies, and the copy keeps its mode.
+  ASSERT_TRUE(CopyFileA((dir / "kept").c_str(), (dir / "copy").c_str(), TRUE));
+  EXPECT_EQ(GetFileAttributesA((dir / "copy").c_str()), FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(KernelFiles, DeleteFileRefusesReadOnlyFilesAndFolders) {
