@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/src/path_edge.h"
+#include "platform/src/unique_fd.h"
 #include "platform/win/kernel.h"
 
 namespace {
@@ -31,15 +32,7 @@ BOOL fail(const std::string& path, int err) {
   return FALSE;
 }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using Fd = platform::UniqueFd;
 
 // rename(2) that refuses an existing target. Falls back to link + unlink on
 // file systems without RENAME_NOREPLACE (files only there).
@@ -98,9 +91,7 @@ std::string copyToTemp(const std::string& from, const std::string& to) {
     }
   }
   if (fchmod(dst.fd, st.st_mode & 07777) != 0 || fsync(dst.fd) != 0) return abandon(errno);
-  int fdToClose = dst.fd;
-  dst.fd = -1;
-  if (::close(fdToClose) != 0) return abandon(errno);
+  if (::close(dst.release()) != 0) return abandon(errno);
   return tmpl;
 }
 

@@ -164,7 +164,12 @@ TEST_F(Xproc, OneListenerPerClassAndDeadSocketsAreRemoved) {
   EXPECT_TRUE(xproc::exists("MPKestrune"));
   EXPECT_EQ(xproc::listen("mpkestrune", recorder(got, 2)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-  xproc::serve(first);  // the probes above leave nothing to deliver
+  // A start-up polls for the class while the owner is still busy: probes
+  // beyond the owner's backlog answer at once instead of waiting.
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 40; ++i) EXPECT_TRUE(xproc::exists("mpKestrune")) << i;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  xproc::serve(first);  // the probes leave nothing to deliver
   EXPECT_EQ(got.calls, 0);
   xproc::close(first);
   EXPECT_FALSE(xproc::exists("mpKestrune"));
