@@ -173,15 +173,16 @@ PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (IS_INTRESOURCE(name)) {
     std::string symbol = "Ordinal" + std::to_string(reinterpret_cast<uintptr_t>(name));
     void* sym = dlsym(dl, symbol.c_str());
-    const ElfW(Sym)* info = nullptr;
+    void* symEntry = nullptr;
     Dl_info where;
-    if (!sym || !dladdr1(sym, &where, reinterpret_cast<void**>(&info), RTLD_DL_SYMENT) || !info) {
+    if (!sym || !dladdr1(sym, &where, &symEntry, RTLD_DL_SYMENT) || !symEntry) {
       SetLastError(ERROR_PROC_NOT_FOUND);
       return nullptr;
     }
     // PLATFORM_EXPORT_ORDINAL stores the entry's address under the symbol;
     // a library may also name a function so itself.
-    if (ELF64_ST_TYPE(info->st_info) == STT_FUNC) return reinterpret_cast<FARPROC>(sym);
+    if (ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(symEntry)->st_info) == STT_FUNC)
+      return reinterpret_cast<FARPROC>(sym);
     FARPROC entry = *static_cast<const FARPROC*>(sym);
     if (!entry) SetLastError(ERROR_PROC_NOT_FOUND);
     return entry;
