@@ -141,7 +141,9 @@ BOOL move(LPCSTR existing, LPCSTR target, DWORD flags) {
     if (unlink(from.c_str()) != 0) return fail(from, errno);
     return TRUE;
   }
-  return errno == ENOENT ? fail(from, errno) : fail(to, errno);
+  int err = errno;
+  struct stat st;
+  return lstat(from.c_str(), &st) != 0 ? fail(from, errno) : fail(to, err);
 }
 
 }  // namespace

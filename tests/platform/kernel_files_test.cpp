@@ -118,6 +118,10 @@ TEST_F(KernelFiles, MoveFileFailsOnAnExistingTarget) {
   EXPECT_FALSE(MoveFileExA((dir / "a").c_str(), (dir / "b").c_str(), 0));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
 
+  EXPECT_FALSE(MoveFileA((dir / "absent").c_str(), (dir / "c").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(MoveFileA((dir / "a").c_str(), (dir / "no/c").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   ASSERT_TRUE(MoveFileA((dir / "a").c_str(), (dir / "c").c_str()));
   EXPECT_FALSE(exists(dir / "a"));
   EXPECT_EQ(readFile(dir / "c"), "A");
