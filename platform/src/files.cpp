@@ -108,7 +108,11 @@ BOOL copyFile(const std::string& from, const std::string& to, bool failIfExists)
     return FALSE;
   }
   std::string tmp = copyToTemp(from, to);
-  if (tmp.empty()) return fail(from, errno);
+  if (tmp.empty()) {
+    int err = errno;
+    struct stat st;
+    return fail(stat(from.c_str(), &st) != 0 ? from : to, err);
+  }
   int rc = failIfExists ? renameNoReplace(tmp.c_str(), to.c_str()) : rename(tmp.c_str(), to.c_str());
   if (rc != 0) {
     int err = errno;

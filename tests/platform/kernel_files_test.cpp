@@ -102,6 +102,8 @@ TEST_F(KernelFiles, CopyFileCopiesAndHonoursFailIfExists) {
 
   EXPECT_FALSE(CopyFileA((dir / "absent").c_str(), (dir / "x").c_str(), FALSE));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(CopyFileA((dir / "Kestrune.ini").c_str(), (dir / "no/x").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   // No temporary copies are left behind, whatever happened.
   size_t entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.path().filename().string()[0] == '.';
