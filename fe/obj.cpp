@@ -10,6 +10,7 @@
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/name.h"
+#include "fe/op.h"
 #include "fe/string.h"
 
 uint64_t feAllocCount;
@@ -27,7 +28,7 @@ void defaultMessage(const char* text) {
   print("%s\n", text + 1);
 }
 void defaultStackCrawl() {}
-bool defaultOpName(uint16_t, const char**, int32_t*) { return false; }
+void defaultWpConvert(double*, int) {}
 
 // Deep enough for any real nesting; a self-containing array stops here.
 constexpr int kPrintDepthLimit = 256;
@@ -155,7 +156,7 @@ int printValue(const FeObj* v, int mode, int depth) {
 
 }  // namespace
 
-FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, defaultOpName};
+FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, feOpNameText, defaultWpConvert};
 FeInstOps feInstOps = {};
 FeFileOps feFileOps = {};
 
