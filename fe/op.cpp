@@ -352,7 +352,8 @@ int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, c
   e->name = feValName(&nameValue);
   e->codeLength = static_cast<uint16_t>(code ? code->inputs.size() + code->outputs.size() + 1 : 0);
   e->code = code.release();
-  e->signature = signature;
+  e->signature = strMake(signature ? signature : "", signature ? static_cast<int32_t>(std::strlen(signature)) : 0,
+                         nullptr);
   e->param = param;
   feMakeOpIdx(out, static_cast<uint16_t>(index));
   return 0;
@@ -414,7 +415,10 @@ int feOpEqual(const FeObj* a, const FeObj* b) {
 }
 
 void feOpTableFree() {
-  for (uint32_t k = 0; k < feOps.count; ++k) delete feOps.entries[k].code;
+  for (uint32_t k = 0; k < feOps.count; ++k) {
+    delete feOps.entries[k].code;
+    strFree(&feOps.entries[k].signature);
+  }
   uAlloc(&feOps.entries, &feOps.cap, 0, 1);
   feOps = FeOpTable{};
 }

@@ -11,7 +11,7 @@ struct FeOpEntry {
   uint16_t name;
   uint16_t codeLength;  // items in the compiled signature, 0 without one
   FeArgCode* code;      // null when the signature is empty
-  const char* signature;
+  char* signature;  // the entry's own copy, for the registration list
   intptr_t param;  // the registration parameter, what a P item receives
 };
 

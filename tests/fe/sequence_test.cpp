@@ -235,3 +235,26 @@ TEST_F(FeSequence, IndexedGetAndPut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FeSequence, DeeplyNestedContainersReleaseWithoutRecursion) {
+  // Each level holds the previous one; the outermost release frees them all.
+  FeObj inner;
+  ASSERT_EQ(feMakeArray(&inner, nullptr, 0), 0);
+  for (int level = 0; level < 300000; ++level) {
+    FeObj outer;
+    if (level % 2) {
+      ASSERT_EQ(feMakeArray(&outer, &inner, 1), 0);
+    } else {
+      ASSERT_EQ(feMakeDict(&outer, 0), 0);
+      FeObj k = feTestInt(0);
+      ASSERT_EQ(feDictPut(&outer, &k, &inner), 0);
+      feFree(&inner);
+    }
+    inner = outer;
+  }
+  feFree(&inner);
+}
+
+}  // namespace
