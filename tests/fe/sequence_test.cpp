@@ -1,3 +1,4 @@
+#include "app/alloc.h"
 #include "fe_fixture.h"
 
 namespace {
@@ -255,6 +256,19 @@ TEST_F(FeSequence, DeeplyNestedContainersReleaseWithoutRecursion) {
     inner = outer;
   }
   feFree(&inner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FeSequence, CStringIsATerminatedCopy) {
+  char* out = nullptr;
+  char* p = feCString(&out, "ab\0cd", 5);
+  ASSERT_EQ(p, out);
+  EXPECT_EQ(std::memcmp(p, "ab\0cd\0", 6), 0) << "the counted bytes, then a NUL";
+  uFree(&out);
+  EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace
