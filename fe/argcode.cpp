@@ -218,7 +218,7 @@ struct Compiler {
       for (int k = 0; k < n; ++k) {
         list->push_back(item);
         if (!output && !item.constant && item.kind != FeArgKind::Param) ++*operands;
-        if (k == 0) item.text.clear();  // the annotation names the first item only
+        if (item.kind == FeArgKind::Inst) item.text.clear();  // the annotation names the first item only
       }
     }
   }

@@ -179,6 +179,9 @@ TEST_F(FeOp, Constants) {
   ASSERT_EQ(feArgCompile("2Q[ns:group]", &code), 0);
   EXPECT_EQ(code.inputs[0].text, "group");
   EXPECT_EQ(code.inputs[1].text, "") << "the annotation names the first item only";
+  ASSERT_EQ(feArgCompile("2S<ab>", &code), 0);
+  EXPECT_EQ(code.inputs[1].text, "ab") << "a constant repeats with its item";
+  EXPECT_EQ(code.operands, 0);
 }
 
 TEST_F(FeOp, HandlersMustFitTheirSignature) {
