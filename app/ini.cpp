@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/alloc.h"
+#include "app/translate.h"
 
 namespace {
 
@@ -71,7 +72,6 @@ bool splitPath(const char* path, std::string& section, std::string& key) {
   return !section.empty() && !key.empty();
 }
 
-IniTranslateFn translateFn = nullptr;
 std::unique_ptr<CIniFile> store;
 std::string storePath;
 
@@ -218,8 +218,6 @@ bool CIniFile::rewrite() {
   return ok;
 }
 
-void iniSetTranslate(IniTranslateFn fn) { translateFn = fn; }
-
 void uiIniSetup(const char* path, int32_t length) {
   storePath.assign(path ? path : "", path && length > 0 ? static_cast<size_t>(length) : 0);
   store.reset();
@@ -235,8 +233,7 @@ int aGetIniString(const char* path, const char* def, char** out) {
   char value[kValueMax + 1];
   const char* text = def ? def : "";
   if (store && splitPath(path, section, key) && store->get(section.c_str(), key, value)) {
-    text = value;
-    if (translateFn) translateFn(0, value, &text);
+    translate(0, value, &text);
   }
   *out = strMake(text, static_cast<int32_t>(std::strlen(text)), nullptr);
   return 0;

@@ -45,11 +45,6 @@ class CIniFile {
   std::vector<Line> lines_;
 };
 
-// Seam for string translation: values read by aGetIniString pass through it.
-// Until it is set they are returned as stored.
-using IniTranslateFn = int (*)(int32_t direction, const char* text, const char** out);
-void iniSetTranslate(IniTranslateFn fn);
-
 // Opens the program's store on path (replacing any open one).
 void uiIniSetup(const char* path, int32_t length);
 // Shutdown: closes the store.

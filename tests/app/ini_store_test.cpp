@@ -12,6 +12,7 @@
 
 #include "app/alloc.h"
 #include "app/ini.h"
+#include "app/translate.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class Ini : public ::testing::Test {
   }
   void TearDown() override {
     uiIniClose();
-    iniSetTranslate(nullptr);
+    translateClose();
     fs::remove_all(dir_);
   }
 
@@ -243,21 +244,19 @@ TEST_F(Ini, NamesWithoutAFolderLiveBesideTheProgram) {
   for (const Case& c : cases) EXPECT_EQ(CIniFile(c.name).fileName(), c.want) << c.name;
 }
 
-const char* translated = nullptr;
-int fakeTranslate(int32_t direction, const char* text, const char** out) {
-  EXPECT_EQ(direction, 0);
-  translated = text;
-  *out = "Vollbild";
-  return 0;
-}
-
 TEST_F(Ini, ValuesButNotDefaultsAreTranslated) {
-  open("[Defaults]\nScreen=FULL\n");
-  iniSetTranslate(fakeTranslate);
+  open("[Defaults]\nScreen=FULL\nLiteral=@FULL\n");
+  const TranslateHooks saved = translateHooks;
+  translateHooks.setBlock = [](const char*, const void*, int32_t) {};  // no image to keep them for
+  const XlatePair pairs[] = {{"FULL", "Vollbild"}, {"Fallback", "Ersatz"}};
+  translateLoadPairs(pairs);
+  translateHooks = saved;
   EXPECT_EQ(get("/Defaults/Screen"), "Vollbild");
-  translated = nullptr;
-  EXPECT_EQ(get("/Defaults/Other"), "<default>");
-  EXPECT_EQ(translated, nullptr);
+  EXPECT_EQ(get("/Defaults/Literal"), "FULL");
+  char* out = nullptr;
+  aGetIniString("/Defaults/Other", "Fallback", &out);
+  EXPECT_STREQ(out, "Fallback");
+  strFree(&out);
 }
 
 }  // namespace
