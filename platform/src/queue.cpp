@@ -123,7 +123,7 @@ bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     }
   }
 
-  if (inRange(WM_TIMER, min, max) && filter != kThreadOnly && takeTimer(out, filter, remove)) return true;
+  if (inRange(WM_TIMER, min, max) && takeTimer(out, filter, remove)) return true;
   return false;
 }
 
@@ -183,7 +183,7 @@ PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterM
       remember(*msg);
       return msg->message != WM_QUIT;
     }
-    uint64_t due = nextTimerDue(hwnd);
+    uint64_t due = inRange(WM_TIMER, filterMin, filterMax) ? nextTimerDue(hwnd) : UINT64_MAX;
     if (!platform::backend::current().waitEvents(due)) {
       platform::hooks::fail(
           "GetMessageA would wait forever: the queue is empty and no timer, posted message or scripted input "

@@ -248,6 +248,10 @@ void raiseTopLevel(Window* w) {
 using namespace platform::user;
 namespace metrics = platform::metrics;
 
+namespace {
+void maximize(Window* w);
+}  // namespace
+
 PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
                                   int cx, int cy, HWND parentHandle, HMENU menu, HINSTANCE instance,
                                   LPVOID param) {
@@ -363,10 +367,12 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
   POINT origin = toClient(w->parent, POINT{w->client.left, w->client.top});
   callProc(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
   if (!isAlive(w)) return {};
+  w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
   if (style & WS_VISIBLE) {
     int show = (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
-    w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
     ShowWindow(h, show);
+  } else if (style & WS_MAXIMIZE) {
+    maximize(w);  // a hidden window made maximised shows maximised later
   }
   return isAlive(w) ? h : HWND{};
 }
@@ -799,6 +805,18 @@ void placeFor(Window* w, const RECT& inParent, UINT sizeType) {
   if (isAlive(w)) InvalidateRect(w->handle, nullptr, TRUE);
 }
 
+void maximize(Window* w) {
+  RECT inParent = offset(w->window, -w->parent->client.left, -w->parent->client.top);
+  if (!(w->style & WS_MINIMIZE)) w->restore = inParent;
+  w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+  // The frame lies just outside the work area (or the parent's client area).
+  RECT area{0, 0, width(w->parent->client), height(w->parent->client)};
+  if (isTopLevel(w)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  int frame = metrics::frameSize(w->style, w->exStyle);
+  area = RECT{area.left - frame, area.top - frame, area.right + frame, area.bottom + frame};
+  placeFor(w, area, SIZE_MAXIMIZED);
+}
+
 BOOL showWindow(Window* w, int cmd, UINT) {
   Hold hold;
   HWND h = w->handle;
@@ -827,14 +845,7 @@ BOOL showWindow(Window* w, int cmd, UINT) {
   bool wantRestore = cmd == SW_RESTORE || cmd == SW_SHOWNORMAL;
   RECT inParent = offset(w->window, -w->parent->client.left, -w->parent->client.top);
   if (wantMax && !(w->style & WS_MAXIMIZE)) {
-    if (!(w->style & WS_MINIMIZE)) w->restore = inParent;
-    w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
-    // The frame lies just outside the work area (or the parent's client area).
-    RECT area{0, 0, width(w->parent->client), height(w->parent->client)};
-    if (isTopLevel(w)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    int frame = metrics::frameSize(w->style, w->exStyle);
-    area = RECT{area.left - frame, area.top - frame, area.right + frame, area.bottom + frame};
-    placeFor(w, area, SIZE_MAXIMIZED);
+    maximize(w);
   } else if (wantMin && !(w->style & WS_MINIMIZE)) {
     if (!(w->style & WS_MAXIMIZE)) w->restore = inParent;
     w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;

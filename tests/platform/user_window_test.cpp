@@ -446,12 +446,21 @@ TEST_F(WindowTest, ShowWindowStatesAndTheSizeTypeTheySend) {
   GetWindowRect(h, &r);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.right - r.left, 300);
-  // A maximised window's client area covers the work area.
-  ShowWindow(h, SW_MAXIMIZE);
+  // A maximised window's client area spans the work area, also when it
+  // was made maximised while hidden.
   RECT work, client;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  ShowWindow(h, SW_MAXIMIZE);
   GetClientRect(h, &client);
   EXPECT_EQ(client.right, work.right - work.left);
+  HWND hidden = make(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, HWND{}, 10, 10, 300, 200);
+  EXPECT_TRUE(IsZoomed(hidden));
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  GetClientRect(hidden, &client);
+  EXPECT_EQ(client.right, work.right - work.left);
+  ShowWindow(hidden, SW_RESTORE);
+  GetWindowRect(hidden, &r);
+  EXPECT_EQ(r.right - r.left, 300);
 }
 
 TEST_F(WindowTest, ShowWithoutActivatingLeavesTheActiveWindowAlone) {
