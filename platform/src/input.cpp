@@ -198,6 +198,31 @@ HICON loadSystem(std::vector<SystemCursor>& list, const int (&ids)[N], HINSTANCE
 
 POINT cursorPos() { return state().cursor; }
 
+bool keyForChar(unsigned char c, int* vk, bool* shift) {
+  *shift = false;
+  if (c == '\n') c = '\r';
+  for (int key = 'A'; key <= 'Z'; ++key)
+    if (c == key || c == key + 32) {
+      *vk = key;
+      *shift = c == key;
+      return true;
+    }
+  for (int d = 0; d < 10; ++d)
+    if (c == '0' + d || c == kShiftedDigits[d]) {
+      *vk = '0' + d;
+      *shift = c != '0' + d;
+      return true;
+    }
+  // The main keyboard's keys come before the keypad's in the table.
+  for (const Punct& p : kPunct)
+    if (c == static_cast<unsigned char>(p.plain) || c == static_cast<unsigned char>(p.shifted)) {
+      *vk = p.vk;
+      *shift = c != static_cast<unsigned char>(p.plain);
+      return true;
+    }
+  return false;
+}
+
 void syncKeyState(int vk, bool down) {
   State& s = state();
   if (vk <= 0 || vk > 255) return;

@@ -736,7 +736,7 @@ void applyPos(Window* w, WINDOWPOS& wp) {
   }
 }
 
-BOOL showWindow(Window* w, int cmd, UINT sizeType);
+BOOL showWindow(Window* w, int cmd);
 
 }  // namespace
 
@@ -766,8 +766,8 @@ PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx
   }
   applyPos(w, wp);
   if (!isAlive(w)) return FALSE;
-  if (wp.flags & SWP_SHOWWINDOW) showWindow(w, (wp.flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW, SIZE_RESTORED);
-  if (wp.flags & SWP_HIDEWINDOW) showWindow(w, SW_HIDE, SIZE_RESTORED);
+  if (wp.flags & SWP_SHOWWINDOW) showWindow(w, (wp.flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (wp.flags & SWP_HIDEWINDOW) showWindow(w, SW_HIDE);
   if (!isAlive(w)) return FALSE;
   callProc(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (isAlive(w) && isTopLevel(w) && !(wp.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && (w->style & WS_VISIBLE) &&
@@ -817,7 +817,7 @@ void maximize(Window* w) {
   placeFor(w, area, SIZE_MAXIMIZED);
 }
 
-BOOL showWindow(Window* w, int cmd, UINT) {
+BOOL showWindow(Window* w, int cmd) {
   Hold hold;
   HWND h = w->handle;
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -871,7 +871,7 @@ PLATFORM_API BOOL ShowWindow(HWND hwnd, int cmd) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return showWindow(w, cmd, SIZE_RESTORED);
+  return showWindow(w, cmd);
 }
 
 PLATFORM_API BOOL EnableWindow(HWND hwnd, BOOL enable) {
