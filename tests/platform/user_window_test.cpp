@@ -574,6 +574,18 @@ TEST_F(WindowTest, BadHandlesFailQuietly) {
       {"GetMessageA", [&](HWND h) { return GetMessageA(&m, h, 0, 0); }, -1, true, true, true},
       {"PeekMessageA", [&](HWND h) { return PeekMessageA(&m, h, 0, 0, PM_REMOVE); }, FALSE, true, true, true},
       {"IsIconic", [](HWND h) { return IsIconic(h); }, FALSE, false},
+      {"IsZoomed", [](HWND h) { return IsZoomed(h); }, FALSE, false},
+      {"IsChild", [](HWND h) { return IsChild(h, GetDesktopWindow()); }, FALSE, false},
+      {"GetWindowTextLengthA", [](HWND h) { return GetWindowTextLengthA(h); }, 0, false},
+      {"RemovePropA", [](HWND h) { return RemovePropA(h, "p").v; }, 0, false},
+      {"BringWindowToTop", [](HWND h) { return BringWindowToTop(h); }, FALSE, false},
+      {"SetForegroundWindow", [](HWND h) { return SetForegroundWindow(h); }, FALSE, false},
+      {"GetWindowDC", [](HWND h) { return GetWindowDC(h).v; }, 0, true},
+      {"ReleaseDC", [](HWND h) { return ReleaseDC(h, HDC{0x04000001u}); }, 0, true},
+      {"InvalidateRgn", [](HWND h) { return InvalidateRgn(h, HRGN{}, TRUE); }, FALSE, true},
+      {"GetWindowLongA", [](HWND h) { return GetWindowLongA(h, GWL_EXSTYLE); }, 0, false},
+      {"SetWindowLongA", [](HWND h) { return SetWindowLongA(h, GWL_EXSTYLE, 0); }, 0, false},
+      {"SetClassLongPtrA", [](HWND h) { return static_cast<int64_t>(SetClassLongPtrA(h, GCL_STYLE, 0)); }, 0, false},
   };
   const struct {
     const char* what;
