@@ -14,6 +14,7 @@ int (*releaseDcHook)(HWND, HDC) = nullptr;
 void (*fillRectHook)(HDC, const RECT*, HBRUSH) = nullptr;
 bool (*regionBoundsHook)(HRGN, RECT*) = nullptr;
 HBRUSH (*sysColorBrushHook)(int) = nullptr;
+void (*windowDestroyedHook)(HWND) = nullptr;
 
 namespace {
 

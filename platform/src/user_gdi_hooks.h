@@ -22,6 +22,9 @@ extern void (*fillRectHook)(HDC hdc, const RECT* rect, HBRUSH brush);
 extern bool (*regionBoundsHook)(HRGN region, RECT* bounds);
 // The stock brush of a system colour.
 extern HBRUSH (*sysColorBrushHook)(int index);
+// Told of each window just before its handle goes stale, so that its DCs
+// and backing store can be freed.
+extern void (*windowDestroyedHook)(HWND hwnd);
 
 // The window's rectangle and client rectangle in screen coordinates; false
 // for a dead handle.

@@ -14,6 +14,7 @@
 #include "platform/src/input.h"
 #include "platform/src/metrics.h"
 #include "platform/src/test_hooks.h"
+#include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
 #include "platform/src/window_class.h"
 
@@ -100,6 +101,7 @@ RECT clientFor(Window* w, const RECT& windowInParent, bool resizing) {
 
 void release(Window* w) {
   Tree& t = tree();
+  if (windowDestroyedHook) windowDestroyedHook(w->handle);
   killTimersOf(w->handle);
   dropMessagesFor(w->handle);
   unlink(w);

@@ -503,3 +503,23 @@ TEST_F(InputTest, CallsFromAnotherThreadFailTheTest) {
 #endif
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputTest, WheelGoesToTheFocusAndChildrenPassItToTheirParent) {
+  SetFocus(b1_);
+  usertest::drain();
+  t::queueInput("move 450 130\nwheel -120");
+  std::vector<MSG> got = inputMessages();
+  ASSERT_FALSE(got.empty());
+  const MSG& w = got.back();
+  EXPECT_EQ(w.message, WM_MOUSEWHEEL);
+  EXPECT_EQ(w.hwnd, b1_);
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(w.wParam)), -120);
+  EXPECT_EQ(GET_X_LPARAM(w.lParam), 450);  // screen coordinates
+  logged().clear();
+  DispatchMessageA(&w);
+  EXPECT_EQ(messagesOf(b_), (std::vector<UINT>{WM_MOUSEWHEEL}));
+}
+
+}  // namespace

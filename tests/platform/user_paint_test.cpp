@@ -289,3 +289,26 @@ TEST_F(PaintTest, RedrawOffHoldsPaintingBackUntilItIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<HWND>& destroyed() {
+  static std::vector<HWND> d;
+  return d;
+}
+
+TEST_F(PaintTest, GdiHearsOfEachWindowBeforeItsHandleGoesStale) {
+  destroyed().clear();
+  platform::user::windowDestroyedHook = [](HWND h) {
+    EXPECT_TRUE(IsWindow(h));  // still usable for freeing what belongs to it
+    destroyed().push_back(h);
+  };
+  HWND frame = make("PaintWnd", WS_POPUP, HWND{}, 0, 0, 10, 10);
+  HWND child = make("PaintWnd", WS_CHILD, frame, 0, 0, 5, 5);
+  DestroyWindow(frame);
+  made_.clear();
+  platform::user::windowDestroyedHook = nullptr;
+  EXPECT_EQ(destroyed(), (std::vector<HWND>{child, frame}));
+}
+
+}  // namespace
