@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,8 +79,8 @@ struct Window {
 Window& desktop();
 // The live window behind h, else nullptr. Failures set `error` unless it is
 // 0 and, in debug builds, are logged once per call site.
-Window* lookup(HWND h, DWORD error = ERROR_INVALID_WINDOW_HANDLE,
-               std::source_location where = std::source_location::current());
+Window* lookup(HWND h, DWORD error = ERROR_INVALID_WINDOW_HANDLE, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE());
 // Debug builds: USER runs on one thread; a call from another fails the test.
 void checkThread(const char* function);
 bool isDescendant(const Window* ancestor, const Window* w);

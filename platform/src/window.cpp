@@ -143,17 +143,17 @@ void collectPreOrder(Window* w, void (*fn)(Window*, void*), void* ctx) {
 
 Window& desktop() { return tree().desktop; }
 
-Window* lookup(HWND h, DWORD error, std::source_location where) {
+Window* lookup(HWND h, DWORD error, const char* file, int line) {
   auto* w = static_cast<Window*>(handles::get(h.v, handles::Kind::Window, error));
 #ifndef NDEBUG
   if (!w && error) {
-    static std::set<std::pair<const char*, uint32_t>> logged;
-    if (logged.emplace(where.file_name(), where.line()).second)
-      std::fprintf(stderr, "platform: bad window handle 0x%08x in %s (%s:%u)\n", h.v, where.function_name(),
-                   where.file_name(), where.line());
+    static std::set<std::pair<const char*, int>> logged;
+    if (logged.emplace(file, line).second)
+      std::fprintf(stderr, "platform: bad window handle 0x%08x (%s:%d)\n", h.v, file, line);
   }
 #else
-  (void)where;
+  (void)file;
+  (void)line;
 #endif
   return w;
 }

@@ -606,6 +606,12 @@ struct NCCALCSIZE_PARAMS {
 // ---------------------------------------------------------------------------
 // Functions
 
+// Handles are one-field structs returned by value; only C++ calls these.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 // Classes
 PLATFORM_API ATOM RegisterClassA(const WNDCLASSA* wc);
 PLATFORM_API BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
@@ -714,3 +720,7 @@ PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 
 // Message boxes
 PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
