@@ -117,12 +117,14 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       if (static_cast<int>(wParam) == HTCLOSE) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
       return 0;
     case WM_SETCURSOR: {
-      if (child) {
-        Window* parent = w->parent;
-        if (SendMessageA(parent->handle, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      int hit = static_cast<SHORT>(LOWORD(static_cast<uint64_t>(lParam)));
+      // The parent may choose first, except on a sizing border.
+      if (child && (hit < HTLEFT || hit > HTBOTTOMRIGHT)) {
+        if (SendMessageA(w->parent->handle, WM_SETCURSOR, wParam, lParam)) return TRUE;
         if (!isAlive(w)) return TRUE;
       }
-      int hit = static_cast<SHORT>(LOWORD(static_cast<uint64_t>(lParam)));
+      // Only the window under the pointer applies its own cursor.
+      if (static_cast<uint32_t>(wParam) != hwnd.v) return FALSE;
       if (hit == HTCLIENT) {
         if (w->cls && w->cls->cursor) {
           SetCursor(w->cls->cursor);

@@ -719,8 +719,10 @@ void applyPos(Window* w, WINDOWPOS& wp) {
 
   if ((sized || moved) && !(wp.flags & SWP_NOREDRAW) && isVisibleTree(w)) {
     UINT cs = w->cls ? w->cls->style : 0;
+    // A child's pixels live in its top-level window's store, so a moved child
+    // is drawn afresh where it lands.
     bool whole = (width(oldClient) != width(w->client) && (cs & CS_HREDRAW)) ||
-                 (height(oldClient) != height(w->client) && (cs & CS_VREDRAW));
+                 (height(oldClient) != height(w->client) && (cs & CS_VREDRAW)) || (moved && !isTopLevel(w));
     if (whole) {
       InvalidateRect(w->handle, nullptr, TRUE);
     } else if (sized) {

@@ -411,18 +411,40 @@ TEST_F(InputTest, SystemCursorsAreSharedHandlesAndSetCursorIsRecorded) {
   ASSERT_EQ(t::cursorHistory().size(), before + 2);
   EXPECT_EQ(t::cursorHistory()[before], wait);
 
-  // Moving over a window whose class names a cursor sets it.
+  // Moving over a window whose class names a cursor sets it; a child's own
+  // class cursor wins over its parent's.
   WNDCLASSA wc;
   wc.lpfnWndProc = DefWindowProcA;
   wc.hCursor = LoadCursorA(HINSTANCE{}, IDC_CROSS);
   wc.lpszClassName = "CrossWnd";
   RegisterClassA(&wc);
-  HWND cross = make("CrossWnd", WS_POPUP | WS_VISIBLE, HWND{}, 700, 400, 50, 50);
+  wc.hCursor = LoadCursorA(HINSTANCE{}, IDC_IBEAM);
+  wc.lpszClassName = "BeamWnd";
+  RegisterClassA(&wc);
+  HWND cross = make("CrossWnd", WS_POPUP | WS_VISIBLE, HWND{}, 700, 400, 100, 100);
+  make("BeamWnd", WS_CHILD | WS_VISIBLE, cross, 50, 50, 20, 20);
   t::queueInput("move 720 420");
   usertest::drain();
-  EXPECT_EQ(GetCursor(), wc.hCursor);
+  EXPECT_EQ(GetCursor(), LoadCursorA(HINSTANCE{}, IDC_CROSS));
+  t::queueInput("move 755 455");
+  usertest::drain();
+  EXPECT_EQ(GetCursor(), LoadCursorA(HINSTANCE{}, IDC_IBEAM));
+  // A parent that decides for its children keeps the last word.
+  usertest::override() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_SETCURSOR) return false;
+    SetCursor(LoadCursorA(HINSTANCE{}, IDC_WAIT));
+    *r = TRUE;
+    return true;
+  };
+  HWND owner = make("InWnd", WS_POPUP | WS_VISIBLE, HWND{}, 900, 400, 100, 100);
+  make("BeamWnd", WS_CHILD | WS_VISIBLE, owner, 0, 0, 50, 50);
+  t::queueInput("move 910 410");
+  usertest::drain();
+  EXPECT_EQ(GetCursor(), LoadCursorA(HINSTANCE{}, IDC_WAIT));
+  DestroyWindow(owner);
   DestroyWindow(cross);
   UnregisterClassA("CrossWnd", HINSTANCE{});
+  UnregisterClassA("BeamWnd", HINSTANCE{});
 }
 
 TEST_F(InputTest, InputScriptFromThePlatformInputFile) {

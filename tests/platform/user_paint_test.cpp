@@ -312,3 +312,32 @@ TEST_F(PaintTest, GdiHearsOfEachWindowBeforeItsHandleGoesStale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, MovingAChildRepaintsItAndWhatItUncovered) {
+  struct Case {
+    const char* name;
+    int x, y, cx, cy;
+    RECT child;   // its update area afterwards, empty: none
+    RECT parent;  // the frame's update area afterwards
+  };
+  // The child stands at (20,20)-(70,60) in a frame that clips its children.
+  const Case cases[] = {
+      {"moved", 30, 20, 50, 40, {0, 0, 50, 40}, {20, 20, 70, 60}},
+      {"grown in place", 20, 20, 60, 40, {50, 0, 60, 40}, {20, 20, 70, 60}},
+  };
+  for (const Case& c : cases) {
+    frameWithChild(WS_CLIPCHILDREN);
+    MoveWindow(child_, c.x, c.y, c.cx, c.cy, TRUE);
+    RECT r;
+    GetUpdateRect(child_, &r, FALSE);
+    EXPECT_EQ(r, c.child) << c.name;
+    GetUpdateRect(frame_, &r, FALSE);
+    EXPECT_EQ(r, c.parent) << c.name;
+    DestroyWindow(frame_);
+    made_.clear();
+  }
+}
+
+}  // namespace
