@@ -196,20 +196,29 @@ struct Sweep {
   }
   bool contains(int64_t x, int64_t y) const {
     if (full) return true;
-    int64_t px = 2 * x + 1 - cx2, py = cy2 - (2 * y + 1);
+    int64_t px = 2 * x - cx2, py = cy2 - 2 * y;
     if (px == 0 && py == 0) return true;
     int hp = half(sx, sy, px, py);
     int he = half(sx, sy, ex, ey);
-    if (hp != he) return hp < he;
-    __int128 cr = static_cast<__int128>(px) * ey - static_cast<__int128>(py) * ex;
-    return cr >= 0;
+    if (hp != he ? hp < he : static_cast<__int128>(px) * ey - static_cast<__int128>(py) * ex >= 0) return true;
+    // Pixels within half a pixel of either radial belong to the arc, so its
+    // end pixels lie on the radials.
+    return nearRay(sx, sy, px, py) || nearRay(ex, ey, px, py);
+  }
+  static bool nearRay(int64_t rx, int64_t ry, int64_t px, int64_t py) {
+    long double dot = static_cast<long double>(rx) * px + static_cast<long double>(ry) * py;
+    if (dot <= 0) return false;
+    long double cr = static_cast<long double>(rx) * py - static_cast<long double>(ry) * px;
+    long double len2 = static_cast<long double>(rx) * rx + static_cast<long double>(ry) * ry;
+    return cr * cr <= len2;  // doubled coordinates: distance <= 1/2 pixel
   }
 };
 
 Sweep makeSweep(const Box& b, int64_t xs, int64_t ys, int64_t xe, int64_t ye) {
   Sweep s{};
-  s.cx2 = b.l + b.r;
-  s.cy2 = b.t + b.b;
+  // Pixel (x, y) is the point (x, y); the box's pixels l..r-1 centre on (l+r-1)/2.
+  s.cx2 = b.l + b.r - 1;
+  s.cy2 = b.t + b.b - 1;
   s.sx = 2 * xs - s.cx2;
   s.sy = s.cy2 - 2 * ys;
   s.ex = 2 * xe - s.cx2;
