@@ -1,0 +1,277 @@
+// The pinned font set: families from fontconfig, face choice, the shared
+// FreeType library and family enumeration.
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/src/font_internal.h"
+#include "platform/src/handle_table.h"
+#include "platform/win/kernel.h"
+
+namespace platform::font {
+namespace {
+
+std::recursive_mutex& ftLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+FT_Library library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
+    // The classic interpreter gives full hinting for 1-bit glyphs; fixing it
+    // keeps pixels the same whatever FreeType's default becomes.
+    FT_UInt version = TT_INTERPRETER_VERSION_35;
+    FT_Property_Set(l, "truetype", "interpreter-version", &version);
+    return l;
+  }();
+  return lib;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto la = static_cast<unsigned char>(a[i]), lb = static_cast<unsigned char>(b[i]);
+    if (la >= 'A' && la <= 'Z') la = static_cast<unsigned char>(la + 32);
+    if (lb >= 'A' && lb <= 'Z') lb = static_cast<unsigned char>(lb + 32);
+    if (la != lb) return false;
+  }
+  return true;
+}
+
+// Names programs ask for, on the metric-compatible faces of the set.
+constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+};
+
+std::string libraryDir() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&libraryDir), &info) == 0 || !info.dli_fname) return {};
+  std::string path = info.dli_fname;
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+FcConfig* loadConfig() {
+  const char* env = std::getenv("FONTCONFIG_FILE");
+  if (!env || !*env) {
+    std::string beside = libraryDir() + "/fonts/fonts.conf";
+    struct stat st{};
+    if (stat(beside.c_str(), &st) == 0) {
+      FcConfig* cfg = FcConfigCreate();
+      if (cfg && FcConfigParseAndLoad(cfg, reinterpret_cast<const FcChar8*>(beside.c_str()), FcTrue) &&
+          FcConfigBuildFonts(cfg))
+        return cfg;
+      if (cfg) FcConfigDestroy(cfg);
+    }
+  }
+  return FcInitLoadConfigAndFonts();  // honours FONTCONFIG_FILE
+}
+
+BYTE familyClass(FT_Face ft, bool mono) {
+  if (mono) return FIXED_PITCH | FF_MODERN;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  // Panose family 2 (Latin text) with a sans serif style (11 to 13) is Swiss.
+  if (os2 && os2->panose[0] == 2 && os2->panose[1] >= 11 && os2->panose[1] <= 13) return VARIABLE_PITCH | FF_SWISS;
+  if (os2 && os2->panose[0] == 2) return VARIABLE_PITCH | FF_ROMAN;
+  return VARIABLE_PITCH | FF_SWISS;
+}
+
+std::vector<Family> loadFamilies() {
+  std::vector<Family> out;
+  FcConfig* cfg = loadConfig();
+  if (!cfg) return out;
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_CHARSET,
+                                     static_cast<char*>(nullptr));
+  FcFontSet* fs = FcFontList(cfg, pat, os);
+  struct Entry {
+    std::string family;
+    Face face;
+    bool mono;
+    bool latin1;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; fs && i < fs->nfont; ++i) {
+    FcPattern* p = fs->fonts[i];
+    FcChar8* fam = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(p, FC_FAMILY, 0, &fam) != FcResultMatch ||
+        FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch)
+      continue;
+    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(p, FC_INDEX, 0, &index);
+    FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(p, FC_SPACING, 0, &spacing);
+    FcCharSet* cs = nullptr;
+    bool latin1 = FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, 'A') &&
+                  FcCharSetHasChar(cs, 0xE9);
+    Face face;
+    face.path = reinterpret_cast<const char*>(file);
+    face.index = index;
+    face.bold = weight >= FC_WEIGHT_DEMIBOLD;
+    face.italic = slant != FC_SLANT_ROMAN;
+    entries.push_back({reinterpret_cast<const char*>(fam), face, spacing == FC_MONO, latin1});
+  }
+  if (fs) FcFontSetDestroy(fs);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  FcConfigDestroy(cfg);
+
+  // Path order first, so that of two files with one style the choice is stable.
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.family != b.family) return a.family < b.family;
+    if (a.face.italic != b.face.italic) return !a.face.italic;
+    if (a.face.bold != b.face.bold) return !a.face.bold;
+    return a.face.path < b.face.path;
+  });
+  for (const Entry& e : entries) {
+    if (out.empty() || out.back().name != e.family) {
+      Family f;
+      f.name = e.family;
+      f.charSet = e.latin1 ? ANSI_CHARSET : SYMBOL_CHARSET;
+      f.pitchAndFamily = e.mono ? (FIXED_PITCH | FF_MODERN) : (VARIABLE_PITCH | FF_SWISS);
+      out.push_back(std::move(f));
+    }
+    Family& f = out.back();
+    bool dup = std::any_of(f.faces.begin(), f.faces.end(),
+                           [&](const Face& x) { return x.bold == e.face.bold && x.italic == e.face.italic; });
+    if (!dup) f.faces.push_back(e.face);
+  }
+  // The serif/sans class comes from the regular face's panose.
+  for (Family& f : out) {
+    FT_Face ft = openFace(f.faces.front());
+    if (ft) f.pitchAndFamily = familyClass(ft, (f.pitchAndFamily & 3) == FIXED_PITCH);
+  }
+  return out;
+}
+
+}  // namespace
+
+void withFreeType(const std::function<void()>& f) {
+  std::lock_guard g(ftLock());
+  f();
+}
+
+int32_t glyphLoadFlags() { return FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP; }
+
+FT_FaceRec_* openFace(const Face& face) {
+  std::lock_guard g(ftLock());
+  if (!face.ft && library()) {
+    FT_Face ft = nullptr;
+    if (FT_New_Face(library(), face.path.c_str(), face.index, &ft) == 0) const_cast<Face&>(face).ft = ft;
+  }
+  return face.ft;
+}
+
+const std::vector<Family>& families() {
+  std::lock_guard g(ftLock());
+  static const std::vector<Family> set = loadFamilies();
+  return set;
+}
+
+const Family* matchFamily(std::string_view faceName, BYTE pitchAndFamily) {
+  const std::vector<Family>& set = families();
+  if (set.empty()) return nullptr;
+  auto find = [&](std::string_view name) -> const Family* {
+    for (const Family& f : set)
+      if (equalNoCase(f.name, name)) return &f;
+    return nullptr;
+  };
+  if (!faceName.empty()) {
+    for (auto [alias, target] : kAliases)
+      if (equalNoCase(alias, faceName))
+        if (const Family* f = find(target)) return f;
+    if (const Family* f = find(faceName)) return f;
+  }
+  std::string_view fallback = "Liberation Sans";
+  if ((pitchAndFamily & 3) == FIXED_PITCH || (pitchAndFamily & 0xF0) == FF_MODERN)
+    fallback = "Liberation Mono";
+  else if ((pitchAndFamily & 0xF0) == FF_ROMAN)
+    fallback = "Liberation Serif";
+  if (const Family* f = find(fallback)) return f;
+  return &set.front();
+}
+
+FaceChoice chooseFace(const Family& family, bool bold, bool italic) {
+  FaceChoice best;
+  int bestScore = -1;
+  for (const Face& face : family.faces) {
+    // A missing slant is harder to fake well than a missing weight.
+    int score = (face.italic == italic ? 2 : 0) + (face.bold == bold ? 1 : 0);
+    if (score > bestScore) {
+      bestScore = score;
+      best.face = &face;
+    }
+  }
+  if (best.face) {
+    best.syntheticBold = bold && !best.face->bold;
+    best.syntheticItalic = italic && !best.face->italic;
+  }
+  return best;
+}
+
+}  // namespace platform::font
+
+using namespace platform::font;
+
+PLATFORM_API int EnumFontFamiliesA(HDC dc, LPCSTR familyName, FONTENUMPROCA proc, LPARAM lParam) {
+  if (platform::handles::kindOf(dc.v) != platform::handles::Kind::DC) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!proc) return 0;
+  int result = 0;
+  for (const Family& fam : families()) {
+    if (familyName && !equalNoCase(fam.name, familyName)) continue;
+    // A named family lists its styles; otherwise one entry per family.
+    size_t styles = familyName ? fam.faces.size() : 1;
+    for (size_t s = 0; s < styles; ++s) {
+      const Face& face = fam.faces[s];
+      ENUMLOGFONTA elf;
+      LOGFONTA& lf = elf.elfLogFont;
+      lf.lfWeight = face.bold ? FW_BOLD : FW_NORMAL;
+      lf.lfItalic = face.italic ? 1 : 0;
+      lf.lfCharSet = fam.charSet;
+      lf.lfOutPrecision = OUT_TT_PRECIS;
+      lf.lfQuality = DEFAULT_QUALITY;
+      lf.lfPitchAndFamily = fam.pitchAndFamily;
+      std::strncpy(lf.lfFaceName, fam.name.c_str(), LF_FACESIZE - 1);
+      const char* style = face.bold ? (face.italic ? "Bold Italic" : "Bold") : (face.italic ? "Italic" : "Regular");
+      std::string full = fam.name + (face.bold || face.italic ? std::string(" ") + style : std::string());
+      std::strncpy(reinterpret_cast<char*>(elf.elfFullName), full.c_str(), LF_FULLFACESIZE - 1);
+      std::strncpy(reinterpret_cast<char*>(elf.elfStyle), style, LF_FACESIZE - 1);
+
+      NEWTEXTMETRICA ntm;
+      LOGFONTA probe = lf;
+      probe.lfHeight = 0;
+      if (auto f = realise(probe)) {
+        ntm.tm = f->tm;
+        lf.lfHeight = f->tm.tmHeight;
+        lf.lfWidth = f->tm.tmAveCharWidth;
+        ntm.ntmSizeEM = f->ppem;
+        ntm.ntmCellHeight = static_cast<UINT>(f->tm.tmHeight);
+        ntm.ntmAvgWidth = static_cast<UINT>(f->tm.tmAveCharWidth);
+      }
+      result = proc(&elf.elfLogFont, &ntm.tm, TRUETYPE_FONTTYPE, lParam);
+      if (result == 0) return 0;
+    }
+  }
+  return result;
+}

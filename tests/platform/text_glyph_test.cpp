@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/src/font_internal.h"
+#include "platform/win/gdi_text.h"
+
+namespace {
+
+namespace pf = platform::font;
+
+const bool pinned = setenv("FONTCONFIG_FILE", KX_SOURCE_DIR "/platform/fonts/fonts.conf", 1) == 0;
+
+// The 1-bit glyph FreeType itself renders for a code point.
+pf::Glyph freetypeGlyph(const char* file, unsigned ppem, FT_ULong cp) {
+  FT_Library lib;
+  FT_Face face;
+  EXPECT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_UInt v35 = TT_INTERPRETER_VERSION_35;
+  FT_Property_Set(lib, "truetype", "interpreter-version", &v35);
+  EXPECT_EQ(FT_New_Face(lib, file, 0, &face), 0);
+  FT_Set_Pixel_Sizes(face, 0, ppem);
+  EXPECT_NE(FT_Get_Char_Index(face, cp), 0u) << std::hex << cp;
+  EXPECT_EQ(FT_Load_Char(face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP), 0);
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  pf::Glyph g;
+  g.left = face->glyph->bitmap_left;
+  g.top = face->glyph->bitmap_top;
+  g.width = int32_t(bm.width);
+  g.height = int32_t(bm.rows);
+  for (int32_t r = 0; r < g.height; ++r)
+    for (int32_t c = 0; c < g.width; ++c) g.bits.push_back((bm.buffer[r * bm.pitch + (c >> 3)] >> (7 - (c & 7))) & 1);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return g;
+}
+
+bool sameGlyph(const pf::Glyph& a, const pf::Glyph& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height && a.bits == b.bits &&
+         std::count(a.bits.begin(), a.bits.end(), 1) > 10;
+}
+
+struct CharCase {
+  BYTE charSet;
+  uint8_t byte;
+  FT_ULong codePoint;
+};
+
+TEST(TextGlyphs, BytesDrawTheLetterOfTheirCharacterSet) {
+  ASSERT_TRUE(pinned);
+  const CharCase cases[] = {
+      {ANSI_CHARSET, 0xB1, 0x00B1},     // plus-minus
+      {ANSI_CHARSET, 0xC0, 0x00C0},     // A grave
+      {ANSI_CHARSET, 0x80, 0x20AC},     // euro
+      {RUSSIAN_CHARSET, 0xC0, 0x0410},  // Cyrillic A
+      {RUSSIAN_CHARSET, 0xFF, 0x044F},  // Cyrillic ya
+      {RUSSIAN_CHARSET, 0xB1, 0x00B1},  // shared by both pages
+      {RUSSIAN_CHARSET, 'g', 'g'},
+  };
+  for (const CharCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "charset " << int(c.charSet) << " byte 0x" << std::hex << int(c.byte));
+    LOGFONTA lf;
+    lf.lfHeight = -24;
+    lf.lfCharSet = c.charSet;
+    std::strcpy(lf.lfFaceName, "Arial");
+    HFONT h = CreateFontIndirectA(&lf);
+    ASSERT_TRUE(h);
+    pf::Font& f = *pf::fromHandle(h);
+    EXPECT_EQ(pf::codePoint(f, c.byte), c.codePoint);
+    pf::Glyph want = freetypeGlyph("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 24, c.codePoint);
+    EXPECT_TRUE(sameGlyph(pf::glyph(f, c.byte), want));
+    EXPECT_TRUE(pf::destroy(h));
+  }
+}
+
+TEST(TextGlyphs, DefaultCharSetsFollowTheProcessCodePage) {
+  // Without the kernel's code page the process page is cp1252.
+  for (BYTE cs : {DEFAULT_CHARSET, SHIFTJIS_CHARSET, OEM_CHARSET}) {
+    LOGFONTA lf;
+    lf.lfHeight = -12;
+    lf.lfCharSet = cs;
+    HFONT h = CreateFontIndirectA(&lf);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(pf::fromHandle(h)->codePage, pf::processCodePage()) << int(cs);
+    EXPECT_EQ(pf::codePoint(*pf::fromHandle(h), 0xB1), 0xB1u);
+    EXPECT_TRUE(pf::destroy(h));
+  }
+}
+
+TEST(TextGlyphs, CodePageTablesMapTheIrregularBytes) {
+  struct Case {
+    uint32_t page;
+    uint8_t byte;
+    uint32_t cp;
+  } cases[] = {
+      {1252, 0x41, 0x41},   {1252, 0x80, 0x20AC}, {1252, 0x81, 0x81},   {1252, 0x9F, 0x178},
+      {1252, 0xA0, 0xA0},   {1251, 0x80, 0x402},  {1251, 0x88, 0x20AC}, {1251, 0x98, 0x98},
+      {1251, 0xA8, 0x401},  {1251, 0xB9, 0x2116}, {1251, 0xDF, 0x42F},  {1251, 0xE0, 0x430},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pf::byteToUnicode(c.page, c.byte), c.cp) << c.page << " 0x" << std::hex << int(c.byte);
+}
+
+}  // namespace
