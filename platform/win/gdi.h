@@ -3,6 +3,7 @@
 // are the documented Windows ones.
 #pragma once
 
+#include "platform/win/gdi_text.h"
 #include "platform/win/types.h"
 
 // Binary raster operations (SetROP2).
@@ -78,14 +79,7 @@ constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 constexpr int WHITE_PEN = 6;
 constexpr int BLACK_PEN = 7;
 constexpr int NULL_PEN = 8;
-constexpr int OEM_FIXED_FONT = 10;
-constexpr int ANSI_FIXED_FONT = 11;
-constexpr int ANSI_VAR_FONT = 12;
-constexpr int SYSTEM_FONT = 13;
-constexpr int DEVICE_DEFAULT_FONT = 14;
-constexpr int DEFAULT_PALETTE = 15;
-constexpr int SYSTEM_FIXED_FONT = 16;
-constexpr int DEFAULT_GUI_FONT = 17;
+constexpr int DEFAULT_PALETTE = 15;  // stock fonts: gdi_text.h
 
 // GetObjectType.
 constexpr DWORD OBJ_PEN = 1;
