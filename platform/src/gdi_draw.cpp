@@ -447,8 +447,23 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
   if (!dc) return FALSE;
   dcRecord(*dc, "Rectangle", {l, t, r, b});
   if (!dcDraws(*dc)) return TRUE;
+  Box box = normBox(*dc, l, t, r, b);
+  PenPaint pp = penPaint(*dc);
+  if (!pp.none && pp.width == 1 && !stylePattern(pp.style).empty()) {
+    // Styled frames (rubber bands) run their dots around the box.
+    Paint brush;
+    std::array<uint32_t, 64> pat;
+    Target tg = dcTarget(*dc);
+    if (dcBrushPaint(*dc, dc->st.brush, brush, pat))
+      for (int64_t y = std::max<int64_t>(box.t + 1, tg.box.top); y < std::min<int64_t>(box.b - 1, tg.box.bottom); ++y)
+        paintSpan(tg, y, box.l + 1, box.r - 1, brush);
+    if (box.r - box.l < 1 || box.b - box.t < 1) return TRUE;
+    Pt64 corners[] = {{box.l, box.t}, {box.r - 1, box.t}, {box.r - 1, box.b - 1}, {box.l, box.b - 1}};
+    strokePath(*dc, tg, pp, corners, true);
+    return TRUE;
+  }
   auto keep = [](int64_t, int64_t) { return true; };
-  drawBoxShape(*dc, normBox(*dc, l, t, r, b), rectRow, keep, keep, true);
+  drawBoxShape(*dc, box, rectRow, keep, keep, true);
   return TRUE;
 }
 
