@@ -90,7 +90,8 @@ TEST(GdiLines, ExtremeCoordinatesClipWithoutOverflowAndKeepTheirPixels) {
   ASSERT_TRUE(Polygon(p.dc, tri, 3));
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) {
-      if (x != y) ASSERT_EQ(p.at(x, y), x > y ? kBlack : kWhite) << x << "," << y;
+      if (x == y) continue;  // on the edge itself
+      ASSERT_EQ(p.at(x, y), x > y ? kBlack : kWhite) << x << "," << y;
     }
 }
 
