@@ -56,6 +56,7 @@ Children& children() {
 }
 
 struct StatFields {
+  char state = '?';
   int ppid = 0;
   uint64_t utime = 0, stime = 0, startTime = 0;
   uint32_t threads = 0;
@@ -78,6 +79,7 @@ std::optional<StatFields> readStat(int pid) {
   }
   if (f.size() < 20) return std::nullopt;
   StatFields s;
+  s.state = f[0].empty() ? '?' : f[0][0];
   s.ppid = std::atoi(f[1].c_str());
   s.utime = std::strtoull(f[11].c_str(), nullptr, 10);
   s.stime = std::strtoull(f[12].c_str(), nullptr, 10);
@@ -158,7 +160,9 @@ bool alive(const Process& p) {
     reapChildren();
     return !reapedExitCode(p.pid).has_value();
   }
-  return kill(p.pid, 0) == 0 || errno == EPERM;
+  // Another parent's process: ended once gone or a zombie.
+  auto st = readStat(p.pid);
+  return st && st->state != 'Z' && st->state != 'X';
 }
 
 bool closeProcess(uint32_t h) {
@@ -194,7 +198,11 @@ uint32_t waitProcess(uint32_t h, uint32_t ms) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
       slice = ms == INFINITE || left > 1000 ? 1000 : static_cast<int>(left);
       pollfd pfd{pidfd, POLLIN, 0};
-      poll(&pfd, 1, slice);
+      if (poll(&pfd, 1, slice) > 0) {  // readable: the process has ended
+        if (proc.child) reapChildren();
+        result = WAIT_OBJECT_0;
+        break;
+      }
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     }
