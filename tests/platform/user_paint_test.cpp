@@ -272,3 +272,43 @@ TEST_F(PaintTest, VisibleRectanglesHonourClipChildrenAndClipSiblings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, RedrawOffHoldsPaintingBackUntilItIsOn) {
+  HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 100);
+  usertest::drain();
+  SendMessageA(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, HWND{}, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_TRUE(GetUpdateRect(h, nullptr, FALSE));  // the area is still kept
+  SendMessageA(h, WM_SETREDRAW, TRUE, 0);
+  ASSERT_TRUE(PeekMessageA(&m, HWND{}, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, h);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<HWND>& destroyed() {
+  static std::vector<HWND> d;
+  return d;
+}
+
+TEST_F(PaintTest, GdiHearsOfEachWindowBeforeItsHandleGoesStale) {
+  destroyed().clear();
+  platform::user::windowDestroyedHook = [](HWND h) {
+    EXPECT_TRUE(IsWindow(h));  // still usable for freeing what belongs to it
+    destroyed().push_back(h);
+  };
+  HWND frame = make("PaintWnd", WS_POPUP, HWND{}, 0, 0, 10, 10);
+  HWND child = make("PaintWnd", WS_CHILD, frame, 0, 0, 5, 5);
+  DestroyWindow(frame);
+  made_.clear();
+  platform::user::windowDestroyedHook = nullptr;
+  EXPECT_EQ(destroyed(), (std::vector<HWND>{child, frame}));
+}
+
+}  // namespace
