@@ -170,12 +170,6 @@ PLATFORM_API DWORD GetSysColor(int index) {
   return metrics::kColors[index];
 }
 
-PLATFORM_API HBRUSH GetSysColorBrush(int index) {
-  if (index < 0 || index >= static_cast<int>(std::size(metrics::kColors)) || !platform::user::sysColorBrushHook)
-    return {};
-  return platform::user::sysColorBrushHook(index);
-}
-
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT) {
   if (action != SPI_GETWORKAREA || !value) {
     SetLastError(ERROR_INVALID_PARAMETER);
