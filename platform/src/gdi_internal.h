@@ -138,6 +138,5 @@ HBITMAP stockBitmap();
 // Paints a rectangle given in DC coordinates, clipped.
 void fillDcRect(Dc& dc, const RECT& rc, const Paint& p);
 std::array<PALETTEENTRY, 20> defaultPaletteEntries();
-COLORREF classicSysColor(int index);
 
 }  // namespace platform::gdi
