@@ -373,6 +373,26 @@ void fillDcRect(Dc& dc, const RECT& rc, const Paint& p) {
   for (int64_t y = top; y < bot; ++y) paintSpan(t, y, l, r, p);
 }
 
+bool paintMask(HDC hdc, int32_t left, int32_t top, int32_t w, int32_t h, const uint8_t* bits, COLORREF color) {
+  Dc* dc = dcGet(hdc);
+  if (!dc || w < 0 || h < 0 || (!bits && w && h)) return false;
+  if (!dcDraws(*dc)) return true;
+  Target t = dcTarget(*dc);
+  Paint p;
+  p.color = dcPixel(*dc, color);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(w);
+    int64_t dy = int64_t{top} + y + dc->origin.y;
+    for (int32_t x = 0; x < w;) {  // runs of set bytes become spans
+      while (x < w && !row[x]) ++x;
+      int32_t start = x;
+      while (x < w && row[x]) ++x;
+      if (x > start) paintSpan(t, dy, int64_t{left} + start + dc->origin.x, int64_t{left} + x + dc->origin.x, p);
+    }
+  }
+  return true;
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
