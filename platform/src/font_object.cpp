@@ -18,6 +18,13 @@
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
 
+// With the GDI module present a font handle holds GDI's object (selection
+// counts, deferred deletion) and the realised font lives beside it here.
+#if __has_include("platform/src/gdi_internal.h")
+#include "platform/src/gdi_internal.h"
+#define KX_FONTS_ON_GDI 1
+#endif
+
 namespace platform::font {
 namespace {
 
@@ -144,11 +151,6 @@ void fillMetrics(Font& f, const LOGFONTA& lf) {
   }
 }
 
-std::array<HFONT, 18>& stockTable() {
-  static std::array<HFONT, 18> table{};
-  return table;
-}
-
 struct StockSpec {
   int index;
   const char* face;
@@ -171,6 +173,76 @@ constexpr StockSpec kStock[] = {
 std::recursive_mutex& objectLock() {
   static std::recursive_mutex m;
   return m;
+}
+
+// Realised fonts by handle value.  An entry whose handle has died (deleted
+// through GDI) is dropped by the next sweep.
+std::unordered_map<uint32_t, std::unique_ptr<Font>>& fontTable() {
+  static auto* t = new std::unordered_map<uint32_t, std::unique_ptr<Font>>;
+  return *t;
+}
+
+void releaseSize(Font& f) {
+  if (f.size) withFreeType([&] { FT_Done_Size(f.size); });
+  f.size = nullptr;
+}
+
+void sweep() {
+  auto& t = fontTable();
+  for (auto it = t.begin(); it != t.end();) {
+    if (handles::kindOf(it->first) != handles::Kind::Font) {
+      releaseSize(*it->second);
+      it = t.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+const StockSpec* stockSpec(int index) {
+  for (const StockSpec& s : kStock)
+    if (s.index == index) return &s;
+  return nullptr;
+}
+
+std::unique_ptr<Font> realiseStock(const StockSpec& s) {
+  LOGFONTA lf;
+  lf.lfHeight = s.height;
+  lf.lfWeight = s.weight;
+  lf.lfCharSet = s.charSet;
+  lf.lfPitchAndFamily = s.pitchAndFamily;
+  std::strncpy(lf.lfFaceName, s.face, LF_FACESIZE - 1);
+  std::unique_ptr<Font> f = realise(lf);
+  if (f) f->stock = true;
+  return f;
+}
+
+#ifdef KX_FONTS_ON_GDI
+uint32_t newHandle() {
+  auto* obj = new gdi::FontObj;
+  uint32_t h = handles::add(handles::Kind::Font, obj);
+  if (!h) delete obj;
+  return h;
+}
+#else
+uint32_t newHandle() {
+  static char slot;  // the handle only marks the kind; the font is in fontTable
+  return handles::add(handles::Kind::Font, &slot);
+}
+#endif
+
+// Adds a realised font under a new handle; NULL when the table is full.
+HFONT publish(std::unique_ptr<Font> f) {
+  std::lock_guard g(objectLock());
+  sweep();
+  uint32_t h = newHandle();
+  if (!h) {
+    releaseSize(*f);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return HFONT();
+  }
+  fontTable()[h] = std::move(f);
+  return HFONT(h);
 }
 
 }  // namespace
@@ -203,34 +275,53 @@ std::unique_ptr<Font> realise(const LOGFONTA& in) {
 }
 
 Font* fromHandle(HFONT h) {
-  return static_cast<Font*>(handles::get(h.v, handles::Kind::Font, ERROR_INVALID_HANDLE));
+  std::lock_guard g(objectLock());
+  if (handles::kindOf(h.v) != handles::Kind::Font) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto& t = fontTable();
+  if (auto it = t.find(h.v); it != t.end()) return it->second.get();
+#ifdef KX_FONTS_ON_GDI
+  // GDI's stock fonts are realised on first use.
+  for (const StockSpec& s : kStock) {
+    if (GetStockObject(s.index).v != h.v) continue;
+    std::unique_ptr<Font> f = realiseStock(s);
+    if (!f) return nullptr;
+    return (t[h.v] = std::move(f)).get();
+  }
+#endif
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
 }
 
 bool isStock(HFONT h) {
-  Font* f = static_cast<Font*>(handles::get(h.v, handles::Kind::Font));
+  Font* f = fromHandle(h);
   return f && f->stock;
 }
 
+#ifdef KX_FONTS_ON_GDI
+HFONT stockFont(int index) { return stockSpec(index) ? HFONT(GetStockObject(index)) : HFONT(); }
+
+bool destroy(HFONT h) {
+  std::lock_guard g(objectLock());
+  if (!fromHandle(h) || isStock(h)) return false;
+  if (!DeleteObject(h)) return false;
+  sweep();
+  return true;
+}
+#else
 HFONT stockFont(int index) {
   std::lock_guard g(objectLock());
-  for (const StockSpec& s : kStock) {
-    if (s.index != index) continue;
-    HFONT& slot = stockTable()[static_cast<size_t>(index)];
-    if (!slot) {
-      LOGFONTA lf;
-      lf.lfHeight = s.height;
-      lf.lfWeight = s.weight;
-      lf.lfCharSet = s.charSet;
-      lf.lfPitchAndFamily = s.pitchAndFamily;
-      std::strncpy(lf.lfFaceName, s.face, LF_FACESIZE - 1);
-      std::unique_ptr<Font> f = realise(lf);
-      if (!f) return HFONT();
-      f->stock = true;
-      slot = HFONT(handles::add(handles::Kind::Font, f.release()));
-    }
-    return slot;
+  static std::array<HFONT, 18> made{};
+  const StockSpec* s = stockSpec(index);
+  if (!s) return HFONT();
+  HFONT& slot = made[static_cast<size_t>(index)];
+  if (!slot) {
+    std::unique_ptr<Font> f = realiseStock(*s);
+    if (f) slot = publish(std::move(f));
   }
-  return HFONT();
+  return slot;
 }
 
 bool destroy(HFONT h) {
@@ -238,10 +329,10 @@ bool destroy(HFONT h) {
   Font* f = fromHandle(h);
   if (!f || f->stock) return false;
   handles::remove(h.v, handles::Kind::Font);
-  withFreeType([&] { FT_Done_Size(f->size); });
-  delete f;
+  sweep();
   return true;
 }
+#endif
 
 int32_t getObject(HFONT h, int32_t size, void* out) {
   Font* f = fromHandle(h);
@@ -312,12 +403,5 @@ PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* lf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return HFONT();
   }
-  uint32_t h = platform::handles::add(platform::handles::Kind::Font, f.get());
-  if (!h) {
-    withFreeType([&] { FT_Done_Size(f->size); });
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return HFONT();
-  }
-  f.release();
-  return HFONT(h);
+  return publish(std::move(f));
 }
