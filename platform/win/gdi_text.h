@@ -4,6 +4,9 @@
 #pragma once
 
 #include "platform/win/types.h"
+#if __has_include("platform/win/gdi.h")
+#include "platform/win/gdi.h"
+#endif
 
 constexpr int LF_FACESIZE = 32;
 constexpr int LF_FULLFACESIZE = 64;
@@ -59,7 +62,8 @@ constexpr DWORD RASTER_FONTTYPE = 0x0001;
 constexpr DWORD DEVICE_FONTTYPE = 0x0002;
 constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
 
-// Stock font indices of GetStockObject.
+#if !__has_include("platform/win/gdi.h")
+// Stock font indices of GetStockObject (gdi.h has them with the rest).
 constexpr int OEM_FIXED_FONT = 10;
 constexpr int ANSI_FIXED_FONT = 11;
 constexpr int ANSI_VAR_FONT = 12;
@@ -67,6 +71,7 @@ constexpr int SYSTEM_FONT = 13;
 constexpr int DEVICE_DEFAULT_FONT = 14;
 constexpr int SYSTEM_FIXED_FONT = 16;
 constexpr int DEFAULT_GUI_FONT = 17;
+#endif
 
 // Text alignment (SetTextAlign).
 constexpr UINT TA_NOUPDATECP = 0;
@@ -169,3 +174,24 @@ PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* lf);
 // name order; ends early when the callback returns 0.  Returns the last
 // callback result, 0 when nothing was enumerated or the DC is invalid.
 PLATFORM_API int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM lParam);
+
+// Metrics and measuring in the DC's selected font.
+PLATFORM_API BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm);
+// Width is the sum of the characters' advances; height the font's cell.
+PLATFORM_API BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size);
+PLATFORM_API BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, INT* widths);
+
+// Text output.  The reference point is interpreted by the DC's alignment
+// (top-left of the first cell by default); the ink takes the text colour and
+// an OPAQUE background fills the cell box in the background colour.
+PLATFORM_API UINT SetTextAlign(HDC hdc, UINT align);
+PLATFORM_API UINT GetTextAlign(HDC hdc);
+PLATFORM_API BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);
+// dx: one advance per byte, or NULL for the font's.  ETO_OPAQUE fills rc in
+// the background colour; ETO_CLIPPED keeps the text inside rc.
+PLATFORM_API BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count,
+                              const INT* dx);
+// Formatted text in rc; count -1 means NUL-terminated.  Returns the text's
+// height (from rc's top to its bottom with DT_VCENTER or DT_BOTTOM); with
+// DT_CALCRECT sets rc's right and bottom and draws nothing.
+PLATFORM_API int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format);
