@@ -33,6 +33,8 @@ constexpr int32_t kDefaultCellHeight = 16;
 // Larger requests are cut: a glyph is rendered whole, and beyond this size a
 // single one would take tens of megabytes for text no screen shows entire.
 constexpr int32_t kMaxHeight = 4096;
+// Glyphs above this many pixels are rendered per use instead of kept.
+constexpr int64_t kMaxCachedGlyphPixels = 256 * 256;
 
 int32_t roundDiv(int64_t num, int64_t den) {
   return static_cast<int32_t>(num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den)));
@@ -350,11 +352,12 @@ int32_t extent(const Font& f, std::string_view bytes) {
   return w;
 }
 
-const Glyph& glyph(Font& f, uint8_t byte) {
+const Glyph& glyph(Font& f, uint8_t byte, Glyph& scratch) {
   std::lock_guard g(objectLock());
   auto it = f.glyphs.find(byte);
   if (it != f.glyphs.end()) return it->second;
-  Glyph out;
+  Glyph& out = scratch;
+  out = Glyph{};
   withFreeType([&] {
     FT_Face ft = faceOf(f);
     activate(f);
@@ -386,6 +389,7 @@ const Glyph& glyph(Font& f, uint8_t byte) {
             (row[c >> 3] >> (7 - (c & 7))) & 1;
     }
   });
+  if (static_cast<int64_t>(out.width) * out.height > kMaxCachedGlyphPixels) return out;
   return f.glyphs.emplace(byte, std::move(out)).first->second;
 }
 

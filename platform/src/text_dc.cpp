@@ -74,8 +74,26 @@ void paintRect(Dc& dc, const RECT& rc, COLORREF colour) {
   gdi::fillDcRect(dc, rc, p);
 }
 
-// Draws one laid-out run: the opaque cell when the DC asks for it, then ink.
-void drawRun(Dc& dc, const TextRun& run, const RECT* clip) {
+// The part of the DC that can show pixels, in DC coordinates, further cut
+// to clip when given; false when nothing can be drawn.
+bool visibleBox(Dc& dc, const RECT* clip, RECT& out) {
+  if (!gdi::dcDraws(dc)) return false;
+  RECT b = gdi::dcTarget(dc).box;
+  out = RECT{b.left - dc.origin.x, b.top - dc.origin.y, b.right - dc.origin.x, b.bottom - dc.origin.y};
+  if (clip) {
+    out.left = std::max(out.left, clip->left), out.top = std::max(out.top, clip->top);
+    out.right = std::min(out.right, clip->right), out.bottom = std::min(out.bottom, clip->bottom);
+  }
+  return out.left < out.right && out.top < out.bottom;
+}
+
+// Renders and draws one run: the opaque cell when the DC asks for it, then
+// the ink, both inside clip when given.
+void drawText(Dc& dc, Font& f, int32_t x, int32_t y, UINT align, std::string_view text, const INT* dx,
+              const RECT* clip) {
+  RECT box;
+  if (!visibleBox(dc, clip, box)) return;
+  TextRun run = renderText(f, x, y, align, text, dx, &box);
   if (dc.st.bkMode == OPAQUE) paintMask(dc, run.cell, dc.st.bk, clip);
   paintMask(dc, run.ink, dc.st.text, clip);
 }
@@ -159,9 +177,13 @@ PLATFORM_API BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* r
                           {x, y, options, rc ? rc->left : 0, rc ? rc->top : 0, rc ? rc->right : 0,
                            rc ? rc->bottom : 0, count, dx ? 1 : 0});
   if (rc && (options & ETO_OPAQUE)) paintRect(*dc, *rc, dc->st.bk);
-  TextRun run = renderText(*f, x, y, align, std::string_view(text ? text : "", count), dx);
-  drawRun(*dc, run, rc && (options & ETO_CLIPPED) ? rc : nullptr);
-  if (align & TA_UPDATECP) dc->st.cur = run.end;
+  std::string_view s(text ? text : "", count);
+  drawText(*dc, *f, x, y, align, s, dx, rc && (options & ETO_CLIPPED) ? rc : nullptr);
+  if (align & TA_UPDATECP) {
+    // Only the end point is needed: an empty limit renders nothing.
+    const RECT none{0, 0, 0, 0};
+    dc->st.cur = renderText(*f, x, y, align, s, dx, &none).end;
+  }
   return TRUE;
 }
 
@@ -195,7 +217,7 @@ PLATFORM_API int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT forma
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : rc;
   for (const LayoutLine& line : layout.lines) {
     walkRuns(line.text, format, facts, measure, [&](int32_t x, size_t start, std::string_view run) {
-      drawRun(*dc, renderText(*f, line.x + x, line.y, TA_LEFT | TA_TOP, run, nullptr), clip);
+      drawText(*dc, *f, line.x + x, line.y, TA_LEFT | TA_TOP, run, nullptr, clip);
       // Prefixed characters of this run are underlined in the text colour.
       for (int32_t u : line.underline) {
         size_t k = static_cast<size_t>(u);

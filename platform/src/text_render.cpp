@@ -69,7 +69,8 @@ void fillQuad(Mask& m, const Quad& q) {
 
 }  // namespace
 
-TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view bytes, const INT* dx) {
+TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view bytes, const INT* dx,
+                   const RECT* limit) {
   TextRun run;
   const size_t n = bytes.size();
   std::vector<int64_t> pen(n + 1, 0);
@@ -99,58 +100,57 @@ TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view b
 
   int64_t endU = (align & TA_CENTER) == TA_CENTER ? 0 : ((align & TA_RIGHT) ? -width : width);
   run.end = devicePixel(endU, 0);
+  if (n == 0) return run;
 
-  // Glyphs at rounded pen positions.
-  struct Placed {
-    const Glyph* g;
-    int32_t x, y;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(n);
-  Box inkBox;
+  // The cell: the run's extent by the font's height, turned with the text.
+  const double u0 = static_cast<double>(std::min(hx, hx + width)), u1 = static_cast<double>(std::max(hx, hx + width));
+  const double v0 = static_cast<double>(vy - f.tm.tmAscent), v1 = static_cast<double>(vy + f.tm.tmDescent);
+  const Quad cell{device(u0, v0), device(u1, v0), device(u1, v1), device(u0, v1)};
+
+  // Ink stays within a glyph's reach of the cell: no glyph strays further
+  // from its origin than the widest glyph plus the cell height.
+  const int32_t reach = f.tm.tmMaxCharWidth + f.tm.tmHeight + 2;
+  Box inkBox = quadBox(cell);
+  inkBox.left -= reach, inkBox.top -= reach, inkBox.right += reach, inkBox.bottom += reach;
+  Box cellBox = quadBox(cell);
+  if (limit) {
+    for (Box* b : {&inkBox, &cellBox}) {
+      b->left = std::max(b->left, limit->left), b->top = std::max(b->top, limit->top);
+      b->right = std::min(b->right, limit->right), b->bottom = std::min(b->bottom, limit->bottom);
+    }
+  }
+  allocate(run.cell, cellBox);
+  if (width != 0) fillQuad(run.cell, cell);
+  allocate(run.ink, inkBox);
+  if (run.ink.bits.empty()) return run;
+
+  Mask& m = run.ink;
+  Glyph scratch;
   for (size_t i = 0; i < n; ++i) {
-    const Glyph& g = glyph(f, static_cast<uint8_t>(bytes[i]));
     POINT o = devicePixel(hx + pen[i], vy);
-    Placed p{&g, o.x + g.left, o.y - g.top};
-    inkBox.add(p.x, p.y, p.x + g.width, p.y + g.height);
-    placed.push_back(p);
+    // Glyphs wholly outside the mask are not even rendered.
+    if (o.x + reach <= m.left || o.x - reach >= m.left + m.width || o.y + reach <= m.top ||
+        o.y - reach >= m.top + m.height)
+      continue;
+    const Glyph& g = glyph(f, static_cast<uint8_t>(bytes[i]), scratch);
+    const int32_t gx = o.x + g.left, gy = o.y - g.top;
+    const int32_t r0 = std::max(0, m.top - gy), r1 = std::min(g.height, m.top + m.height - gy);
+    const int32_t c0 = std::max(0, m.left - gx), c1 = std::min(g.width, m.left + m.width - gx);
+    for (int32_t r = r0; r < r1; ++r) {
+      uint8_t* dst = m.bits.data() + static_cast<size_t>(gy + r - m.top) * static_cast<size_t>(m.width);
+      const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
+      for (int32_t col = c0; col < c1; ++col) dst[gx + col - m.left] |= src[col];
+    }
   }
 
   // Underline and strike-out as bands across the whole run.
-  std::vector<Quad> bands;
   auto band = [&](double top, double thickness) {
-    double u0 = static_cast<double>(hx), u1 = static_cast<double>(hx + width);
-    double v0 = static_cast<double>(vy) + top, v1 = v0 + thickness;
-    bands.push_back({device(u0, v0), device(u1, v0), device(u1, v1), device(u0, v1)});
+    double w0 = static_cast<double>(hx), w1 = static_cast<double>(hx + width);
+    double b0 = static_cast<double>(vy) + top, b1 = b0 + thickness;
+    fillQuad(m, {device(w0, b0), device(w1, b0), device(w1, b1), device(w0, b1)});
   };
-  if (width > 0 && f.lf.lfUnderline)
-    band(f.underlinePos - f.underlineThickness / 2, f.underlineThickness);
+  if (width > 0 && f.lf.lfUnderline) band(f.underlinePos - f.underlineThickness / 2, f.underlineThickness);
   if (width > 0 && f.lf.lfStrikeOut) band(-f.strikePos, f.strikeThickness);
-  for (const Quad& q : bands) {
-    Box b = quadBox(q);
-    inkBox.add(b.left, b.top, b.right, b.bottom);
-  }
-
-  allocate(run.ink, inkBox);
-  for (const Placed& p : placed) {
-    const Glyph& g = *p.g;
-    for (int32_t r = 0; r < g.height; ++r) {
-      size_t dst = static_cast<size_t>(p.y + r - run.ink.top) * static_cast<size_t>(run.ink.width) +
-                   static_cast<size_t>(p.x - run.ink.left);
-      const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
-      for (int32_t col = 0; col < g.width; ++col) run.ink.bits[dst + static_cast<size_t>(col)] |= src[col];
-    }
-  }
-  for (const Quad& q : bands) fillQuad(run.ink, q);
-
-  // The cell: the run's width by the font's height, turned with the text.
-  if (width != 0) {
-    double u0 = static_cast<double>(std::min(hx, hx + width)), u1 = static_cast<double>(std::max(hx, hx + width));
-    double v0 = static_cast<double>(vy - f.tm.tmAscent), v1 = static_cast<double>(vy + f.tm.tmDescent);
-    Quad q{device(u0, v0), device(u1, v0), device(u1, v1), device(u0, v1)};
-    allocate(run.cell, quadBox(q));
-    fillQuad(run.cell, q);
-  }
   return run;
 }
 

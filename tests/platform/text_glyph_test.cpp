@@ -77,7 +77,8 @@ TEST(TextGlyphs, BytesDrawTheLetterOfTheirCharacterSet) {
     pf::Font& f = *pf::fromHandle(h);
     EXPECT_EQ(pf::codePoint(f, c.byte), c.codePoint);
     pf::Glyph want = freetypeGlyph("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 24, c.codePoint);
-    EXPECT_TRUE(sameGlyph(pf::glyph(f, c.byte), want));
+    pf::Glyph scratch;
+    EXPECT_TRUE(sameGlyph(pf::glyph(f, c.byte, scratch), want));
     EXPECT_TRUE(pf::destroy(h));
   }
 }
