@@ -1,4 +1,5 @@
-// Kernel services of the platform layer.
+// Kernel services of the platform layer: errors, code pages, files, processes,
+// libraries and resources.
 #pragma once
 
 #include "platform/win/types.h"
@@ -10,14 +11,156 @@ constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_BAD_LENGTH = 24;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_BROKEN_PIPE = 109;
+constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_BUSY = 170;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr DWORD ERROR_TIMEOUT = 1460;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 PLATFORM_API DWORD GetLastError();
 PLATFORM_API void SetLastError(DWORD code);
+
+// ---- Code pages --------------------------------------------------------------
+// Strings crossing the API are bytes in the process ANSI code page: 1252, or
+// 1251 while the program runs its Russian interface.
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_THREAD_ACP = 3;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
+
+PLATFORM_API UINT GetACP();
+// cbMultiByte / cchWideChar -1: the source is NUL-terminated and the NUL is
+// converted too. A destination size of 0 asks for the size needed.
+PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int cbMultiByte, LPWSTR dst,
+                                     int cchWideChar);
+// Characters the code page lacks become the default character ("?").
+PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int cchWideChar, LPSTR dst,
+                                     int cbMultiByte, LPCSTR defaultChar, LPBOOL usedDefaultChar);
+
+namespace platform {
+// 1252 or 1251; false (and no change) for any other page.
+bool setAnsiCodePage(UINT codePage);
+}  // namespace platform
+
+// ---- Files -------------------------------------------------------------------
+// Every name passes the path edge: "\" is a separator, an existing file is
+// found even when the name differs from it in letter case.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+// Copies through a temporary sibling renamed over the target, so the target
+// is either the old file or the whole copy.
+PLATFORM_API BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists);
+// Fails with ERROR_ALREADY_EXISTS when the target exists.
+PLATFORM_API BOOL MoveFileA(LPCSTR existing, LPCSTR target);
+// With MOVEFILE_REPLACE_EXISTING an existing target is replaced atomically.
+PLATFORM_API BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
+// Read-only files (no owner write bit) and folders are refused.
+PLATFORM_API BOOL DeleteFileA(LPCSTR path);
+// Directory, read-only (no owner write bit), hidden (a name beginning with ".").
+PLATFORM_API DWORD GetFileAttributesA(LPCSTR path);
+// $TMPDIR or "/tmp", with a final "/". Returns the length without the NUL, or
+// the size needed (with the NUL) when the buffer is too small.
+PLATFORM_API DWORD GetTempPathA(DWORD size, LPSTR buffer);
+
+// ---- Processes -----------------------------------------------------------------
+constexpr DWORD TH32CS_SNAPPROCESS = 0x2;
+constexpr DWORD PROCESS_TERMINATE = 0x1;
+constexpr DWORD PROCESS_QUERY_INFORMATION = 0x400;
+constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+constexpr DWORD SYNCHRONIZE = 0x100000;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 0x102;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+struct PROCESSENTRY32 {
+  DWORD dwSize = sizeof(PROCESSENTRY32);
+  DWORD cntUsage = 0;
+  DWORD th32ProcessID = 0;
+  ULONG_PTR th32DefaultHeapID = 0;
+  DWORD th32ModuleID = 0;
+  DWORD cntThreads = 0;
+  DWORD th32ParentProcessID = 0;
+  LONG pcPriClassBase = 0;
+  DWORD dwFlags = 0;
+  CHAR szExeFile[MAX_PATH] = {};
+};
+using LPPROCESSENTRY32 = PROCESSENTRY32*;
+
+// The processes of our own user; a process's name is the base name of its
+// executable.
+PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
+PLATFORM_API BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry);
+PLATFORM_API BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry);
+PLATFORM_API DWORD GetCurrentProcessId();
+// A pseudo handle meaning "this process", accepted by GetProcessTimes.
+PLATFORM_API HANDLE GetCurrentProcess();
+PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
+// Creation time to the clock tick; exit time stays 0 for a running process.
+PLATFORM_API BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel,
+                                  FILETIME* user);
+PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+// Processes: signalled when the process has ended.
+PLATFORM_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+PLATFORM_API BOOL CloseHandle(HANDLE object);
+
+// ---- Modules -------------------------------------------------------------------
+using FARPROC = INT_PTR (*)();
+
+// NULL: the program file, from /proc/self/exe. Too small a buffer gets the
+// cut name, returns the size and sets ERROR_INSUFFICIENT_BUFFER.
+PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// ".dll" becomes ".so" (a name without extension gets ".so"); a relative name
+// is taken from the program folder only. Loading one library twice gives the
+// same handle, counted, so each load needs its FreeLibrary.
+PLATFORM_API HMODULE LoadLibraryA(LPCSTR name);
+PLATFORM_API BOOL FreeLibrary(HMODULE module);
+// NULL: the program itself. Otherwise a library already loaded; no count taken.
+PLATFORM_API HMODULE GetModuleHandleA(LPCSTR name);
+// A name made by MAKEINTRESOURCEA(n) asks for the entry of ordinal n.
+PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+// Exports a library entry by ordinal: the symbol Ordinal<n> holds the entry's
+// address, which GetProcAddress(module, MAKEINTRESOURCEA(n)) returns.
+#define PLATFORM_EXPORT_ORDINAL(n, function)                                            \
+  extern "C" __attribute__((visibility("default"), used)) const FARPROC Ordinal##n = \
+      reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&function))
+
+// ---- Debugging -------------------------------------------------------------------
+// Writes to stderr.
+PLATFORM_API void OutputDebugStringA(LPCSTR text);
+// Stops in the debugger when one is attached; otherwise nothing.
+PLATFORM_API void DebugBreak();

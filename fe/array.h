@@ -1,0 +1,43 @@
+// Array bodies and views, and the operations shared by strings and arrays.
+#pragma once
+
+#include <cstdint>
+
+#include "fe/obj.h"
+
+struct alignas(8) FeArray {
+  FeBodyHead head;
+  uint16_t length;  // elements in the body; they follow the header
+};
+
+inline FeObj* feArrElems(FeArray* a) {
+  return reinterpret_cast<FeObj*>(reinterpret_cast<char*>(a) + sizeof(FeArray));
+}
+
+constexpr int32_t FE_ARRAY_MAX = 32767;
+
+// A new body of n elements and a literal array viewing it; given elements
+// are taken over as they are (their references pass to the array), else
+// every element is null. 270 above 32767 elements.
+int feMakeArray(FeObj* v, const FeObj* elements, int32_t n);
+void feArrayDestroy(FeArray* a);
+int feArrayGet(const FeObj* a, int32_t index, FeObj* out);
+// Stores the value as it is, taking its reference over; no range check.
+inline void feArrayPut(const FeObj* a, int32_t index, const FeObj* value) {
+  FeObj* e = feArrElems(a->arr) + a->start + index;
+  feFree(e);
+  *e = *value;
+}
+int feArrayPutIdx(const FeObj* a, const FeObj* index, const FeObj* value);
+inline FeObj* feGetPtr(const FeObj* a, int32_t index) {
+  if (index < 0 || index >= a->len) return nullptr;
+  return feArrElems(a->arr) + a->start + index;
+}
+inline int32_t feArrayLength(const FeObj* a) { return a->len; }
+int feArrayGetIdx(const FeObj* a, const FeObj* index, FeObj* out);
+
+// getinterval, putinterval and aCat on strings and arrays.
+int feGetInterval(const FeObj* v, int32_t index, int32_t count, FeObj* result);
+int fePutInterval(const FeObj* target, int32_t index, const FeObj* source);
+int feCat(const FeObj* a, const FeObj* b, FeObj* result);
+int feSeqCopy(const FeObj* src, const FeObj* dst, FeObj* result);

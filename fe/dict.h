@@ -1,0 +1,54 @@
+// Dictionary bodies: open addressing over name indexes and value hashes,
+// name lookup through the local scope and the dictionary stack with the
+// per-name cache, and definition.
+#pragma once
+
+#include <cstdint>
+
+#include "fe/obj.h"
+
+struct FeSlot {
+  FeObj key;  // type 0: the slot is empty
+  FeObj value;
+};
+
+struct FeDict {
+  FeBodyHead head;
+  uint16_t cap;
+  uint16_t count;
+  FeSlot* slots;
+};
+
+constexpr int32_t FE_DICT_MIN = 8;
+constexpr int32_t FE_DICT_MAX_GROWN = 3072;
+
+int feMakeDict(FeObj* v, int32_t n);
+void feDictDestroy(FeDict* d);
+// Slot of the key (a name or any other non-string value): its own slot, the
+// empty slot where it would go, or -1 when the table is full without it.
+int32_t feDictFind(const FeDict* d, const FeObj* key);
+// Address of the value stored under the key, or null.
+FeObj* feDictFindValue(const FeDict* d, const FeObj* key);
+FeObj* feDictFindName(const FeDict* d, uint16_t index, int32_t* slot = nullptr);
+
+// Any container: dictionaries here, strings and arrays by index, class
+// instances through their class.
+int feDictGet(const FeObj* c, const FeObj* key, FeObj* out);
+int feDictPut(const FeObj* c, const FeObj* key, const FeObj* value);
+int feDictGetName(const FeObj* d, const char* name, FeObj* out);
+int feDictPutName(const FeObj* d, const char* name, const FeObj* value);
+int feDictGetNameIdx(const FeObj* d, uint16_t index, FeObj* out);
+int feDictGetInt(const FeObj* d, int32_t key, FeObj* out);
+int feDictSlot(const FeObj* d, int32_t i, FeObj** key, FeObj** value);
+int feDictCopy(const FeObj* src, const FeObj* dst, FeObj* result);
+
+// Name lookup: the local dictionary, then the cached slot, then the
+// dictionary stack from the top. Returns the stored value's address.
+FeObj* feLookupName(uint16_t index);
+// The load operator: a counted copy of the value; 265 when undefined.
+int feDictLoad(const FeObj* key, FeObj* out);
+// Where the key is defined: the local dictionary, then the stack from the
+// top; null when nowhere.
+FeDict* feDictWhere(const FeObj* key);
+int feDictDef(const FeObj* key, const FeObj* value);
+int feDictStore(const FeObj* key, const FeObj* value);

@@ -1,0 +1,147 @@
+#include "fe/stack.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/log.h"
+#include "fe/array.h"
+
+FeStack* feOperandStack;
+FeStack* feExecStack;
+FeStack* feDictStack;
+FeStack* feLocalStack;
+
+namespace {
+
+constexpr int kPoolSize = 4;
+FeStack* pool[kPoolSize];
+int pooled;
+
+FeStack* newBlock(int32_t capacity) {
+  // One spare entry beyond the capacity, as the block layout has always had.
+  auto bytes = static_cast<int32_t>(sizeof(FeStack) + (static_cast<size_t>(capacity) + 1) * sizeof(FeObj));
+  auto* s = static_cast<FeStack*>(feAllocBytes(bytes));
+  s->cap = capacity;
+  s->top = -1;
+  s->prev = nullptr;
+  return s;
+}
+
+void releaseBlock(FeStack* s) {
+  if (s->cap == FE_STACK_POOLED && pooled < kPoolSize) {
+    s->top = -1;
+    s->prev = nullptr;
+    pool[pooled++] = s;
+    return;
+  }
+  feFreeBytes(s);
+}
+
+}  // namespace
+
+void feStackNew(FeStack** var, int32_t capacity) {
+  if (capacity == FE_STACK_POOLED && pooled > 0) {
+    *var = pool[--pooled];
+    return;
+  }
+  *var = newBlock(capacity);
+}
+
+void feStackFree(FeStack** var) {
+  FeStack* s = *var;
+  if (!s) return;
+  feStackClear(s);
+  for (FeStack* old = s->prev; old;) {
+    FeStack* next = old->prev;
+    releaseBlock(old);
+    old = next;
+  }
+  s->prev = nullptr;
+  releaseBlock(s);
+  *var = nullptr;
+}
+
+int feStackGrow(FeStack** var) {
+  FeStack* old = *var;
+  int32_t capacity = old->cap + FE_STACK_STEP;
+  if (capacity > FE_STACK_LIMIT) {
+    panic("FE stack overflow");
+    return FE_LIMITCHECK;
+  }
+  FeStack* s = newBlock(capacity);
+  s->top = old->top;
+  s->prev = old;
+  std::memcpy(static_cast<void*>(feStackEntries(s)), feStackEntries(old),
+              static_cast<size_t>(old->top + 1) * sizeof(FeObj));
+  // The old block keeps its copies readable but never releases them.
+  old->top = -1;
+  *var = s;
+  return 0;
+}
+
+void feStackPoolClear() {
+  while (pooled > 0) feFreeBytes(pool[--pooled]);
+}
+
+int fePushDepthCopy(FeStack** var, int32_t depth) {
+  FeObj* e = feStackPeek(*var, depth);
+  if (!e) return FE_STACKUNDERFLOW;
+  FeObj copy;
+  feDup(e, &copy);
+  int rc = fePushFree(var, &copy);
+  if (rc) feFree(&copy);
+  return rc;
+}
+
+int feStackRoll(FeStack* s, int32_t n, int32_t j) {
+  if (n < 0) return FE_RANGECHECK;
+  if (n == 0) return 0;
+  if (n > feStackDepth(s)) return FE_STACKUNDERFLOW;
+  j %= n;
+  if (j < 0) j += n;
+  if (j == 0) return 0;
+  FeObj* first = feStackEntries(s) + (s->top + 1 - n);
+  std::rotate(first, first + (n - j), first + n);
+  return 0;
+}
+
+int feCountToType(FeStack* s, FeType type, int32_t* out) {
+  FeObj* e = feStackEntries(s);
+  for (int32_t i = s->top; i >= 0; --i) {
+    if (feTypeOf(&e[i]) == type) {
+      *out = s->top - i;
+      return 0;
+    }
+  }
+  return FE_UNMATCHEDMARK;
+}
+
+int feStackToArray(FeStack* s, int32_t n, FeObj* result) {
+  if (n < 0 || n > feStackDepth(s)) return FE_STACKUNDERFLOW;
+  int rc = feMakeArray(result, feStackEntries(s) + (s->top + 1 - n), n);
+  if (rc) return rc;
+  s->top -= n;  // the references moved into the array
+  return 0;
+}
+
+int feLocalTop(FeObj* out) {
+  if (!feLocalStack || feLocalStack->top < 0) return FE_TYPECHECK;
+  FeObj* t = feStackEntries(feLocalStack) + feLocalStack->top;
+  if (feIs(t, FeType::Null)) return FE_TYPECHECK;
+  *out = *t;
+  return 0;
+}
+
+void feStacksInit() {
+  feStackNew(&feOperandStack, 40);
+  feStackNew(&feDictStack, 4);
+  feStackNew(&feLocalStack, 4);
+}
+
+void feStacksClose() {
+  feStackFree(&feExecStack);
+  feStackFree(&feLocalStack);
+  feStackFree(&feDictStack);
+  feStackFree(&feOperandStack);
+  feStackPoolClear();
+}

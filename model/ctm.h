@@ -1,0 +1,43 @@
+// The coordinate-system stack: the current output transform, with push and
+// pop for nested local systems (placed symbols, views, rotated text), a
+// change serial, and the "kept" transform that accumulates what was
+// concatenated since keeping began.
+#pragma once
+
+#include <cstdint>
+
+#include "model/vect.h"
+
+// A push beyond this many frames (the base frame included) is refused.
+inline constexpr int32_t kCtmFrames = 16;
+
+void ctmInit();
+void ctmClose();
+
+// Returns the new level's kept transform.
+double* ctmPush();
+void ctmPop();
+uint32_t ctmClear();
+// serial 0 takes a new serial; any other value is taken as given.
+uint32_t ctmSet(const double* m, uint32_t serial);
+// Cur = Cur·mᵀ (m holds its translation in the last row); also the kept
+// transform while keeping.
+void ctmConcat(const double* m);
+void ctmApply(const double* m);
+// Cur = Cur·m.
+void ctmConcatT(const double* m);
+// Cur = Cur·R, R turning by t turns counter-clockwise about z.
+void ctmRotate(double t);
+// Cur = Cur·T(p); the kept transform is left alone.
+uint32_t ctmTranslate(const double* p);
+double* ctmInverse(double* out);
+// 1: push and start keeping from the identity; -1: pop and stop keeping.
+void ctmKeep(int mode);
+double* ctmGetKept();
+uint32_t ctmGetSerial();
+
+// Until the output module exists the current output transform is held here:
+// ctmCurOut answers what its vwGetCurOut will, and the sink (when set) is
+// told each time another matrix becomes current, as vwSetCurOut will be.
+double* ctmCurOut();
+void ctmSetOutSink(void (*sink)(double* matrix));

@@ -1,0 +1,121 @@
+// Vectors, square matrices, angles in turns and integer rounding: the
+// numeric base every drawing class, view and tool builds on.
+//
+// Everything works on plain arrays of doubles. The general functions take the
+// dimension n first; names ending in 3 are the three-dimensional forms. Each
+// function writes through its output pointer and returns it unless noted, and
+// an output may be the same array as an input.
+#pragma once
+
+#include <cstdint>
+
+// A point or vector: x, y, z.
+using Vect3 = double[3];
+// A 4x4 transform in row-major order mapping a point as M·(x, y, z, 1): the
+// translation is the last column and row 3 is (0, 0, 0, 1).
+using Xform4 = double[16];
+// A plane nx, ny, nz, d: the points p with n·p + d = 0 (n need not be unit).
+using PlaneEq = double[4];
+
+// vectDot count that applies one Xform4 row or a PlaneEq to a 3D point: the
+// first operand has a fourth element added as a constant term.
+inline constexpr int32_t kVectHomog3 = 0x403;
+
+// Stand-in for the allocator module's safediv until it lands: 0 and
+// *out = a / b, or -9 without writing when |a| >= |b|·1e60.
+int vectSafediv(double a, double b, double* out);
+
+// Seam for the user-message module: how a failed inversion that asks for a
+// report is shown (id, text with its kind letter, argument). Until uError is
+// installed here the text goes to the log.
+using VectUserErrorFn = void (*)(int32_t id, const char* text, const char* arg);
+void vectSetUserError(VectUserErrorFn fn);
+
+// General n-vectors.
+int vectEq(int32_t n, const double* a, const double* b);
+double* vectAdd(int32_t n, const double* a, const double* b, double* out);
+double* vectSub(int32_t n, const double* a, const double* b, double* out);
+// Bits 8-15 of count set: homogeneous, n = low byte, result a[n] + Σ a[i]·b[i].
+double vectDot(int32_t count, const double* a, const double* b);
+double* vectInterpolate(int32_t n, double t, const double* a, const double* b, double* out);
+double* vectExtrapolate(int32_t n, double s, const double* a, const double* b, double* out);
+void vectOrder(int32_t n, double* lo, double* hi);
+void vectExpand(int32_t n, const double* p, double* lo, double* hi);
+double* vectCopy(int32_t n, const double* src, double* dst);
+double vectDistSq(int32_t n, const double* a, const double* b);
+double vectDist(int32_t n, const double* a, const double* b);
+// Null (and out = v) when |v| is exactly 0.
+double* vectNorm(int32_t n, double s, const double* v, double* out);
+double* vectSet(int32_t n, double* out, ...);
+double* vectISet(int32_t n, double* out, ...);  // the values are int32_t
+double* vectZero(int32_t n, double* out);
+double* vectAbs(int32_t n, const double* a, double* out);
+double* vectNeg(int32_t n, const double* a, double* out);
+double* vectRecip(int32_t n, const double* a, double* out);
+double* vectScale(int32_t n, double s, const double* a, double* out);
+double* vectDivide(int32_t n, double s, const double* a, double* out);
+double vectMag(int32_t n, const double* a);
+int32_t* vectScaleToInt(int32_t n, int32_t k, const double* a, int32_t* iout);
+// Returns minus the number of elements clamped to the 32-bit range.
+int32_t vectRoundToInt(int32_t n, const double* a, int32_t* iout);
+// count: low byte = output rows (at most 4), bits 8-15 = dimension of p
+// (0: same as the rows).
+double* aPtTransform(int32_t count, const double* p, const double* m, double* out);
+int32_t* vectXformToInt(int32_t count, const double* p, const double* m, int32_t* iout);
+
+// Three-dimensional forms.
+int vectEq3(const double* a, const double* b);
+double* vectAdd3(const double* a, const double* b, double* out);
+double* vectSub3(const double* a, const double* b, double* out);
+double vectDot3(const double* a, const double* b);
+double* vectExtrapolate3(double s, const double* a, const double* b, double* out);
+double* vectCross(const double* a, const double* b, double* out);
+void vectExpand3(const double* p, double* lo, double* hi);
+double* vectCopy3(const double* src, double* dst);
+double vectDistSq3(const double* a, const double* b);
+double PtDistance3(const double* a, const double* b);
+double* vectNorm3Scale(double s, const double* v, double* out);
+double* vectNorm3(const double* v, double* out);
+double* vectSet3(double* out, double x, double y, double z);
+double* vectZero3(double* out);
+double* vectNeg3(const double* a, double* out);
+double* vectScale3(double s, const double* a, double* out);
+double vectMag3(const double* a);
+// out = M·(p, 1).
+double* vectXform3(const double* p, const double* m, double* out);
+// Direction form: the translation is left out.
+double* vectXform0(const double* v, const double* m, double* out);
+
+// Scalars and angles (angles in turns: 1.0 is a full circle).
+double sqr(double x);
+// mode < 0 floor, > 0 ceiling, 0 nearest (floor(x + 0.5)); clamped; NaN gives 0.
+int16_t uRound16(int mode, double x);
+int32_t uRound32(int mode, double x);
+// Exact at every multiple of a quarter turn.
+void uCosSin(double t, double* c, double* s);
+double uTurnsToRad(double t);
+int uATan2(double y, double x, double* t);
+// The angle whose cosine is a / r, in [0, 0.5]; |a| > r gives 0 or 0.5.
+int uACos(double a, double r, double* t);
+
+// Square n×n matrices, row-major.
+double* xformIdentN(int32_t n, double* m);
+double* xformTranspose(int32_t n, const double* a, double* out);
+// c = b·a: a applies first to a point.
+double* xformMult(int32_t n, const double* a, const double* b, double* c);
+// c = b·aᵀ.
+double* xformMultT(int32_t n, const double* a, const double* b, double* c);
+// 0, or -1 when a is singular (shown through the user-error seam when report
+// is non-zero). a is left alone; out may be a.
+int xformInvert(int32_t n, const double* a, double* out, int report);
+// LU decomposition of a in place with implicit partial pivoting; 0 or -1.
+int ludcmp(double* a, int32_t n, int32_t* index, int32_t* parity);
+// Solves one right-hand side b in place with ludcmp's output; 0 or -1.
+int lubksb(const double* a, int32_t n, const int32_t* index, double* b);
+
+// Two-dimensional helpers for plug-ins (Vect3 points, x and y read).
+// Intersection of the infinite lines P1P2 and P3P4: 0, or 1 when parallel.
+int GetPointInter(const double* p1, const double* p2, const double* p3, const double* p4, double* out);
+void distPt(const double* a, const double* b, double* d);
+void GetTwoMax(const double* p1, const double* p2, const double* p3, const double* p4, const double* ref,
+               double* far1, double* far2);

@@ -1,0 +1,299 @@
+// Block transfers: pattern, bit and stretch blits with all ternary raster
+// operations, mono <-> colour conversion, and scrolling inside a DC.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/src/gdi_internal.h"
+#include "platform/win/kernel.h"
+
+namespace platform::gdi {
+namespace {
+
+inline uint32_t rop3Fast(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+  switch (code) {
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0x66: return s ^ d;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x55: return ~d & 0x00FFFFFFu;
+    case 0x33: return ~s & 0x00FFFFFFu;
+    case 0x00: return 0;
+    case 0xFF: return 0x00FFFFFFu;
+    case 0xAA: return d;
+    default: return rop3Apply(code, p, s, d);
+  }
+}
+
+constexpr bool usesSource(uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
+constexpr bool usesPattern(uint8_t code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
+
+SrcMap makeMap(Dc& dst, Dc& src) {
+  SrcMap m;
+  bool dm = dcMono(dst), sm = dcMono(src);
+  if (sm && !dm) {
+    m.monoToColour = true;
+    m.fg = dcPixel(dst, dst.st.text);
+    m.bg = dcPixel(dst, dst.st.bk);
+  } else if (!sm && dm) {
+    m.colourToMono = true;
+    m.srcBk = dcPixel(src, src.st.bk);
+  }
+  return m;
+}
+
+struct PatSource {
+  bool has = false;
+  Paint paint;
+  std::array<uint32_t, 64> store;
+  uint32_t at(int64_t x, int64_t y) const {
+    if (!paint.pattern) return paint.color;
+    return paint.pattern[((y - paint.orgY) & 7) * 8 + ((x - paint.orgX) & 7)];
+  }
+};
+
+// The core: for each visible destination pixel of [x0, x0+w) x [y0, y0+h)
+// (surface coordinates) combine pattern, the sampled source and destination.
+// sample(dx, dy, out) fills one row of source values for destination row dy,
+// columns [a, b); false leaves those pixels alone.
+template <class Sample>
+void blitCore(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, uint8_t rop, bool bottomUp, Sample&& sample) {
+  Target t = dcTarget(dst);
+  if (rgnEmpty(*t.clip) || w <= 0 || h <= 0) return;
+  PatSource pat;
+  if (usesPattern(rop)) {
+    pat.has = dcBrushPaint(dst, dst.st.brush, pat.paint, pat.store);
+    if (!pat.has) pat.paint.color = 0;
+  }
+  int64_t yA = std::max<int64_t>(y0, t.box.top), yB = std::min<int64_t>(y0 + h, t.box.bottom);
+  int64_t xA = std::max<int64_t>(x0, t.box.left), xB = std::min<int64_t>(x0 + w, t.box.right);
+  if (yA >= yB || xA >= xB) return;
+  std::vector<uint32_t> buf(static_cast<size_t>(xB - xA));
+  std::vector<uint8_t> valid(buf.size());
+  bool needSrc = usesSource(rop);
+  for (int64_t k = 0; k < yB - yA; ++k) {
+    int64_t y = bottomUp ? yB - 1 - k : yA + k;
+    const Band* band = rgnBandAt(*t.clip, static_cast<int32_t>(y));
+    if (!band) continue;
+    if (needSrc) {
+      std::fill(valid.begin(), valid.end(), 0);
+      sample(y, xA, xB, buf.data(), valid.data());
+    }
+    uint32_t* row = dst.surface->row(static_cast<int32_t>(y));
+    for (uint32_t i = 0; i < band->count; ++i) {
+      const Span& s = t.clip->spans[band->first + i];
+      int64_t a = std::max<int64_t>(xA, s.x1), b = std::min<int64_t>(xB, s.x2);
+      for (int64_t x = a; x < b; ++x) {
+        size_t j = static_cast<size_t>(x - xA);
+        if (needSrc && !valid[j]) continue;
+        uint32_t sv = needSrc ? buf[j] : 0;
+        row[x] = rop3Fast(rop, pat.has ? pat.at(x, y) : 0, sv, row[x]) & 0x00FFFFFFu;
+      }
+    }
+  }
+}
+
+// Source pixels for a stretched blit: each destination column and row takes
+// the nearest source one, or, when shrinking in an AND/OR mode, combines all
+// source pixels that fall onto it.
+struct Stretch {
+  const Surface* src;
+  SrcMap map;
+  int mode;
+  std::vector<int64_t> colLo, colHi;  // per visible destination column, source range
+  int64_t colBase;                    // destination column of colLo[0]
+  int64_t dstX, dstY, dstW, dstH, srcY, srcH;
+  bool flipY;
+
+  static void ranges(int64_t d, int64_t s, int64_t so, bool flip, bool combine, int64_t i0, int64_t i1,
+                     std::vector<int64_t>& lo, std::vector<int64_t>& hi) {
+    lo.resize(static_cast<size_t>(std::max<int64_t>(i1 - i0, 0)));
+    hi.resize(lo.size());
+    for (int64_t i = i0; i < i1; ++i) {
+      int64_t a, b;
+      if (combine && s > d) {
+        a = static_cast<int64_t>(static_cast<__int128>(i) * s / d);
+        b = static_cast<int64_t>(static_cast<__int128>(i + 1) * s / d);
+      } else {
+        a = static_cast<int64_t>(static_cast<__int128>(2 * i + 1) * s / (2 * d));
+        b = a + 1;
+      }
+      if (flip) {
+        int64_t na = s - b, nb = s - a;
+        a = na;
+        b = nb;
+      }
+      lo[static_cast<size_t>(i - i0)] = so + a;
+      hi[static_cast<size_t>(i - i0)] = so + b;
+    }
+  }
+
+  void operator()(int64_t y, int64_t a, int64_t b, uint32_t* out, uint8_t* valid) const {
+    bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
+    int64_t i = y - dstY, r0, r1;
+    if (combine && srcH > dstH) {
+      r0 = static_cast<int64_t>(static_cast<__int128>(i) * srcH / dstH);
+      r1 = static_cast<int64_t>(static_cast<__int128>(i + 1) * srcH / dstH);
+    } else {
+      r0 = static_cast<int64_t>(static_cast<__int128>(2 * i + 1) * srcH / (2 * dstH));
+      r1 = r0 + 1;
+    }
+    if (flipY) {
+      int64_t n0 = srcH - r1, n1 = srcH - r0;
+      r0 = n0;
+      r1 = n1;
+    }
+    r0 += srcY;
+    r1 += srcY;
+    r0 = std::max<int64_t>(r0, 0);
+    r1 = std::min<int64_t>(r1, src->height);
+    if (r0 >= r1) return;
+    for (int64_t x = a; x < b; ++x) {
+      size_t c = static_cast<size_t>(x - dstX - colBase);
+      int64_t c0 = std::max<int64_t>(colLo[c], 0), c1 = std::min<int64_t>(colHi[c], src->width);
+      if (c0 >= c1) continue;
+      uint32_t v = src->row(static_cast<int32_t>(r0))[c0];
+      for (int64_t yy = r0; yy < r1; ++yy)
+        for (int64_t xx = c0; xx < c1; ++xx) {
+          uint32_t p = src->row(static_cast<int32_t>(yy))[xx];
+          v = mode == BLACKONWHITE ? (v & p) : (v | p);
+        }
+      out[x - a] = map(v);
+      valid[x - a] = 1;
+    }
+  }
+};
+
+}  // namespace
+
+// Stretches src (a surface, possibly the destination's own) into the DC;
+// coordinates are the DC's (destination) and the source surface's.
+bool stretchInto(Dc& dst, int64_t x, int64_t y, int64_t w, int64_t h, const Surface& srcIn, int64_t sx, int64_t sy,
+                 int64_t sw, int64_t sh, uint8_t rop, const SrcMap& map) {
+  bool flipX = false, flipY = false;
+  if (w < 0) { x += w + 1; w = -w; flipX = !flipX; }
+  if (h < 0) { y += h + 1; h = -h; flipY = !flipY; }
+  if (sw < 0) { sx += sw + 1; sw = -sw; flipX = !flipX; }
+  if (sh < 0) { sy += sh + 1; sh = -sh; flipY = !flipY; }
+  if (w == 0 || h == 0 || sw == 0 || sh == 0) return true;
+  x += dst.origin.x;
+  y += dst.origin.y;
+  // Copy the source first when it is the destination's own surface, so
+  // overlapping areas read the old pixels.
+  Surface copy;
+  const Surface* src = &srcIn;
+  if (usesSource(rop) && dst.surface == &srcIn) {
+    int64_t cx0 = std::clamp<int64_t>(sx, 0, srcIn.width), cx1 = std::clamp<int64_t>(sx + sw, 0, srcIn.width);
+    int64_t cy0 = std::clamp<int64_t>(sy, 0, srcIn.height), cy1 = std::clamp<int64_t>(sy + sh, 0, srcIn.height);
+    surfaceAllocate(copy, static_cast<int32_t>(cx1 - cx0), static_cast<int32_t>(cy1 - cy0), srcIn.mono, 0);
+    for (int64_t yy = cy0; yy < cy1; ++yy)
+      std::copy_n(srcIn.row(static_cast<int32_t>(yy)) + cx0, cx1 - cx0, copy.row(static_cast<int32_t>(yy - cy0)));
+    sx -= cx0;
+    sy -= cy0;
+    src = &copy;
+  }
+  Stretch st{src, map, dst.st.stretchMode, {}, {}, 0, x, y, w, h, sy, sh, flipY};
+  bool combine = st.mode == BLACKONWHITE || st.mode == WHITEONBLACK;
+  // Only columns that can be visible are mapped: w may be huge.
+  Target t = dcTarget(dst);
+  int64_t i0 = std::clamp<int64_t>(int64_t{t.box.left} - x, 0, w), i1 = std::clamp<int64_t>(int64_t{t.box.right} - x, i0, w);
+  st.colBase = i0;
+  Stretch::ranges(w, sw, sx, flipX, combine, i0, i1, st.colLo, st.colHi);
+  blitCore(dst, x, y, w, h, rop, false, st);
+  return true;
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  Dc* dc = dcGet(hdc);
+  if (!dc) return FALSE;
+  dcRecord(*dc, "PatBlt", {x, y, w, h, rop});
+  if (!dcDraws(*dc)) return TRUE;
+  int64_t X = x, Y = y, W = w, H = h;
+  if (W < 0) { X += W; W = -W; }
+  if (H < 0) { Y += H; H = -H; }
+  uint8_t code = static_cast<uint8_t>(rop >> 16);
+  blitCore(*dc, X + dc->origin.x, Y + dc->origin.y, W, H, code, false,
+           [](int64_t, int64_t, int64_t, uint32_t*, uint8_t*) {});
+  return TRUE;
+}
+
+BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, DWORD rop) {
+  Dc* dst = dcGet(hdst);
+  if (!dst) return FALSE;
+  uint8_t code = static_cast<uint8_t>(rop >> 16);
+  Dc* src = usesSource(code) ? dcGet(hsrc) : nullptr;
+  if (usesSource(code) && (!src || !src->surface)) return FALSE;
+  dcRecord(*dst, "StretchBlt", {x, y, w, h, hsrc.v, sx, sy, sw, sh, rop});
+  if (!dcDraws(*dst)) return TRUE;
+  if (!src) return PatBlt(hdst, x, y, w, h, rop);
+  SrcMap map = makeMap(*dst, *src);
+  return stretchInto(*dst, x, y, w, h, *src->surface, int64_t{sx} + src->origin.x, int64_t{sy} + src->origin.y, sw,
+                     sh, code, map);
+}
+
+BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, DWORD rop) {
+  Dc* dst = dcGet(hdst);
+  if (!dst) return FALSE;
+  uint8_t code = static_cast<uint8_t>(rop >> 16);
+  if (!usesSource(code)) return PatBlt(hdst, x, y, w, h, rop);
+  Dc* src = dcGet(hsrc);
+  if (!src || !src->surface) return FALSE;
+  dcRecord(*dst, "BitBlt", {x, y, w, h, hsrc.v, sx, sy, rop});
+  if (!dcDraws(*dst) || w <= 0 || h <= 0) return TRUE;
+  SrcMap map = makeMap(*dst, *src);
+  int mode = dst->st.stretchMode;
+  dst->st.stretchMode = COLORONCOLOR;  // 1:1, no combining
+  bool ok = stretchInto(*dst, x, y, w, h, *src->surface, int64_t{sx} + src->origin.x, int64_t{sy} + src->origin.y, w,
+                        h, code, map);
+  dst->st.stretchMode = mode;
+  return ok;
+}
+
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect) {
+  Dc* dc = dcGet(hdc);
+  if (!dc) return FALSE;
+  dcRecord(*dc, "ScrollDC", {dx, dy});
+  // Everything in DC coordinates: the area that may change is scroll ∩ clip
+  // ∩ the DC's clip; what it cannot refill from itself is reported.
+  Region dcClip = dc->effClip;
+  rgnOffset(dcClip, -dc->origin.x, -dc->origin.y);
+  Region area = dcClip, r;
+  if (scroll) {
+    rgnSetRect(r, scroll->left, scroll->top, scroll->right, scroll->bottom);
+    area = rgnCombine(area, r, RgnOp::And);
+  }
+  Region limit = dcClip;
+  if (clip) {
+    rgnSetRect(r, clip->left, clip->top, clip->right, clip->bottom);
+    limit = rgnCombine(limit, r, RgnOp::And);
+  }
+  Region moved = area;
+  rgnOffset(moved, dx, dy);
+  moved = rgnCombine(moved, limit, RgnOp::And);
+  if (dcDraws(*dc) && !rgnEmpty(moved)) {
+    // Read every source pixel before writing any: destination rectangles may
+    // overlap each other's sources.
+    std::vector<RECT> rects = rgnRects(moved);
+    std::vector<uint32_t> saved;
+    for (const RECT& rc : rects)
+      for (int32_t y = rc.top; y < rc.bottom; ++y) {
+        const uint32_t* from = dc->surface->row(y - dy + dc->origin.y) + (rc.left - dx + dc->origin.x);
+        saved.insert(saved.end(), from, from + (rc.right - rc.left));
+      }
+    size_t k = 0;
+    for (const RECT& rc : rects)
+      for (int32_t y = rc.top; y < rc.bottom; ++y) {
+        std::copy_n(saved.data() + k, rc.right - rc.left, dc->surface->row(y + dc->origin.y) + (rc.left + dc->origin.x));
+        k += static_cast<size_t>(rc.right - rc.left);
+      }
+  }
+  Region uncovered = rgnCombine(rgnCombine(area, limit, RgnOp::And), moved, RgnOp::Diff);
+  if (RegionObj* u = regionGet(update)) u->rgn = uncovered;
+  if (updateRect) *updateRect = rgnBox(uncovered);
+  return TRUE;
+}

@@ -1,0 +1,59 @@
+// Internal entry points of GDI for the window layer, printing, metafiles and
+// tests: DCs over a given surface, call recording, pixel access.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/src/surface.h"
+#include "platform/win/gdi.h"
+
+namespace platform::gdi {
+
+// One recorded GDI call with the drawing state it ran under.
+struct CallRecord {
+  std::string name;
+  std::vector<int64_t> args;
+  int rop2 = 0;
+  int penStyle = 0, penWidth = 0;
+  COLORREF penColor = 0;
+  UINT brushStyle = 0;
+  COLORREF brushColor = 0;
+  COLORREF textColor = 0, bkColor = 0;
+  int bkMode = 0;
+};
+using CallSink = void (*)(void* ctx, const CallRecord& call);
+
+// A DC drawing into `surface` (a window's backing store) with its (0, 0) at
+// `origin` and drawing only inside `visible` (surface coordinates: the
+// window's visible rectangles, already cut to the update region inside
+// BeginPaint). The DC starts in the default state.
+HDC createWindowDc(Surface* surface, POINT origin, std::span<const RECT> visible);
+// Moves an existing window DC (a CS_OWNDC window's, whose state persists) to a
+// new origin and visible area.
+bool setWindowDcArea(HDC hdc, POINT origin, std::span<const RECT> visible);
+// Ends a window DC made by createWindowDc.
+bool releaseWindowDc(HDC hdc);
+// A DC that answers metrics for the screen and draws nothing (GetDC(NULL)).
+HDC createInfoDc();
+// A printer page or export surface of the given size and resolution, white.
+HDC createPageDc(int32_t width, int32_t height, int32_t dpiX, int32_t dpiY);
+// A DC whose every call goes to `sink` and draws nothing (recording surfaces).
+HDC createRecordingDc(CallSink sink, void* ctx);
+
+// Sends every later call on hdc to sink as well as drawing it; null stops.
+void setCallSink(HDC hdc, CallSink sink, void* ctx);
+// A recorder collecting into a vector, for tests.
+void recordInto(HDC hdc, std::vector<CallRecord>* out);
+
+// The pixels a DC draws on (its selected bitmap, page or store); null for none.
+const Surface* dcSurface(HDC hdc);
+const Surface* bitmapSurface(HBITMAP bmp);
+// Screen facts reported by GetDeviceCaps and used by GetDC(NULL).
+void setScreenSize(int32_t width, int32_t height);
+// Makes every DC report 2 colours (NUMCOLORS), as a monochrome display does.
+void setReportTwoColours(bool on);
+
+}  // namespace platform::gdi

@@ -1,0 +1,28 @@
+// Kernel objects behind handles: how each kind is closed and waited on, so
+// that CloseHandle and WaitForSingleObject serve every kind (processes here;
+// threads, pipes and events register theirs).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/src/handle_table.h"
+
+namespace platform::kernel {
+
+// Frees the object of a live handle of the kind and removes the handle.
+using CloseFn = bool (*)(uint32_t handle);
+// WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+using WaitFn = uint32_t (*)(uint32_t handle, uint32_t milliseconds);
+
+void registerKind(handles::Kind kind, CloseFn close, WaitFn wait);
+
+}  // namespace platform::kernel
+
+namespace platform::process {
+
+// A handle of kind Process for pid; `child` when we started it (we reap it).
+uint32_t addHandle(int pid, bool child);
+// Reaps every child of ours that has ended, keeping its exit code.
+void reapChildren();
+
+}  // namespace platform::process

@@ -1,0 +1,366 @@
+// Processes from /proc: the snapshot, process handles, times and waits.
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/src/kernel_object.h"
+#include "platform/src/path_edge.h"
+#include "platform/win/kernel.h"
+
+namespace platform::process {
+namespace {
+
+namespace handles = platform::handles;
+
+constexpr uint32_t currentProcessPseudo = 0xFFFFFFFFu;
+
+struct Snapshot {
+  std::vector<PROCESSENTRY32> entries;
+  size_t next = 0;
+};
+
+struct Process {
+  int pid = 0;
+  bool child = false;
+};
+
+// Exit codes of children we reaped, until their last handle goes.
+struct Children {
+  std::mutex lock;
+  std::vector<int> running;
+  std::map<int, int> exitCodes;
+};
+Children& children() {
+  static auto* c = new Children;  // used until the end: no destructor order games
+  return *c;
+}
+
+struct StatFields {
+  int ppid = 0;
+  uint64_t utime = 0, stime = 0, startTime = 0;
+  uint32_t threads = 0;
+};
+
+// Fields of /proc/<pid>/stat; the name field may hold blanks and ")".
+std::optional<StatFields> readStat(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::vector<std::string> f;  // f[0] is field 3 (state)
+  size_t i = close + 2;
+  while (i < line.size()) {
+    size_t e = line.find(' ', i);
+    if (e == std::string::npos) e = line.size();
+    f.push_back(line.substr(i, e - i));
+    i = e + 1;
+  }
+  if (f.size() < 20) return std::nullopt;
+  StatFields s;
+  s.ppid = std::atoi(f[1].c_str());
+  s.utime = std::strtoull(f[11].c_str(), nullptr, 10);
+  s.stime = std::strtoull(f[12].c_str(), nullptr, 10);
+  s.threads = static_cast<uint32_t>(std::strtoul(f[17].c_str(), nullptr, 10));
+  s.startTime = std::strtoull(f[19].c_str(), nullptr, 10);
+  return s;
+}
+
+// Base name of the executable, else the kernel's short name.
+std::string processName(int pid) {
+  std::string base = "/proc/" + std::to_string(pid);
+  char buf[4096];
+  ssize_t n = readlink((base + "/exe").c_str(), buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, static_cast<size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.ends_with(deleted)) exe.resize(exe.size() - deleted.size());
+    return std::string(platform::paths::nameOf(exe));
+  }
+  std::ifstream in(base + "/comm");
+  std::string comm;
+  std::getline(in, comm);
+  return comm;
+}
+
+bool ownedByUs(int pid) {
+  struct stat st;
+  return stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == getuid();
+}
+
+// 100-ns units since 1601 for a time in clock ticks after boot.
+FILETIME fileTimeOfTicks(uint64_t ticks, bool sinceBoot) {
+  static const uint64_t bootSeconds = [] {
+    std::ifstream in("/proc/stat");
+    std::string key;
+    uint64_t value = 0;
+    while (in >> key) {
+      if (key == "btime") {
+        in >> value;
+        break;
+      }
+      in.ignore(1 << 20, '\n');
+    }
+    return value;
+  }();
+  const uint64_t hz = static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+  uint64_t t = ticks * 10000000ull / hz;
+  if (sinceBoot) t += (bootSeconds + 11644473600ull) * 10000000ull;
+  return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFFu), static_cast<DWORD>(t >> 32)};
+}
+
+void fillEntry(PROCESSENTRY32& e, int pid, const StatFields& s, const std::string& name) {
+  e = PROCESSENTRY32{};
+  e.th32ProcessID = static_cast<DWORD>(pid);
+  e.cntThreads = s.threads;
+  e.th32ParentProcessID = static_cast<DWORD>(s.ppid);
+  e.pcPriClassBase = 8;
+  std::snprintf(e.szExeFile, sizeof e.szExeFile, "%s", name.c_str());
+}
+
+bool closeSnapshot(uint32_t h) {
+  auto* s = static_cast<Snapshot*>(handles::get(h, handles::Kind::Snapshot));
+  if (!s || !handles::remove(h, handles::Kind::Snapshot)) return false;
+  delete s;
+  return true;
+}
+
+std::optional<int> reapedExitCode(int pid) {
+  Children& c = children();
+  std::lock_guard g(c.lock);
+  auto it = c.exitCodes.find(pid);
+  if (it == c.exitCodes.end()) return std::nullopt;
+  return it->second;
+}
+
+bool alive(const Process& p) {
+  if (p.child) {
+    reapChildren();
+    return !reapedExitCode(p.pid).has_value();
+  }
+  return kill(p.pid, 0) == 0 || errno == EPERM;
+}
+
+bool closeProcess(uint32_t h) {
+  auto* p = static_cast<Process*>(handles::get(h, handles::Kind::Process));
+  if (!p || !handles::remove(h, handles::Kind::Process)) return false;
+  if (p->child) {
+    Children& c = children();
+    std::lock_guard g(c.lock);
+    c.exitCodes.erase(p->pid);
+  }
+  delete p;
+  return true;
+}
+
+uint32_t waitProcess(uint32_t h, uint32_t ms) {
+  auto* p = static_cast<Process*>(handles::get(h, handles::Kind::Process, ERROR_INVALID_HANDLE));
+  if (!p) return WAIT_FAILED;
+  Process proc = *p;
+  if (!alive(proc)) return WAIT_OBJECT_0;
+  // A pidfd turns readable when the process ends; without one, poll.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, proc.pid, 0));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  uint32_t result = WAIT_TIMEOUT;
+  for (;;) {
+    if (!alive(proc)) {
+      result = WAIT_OBJECT_0;
+      break;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (ms != INFINITE && now >= deadline) break;
+    int slice = 1;
+    if (pidfd >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+      slice = ms == INFINITE || left > 1000 ? 1000 : static_cast<int>(left);
+      pollfd pfd{pidfd, POLLIN, 0};
+      poll(&pfd, 1, slice);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return result;
+}
+
+const bool registered = [] {
+  platform::kernel::registerKind(handles::Kind::Snapshot, closeSnapshot, nullptr);
+  platform::kernel::registerKind(handles::Kind::Process, closeProcess, waitProcess);
+  return true;
+}();
+
+}  // namespace
+
+uint32_t addHandle(int pid, bool child) {
+  auto* p = new Process{pid, child};
+  if (child) {
+    Children& c = children();
+    std::lock_guard g(c.lock);
+    c.running.push_back(pid);
+  }
+  uint32_t h = handles::add(handles::Kind::Process, p);
+  if (!h) delete p;
+  return h;
+}
+
+void reapChildren() {
+  Children& c = children();
+  std::lock_guard g(c.lock);
+  for (size_t i = 0; i < c.running.size();) {
+    int status = 0;
+    pid_t r = waitpid(c.running[i], &status, WNOHANG);
+    if (r == 0) {
+      ++i;
+      continue;
+    }
+    int code = 0;
+    if (r > 0) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    c.exitCodes[c.running[i]] = code;
+    c.running.erase(c.running.begin() + static_cast<ptrdiff_t>(i));
+  }
+}
+
+}  // namespace platform::process
+
+namespace proc = platform::process;
+namespace handles = platform::handles;
+
+PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
+  if (!(flags & TH32CS_SNAPPROCESS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto snap = std::make_unique<proc::Snapshot>();
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/proc"), closedir);
+  if (!dir) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  while (dirent* e = readdir(dir.get())) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (*end || pid <= 0 || !proc::ownedByUs(static_cast<int>(pid))) continue;
+    auto st = proc::readStat(static_cast<int>(pid));
+    if (!st) continue;  // ended meanwhile
+    PROCESSENTRY32 entry;
+    proc::fillEntry(entry, static_cast<int>(pid), *st, proc::processName(static_cast<int>(pid)));
+    snap->entries.push_back(entry);
+  }
+  uint32_t h = handles::add(handles::Kind::Snapshot, snap.get());
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  snap.release();
+  return HANDLE(h);
+}
+
+namespace {
+BOOL snapshotEntry(HANDLE snapshot, LPPROCESSENTRY32 entry, bool first) {
+  auto* s = static_cast<proc::Snapshot*>(handles::get(snapshot.v, handles::Kind::Snapshot, ERROR_INVALID_HANDLE));
+  if (!s) return FALSE;
+  if (!entry || entry->dwSize != sizeof(PROCESSENTRY32)) {
+    SetLastError(ERROR_BAD_LENGTH);
+    return FALSE;
+  }
+  if (first) s->next = 0;
+  if (s->next >= s->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *entry = s->entries[s->next++];
+  return TRUE;
+}
+}  // namespace
+
+PLATFORM_API BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry) { return snapshotEntry(snapshot, entry, true); }
+PLATFORM_API BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry) { return snapshotEntry(snapshot, entry, false); }
+
+PLATFORM_API DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+PLATFORM_API HANDLE GetCurrentProcess() { return HANDLE(proc::currentProcessPseudo); }
+
+PLATFORM_API HANDLE OpenProcess(DWORD /*access*/, BOOL /*inheritHandle*/, DWORD processId) {
+  int pid = static_cast<int>(processId);
+  struct stat st;
+  if (pid <= 0 || stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return HANDLE();
+  }
+  if (st.st_uid != getuid()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return HANDLE();
+  }
+  uint32_t h = proc::addHandle(pid, false);
+  if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return HANDLE(h);
+}
+
+namespace {
+// The pid behind a process handle or the pseudo handle; 0 when invalid.
+int pidOf(HANDLE process, bool* child = nullptr) {
+  if (process.v == proc::currentProcessPseudo) {
+    if (child) *child = false;
+    return getpid();
+  }
+  auto* p = static_cast<proc::Process*>(handles::get(process.v, handles::Kind::Process, ERROR_INVALID_HANDLE));
+  if (!p) return 0;
+  if (child) *child = p->child;
+  return p->pid;
+}
+}  // namespace
+
+PLATFORM_API BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel,
+                                  FILETIME* user) {
+  int pid = pidOf(process);
+  if (!pid) return FALSE;
+  auto st = proc::readStat(pid);
+  if (!st) {
+    SetLastError(ERROR_ACCESS_DENIED);  // the process has ended and gone
+    return FALSE;
+  }
+  if (creation) *creation = proc::fileTimeOfTicks(st->startTime, true);
+  if (exit) *exit = FILETIME{};
+  if (kernel) *kernel = proc::fileTimeOfTicks(st->stime, false);
+  if (user) *user = proc::fileTimeOfTicks(st->utime, false);
+  return TRUE;
+}
+
+PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+  bool child = false;
+  int pid = pidOf(process, &child);
+  if (!pid) return FALSE;
+  if (!exitCode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (child) {
+    proc::reapChildren();
+    if (auto code = proc::reapedExitCode(pid)) {
+      *exitCode = static_cast<DWORD>(*code);
+      return TRUE;
+    }
+    *exitCode = STILL_ACTIVE;
+    return TRUE;
+  }
+  // Another parent's process: only whether it still runs is known.
+  *exitCode = proc::alive(proc::Process{pid, false}) ? STILL_ACTIVE : 0;
+  return TRUE;
+}

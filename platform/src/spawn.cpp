@@ -1,0 +1,50 @@
+// _spawnl: a new process with the argument vector exactly as given.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "platform/src/kernel_object.h"
+#include "platform/src/path_edge.h"
+#include "platform/win/crt.h"
+#include "platform/win/kernel.h"
+
+extern char** environ;
+
+PLATFORM_API intptr_t _spawnl(int mode, const char* path, const char* arg0, ...) {
+  if (!path || !arg0 || (mode != _P_WAIT && mode != _P_NOWAIT)) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::vector<char*> argv{const_cast<char*>(arg0)};
+  va_list ap;
+  va_start(ap, arg0);
+  while (const char* a = va_arg(ap, const char*)) argv.push_back(const_cast<char*>(a));
+  va_end(ap);
+  argv.push_back(nullptr);
+
+  platform::process::reapChildren();
+  std::string program = platform::paths::resolve(path);
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (err != 0) {
+    errno = err;
+    return -1;
+  }
+  if (mode == _P_WAIT) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  uint32_t h = platform::process::addHandle(pid, true);
+  if (!h) {
+    errno = ENOMEM;  // the child runs on and is reaped by later calls
+    return -1;
+  }
+  return static_cast<intptr_t>(h);
+}

@@ -1,0 +1,106 @@
+// C run-time specifics of the platform layer.
+//
+// Functions that exist only in the Windows run-time keep their names
+// (_control87, _clearfp, _statusfp, _fpreset, _spawnl, _stricmp, _strnicmp).
+// Where glibc has a function of the same name with other behaviour, the
+// Windows behaviour has its own name, and glibc's own stays untouched:
+//   win_fopen      fopen through the path edge; without "b", reading drops
+//                  the CR of every CR LF pair (writing stays plain LF).
+//   win_setlocale  Windows-style locale names ("French_France.1252"); numbers
+//                  always stay in the "C" locale.
+//   win_signal     signal; a handler of a fault (SIGFPE, SIGILL, SIGSEGV,
+//                  SIGABRT) runs, and then the process ends with _exit, since
+//                  returning would re-run the faulting instruction.
+//   win_errno      errno in the Windows numbering.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/win/types.h"
+
+// ---- Floating point ----------------------------------------------------------
+// The control word (a set bit masks the exception). Exceptions always stay
+// masked: an unmask request is recorded and reported by the next _control87,
+// but no trap is enabled, so 1.0/0.0 is infinity in every mode. Rounding and
+// denormal flushing are applied.
+constexpr uint32_t _EM_INEXACT = 0x1;
+constexpr uint32_t _EM_UNDERFLOW = 0x2;
+constexpr uint32_t _EM_OVERFLOW = 0x4;
+constexpr uint32_t _EM_ZERODIVIDE = 0x8;
+constexpr uint32_t _EM_INVALID = 0x10;
+constexpr uint32_t _EM_DENORMAL = 0x80000;
+constexpr uint32_t _MCW_EM = 0x8001F;
+constexpr uint32_t _RC_NEAR = 0x0;
+constexpr uint32_t _RC_DOWN = 0x100;
+constexpr uint32_t _RC_UP = 0x200;
+constexpr uint32_t _RC_CHOP = 0x300;
+constexpr uint32_t _MCW_RC = 0x300;
+constexpr uint32_t _PC_64 = 0x0;
+constexpr uint32_t _PC_53 = 0x10000;
+constexpr uint32_t _PC_24 = 0x20000;
+constexpr uint32_t _MCW_PC = 0x30000;
+constexpr uint32_t _DN_SAVE = 0x0;
+constexpr uint32_t _DN_FLUSH = 0x1000000;
+constexpr uint32_t _MCW_DN = 0x3000000;
+constexpr uint32_t _CW_DEFAULT = _RC_NEAR | _PC_53 | _MCW_EM;
+
+// Status word bits.
+constexpr uint32_t _SW_INEXACT = 0x1;
+constexpr uint32_t _SW_UNDERFLOW = 0x2;
+constexpr uint32_t _SW_OVERFLOW = 0x4;
+constexpr uint32_t _SW_ZERODIVIDE = 0x8;
+constexpr uint32_t _SW_INVALID = 0x10;
+constexpr uint32_t _SW_DENORMAL = 0x80000;
+
+// Sets the bits of `mask` to those of `value`; returns the new word.
+PLATFORM_API uint32_t _control87(uint32_t value, uint32_t mask);
+// The status word, then cleared.
+PLATFORM_API uint32_t _clearfp();
+PLATFORM_API uint32_t _statusfp();
+// Clears the status and restores the default control word.
+PLATFORM_API void _fpreset();
+
+// ---- Signals, locale, errno --------------------------------------------------
+using win_sighandler_t = void (*)(int);
+// SIG_DFL, SIG_IGN or a handler; returns the previous one, SIG_ERR for a
+// signal the run-time does not know.
+PLATFORM_API win_sighandler_t win_signal(int sig, win_sighandler_t handler);
+
+// category is one of <clocale>'s LC_*. "" takes the language from the
+// environment (LC_ALL, LC_MESSAGES, LANG): "French_France.1252",
+// "German_Germany.1252", "Italian_Italy.1252", "Portuguese_Brazil.1252",
+// "Russian_Russia.1251", "Spanish_Spain.1252", "Swedish_Sweden.1252", else
+// "English_United States.1252". A name beginning with one of these languages
+// (or "C") is taken; NULL returns the current name; anything else fails.
+PLATFORM_API const char* win_setlocale(int category, const char* locale);
+
+// Windows errno values that differ from Linux; 1-34 are the same.
+constexpr int WIN_EDEADLK = 36;
+constexpr int WIN_ENAMETOOLONG = 38;
+constexpr int WIN_ENOLCK = 39;
+constexpr int WIN_ENOSYS = 40;
+constexpr int WIN_ENOTEMPTY = 41;
+constexpr int WIN_EILSEQ = 42;
+// errno (or the given Linux value) in the Windows numbering; values Windows
+// lacks become EIO (5).
+PLATFORM_API int win_errno();
+PLATFORM_API int win_errnoFrom(int linuxErrno);
+
+// ---- Files ----------------------------------------------------------------------
+// Mode letters as on Windows ("t" is accepted and means the default text mode).
+PLATFORM_API FILE* win_fopen(const char* path, const char* mode);
+
+// ---- Processes -----------------------------------------------------------------
+constexpr int _P_WAIT = 0;
+constexpr int _P_NOWAIT = 1;
+// _P_NOWAIT: the new process's handle (a HANDLE value, for
+// WaitForSingleObject and CloseHandle); _P_WAIT: its exit code. The
+// arguments, ended by a null pointer, reach the program exactly as given (no
+// shell). -1 with errno on failure.
+PLATFORM_API intptr_t _spawnl(int mode, const char* path, const char* arg0, ...);
+
+// ---- Strings ---------------------------------------------------------------------
+// Compare without ASCII case.
+PLATFORM_API int _stricmp(const char* a, const char* b);
+PLATFORM_API int _strnicmp(const char* a, const char* b, size_t n);

@@ -1,0 +1,10 @@
+// A library with an entry exported by ordinal, as plug-ins export theirs.
+#include "platform/win/kernel.h"
+
+namespace {
+int pluginInit() { return 4711; }
+}  // namespace
+
+PLATFORM_EXPORT_ORDINAL(1, pluginInit);
+
+extern "C" __attribute__((visibility("default"))) int kxNamedEntry() { return 17; }

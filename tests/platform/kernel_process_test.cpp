@@ -1,0 +1,129 @@
+#include <strings.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win/crt.h"
+#include "platform/win/kernel.h"
+#include "tests/platform/kernel_test_util.h"
+
+namespace {
+
+const std::string peer = std::string(KX_TEST_BIN_DIR) + "/KxPeer";
+
+uint64_t ticksOf(FILETIME t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The snapshot entry of a process whose name contains `part` without case.
+std::vector<PROCESSENTRY32> findByName(const char* part) {
+  std::vector<PROCESSENTRY32> found;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32 e;
+  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e))
+    if (strcasestr(e.szExeFile, part)) found.push_back(e);
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  CloseHandle(snap);
+  return found;
+}
+
+TEST(KernelProcess, SnapshotFindsAChildByNameWithoutCase) {
+  intptr_t child = _spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "sleep", "20000", nullptr);
+  ASSERT_GT(child, 0);
+  HANDLE h(static_cast<uint32_t>(child));
+
+  // Other tests may run helpers of the same name meanwhile: ours is our child.
+  std::vector<PROCESSENTRY32> found;
+  for (const PROCESSENTRY32& e : findByName("kxpeer"))
+    if (e.th32ParentProcessID == GetCurrentProcessId()) found.push_back(e);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_STREQ(found[0].szExeFile, "KxPeer");
+  EXPECT_GE(found[0].cntThreads, 1u);
+  EXPECT_FALSE(findByName(("platform_tests")).empty());  // ourselves
+
+  // The child was created after us, as the hand-off compares.
+  FILETIME ours, theirs, exitTime, kernel, user;
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &ours, &exitTime, &kernel, &user));
+  HANDLE opened = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, found[0].th32ProcessID);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(GetProcessTimes(opened, &theirs, &exitTime, &kernel, &user));
+  EXPECT_GE(ticksOf(theirs), ticksOf(ours));
+  // FILETIME counts from 1601: any time after 2020 is beyond this.
+  EXPECT_GT(ticksOf(ours), 132223104000000000ull);
+  EXPECT_EQ(ticksOf(exitTime), 0u);
+  EXPECT_TRUE(CloseHandle(opened));
+
+  EXPECT_EQ(WaitForSingleObject(h, 10), WAIT_TIMEOUT);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  kill(static_cast<pid_t>(found[0].th32ProcessID), SIGTERM);
+  EXPECT_EQ(WaitForSingleObject(h, 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));  // stale now
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(KernelProcess, SpawnPassesArgumentsExactlyAndWaitsEndWithTheChild) {
+  kxtest::TempDir dir;
+  std::string out = dir / "args";
+  std::vector<std::string> args = {"two words", "a;b", "$HOME", "*", "\"quoted\"", ""};
+  intptr_t child = _spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "args", out.c_str(), args[0].c_str(), args[1].c_str(),
+                           args[2].c_str(), args[3].c_str(), args[4].c_str(), args[5].c_str(), nullptr);
+  ASSERT_GT(child, 0);
+  HANDLE h(static_cast<uint32_t>(child));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  DWORD code = 99;
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(h);
+
+  std::string expected;
+  for (const std::string& a : args) expected += a + '\0';
+  EXPECT_EQ(kxtest::readFile(out), expected);
+}
+
+TEST(KernelProcess, SpawnWaitAndFailures) {
+  EXPECT_EQ(_spawnl(_P_WAIT, peer.c_str(), "KxPeer", "exit", "7", nullptr), 7);
+  errno = 0;
+  EXPECT_EQ(_spawnl(_P_NOWAIT, "/nonexistent/program", "x", nullptr), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(_spawnl(5, peer.c_str(), "KxPeer", nullptr), -1);
+
+  EXPECT_FALSE(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 0));
+  if (getuid() != 0) {
+    EXPECT_FALSE(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 1));  // another user's (init)
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  for (HANDLE bad : {HANDLE(), INVALID_HANDLE_VALUE, HANDLE(0x12345)}) {
+    EXPECT_EQ(WaitForSingleObject(bad, 0), WAIT_FAILED);
+    EXPECT_FALSE(CloseHandle(bad));
+    PROCESSENTRY32 e;
+    EXPECT_FALSE(Process32First(bad, &e));
+  }
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 e;
+  e.dwSize = 8;
+  EXPECT_FALSE(Process32First(snap, &e));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
+  EXPECT_EQ(WaitForSingleObject(snap, 0), WAIT_FAILED);  // snapshots are never signalled
+  CloseHandle(snap);
+}
+
+TEST(KernelModule, ProgramFileNameComesFromProc) {
+  char buf[MAX_PATH];
+  DWORD n = GetModuleFileNameA(HMODULE(), buf, sizeof buf);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(std::string(buf, n), std::string(KX_TEST_BIN_DIR) + "/platform_tests");
+  char small[5];
+  EXPECT_EQ(GetModuleFileNameA(HMODULE(), small, sizeof small), 5u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::string(small), std::string(buf, 4));
+}
+
+}  // namespace
