@@ -60,13 +60,6 @@ int32_t glyphLoadFlags();
 // between threads safely).
 void withFreeType(const std::function<void()>& f);
 
-// ---- Code pages (text_codepage.cpp) ----
-
-// The process ANSI code page: 1252 or 1251.
-uint32_t processCodePage();
-// Unicode of a byte in code page 1252 or 1251 (other pages read as 1252).
-uint32_t byteToUnicode(uint32_t codePage, uint8_t byte);
-
 // ---- Realised fonts (font_object.cpp) ----
 
 struct Glyph {

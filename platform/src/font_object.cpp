@@ -14,16 +14,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/src/codepage.h"
 #include "platform/src/font_internal.h"
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
-
-// With the GDI module present a font handle holds GDI's object (selection
-// counts, deferred deletion) and the realised font lives beside it here.
-#if __has_include("platform/src/gdi_internal.h")
 #include "platform/src/gdi_internal.h"
-#define KX_FONTS_ON_GDI 1
-#endif
 
 namespace platform::font {
 namespace {
@@ -58,7 +53,7 @@ uint32_t codePageOf(BYTE charSet) {
     default:
       // DEFAULT_CHARSET, and the SHIFTJIS_CHARSET the UI's named fonts ask
       // for: the program's strings are in the process code page either way.
-      return processCodePage();
+      return GetACP();
   }
 }
 
@@ -219,19 +214,14 @@ std::unique_ptr<Font> realiseStock(const StockSpec& s) {
   return f;
 }
 
-#ifdef KX_FONTS_ON_GDI
+// A font handle holds GDI's object, which carries selection counts and
+// deferred deletion; the realised font lives beside it in fontTable.
 uint32_t newHandle() {
   auto* obj = new gdi::FontObj;
   uint32_t h = handles::add(handles::Kind::Font, obj);
   if (!h) delete obj;
   return h;
 }
-#else
-uint32_t newHandle() {
-  static char slot;  // the handle only marks the kind; the font is in fontTable
-  return handles::add(handles::Kind::Font, &slot);
-}
-#endif
 
 // Adds a realised font under a new handle; NULL when the table is full.
 HFONT publish(std::unique_ptr<Font> f) {
@@ -251,7 +241,7 @@ HFONT publish(std::unique_ptr<Font> f) {
 
 uint32_t codePoint(const Font& f, uint8_t byte) {
   if (f.symbolMap) return 0xF000u + byte;
-  return byteToUnicode(f.codePage, byte);
+  return platform::codepage::toUnicode(f.codePage, byte);
 }
 
 std::unique_ptr<Font> realise(const LOGFONTA& in) {
@@ -284,7 +274,6 @@ Font* fromHandle(HFONT h) {
   }
   auto& t = fontTable();
   if (auto it = t.find(h.v); it != t.end()) return it->second.get();
-#ifdef KX_FONTS_ON_GDI
   // GDI's stock fonts are realised on first use.
   for (const StockSpec& s : kStock) {
     if (GetStockObject(s.index).v != h.v) continue;
@@ -292,7 +281,6 @@ Font* fromHandle(HFONT h) {
     if (!f) return nullptr;
     return (t[h.v] = std::move(f)).get();
   }
-#endif
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
@@ -302,7 +290,6 @@ bool isStock(HFONT h) {
   return f && f->stock;
 }
 
-#ifdef KX_FONTS_ON_GDI
 HFONT stockFont(int index) { return stockSpec(index) ? HFONT(GetStockObject(index)) : HFONT(); }
 
 bool destroy(HFONT h) {
@@ -312,29 +299,6 @@ bool destroy(HFONT h) {
   sweep();
   return true;
 }
-#else
-HFONT stockFont(int index) {
-  std::lock_guard g(objectLock());
-  static std::array<HFONT, 18> made{};
-  const StockSpec* s = stockSpec(index);
-  if (!s) return HFONT();
-  HFONT& slot = made[static_cast<size_t>(index)];
-  if (!slot) {
-    std::unique_ptr<Font> f = realiseStock(*s);
-    if (f) slot = publish(std::move(f));
-  }
-  return slot;
-}
-
-bool destroy(HFONT h) {
-  std::lock_guard g(objectLock());
-  Font* f = fromHandle(h);
-  if (!f || f->stock) return false;
-  handles::remove(h.v, handles::Kind::Font);
-  sweep();
-  return true;
-}
-#endif
 
 int32_t getObject(HFONT h, int32_t size, void* out) {
   Font* f = fromHandle(h);

@@ -1,7 +1,5 @@
 // Text on device contexts: metrics and measuring in the selected font, text
 // output with alignment, background and clipping, and DrawText.
-#if __has_include("platform/src/gdi_internal.h")
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -235,5 +233,3 @@ PLATFORM_API int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT forma
   }
   return layout.result;
 }
-
-#endif

@@ -385,3 +385,5 @@ PLATFORM_API int GetClipBox(HDC hdc, LPRECT rc);
 PLATFORM_API int GetClipRgn(HDC hdc, HRGN rgn);
 PLATFORM_API BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                            LPRECT updateRect);
+
+#include "platform/win/gdi_text.h"

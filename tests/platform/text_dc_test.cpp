@@ -1,6 +1,3 @@
-// Text on device contexts; built once the GDI module is in the tree.
-#if __has_include("platform/src/gdi_testing.h")
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -204,5 +201,3 @@ TEST_F(TextDc, MonochromeBitmapsTakeBlackInk) {
 }
 
 }  // namespace
-
-#endif
