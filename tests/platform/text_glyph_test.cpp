@@ -6,6 +6,7 @@
 #include FT_MODULE_H
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -82,6 +83,39 @@ TEST(TextGlyphs, BytesDrawTheLetterOfTheirCharacterSet) {
     EXPECT_TRUE(sameGlyph(pf::glyph(f, c.byte, scratch), want));
     EXPECT_TRUE(pf::destroy(h));
   }
+}
+
+TEST(TextGlyphs, MissingStylesAreSynthesised) {
+  LOGFONTA lf;
+  lf.lfHeight = -40;
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT h = CreateFontIndirectA(&lf);
+  ASSERT_TRUE(h);
+  pf::Font& f = *pf::fromHandle(h);
+  auto render = [&](bool bold, bool italic) {
+    f.glyphs.clear();
+    f.choice.syntheticBold = bold;
+    f.choice.syntheticItalic = italic;
+    pf::Glyph scratch;
+    return pf::glyph(f, 'l', scratch);
+  };
+  auto ink = [](const pf::Glyph& g) { return std::count(g.bits.begin(), g.bits.end(), 1); };
+  // Leftmost inked column of a row, relative to the pen.
+  auto leftEdge = [](const pf::Glyph& g, int32_t rowAboveBaseline) {
+    int32_t r = g.top - rowAboveBaseline;
+    for (int32_t c = 0; c < g.width; ++c)
+      if (g.bits[size_t(r * g.width + c)]) return g.left + c;
+    return INT32_MIN;
+  };
+  pf::Glyph plain = render(false, false), bold = render(true, false), italic = render(false, true);
+  EXPECT_GT(ink(bold), ink(plain)) << "a heavier stem";
+  EXPECT_GE(bold.width, plain.width + 1);
+  EXPECT_EQ(bold.height, plain.height);
+  // The slant moves the top of the stem right and leaves its foot in place.
+  EXPECT_GE(leftEdge(italic, 25) - leftEdge(plain, 25), 4);
+  EXPECT_LE(std::abs(leftEdge(italic, 1) - leftEdge(plain, 1)), 1);
+  f.glyphs.clear();
+  EXPECT_TRUE(pf::destroy(h));
 }
 
 TEST(TextGlyphs, DefaultCharSetsFollowTheProcessCodePage) {

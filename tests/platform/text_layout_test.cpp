@@ -29,6 +29,8 @@ struct Case {
   int32_t calcRight;  // bounds.right - bounds.left
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class DrawTextLayout : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DrawTextLayout, LinesHeightAndBounds) {
