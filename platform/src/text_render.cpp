@@ -107,50 +107,64 @@ TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view b
   const double v0 = static_cast<double>(vy - f.tm.tmAscent), v1 = static_cast<double>(vy + f.tm.tmDescent);
   const Quad cell{device(u0, v0), device(u1, v0), device(u1, v1), device(u0, v1)};
 
-  // Ink stays within a glyph's reach of the cell: no glyph strays further
-  // from its origin than the widest glyph plus the cell height.
-  const int32_t reach = f.tm.tmMaxCharWidth + f.tm.tmHeight + 2;
-  Box inkBox = quadBox(cell);
-  inkBox.left -= reach, inkBox.top -= reach, inkBox.right += reach, inkBox.bottom += reach;
-  Box cellBox = quadBox(cell);
-  if (limit) {
-    for (Box* b : {&inkBox, &cellBox}) {
-      b->left = std::max(b->left, limit->left), b->top = std::max(b->top, limit->top);
-      b->right = std::min(b->right, limit->right), b->bottom = std::min(b->bottom, limit->bottom);
+  Box limitBox;
+  if (limit) limitBox.add(limit->left, limit->top, limit->right, limit->bottom);
+  auto clipToLimit = [&](Box b) {
+    if (limit) {
+      b.left = std::max(b.left, limitBox.left), b.top = std::max(b.top, limitBox.top);
+      b.right = std::min(b.right, limitBox.right), b.bottom = std::min(b.bottom, limitBox.bottom);
     }
-  }
-  allocate(run.cell, cellBox);
+    return b;
+  };
+  allocate(run.cell, clipToLimit(quadBox(cell)));
   if (width != 0) fillQuad(run.cell, cell);
-  allocate(run.ink, inkBox);
-  if (run.ink.bits.empty()) return run;
+  if (limit && limitBox.empty()) return run;
 
-  Mask& m = run.ink;
-  Glyph scratch;
+  // Glyphs that cannot reach the limit are not even rendered: none strays
+  // further from its origin than the widest glyph plus the cell height.
+  const int32_t reach = f.tm.tmMaxCharWidth + f.tm.tmHeight + 2;
+  struct Placed {
+    const Glyph* g = nullptr;
+    int32_t x = 0, y = 0;
+  };
+  std::vector<Placed> placed(n);
+  std::vector<Glyph> scratch(n);  // holds glyphs too large for the cache
+  Box inkBox;
   for (size_t i = 0; i < n; ++i) {
     POINT o = devicePixel(hx + pen[i], vy);
-    // Glyphs wholly outside the mask are not even rendered.
-    if (o.x + reach <= m.left || o.x - reach >= m.left + m.width || o.y + reach <= m.top ||
-        o.y - reach >= m.top + m.height)
+    if (limit && (o.x + reach <= limitBox.left || o.x - reach >= limitBox.right || o.y + reach <= limitBox.top ||
+                  o.y - reach >= limitBox.bottom))
       continue;
-    const Glyph& g = glyph(f, static_cast<uint8_t>(bytes[i]), scratch);
-    const int32_t gx = o.x + g.left, gy = o.y - g.top;
-    const int32_t r0 = std::max(0, m.top - gy), r1 = std::min(g.height, m.top + m.height - gy);
-    const int32_t c0 = std::max(0, m.left - gx), c1 = std::min(g.width, m.left + m.width - gx);
-    for (int32_t r = r0; r < r1; ++r) {
-      uint8_t* dst = m.bits.data() + static_cast<size_t>(gy + r - m.top) * static_cast<size_t>(m.width);
-      const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
-      for (int32_t col = c0; col < c1; ++col) dst[gx + col - m.left] |= src[col];
-    }
+    const Glyph& g = glyph(f, static_cast<uint8_t>(bytes[i]), scratch[i]);
+    placed[i] = Placed{&g, o.x + g.left, o.y - g.top};
+    inkBox.add(placed[i].x, placed[i].y, placed[i].x + g.width, placed[i].y + g.height);
   }
-
-  // Underline and strike-out as bands across the whole run.
+  std::vector<Quad> bands;
   auto band = [&](double top, double thickness) {
     double w0 = static_cast<double>(hx), w1 = static_cast<double>(hx + width);
     double b0 = static_cast<double>(vy) + top, b1 = b0 + thickness;
-    fillQuad(m, {device(w0, b0), device(w1, b0), device(w1, b1), device(w0, b1)});
+    bands.push_back({device(w0, b0), device(w1, b0), device(w1, b1), device(w0, b1)});
+    Box bb = quadBox(bands.back());
+    inkBox.add(bb.left, bb.top, bb.right, bb.bottom);
   };
   if (width > 0 && f.lf.lfUnderline) band(f.underlinePos - f.underlineThickness / 2, f.underlineThickness);
   if (width > 0 && f.lf.lfStrikeOut) band(-f.strikePos, f.strikeThickness);
+
+  allocate(run.ink, clipToLimit(inkBox));
+  Mask& m = run.ink;
+  if (m.bits.empty()) return run;
+  for (const Placed& p : placed) {
+    if (!p.g) continue;
+    const Glyph& g = *p.g;
+    const int32_t r0 = std::max(0, m.top - p.y), r1 = std::min(g.height, m.top + m.height - p.y);
+    const int32_t c0 = std::max(0, m.left - p.x), c1 = std::min(g.width, m.left + m.width - p.x);
+    for (int32_t r = r0; r < r1; ++r) {
+      uint8_t* dst = m.bits.data() + static_cast<size_t>(p.y + r - m.top) * static_cast<size_t>(m.width);
+      const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
+      for (int32_t col = c0; col < c1; ++col) dst[p.x + col - m.left] |= src[col];
+    }
+  }
+  for (const Quad& q : bands) fillQuad(m, q);
   return run;
 }
 
