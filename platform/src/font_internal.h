@@ -71,6 +71,11 @@ struct Glyph {
 };
 
 struct Font {
+  Font() = default;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  ~Font();  // gives the size back to its face
+
   LOGFONTA lf;             // as created
   const Family* family = nullptr;
   FaceChoice choice;

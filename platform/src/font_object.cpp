@@ -179,20 +179,13 @@ std::unordered_map<uint32_t, std::unique_ptr<Font>>& fontTable() {
   return *t;
 }
 
-void releaseSize(Font& f) {
-  if (f.size) withFreeType([&] { FT_Done_Size(f.size); });
-  f.size = nullptr;
-}
-
 void sweep() {
   auto& t = fontTable();
   for (auto it = t.begin(); it != t.end();) {
-    if (handles::kindOf(it->first) != handles::Kind::Font) {
-      releaseSize(*it->second);
+    if (handles::kindOf(it->first) != handles::Kind::Font)
       it = t.erase(it);
-    } else {
+    else
       ++it;
-    }
   }
 }
 
@@ -229,7 +222,6 @@ HFONT publish(std::unique_ptr<Font> f) {
   sweep();
   uint32_t h = newHandle();
   if (!h) {
-    releaseSize(*f);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return HFONT();
   }
@@ -238,6 +230,10 @@ HFONT publish(std::unique_ptr<Font> f) {
 }
 
 }  // namespace
+
+Font::~Font() {
+  if (size) withFreeType([&] { FT_Done_Size(size); });
+}
 
 uint32_t codePoint(const Font& f, uint8_t byte) {
   if (f.symbolMap) return 0xF000u + byte;
