@@ -4,12 +4,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/alloc.h"
 #include "app/log.h"
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/name.h"
+#include "fe/op.h"
 #include "fe/string.h"
 
 uint64_t feAllocCount;
@@ -27,7 +29,7 @@ void defaultMessage(const char* text) {
   print("%s\n", text + 1);
 }
 void defaultStackCrawl() {}
-bool defaultOpName(uint16_t, const char**, int32_t*) { return false; }
+void defaultWpConvert(double*, int) {}
 
 // Deep enough for any real nesting; a self-containing array stops here.
 constexpr int kPrintDepthLimit = 256;
@@ -153,9 +155,27 @@ int printValue(const FeObj* v, int mode, int depth) {
   }
 }
 
+// Releasing a container releases what it holds, which may be containers
+// again: a queue instead of recursion, so that nesting of any depth cannot
+// exhaust the native stack.
+void destroyContainer(const FeObj& v) {
+  static std::vector<FeObj> pending;
+  static bool draining;
+  pending.push_back(v);
+  if (draining) return;
+  draining = true;
+  while (!pending.empty()) {
+    FeObj next = pending.back();
+    pending.pop_back();
+    if (feIs(&next, FeType::Array)) feArrayDestroy(next.arr);
+    else feDictDestroy(next.dict);
+  }
+  draining = false;
+}
+
 }  // namespace
 
-FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, defaultOpName};
+FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, feOpNameText, defaultWpConvert};
 FeInstOps feInstOps = {};
 FeFileOps feFileOps = {};
 
@@ -244,10 +264,8 @@ void feFreeSlow(FeObj* v) {
       if (--v->str->head.ref == 0) feStringDestroy(v->str);
       return;
     case FeType::Array:
-      if (--v->arr->head.ref == 0) feArrayDestroy(v->arr);
-      return;
     case FeType::Dict:
-      if (--v->dict->head.ref == 0) feDictDestroy(v->dict);
+      if (--reinterpret_cast<FeBodyHead*>(v->arr)->ref == 0) destroyContainer(*v);
       return;
     case FeType::File: {
       auto* h = reinterpret_cast<FeBodyHead*>(v->file);

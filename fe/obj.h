@@ -123,7 +123,7 @@ inline void feMakeNameIdx(FeObj* v, uint16_t index) {
   feMakeScalar(v, FeType::Name);
   v->u16 = index;
 }
-inline void feMakeOp(FeObj* v, uint16_t index) {
+inline void feMakeOpIdx(FeObj* v, uint16_t index) {
   feMakeScalar(v, FeType::Operator);
   v->u16 = index;
 }
@@ -194,6 +194,9 @@ struct FeHooks {
   void (*stackCrawl)();
   // Text of an operator's name, for printing operator values.
   bool (*opName)(uint16_t index, const char** text, int32_t* length);
+  // Work-plane conversion of a point (1) or vector (2) to world coordinates,
+  // or back (257, 258), for AP and AV argument groups.
+  void (*wpConvert)(double xyz[3], int kind);
 };
 extern FeHooks feHooks;
 
@@ -211,6 +214,7 @@ struct FeInstOps {
   int (*ungetc)(void* rec, int32_t ch);         // message 102
   int (*get)(const FeObj* inst, const FeObj* key, FeObj* out);          // message 107
   int (*put)(const FeObj* inst, const FeObj* key, const FeObj* value);  // message 108
+  int (*inClass)(void* rec, const char* className);  // nonzero: in that class or below
 };
 extern FeInstOps feInstOps;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/log.h"
+#include "app/util.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int wpLineToPlane(const double* direction, const double* point, const double* pl
   for (int i = 0; i < kPlaneRefineSteps; ++i) {
     const double r = vectDot(kVectHomog3, pl, out);
     double k;
-    if (r == 0 || vectSafediv(r, -a, &k) != 0) break;
+    if (r == 0 || safediv(r, -a, &k) != 0) break;
     vectExtrapolate3(k, out, dir, out);
   }
   return 0;
@@ -115,14 +116,14 @@ int geomLinePtDist(int32_t n, const double* a, const double* b, const double* p,
 int geomLinePtParam(int32_t n, const double* p, const double* a, const double* d, double* t) {
   double num = 0;
   for (int32_t i = 0; i < n; ++i) num += d[i] * (p[i] - a[i]);
-  return vectSafediv(num, vectDot(n, d, d), t);
+  return safediv(num, vectDot(n, d, d), t);
 }
 
 int geomLinePlaneParam(int32_t n, const double* q, const double* normal, const double* a, const double* d,
                        double* t) {
   double num = 0;
   for (int32_t i = 0; i < n; ++i) num += normal[i] * (q[i] - a[i]);
-  return vectSafediv(num, vectDot(n, normal, d), t);
+  return safediv(num, vectDot(n, normal, d), t);
 }
 
 int geomLineLineClosest(const double* a, const double* da, const double* b, const double* db, double tol,
@@ -140,8 +141,8 @@ int geomLineLineClosest(const double* a, const double* da, const double* b, cons
     Vect3 s;
     vectSub3(ptB, ptA, s);
     double alpha, beta;
-    if (vectSafediv(vectDot3(nb, s), ca, &alpha) != 0) return 0;
-    if (vectSafediv(-vectDot3(na, s), cb, &beta) != 0) return 0;
+    if (safediv(vectDot3(nb, s), ca, &alpha) != 0) return 0;
+    if (safediv(-vectDot3(na, s), cb, &beta) != 0) return 0;
     vectExtrapolate3(alpha, ptA, da, ptA);
     vectExtrapolate3(beta, ptB, db, ptB);
     sA += alpha;

@@ -6,6 +6,7 @@
 
 #include "app/alloc.h"
 #include "app/log.h"
+#include "app/util.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int ludcmpWith(double* a, int32_t n, int32_t* index, int32_t* parity, double* sc
   for (int32_t i = 0; i < n; ++i) {
     double big = 0;
     for (int32_t j = 0; j < n; ++j) big = std::fmax(big, std::fabs(a[i * n + j]));
-    if (vectSafediv(1.0, big, &scale[i]) != 0) {
+    if (safediv(1.0, big, &scale[i]) != 0) {
       print("Singular matrix in routine LUDCMP1\n");
       return -1;
     }
@@ -134,7 +135,7 @@ int ludcmpWith(double* a, int32_t n, int32_t* index, int32_t* parity, double* sc
     index[j] = pivot;
     if (j != n - 1) {
       for (int32_t i = j + 1; i < n; ++i) {
-        if (vectSafediv(a[i * n + j], a[j * n + j], &a[i * n + j]) != 0) {
+        if (safediv(a[i * n + j], a[j * n + j], &a[i * n + j]) != 0) {
           print("Singular matrix in routine LUDCMP2\n");
           return -1;
         }
@@ -157,12 +158,6 @@ int invertWith(int32_t n, const double* a, double* out, double* work, double* co
 }
 
 }  // namespace
-
-int vectSafediv(double a, double b, double* out) {
-  if (!(std::fabs(a) < std::fabs(b) * 1e60)) return -9;
-  *out = a / b;
-  return 0;
-}
 
 void vectSetUserError(VectUserErrorFn fn) { userError = fn ? fn : logUserError; }
 
@@ -292,7 +287,7 @@ double* vectScale(int32_t n, double s, const double* a, double* out) {
 double* vectDivide(int32_t n, double s, const double* a, double* out) {
   if (s == 1.0) return vectCopy(n, a, out);
   double f;
-  if (vectSafediv(1.0, s, &f) != 0) f = 1e20;
+  if (safediv(1.0, s, &f) != 0) f = 1e20;
   return vectScale(n, f, a, out);
 }
 
@@ -571,7 +566,7 @@ int lubksb(const double* a, int32_t n, const int32_t* index, double* b) {
   for (int32_t i = n - 1; i >= 0; --i) {
     double sum = b[i];
     for (int32_t j = i + 1; j < n; ++j) sum -= a[i * n + j] * b[j];
-    if (vectSafediv(sum, a[i * n + i], &b[i]) != 0) {
+    if (safediv(sum, a[i * n + i], &b[i]) != 0) {
       print("Bad division in lubksb\n");
       return -1;
     }

@@ -21,10 +21,6 @@ using PlaneEq = double[4];
 // first operand has a fourth element added as a constant term.
 inline constexpr int32_t kVectHomog3 = 0x403;
 
-// Stand-in for the allocator module's safediv until it lands: 0 and
-// *out = a / b, or -9 without writing when |a| >= |b|·1e60.
-int vectSafediv(double a, double b, double* out);
-
 // Seam for the user-message module: how a failed inversion that asks for a
 // report is shown (id, text with its kind letter, argument). Until uError is
 // installed here the text goes to the log.

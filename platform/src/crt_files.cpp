@@ -1,8 +1,10 @@
 // Run-time file opens with the Windows text mode, errno numbering and
 // case-insensitive string compares.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,23 +60,29 @@ ssize_t textRead(void* cookie, char* buf, size_t size) {
       ssize_t n = t->fill();
       if (n <= 0) return n;
     }
-    char c = t->raw[t->pos];
-    if (c == '\r') {
-      if (t->pos + 1 == t->len) {
-        // A CR at the end of what we hold: look at the next byte first.
-        ssize_t n = t->fill();
-        if (n < 0) return out > 0 ? static_cast<ssize_t>(out) : -1;
-      }
-      if (t->pos + 1 < t->len && t->raw[t->pos + 1] == '\n') {
-        // Each read returns at most one dropped CR, at its start: the stream
-        // then knows the true byte position of every byte it still holds
-        // but the first, so ftell after a line is exact.
-        if (out > 0) break;
-        ++t->pos;
-        continue;
-      }
+    // Copy up to the next CR in one piece.
+    size_t avail = std::min(t->len - t->pos, size - out);
+    const char* from = t->raw + t->pos;
+    const auto* cr = static_cast<const char*>(std::memchr(from, '\r', avail));
+    size_t run = cr ? static_cast<size_t>(cr - from) : avail;
+    std::memcpy(buf + out, from, run);
+    out += run;
+    t->pos += run;
+    if (!cr) continue;
+    if (t->pos + 1 == t->len) {
+      // A CR at the end of what we hold: look at the next byte first.
+      ssize_t n = t->fill();
+      if (n < 0) return out > 0 ? static_cast<ssize_t>(out) : -1;
     }
-    buf[out++] = c;
+    if (t->pos + 1 < t->len && t->raw[t->pos + 1] == '\n') {
+      // Each read returns at most one dropped CR, at its start: the stream
+      // then knows the true byte position of every byte it still holds
+      // but the first, so ftell after a line is exact.
+      if (out > 0) break;
+      ++t->pos;
+      continue;
+    }
+    buf[out++] = '\r';
     ++t->pos;
   }
   return static_cast<ssize_t>(out);
@@ -157,6 +165,12 @@ PLATFORM_API FILE* win_fopen(const char* path, const char* mode) {
   std::string p = platform::paths::resolve(path);
   int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is no file to read
+    ::close(fd);
+    errno = EACCES;
+    return nullptr;
+  }
   bool reads = mode[0] == 'r' || plus;
   FILE* f = nullptr;
   if (binary || !reads) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/src/path_edge.h"
+#include "platform/src/unique_fd.h"
 #include "platform/win/kernel.h"
 
 namespace {
@@ -31,15 +32,7 @@ BOOL fail(const std::string& path, int err) {
   return FALSE;
 }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using Fd = platform::UniqueFd;
 
 // rename(2) that refuses an existing target. Falls back to link + unlink on
 // file systems without RENAME_NOREPLACE (files only there).
@@ -98,15 +91,28 @@ std::string copyToTemp(const std::string& from, const std::string& to) {
     }
   }
   if (fchmod(dst.fd, st.st_mode & 07777) != 0 || fsync(dst.fd) != 0) return abandon(errno);
-  int fdToClose = dst.fd;
-  dst.fd = -1;
-  if (::close(fdToClose) != 0) return abandon(errno);
+  if (::close(dst.release()) != 0) return abandon(errno);
   return tmpl;
 }
 
+// A read-only file is never replaced, as on Windows: saving over a document
+// the user protected fails instead of silently succeeding.
+bool readOnlyTarget(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
 BOOL copyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  if (!failIfExists && readOnlyTarget(to)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   std::string tmp = copyToTemp(from, to);
-  if (tmp.empty()) return fail(from, errno);
+  if (tmp.empty()) {
+    int err = errno;
+    struct stat st;
+    return fail(stat(from.c_str(), &st) != 0 ? from : to, err);
+  }
   int rc = failIfExists ? renameNoReplace(tmp.c_str(), to.c_str()) : rename(tmp.c_str(), to.c_str());
   if (rc != 0) {
     int err = errno;
@@ -127,6 +133,10 @@ BOOL move(LPCSTR existing, LPCSTR target, DWORD flags) {
   }
   std::string from = paths::resolve(existing);
   std::string to = paths::resolve(target);
+  if ((flags & MOVEFILE_REPLACE_EXISTING) && readOnlyTarget(to)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   int rc = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(from.c_str(), to.c_str())
                                                : renameNoReplace(from.c_str(), to.c_str());
   if (rc == 0) return TRUE;
@@ -135,7 +145,9 @@ BOOL move(LPCSTR existing, LPCSTR target, DWORD flags) {
     if (unlink(from.c_str()) != 0) return fail(from, errno);
     return TRUE;
   }
-  return errno == ENOENT ? fail(from, errno) : fail(to, errno);
+  int err = errno;
+  struct stat st;
+  return lstat(from.c_str(), &st) != 0 ? fail(from, errno) : fail(to, err);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ DcState defaultState() {
   DcState s;
   s.pen = HPEN(GetStockObject(BLACK_PEN));
   s.brush = HBRUSH(GetStockObject(WHITE_BRUSH));
-  s.font = HFONT(GetStockObject(SYSTEM_FONT));
   s.palette = HPALETTE(GetStockObject(DEFAULT_PALETTE));
   return s;
 }
@@ -325,7 +324,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   switch (k) {
     case Kind::Pen: dcRecord(*dc, "SelectPen", {h.v}); return swap(dc->st.pen);
     case Kind::Brush: dcRecord(*dc, "SelectBrush", {h.v}); return swap(dc->st.brush);
-    case Kind::Font: dcRecord(*dc, "SelectFont", {h.v}); return swap(dc->st.font);
+    case Kind::Font: {
+      dcRecord(*dc, "SelectFont", {h.v});
+      HGDIOBJ old = swap(dc->st.font);
+      return old ? old : GetStockObject(SYSTEM_FONT);
+    }
     case Kind::Region: return HGDIOBJ(static_cast<uint32_t>(SelectClipRgn(hdc, HRGN(h))));
     case Kind::Bitmap: {
       if (dc->kind != DcKind::Memory) break;
@@ -352,7 +355,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   switch (type) {
     case OBJ_PEN: return dc->st.pen;
     case OBJ_BRUSH: return dc->st.brush;
-    case OBJ_FONT: return dc->st.font;
+    case OBJ_FONT: return dc->st.font ? HGDIOBJ(dc->st.font) : GetStockObject(SYSTEM_FONT);
     case OBJ_PAL: return dc->st.palette;
     case OBJ_BITMAP: return dc->st.bitmap;
     default: return HGDIOBJ{};

@@ -263,8 +263,6 @@ BOOL arcShape(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys,
     int64_t vx = 2 * (x - ps.x), vy = -2 * (y - ps.y);
     return static_cast<__int128>(dx) * vy - static_cast<__int128>(dy) * vx <= 0;
   };
-  auto always = [](int64_t, int64_t) { return true; };
-  (void)always;
   if (kind == ArcKind::Arc) {
     // An arc uses the pen only, never the brush.
     auto keepFn = [&](int64_t x, int64_t y) { return inSweep(x, y); };
@@ -317,11 +315,7 @@ BOOL polyPolygon(HDC hdc, const char* name, const POINT* pts, const INT* counts,
   if (rgnEmpty(*t.clip)) return TRUE;
   Paint brush;
   std::array<uint32_t, 64> pat;
-  if (dcBrushPaint(*dc, dc->st.brush, brush, pat)) {
-    Coverage c = coverageFor(t, t.box.top, t.box.bottom);
-    addPolygonFill(c, dp, cnt, dc->st.polyFill == WINDING);
-    paintCoverage(t, c, brush);
-  }
+  if (dcBrushPaint(*dc, dc->st.brush, brush, pat)) fillPolygon(t, dp, cnt, dc->st.polyFill == WINDING, brush);
   PenPaint pp = penPaint(*dc);
   size_t base = 0;
   if (pp.width > 1 && polys > 1) {
@@ -447,8 +441,23 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
   if (!dc) return FALSE;
   dcRecord(*dc, "Rectangle", {l, t, r, b});
   if (!dcDraws(*dc)) return TRUE;
+  Box box = normBox(*dc, l, t, r, b);
+  PenPaint pp = penPaint(*dc);
+  if (!pp.none && pp.width == 1 && !stylePattern(pp.style).empty()) {
+    // Styled frames (rubber bands) run their dots around the box.
+    Paint brush;
+    std::array<uint32_t, 64> pat;
+    Target tg = dcTarget(*dc);
+    if (dcBrushPaint(*dc, dc->st.brush, brush, pat))
+      for (int64_t y = std::max<int64_t>(box.t + 1, tg.box.top); y < std::min<int64_t>(box.b - 1, tg.box.bottom); ++y)
+        paintSpan(tg, y, box.l + 1, box.r - 1, brush);
+    if (box.r - box.l < 1 || box.b - box.t < 1) return TRUE;
+    Pt64 corners[] = {{box.l, box.t}, {box.r - 1, box.t}, {box.r - 1, box.b - 1}, {box.l, box.b - 1}};
+    strokePath(*dc, tg, pp, corners, true);
+    return TRUE;
+  }
   auto keep = [](int64_t, int64_t) { return true; };
-  drawBoxShape(*dc, normBox(*dc, l, t, r, b), rectRow, keep, keep, true);
+  drawBoxShape(*dc, box, rectRow, keep, keep, true);
   return TRUE;
 }
 

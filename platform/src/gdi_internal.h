@@ -54,10 +54,6 @@ struct PaletteObj {
   std::vector<PALETTEENTRY> entries;
 };
 
-struct FontObj {  // a slot only, until text output exists
-  ObjHeader h;
-};
-
 struct RegionObj {
   Region rgn;
 };
@@ -67,7 +63,7 @@ enum class DcKind { Memory, Window, Page, Info, Meta };
 struct DcState {
   HPEN pen;
   HBRUSH brush;
-  HFONT font;
+  HFONT font;  // null: the stock system font, realised only when asked for
   HPALETTE palette;
   HBITMAP bitmap;  // memory DCs
   int rop2 = R2_COPYPEN;
@@ -142,6 +138,5 @@ HBITMAP stockBitmap();
 // Paints a rectangle given in DC coordinates, clipped.
 void fillDcRect(Dc& dc, const RECT& rc, const Paint& p);
 std::array<PALETTEENTRY, 20> defaultPaletteEntries();
-COLORREF classicSysColor(int index);
 
 }  // namespace platform::gdi

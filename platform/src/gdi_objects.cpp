@@ -2,9 +2,12 @@
 // selection, reference counting and deferred deletion.
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
+#include "platform/src/font_internal.h"
 #include "platform/src/gdi_internal.h"
 #include "platform/src/handle_table.h"
+#include "platform/win/user.h"
 #include "platform/win/kernel.h"
 
 namespace platform::gdi {
@@ -57,18 +60,12 @@ Stock& stock() {
     st->objects[WHITE_PEN] = makePen(PS_SOLID, 0, RGB(255, 255, 255), true);
     st->objects[BLACK_PEN] = makePen(PS_SOLID, 0, 0, true);
     st->objects[NULL_PEN] = makePen(PS_NULL, 0, 0, true);
-    for (int f : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT,
-                  DEFAULT_GUI_FONT}) {
-      auto* font = new FontObj;
-      font->h.stock = true;
-      st->objects[static_cast<size_t>(f)] = HGDIOBJ(addObj(Kind::Font, font));
-    }
     auto* pal = new PaletteObj;
     pal->h.stock = true;
     auto def = defaultPaletteEntries();
     pal->entries.assign(def.begin(), def.end());
     st->objects[DEFAULT_PALETTE] = HGDIOBJ(addObj(Kind::Palette, pal));
-    for (int i = 0; i < 25; ++i) st->sysBrushes[static_cast<size_t>(i)] = makeSolid(classicSysColor(i), BS_SOLID, true);
+    for (int i = 0; i < 25; ++i) st->sysBrushes[static_cast<size_t>(i)] = makeSolid(GetSysColor(i), BS_SOLID, true);
     auto* bmp = new BitmapObj;
     bmp->h.stock = true;
     surfaceAllocate(bmp->surf, 1, 1, true, 0);
@@ -78,19 +75,34 @@ Stock& stock() {
   return *s;
 }
 
+// Fonts belong to the font module; their selection counts live here.
+std::unordered_map<uint32_t, ObjHeader>& fontRefs() {
+  static auto* m = new std::unordered_map<uint32_t, ObjHeader>;
+  return *m;
+}
+
 ObjHeader* header(uint32_t h) {
   switch (handles::kindOf(h)) {
     case Kind::Pen: return &static_cast<PenObj*>(handles::get(h, Kind::Pen))->h;
     case Kind::Brush: return &static_cast<BrushObj*>(handles::get(h, Kind::Brush))->h;
     case Kind::Bitmap: return &static_cast<BitmapObj*>(handles::get(h, Kind::Bitmap))->h;
     case Kind::Palette: return &static_cast<PaletteObj*>(handles::get(h, Kind::Palette))->h;
-    case Kind::Font: return &static_cast<FontObj*>(handles::get(h, Kind::Font))->h;
+    case Kind::Font: {
+      ObjHeader& hd = fontRefs()[h];
+      hd.stock = font::isStock(HFONT(h));
+      return &hd;
+    }
     default: return nullptr;
   }
 }
 
 void destroy(uint32_t h) {
   Kind k = handles::kindOf(h);
+  if (k == Kind::Font) {
+    fontRefs().erase(h);
+    font::destroy(HFONT(h));
+    return;
+  }
   void* obj = handles::get(h, k);
   handles::remove(h, k);
   switch (k) {
@@ -98,7 +110,7 @@ void destroy(uint32_t h) {
     case Kind::Brush: delete static_cast<BrushObj*>(obj); break;
     case Kind::Bitmap: delete static_cast<BitmapObj*>(obj); break;
     case Kind::Palette: delete static_cast<PaletteObj*>(obj); break;
-    case Kind::Font: delete static_cast<FontObj*>(obj); break;
+    case Kind::Font: break;
     case Kind::Region: delete static_cast<RegionObj*>(obj); break;
     default: break;
   }
@@ -136,16 +148,6 @@ std::array<PALETTEENTRY, 20> defaultPaletteEntries() {
   return out;
 }
 
-COLORREF classicSysColor(int index) {
-  static constexpr COLORREF table[25] = {
-      RGB(192, 192, 192), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128), RGB(192, 192, 192),
-      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-      RGB(192, 192, 192), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255),
-      RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),
-      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(192, 192, 192), RGB(0, 0, 0),       RGB(255, 255, 225)};
-  return index >= 0 && index < 25 ? table[index] : 0;
-}
-
 PenObj* penGet(HGDIOBJ h) { return static_cast<PenObj*>(handles::get(h.v, Kind::Pen)); }
 BrushObj* brushGet(HGDIOBJ h) { return static_cast<BrushObj*>(handles::get(h.v, Kind::Brush)); }
 BitmapObj* bitmapGet(HGDIOBJ h) { return static_cast<BitmapObj*>(handles::getBySlot(h.v, Kind::Bitmap)); }
@@ -175,6 +177,9 @@ using namespace platform::gdi;
 using platform::handles::Kind;
 
 HGDIOBJ GetStockObject(int index) {
+  if (index == OEM_FIXED_FONT || index == ANSI_FIXED_FONT || index == ANSI_VAR_FONT || index == SYSTEM_FONT ||
+      index == DEVICE_DEFAULT_FONT || index == SYSTEM_FIXED_FONT || index == DEFAULT_GUI_FONT)
+    return platform::font::stockFont(index);
   if (index < 0 || index >= static_cast<int>(stock().objects.size())) return HGDIOBJ{};
   return stock().objects[static_cast<size_t>(index)];
 }
@@ -300,6 +305,7 @@ int GetObjectA(HGDIOBJ h, int size, LPVOID out) {
     std::memcpy(out, &info, sizeof info);
     return sizeof(BITMAP);
   }
+  if (platform::handles::kindOf(h.v) == Kind::Font) return platform::font::getObject(HFONT(h), size, out);
   if (PaletteObj* p = paletteGet(h)) {
     if (!out) return sizeof(WORD);
     if (size < static_cast<int>(sizeof(WORD))) return 0;

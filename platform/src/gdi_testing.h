@@ -51,6 +51,9 @@ void recordInto(HDC hdc, std::vector<CallRecord>* out);
 // The pixels a DC draws on (its selected bitmap, page or store); null for none.
 const Surface* dcSurface(HDC hdc);
 const Surface* bitmapSurface(HBITMAP bmp);
+// The backing store of a top-level window (for presenting and snapshots);
+// null before anything drew into it.
+const Surface* windowStore(HWND topLevel);
 // Screen facts reported by GetDeviceCaps and used by GetDC(NULL).
 void setScreenSize(int32_t width, int32_t height);
 // Makes every DC report 2 colours (NUMCOLORS), as a monochrome display does.

@@ -1,5 +1,6 @@
 // Libraries: dlopen behind counted module handles.
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,13 +172,20 @@ PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   }
   if (IS_INTRESOURCE(name)) {
     std::string symbol = "Ordinal" + std::to_string(reinterpret_cast<uintptr_t>(name));
-    // The macro stores the entry's address under the symbol.
-    auto* slot = static_cast<const FARPROC*>(dlsym(dl, symbol.c_str()));
-    if (!slot || !*slot) {
+    void* sym = dlsym(dl, symbol.c_str());
+    void* symEntry = nullptr;
+    Dl_info where;
+    if (!sym || !dladdr1(sym, &where, &symEntry, RTLD_DL_SYMENT) || !symEntry) {
       SetLastError(ERROR_PROC_NOT_FOUND);
       return nullptr;
     }
-    return *slot;
+    // PLATFORM_EXPORT_ORDINAL stores the entry's address under the symbol;
+    // a library may also name a function so itself.
+    if (ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(symEntry)->st_info) == STT_FUNC)
+      return reinterpret_cast<FARPROC>(sym);
+    FARPROC entry = *static_cast<const FARPROC*>(sym);
+    if (!entry) SetLastError(ERROR_PROC_NOT_FOUND);
+    return entry;
   }
   void* p = dlsym(dl, name);
   if (!p) {

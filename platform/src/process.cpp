@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,7 @@ struct Children {
   std::mutex lock;
   std::vector<int> running;
   std::map<int, int> exitCodes;
+  std::set<int> forgotten;  // running, but no handle left: drop the code when reaped
 };
 Children& children() {
   static auto* c = new Children;  // used until the end: no destructor order games
@@ -165,7 +167,7 @@ bool closeProcess(uint32_t h) {
   if (p->child) {
     Children& c = children();
     std::lock_guard g(c.lock);
-    c.exitCodes.erase(p->pid);
+    if (!c.exitCodes.erase(p->pid)) c.forgotten.insert(p->pid);
   }
   delete p;
   return true;
@@ -233,7 +235,7 @@ void reapChildren() {
     }
     int code = 0;
     if (r > 0) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    c.exitCodes[c.running[i]] = code;
+    if (!c.forgotten.erase(c.running[i])) c.exitCodes[c.running[i]] = code;
     c.running.erase(c.running.begin() + static_cast<ptrdiff_t>(i));
   }
 }

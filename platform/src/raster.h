@@ -59,8 +59,10 @@ void drawThinLine(const Target& t, Pt64 a, Pt64 b, const Paint& p);
 // last-to-first segment).
 void addWideStroke(Coverage& c, std::span<const Pt64> pts, bool closed, int width);
 
-// Polygon interior by the top-left rule: winding false is alternate.
-void addPolygonFill(Coverage& c, std::span<const Pt64> pts, std::span<const int> counts, bool winding);
+// Polygon interior by the top-left rule (pixel centres inside; winding false
+// is alternate), painted directly, each pixel once.
+void fillPolygon(const Target& t, std::span<const Pt64> pts, std::span<const int> counts, bool winding,
+                 const Paint& p);
 Region polygonRegion(std::span<const Pt64> pts, std::span<const int> counts, bool winding);
 
 // Row spans of the ellipse inscribed in [l, r) x [t, b) (pixel centres inside).

@@ -92,7 +92,8 @@ struct Edge {
   int dir;
 };
 
-// Scan-converts polygons into rows [top, bottom), calling emit(y, spans).
+// Scan-converts polygons into rows [top, bottom), calling emit(y, x1, x2) for
+// each span, left to right within a row; spans of a row never overlap.
 template <class Emit>
 void scanPolygon(std::span<const Pt64> pts, std::span<const int> counts, bool winding, int64_t top, int64_t bottom,
                  Emit&& emit) {
@@ -129,28 +130,33 @@ void scanPolygon(std::span<const Pt64> pts, std::span<const int> counts, bool wi
   int64_t y = std::max(minY, top), yEnd = std::min(maxY, bottom);
   std::vector<Edge*> active;
   std::vector<std::pair<int64_t, int>> xs;
-  std::vector<Span> spans;
+  active.reserve(edges.size());
+  xs.reserve(edges.size());
   size_t next = 0;
   for (; y < yEnd; ++y) {
     while (next < edges.size() && edges[next].y0 <= y) {
       if (edges[next].y1 > y) active.push_back(&edges[next]);
       ++next;
     }
-    std::erase_if(active, [y](Edge* e) { return e->y1 <= y; });
     if (active.empty()) {
       if (next >= edges.size()) break;
+      y = std::max(y, edges[next].y0 - 1);  // skip the gap between sub-polygons
       continue;
     }
     xs.clear();
-    for (Edge* e : active) xs.emplace_back(e->q + (e->r > 0 ? 1 : 0), e->dir);
-    std::sort(xs.begin(), xs.end());
-    spans.clear();
+    for (Edge* e : active) {
+      // Insertion sort: rows cross few edges.
+      std::pair<int64_t, int> v{e->q + (e->r > 0 ? 1 : 0), e->dir};
+      size_t i = xs.size();
+      xs.push_back(v);
+      while (i > 0 && xs[i - 1].first > v.first) {
+        xs[i] = xs[i - 1];
+        --i;
+      }
+      xs[i] = v;
+    }
     auto push = [&](int64_t x1, int64_t x2) {
-      x1 = std::clamp<int64_t>(x1, INT32_MIN, INT32_MAX);
-      x2 = std::clamp<int64_t>(x2, INT32_MIN, INT32_MAX);
-      if (x1 >= x2) return;
-      if (!spans.empty() && spans.back().x2 >= x1) spans.back().x2 = std::max<int32_t>(spans.back().x2, x2);
-      else spans.push_back(Span{static_cast<int32_t>(x1), static_cast<int32_t>(x2)});
+      if (x1 < x2) emit(y, x1, x2);
     };
     if (!winding) {
       for (size_t i = 0; i + 1 < xs.size(); i += 2) push(xs[i].first, xs[i + 1].first);
@@ -164,15 +170,16 @@ void scanPolygon(std::span<const Pt64> pts, std::span<const int> counts, bool wi
         else if (before != 0 && w == 0) push(start, x);
       }
     }
-    if (!spans.empty()) emit(y, spans);
+    size_t k = 0;
     for (Edge* e : active) {
-      e->q += e->qa;
+      // Branch-free step: the carry is unpredictable on slanted edges.
       e->r += e->ra;
-      if (e->r >= e->den) {
-        e->r -= e->den;
-        ++e->q;
-      }
+      int64_t carry = e->r >= e->den;
+      e->r -= carry * e->den;
+      e->q += e->qa + carry;
+      if (e->y1 > y + 1) active[k++] = e;
     }
+    active.resize(k);
   }
 }
 
@@ -225,9 +232,13 @@ void paintSpan(const Target& t, int64_t y, int64_t x1, int64_t x2, const Paint& 
   x1 = std::max<int64_t>(x1, t.box.left);
   x2 = std::min<int64_t>(x2, t.box.right);
   if (x1 >= x2) return;
+  uint32_t* row = t.surface->row(static_cast<int32_t>(y));
+  if (simpleClip(t)) {  // the box is the clip
+    fillRow(row, static_cast<int32_t>(x1), static_cast<int32_t>(x2), y, p);
+    return;
+  }
   const Band* band = rgnBandAt(*t.clip, static_cast<int32_t>(y));
   if (!band) return;
-  uint32_t* row = t.surface->row(static_cast<int32_t>(y));
   for (uint32_t i = 0; i < band->count; ++i) {
     const Span& s = t.clip->spans[band->first + i];
     int64_t a = std::max<int64_t>(x1, s.x1), b = std::min<int64_t>(x2, s.x2);
@@ -325,21 +336,33 @@ void addWideStroke(Coverage& c, std::span<const Pt64> pts, bool closed, int widt
   if (closed && pts.size() > 2) segment(pts.back(), pts.front());
 }
 
-void addPolygonFill(Coverage& c, std::span<const Pt64> pts, std::span<const int> counts, bool winding) {
-  if (c.rows.empty()) return;
-  scanPolygon(pts, counts, winding, c.y0, c.y0 + static_cast<int64_t>(c.rows.size()),
-              [&](int64_t y, const std::vector<Span>& spans) {
-                auto& row = c.rows[static_cast<size_t>(y - c.y0)];
-                if (row.empty()) row = spans;
-                else
-                  for (const Span& s : spans) coverageAdd(c, y, s.x1, s.x2);
-              });
+void fillPolygon(const Target& t, std::span<const Pt64> pts, std::span<const int> counts, bool winding,
+                 const Paint& p) {
+  if (rgnEmpty(*t.clip)) return;
+  scanPolygon(pts, counts, winding, t.box.top, t.box.bottom,
+              [&](int64_t y, int64_t x1, int64_t x2) { paintSpan(t, y, x1, x2, p); });
 }
 
 Region polygonRegion(std::span<const Pt64> pts, std::span<const int> counts, bool winding) {
   Region r;
-  scanPolygon(pts, counts, winding, INT32_MIN, INT32_MAX,
-              [&](int64_t y, const std::vector<Span>& spans) { rgnAppendRow(r, static_cast<int32_t>(y), spans); });
+  std::vector<Span> row;
+  int64_t rowY = INT64_MIN;
+  auto flush = [&] {
+    if (!row.empty()) rgnAppendRow(r, static_cast<int32_t>(rowY), row);
+    row.clear();
+  };
+  scanPolygon(pts, counts, winding, INT32_MIN, INT32_MAX, [&](int64_t y, int64_t x1, int64_t x2) {
+    if (y != rowY) {
+      flush();
+      rowY = y;
+    }
+    x1 = std::max<int64_t>(x1, INT32_MIN);
+    x2 = std::min<int64_t>(x2, INT32_MAX);
+    // Touching spans merge so that the region stays canonical.
+    if (!row.empty() && row.back().x2 >= x1) row.back().x2 = static_cast<int32_t>(std::max<int64_t>(row.back().x2, x2));
+    else row.push_back(Span{static_cast<int32_t>(x1), static_cast<int32_t>(x2)});
+  });
+  flush();
   return r;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/src/unique_fd.h"
 #include "platform/win/kernel.h"
 
 namespace platform::xproc {
@@ -33,20 +34,7 @@ constexpr int packetWaitMs = 1000;
 
 std::atomic<testing::PeerUidFilter> uidFilter{nullptr};
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f = -1) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-};
+using Fd = platform::UniqueFd;
 
 void putLE(BYTE* p, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
@@ -151,6 +139,10 @@ bool serveOne(Listener* l, int fd) {
   ULONG_PTR dwData = getLE(buf.data(), 8);
   auto cb = static_cast<size_t>(getLE(buf.data() + 8, 4));
   if (cb != static_cast<size_t>(n) - headerBytes) return false;
+  // A sender that gave up waiting has closed its end: it will start on its
+  // own, so its packet must not take effect here too.
+  pollfd hup{fd, 0, 0};
+  if (poll(&hup, 1, 0) > 0 && (hup.revents & (POLLHUP | POLLERR))) return false;
   LRESULT result = l->receiver ? l->receiver(dwData, std::span<const BYTE>(buf.data() + headerBytes, cb)) : 0;
   BYTE reply[8];
   putLE(reply, static_cast<uint64_t>(result), 8);
@@ -240,11 +232,12 @@ bool exists(std::string_view className) {
   if (className.empty()) return false;
   std::string path = socketPath(className);
   if (path.empty()) return false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sendTimeoutMs);
-  Fd s(connectTo(path, deadline));
+  // No retry: a backlog full of waiting senders means a live listener too.
+  Fd s(connectTo(path, std::chrono::steady_clock::now()));
   if (s.fd < 0) {
-    if (errno == ECONNREFUSED) removeStale(path);
-    return false;
+    int err = errno;
+    if (err == ECONNREFUSED) removeStale(path);
+    return err == EAGAIN;
   }
   return peerIsUs(s.fd, false);
 }
@@ -260,8 +253,9 @@ std::optional<LRESULT> send(std::string_view className, ULONG_PTR dwData, std::s
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   Fd s(connectTo(path, deadline));
   if (s.fd < 0) {
-    if (errno == ECONNREFUSED) removeStale(path);
-    SetLastError(errno == EAGAIN ? ERROR_TIMEOUT : ERROR_FILE_NOT_FOUND);
+    int err = errno;
+    if (err == ECONNREFUSED) removeStale(path);
+    SetLastError(err == EAGAIN ? ERROR_TIMEOUT : ERROR_FILE_NOT_FOUND);
     return std::nullopt;
   }
   if (!peerIsUs(s.fd, false)) {

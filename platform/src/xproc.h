@@ -50,7 +50,8 @@ Listener* listen(std::string_view className, Receiver receiver);
 int pollFd(const Listener* listener);
 // Serves every sender waiting now and returns the number of packets
 // delivered. A sender gets at most a second to deliver its packet; a
-// malformed or over-long packet, or a peer of another uid, is dropped.
+// malformed or over-long packet, a peer of another uid, and the packet of a
+// sender that has stopped waiting are dropped.
 int serve(Listener* listener);
 // Stops listening and removes the socket; nullptr is ignored.
 void close(Listener* listener);

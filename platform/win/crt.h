@@ -64,7 +64,8 @@ PLATFORM_API void _fpreset();
 // ---- Signals, locale, errno --------------------------------------------------
 using win_sighandler_t = void (*)(int);
 // SIG_DFL, SIG_IGN or a handler; returns the previous one, SIG_ERR for a
-// signal the run-time does not know.
+// signal the run-time does not know. After a fault's handler the process
+// ends with exit code 128 + the signal number.
 PLATFORM_API win_sighandler_t win_signal(int sig, win_sighandler_t handler);
 
 // category is one of <clocale>'s LC_*. "" takes the language from the
@@ -88,7 +89,9 @@ PLATFORM_API int win_errno();
 PLATFORM_API int win_errnoFrom(int linuxErrno);
 
 // ---- Files ----------------------------------------------------------------------
-// Mode letters as on Windows ("t" is accepted and means the default text mode).
+// Mode letters as on Windows ("t" is accepted and means the default text
+// mode; "x" creates exclusively). A text-mode stream that reads has no
+// descriptor behind it: fileno() gives -1.
 PLATFORM_API FILE* win_fopen(const char* path, const char* mode);
 
 // ---- Processes -----------------------------------------------------------------

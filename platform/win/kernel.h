@@ -80,11 +80,13 @@ constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
 // Copies through a temporary sibling renamed over the target, so the target
-// is either the old file or the whole copy.
+// is either the old file or the whole copy. A read-only target (no owner
+// write bit) is never replaced: ERROR_ACCESS_DENIED.
 PLATFORM_API BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists);
 // Fails with ERROR_ALREADY_EXISTS when the target exists.
 PLATFORM_API BOOL MoveFileA(LPCSTR existing, LPCSTR target);
-// With MOVEFILE_REPLACE_EXISTING an existing target is replaced atomically.
+// With MOVEFILE_REPLACE_EXISTING an existing target is replaced atomically,
+// unless it is read-only.
 PLATFORM_API BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
 // Read-only files (no owner write bit) and folders are refused.
 PLATFORM_API BOOL DeleteFileA(LPCSTR path);

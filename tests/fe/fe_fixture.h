@@ -44,8 +44,10 @@ inline std::string feTestText(const FeObj* s) {
 class FeTest : public ::testing::Test {
  protected:
   FeObj systemdict{}, userdict{};
+  FeHooks savedHooks{};
 
   void SetUp() override {
+    savedHooks = feHooks;
     feTestOut().clear();
     feHooks.write = [](const char* text, int32_t length) { feTestOut().append(text, static_cast<size_t>(length)); };
     feStacksInit();
@@ -60,6 +62,7 @@ class FeTest : public ::testing::Test {
     feStacksClose();
     feNameClose();
     feSetDebugFlags(0);
+    feHooks = savedHooks;
   }
   std::string printed(const FeObj* v, int mode) {
     feTestOut().clear();

@@ -1,3 +1,4 @@
+#include "app/alloc.h"
 #include "fe_fixture.h"
 
 namespace {
@@ -232,6 +233,42 @@ TEST_F(FeSequence, IndexedGetAndPut) {
   EXPECT_EQ(feGetPtr(&a, -1), nullptr);
   feFree(&a);
   feFree(&s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FeSequence, DeeplyNestedContainersReleaseWithoutRecursion) {
+  // Each level holds the previous one; the outermost release frees them all.
+  FeObj inner;
+  ASSERT_EQ(feMakeArray(&inner, nullptr, 0), 0);
+  for (int level = 0; level < 300000; ++level) {
+    FeObj outer;
+    if (level % 2) {
+      ASSERT_EQ(feMakeArray(&outer, &inner, 1), 0);
+    } else {
+      ASSERT_EQ(feMakeDict(&outer, 0), 0);
+      FeObj k = feTestInt(0);
+      ASSERT_EQ(feDictPut(&outer, &k, &inner), 0);
+      feFree(&inner);
+    }
+    inner = outer;
+  }
+  feFree(&inner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FeSequence, CStringIsATerminatedCopy) {
+  char* out = nullptr;
+  char* p = feCString(&out, "ab\0cd", 5);
+  ASSERT_EQ(p, out);
+  EXPECT_EQ(std::memcmp(p, "ab\0cd\0", 6), 0) << "the counted bytes, then a NUL";
+  uFree(&out);
+  EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST_F(FeValue, ScalarConstructorsFillTheWholeFlagsWord) {
       {[](FeObj* o) { feMakeNull(o); }, 0x101},  {[](FeObj* o) { feMakeBool(o, 7); }, 0x102},
       {[](FeObj* o) { feMakeMark(o); }, 0x103},  {[](FeObj* o) { feMakeNameIdx(o, 3); }, 0x105},
       {[](FeObj* o) { feMakeInt(o, -1); }, 0x107}, {[](FeObj* o) { feMakeReal(o, 2.5); }, 0x108},
-      {[](FeObj* o) { feMakeOp(o, 9); }, 0x10B},
+      {[](FeObj* o) { feMakeOpIdx(o, 9); }, 0x10B},
   };
   for (auto& c : cases) {
     std::memset(&v, 0xEE, sizeof v);
@@ -127,7 +127,7 @@ TEST_F(FeValue, PrintFormsInBothModes) {
   feMakeInt(&i, -42);
   feMakeReal(&r, 1.5);
   feMakeReal(&big, 1e20);
-  feMakeOp(&op, 0);
+  feMakeOpIdx(&op, 0);
   file = FeObj{};
   file.flags = 0x00C;
   inst = FeObj{};
@@ -207,7 +207,7 @@ TEST_F(FeValue, TypeNames) {
   feMakeReal(&vals[8], 1);
   vals[9].flags = 0x009;
   vals[10].flags = 0x00A;
-  feMakeOp(&vals[11], 0);
+  feMakeOpIdx(&vals[11], 0);
   vals[12].flags = 0x00C;
   const char* names[13] = {nullptr,     "nulltype",  "booleantype", "marktype",     "stringtype",
                            "nametype",  "linetype",  "integertype", "realtype",     "dicttype",

@@ -25,8 +25,22 @@ std::string readWith(const std::string& path, const char* mode) {
   return s;
 }
 
+// Lines of every length up to 12, long enough to cross the stream's buffer
+// boundaries at every phase; lone CRs among them.
+std::pair<std::string, std::string> manyLines() {
+  std::string crlf, lf;
+  for (int i = 0; i < 20000; ++i) {
+    std::string body(static_cast<size_t>(i % 13), static_cast<char>('a' + i % 26));
+    if (i % 7 == 0) body += '\r';
+    crlf += body + "\r\n";
+    lf += body + "\n";
+  }
+  return {crlf, lf};
+}
+
 TEST(CrtFopen, TextModeReadingDropsTheCrOfEachCrLf) {
   kxtest::TempDir dir;
+  auto [crlf, lf] = manyLines();
   struct Case {
     std::string bytes;
     std::string text;  // read without "b"
@@ -39,6 +53,7 @@ TEST(CrtFopen, TextModeReadingDropsTheCrOfEachCrLf) {
       {"\r\n\r\n", "\n\n"},
       {"x\x1Ay", "x\x1Ay"},          // Ctrl-Z means nothing
       {std::string(65535, 'a') + "\r\nz", std::string(65535, 'a') + "\nz"},  // the pair split by a refill
+      {crlf, lf},
   };
   for (const Case& c : cases) {
     std::string path = dir / "t.txt";
@@ -114,6 +129,8 @@ TEST(CrtFopen, BadModesAndMissingFilesFail) {
   errno = 0;
   EXPECT_EQ(win_fopen((dir / "none").c_str(), "r"), nullptr);
   EXPECT_EQ(win_errno(), ENOENT);
+  EXPECT_EQ(win_fopen(dir.path.c_str(), "rb"), nullptr);
+  EXPECT_EQ(win_errno(), EACCES);
 }
 
 TEST(CrtErrno, UsesTheWindowsNumbering) {

@@ -1,5 +1,7 @@
 // Device contexts and objects: selection, deferred deletion, saved states,
 // clipping, window DCs over a backing store, device facts, the recorder.
+#include <cstring>
+
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
 #include "tests/platform/gdi_test_util.h"
@@ -319,4 +321,23 @@ TEST(GdiColours, PaletteIndexReadsTheSelectedPaletteAndMonoTakesLuminance) {
   SelectObject(mdc, ob);
   DeleteDC(mdc);
   DeleteObject(mono);
+}
+
+TEST(GdiObjects, FontsSelectAndDeleteLikeOtherObjects) {
+  MemDc m(4, 4);
+  LOGFONTA lf;
+  lf.lfHeight = -12;
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT f = CreateFontIndirectA(&lf);
+  ASSERT_TRUE(f);
+  HGDIOBJ old = SelectObject(m.dc, f);
+  EXPECT_EQ(old, GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(GetCurrentObject(m.dc, OBJ_FONT), HGDIOBJ(f));
+  EXPECT_TRUE(DeleteObject(f));
+  EXPECT_EQ(GetObjectType(f), OBJ_FONT);  // deferred while selected
+  SelectObject(m.dc, old);
+  EXPECT_EQ(GetObjectType(f), 0u);
+  EXPECT_TRUE(DeleteObject(GetStockObject(SYSTEM_FONT)));
+  LOGFONTA got;
+  EXPECT_EQ(GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof got, &got), static_cast<int>(sizeof got));
 }

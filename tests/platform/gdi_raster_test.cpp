@@ -81,6 +81,18 @@ TEST(GdiLines, ExtremeCoordinatesClipWithoutOverflowAndKeepTheirPixels) {
   LineTo(m.dc, INT_MAX, INT_MIN);
   Rectangle(m.dc, INT_MIN, INT_MIN, INT_MIN + 10, INT_MIN + 10);
   EXPECT_EQ(m.notColour(kWhite).size(), 50u);
+
+  // A polygon spanning the whole coordinate range fills by its true edges.
+  MemDc p(20, 20);
+  SelectObject(p.dc, GetStockObject(NULL_PEN));
+  SelectObject(p.dc, GetStockObject(BLACK_BRUSH));
+  const POINT tri[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}};
+  ASSERT_TRUE(Polygon(p.dc, tri, 3));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      if (x == y) continue;  // on the edge itself
+      ASSERT_EQ(p.at(x, y), x > y ? kBlack : kWhite) << x << "," << y;
+    }
 }
 
 TEST(GdiBoxes, RectangleCoversExactlyItsBoxAndNullPenShrinksIt) {
@@ -239,6 +251,42 @@ TEST(GdiArcs, EndPixelsLieOnTheRadialsAndTheArcRunsAnticlockwise) {
     EXPECT_LE(nearStart, 0.75) << c.a0 << "->" << c.a1;
     EXPECT_LE(nearEnd, 0.75) << c.a0 << "->" << c.a1;
   }
+}
+
+TEST(GdiArcs, PieAndChordFillTheirSideOnly) {
+  // Quarter from 0 to 90 degrees of a circle around (30, 30).
+  struct Case {
+    BOOL (*draw)(HDC, int, int, int, int, int, int, int, int);
+    const char* name;
+    POINT inside, outside;
+  } cases[] = {
+      {Pie, "pie", {40, 20}, {20, 20}},
+      {Chord, "chord", {50, 10}, {40, 25}},  // beyond the chord, not the triangle to the centre
+  };
+  for (const Case& c : cases) {
+    MemDc m(61, 61);
+    SelectObject(m.dc, GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(c.draw(m.dc, 0, 0, 61, 61, 60, 30, 30, 0));
+    EXPECT_EQ(m.at(c.inside.x, c.inside.y), kBlack) << c.name;
+    EXPECT_EQ(m.at(c.outside.x, c.outside.y), kWhite) << c.name;
+    EXPECT_EQ(m.at(30, 45), kWhite) << c.name;  // lower half untouched
+  }
+}
+
+TEST(GdiCurves, BezierStartsAtItsFirstPointAndStaysInItsHull) {
+  MemDc m(60, 60);
+  const POINT pts[] = {{5, 50}, {10, 5}, {50, 5}, {55, 50}};
+  ASSERT_TRUE(PolyBezier(m.dc, pts, 4));
+  EXPECT_EQ(m.at(5, 50), kBlack);
+  EXPECT_EQ(m.at(55, 50), kWhite);  // like a line, the last pixel is left out
+  auto drawn = m.notColour(kWhite);
+  EXPECT_GT(drawn.size(), 60u);
+  for (auto [x, y] : drawn) {
+    EXPECT_GE(x, 5);
+    EXPECT_LE(x, 55);
+    EXPECT_GE(y, 16);  // the curve's top is at 3/4 of the control height
+  }
+  EXPECT_FALSE(PolyBezier(m.dc, pts, 3));
 }
 
 TEST(GdiXor, DrawingTwiceInXorRestoresEveryPixel) {

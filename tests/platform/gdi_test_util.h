@@ -8,6 +8,7 @@
 #include "platform/src/gdi_testing.h"
 #include "platform/src/surface.h"
 #include "platform/win/gdi.h"
+#include "platform/win/user.h"
 
 namespace gditest {
 

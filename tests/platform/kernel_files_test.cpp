@@ -51,6 +51,11 @@ TEST_F(KernelFiles, PathEdgeFindsExistingFilesWhateverTheirCase) {
 TEST_F(KernelFiles, PathEdgeTakesBackslashFolders) {
   std::string win = dir.path + "\\languages\\FRENCH.feb";
   EXPECT_EQ(platform::paths::resolve(win), dir / "Languages/French.feb");
+  // Relative names, as the program uses them from its current folder.
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  EXPECT_EQ(platform::paths::resolve("languages\\french.feb"), "Languages/French.feb");
+  EXPECT_EQ(platform::paths::resolve(".\\KESTRUNE.ini"), "./Kestrune.INI");
+  EXPECT_EQ(platform::paths::resolve("Languages\\..\\kestrune.ini"), "Languages/../Kestrune.INI");
 }
 
 TEST_F(KernelFiles, PathEdgePrefersTheExactNameOverCaseTwins) {
@@ -97,6 +102,8 @@ TEST_F(KernelFiles, CopyFileCopiesAndHonoursFailIfExists) {
 
   EXPECT_FALSE(CopyFileA((dir / "absent").c_str(), (dir / "x").c_str(), FALSE));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(CopyFileA((dir / "Kestrune.ini").c_str(), (dir / "no/x").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   // No temporary copies are left behind, whatever happened.
   size_t entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path)) entries += e.path().filename().string()[0] == '.';
@@ -113,6 +120,10 @@ TEST_F(KernelFiles, MoveFileFailsOnAnExistingTarget) {
   EXPECT_FALSE(MoveFileExA((dir / "a").c_str(), (dir / "b").c_str(), 0));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
 
+  EXPECT_FALSE(MoveFileA((dir / "absent").c_str(), (dir / "c").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(MoveFileA((dir / "a").c_str(), (dir / "no/c").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   ASSERT_TRUE(MoveFileA((dir / "a").c_str(), (dir / "c").c_str()));
   EXPECT_FALSE(exists(dir / "a"));
   EXPECT_EQ(readFile(dir / "c"), "A");
@@ -142,6 +153,21 @@ TEST_F(KernelFiles, MoveFileExReplacesAtomically) {
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(readFile(dir / "doc.kx6"), "version 300");
   EXPECT_FALSE(exists(dir / "DOC.kx6"));  // the existing name was replaced, not a twin made
+}
+
+TEST_F(KernelFiles, ReadOnlyTargetsAreNeverReplaced) {
+  writeFile(dir / "new", "new");
+  writeFile(dir / "kept", "kept");
+  chmod((dir / "kept").c_str(), 0444);
+  EXPECT_FALSE(CopyFileA((dir / "new").c_str(), (dir / "kept").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(MoveFileExA((dir / "new").c_str(), (dir / "KEPT").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(readFile(dir / "kept"), "kept");
+  EXPECT_EQ(readFile(dir / "new"), "new");
+  // A read-only source copies, and the copy keeps its mode.
+  ASSERT_TRUE(CopyFileA((dir / "kept").c_str(), (dir / "copy").c_str(), TRUE));
+  EXPECT_EQ(GetFileAttributesA((dir / "copy").c_str()), FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(KernelFiles, DeleteFileRefusesReadOnlyFilesAndFolders) {

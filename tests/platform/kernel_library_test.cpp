@@ -30,6 +30,9 @@ TEST(KernelLibrary, LoadsFindsTheOrdinalEntryAndUnloads) {
   FARPROC named = GetProcAddress(lib, "kxNamedEntry");
   ASSERT_NE(named, nullptr);
   EXPECT_EQ(reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(named))(), 17);
+  FARPROC third = GetProcAddress(lib, MAKEINTRESOURCEA(3));
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(third))(), 33);
   EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCEA(2)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   EXPECT_EQ(GetProcAddress(lib, "missingEntry"), nullptr);

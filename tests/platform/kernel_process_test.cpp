@@ -100,12 +100,6 @@ TEST(KernelProcess, SpawnWaitAndFailures) {
     EXPECT_FALSE(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 1));  // another user's (init)
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   }
-  for (HANDLE bad : {HANDLE(), INVALID_HANDLE_VALUE, HANDLE(0x12345)}) {
-    EXPECT_EQ(WaitForSingleObject(bad, 0), WAIT_FAILED);
-    EXPECT_FALSE(CloseHandle(bad));
-    PROCESSENTRY32 e;
-    EXPECT_FALSE(Process32First(bad, &e));
-  }
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   PROCESSENTRY32 e;
   e.dwSize = 8;
@@ -113,6 +107,55 @@ TEST(KernelProcess, SpawnWaitAndFailures) {
   EXPECT_EQ(GetLastError(), ERROR_BAD_LENGTH);
   EXPECT_EQ(WaitForSingleObject(snap, 0), WAIT_FAILED);  // snapshots are never signalled
   CloseHandle(snap);
+}
+
+TEST(KernelProcess, HandleTakingCallsRefuseNullStaleAndWrongKindHandles) {
+  HANDLE stale = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_TRUE(CloseHandle(stale));
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  ASSERT_TRUE(process);
+  struct Case {
+    const char* what;
+    HANDLE h;
+    bool isProcess, isSnapshot;
+  } cases[] = {
+      {"null", HANDLE(), false, false},
+      {"-1", INVALID_HANDLE_VALUE, false, false},
+      {"stale", stale, false, false},
+      {"garbage", HANDLE(0x0C0DE123), false, false},
+      {"process", process, true, false},
+      {"snapshot", snapshot, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PROCESSENTRY32 e;
+    if (!c.isSnapshot) {
+      EXPECT_FALSE(Process32First(c.h, &e));
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+      EXPECT_FALSE(Process32Next(c.h, &e));
+    }
+    if (!c.isProcess) {
+      FILETIME t[4];
+      if (c.h != INVALID_HANDLE_VALUE) {  // -1 is this process, as on Windows
+        EXPECT_FALSE(GetProcessTimes(c.h, &t[0], &t[1], &t[2], &t[3]));
+        DWORD code;
+        EXPECT_FALSE(GetExitCodeProcess(c.h, &code));
+      }
+      EXPECT_EQ(WaitForSingleObject(c.h, 0), WAIT_FAILED);
+    }
+    // Kernel handles are no modules.
+    HMODULE asModule(c.h.v);
+    EXPECT_EQ(GetProcAddress(asModule, "GetLastError"), nullptr);
+    EXPECT_FALSE(FreeLibrary(asModule));
+    char buf[MAX_PATH];
+    if (c.h) {
+      EXPECT_EQ(GetModuleFileNameA(asModule, buf, sizeof buf), 0u);
+    }
+  }
+  EXPECT_TRUE(CloseHandle(process));
+  EXPECT_TRUE(CloseHandle(snapshot));
+  EXPECT_FALSE(CloseHandle(snapshot));
 }
 
 TEST(KernelModule, ProgramFileNameComesFromProc) {

@@ -8,3 +8,6 @@ int pluginInit() { return 4711; }
 PLATFORM_EXPORT_ORDINAL(1, pluginInit);
 
 extern "C" __attribute__((visibility("default"))) int kxNamedEntry() { return 17; }
+
+// An entry named by hand, as a library written without the macro would.
+extern "C" __attribute__((visibility("default"))) int Ordinal3() { return 33; }

@@ -1,0 +1,20 @@
+// Name comparison for sorted lists: case-insensitive, with digit runs
+// ordered by value, so "Layer 9" comes before "Layer 10".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Compares at most n characters, folding only A to Z. Where the texts first
+// differ (after the first character) and both continue with digits to their
+// end (or to the n-th character), the digit runs order by value, a leading
+// zero counting as a digit: "a7" < "a07" < "a10". Otherwise the folded
+// characters decide, and a text that ends first orders first.
+int alphancmp(const char* a, const char* b, int32_t n);
+// alphancmp over the longer of the two texts.
+int alphacmp(const char* a, const char* b);
+// qsort comparator over an array of const char*: alphacmp, ties broken by
+// byte order, so the order is total.
+int alphaSortCmp(const void* a, const void* b);
+// Same length and equal under alphancmp.
+bool alphaEq(std::string_view a, std::string_view b);

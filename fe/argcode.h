@@ -1,0 +1,147 @@
+// Argument signatures of built-ins: the compiled form, the slots a handler
+// receives, and the typed bridge from a C++ handler to those slots.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fe/obj.h"
+
+// Item kinds of a signature.
+enum class FeArgKind : uint8_t {
+  Obj = 1,        // O
+  Bool = 2,       // B
+  Text = 3,       // S
+  Int = 4,        // I L l
+  Real = 5,       // R
+  Group = 6,      // A{...} AP{...} AV{...}
+  Double = 7,     // D
+  Param = 8,      // P
+  Inst = 9,       // Q
+  IntArray = 10,  // AI AL Al
+  RealArray = 11, // AR AD
+  TextArray = 13, // AS
+  Int16 = 16,     // i
+  IntArrayI = 17, // Ai
+  CText = 18,     // C
+};
+
+struct FeText {
+  const char* text;
+  int32_t length;
+};
+// A text a handler returns; it allocates it with uAlloc or strMake and the
+// marshaller frees it.
+struct FeTextOut {
+  char* text;
+  int32_t length;
+};
+struct FeIntArray {
+  int32_t count;
+  const int32_t* values;
+};
+struct FeRealArray {
+  int32_t count;
+  const double* values;
+};
+struct FeTextArray {
+  int32_t count;
+  const FeText* texts;
+};
+
+// One converted input or one output's storage.
+union FeArgSlot {
+  int32_t i;
+  double r;
+  intptr_t param;
+  FeText s;
+  FeTextOut sout;
+  const char* c;
+  char* cout;
+  void* q;
+  const FeObj* o;
+  FeObj obj;
+  FeIntArray ai;
+  FeRealArray ar;
+  FeTextArray as;
+  FeArgSlot* group;  // a group's storage: one slot per item
+};
+
+// What a handler parameter is, as the signature and the C++ type both say.
+enum class FeSlotKind : uint8_t {
+  End,
+  Obj, ObjOut, Int, IntOut, Real, RealOut, Text, TextOut, CText, CTextOut,
+  Param, Inst, InstOut, IntArray, RealArray, TextArray, GroupIn, GroupOut,
+};
+
+struct FeArgItem {
+  FeArgKind kind;
+  bool output;
+  bool constant;
+  uint8_t wp;          // AP: 1 (point), AV: 2 (vector), else 0
+  int32_t ivalue;      // B, I, L, l, i constants
+  double rvalue;       // R, D constants
+  std::string text;    // S, C constants; the class of Q[...]
+  std::vector<FeArgItem> items;  // a group's items
+};
+
+struct FeArgCode {
+  bool ignoreResult;
+  int32_t operands;  // popped by a call
+  std::vector<FeArgItem> inputs;
+  std::vector<FeArgItem> outputs;
+  std::string comment;
+};
+
+// Compiles a signature; 260 when it does not follow the grammar or does not
+// fit the compiler's bounds (256 items a side, 16 open groups, 256 areas).
+int feArgCompile(const char* signature, FeArgCode* code);
+// The handler's parameter list the compiled signature asks for.
+std::vector<FeSlotKind> feArgSlotKinds(const FeArgCode& code);
+
+// Typed handlers. Each parameter type stands for one slot kind.
+template <class T>
+struct FeArgOf;
+#define FE_ARG_OF(T, K, EXPR)                            \
+  template <>                                          \
+  struct FeArgOf<T> {                                  \
+    static constexpr FeSlotKind kind = FeSlotKind::K;  \
+    static T get(FeArgSlot& s) { return EXPR; }        \
+  }
+FE_ARG_OF(const FeObj*, Obj, s.o);
+FE_ARG_OF(FeObj*, ObjOut, &s.obj);
+FE_ARG_OF(int32_t, Int, s.i);
+FE_ARG_OF(int32_t*, IntOut, &s.i);
+FE_ARG_OF(double, Real, s.r);
+FE_ARG_OF(double*, RealOut, &s.r);
+FE_ARG_OF(FeText, Text, s.s);
+FE_ARG_OF(FeTextOut*, TextOut, &s.sout);
+FE_ARG_OF(const char*, CText, s.c);
+FE_ARG_OF(char**, CTextOut, &s.cout);
+FE_ARG_OF(intptr_t, Param, s.param);
+FE_ARG_OF(void*, Inst, s.q);
+FE_ARG_OF(void**, InstOut, &s.q);
+FE_ARG_OF(FeIntArray, IntArray, s.ai);
+FE_ARG_OF(FeRealArray, RealArray, s.ar);
+FE_ARG_OF(FeTextArray, TextArray, s.as);
+FE_ARG_OF(const FeArgSlot*, GroupIn, s.group);
+FE_ARG_OF(FeArgSlot*, GroupOut, s.group);
+#undef FE_ARG_OF
+
+using FeThunk = int (*)(FeArgSlot* slots);
+
+template <auto F>
+struct FeHandler;
+template <class... A, int (*F)(A...)>
+struct FeHandler<F> {
+  static constexpr FeSlotKind kinds[] = {FeArgOf<A>::kind..., FeSlotKind::End};
+  static int call(FeArgSlot* slots) { return callWith(slots, std::index_sequence_for<A...>{}); }
+
+ private:
+  template <size_t... I>
+  static int callWith([[maybe_unused]] FeArgSlot* slots, std::index_sequence<I...>) {
+    return F(FeArgOf<A>::get(slots[I])...);
+  }
+};

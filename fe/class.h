@@ -1,0 +1,61 @@
+// The class registry: named classes with a parent and one method function
+// that answers numbered messages, and the interpreter values holding records.
+#pragma once
+
+#include <cstdint>
+
+#include "fe/obj.h"
+
+// The first fields of every record an interpreter value can hold.
+struct ObjHeader {
+  uint16_t cls;
+  uint8_t ref;  // 255 is permanent
+};
+
+// Message numbers the interpreter sends to a record's class.
+enum ObjMethod : int32_t {
+  objmFree = 100,
+  objmFeGetc = 101,
+  objmFeUngetc = 102,
+  objmFeHash = 103,
+  objmAttrGet = 107,
+  objmAttrPut = 108,
+  objmFeAGet = 109,
+  objmFeAPut = 110,
+  objmFeLength = 112,
+  objmFeMaxLength = 113,
+  objmFeForAll = 119,
+  objmFeBWrite = 122,
+  objmFeBPrepare = 500,
+};
+
+constexpr int32_t OBJ_NOT_APPLICABLE = -1;
+constexpr int32_t OBJ_BAD_CLASS = -302;
+constexpr int32_t OBJ_NO_ANSWER = -303;
+
+using ObjMethodFn = int32_t (*)(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
+
+struct ObjClass {
+  uint16_t stamp;
+  char name[8];  // NUL-padded, not terminated at 8 characters
+  uint16_t parent;
+  uint16_t next;  // the class registered before this one
+  ObjMethodFn method;
+};
+
+// Registers a class (or, for a known name, replaces its method) and returns
+// its index. A null method takes the parent's current method.
+uint16_t objClassDefD(const char* name, uint16_t parent, ObjMethodFn method);
+int32_t objMeth(uint16_t cls, int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
+// 1 when the record's class or an ancestor (not the root) has the name.
+int objInClass(const void* rec, const char* name);
+char* objClassName(const void* rec, char* buffer, int32_t size);
+uint16_t objFindClass(const char* name);
+uint16_t objClassParent(uint16_t cls);
+int32_t objClassCount();
+int objClassCheck(const void* rec);
+// Frees the registry; the next registration starts it again.
+void objClassClose();
+
+void feFobMake(FeObj* v, void* rec);
+int feFobConvert(const FeObj* v, const char* name, void** rec);

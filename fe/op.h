@@ -1,0 +1,61 @@
+// The operator table, registration of built-ins and the argument marshaller.
+#pragma once
+
+#include <cstdint>
+
+#include "fe/argcode.h"
+#include "fe/obj.h"
+
+struct FeOpEntry {
+  FeThunk handler;
+  uint16_t name;
+  uint16_t codeLength;  // items in the compiled signature, 0 without one
+  FeArgCode* code;      // null when the signature is empty
+  char* signature;  // the entry's own copy, for the registration list
+  intptr_t param;  // the registration parameter, what a P item receives
+};
+
+struct FeOpTable {
+  FeOpEntry* entries;
+  uint32_t cap;
+  uint32_t count;
+};
+extern FeOpTable feOps;
+
+// The dictionary built-ins go into (the interpreter's systemdict).
+extern FeObj feSystemDict;
+// Set while the dictionaries were built fresh rather than read from an
+// image, and once start-up has finished: registration then enters names.
+extern bool feEnterOps;
+// Operators whose name in an image held another index; the image reader
+// treats any as an unreadable image.
+extern uint32_t feOpMismatches;
+
+// Untyped registration; the typed templates below are what modules call.
+// `params` lists the handler's parameters, checked against the signature.
+int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, const FeSlotKind* params,
+                const char* signature, intptr_t param);
+int feInstallOpDictRaw(const FeObj* dict, const char* name, FeThunk handler, const FeSlotKind* params,
+                       const char* signature, intptr_t param);
+
+template <auto F>
+int feMakeOp(FeObj* out, const char* name, int32_t length, const char* signature, intptr_t param = 0) {
+  return feMakeOpRaw(out, name, length, FeHandler<F>::call, FeHandler<F>::kinds, signature, param);
+}
+template <auto F>
+int feInstallOpDict(const FeObj* dict, const char* name, const char* signature, intptr_t param = 0) {
+  return feInstallOpDictRaw(dict, name, FeHandler<F>::call, FeHandler<F>::kinds, signature, param);
+}
+template <auto F>
+int feInstallOpDS(const char* name, const char* signature, intptr_t param = 0) {
+  return feInstallOpDictRaw(&feSystemDict, name, FeHandler<F>::call, FeHandler<F>::kinds, signature, param);
+}
+
+// Runs an operator: the marshaller with its signature, else the bare handler.
+int feOpCall(const FeObj* op);
+inline uint16_t feOpIndex(const FeObj* op) { return op->u16; }
+int feOpPrint(const FeObj* op, int mode);
+int feOpEqual(const FeObj* a, const FeObj* b);
+// The operator's name text; false for an index outside the table.
+bool feOpNameText(uint16_t index, const char** text, int32_t* length);
+void feOpTableFree();

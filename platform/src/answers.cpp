@@ -1,0 +1,129 @@
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+
+#include "platform/src/test_hooks.h"
+
+namespace platform::hooks {
+namespace {
+
+void defaultFailure(const char* message) {
+  std::fprintf(stderr, "platform test failure: %s\n", message);
+  std::fflush(stderr);
+  std::abort();
+}
+
+testing::FailureHandler failureHandler = defaultFailure;
+
+struct Answers {
+  bool fileRead = false;
+  std::deque<Answer> queue;
+  std::vector<testing::TranscriptEntry> transcript;
+};
+
+Answers& answers() {
+  static Answers a;
+  return a;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+constexpr std::string_view kKinds[] = {"box", "open", "save", "folder", "color", "print", "cancel"};
+constexpr std::string_view kBoxAnswers[] = {"IDOK", "IDCANCEL", "IDABORT", "IDRETRY", "IDIGNORE", "IDYES", "IDNO"};
+
+// Parses one answer line; false (after reporting) when it cannot be read.
+bool parse(std::string_view line, Answer* out) {
+  line = trim(line);
+  size_t space = line.find_first_of(" \t");
+  std::string_view kind = line.substr(0, space);
+  std::string_view argument = space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+  bool known = false;
+  for (std::string_view k : kKinds) known = known || k == kind;
+  bool fits = known;
+  if (kind == "cancel") fits = argument.empty();
+  else if (kind == "box") {
+    fits = false;
+    for (std::string_view b : kBoxAnswers) fits = fits || b == argument;
+  } else if (known) fits = !argument.empty();
+  if (!fits) {
+    fail("unreadable answer \"" + std::string(line) + "\"");
+    return false;
+  }
+  out->kind = kind;
+  out->argument = argument;
+  return true;
+}
+
+void readAnswerFile(Answers& a) {
+  a.fileRead = true;
+  const char* path = std::getenv("PLATFORM_ANSWERS");
+  if (!path || !*path) return;
+  std::ifstream in(path);
+  if (!in) {
+    fail(std::string("cannot read PLATFORM_ANSWERS file ") + path);
+    return;
+  }
+  std::deque<Answer> fromFile;
+  for (std::string line; std::getline(in, line);) {
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() == '#') continue;
+    Answer ans;
+    if (parse(t, &ans)) fromFile.push_back(std::move(ans));
+  }
+  // Answers pushed in code before the first element was shown follow the file's.
+  fromFile.insert(fromFile.end(), a.queue.begin(), a.queue.end());
+  a.queue = std::move(fromFile);
+}
+
+}  // namespace
+
+void fail(const std::string& message) { failureHandler(message.c_str()); }
+
+bool takeAnswer(Answer* out) {
+  Answers& a = answers();
+  if (!a.fileRead) readAnswerFile(a);
+  if (a.queue.empty()) return false;
+  *out = std::move(a.queue.front());
+  a.queue.pop_front();
+  return true;
+}
+
+void record(testing::TranscriptEntry entry) { answers().transcript.push_back(std::move(entry)); }
+
+}  // namespace platform::hooks
+
+namespace platform::testing {
+
+FailureHandler setFailureHandler(FailureHandler handler) {
+  FailureHandler previous = hooks::failureHandler;
+  hooks::failureHandler = handler ? handler : hooks::defaultFailure;
+  return previous;
+}
+
+void pushAnswer(std::string_view line) {
+  hooks::Answer a;
+  if (hooks::parse(line, &a)) hooks::answers().queue.push_back(std::move(a));
+}
+
+size_t pendingAnswers() {
+  hooks::Answers& a = hooks::answers();
+  if (!a.fileRead) hooks::readAnswerFile(a);
+  return a.queue.size();
+}
+
+void clearAnswers() {
+  hooks::Answers& a = hooks::answers();
+  a.fileRead = false;
+  a.queue.clear();
+  a.transcript.clear();
+}
+
+const std::vector<TranscriptEntry>& transcript() { return hooks::answers().transcript; }
+
+}  // namespace platform::testing

@@ -1,0 +1,26 @@
+// The display behind the USER modules (internal). The headless backend is
+// built in; an X11 backend fills the same table.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::backend {
+
+struct Backend {
+  const char* name;
+  // Moves the display's pending events into the queue; `queueEmpty` tells
+  // whether the program would otherwise find nothing (scripted input is
+  // injected only then, so a script keeps step with the program).
+  void (*pollEvents)(bool queueEmpty);
+  // Waits until an event may have arrived or the clock reaches `deadline`
+  // (UINT64_MAX: none). False when nothing could ever arrive.
+  bool (*waitEvents)(uint64_t deadline);
+  bool virtualClock;
+};
+
+// Chosen once from PLATFORM_BACKEND ("headless" or "x11") and DISPLAY.
+const Backend& current();
+
+const Backend& headless();
+
+}  // namespace platform::backend

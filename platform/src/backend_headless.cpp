@@ -1,0 +1,249 @@
+// The headless display: no screen, no events except scripted input, which is
+// injected one step at a time when the program finds its queue empty.
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/src/backend.h"
+#include "platform/src/clock.h"
+#include "platform/src/input.h"
+#include "platform/src/test_hooks.h"
+
+namespace platform::backend {
+namespace {
+
+enum class Op { Move, Down, Up, KeyDown, KeyUp, Char, Wheel, Wait };
+
+struct Step {
+  Op op;
+  int a = 0;
+  int b = 0;
+};
+
+struct Script {
+  bool fileRead = false;
+  std::deque<Step> steps;
+};
+
+Script& script() {
+  static Script s;
+  return s;
+}
+
+struct KeyName {
+  const char* name;
+  int vk;
+};
+constexpr KeyName kKeyNames[] = {
+    {"esc", VK_ESCAPE},   {"escape", VK_ESCAPE}, {"enter", VK_RETURN},  {"return", VK_RETURN},
+    {"tab", VK_TAB},      {"space", VK_SPACE},   {"shift", VK_SHIFT},   {"ctrl", VK_CONTROL},
+    {"control", VK_CONTROL}, {"alt", VK_MENU},   {"pause", VK_PAUSE},   {"back", VK_BACK},
+    {"backspace", VK_BACK}, {"delete", VK_DELETE}, {"insert", VK_INSERT}, {"home", VK_HOME},
+    {"end", VK_END},      {"left", VK_LEFT},     {"right", VK_RIGHT},   {"up", VK_UP},
+    {"down", VK_DOWN},    {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},
+};
+
+int keyFromName(const std::string& name) {
+  if (name.empty()) return 0;
+  for (const KeyName& k : kKeyNames)
+    if (name == k.name) return k.vk;
+  if (name.size() == 1) {
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  }
+  if ((name[0] == 'f' || name[0] == 'F') && name.size() <= 3) {
+    int n = std::atoi(name.c_str() + 1);
+    if (n >= 1 && n <= 12) return VK_F1 + n - 1;
+  }
+  char* end = nullptr;
+  long v = std::strtol(name.c_str(), &end, 0);
+  return (*end == '\0' && v > 0 && v < 256) ? static_cast<int>(v) : 0;
+}
+
+int buttonFromName(const std::string& name) {
+  if (name == "left") return VK_LBUTTON;
+  if (name == "right") return VK_RBUTTON;
+  if (name == "middle") return VK_MBUTTON;
+  return 0;
+}
+
+// The keys that type an ASCII character on a US layout.
+bool keysFor(unsigned char c, int* vk, bool* shift) {
+  static constexpr char kShifted[] = ")!@#$%^&*(";
+  static constexpr struct { char plain, shifted; int vk; } kPunct[] = {
+      {';', ':', VK_OEM_1}, {'=', '+', VK_OEM_PLUS}, {',', '<', VK_OEM_COMMA}, {'-', '_', VK_OEM_MINUS},
+      {'.', '>', VK_OEM_PERIOD}, {'/', '?', VK_OEM_2}, {'`', '~', VK_OEM_3}, {'[', '{', VK_OEM_4},
+      {'\\', '|', VK_OEM_5}, {']', '}', VK_OEM_6}, {'\'', '"', VK_OEM_7}};
+  *shift = false;
+  if (c >= 'a' && c <= 'z') *vk = c - 32;
+  else if (c >= 'A' && c <= 'Z') *vk = c, *shift = true;
+  else if (c >= '0' && c <= '9') *vk = c;
+  else if (c == ' ') *vk = VK_SPACE;
+  else if (c == '\r' || c == '\n') *vk = VK_RETURN;
+  else if (c == '\t') *vk = VK_TAB;
+  else {
+    for (int i = 0; i < 10; ++i)
+      if (kShifted[i] == c) return *vk = '0' + i, *shift = true, true;
+    for (const auto& p : kPunct) {
+      if (p.plain == c) return *vk = p.vk, true;
+      if (p.shifted == c) return *vk = p.vk, *shift = true, true;
+    }
+    return false;
+  }
+  return true;
+}
+
+void addTyped(std::deque<Step>& out, std::string_view text) {
+  for (unsigned char c : text) {
+    int vk;
+    bool shift;
+    if (!keysFor(c, &vk, &shift)) {
+      out.push_back(Step{Op::Char, c});
+      continue;
+    }
+    if (shift) out.push_back(Step{Op::KeyDown, VK_SHIFT});
+    out.push_back(Step{Op::KeyDown, vk});
+    out.push_back(Step{Op::KeyUp, vk});
+    if (shift) out.push_back(Step{Op::KeyUp, VK_SHIFT});
+  }
+}
+
+bool parseLine(const std::string& raw, std::deque<Step>& out) {
+  std::istringstream in(raw);
+  std::string word;
+  if (!(in >> word) || word[0] == '#') return true;
+  if (word == "type") {
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    addTyped(out, rest);
+    return true;
+  }
+  std::string arg;
+  if (word == "move") {
+    int x, y;
+    if (!(in >> x >> y)) return false;
+    out.push_back(Step{Op::Move, x, y});
+    return true;
+  }
+  if (!(in >> arg)) return false;
+  if (word == "down" || word == "up" || word == "click") {
+    int b = buttonFromName(arg);
+    if (!b) return false;
+    if (word != "up") out.push_back(Step{Op::Down, b});
+    if (word != "down") out.push_back(Step{Op::Up, b});
+    return true;
+  }
+  if (word == "key" || word == "keydown" || word == "keyup") {
+    int vk = keyFromName(arg);
+    if (!vk) return false;
+    if (word != "keyup") out.push_back(Step{Op::KeyDown, vk});
+    if (word != "keydown") out.push_back(Step{Op::KeyUp, vk});
+    return true;
+  }
+  char* end = nullptr;
+  long n = std::strtol(arg.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  if (word == "wheel") {
+    out.push_back(Step{Op::Wheel, static_cast<int>(n)});
+    return true;
+  }
+  if (word == "wait" && n >= 0) {
+    out.push_back(Step{Op::Wait, static_cast<int>(n)});
+    return true;
+  }
+  return false;
+}
+
+void readInputFile(Script& s) {
+  s.fileRead = true;
+  const char* path = std::getenv("PLATFORM_INPUT");
+  if (!path || !*path) return;
+  std::ifstream in(path);
+  if (!in) {
+    hooks::fail(std::string("cannot read PLATFORM_INPUT file ") + path);
+    return;
+  }
+  std::deque<Step> steps;
+  for (std::string line; std::getline(in, line);)
+    if (!parseLine(line, steps)) hooks::fail("unreadable input step \"" + line + "\"");
+  steps.insert(steps.end(), s.steps.begin(), s.steps.end());
+  s.steps = std::move(steps);
+}
+
+// Injects the next step; false when the script is finished.
+bool injectOne() {
+  Script& s = script();
+  if (!s.fileRead) readInputFile(s);
+  if (s.steps.empty()) return false;
+  Step step = s.steps.front();
+  s.steps.pop_front();
+  switch (step.op) {
+    case Op::Move: input::pointerMoved(POINT{step.a, step.b}); break;
+    case Op::Down: input::buttonChanged(step.a, true); break;
+    case Op::Up: input::buttonChanged(step.a, false); break;
+    case Op::KeyDown: input::keyChanged(step.a, true); break;
+    case Op::KeyUp: input::keyChanged(step.a, false); break;
+    case Op::Char: input::charTyped(static_cast<unsigned char>(step.a)); break;
+    case Op::Wheel: input::wheelTurned(step.a); break;
+    case Op::Wait: clock::advance(static_cast<uint64_t>(step.a)); break;
+  }
+  return true;
+}
+
+void poll(bool queueEmpty) {
+  if (queueEmpty) injectOne();
+}
+
+bool wait(uint64_t deadline) {
+  if (injectOne()) return true;
+  if (deadline == UINT64_MAX) return false;
+  clock::waitUntil(deadline);
+  return true;
+}
+
+}  // namespace
+
+const Backend& headless() {
+  static const Backend b{"headless", poll, wait, true};
+  return b;
+}
+
+}  // namespace platform::backend
+
+namespace platform::testing {
+
+void queueInput(std::string_view lines) {
+  std::istringstream in{std::string(lines)};
+  for (std::string line; std::getline(in, line);)
+    if (!backend::parseLine(line, backend::script().steps)) hooks::fail("unreadable input step \"" + line + "\"");
+}
+
+void mouseMove(int x, int y) { backend::script().steps.push_back({backend::Op::Move, x, y}); }
+void mouseDown(int vkButton) { backend::script().steps.push_back({backend::Op::Down, vkButton}); }
+void mouseUp(int vkButton) { backend::script().steps.push_back({backend::Op::Up, vkButton}); }
+void keyDown(int vk) { backend::script().steps.push_back({backend::Op::KeyDown, vk}); }
+void keyUp(int vk) { backend::script().steps.push_back({backend::Op::KeyUp, vk}); }
+void typeText(std::string_view text) { backend::addTyped(backend::script().steps, text); }
+void wheel(int delta) { backend::script().steps.push_back({backend::Op::Wheel, delta}); }
+void waitInput(uint32_t milliseconds) {
+  backend::script().steps.push_back({backend::Op::Wait, static_cast<int>(milliseconds)});
+}
+
+size_t pendingInput() {
+  backend::Script& s = backend::script();
+  if (!s.fileRead) backend::readInputFile(s);
+  return s.steps.size();
+}
+
+void clearInput() {
+  backend::Script& s = backend::script();
+  s.steps.clear();
+  s.fileRead = false;
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,182 @@
+// The default window procedure.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/src/metrics.h"
+#include "platform/src/user_gdi_hooks.h"
+#include "platform/src/user_internal.h"
+
+namespace platform::user {
+namespace {
+
+bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+int hitTest(const Window* w, POINT pt) {
+  if (!inside(w->window, pt)) return HTNOWHERE;
+  if (w->style & WS_MINIMIZE) return HTCAPTION;
+  if (inside(w->client, pt)) return HTCLIENT;
+  const RECT& r = w->window;
+  int frame = metrics::frameSize(w->style, w->exStyle);
+  bool inFrame = pt.x < r.left + frame || pt.x >= r.right - frame || pt.y < r.top + frame || pt.y >= r.bottom - frame;
+  if (inFrame) {
+    if (!(w->style & WS_THICKFRAME)) return HTBORDER;
+    // Corners reach along the edges as far as a caption button is wide.
+    int corner = metrics::get(SM_CYCAPTION) + frame;
+    bool left = pt.x < r.left + corner, right = pt.x >= r.right - corner;
+    bool top = pt.y < r.top + corner, bottom = pt.y >= r.bottom - corner;
+    if (pt.y < r.top + frame) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    if (pt.y >= r.bottom - frame) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    if (pt.x < r.left + frame) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
+    return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
+  }
+  int caption = metrics::captionHeight(w->style, w->exStyle);
+  if (caption && pt.y < r.top + frame + caption) {
+    if (w->style & WS_SYSMENU) {
+      if (pt.x < r.left + frame + caption) return HTSYSMENU;
+      if (pt.x >= r.right - frame - caption) return HTCLOSE;
+    }
+    return HTCAPTION;
+  }
+  if ((w->style & WS_VSCROLL) && pt.x >= w->client.right) return HTVSCROLL;
+  if ((w->style & WS_HSCROLL) && pt.y >= w->client.bottom) return HTHSCROLL;
+  if (pt.y < w->client.top) return HTMENU;
+  return HTBORDER;
+}
+
+LPCSTR cursorForHit(int hit) {
+  switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return IDC_ARROW;
+  }
+}
+
+}  // namespace
+}  // namespace platform::user
+
+using namespace platform::user;
+namespace metrics = platform::metrics;
+
+PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window* w = lookup(hwnd);
+  if (!w) return 0;
+  Hold hold;
+  bool child = (w->style & WS_CHILD) != 0;
+  switch (msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_NCCALCSIZE: {
+      auto* r = reinterpret_cast<RECT*>(lParam);  // also the first rectangle of NCCALCSIZE_PARAMS
+      if (r) *r = metrics::clientFromWindow(*r, w->style, w->exStyle);
+      return 0;
+    }
+    case WM_NCHITTEST: return hitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SETTEXT:
+      w->title = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+      return TRUE;
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<char*>(lParam);
+      if (!buffer || wParam == 0) return 0;
+      size_t n = std::min(w->title.size(), static_cast<size_t>(wParam - 1));
+      std::memcpy(buffer, w->title.data(), n);
+      buffer[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->title.size());
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush = w->cls ? w->cls->background : HBRUSH{};
+      if (!brush) return 0;
+      if (fillRectHook && wParam) {
+        RECT r{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+        fillRectHook(HDC(static_cast<uint32_t>(wParam)), &r, brush);
+      }
+      return 1;
+    }
+    case WM_SETCURSOR: {
+      if (child) {
+        Window* parent = w->parent;
+        if (SendMessageA(parent->handle, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        if (!isAlive(w)) return TRUE;
+      }
+      int hit = static_cast<SHORT>(LOWORD(static_cast<uint64_t>(lParam)));
+      if (hit == HTCLIENT) {
+        if (w->cls && w->cls->cursor) {
+          SetCursor(w->cls->cursor);
+          return TRUE;
+        }
+        return FALSE;
+      }
+      if (hit == HTERROR) return FALSE;
+      SetCursor(LoadCursorA(HINSTANCE{}, cursorForHit(hit)));
+      return TRUE;
+    }
+    case WM_MOUSEACTIVATE:
+      if (child) {
+        LRESULT r = SendMessageA(w->parent->handle, WM_MOUSEACTIVATE, wParam, lParam);
+        if (r) return r;
+      }
+      return MA_ACTIVATE;
+    case WM_MOUSEWHEEL:
+      if (child) return SendMessageA(w->parent->handle, WM_MOUSEWHEEL, wParam, lParam);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
+      return 0;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_SYSKEYDOWN:
+      if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29))) {
+        SendMessageA(topLevelOf(w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        default: return 0;
+      }
+    case WM_WINDOWPOSCHANGING: {
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (wp && !(wp->flags & SWP_NOSIZE) && ((w->style & WS_THICKFRAME) || (w->style & WS_CAPTION) == WS_CAPTION)) {
+        MINMAXINFO mmi = metrics::defaultMinMax();
+        SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        wp->cx = std::clamp(wp->cx, static_cast<int>(mmi.ptMinTrackSize.x),
+                            std::max<int>(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+        wp->cy = std::clamp(wp->cy, static_cast<int>(mmi.ptMinTrackSize.y),
+                            std::max<int>(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+      }
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (!wp) return 0;
+      if (!(wp->flags & SWP_NOMOVE)) {
+        POINT origin = toClient(w->parent, POINT{w->client.left, w->client.top});
+        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
+      }
+      if (!(wp->flags & SWP_NOSIZE) && isAlive(w)) {
+        UINT type = (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
+        SendMessageA(hwnd, WM_SIZE, type,
+                     MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left),
+                                static_cast<WORD>(w->client.bottom - w->client.top)));
+      }
+      return 0;
+    }
+    default: return 0;
+  }
+}

@@ -1,0 +1,23 @@
+// Input state and the entry points a display backend feeds (internal).
+#pragma once
+
+#include "platform/src/user_internal.h"
+
+namespace platform::input {
+
+POINT cursorPos();
+// A key or button change takes effect for GetKeyState when the message that
+// carries it is retrieved.
+void syncKeyState(int vk, bool down);
+// The character a key makes on a US layout under the synchronous Shift and
+// Ctrl state; 0 when none.
+int charForKey(int vk);
+
+// Display events in screen coordinates.
+void pointerMoved(POINT screen);
+void buttonChanged(int vkButton, bool down);
+void keyChanged(int vk, bool down);
+void charTyped(unsigned char byte);  // a code-page byte that no key makes
+void wheelTurned(int delta);
+
+}  // namespace platform::input

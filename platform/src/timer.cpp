@@ -1,0 +1,118 @@
+// Timers on the layer's clock. A timer yields at most one pending WM_TIMER:
+// the message is synthesised when due and the timer restarts when it is taken.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/src/clock.h"
+#include "platform/src/user_internal.h"
+
+namespace platform::user {
+namespace {
+
+constexpr UINT kMinimumElapse = 10;
+constexpr UINT kMaximumElapse = 0x7FFFFFFF;
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id = 0;
+  UINT elapse = 0;
+  TIMERPROC proc = nullptr;
+  uint64_t due = 0;
+};
+
+struct Timers {
+  std::vector<Timer> list;
+  UINT_PTR nextThreadId = 1;
+};
+
+Timers& timers() {
+  static Timers t;
+  return t;
+}
+
+const HWND kThreadOnly{0xFFFFFFFFu};
+
+bool matches(const Timer& t, HWND filter) {
+  if (!filter) return true;
+  if (filter == kThreadOnly) return !t.hwnd;
+  if (!t.hwnd) return false;
+  Window* f = lookup(filter, 0);
+  Window* w = lookup(t.hwnd, 0);
+  return f && w && isDescendant(f, w);
+}
+
+}  // namespace
+
+uint64_t nextTimerDue(HWND filter) {
+  uint64_t due = UINT64_MAX;
+  for (const Timer& t : timers().list)
+    if (matches(t, filter)) due = std::min(due, t.due);
+  return due;
+}
+
+bool takeTimer(MSG* out, HWND filter, bool remove) {
+  uint64_t now = clock::now();
+  Timer* best = nullptr;
+  for (Timer& t : timers().list)
+    if (t.due <= now && matches(t, filter) && (!best || t.due < best->due)) best = &t;
+  if (!best) return false;
+  *out = MSG{};
+  out->hwnd = best->hwnd;
+  out->message = WM_TIMER;
+  out->wParam = best->id;
+  out->lParam = reinterpret_cast<LPARAM>(best->proc);
+  out->time = static_cast<DWORD>(now);
+  if (remove) best->due = now + best->elapse;
+  return true;
+}
+
+void killTimersOf(HWND h) {
+  std::erase_if(timers().list, [h](const Timer& t) { return t.hwnd == h; });
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  if (hwnd && !lookup(hwnd)) return 0;
+  Timers& all = timers();
+  elapse = std::clamp(elapse, kMinimumElapse, kMaximumElapse);
+  uint64_t due = platform::clock::now() + elapse;
+  if (!hwnd) {
+    // Thread timers: an id that names one restarts it; any other gets a fresh id.
+    for (Timer& t : all.list)
+      if (!t.hwnd && t.id == id && id) {
+        t.elapse = elapse;
+        t.proc = proc;
+        t.due = due;
+        return id;
+      }
+    UINT_PTR fresh = all.nextThreadId++;
+    all.list.push_back(Timer{hwnd, fresh, elapse, proc, due});
+    return fresh;
+  }
+  for (Timer& t : all.list)
+    if (t.hwnd == hwnd && t.id == id) {
+      t.elapse = elapse;
+      t.proc = proc;
+      t.due = due;
+      return id ? id : 1;
+    }
+  all.list.push_back(Timer{hwnd, id, elapse, proc, due});
+  return id ? id : 1;
+}
+
+PLATFORM_API BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  if (hwnd && !lookup(hwnd)) return FALSE;
+  auto& list = timers().list;
+  auto it = std::find_if(list.begin(), list.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it == list.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  list.erase(it);
+  return TRUE;
+}

@@ -1,0 +1,123 @@
+// Records and helpers shared by the USER modules of the layer (internal).
+// All of it runs on the UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+
+namespace platform::user {
+
+// Error codes of USER that kernel.h does not list.
+constexpr DWORD kErrorTopLevelWithChildStyle = 1406;
+constexpr DWORD kErrorCannotFindClass = 1407;
+constexpr DWORD kErrorClassHasWindows = 1412;
+constexpr DWORD kErrorInvalidIndex = 1413;
+constexpr DWORD kErrorResourceNotFound = 1814;
+
+// Extra bytes: one 8-byte slot per 4-byte index.
+constexpr size_t extraSlots(int bytes) { return bytes <= 0 ? 0 : static_cast<size_t>(bytes + 3) / 4; }
+// The slot behind a byte index, false when it is outside or not 4-aligned.
+constexpr bool extraSlot(int index, size_t slots, size_t* slot) {
+  if (index < 0 || index % 4 != 0 || static_cast<size_t>(index / 4) >= slots) return false;
+  *slot = static_cast<size_t>(index / 4);
+  return true;
+}
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HINSTANCE instance;
+  HICON icon;
+  HCURSOR cursor;
+  HBRUSH background;  // a brush or COLOR_x + 1
+  std::string menuName;
+  int wndExtraBytes = 0;  // as asked; windows get extraSlots(wndExtraBytes) slots
+  int clsExtraBytes = 0;
+  std::vector<LONG_PTR> extra;
+  int liveWindows = 0;
+  bool builtIn = false;
+};
+
+struct Window {
+  HWND handle;
+  WindowClass* cls = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::string title;
+  Window* parent = nullptr;  // the desktop for top-level windows
+  Window* owner = nullptr;
+  std::vector<Window*> children;  // Z order, topmost first
+  RECT window;  // screen coordinates
+  RECT client;  // screen coordinates
+  UINT_PTR id = 0;  // children only
+  HMENU menu;       // top-level windows' menu bar
+  RECT restore;     // the rectangle to return to from minimised or maximised
+  HINSTANCE instance;
+  LONG_PTR userData = 0;
+  std::vector<LONG_PTR> extra;
+  std::vector<std::pair<std::string, HANDLE>> props;
+  // Pending paint: the bounding rectangle of what was invalidated, in client
+  // coordinates, and whether the background must be erased first.
+  bool updatePending = false;
+  RECT update;
+  bool erasePending = false;
+  bool painting = false;
+  bool destroying = false;
+};
+
+// The desktop: root of the window tree; its children are the top-level windows.
+Window& desktop();
+// The live window behind h, else nullptr; failures set `error` unless 0.
+Window* lookup(HWND h, DWORD error = ERROR_INVALID_WINDOW_HANDLE);
+bool isDescendant(const Window* ancestor, const Window* w);
+Window* topLevelOf(Window* w);
+// Calls the window's procedure. Window records stay allocated while any
+// Hold exists, so a pointer taken before a call is still safe to test with
+// isAlive afterwards; only the handle goes stale at once.
+LRESULT callProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+struct Hold {
+  Hold();
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+};
+bool isAlive(const Window* w);
+// Converts between screen and a window's client coordinates.
+POINT toClient(const Window* w, POINT screen);
+// The window under a screen point: the deepest visible one; disabled child
+// windows let the point through to their parent. The desktop when none.
+Window* windowAt(POINT screen);
+// Moves a top-level window and those it owns to the top of the Z order.
+void raiseTopLevel(Window* w);
+// Every live window, parents before children, siblings in Z order.
+void forEachWindow(void (*fn)(Window*, void*), void* ctx);
+bool isVisibleTree(const Window* w);  // visible together with all its ancestors
+bool isEnabledTree(const Window* w);
+
+// Queue services used by the input, timer and paint modules.
+void queueInput(const MSG& msg, int vk = 0, bool keyDown = false);
+void dropMessagesFor(HWND h);
+// True when the window could get a WM_PAINT now.
+bool needsPaint(const Window* w);
+// Timers: the earliest due time among timers matching the filter, or UINT64_MAX.
+uint64_t nextTimerDue(HWND filter);
+bool takeTimer(MSG* out, HWND filter, bool remove);
+void killTimersOf(HWND h);
+
+// Input state released or moved when a window goes away or hides.
+void inputWindowGone(Window* w);
+void inputWindowHidden(Window* w);
+
+// A case-insensitive comparison of class names, property names and titles.
+bool equalNoCase(std::string_view a, std::string_view b);
+
+}  // namespace platform::user

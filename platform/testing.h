@@ -1,0 +1,95 @@
+// Test hooks of the platform layer: the answer hook and its transcript for
+// modal elements, the virtual clock, scripted input, recorded cursors, and
+// the failure handler behind the deadlock detector.
+//
+// All hooks are C++ functions in namespace platform::testing and run on the
+// UI thread. The environment can feed the same hooks without code:
+//   PLATFORM_ANSWERS  a file of answers, one per line ("box IDYES", "cancel",
+//                     "open /p" ...); blank lines and lines starting with '#'
+//                     are skipped. Read when the first modal element asks.
+//   PLATFORM_INPUT    a file of input steps in the syntax of queueInput.
+//                     Read at the first poll of the queue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/user.h"
+
+namespace platform::testing {
+
+// --- Failures --------------------------------------------------------------
+// The layer calls the handler when a test has gone wrong in a way the program
+// cannot see: a wait that could never end, an answer that does not fit the
+// element that takes it. The default handler prints the message to stderr and
+// aborts. A handler that returns lets the call fail instead (GetMessageA then
+// returns FALSE with WM_QUIT; a message box returns 0).
+using FailureHandler = void (*)(const char* message);
+// Returns the previous handler; nullptr restores the default.
+FailureHandler setFailureHandler(FailureHandler handler);
+
+// --- Answers and transcript ------------------------------------------------
+// Queues one answer in the syntax of a PLATFORM_ANSWERS line: "box IDOK",
+// "box IDCANCEL", "box IDYES", "box IDNO", "box IDABORT", "box IDRETRY",
+// "box IDIGNORE", "open /p", "save /p", "folder /p", "color 255 0 0",
+// "print copies=2 from=1 to=2" or "cancel". A line that cannot be read fails
+// the test at once.
+void pushAnswer(std::string_view line);
+// Answers queued and not yet taken.
+size_t pendingAnswers();
+// Drops queued answers and the transcript; PLATFORM_ANSWERS is read again
+// when the next element asks.
+void clearAnswers();
+
+// One modal element the layer showed.
+struct TranscriptEntry {
+  std::string kind;   // "box", or the dialog's kind ("open", "save" ...)
+  std::string title;
+  std::string text;
+  uint32_t type = 0;  // the MB_* flags of a box, the flags of a dialog
+  std::string answer; // what it returned, as an answer line ("box IDYES", "cancel")
+};
+const std::vector<TranscriptEntry>& transcript();
+
+// --- Virtual clock ---------------------------------------------------------
+// Under the headless backend GetTickCount reads a virtual clock. It starts at
+// 0, moves by `step` milliseconds at every GetTickCount (default 1, may be 0,
+// so busy waits end), by Sleep, by timed waits, and by advanceClock.
+void advanceClock(uint64_t milliseconds);
+void setClockStep(uint32_t milliseconds);
+// The clock in milliseconds without moving it (not wrapped to 32 bits).
+uint64_t clockNow();
+bool clockIsVirtual();
+
+// --- Scripted input --------------------------------------------------------
+// Steps are taken one at a time when the program polls or waits with an empty
+// queue, so a script advances in step with the program. Syntax of a step, one
+// per line (screen coordinates; buttons "left", "right", "middle"; keys are
+// virtual-key numbers, or names such as "esc", "enter", "shift", "f1", "a"):
+//   move X Y | down BUTTON | up BUTTON | click BUTTON | key KEY
+//   | keydown KEY | keyup KEY | type TEXT | wheel DELTA | wait MS
+// A line that cannot be read fails the test at once.
+void queueInput(std::string_view lines);
+void mouseMove(int x, int y);
+void mouseDown(int vkButton);  // VK_LBUTTON, VK_RBUTTON, VK_MBUTTON
+void mouseUp(int vkButton);
+void keyDown(int vk);
+void keyUp(int vk);
+void typeText(std::string_view text);
+void wheel(int delta);
+void waitInput(uint32_t milliseconds);
+// Steps not yet injected.
+size_t pendingInput();
+// Drops the steps not yet injected; PLATFORM_INPUT is read again at the next
+// poll.
+void clearInput();
+
+// --- Records ---------------------------------------------------------------
+// Every cursor SetCursor was given, in order (including repeats and NULL).
+const std::vector<HCURSOR>& cursorHistory();
+// The system cursor id (32512 ...) behind a cursor handle, 0 when none.
+int systemCursorId(HCURSOR cursor);
+
+}  // namespace platform::testing
