@@ -18,7 +18,6 @@
 #include "platform/src/font_internal.h"
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
-#include "platform/src/gdi_internal.h"
 
 namespace platform::font {
 namespace {
@@ -207,13 +206,11 @@ std::unique_ptr<Font> realiseStock(const StockSpec& s) {
   return f;
 }
 
-// A font handle holds GDI's object, which carries selection counts and
-// deferred deletion; the realised font lives beside it in fontTable.
+// The handle only marks the kind; the font itself lives in fontTable.
+// (GDI keeps selection counts of fonts by handle.)
 uint32_t newHandle() {
-  auto* obj = new gdi::FontObj;
-  uint32_t h = handles::add(handles::Kind::Font, obj);
-  if (!h) delete obj;
-  return h;
+  static char slot;
+  return handles::add(handles::Kind::Font, &slot);
 }
 
 // Adds a realised font under a new handle; NULL when the table is full.
@@ -270,13 +267,6 @@ Font* fromHandle(HFONT h) {
   }
   auto& t = fontTable();
   if (auto it = t.find(h.v); it != t.end()) return it->second.get();
-  // GDI's stock fonts are realised on first use.
-  for (const StockSpec& s : kStock) {
-    if (GetStockObject(s.index).v != h.v) continue;
-    std::unique_ptr<Font> f = realiseStock(s);
-    if (!f) return nullptr;
-    return (t[h.v] = std::move(f)).get();
-  }
   SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
@@ -286,12 +276,24 @@ bool isStock(HFONT h) {
   return f && f->stock;
 }
 
-HFONT stockFont(int index) { return stockSpec(index) ? HFONT(GetStockObject(index)) : HFONT(); }
+HFONT stockFont(int index) {
+  std::lock_guard g(objectLock());
+  static std::array<HFONT, 18> made{};
+  const StockSpec* s = stockSpec(index);
+  if (!s) return HFONT();
+  HFONT& slot = made[static_cast<size_t>(index)];
+  if (!slot) {
+    std::unique_ptr<Font> f = realiseStock(*s);
+    if (f) slot = publish(std::move(f));
+  }
+  return slot;
+}
 
 bool destroy(HFONT h) {
   std::lock_guard g(objectLock());
-  if (!fromHandle(h) || isStock(h)) return false;
-  if (!DeleteObject(h)) return false;
+  Font* f = fromHandle(h);
+  if (!f || f->stock) return false;
+  handles::remove(h.v, handles::Kind::Font);
   sweep();
   return true;
 }

@@ -32,10 +32,8 @@ UINT alignOf(const Dc& dc) {
   return it == alignTable().end() ? TA_LEFT | TA_TOP | TA_NOUPDATECP : it->second;
 }
 
-Font* dcFont(Dc& dc) {
-  Font* f = fromHandle(dc.st.font);
-  return f ? f : fromHandle(stockFont(SYSTEM_FONT));
-}
+// A DC without a font of its own uses the system font.
+Font* dcFont(Dc& dc) { return fromHandle(dc.st.font ? dc.st.font : stockFont(SYSTEM_FONT)); }
 
 // Paints the set pixels of a mask (DC coordinates) inside an optional
 // rectangle, in one colour; text ignores the DC's ROP2.

@@ -346,5 +346,3 @@ PLATFORM_API int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, c
                                 LPRECT updateRect, UINT flags);
 PLATFORM_API BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                            LPRECT updateRect);
-
-#include "platform/win/gdi_text.h"

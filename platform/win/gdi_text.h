@@ -3,7 +3,7 @@
 // are the documented Windows ones.
 #pragma once
 
-#include "platform/win/gdi.h"
+#include "platform/win/types.h"
 
 constexpr int LF_FACESIZE = 32;
 constexpr int LF_FULLFACESIZE = 64;
@@ -59,6 +59,14 @@ constexpr DWORD RASTER_FONTTYPE = 0x0001;
 constexpr DWORD DEVICE_FONTTYPE = 0x0002;
 constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
 
+// Stock font indices of GetStockObject.
+constexpr int OEM_FIXED_FONT = 10;
+constexpr int ANSI_FIXED_FONT = 11;
+constexpr int ANSI_VAR_FONT = 12;
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEVICE_DEFAULT_FONT = 14;
+constexpr int SYSTEM_FIXED_FONT = 16;
+constexpr int DEFAULT_GUI_FONT = 17;
 
 // Text alignment (SetTextAlign).
 constexpr UINT TA_NOUPDATECP = 0;
