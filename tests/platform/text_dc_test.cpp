@@ -182,6 +182,28 @@ TEST_F(TextDc, DrawTextMeasuresWithoutDrawingAndCentres) {
     }
 }
 
+TEST_F(TextDc, DeletingTheSelectedFontWaitsForItsRelease) {
+  LOGFONTA lf;
+  lf.lfHeight = 30;
+  HFONT big = CreateFontIndirectA(&lf);
+  SelectObject(dc, big);
+  EXPECT_TRUE(DeleteObject(big));
+  TEXTMETRICA tm;
+  ASSERT_TRUE(GetTextMetricsA(dc, &tm)) << "still selected, still alive";
+  EXPECT_EQ(tm.tmHeight, 30);
+  EXPECT_TRUE(TextOutA(dc, 0, 0, "x", 1));
+  SelectObject(dc, font);
+  EXPECT_EQ(pf::fromHandle(big), nullptr) << "gone once released";
+  EXPECT_EQ(GetObjectType(big), 0u);
+
+  // Stock fonts ignore deletion.
+  HGDIOBJ sys = GetStockObject(SYSTEM_FONT);
+  EXPECT_TRUE(DeleteObject(sys));
+  LOGFONTA back;
+  EXPECT_EQ(GetObjectA(sys, sizeof back, &back), int(sizeof back));
+  EXPECT_EQ(back.lfWeight, FW_BOLD);
+}
+
 TEST_F(TextDc, MonochromeBitmapsTakeBlackInk) {
   HDC mono = CreateCompatibleDC(HDC());
   HBITMAP mb = CreateBitmap(40, 20, 1, 1, nullptr);
