@@ -17,7 +17,11 @@ struct PointD {
 };
 using Quad = std::array<PointD, 4>;
 
-int32_t roundFixed(int64_t v) { return static_cast<int32_t>((v + 0x8000) >> 16); }
+// Device coordinates are held well inside 32 bits, so glyph offsets and box
+// edges added to them cannot overflow; text that far out is never visible.
+constexpr int64_t kFar = int64_t{1} << 30;
+int32_t held(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kFar, kFar)); }
+int32_t heldD(double v) { return static_cast<int32_t>(std::clamp(v, double(-kFar), double(kFar))); }
 
 struct Box {
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
@@ -38,8 +42,7 @@ Box quadBox(const Quad& q) {
   double l = q[0].x, r = q[0].x, t = q[0].y, b = q[0].y;
   for (const PointD& p : q) l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
   Box box;
-  box.add(static_cast<int32_t>(std::floor(l)), static_cast<int32_t>(std::floor(t)),
-          static_cast<int32_t>(std::ceil(r)), static_cast<int32_t>(std::ceil(b)));
+  box.add(heldD(std::floor(l)), heldD(std::floor(t)), heldD(std::ceil(r)), heldD(std::ceil(b)));
   return box;
 }
 
@@ -95,7 +98,7 @@ TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view b
     return PointD{x + (u * c + v * s) / 65536.0, y + (-u * s + v * c) / 65536.0};
   };
   auto devicePixel = [&](int64_t u, int64_t v) {
-    return POINT{x + roundFixed(u * c + v * s), y + roundFixed(-u * s + v * c)};
+    return POINT{held(x + ((u * c + v * s + 0x8000) >> 16)), held(y + ((-u * s + v * c + 0x8000) >> 16))};
   };
 
   int64_t endU = (align & TA_CENTER) == TA_CENTER ? 0 : ((align & TA_RIGHT) ? -width : width);

@@ -106,6 +106,16 @@ TEST(DrawTextLayoutPlacement, AlignmentTabsAndUnderlines) {
   EXPECT_EQ(w, 175);
 }
 
+TEST(DrawTextLayoutPlacement, ExtremeRectanglesDoNotOverflow) {
+  const RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  pf::Layout l = pf::layoutText("one two", huge, DT_CENTER | DT_WORDBREAK, kFacts, sevenEach);
+  ASSERT_EQ(l.lines.size(), 1u);
+  EXPECT_EQ(l.lines[0].x, -25);  // centred on the origin
+  l = pf::layoutText("x", huge, DT_SINGLELINE | DT_BOTTOM, kFacts, sevenEach);
+  EXPECT_EQ(l.lines[0].y, INT32_MAX - 16);
+  EXPECT_EQ(l.result, INT32_MAX) << "held to the range";
+}
+
 TEST(DrawTextLayoutRealFont, WrapHeightsFollowTheFont) {
   ASSERT_TRUE(pinned);
   LOGFONTA lf;

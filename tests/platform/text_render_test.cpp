@@ -178,6 +178,16 @@ TEST(TextRender, LimitKeepsOnlyTheVisiblePart) {
   EXPECT_LE(int64_t(big.ink.width) * big.ink.height, 1920 * 1080);
 }
 
+TEST(TextRender, TextAtTheEndsOfTheCoordinateRangeIsSafe) {
+  FontHandle f(-16, 450);
+  const RECT screen{0, 0, 1920, 1080};
+  for (int32_t at : {INT32_MIN, INT32_MAX}) {
+    pf::TextRun run = pf::renderText(*f, at, at, TA_CENTER | TA_BOTTOM, "far away", nullptr, &screen);
+    EXPECT_TRUE(run.ink.bits.empty());
+    EXPECT_TRUE(run.cell.bits.empty());
+  }
+}
+
 TEST(TextRender, EmptyTextAndMissingGlyphsAreHarmless) {
   FontHandle f(-16);
   pf::TextRun none = pf::renderText(*f, 5, 5, TA_LEFT, "", nullptr);
