@@ -9,6 +9,7 @@
 #include "fe/dict.h"
 #include "fe/name.h"
 #include "fe/obj.h"
+#include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
 
@@ -91,5 +92,29 @@ void BM_StringSearch(benchmark::State& state) {
   feFree(&seek);
 }
 BENCHMARK(BM_StringSearch);
+
+int addHandler(int32_t a, int32_t b, int32_t* out) {
+  *out = a + b;
+  return 0;
+}
+
+// One built-in call through the marshaller: two operands in, one result out.
+void BM_OperatorCall(benchmark::State& state) {
+  Interp in;
+  feDup(&in.systemdict, &feSystemDict);
+  FeObj op, a, out;
+  feMakeOp<addHandler>(&op, "add", 3, "II#I");
+  feMakeInt(&a, 2);
+  fePushFree(&feOperandStack, &a);
+  for (auto _ : state) {
+    fePushFree(&feOperandStack, &a);
+    feOpCall(&op);
+  }
+  fePop(feOperandStack, &out);
+  benchmark::DoNotOptimize(out);
+  feFree(&feSystemDict);
+  feOpTableFree();
+}
+BENCHMARK(BM_OperatorCall);
 
 }  // namespace

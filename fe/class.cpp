@@ -100,7 +100,7 @@ uint16_t objClassDefD(const char* name, uint16_t parent, ObjMethodFn method) {
     ObjClass& c = registry.classes[found];
     c = ObjClass{};
     c.stamp = registry.stamp;
-    std::strncpy(c.name, name, sizeof c.name);
+    for (size_t i = 0; i < sizeof c.name && name[i]; ++i) c.name[i] = name[i];  // NUL-padded, unterminated at 8
     c.parent = parent;
     c.next = registry.newest;
     registry.newest = static_cast<uint16_t>(found);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/gdi_testing.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/src/raster.h"
 #include "platform/src/region.h"
 #include "platform/src/surface.h"

@@ -127,7 +127,8 @@ void unpackMono(Surface& s, const uint8_t* bits) {
 }  // namespace
 
 bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint32_t fill) {
-  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 28)) return false;
+  // 64 M pixels holds a 600 dpi page; more is a bad size, not a drawing.
+  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return false;
   s.width = width;
   s.height = height;
   s.stride = width;

@@ -80,7 +80,9 @@ Surface* storeFor(HWND top, int32_t w, int32_t h) {
   return &s;
 }
 
-HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool paint) {
+// BeginPaint's DC is an ordinary window DC whose clip the caller already cut
+// to the update area.
+HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool /*paint*/) {
   sweep();
   if (!hwnd) return createInfoDc();
   user::Window* w = user::lookup(hwnd);
@@ -115,7 +117,6 @@ HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool paint) {
   if (!dc) return dc;
   s.dcTop[dc.v] = top.v;
   if (owned) s.ownDc[hwnd.v] = dc;
-  (void)paint;
   return dc;
 }
 

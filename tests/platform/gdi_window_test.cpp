@@ -1,6 +1,6 @@
 // Window DCs over top-level backing stores: visible-area clipping, the paint
 // clip, CS_OWNDC state, GetDC(NULL), and ScrollWindowEx.
-#include "platform/src/gdi_testing.h"
+#include "platform/src/gdi_entry.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tests/platform/user_testing.h"
 

@@ -48,6 +48,11 @@ void setCallSink(HDC hdc, CallSink sink, void* ctx);
 // A recorder collecting into a vector, for tests.
 void recordInto(HDC hdc, std::vector<CallRecord>* out);
 
+// Paints the set bytes of a one-byte-per-pixel mask (row-major, w x h) with
+// its top-left at (left, top) in DC coordinates, in one colour through the
+// DC's clip; text ink and opaque cells go through here and ignore ROP2.
+bool paintMask(HDC hdc, int32_t left, int32_t top, int32_t w, int32_t h, const uint8_t* bits, COLORREF color);
+
 // The pixels a DC draws on (its selected bitmap, page or store); null for none.
 const Surface* dcSurface(HDC hdc);
 const Surface* bitmapSurface(HBITMAP bmp);
