@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fe/obj.h"
+#include "fe/op.h"
 
 // Reads one token from a source on the execution stack (a string, a file or
 // a character-stream instance), advancing the source in place. Returns 0 with
@@ -78,3 +79,19 @@ int feInit(const char* imagePath, int32_t length);
 int feInitFresh();
 void feClose();
 int feAddExitHook(void (*hook)());
+
+// Registers the executor's operators.
+void feExecOpsInit();
+
+// Control markers that live only on the execution stack, made on first use
+// and forgotten when the interpreter closes.
+void feTrackMarker(FeObj* v);
+template <auto F>
+const FeObj* feLazyMarker(FeObj* v, const char* name, uint16_t bits) {
+  if (v->flags == 0) {
+    if (feMakeOp<F>(v, name, static_cast<int32_t>(__builtin_strlen(name)), "") != 0) return v;
+    v->flags |= static_cast<uint16_t>(FE_EXEC | bits);
+    feTrackMarker(v);
+  }
+  return v;
+}
