@@ -72,11 +72,11 @@ void unwindPop() {
 }
 
 // A failed error report must not fail again: a full stack gives up its top
-// entry to make room.
+// entry to make room, without a second overflow report.
 void pushForced(FeStack** var, FeObj* v) {
-  if (fePushFree(var, v) == 0) return;
-  fePopN(*var, 1);
-  fePushFree(var, v);
+  FeStack* s = *var;
+  if (s->top + 1 >= s->cap && s->cap + FE_STACK_STEP > FE_STACK_LIMIT) fePopN(s, 1);
+  if (fePushFree(var, v)) feFree(v);
 }
 
 // Replaces the running operator (a scalar) with a counted copy of v.
@@ -744,7 +744,19 @@ void feClose() {
   feConsoleReset();
   feFree(&errorCheck);
   feMakeNull(&errorCheck);
-  for (FeObj* d : {&feSystemDict, &feUserDict, &feErrorDict, &feErrorState}) {
+  // systemdict holds itself and the others, and $error holds copies of the
+  // dictionary stack: emptying the values first breaks those cycles.
+  FeObj* dicts[] = {&feSystemDict, &feUserDict, &feErrorDict, &feErrorState};
+  for (FeObj* d : dicts) {
+    if (!feIs(d, FeType::Dict)) continue;
+    for (int32_t k = 0; k < d->dict->cap; ++k) {
+      FeObj* v = &d->dict->slots[k].value;
+      if (feTypeOf(&d->dict->slots[k].key) == FeType::Empty) continue;
+      feFree(v);
+      feMakeNull(v);
+    }
+  }
+  for (FeObj* d : dicts) {
     feFree(d);
     feMakeNull(d);
   }
