@@ -193,12 +193,20 @@ int step(FeObj* e) {
   }
 }
 
+// A copy of a stack entry did not open the scope its original opened, so
+// running the copy must not close it.
+FeObj* execCopy(const FeObj* e, FeObj* out) {
+  feDup(e, out);
+  out->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+  return out;
+}
+
 // Copies of a stack's entries, bottom first; at most what an array holds.
 void stackArray(FeStack* s, FeObj* out) {
   int32_t n = std::min(feStackDepth(s), FE_ARRAY_MAX);
   feMakeArray(out, nullptr, n);
   FeObj* first = feStackEntries(s) + (s->top + 1 - n);
-  for (int32_t k = 0; k < n; ++k) feDup(&first[k], feGetPtr(out, k));
+  for (int32_t k = 0; k < n; ++k) execCopy(&first[k], feGetPtr(out, k));
 }
 
 // Saves the current execution stack and gives a fresh one; the destructor
@@ -332,11 +340,8 @@ int opExecStack(const FeObj* arr, FeObj* out) {
   int32_t n = feStackDepth(feExecStack);
   if (arr->len < n) return FE_RANGECHECK;
   FeObj* first = feStackEntries(feExecStack);
-  for (int32_t k = 0; k < n; ++k) {
-    FeObj copy;
-    feDup(&first[k], &copy);
-    feArrayPut(arr, k, &copy);
-  }
+  FeObj copy;
+  for (int32_t k = 0; k < n; ++k) feArrayPut(arr, k, execCopy(&first[k], &copy));
   return feGetInterval(arr, 0, n, out);
 }
 
@@ -613,9 +618,9 @@ void feRaise(int32_t code) {
   const FeObj* handler = feIs(&feErrorDict, FeType::Dict) ? feDictFindValue(feErrorDict.dict, &key) : nullptr;
   pushForced(&feOperandStack, &offending);
   if (!handler) pushForced(&feOperandStack, &key);
+  if (!feExecStack) return;  // raised outside any run: nothing to unwind
   FeObj next;
   feDup(handler ? handler : &mk.recorderror, &next);
-  if (!feExecStack) feStackNew(&feExecStack, FE_STACK_POOLED);
   pushForced(&feExecStack, &next);
 }
 

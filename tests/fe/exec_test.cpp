@@ -254,6 +254,18 @@ TEST_F(ExecTest, ExecLoopTellsNativeCallersHowTheProcedureEnded) {
 TEST_F(ExecTest, ExecStackCopiesBottomFirst) {
   ASSERT_EQ(run("5 array execstack countexecstack"), 0);
   EXPECT_EQ(stack(), "[{countexecstack } --execstack-- ] 2");
+  // A stored procedure opens a scope; its copy must not close one again.
+  FeObj proc = feTestProc("3 array execstack");
+  FeObj key = feTestName("p");
+  ASSERT_EQ(feDictPut(&feUserDict, &key, &proc), 0);
+  feFree(&proc);
+  ASSERT_EQ(run("p"), 0);
+  const FeObj* copies = feStackPeek(feOperandStack, 0);
+  ASSERT_TRUE(copies && feIs(copies, FeType::Array));
+  for (int32_t k = 0; k < copies->len; ++k) EXPECT_FALSE(feGetPtr(copies, k)->flags & FE_OPENEDSCOPE) << k;
+  ASSERT_EQ(run("1 get exec"), 0) << "running the copy leaves the scopes alone";
+  EXPECT_EQ(feStackDepth(feLocalStack), 0);
+  stack();
   ASSERT_EQ(run("{1 array execstack} stopped"), FE_RANGECHECK);
   EXPECT_EQ(errorEntry("errorname"), "/rangecheck");
   stack();
