@@ -1,8 +1,7 @@
 // The executor's inner loop: a for loop whose body is one built-in adding two
-// integers, 10 million rounds per run; reports nanoseconds per round.
+// integers, 10 million rounds per run; reports the time per round.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 
 #include "fe/array.h"
@@ -41,15 +40,14 @@ void BM_ForLoopOfAnAdd(benchmark::State& state) {
   feInitFresh();
   feInstallOpDS<benchAdd>("benchadd", "II#I");
   FeObj proc = loopProc();
-  double ns = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
     feExecObj(&proc);
-    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(feStackPeek(feOperandStack, 0)->i);
     fePopN(feOperandStack, 1);
   }
-  state.counters["ns_per_round"] = ns / (static_cast<double>(kRounds) * static_cast<double>(state.iterations()));
+  // CPU seconds per round, shown with its prefix ("90n" is 90 ns).
+  state.counters["per_round"] =
+      benchmark::Counter(kRounds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   feFree(&proc);
   feClose();
 }
