@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/src/user_gdi_hooks.h"
 #include "platform/win/kernel.h"
 
 namespace platform::metrics {
@@ -168,12 +167,6 @@ PLATFORM_API int GetSystemMetrics(int index) { return metrics::get(index); }
 PLATFORM_API DWORD GetSysColor(int index) {
   if (index < 0 || index >= static_cast<int>(std::size(metrics::kColors))) return 0;
   return metrics::kColors[index];
-}
-
-PLATFORM_API HBRUSH GetSysColorBrush(int index) {
-  if (index < 0 || index >= static_cast<int>(std::size(metrics::kColors)) || !platform::user::sysColorBrushHook)
-    return {};
-  return platform::user::sysColorBrushHook(index);
 }
 
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT) {
