@@ -3,7 +3,6 @@
 // Our own declarations; the numeric values are the documented Windows ones.
 #pragma once
 
-#include "platform/win/gdi.h"
 #include "platform/win/types.h"
 
 // ---------------------------------------------------------------------------
@@ -464,13 +463,40 @@ constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
 
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 
-// COLOR_SCROLLBAR (0) to COLOR_INFOBK (24) come with gdi.h.
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_CAPTIONTEXT = 9;
+constexpr int COLOR_ACTIVEBORDER = 10;
+constexpr int COLOR_INACTIVEBORDER = 11;
+constexpr int COLOR_APPWORKSPACE = 12;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
 constexpr int COLOR_HOTLIGHT = 26;
 constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
 constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
 constexpr int COLOR_MENUHILIGHT = 29;
 constexpr int COLOR_MENUBAR = 30;
 constexpr int COLOR_DESKTOP = COLOR_BACKGROUND;
+constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;
 
 // System cursor and icon ids, passed as MAKEINTRESOURCEA names with a NULL
 // instance.
@@ -545,7 +571,14 @@ struct CREATESTRUCTA {
   DWORD dwExStyle = 0;
 };
 
-// PAINTSTRUCT comes with gdi.h.
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase = FALSE;
+  RECT rcPaint;
+  BOOL fRestore = FALSE;
+  BOOL fIncUpdate = FALSE;
+  BYTE rgbReserved[32] = {};
+};
 
 struct MINMAXINFO {
   POINT ptReserved;
@@ -681,6 +714,7 @@ PLATFORM_API void Sleep(DWORD milliseconds);
 PLATFORM_API int GetSystemMetrics(int index);
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID value, UINT winIni);
 PLATFORM_API DWORD GetSysColor(int index);
+// GetSysColorBrush is GDI's (gdi.h): one stock brush per colour above.
 PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 
