@@ -33,8 +33,7 @@ char* uSubstArgs(const char* text, int32_t length, int32_t count, const char* co
 std::string uSubstMessage(std::string_view message, const char* arg, std::string_view title,
                           std::string_view version);
 
-// Seam filled in by start-up, which owns the product texts.
-// Product texts (appProductInfo: kind 0 version, 2 title); without it they
-// are read from the string resources directly.
+// Product texts (kind 0 version, 2 title): start-up points this at its
+// appProductInfo; until then they are read from the string resources.
 using UProductInfoFn = int (*)(int32_t kind, char* buffer, int32_t size, const char* fallback);
 extern UProductInfoFn uProductInfoHook;

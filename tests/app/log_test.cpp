@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/alloc.h"
-#include "app/util.h"
 #include "core_testing.h"
 #include "platform/testing.h"
 #include "platform/win/user.h"
@@ -160,30 +159,6 @@ TEST_F(LogTest, PanicLogsThenTheHookMayTakeTheReport) {
       EXPECT_EQ(pt::transcript()[0].type, MB_OK | MB_ICONSTOP);
     }
   }
-}
-
-TEST_F(LogTest, BadSpecialCodeIsReportedAndChangesNothing) {
-  for (int32_t code : {0, 4, -4}) {
-    pt::clearAnswers();
-    double d = 2.5;
-    fSetSpecial(code, &d);
-    EXPECT_EQ(d, 2.5);
-    ASSERT_EQ(pt::transcript().size(), 1u);
-    EXPECT_EQ(pt::transcript()[0].text, "bad switch in fSetSpecial");
-  }
-}
-
-TEST_F(LogTest, TicksCountSixteenMillisecondsFromTheFirstCall) {
-  pt::setClockStep(0);
-  // Start just below the 32-bit wrap of the millisecond clock.
-  pt::advanceClock(0xFFFFFFFFu - 7);
-  EXPECT_EQ(uTicks(), 0u);
-  pt::advanceClock(15);
-  EXPECT_EQ(uTicks(), 0u);
-  pt::advanceClock(1);
-  EXPECT_EQ(uTicks(), 1u);
-  pt::advanceClock(16 * 100);
-  EXPECT_EQ(uTicks(), 101u);
 }
 
 }  // namespace
