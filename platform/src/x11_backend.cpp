@@ -21,8 +21,8 @@
 
 #include "platform/src/clock.h"
 #include "platform/src/codepage.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/src/input.h"
-#include "platform/src/surface.h"
 #include "platform/src/user_internal.h"
 #include "platform/testing.h"
 
@@ -30,12 +30,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-namespace platform::gdi {
-// Provided by the window-DC module; weak so the display still runs (showing
-// nothing) in a build without it.
-const Surface* windowStore(HWND topLevel) __attribute__((weak));
-}  // namespace platform::gdi
 
 namespace platform::x11 {
 namespace {
@@ -187,7 +181,6 @@ void syncWindows(Conn& c) {
 }
 
 void present(Conn& c) {
-  if (!gdi::windowStore) return;
   for (auto& [h, x] : c.wins) {
     if (!x.mapped) continue;
     user::Window* w = user::lookup(HWND(h), 0);

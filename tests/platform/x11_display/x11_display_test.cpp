@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/surface.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/src/x11_backend.h"
 #include "platform/testing.h"
+#include "platform/win/gdi.h"
 #include "platform/win/user.h"
 
 #include <X11/Xatom.h>
@@ -29,16 +30,6 @@
 #include <X11/keysym.h>
 
 extern char** environ;
-
-// The three GDI calls the painting needs; gdi.h and user.h still both declare
-// the shared colour and paint records.
-PLATFORM_API BOOL DeleteObject(HGDIOBJ h);
-PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
-PLATFORM_API int FillRect(HDC hdc, const RECT* rc, HBRUSH brush);
-
-namespace platform::gdi {
-const Surface* windowStore(HWND topLevel) __attribute__((weak));
-}
 
 namespace {
 
@@ -131,6 +122,8 @@ class X11Display : public ::testing::Test {
     setenv("DISPLAY", name.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
     dpy = XOpenDisplay(name.c_str());
+    // The layer's windows come and go while this connection looks at them.
+    XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
   }
 
   static void TearDownTestSuite() {
@@ -266,10 +259,9 @@ TEST_F(X11Display, TypedKeysArriveAsKeyDownAndChar) {
 }
 
 TEST_F(X11Display, ScreenShowsTheBackingStoreByteForByte) {
-  if (!platform::gdi::windowStore) GTEST_SKIP() << "window backing stores are not in this build";
   UpdateWindow(frame);
   const platform::gdi::Surface* store = platform::gdi::windowStore(frame);
-  if (!store) GTEST_SKIP() << "window DCs do not draw into a store in this build";
+  ASSERT_NE(store, nullptr);
   RECT win, client;
   GetWindowRect(frame, &win);
   GetClientRect(frame, &client);
