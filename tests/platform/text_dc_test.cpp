@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/src/font_internal.h"
-#include "platform/src/gdi_testing.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_text.h"
 #include "platform/win/kernel.h"

@@ -40,9 +40,11 @@ struct Logged {
   LPARAM lParam;
 };
 std::vector<Logged> gLog;
+std::function<void(HWND)> gOnTimer;
 
 LRESULT loggingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   gLog.push_back(Logged{h, m, w, l});
+  if (m == WM_TIMER && gOnTimer) gOnTimer(h);
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
@@ -159,6 +161,7 @@ class X11Display : public ::testing::Test {
   }
 
   void TearDown() override {
+    gOnTimer = nullptr;
     if (IsWindow(frame)) DestroyWindow(frame);
   }
 
@@ -342,6 +345,52 @@ TEST_F(X11Display, TitlesReachTheWindowManagerInUtf8) {
     return s;
   };
   EXPECT_TRUE(pumpUntil([&] { return title() == "Plan \xC2\xB1 1"; })) << title();
+}
+
+// A box a user answers: the owner is disabled, its timer keeps firing, and
+// Enter and Esc give the default and the cancelling button.
+TEST_F(X11Display, MessageBoxRunsModallyAndTakesEnterAndEsc) {
+  struct Case {
+    UINT type;
+    KeySym key;
+    int expected;
+  };
+  const Case cases[] = {
+      {MB_OKCANCEL | MB_ICONQUESTION, XK_Return, IDOK},
+      {MB_OKCANCEL | MB_ICONQUESTION, XK_Escape, IDCANCEL},
+      {MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, XK_Return, IDNO},
+      {MB_OK | MB_ICONHAND, XK_Escape, IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    int ticks = 0;
+    bool ownerDisabled = false, sent = false;
+    gOnTimer = [&](HWND h) {
+      if (h != frame) return;
+      ++ticks;
+      ownerDisabled = ownerDisabled || !IsWindowEnabled(frame);
+      // Type only once the box holds the X focus, as a user would.
+      ::Window focus = 0, box = xWindowNamed("Question");
+      int revert;
+      XGetInputFocus(dpy, &focus, &revert);
+      if (!sent && box && focus == box && ticks >= 3) {
+        KeyCode k = XKeysymToKeycode(dpy, c.key);
+        XTestFakeKeyEvent(dpy, k, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, k, False, CurrentTime);
+        XFlush(dpy);
+        sent = true;
+      }
+    };
+    SetTimer(frame, 7, 20, nullptr);
+    int result = MessageBoxA(frame, "Keep the changes to the drawing?", "Question", c.type);
+    KillTimer(frame, 7);
+    gOnTimer = nullptr;
+    EXPECT_EQ(result, c.expected);
+    EXPECT_GE(ticks, 3);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_TRUE(pumpUntil([&] { return xWindowNamed("Question") == 0; })) << "the box is gone from the screen";
+  }
 }
 
 }  // namespace
