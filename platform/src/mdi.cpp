@@ -123,9 +123,9 @@ HWND neighbour(HWND client, HWND from, bool previous) {
   if (order.empty()) return {};
   auto at = std::find(order.begin(), order.end(), from);
   if (at == order.end()) return order.front();
-  if (previous) return order.back() == from ? order.size() > 1 ? order[order.size() - 2] : HWND{} : order.back();
-  size_t i = static_cast<size_t>(at - order.begin());
-  return order[(i + 1) % order.size()] == from ? HWND{} : order[(i + 1) % order.size()];
+  size_t n = order.size(), i = static_cast<size_t>(at - order.begin());
+  size_t j = previous ? (i + n - 1) % n : (i + 1) % n;
+  return j == i ? HWND{} : order[j];
 }
 
 HWND create(HWND client, Client& c, const MDICREATESTRUCTA* mcs) {
