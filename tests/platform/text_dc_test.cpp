@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/src/font_internal.h"
-#include "platform/src/gdi_entry.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_text.h"
 #include "platform/win/kernel.h"
@@ -14,7 +13,6 @@
 namespace {
 
 namespace pf = platform::font;
-namespace gdi = platform::gdi;
 
 const bool pinned = setenv("FONTCONFIG_FILE", KX_SOURCE_DIR "/platform/fonts/fonts.conf", 1) == 0;
 
