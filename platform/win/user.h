@@ -724,3 +724,5 @@ PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+
+#include "platform/win/mdi.h"  // MDI declarations travel with USER
