@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "fe/exec.h"
+#include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
 #include "platform/win/crt.h"
@@ -240,13 +242,32 @@ int feOpCurrentFile(FeObj* out) {
 }
 
 int feOpRun(FeText path) {
-  if (!feExecStack) return FE_UNIMPLEMENTED;
   FeObj file;
   if (int rc = feFileOpen(path.text, path.length, 'r', &file)) return rc;
   file.flags |= FE_EXEC | FE_CLOSEUNWIND;
-  if (int rc = fePushFree(&feExecStack, &file)) {
-    feFree(&file);
-    return rc;
-  }
+  FeObj* top = feStackPeek(feExecStack, 0);
+  feFree(top);
+  *top = file;
+  feExecChanged();
   return 0;
+}
+
+void feFileOpsInit() {
+  feFileInit();
+  feCloseOnUnwind = [](FeObj* v) {
+    if (feIs(v, FeType::File)) feFileShut(v->file);
+  };
+  feInstallOpDS<feOpCloseFile>("closefile", "O");
+  feInstallOpDS<feOpCurrentFile>("currentfile", "#O");
+  feInstallOpDS<feOpResetFile>("resetfile", "O");
+  feInstallOpDS<feOpFlushFile>("flushfile", "O");
+  feInstallOpDS<feOpBytesAvailable>("bytesavailable", "O#I");
+  feInstallOpDS<feOpStatus>("status", "O#B");
+  feInstallOpDS<feOpWrite>("write", "Oi");
+  feInstallOpDS<feOpWriteString>("writestring", "OO");
+  feInstallOpDS<feOpWriteHexString>("writehexstring", "OO");
+  feInstallOpDS<feOpReadLine>("readline", "OO#OB");
+  feInstallOpDS<feOpFile>("file", "SS#O");
+  feInstallOpDS<feOpRead>("read", "O");
+  feInstallOpDS<feOpRun>("run", "S");
 }

@@ -20,6 +20,8 @@ struct FeFile {
 
 // Fills feFileOps so that the generic operations reach file bodies.
 void feFileInit();
+// feFileInit, the executor's close-on-unwind, and the file operators.
+void feFileOpsInit();
 void feFileClose();
 
 // A new literal file value over the stream (null: a file that is closed).

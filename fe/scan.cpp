@@ -8,8 +8,10 @@
 #include "app/translate.h"
 #include "fe/array.h"
 #include "fe/dict.h"
+#include "fe/exec.h"
 #include "fe/infix.h"
 #include "fe/macro.h"
+#include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
 
@@ -446,7 +448,7 @@ int feScanString(FeObj* src, int mode, FeObj* out) {
   return feMakeString(out, buf, used);
 }
 
-int feScanToken(FeObj* source, FeObj* out) {
+int feScanNext(FeObj* source, FeObj* out) {
   int rc = scan(source, out, 0);
   return rc == FE_SCAN_ENDPROC ? FE_SYNTAXERROR : rc;
 }
@@ -462,7 +464,7 @@ int feOpToken(const FeObj* source) {
   if (!feIs(source, FeType::String) && !feIs(source, FeType::File)) return FE_UNIMPLEMENTED;
   FeObj src, token, flag;
   feDup(source, &src);
-  int rc = feScanToken(&src, &token);
+  int rc = feScanNext(&src, &token);
   if (rc) {
     feFree(&src);
     feMakeBool(&flag, 0);
@@ -483,4 +485,62 @@ int feOpToken(const FeObj* source) {
   }
   feMakeBool(&flag, 1);
   return fePushFree(&feOperandStack, &flag);
+}
+
+namespace {
+
+FeObj postApply;
+
+// The executor's end of text is a token with no type.
+int scanForExec(FeObj* source, FeObj* token) {
+  int rc = feScanNext(source, token);
+  if (rc == FE_EOF) {
+    token->flags = 0;
+    return 0;
+  }
+  return rc;
+}
+
+// Takes the entry at the depth out of the operand stack.
+void removeAt(int32_t depth, FeObj* out) {
+  FeStack* s = feOperandStack;
+  FeObj* e = feStackEntries(s);
+  int32_t at = s->top - depth;
+  *out = e[at];
+  for (int32_t k = at; k < s->top; ++k) e[k] = e[k + 1];
+  --s->top;
+}
+
+int markPostApply() {
+  int32_t n;
+  if (int rc = feCountToType(feOperandStack, FeType::Mark, &n)) return rc;
+  FeObj mark;
+  removeAt(n, &mark);
+  return 0;
+}
+
+}  // namespace
+
+int feOpApp() {
+  int32_t n;
+  if (int rc = feCountToType(feOperandStack, FeType::Mark, &n)) return rc;
+  if (n + 1 >= feStackDepth(feOperandStack)) return FE_STACKUNDERFLOW;
+  const FeObj* marker = feLazyMarker<markPostApply>(&postApply, "@aFuncPostApply", 0);
+  if (int rc = feStackReserve(&feExecStack, 1)) return rc;
+  FeObj proc;
+  removeAt(n + 1, &proc);
+  proc.flags |= FE_EXEC;
+  FeObj* top = feStackPeek(feExecStack, 0);
+  feFree(top);
+  feDup(marker, top);
+  fePushFree(&feExecStack, &proc);
+  feExecChanged();
+  return 0;
+}
+
+void feScanOpsInit() {
+  feScanToken = scanForExec;
+  feInstallOpDS<feOpToken>("token", "O");
+  feInstallOpDS<feOpApp>("APP", "");
+  feInstallOpDS<feOpInclude>("aInclude", "S");
 }

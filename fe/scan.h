@@ -17,7 +17,7 @@ constexpr int32_t FE_SCAN_STRING_MAX = 32000;
 
 // Reads one token. A string source is consumed in place (its view
 // advances). 0, 259 at the end of the source, or an error code.
-int feScanToken(FeObj* source, FeObj* out);
+int feScanNext(FeObj* source, FeObj* out);
 // True when nothing is left to read: no text and no pending scanner code.
 bool feScanSourceDone(const FeObj* source);
 
@@ -37,5 +37,12 @@ bool feScanNumber(const char* text, int32_t length, FeObj* out);
 // Frees the token buffer and the macro list.
 void feScanClose();
 
+// Registers "token", "APP" and "aInclude" and hands the executor its
+// scanner.
+void feScanOpsInit();
+
 // "token" ("O").
 int feOpToken(const FeObj* source);
+// "APP": runs the procedure named below the topmost mark on the operands
+// above it; its results then replace the mark.
+int feOpApp();

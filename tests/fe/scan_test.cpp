@@ -55,7 +55,7 @@ class FeScan : public FeTest {
     std::string out;
     for (;;) {
       FeObj t;
-      int rc = feScanToken(src, &t);
+      int rc = feScanNext(src, &t);
       if (rc == FE_EOF) break;
       if (!out.empty()) out += " ";
       if (rc) return out + "!" + std::to_string(rc);
@@ -263,7 +263,7 @@ TEST_F(FeScan, DeepNestingIsLimitcheck) {
   EXPECT_EQ(tokens(text.c_str()), "!270");
   std::string ok = std::string(FE_SCAN_MAX_DEPTH, '{') + std::string(FE_SCAN_MAX_DEPTH, '}');
   FeObj s = feTestStr(ok.c_str()), t;
-  EXPECT_EQ(feScanToken(&s, &t), 0);
+  EXPECT_EQ(feScanNext(&s, &t), 0);
   feFree(&t);
   feFree(&s);
 }
