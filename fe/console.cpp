@@ -112,7 +112,7 @@ void feConsoleWrite(const char* bytes, int32_t n) {
 }
 
 void feConsoleReset() {
-  feFree(&redirect);
+  if (redirect.flags != 0) feFree(&redirect);
   feMakeNull(&redirect);
   wrapLimit = wrapCount = 0;
 }

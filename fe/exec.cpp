@@ -74,11 +74,11 @@ void unwindPop() {
 }
 
 // A failed error report must not fail again: a full stack gives up its top
-// entry to make room.
+// entry to make room, without a second overflow report.
 void pushForced(FeStack** var, FeObj* v) {
-  if (fePushFree(var, v) == 0) return;
-  fePopN(*var, 1);
-  fePushFree(var, v);
+  FeStack* s = *var;
+  if (s->top + 1 >= s->cap && s->cap + FE_STACK_STEP > FE_STACK_LIMIT) fePopN(s, 1);
+  if (fePushFree(var, v)) feFree(v);
 }
 
 // Replaces the running operator (a scalar) with a counted copy of v.
@@ -196,12 +196,20 @@ int step(FeObj* e) {
   }
 }
 
+// A copy of a stack entry did not open the scope its original opened, so
+// running the copy must not close it.
+FeObj* execCopy(const FeObj* e, FeObj* out) {
+  feDup(e, out);
+  out->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+  return out;
+}
+
 // Copies of a stack's entries, bottom first; at most what an array holds.
 void stackArray(FeStack* s, FeObj* out) {
   int32_t n = std::min(feStackDepth(s), FE_ARRAY_MAX);
   feMakeArray(out, nullptr, n);
   FeObj* first = feStackEntries(s) + (s->top + 1 - n);
-  for (int32_t k = 0; k < n; ++k) feDup(&first[k], feGetPtr(out, k));
+  for (int32_t k = 0; k < n; ++k) execCopy(&first[k], feGetPtr(out, k));
 }
 
 // Saves the current execution stack and gives a fresh one; the destructor
@@ -335,11 +343,8 @@ int opExecStack(const FeObj* arr, FeObj* out) {
   int32_t n = feStackDepth(feExecStack);
   if (arr->len < n) return FE_RANGECHECK;
   FeObj* first = feStackEntries(feExecStack);
-  for (int32_t k = 0; k < n; ++k) {
-    FeObj copy;
-    feDup(&first[k], &copy);
-    feArrayPut(arr, k, &copy);
-  }
+  FeObj copy;
+  for (int32_t k = 0; k < n; ++k) feArrayPut(arr, k, execCopy(&first[k], &copy));
   return feGetInterval(arr, 0, n, out);
 }
 
@@ -616,9 +621,9 @@ void feRaise(int32_t code) {
   const FeObj* handler = feIs(&feErrorDict, FeType::Dict) ? feDictFindValue(feErrorDict.dict, &key) : nullptr;
   pushForced(&feOperandStack, &offending);
   if (!handler) pushForced(&feOperandStack, &key);
+  if (!feExecStack) return;  // raised outside any run: nothing to unwind
   FeObj next;
   feDup(handler ? handler : &mk.recorderror, &next);
-  if (!feExecStack) feStackNew(&feExecStack, FE_STACK_POOLED);
   pushForced(&feExecStack, &next);
 }
 
@@ -749,7 +754,19 @@ void feClose() {
   feConsoleReset();
   feFree(&errorCheck);
   feMakeNull(&errorCheck);
-  for (FeObj* d : {&feSystemDict, &feUserDict, &feErrorDict, &feErrorState}) {
+  // systemdict holds itself and the others, and $error holds copies of the
+  // dictionary stack: emptying the values first breaks those cycles.
+  FeObj* dicts[] = {&feSystemDict, &feUserDict, &feErrorDict, &feErrorState};
+  for (FeObj* d : dicts) {
+    if (!feIs(d, FeType::Dict)) continue;
+    for (int32_t k = 0; k < d->dict->cap; ++k) {
+      FeObj* v = &d->dict->slots[k].value;
+      if (feTypeOf(&d->dict->slots[k].key) == FeType::Empty) continue;
+      feFree(v);
+      feMakeNull(v);
+    }
+  }
+  for (FeObj* d : dicts) {
     feFree(d);
     feMakeNull(d);
   }
