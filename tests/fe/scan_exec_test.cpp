@@ -25,18 +25,6 @@ int opMul(int32_t a, int32_t b, int32_t* product) {
   return 0;
 }
 
-}  // namespace
-
-// systemdict holds itself and the other standard dictionaries; the
-// interpreter's close leaves such cycles, so the tests break them first.
-void feScanExecBreakCycles() {
-  FeObj null;
-  feMakeNull(&null);
-  for (const char* name : {"systemdict", "userdict", "errordict", "$error"}) feDictPutName(&feSystemDict, name, &null);
-}
-
-namespace {
-
 class FeScanExec : public ::testing::Test {
  protected:
   FeHooks saved{};
@@ -50,7 +38,6 @@ class FeScanExec : public ::testing::Test {
     feInstallOpDS<opMul>("mul", "II#I");
   }
   void TearDown() override {
-    feScanExecBreakCycles();
     feClose();
     feHooks = saved;
   }

@@ -88,11 +88,6 @@ bool runScript(const char* path) {
   bool ok = failures == 0;
   std::printf("%s %s\n", ok ? "PASS" : "FAIL", path);
   std::fflush(stdout);
-  // systemdict holds itself and the other standard dictionaries; those
-  // cycles would outlive the close.
-  FeObj null;
-  feMakeNull(&null);
-  for (const char* name : {"systemdict", "userdict", "errordict", "$error"}) feDictPutName(&feSystemDict, name, &null);
   feClose();
   return ok;
 }
