@@ -381,11 +381,6 @@ int feScanPushCode(FeObj* src, int32_t code) {
   return feUngetc(src, code);
 }
 
-bool feScanSourceDone(const FeObj* src) {
-  if (feIs(src, FeType::String)) return src->len == 0 && src->spare == 0;
-  return false;
-}
-
 int feScanString(FeObj* src, int mode, FeObj* out) {
   used = 0;
   int32_t depth = 0;

@@ -18,12 +18,11 @@ constexpr int32_t FE_SCAN_STRING_MAX = 32000;
 // Reads one token. A string source is consumed in place (its view
 // advances). 0, 259 at the end of the source, or an error code.
 int feScanNext(FeObj* source, FeObj* out);
-// True when nothing is left to read: no text and no pending scanner code.
-bool feScanSourceDone(const FeObj* source);
 
 // Character input for the scanner and the infix compiler. Scanner codes
 // pushed with feScanPushCode come back first; for a string they live in the
-// value itself, never in the shared body.
+// value's spare field (two at most), never in the shared body, so a string
+// with no bytes left may still hold a token.
 int feScanGetc(FeObj* source, int32_t* ch);
 int feScanUngetc(FeObj* source, int32_t ch);
 int feScanPushCode(FeObj* source, int32_t code);
