@@ -1,9 +1,8 @@
 // setlocale with Windows locale names. Only the name changes: numbers stay
 // in the "C" locale, since documents and scripts write them with ".".
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
-#include <mutex>
-#include <string>
 #include <string_view>
 
 #include "platform/win/crt.h"
@@ -24,8 +23,9 @@ constexpr Language languages[] = {
 };
 constexpr const char* defaultName = "English_United States.1252";
 
-std::mutex lock;
-std::string current = "C";
+// Always one of the literals above, so a returned name stays valid after
+// later calls (callers keep it).
+std::atomic<const char*> current{"C"};
 
 const char* fromEnvironment() {
   const char* lang = nullptr;
@@ -69,8 +69,7 @@ PLATFORM_API const char* win_setlocale(int category, const char* locale) {
     default:
       return nullptr;
   }
-  std::lock_guard g(lock);
-  if (!locale) return current.c_str();
+  if (!locale) return current.load();
   std::string_view want(locale);
   const char* name = nullptr;
   if (want.empty()) {
@@ -82,6 +81,6 @@ PLATFORM_API const char* win_setlocale(int category, const char* locale) {
       if (startsWithNoCase(want, e.windows)) name = e.name;
   }
   if (!name) return nullptr;
-  current = name;
-  return current.c_str();
+  current.store(name);
+  return name;
 }

@@ -41,7 +41,14 @@ struct Snapshot {
 struct Process {
   int pid = 0;
   bool child = false;
+  int pidfd = -1;  // names this process even after its id is reused; -1 without
 };
+
+// Readable once the process has ended (zombies included).
+bool pidfdEnded(int pidfd, int timeoutMs) {
+  pollfd p{pidfd, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) > 0;
+}
 
 // Exit codes of children we reaped, until their last handle goes.
 struct Children {
@@ -56,6 +63,7 @@ Children& children() {
 }
 
 struct StatFields {
+  char state = '?';
   int ppid = 0;
   uint64_t utime = 0, stime = 0, startTime = 0;
   uint32_t threads = 0;
@@ -78,6 +86,7 @@ std::optional<StatFields> readStat(int pid) {
   }
   if (f.size() < 20) return std::nullopt;
   StatFields s;
+  s.state = f[0].empty() ? '?' : f[0][0];
   s.ppid = std::atoi(f[1].c_str());
   s.utime = std::strtoull(f[11].c_str(), nullptr, 10);
   s.stime = std::strtoull(f[12].c_str(), nullptr, 10);
@@ -158,7 +167,10 @@ bool alive(const Process& p) {
     reapChildren();
     return !reapedExitCode(p.pid).has_value();
   }
-  return kill(p.pid, 0) == 0 || errno == EPERM;
+  // Another parent's process: ended once gone or a zombie.
+  if (p.pidfd >= 0) return !pidfdEnded(p.pidfd, 0);
+  auto st = readStat(p.pid);
+  return st && st->state != 'Z' && st->state != 'X';
 }
 
 bool closeProcess(uint32_t h) {
@@ -169,6 +181,7 @@ bool closeProcess(uint32_t h) {
     std::lock_guard g(c.lock);
     if (!c.exitCodes.erase(p->pid)) c.forgotten.insert(p->pid);
   }
+  if (p->pidfd >= 0) close(p->pidfd);
   delete p;
   return true;
 }
@@ -178,8 +191,6 @@ uint32_t waitProcess(uint32_t h, uint32_t ms) {
   if (!p) return WAIT_FAILED;
   Process proc = *p;
   if (!alive(proc)) return WAIT_OBJECT_0;
-  // A pidfd turns readable when the process ends; without one, poll.
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, proc.pid, 0));
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   uint32_t result = WAIT_TIMEOUT;
   for (;;) {
@@ -189,17 +200,17 @@ uint32_t waitProcess(uint32_t h, uint32_t ms) {
     }
     auto now = std::chrono::steady_clock::now();
     if (ms != INFINITE && now >= deadline) break;
-    int slice = 1;
-    if (pidfd >= 0) {
+    if (proc.pidfd >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-      slice = ms == INFINITE || left > 1000 ? 1000 : static_cast<int>(left);
-      pollfd pfd{pidfd, POLLIN, 0};
-      poll(&pfd, 1, slice);
+      if (pidfdEnded(proc.pidfd, ms == INFINITE || left > 1000 ? 1000 : static_cast<int>(left))) {
+        if (proc.child) reapChildren();
+        result = WAIT_OBJECT_0;
+        break;
+      }
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  if (pidfd >= 0) close(pidfd);
   return result;
 }
 
@@ -212,14 +223,17 @@ const bool registered = [] {
 }  // namespace
 
 uint32_t addHandle(int pid, bool child) {
-  auto* p = new Process{pid, child};
+  auto* p = new Process{pid, child, static_cast<int>(syscall(SYS_pidfd_open, pid, 0))};
   if (child) {
     Children& c = children();
     std::lock_guard g(c.lock);
     c.running.push_back(pid);
   }
   uint32_t h = handles::add(handles::Kind::Process, p);
-  if (!h) delete p;
+  if (!h) {
+    if (p->pidfd >= 0) close(p->pidfd);
+    delete p;
+  }
   return h;
 }
 
@@ -363,6 +377,7 @@ PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     return TRUE;
   }
   // Another parent's process: only whether it still runs is known.
-  *exitCode = proc::alive(proc::Process{pid, false}) ? STILL_ACTIVE : 0;
+  auto* p = static_cast<proc::Process*>(handles::get(process.v, handles::Kind::Process));
+  *exitCode = proc::alive(p ? *p : proc::Process{pid, false}) ? STILL_ACTIVE : 0;
   return TRUE;
 }

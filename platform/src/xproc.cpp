@@ -135,15 +135,14 @@ bool serveOne(Listener* l, int fd) {
   do {
     n = recvmsg(fd, &msg, 0);
   } while (n < 0 && errno == EINTR);
-  if (n < static_cast<ssize_t>(headerBytes) || (msg.msg_flags & MSG_TRUNC)) return false;  // empty probes too
-  ULONG_PTR dwData = getLE(buf.data(), 8);
-  auto cb = static_cast<size_t>(getLE(buf.data() + 8, 4));
-  if (cb != static_cast<size_t>(n) - headerBytes) return false;
+  if (n <= 0 || (msg.msg_flags & MSG_TRUNC)) return false;  // probes send nothing
+  auto packet = decodePacket(std::span<const BYTE>(buf.data(), static_cast<size_t>(n)));
+  if (!packet) return false;
   // A sender that gave up waiting has closed its end: it will start on its
   // own, so its packet must not take effect here too.
   pollfd hup{fd, 0, 0};
   if (poll(&hup, 1, 0) > 0 && (hup.revents & (POLLHUP | POLLERR))) return false;
-  LRESULT result = l->receiver ? l->receiver(dwData, std::span<const BYTE>(buf.data() + headerBytes, cb)) : 0;
+  LRESULT result = l->receiver ? l->receiver(packet->dwData, packet->bytes) : 0;
   BYTE reply[8];
   putLE(reply, static_cast<uint64_t>(result), 8);
   (void)!::send(fd, reply, sizeof reply, MSG_NOSIGNAL);
@@ -151,6 +150,13 @@ bool serveOne(Listener* l, int fd) {
 }
 
 }  // namespace
+
+std::optional<Packet> decodePacket(std::span<const BYTE> buffer) {
+  if (buffer.size() < headerBytes) return std::nullopt;
+  auto cb = static_cast<size_t>(getLE(buffer.data() + 8, 4));
+  if (cb > maxBytes || cb != buffer.size() - headerBytes) return std::nullopt;
+  return Packet{getLE(buffer.data(), 8), buffer.subspan(headerBytes)};
+}
 
 std::string socketFolder() {
   std::string folder;

@@ -66,6 +66,15 @@ bool exists(std::string_view className);
 std::optional<LRESULT> send(std::string_view className, ULONG_PTR dwData, std::span<const BYTE> bytes,
                             int timeoutMs = sendTimeoutMs);
 
+// A packet as it travels: dwData (8 bytes) and cbData (4), little-endian,
+// then exactly cbData bytes.
+struct Packet {
+  ULONG_PTR dwData = 0;
+  std::span<const BYTE> bytes;  // inside the buffer decoded
+};
+// nullopt when the buffer is not exactly one well-formed packet.
+std::optional<Packet> decodePacket(std::span<const BYTE> buffer);
+
 namespace testing {
 // Maps the uid a peer presents before it is compared with ours, so a test
 // can make a peer fail the check. nullptr restores the real check.

@@ -46,7 +46,9 @@ TEST(CrtLocale, NamesChangeButNumbersStayInTheCLocale) {
   EXPECT_STREQ(buf, "2.5");
   EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
 
+  const char* kept = win_setlocale(LC_ALL, nullptr);
   EXPECT_STREQ(win_setlocale(LC_ALL, "English"), "English_United States.1252");
+  EXPECT_STREQ(kept, "Russian_Russia.1251");  // an earlier answer stays readable
   EXPECT_STREQ(win_setlocale(LC_ALL, "german"), "German_Germany.1252");
   EXPECT_STREQ(win_setlocale(LC_NUMERIC, "C"), "C");
   EXPECT_EQ(win_setlocale(LC_ALL, "Klingon"), nullptr);

@@ -1,4 +1,5 @@
 #include <strings.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,6 +87,30 @@ TEST(KernelProcess, SpawnPassesArgumentsExactlyAndWaitsEndWithTheChild) {
   std::string expected;
   for (const std::string& a : args) expected += a + '\0';
   EXPECT_EQ(kxtest::readFile(out), expected);
+}
+
+TEST(KernelProcess, WaitOnAnotherParentsProcessEndsWhenItExits) {
+  // Started behind the layer's back and opened by id, as another instance
+  // would be: the layer must not reap it, and it stays a zombie meanwhile.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sleep", "sleep", "0.3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  ASSERT_TRUE(h);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForSingleObject(h, 5000), WAIT_OBJECT_0);  // ends while a zombie too
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  ASSERT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_NE(code, STILL_ACTIVE);
+  CloseHandle(h);
+  int status;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
 }
 
 TEST(KernelProcess, SpawnWaitAndFailures) {

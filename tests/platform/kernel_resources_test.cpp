@@ -35,6 +35,15 @@ TEST(KernelResources, ProductStringsAndMissingIds) {
   EXPECT_EQ(LoadStringA(instance, 16, buf, sizeof buf), 0);
 }
 
+TEST(KernelDebug, OutputGoesToStderrAndBreaksNeedADebugger) {
+  ::testing::internal::CaptureStderr();
+  OutputDebugStringA("[doInit] checkpoint");
+  OutputDebugStringA("line\n");
+  OutputDebugStringA(nullptr);
+  DebugBreak();  // no tracer: nothing happens (a trap would end the test)
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[doInit] checkpoint\nline\n");
+}
+
 class KernelFolders : public ::testing::Test {
  protected:
   kxtest::TempDir dir;
