@@ -11,6 +11,8 @@
 #include "fe/name.h"
 #include "fe/op.h"
 #include "fe/dictop.h"
+#include "fe/file.h"
+#include "fe/scan.h"
 #include "fe/seqop.h"
 #include "fe/stack.h"
 #include "fe/string.h"
@@ -151,7 +153,8 @@ int stepSource(FeObj* e) {
   tok.flags = 0;
   if (int rc = feScanToken(e, &tok)) return rc;
   if (tok.flags == 0) return 0;
-  bool emptied = feIs(e, FeType::String) && e->len == 0;
+  // A scanner code still held in the value is text not yet read.
+  bool emptied = feIs(e, FeType::String) && e->len == 0 && e->spare == 0;
   if (feIsExec(&tok) && !feIs(&tok, FeType::Array)) {
     if (emptied) {
       feFree(e);
@@ -723,6 +726,8 @@ int feInit(const char* imagePath, int32_t length) {
   feSeqOpsInit();
   feDictOpsInit();
   feConsoleOpsInit();
+  feFileOpsInit();
+  feScanOpsInit();
 
   if (fresh) defineConstants();
   for (const ErrName& e : kErrors) feDefError(e.code, e.name);
@@ -772,6 +777,7 @@ void feClose() {
   mk = Markers{};
   feOpTableFree();
   feNameClose();
+  feScanClose();
 }
 
 int feAddExitHook(void (*hook)()) {
