@@ -108,13 +108,10 @@ TEST_F(StartupTest, MissingImageLeavesNoPartialFile) {
   EXPECT_FALSE(fs::exists(user / "Kestrune.feb.part"));
 }
 
-TEST_F(StartupTest, UnwritableUserFolderIsFatal) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  appProvisionUserFolder();
-  fs::remove(user / "verinfo.dat");
-  ::chmod(user.c_str(), 0500);
+TEST_F(StartupTest, UnwritableStampIsFatal) {
+  // A folder in the stamp's place cannot be written, whoever runs the test.
+  fs::create_directories(user / "verinfo.dat");
   EXPECT_EXIT(appProvisionUserFolder(), ::testing::ExitedWithCode(1), "Kestrune cannot write .*verinfo.dat");
-  ::chmod(user.c_str(), 0700);
 }
 
 TEST_F(StartupTest, HostlinkCopiedFromTheProgramFolder) {
