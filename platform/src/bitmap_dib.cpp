@@ -1,6 +1,7 @@
 // Compatible bitmaps and device-independent bitmaps: decoding DIB rows of
 // 1, 4, 8, 16, 24 and 32 bits into surfaces and encoding them back.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/src/gdi_internal.h"
@@ -223,7 +224,7 @@ int GetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, LPVOID bits, BITMAPI
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage) {
-  if (!header || header->biSize < sizeof(BITMAPINFOHEADER)) {
+  if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 || header->biHeight == INT32_MIN) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return HBITMAP{};
   }

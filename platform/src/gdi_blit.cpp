@@ -55,10 +55,11 @@ struct PatSource {
 
 // The core: for each visible destination pixel of [x0, x0+w) x [y0, y0+h)
 // (surface coordinates) combine pattern, the sampled source and destination.
-// sample(dx, dy, out) fills one row of source values for destination row dy,
-// columns [a, b); false leaves those pixels alone.
+// sample(y, a, b, out, valid) gives the source values of destination row y,
+// columns [a, b); pixels it leaves invalid (outside the source) stay as
+// they are.
 template <class Sample>
-void blitCore(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, uint8_t rop, bool bottomUp, Sample&& sample) {
+void blitCore(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, uint8_t rop, Sample&& sample) {
   Target t = dcTarget(dst);
   if (rgnEmpty(*t.clip) || w <= 0 || h <= 0) return;
   PatSource pat;
@@ -73,7 +74,7 @@ void blitCore(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, uint8_t rop
   std::vector<uint8_t> valid(buf.size());
   bool needSrc = usesSource(rop);
   for (int64_t k = 0; k < yB - yA; ++k) {
-    int64_t y = bottomUp ? yB - 1 - k : yA + k;
+    int64_t y = yA + k;
     const Band* band = rgnBandAt(*t.clip, static_cast<int32_t>(y));
     if (!band) continue;
     if (needSrc) {
@@ -200,7 +201,7 @@ bool stretchInto(Dc& dst, int64_t x, int64_t y, int64_t w, int64_t h, const Surf
   int64_t i0 = std::clamp<int64_t>(int64_t{t.box.left} - x, 0, w), i1 = std::clamp<int64_t>(int64_t{t.box.right} - x, i0, w);
   st.colBase = i0;
   Stretch::ranges(w, sw, sx, flipX, combine, i0, i1, st.colLo, st.colHi);
-  blitCore(dst, x, y, w, h, rop, false, st);
+  blitCore(dst, x, y, w, h, rop, st);
   return true;
 }
 
@@ -217,7 +218,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (W < 0) { X += W; W = -W; }
   if (H < 0) { Y += H; H = -H; }
   uint8_t code = static_cast<uint8_t>(rop >> 16);
-  blitCore(*dc, X + dc->origin.x, Y + dc->origin.y, W, H, code, false,
+  blitCore(*dc, X + dc->origin.x, Y + dc->origin.y, W, H, code,
            [](int64_t, int64_t, int64_t, uint32_t*, uint8_t*) {});
   return TRUE;
 }

@@ -112,9 +112,11 @@ Box normBox(const Dc& dc, int l, int t, int r, int b) {
 // so callers can fall back to their own curves.
 bool boxTooLarge(const Box& b) { return b.r - b.l > (int64_t{1} << 31) || b.b - b.t > (int64_t{1} << 31); }
 
-// A shape given by a row function: brush fills the inner shape (inset by the
-// pen width), the pen the ring between outer and inner; with a null pen the
-// brush covers the outer shape one pixel smaller, as boxes do there.
+// A shape given by a row function: the pen covers the ring between the
+// outer shape and its interior, the brush the interior. A one-pixel pen takes
+// the outer shape's boundary pixels (8-connected, one pixel thick); a wider
+// pen reaches to the shape inset by its width. With a null pen the brush
+// covers the outer shape one pixel smaller, as boxes do there.
 template <class RowFn, class Keep>
 void drawBoxShape(Dc& dc, Box box, RowFn&& row, Keep&& keepPen, Keep&& keepFill, bool fill) {
   Target t = dcTarget(dc);
@@ -123,49 +125,49 @@ void drawBoxShape(Dc& dc, Box box, RowFn&& row, Keep&& keepPen, Keep&& keepFill,
     box.r -= 1;
     box.b -= 1;
   }
-  int64_t pw = pp.none ? 0 : pp.width;
-  Box inner{box.l + pw, box.t + pw, box.r - pw, box.b - pw};
+  const int64_t pw = pp.none ? 0 : pp.width;
+  const Box inner{box.l + pw, box.t + pw, box.r - pw, box.b - pw};
+  // Interior of row y; false when the row has none.
+  auto interior = [&](int64_t y, int64_t& a, int64_t& b) {
+    if (pw == 0) return row(box, 0, y, a, b);
+    if (pw > 1) return row(inner, pw, y, a, b);
+    int64_t pa, pb, na, nb;
+    if (!row(box, 0, y, a, b) || !row(box, 0, y - 1, pa, pb) || !row(box, 0, y + 1, na, nb)) return false;
+    a = std::max({a + 1, pa, na});
+    b = std::min({b - 1, pb, nb});
+    return a < b;
+  };
+  auto addKept = [&](Coverage& c, Keep& keep, int64_t y, int64_t a, int64_t b) {
+    a = std::max<int64_t>(a, t.box.left);
+    b = std::min<int64_t>(b, t.box.right);
+    for (int64_t x = a; x < b;) {  // split where the predicate changes
+      int64_t e = x;
+      bool k = keep(x, y);
+      while (e < b && keep(e, y) == k) ++e;
+      if (k) coverageAdd(c, y, x, e);
+      x = e;
+    }
+  };
   Paint brush;
   std::array<uint32_t, 64> pat;
   if (fill && dcBrushPaint(dc, dc.st.brush, brush, pat)) {
-    Coverage c = coverageFor(t, inner.t, inner.b);
+    Coverage c = coverageFor(t, box.t, box.b);
     for (size_t i = 0; i < c.rows.size(); ++i) {
-      int64_t y = c.y0 + static_cast<int64_t>(i), x1, x2;
-      if (!row(inner, pw, y, x1, x2)) continue;
-      x1 = std::max<int64_t>(x1, t.box.left);
-      x2 = std::min<int64_t>(x2, t.box.right);
-      for (int64_t x = x1; x < x2;) {  // split where keepFill changes
-        int64_t e = x;
-        bool k = keepFill(x, y);
-        while (e < x2 && keepFill(e, y) == k) ++e;
-        if (k) coverageAdd(c, y, x, e);
-        x = e;
-      }
+      int64_t y = c.y0 + static_cast<int64_t>(i), a, b;
+      if (interior(y, a, b)) addKept(c, keepFill, y, a, b);
     }
     paintCoverage(t, c, brush);
   }
   if (pp.none) return;
   Coverage c = coverageFor(t, box.t, box.b);
   for (size_t i = 0; i < c.rows.size(); ++i) {
-    int64_t y = c.y0 + static_cast<int64_t>(i), ox1, ox2, ix1, ix2;
-    if (!row(box, 0, y, ox1, ox2)) continue;
-    bool hasInner = row(inner, pw, y, ix1, ix2);
-    ox1 = std::max<int64_t>(ox1, t.box.left - 1);
-    ox2 = std::min<int64_t>(ox2, t.box.right + 1);
-    auto addKept = [&](int64_t a, int64_t b) {
-      for (int64_t x = a; x < b;) {
-        int64_t e = x;
-        bool k = keepPen(x, y);
-        while (e < b && keepPen(e, y) == k) ++e;
-        if (k) coverageAdd(c, y, x, e);
-        x = e;
-      }
-    };
-    if (!hasInner || ix1 >= ix2) {
-      addKept(ox1, ox2);
+    int64_t y = c.y0 + static_cast<int64_t>(i), oa, ob, ia, ib;
+    if (!row(box, 0, y, oa, ob)) continue;
+    if (!interior(y, ia, ib) || ia >= ib) {
+      addKept(c, keepPen, y, oa, ob);
     } else {
-      addKept(ox1, std::min(ix1, ox2));
-      addKept(std::max(ix2, ox1), ox2);
+      addKept(c, keepPen, y, oa, std::min(ia, ob));
+      addKept(c, keepPen, y, std::max(ib, oa), ob);
     }
   }
   paintCoverage(t, c, pp.paint);
@@ -369,6 +371,26 @@ void fillDcRect(Dc& dc, const RECT& rc, const Paint& p) {
   int64_t top = std::max<int64_t>(int64_t{rc.top} + dc.origin.y, t.box.top);
   int64_t bot = std::min<int64_t>(int64_t{rc.bottom} + dc.origin.y, t.box.bottom);
   for (int64_t y = top; y < bot; ++y) paintSpan(t, y, l, r, p);
+}
+
+bool paintMask(HDC hdc, int32_t left, int32_t top, int32_t w, int32_t h, const uint8_t* bits, COLORREF color) {
+  Dc* dc = dcGet(hdc);
+  if (!dc || w < 0 || h < 0 || (!bits && w && h)) return false;
+  if (!dcDraws(*dc)) return true;
+  Target t = dcTarget(*dc);
+  Paint p;
+  p.color = dcPixel(*dc, color);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(w);
+    int64_t dy = int64_t{top} + y + dc->origin.y;
+    for (int32_t x = 0; x < w;) {  // runs of set bytes become spans
+      while (x < w && !row[x]) ++x;
+      int32_t start = x;
+      while (x < w && row[x]) ++x;
+      if (x > start) paintSpan(t, dy, int64_t{left} + start + dc->origin.x, int64_t{left} + x + dc->origin.x, p);
+    }
+  }
+  return true;
 }
 
 }  // namespace platform::gdi

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/gdi_testing.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/src/raster.h"
 #include "platform/src/region.h"
 #include "platform/src/surface.h"
@@ -138,6 +138,5 @@ HBITMAP stockBitmap();
 // Paints a rectangle given in DC coordinates, clipped.
 void fillDcRect(Dc& dc, const RECT& rc, const Paint& p);
 std::array<PALETTEENTRY, 20> defaultPaletteEntries();
-COLORREF classicSysColor(int index);
 
 }  // namespace platform::gdi

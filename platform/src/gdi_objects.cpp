@@ -7,6 +7,7 @@
 #include "platform/src/font_internal.h"
 #include "platform/src/gdi_internal.h"
 #include "platform/src/handle_table.h"
+#include "platform/win/user.h"
 #include "platform/win/kernel.h"
 
 namespace platform::gdi {
@@ -64,7 +65,7 @@ Stock& stock() {
     auto def = defaultPaletteEntries();
     pal->entries.assign(def.begin(), def.end());
     st->objects[DEFAULT_PALETTE] = HGDIOBJ(addObj(Kind::Palette, pal));
-    for (int i = 0; i < 25; ++i) st->sysBrushes[static_cast<size_t>(i)] = makeSolid(classicSysColor(i), BS_SOLID, true);
+    for (int i = 0; i < 25; ++i) st->sysBrushes[static_cast<size_t>(i)] = makeSolid(GetSysColor(i), BS_SOLID, true);
     auto* bmp = new BitmapObj;
     bmp->h.stock = true;
     surfaceAllocate(bmp->surf, 1, 1, true, 0);
@@ -126,7 +127,8 @@ void unpackMono(Surface& s, const uint8_t* bits) {
 }  // namespace
 
 bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint32_t fill) {
-  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 28)) return false;
+  // 64 M pixels holds a 600 dpi page; more is a bad size, not a drawing.
+  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return false;
   s.width = width;
   s.height = height;
   s.stride = width;
@@ -145,16 +147,6 @@ std::array<PALETTEENTRY, 20> defaultPaletteEntries() {
   std::array<PALETTEENTRY, 20> out{};
   for (size_t i = 0; i < 20; ++i) out[i] = PALETTEENTRY{rgb[i][0], rgb[i][1], rgb[i][2], 0};
   return out;
-}
-
-COLORREF classicSysColor(int index) {
-  static constexpr COLORREF table[25] = {
-      RGB(192, 192, 192), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128), RGB(192, 192, 192),
-      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-      RGB(192, 192, 192), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255),
-      RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),
-      RGB(255, 255, 255), RGB(0, 0, 0),       RGB(192, 192, 192), RGB(0, 0, 0),       RGB(255, 255, 225)};
-  return index >= 0 && index < 25 ? table[index] : 0;
 }
 
 PenObj* penGet(HGDIOBJ h) { return static_cast<PenObj*>(handles::get(h.v, Kind::Pen)); }

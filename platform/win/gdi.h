@@ -166,40 +166,10 @@ constexpr BYTE PC_RESERVED = 0x01;
 constexpr BYTE PC_EXPLICIT = 0x02;
 constexpr BYTE PC_NOCOLLAPSE = 0x04;
 
-// ScrollDC / ScrollWindowEx flags.
+// ScrollWindowEx flags.
 constexpr UINT SW_SCROLLCHILDREN = 0x0001;
 constexpr UINT SW_INVALIDATE = 0x0002;
 constexpr UINT SW_ERASE = 0x0004;
-
-// System colours (GetSysColorBrush).
-constexpr int COLOR_SCROLLBAR = 0;
-constexpr int COLOR_BACKGROUND = 1;
-constexpr int COLOR_ACTIVECAPTION = 2;
-constexpr int COLOR_INACTIVECAPTION = 3;
-constexpr int COLOR_MENU = 4;
-constexpr int COLOR_WINDOW = 5;
-constexpr int COLOR_WINDOWFRAME = 6;
-constexpr int COLOR_MENUTEXT = 7;
-constexpr int COLOR_WINDOWTEXT = 8;
-constexpr int COLOR_CAPTIONTEXT = 9;
-constexpr int COLOR_ACTIVEBORDER = 10;
-constexpr int COLOR_INACTIVEBORDER = 11;
-constexpr int COLOR_APPWORKSPACE = 12;
-constexpr int COLOR_HIGHLIGHT = 13;
-constexpr int COLOR_HIGHLIGHTTEXT = 14;
-constexpr int COLOR_BTNFACE = 15;
-constexpr int COLOR_BTNSHADOW = 16;
-constexpr int COLOR_GRAYTEXT = 17;
-constexpr int COLOR_BTNTEXT = 18;
-constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
-constexpr int COLOR_BTNHIGHLIGHT = 20;
-constexpr int COLOR_3DDKSHADOW = 21;
-constexpr int COLOR_3DLIGHT = 22;
-constexpr int COLOR_INFOTEXT = 23;
-constexpr int COLOR_INFOBK = 24;
-constexpr int COLOR_3DFACE = COLOR_BTNFACE;
-constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
-constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
@@ -266,15 +236,6 @@ struct LOGPALETTE {
   PALETTEENTRY palPalEntry[1];
 };
 
-struct PAINTSTRUCT {
-  HDC hdc;
-  BOOL fErase = 0;
-  RECT rcPaint;
-  BOOL fRestore = 0;
-  BOOL fIncUpdate = 0;
-  BYTE rgbReserved[32] = {};
-};
-
 using LINEDDAPROC = void (*)(int x, int y, LPARAM data);
 
 // Device contexts and state.
@@ -295,6 +256,7 @@ PLATFORM_API HPEN CreatePenIndirect(const LOGPEN* lp);
 PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
 PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap);
 PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
+// One stock brush per system colour index (COLOR_x of user.h).
 PLATFORM_API HBRUSH GetSysColorBrush(int index);
 
 PLATFORM_API int SetROP2(HDC hdc, int mode);
@@ -377,5 +339,10 @@ PLATFORM_API int IntersectClipRect(HDC hdc, int left, int top, int right, int bo
 PLATFORM_API int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 PLATFORM_API int GetClipBox(HDC hdc, LPRECT rc);
 PLATFORM_API int GetClipRgn(HDC hdc, HRGN rgn);
+// Scrolls a window's client area: the pixels and its pending update area
+// move together; the uncovered part is returned and, with SW_INVALIDATE,
+// invalidated (SW_ERASE: with erasing).
+PLATFORM_API int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                                LPRECT updateRect, UINT flags);
 PLATFORM_API BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                            LPRECT updateRect);

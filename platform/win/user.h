@@ -712,3 +712,4 @@ PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 
 // Message boxes
 PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+#include "platform/win/mdi.h"  // MDI declarations travel with USER

@@ -235,3 +235,10 @@ TEST(GdiScroll, ScrollDcMovesPixelsAndReportsTheUncoveredStrip) {
   EXPECT_FALSE(PtInRegion(rgn, 10, 10)); // refilled from the old content
   DeleteObject(rgn);
 }
+
+TEST(GdiDib, ImpossibleSizesFailInsteadOfAllocating) {
+  EXPECT_FALSE(CreateBitmap(100000, 100000, 1, 32, nullptr));
+  EXPECT_FALSE(CreateBitmap(-5, 5, 1, 32, nullptr));
+  BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 4, INT32_MIN, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(CreateDIBitmap(HDC{}, &h, 0, nullptr, nullptr, DIB_RGB_COLORS));
+}

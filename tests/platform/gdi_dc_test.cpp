@@ -341,3 +341,18 @@ TEST(GdiObjects, FontsSelectAndDeleteLikeOtherObjects) {
   LOGFONTA got;
   EXPECT_EQ(GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof got, &got), static_cast<int>(sizeof got));
 }
+
+TEST(GdiWindowDc, MasksPaintInOneColourThroughTheClipIgnoringRop2) {
+  MemDc m(10, 4);
+  SetROP2(m.dc, R2_XORPEN);
+  IntersectClipRect(m.dc, 0, 0, 6, 4);
+  const uint8_t bits[2 * 5] = {1, 0, 1, 1, 1,  //
+                               0, 1, 0, 0, 1};
+  ASSERT_TRUE(gdi::paintMask(m.dc, 2, 1, 5, 2, bits, RGB(255, 0, 0)));
+  EXPECT_EQ(m.at(2, 1), RGB(255, 0, 0));
+  EXPECT_EQ(m.at(3, 1), kWhite);
+  EXPECT_EQ(m.at(5, 1), RGB(255, 0, 0));
+  EXPECT_EQ(m.at(6, 1), kWhite);  // clipped
+  EXPECT_EQ(m.at(3, 2), RGB(255, 0, 0));
+  EXPECT_EQ(m.notColour(kWhite).size(), 4u);
+}

@@ -5,9 +5,10 @@
 
 #include <vector>
 
-#include "platform/src/gdi_testing.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/src/surface.h"
 #include "platform/win/gdi.h"
+#include "platform/win/user.h"
 
 namespace gditest {
 

@@ -48,9 +48,17 @@ void setCallSink(HDC hdc, CallSink sink, void* ctx);
 // A recorder collecting into a vector, for tests.
 void recordInto(HDC hdc, std::vector<CallRecord>* out);
 
+// Paints the set bytes of a one-byte-per-pixel mask (row-major, w x h) with
+// its top-left at (left, top) in DC coordinates, in one colour through the
+// DC's clip; text ink and opaque cells go through here and ignore ROP2.
+bool paintMask(HDC hdc, int32_t left, int32_t top, int32_t w, int32_t h, const uint8_t* bits, COLORREF color);
+
 // The pixels a DC draws on (its selected bitmap, page or store); null for none.
 const Surface* dcSurface(HDC hdc);
 const Surface* bitmapSurface(HBITMAP bmp);
+// The backing store of a top-level window (for presenting and snapshots);
+// null before anything drew into it.
+const Surface* windowStore(HWND topLevel);
 // Screen facts reported by GetDeviceCaps and used by GetDC(NULL).
 void setScreenSize(int32_t width, int32_t height);
 // Makes every DC report 2 colours (NUMCOLORS), as a monochrome display does.

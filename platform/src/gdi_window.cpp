@@ -1,0 +1,198 @@
+// Window DCs: one 32-bit backing store per top-level window, DCs over it for
+// GetDC, GetWindowDC and BeginPaint, CS_OWNDC DCs that keep their state, and
+// scrolling a window's pixels together with its pending update area.
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/src/gdi_internal.h"
+#include "platform/src/user_gdi_hooks.h"
+#include "platform/src/user_internal.h"
+#include "platform/win/kernel.h"
+
+namespace platform::gdi {
+namespace {
+
+namespace user = platform::user;
+
+struct Stores {
+  // By top-level window; a surface never moves and never shrinks, so DCs
+  // handed out before a resize stay inside it.
+  std::unordered_map<uint32_t, std::unique_ptr<Surface>> byTop;
+  std::unordered_map<uint32_t, HDC> ownDc;     // CS_OWNDC windows
+  std::unordered_map<uint32_t, uint32_t> dcTop;  // live window DC -> its store's window
+};
+
+Stores& stores() {
+  static auto* s = new Stores;
+  return *s;
+}
+
+RECT offsetRect(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// Drops stores of windows that are gone, ending DCs the program never gave back.
+void sweep() {
+  Stores& s = stores();
+  for (auto it = s.ownDc.begin(); it != s.ownDc.end();) {
+    if (!user::lookup(HWND(it->first), 0)) {
+      s.dcTop.erase(it->second.v);
+      releaseWindowDc(it->second);
+      it = s.ownDc.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = s.byTop.begin(); it != s.byTop.end();) {
+    if (user::lookup(HWND(it->first), 0)) {
+      ++it;
+      continue;
+    }
+    for (auto d = s.dcTop.begin(); d != s.dcTop.end();) {
+      if (d->second == it->first) {
+        releaseWindowDc(HDC(d->first));
+        d = s.dcTop.erase(d);
+      } else {
+        ++d;
+      }
+    }
+    it = s.byTop.erase(it);
+  }
+}
+
+Surface* storeFor(HWND top, int32_t w, int32_t h) {
+  auto& slot = stores().byTop[top.v];
+  if (!slot) {
+    slot = std::make_unique<Surface>();
+    surfaceAllocate(*slot, std::max(w, 1), std::max(h, 1), false, 0x00FFFFFFu);
+    return slot.get();
+  }
+  Surface& s = *slot;
+  if (w > s.width || h > s.height) {
+    Surface bigger;
+    surfaceAllocate(bigger, std::max(w, s.width), std::max(h, s.height), false, 0x00FFFFFFu);
+    for (int32_t y = 0; y < s.height; ++y) std::copy_n(s.row(y), s.width, bigger.row(y));
+    s.storage = std::move(bigger.storage);
+    s.width = bigger.width;
+    s.height = bigger.height;
+    s.stride = bigger.stride;
+    s.pixels = s.storage.data();
+  }
+  return &s;
+}
+
+// BeginPaint's DC is an ordinary window DC whose clip the caller already cut
+// to the update area.
+HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool /*paint*/) {
+  sweep();
+  if (!hwnd) return createInfoDc();
+  user::Window* w = user::lookup(hwnd);
+  if (!w) return HDC{};
+  HWND top;
+  std::vector<RECT> rects = user::visibleRects(hwnd, wholeWindow, &top);
+  user::Window* tw = user::lookup(top, 0);
+  if (!tw) tw = user::topLevelOf(w);
+  top = tw->handle;
+  const RECT& tr = tw->window;
+  Surface* store = storeFor(top, tr.right - tr.left, tr.bottom - tr.top);
+  for (RECT& r : rects) {
+    if (clip) {
+      r = RECT{std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
+               std::min(r.bottom, clip->bottom)};
+    }
+    r = offsetRect(r, -tr.left, -tr.top);
+  }
+  std::erase_if(rects, [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; });
+  const RECT& own = wholeWindow ? w->window : w->client;
+  POINT origin{own.left - tr.left, own.top - tr.top};
+  Stores& s = stores();
+  bool owned = w->cls && (w->cls->style & CS_OWNDC) && !wholeWindow;
+  if (owned) {
+    auto it = s.ownDc.find(hwnd.v);
+    if (it != s.ownDc.end() && setWindowDcArea(it->second, origin, rects)) {
+      // The DC's program clip belongs to it; only the visible area changes.
+      return it->second;
+    }
+  }
+  HDC dc = createWindowDc(store, origin, rects);
+  if (!dc) return dc;
+  s.dcTop[dc.v] = top.v;
+  if (owned) s.ownDc[hwnd.v] = dc;
+  return dc;
+}
+
+int releaseDc(HWND hwnd, HDC hdc) {
+  Stores& s = stores();
+  auto own = s.ownDc.find(hwnd.v);
+  if (own != s.ownDc.end() && own->second == hdc) return 1;  // kept with its state
+  s.dcTop.erase(hdc.v);
+  return releaseWindowDc(hdc) ? 1 : 0;
+}
+
+void fillRect(HDC hdc, const RECT* rect, HBRUSH brush) { FillRect(hdc, rect, brush); }
+
+// The window layer learns of GDI when the library loads.
+const bool installed = [] {
+  user::windowDcHook = windowDc;
+  user::releaseDcHook = releaseDc;
+  user::fillRectHook = fillRect;
+  return true;
+}();
+
+}  // namespace
+
+const Surface* windowStore(HWND topLevel) {
+  auto it = stores().byTop.find(topLevel.v);
+  return it == stores().byTop.end() ? nullptr : it->second.get();
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
+                   UINT flags) {
+  namespace user = platform::user;
+  user::Window* w = user::lookup(hwnd);
+  if (!w) return ERROR;
+  HDC dc = GetDC(hwnd);
+  if (!dc) return ERROR;
+  HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+  RECT box{};
+  ScrollDC(dc, dx, dy, scroll, clip, uncovered, &box);
+  ReleaseDC(hwnd, dc);
+  int kind = GetRgnBox(uncovered, &box);
+  if (update) CombineRgn(update, uncovered, uncovered, RGN_COPY);
+  DeleteObject(uncovered);
+  if (updateRect) *updateRect = box;
+  // What was waiting to be painted inside the scrolled area moves with the
+  // pixels; the window keeps one bounding rectangle, so a pending area that
+  // only partly lies inside stays as it was and grows by the moved part.
+  if (w->updatePending) {
+    RECT client{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    RECT area = scroll ? *scroll : client;
+    RECT limit = clip ? *clip : area;
+    RECT u = w->update;
+    RECT in{std::max(u.left, area.left), std::max(u.top, area.top), std::min(u.right, area.right),
+            std::min(u.bottom, area.bottom)};
+    bool inside = in.left == u.left && in.top == u.top && in.right == u.right && in.bottom == u.bottom;
+    RECT moved{in.left + dx, in.top + dy, in.right + dx, in.bottom + dy};
+    moved = RECT{std::max(moved.left, std::max(limit.left, client.left)), std::max(moved.top, std::max(limit.top, client.top)),
+                 std::min(moved.right, std::min(limit.right, client.right)),
+                 std::min(moved.bottom, std::min(limit.bottom, client.bottom))};
+    bool movedEmpty = moved.right <= moved.left || moved.bottom <= moved.top || in.right <= in.left || in.bottom <= in.top;
+    if (inside) {
+      if (movedEmpty) {
+        w->updatePending = false;
+        w->update = RECT{};
+      } else {
+        w->update = moved;
+      }
+    } else if (!movedEmpty) {
+      w->update = RECT{std::min(u.left, moved.left), std::min(u.top, moved.top), std::max(u.right, moved.right),
+                       std::max(u.bottom, moved.bottom)};
+    }
+  }
+  if ((flags & SW_INVALIDATE) && kind != NULLREGION && kind != ERROR)
+    InvalidateRect(hwnd, &box, (flags & SW_ERASE) ? TRUE : FALSE);
+  return kind;
+}

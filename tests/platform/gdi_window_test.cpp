@@ -1,0 +1,140 @@
+// Window DCs over top-level backing stores: visible-area clipping, the paint
+// clip, CS_OWNDC state, GetDC(NULL), and ScrollWindowEx.
+#include "platform/src/gdi_entry.h"
+#include "tests/platform/gdi_test_util.h"
+#include "tests/platform/user_testing.h"
+
+using namespace gditest;
+namespace gdi = platform::gdi;
+
+namespace {
+
+class GdiWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    usertest::registerLogging("GdiWnd");
+    usertest::registerLogging("GdiOwnWnd", CS_OWNDC);
+  }
+  void TearDown() override {
+    for (HWND h : made_) DestroyWindow(h);
+    usertest::drain();
+    UnregisterClassA("GdiWnd", HINSTANCE{});
+    UnregisterClassA("GdiOwnWnd", HINSTANCE{});
+  }
+  HWND make(const char* cls, DWORD style, HWND parent, int x, int y, int cx, int cy) {
+    HWND h = CreateWindowExA(0, cls, "", style, x, y, cx, cy, parent, HMENU{}, HINSTANCE{}, nullptr);
+    if (!(style & WS_CHILD)) made_.push_back(h);
+    return h;
+  }
+  static uint32_t px(HWND top, int x, int y) { return gdi::windowStore(top)->row(y)[x]; }
+  static void fill(HDC dc, COLORREF c) {
+    RECT all{-1000, -1000, 1000, 1000};
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+  }
+  usertest::Recorder recorder_;
+  std::vector<HWND> made_;
+};
+
+constexpr uint32_t kRedPx = 0x00FF0000u, kBlackPx = 0u, kWhitePx = 0x00FFFFFFu;
+
+}  // namespace
+
+TEST_F(GdiWindow, ChildrenShareTheStoreAndClipChildrenKeepsThemOut) {
+  HWND frame = make("GdiWnd", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, HWND{}, 100, 100, 120, 80);
+  HWND child = make("GdiWnd", WS_CHILD | WS_VISIBLE, frame, 20, 20, 40, 30);
+  usertest::drain();
+  HDC dc = GetDC(frame);
+  ASSERT_TRUE(dc);
+  fill(dc, kBlack);
+  ReleaseDC(frame, dc);
+  EXPECT_EQ(px(frame, 0, 0), kBlackPx);
+  EXPECT_EQ(px(frame, 119, 79), kBlackPx);
+  EXPECT_EQ(px(frame, 30, 30), kWhitePx);  // the child's pixels are not the parent's
+
+  HDC cdc = GetDC(child);
+  fill(cdc, RGB(255, 0, 0));
+  SetPixel(cdc, 0, 0, RGB(0, 0, 255));  // child coordinates start at its corner
+  ReleaseDC(child, cdc);
+  EXPECT_EQ(px(frame, 20, 20), 0x000000FFu);
+  EXPECT_EQ(px(frame, 59, 49), kRedPx);
+  EXPECT_EQ(px(frame, 60, 49), kBlackPx);  // clipped to the child
+}
+
+TEST_F(GdiWindow, BeginPaintDrawsOnlyInTheUpdateArea) {
+  HWND frame = make("GdiWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 60);
+  usertest::drain();
+  RECT area{10, 10, 30, 20};
+  InvalidateRect(frame, &area, FALSE);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(frame, &ps);
+  ASSERT_TRUE(dc);
+  fill(dc, kBlack);
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 10);
+  EXPECT_EQ(box.bottom, 20);
+  EndPaint(frame, &ps);
+  EXPECT_EQ(px(frame, 10, 10), kBlackPx);
+  EXPECT_EQ(px(frame, 29, 19), kBlackPx);
+  EXPECT_EQ(px(frame, 30, 19), kWhitePx);
+  EXPECT_EQ(px(frame, 9, 10), kWhitePx);
+}
+
+TEST_F(GdiWindow, OwnDcKeepsItsStateAndOthersStartFresh) {
+  HWND own = make("GdiOwnWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 50, 50);
+  HWND plain = make("GdiWnd", WS_POPUP | WS_VISIBLE, HWND{}, 60, 0, 50, 50);
+  usertest::drain();
+  HDC a = GetDC(own);
+  SetROP2(a, R2_XORPEN);
+  EXPECT_EQ(ReleaseDC(own, a), 1);
+  HDC b = GetDC(own);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(GetROP2(b), R2_XORPEN);
+  ReleaseDC(own, b);
+
+  HDC c = GetDC(plain);
+  SetROP2(c, R2_XORPEN);
+  ReleaseDC(plain, c);
+  HDC d = GetDC(plain);
+  EXPECT_EQ(GetROP2(d), R2_COPYPEN);
+  ReleaseDC(plain, d);
+}
+
+TEST_F(GdiWindow, ScreenDcAnswersMetricsAndDrawsNothing) {
+  HDC dc = GetDC(HWND{});
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+  EXPECT_TRUE(Rectangle(dc, 0, 0, 10, 10));
+  EXPECT_EQ(ReleaseDC(HWND{}, dc), 1);
+}
+
+TEST_F(GdiWindow, ScrollWindowExMovesPixelsAndThePendingUpdateArea) {
+  HWND frame = make("GdiWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 100);
+  usertest::drain();
+  HDC dc = GetDC(frame);
+  SetPixel(dc, 5, 5, kBlack);
+  ReleaseDC(frame, dc);
+  RECT pending{40, 40, 50, 50};
+  InvalidateRect(frame, &pending, FALSE);
+  RECT uncovered;
+  EXPECT_EQ(ScrollWindowEx(frame, 0, 10, nullptr, nullptr, HRGN{}, &uncovered, SW_INVALIDATE), SIMPLEREGION);
+  EXPECT_EQ(px(frame, 5, 15), kBlackPx);
+  EXPECT_EQ(px(frame, 5, 5), kBlackPx);  // the strip scrolled into view keeps old pixels until painted
+  EXPECT_EQ(uncovered.top, 0);
+  EXPECT_EQ(uncovered.bottom, 10);
+  EXPECT_EQ(uncovered.right, 100);
+  RECT upd;
+  ASSERT_TRUE(GetUpdateRect(frame, &upd, FALSE));
+  // The moved pending area (40..50 -> 50..60) joined with the uncovered strip.
+  EXPECT_EQ(upd.top, 0);
+  EXPECT_EQ(upd.bottom, 60);
+
+  // Without SW_INVALIDATE only the pending area moves, and out of view it is gone.
+  ValidateRect(frame, nullptr);
+  InvalidateRect(frame, &pending, FALSE);
+  ScrollWindowEx(frame, 0, -70, nullptr, nullptr, HRGN{}, nullptr, 0);
+  EXPECT_FALSE(GetUpdateRect(frame, &upd, FALSE));
+}
