@@ -13,14 +13,11 @@
 #include "app/tarvin.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
+#include "platform/win/mdi.h"
 #include "platform/win/resource.h"
 
 namespace {
 
-// Messages and records of the MDI client, with their Windows values.
-constexpr UINT kWmMdiCreate = 0x0220;
-constexpr UINT kWmMdiDestroy = 0x0221;
-constexpr UINT kWmMdiGetActive = 0x0229;
 constexpr UINT kMsgfMenu = 2;
 constexpr UINT kMfPopup = 0x10;
 constexpr UINT kMsgActivateDoc = 1225;
@@ -28,19 +25,6 @@ constexpr UINT kMsgShowNoActivate = 1125;
 constexpr UINT kMsgSetTitle = 1127;
 constexpr int kMdiClientId = 3244;
 constexpr UINT kMdiFirstChild = 4100;
-
-struct MdiCreate {
-  LPCSTR szClass;
-  LPCSTR szTitle;
-  HANDLE hOwner;
-  int x, y, cx, cy;
-  DWORD style;
-  LPARAM lParam;
-};
-struct ClientCreate {
-  HANDLE hWindowMenu;
-  UINT idFirstChild;
-};
 
 struct AppRecord {
   HINSTANCE instance;
@@ -110,21 +94,18 @@ int standInFileRead(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
   return 1;
 }
-LRESULT standInDefFrame(HWND frame, HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(frame, msg, wParam, lParam);
-}
 void standInTrace(const char*) {}
 
 constexpr AppSeams kStandIns = {
     standInFeInit, standInFeInitFresh, standInExecute, standInPush, standInVoid, standInVoid, standInVoid,
     standInVoid, standInImageCheck, standInVoid, standInVoid, standInBoot, standInFalse, standInSetCursor,
     standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
-    standInVoid, standInGx, standInFileRead, standInDefFrame, standInTrace,
+    standInVoid, standInGx, standInFileRead, standInTrace,
 };
 
 HWND activeDocument() {
   if (!app.client) return {};
-  return HWND{static_cast<uint32_t>(SendMessageA(app.client, kWmMdiGetActive, 0, 0))};
+  return HWND{static_cast<uint32_t>(SendMessageA(app.client, WM_MDIGETACTIVE, 0, 0))};
 }
 
 void dispatchLoopMessage(MSG* msg) {
@@ -189,7 +170,7 @@ LRESULT clientSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void createClient(HWND frame) {
-  ClientCreate ccs{HANDLE{}, kMdiFirstChild};
+  CLIENTCREATESTRUCT ccs{HANDLE{}, kMdiFirstChild};
   app.client = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0,
                                frame, HMENU{static_cast<uint32_t>(kMdiClientId)}, app.instance, &ccs);
   if (!app.client) {
@@ -205,7 +186,7 @@ LRESULT queryEndSession(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND child = app.client ? GetWindow(app.client, GW_CHILD) : HWND{};
   for (int i = 0; child && i < 32; ++i, child = GetWindow(child, GW_HWNDNEXT))
     if (!SendMessageA(child, WM_QUERYENDSESSION, wParam, lParam)) return 0;
-  return appSeams.defFrameProc(hwnd, app.client, msg, wParam, lParam);
+  return DefFrameProcA(hwnd, app.client, msg, wParam, lParam);
 }
 
 UINT commdlgHelpMessage() {
@@ -291,12 +272,11 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;  // no program palette until the colour tables exist
     default:
       if (msg == commdlgHelpMessage()) {
-        appSeams.fePushString("999", -1);
         appSeams.feExecute("999 aMenuExecHelp");
       }
       break;
   }
-  return appSeams.defFrameProc(hwnd, app.client, msg, wParam, lParam);
+  return DefFrameProcA(hwnd, app.client, msg, wParam, lParam);
 }
 
 void appCreateMainWindow(HINSTANCE instance, int show) {
@@ -493,9 +473,9 @@ HWND winCreate(const char* className, DWORD style, DWORD exStyle, const char* ti
   HWND w;
   if (kind == 1) {
     BOOL maximised = FALSE;
-    bool active = SendMessageA(app.client, kWmMdiGetActive, 0, reinterpret_cast<LPARAM>(&maximised)) != 0;
+    bool active = SendMessageA(app.client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised)) != 0;
     bool max = active ? maximised != FALSE : app.lastMaximised;
-    MdiCreate mc{className, title, HANDLE{app.instance.v}, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+    MDICREATESTRUCTA mc{className, title, HANDLE{app.instance.v}, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                  style | (max ? WS_MAXIMIZE : 0), reinterpret_cast<LPARAM>(param)};
     if (!max) {
       RECT cr{};
@@ -506,7 +486,7 @@ HWND winCreate(const char* className, DWORD style, DWORD exStyle, const char* ti
       mc.cy = cr.bottom - cr.top;
     }
     app.lastMaximised = max;
-    w = HWND{static_cast<uint32_t>(SendMessageA(app.client, kWmMdiCreate, 0, reinterpret_cast<LPARAM>(&mc)))};
+    w = HWND{static_cast<uint32_t>(SendMessageA(app.client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)))};
   } else {
     w = CreateWindowExA(exStyle, className, title, style | (kind == 2 ? WS_POPUP : 0), r.left, r.top,
                         r.right - r.left, r.bottom - r.top, app.frame, HMENU{}, app.instance, param);
@@ -528,7 +508,7 @@ HWND winCreateChild(HWND parent, const char* className, DWORD style, const char*
 void winDestroy(HWND hwnd) {
   if (GetCapture() == hwnd) ReleaseCapture();
   if (GetClassLongPtrA(hwnd, 0) == 1 && app.client)
-    SendMessageA(app.client, kWmMdiDestroy, hwnd.v, 0);
+    SendMessageA(app.client, WM_MDIDESTROY, hwnd.v, 0);
   else
     DestroyWindow(hwnd);
 }

@@ -40,7 +40,6 @@ struct AppSeams {
   // Drawing layer and documents.
   void (*gxSetWindow)(HWND hwnd);
   int (*fileRead)(const char* name, int32_t length);  // 0: opened
-  LRESULT (*defFrameProc)(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM lParam);
   // Called with the name of every module init and close step, in order.
   void (*trace)(const char* step);
 };

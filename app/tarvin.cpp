@@ -104,7 +104,7 @@ void copyRequired(const std::string& from, const std::string& to) {
 
 // Traps: a fault's handler runs and the process then ends (the layer never
 // returns into the faulting code).
-void mainFP(int) { print("mainFP:Floating point exception fpErr=%x (hex)%s\n", _clearfp(), ""); }
+void mainFP(int) { print("mainFP:Floating point exception fpErr=%x (hex)\n", _clearfp()); }
 void mainIll(int) { panic("tarvin.c:mainIll> Illegal Instruction:"); }
 void WTrap(int sig) {
   char num[16];
