@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/pmw.h"
+#include "platform/win/mdi.h"
 #include "startup_testing.h"
 
 namespace {
@@ -124,6 +125,50 @@ TEST_F(WindowFunctions, OutOfScreenSettingsAreIgnored) {
   RECT r{};
   GetWindowRect(appMainWnd(), &r);
   EXPECT_NE(r.bottom - r.top, 50000);
+}
+
+}  // namespace
+
+namespace {
+
+int activations = 0;
+bool refuseEnd = false;
+
+LRESULT docProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == 1225) ++activations;
+  if (msg == WM_QUERYENDSESSION) return refuseEnd ? 0 : 1;
+  return DefMDIChildProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowFunctions, DocumentWindowsAreMdiChildren) {
+  WNDCLASSA wc;
+  wc.lpfnWndProc = docProc;
+  wc.lpszClassName = "pmwdoc";
+  ASSERT_NE(winRegisterClass(&wc, 1), 0);
+  EXPECT_TRUE(IsWindowVisible(appMdiClient()));
+  RECT r{0, 0, 200, 100};
+  HWND first = winCreate("pmwdoc", WS_VISIBLE, 0, "Drawing 1", &r, 1, nullptr);
+  ASSERT_TRUE(IsWindow(first));
+  EXPECT_EQ(GetParent(first), appMdiClient());
+  EXPECT_EQ(winParent(1), appMdiClient());
+  EXPECT_TRUE(IsZoomed(first));  // the first document window is maximised
+  EXPECT_EQ(GetClassLongPtrA(first, 0), 1u);
+  HWND second = winCreate("pmwdoc", WS_VISIBLE, 0, "Drawing 2", &r, 1, nullptr);
+  EXPECT_TRUE(IsZoomed(second));  // as the active one is
+
+  activations = 0;
+  SendMessageA(appMainWnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(activations, 1);
+
+  EXPECT_NE(SendMessageA(appMainWnd(), WM_QUERYENDSESSION, 0, 0), 0);
+  refuseEnd = true;
+  EXPECT_EQ(SendMessageA(appMainWnd(), WM_QUERYENDSESSION, 0, 0), 0);
+  refuseEnd = false;
+
+  winDestroy(second);
+  winDestroy(first);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_FALSE(IsWindow(second));
 }
 
 }  // namespace
