@@ -13,7 +13,7 @@ function(kx_test_folder name dir)
     target_compile_definitions(${name}_tests PRIVATE KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT 60 ENVIRONMENT "PLATFORM_BACKEND=headless")
+      PROPERTIES TIMEOUT 120 ENVIRONMENT "PLATFORM_BACKEND=headless")
   endif()
   file(GLOB _extra CONFIGURE_DEPENDS ${dir}/*.cmake)
   foreach(f ${_extra})

@@ -71,37 +71,11 @@ int buttonFromName(const std::string& name) {
   return 0;
 }
 
-// The keys that type an ASCII character on a US layout.
-bool keysFor(unsigned char c, int* vk, bool* shift) {
-  static constexpr char kShifted[] = ")!@#$%^&*(";
-  static constexpr struct { char plain, shifted; int vk; } kPunct[] = {
-      {';', ':', VK_OEM_1}, {'=', '+', VK_OEM_PLUS}, {',', '<', VK_OEM_COMMA}, {'-', '_', VK_OEM_MINUS},
-      {'.', '>', VK_OEM_PERIOD}, {'/', '?', VK_OEM_2}, {'`', '~', VK_OEM_3}, {'[', '{', VK_OEM_4},
-      {'\\', '|', VK_OEM_5}, {']', '}', VK_OEM_6}, {'\'', '"', VK_OEM_7}};
-  *shift = false;
-  if (c >= 'a' && c <= 'z') *vk = c - 32;
-  else if (c >= 'A' && c <= 'Z') *vk = c, *shift = true;
-  else if (c >= '0' && c <= '9') *vk = c;
-  else if (c == ' ') *vk = VK_SPACE;
-  else if (c == '\r' || c == '\n') *vk = VK_RETURN;
-  else if (c == '\t') *vk = VK_TAB;
-  else {
-    for (int i = 0; i < 10; ++i)
-      if (kShifted[i] == c) return *vk = '0' + i, *shift = true, true;
-    for (const auto& p : kPunct) {
-      if (p.plain == c) return *vk = p.vk, true;
-      if (p.shifted == c) return *vk = p.vk, *shift = true, true;
-    }
-    return false;
-  }
-  return true;
-}
-
 void addTyped(std::deque<Step>& out, std::string_view text) {
   for (unsigned char c : text) {
     int vk;
     bool shift;
-    if (!keysFor(c, &vk, &shift)) {
+    if (!input::keyForChar(c, &vk, &shift)) {
       out.push_back(Step{Op::Char, c});
       continue;
     }

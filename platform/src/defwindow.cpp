@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/src/input.h"
 #include "platform/src/metrics.h"
 #include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
@@ -105,13 +106,25 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       }
       return 1;
     }
+    case WM_NCLBUTTONDOWN: {
+      int hit = static_cast<int>(wParam);
+      if (hit == HTCAPTION) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+      else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
+      return 0;
+    }
+    case WM_NCLBUTTONUP:
+      if (static_cast<int>(wParam) == HTCLOSE) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      return 0;
     case WM_SETCURSOR: {
-      if (child) {
-        Window* parent = w->parent;
-        if (SendMessageA(parent->handle, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      int hit = static_cast<SHORT>(LOWORD(static_cast<uint64_t>(lParam)));
+      // The parent may choose first, except on a sizing border.
+      if (child && (hit < HTLEFT || hit > HTBOTTOMRIGHT)) {
+        if (SendMessageA(w->parent->handle, WM_SETCURSOR, wParam, lParam)) return TRUE;
         if (!isAlive(w)) return TRUE;
       }
-      int hit = static_cast<SHORT>(LOWORD(static_cast<uint64_t>(lParam)));
+      // Only the window under the pointer applies its own cursor.
+      if (static_cast<uint32_t>(wParam) != hwnd.v) return FALSE;
       if (hit == HTCLIENT) {
         if (w->cls && w->cls->cursor) {
           SetCursor(w->cls->cursor);
@@ -136,6 +149,7 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
       return 0;
     case WM_NCACTIVATE: return TRUE;
+    case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_SYSKEYDOWN:
       if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29))) {
@@ -148,6 +162,14 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_MOVE:
+        case SC_SIZE:
+          if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+            // A press passes its screen point; from the keyboard the loop starts where the cursor is.
+            POINT from = lParam ? POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)} : platform::input::cursorPos();
+            sizeMoveLoop(w, static_cast<UINT>(wParam & 0xFFF0), static_cast<int>(wParam & 0xF), from);
+          }
+          return 0;
         default: return 0;
       }
     case WM_WINDOWPOSCHANGING: {

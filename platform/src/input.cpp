@@ -19,14 +19,27 @@ namespace {
 using user::Hold;
 using user::Window;
 
+// Holds a window by handle, so one that died reads as nullptr.
+struct WindowRef {
+  HWND h;
+  WindowRef& operator=(Window* w) {
+    h = w ? w->handle : HWND{};
+    return *this;
+  }
+  Window* get() const { return user::lookup(h, 0); }
+  HWND live() const { return get() ? h : HWND{}; }
+  operator Window*() const { return get(); }
+  Window* operator->() const { return *this; }
+};
+
 struct State {
   POINT cursor{400, 300};
   std::array<bool, 256> async{};  // physical state now
   std::array<bool, 256> sync{};   // as of the last retrieved message
   std::array<bool, 256> toggled{};
-  Window* focus = nullptr;
-  Window* active = nullptr;
-  Window* capture = nullptr;
+  WindowRef focus;
+  WindowRef active;
+  WindowRef capture;
   // The last press, for double clicks.
   HWND lastPressWindow;
   UINT lastPressMessage = 0;
@@ -41,7 +54,6 @@ State& state() {
   return s;
 }
 
-// Live state pointers only: a window that died is forgotten by inputWindowGone.
 bool alive(Window* w) { return w && user::isAlive(w); }
 
 WPARAM mouseKeys(const std::array<bool, 256>& keys) {
@@ -73,7 +85,7 @@ void sendActivate(Window* w, UINT state, Window* other) {
 
 void activate(Window* w, UINT how) {
   State& s = state();
-  Window* old = alive(s.active) ? s.active : nullptr;
+  Window* old = s.active.get();
   if (w == old) return;
   Hold hold;
   s.active = w;
@@ -87,6 +99,7 @@ void activate(Window* w, UINT how) {
       user::callProc(f, WM_KILLFOCUS, 0, 0);
     }
   }
+  if (old && !w && alive(old)) user::callProc(old, WM_ACTIVATEAPP, FALSE, 0);
   if (!alive(w) || s.active != w) return;
   if (!old) user::callProc(w, WM_ACTIVATEAPP, TRUE, 0);
   if (alive(w)) user::callProc(w, WM_NCACTIVATE, TRUE, 0);
@@ -107,7 +120,7 @@ Window* successor(Window* leaving) {
 
 void releaseCapture(Window* to) {
   State& s = state();
-  Window* old = alive(s.capture) ? s.capture : nullptr;
+  Window* old = s.capture.get();
   s.capture = to;
   if (old && old != to) user::callProc(old, WM_CAPTURECHANGED, 0, to ? to->handle.v : 0);
 }
@@ -184,6 +197,31 @@ HICON loadSystem(std::vector<SystemCursor>& list, const int (&ids)[N], HINSTANCE
 }  // namespace
 
 POINT cursorPos() { return state().cursor; }
+
+bool keyForChar(unsigned char c, int* vk, bool* shift) {
+  *shift = false;
+  if (c == '\n') c = '\r';
+  for (int key = 'A'; key <= 'Z'; ++key)
+    if (c == key || c == key + 32) {
+      *vk = key;
+      *shift = c == key;
+      return true;
+    }
+  for (int d = 0; d < 10; ++d)
+    if (c == '0' + d || c == kShiftedDigits[d]) {
+      *vk = '0' + d;
+      *shift = c != '0' + d;
+      return true;
+    }
+  // The main keyboard's keys come before the keypad's in the table.
+  for (const Punct& p : kPunct)
+    if (c == static_cast<unsigned char>(p.plain) || c == static_cast<unsigned char>(p.shifted)) {
+      *vk = p.vk;
+      *shift = c != static_cast<unsigned char>(p.plain);
+      return true;
+    }
+  return false;
+}
 
 void syncKeyState(int vk, bool down) {
   State& s = state();
@@ -283,7 +321,7 @@ void keyChanged(int vk, bool down) {
   if (vk <= 0 || vk > 255) return;
   bool was = s.async[vk];
   s.async[vk] = down;
-  Window* target = alive(s.focus) ? s.focus : alive(s.active) ? s.active : nullptr;
+  Window* target = s.focus ? s.focus.get() : s.active.get();
   if (!target || !user::isEnabledTree(target)) return;
   bool alt = s.async[VK_MENU] || vk == VK_MENU;
   // Without a focus window the active window gets the keys in their system form.
@@ -298,14 +336,14 @@ void keyChanged(int vk, bool down) {
 
 void charTyped(unsigned char byte) {
   State& s = state();
-  Window* target = alive(s.focus) ? s.focus : nullptr;
+  Window* target = s.focus.get();
   if (!target || !user::isEnabledTree(target)) return;
   post(target, WM_CHAR, byte, 1);
 }
 
 void wheelTurned(int delta) {
   State& s = state();
-  Window* target = alive(s.focus) ? s.focus : alive(s.active) ? s.active : nullptr;
+  Window* target = s.focus ? s.focus.get() : s.active.get();
   if (!target || !user::isEnabledTree(target)) return;
   WPARAM wParam = MAKEWPARAM(static_cast<WORD>(mouseKeys(s.async)), static_cast<WORD>(static_cast<SHORT>(delta)));
   post(target, WM_MOUSEWHEEL, wParam, packPoint(s.cursor));
@@ -360,7 +398,7 @@ using platform::user::Window;
 
 PLATFORM_API HWND SetFocus(HWND hwnd) {
   auto& s = state();
-  Window* old = platform::input::alive(s.focus) ? s.focus : nullptr;
+  Window* old = s.focus.get();
   HWND previous = old ? old->handle : HWND{};
   Window* w = nullptr;
   if (hwnd) {
@@ -375,7 +413,7 @@ PLATFORM_API HWND SetFocus(HWND hwnd) {
     if (top != s.active) {
       platform::input::activate(top, WA_ACTIVE);
       // Activation may already have given the focus to the top-level window.
-      old = platform::input::alive(s.focus) ? s.focus : nullptr;
+      old = s.focus.get();
       if (!platform::user::isAlive(w)) return previous;
     }
   }
@@ -388,12 +426,12 @@ PLATFORM_API HWND SetFocus(HWND hwnd) {
 
 PLATFORM_API HWND GetFocus() {
   auto& s = state();
-  return platform::input::alive(s.focus) ? s.focus->handle : HWND{};
+  return s.focus.live();
 }
 
 PLATFORM_API HWND SetActiveWindow(HWND hwnd) {
   auto& s = state();
-  HWND previous = platform::input::alive(s.active) ? s.active->handle : HWND{};
+  HWND previous = s.active.live();
   Window* w = lookup(hwnd);
   if (!w || w == &platform::user::desktop()) return {};
   w = platform::user::topLevelOf(w);
@@ -404,7 +442,7 @@ PLATFORM_API HWND SetActiveWindow(HWND hwnd) {
 
 PLATFORM_API HWND GetActiveWindow() {
   auto& s = state();
-  return platform::input::alive(s.active) ? s.active->handle : HWND{};
+  return s.active.live();
 }
 
 PLATFORM_API BOOL SetForegroundWindow(HWND hwnd) {
@@ -416,7 +454,7 @@ PLATFORM_API HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 PLATFORM_API HWND SetCapture(HWND hwnd) {
   auto& s = state();
-  HWND previous = platform::input::alive(s.capture) ? s.capture->handle : HWND{};
+  HWND previous = s.capture.live();
   Window* w = lookup(hwnd);
   if (!w || w == &platform::user::desktop()) return {};
   Hold hold;
@@ -432,7 +470,7 @@ PLATFORM_API BOOL ReleaseCapture() {
 
 PLATFORM_API HWND GetCapture() {
   auto& s = state();
-  return platform::input::alive(s.capture) ? s.capture->handle : HWND{};
+  return s.capture.live();
 }
 
 namespace {
@@ -455,6 +493,7 @@ PLATFORM_API SHORT GetKeyState(int vk) {
 }
 
 PLATFORM_API SHORT GetAsyncKeyState(int vk) {
+  platform::user::pollDisplay();  // a loop that only watches keys still sees scripted input
   auto& s = state();
   return static_cast<SHORT>(keyState(s.async, s.toggled, vk) & 0x8000);
 }
@@ -464,6 +503,7 @@ PLATFORM_API BOOL GetCursorPos(LPPOINT pt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  platform::user::pollDisplay();
   *pt = state().cursor;
   return TRUE;
 }

@@ -12,6 +12,9 @@ void syncKeyState(int vk, bool down);
 // The character a key makes on a US layout under the synchronous Shift and
 // Ctrl state; 0 when none.
 int charForKey(int vk);
+// The key (and whether Shift is needed) that types a character on a US
+// layout; false when no key types it.
+bool keyForChar(unsigned char c, int* vk, bool* shift);
 
 // Display events in screen coordinates.
 void pointerMoved(POINT screen);

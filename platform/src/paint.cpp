@@ -12,6 +12,9 @@ namespace platform::user {
 HDC (*windowDcHook)(HWND, const RECT*, bool, bool) = nullptr;
 int (*releaseDcHook)(HWND, HDC) = nullptr;
 void (*fillRectHook)(HDC, const RECT*, HBRUSH) = nullptr;
+bool (*regionBoundsHook)(HRGN, RECT*) = nullptr;
+HBRUSH (*sysColorBrushHook)(int) = nullptr;
+void (*windowDestroyedHook)(HWND) = nullptr;
 
 namespace {
 
@@ -73,7 +76,7 @@ void sendErase(Window* w, PAINTSTRUCT* ps) {
 
 }  // namespace
 
-bool needsPaint(const Window* w) { return w->updatePending && !w->painting && isVisibleTree(w); }
+bool needsPaint(const Window* w) { return w->updatePending && w->redraw && !w->painting && isVisibleTree(w); }
 
 std::vector<RECT> visibleRects(HWND hwnd, bool wholeWindow, HWND* topLevel) {
   Window* w = lookup(hwnd, 0);
@@ -112,6 +115,18 @@ PLATFORM_API BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!w) return FALSE;
   invalidate(w, rect ? *rect : RECT{0, 0, width(w->client), height(w->client)}, erase);
   return TRUE;
+}
+
+PLATFORM_API BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  if (!region || !regionBoundsHook) return InvalidateRect(hwnd, nullptr, erase);
+  Window* w = lookup(hwnd);
+  if (!w) return FALSE;
+  RECT bounds;
+  if (!regionBoundsHook(region, &bounds)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return InvalidateRect(hwnd, &bounds, erase);
 }
 
 PLATFORM_API BOOL ValidateRect(HWND hwnd, const RECT* rect) {

@@ -66,7 +66,7 @@ bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   if (filter && filter != kThreadOnly) filterWindow = lookup(filter);
   if (filter && filter != kThreadOnly && !filterWindow) return false;
 
-  backend::current().pollEvents(q.posted.empty() && q.input.empty() && !q.quitPending);
+  pollDisplay();
 
   for (auto it = q.posted.begin(); it != q.posted.end();) {
     if (it->hwnd && !lookup(it->hwnd, 0)) {  // its window died meanwhile
@@ -123,7 +123,7 @@ bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     }
   }
 
-  if (inRange(WM_TIMER, min, max) && filter != kThreadOnly && takeTimer(out, filter, remove)) return true;
+  if (inRange(WM_TIMER, min, max) && takeTimer(out, filter, remove)) return true;
   return false;
 }
 
@@ -134,7 +134,19 @@ void remember(const MSG& m) { queue().last = m; }
 void queueInput(const MSG& msg, int vk, bool keyDown) {
   InputMsg m{msg, vk, keyDown};
   stamp(m.msg);
-  queue().input.push_back(m);
+  auto& input = queue().input;
+  // A move still waiting for the same window is only ever out of date.
+  if (msg.message == WM_MOUSEMOVE && !input.empty() && input.back().msg.message == WM_MOUSEMOVE &&
+      input.back().msg.hwnd == msg.hwnd) {
+    input.back() = m;
+    return;
+  }
+  input.push_back(m);
+}
+
+void pollDisplay() {
+  Queue& q = queue();
+  backend::current().pollEvents(q.posted.empty() && q.input.empty() && !q.quitPending);
 }
 
 void dropMessagesFor(HWND h) {
@@ -148,6 +160,7 @@ void dropMessagesFor(HWND h) {
 using namespace platform::user;
 
 PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  checkThread("PeekMessageA");
   if (!msg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -159,6 +172,7 @@ PLATFORM_API BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filter
 }
 
 PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  checkThread("GetMessageA");
   if (!msg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -169,7 +183,7 @@ PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterM
       remember(*msg);
       return msg->message != WM_QUIT;
     }
-    uint64_t due = nextTimerDue(hwnd);
+    uint64_t due = inRange(WM_TIMER, filterMin, filterMax) ? nextTimerDue(hwnd) : UINT64_MAX;
     if (!platform::backend::current().waitEvents(due)) {
       platform::hooks::fail(
           "GetMessageA would wait forever: the queue is empty and no timer, posted message or scripted input "
@@ -182,6 +196,7 @@ PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterM
 }
 
 PLATFORM_API BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  checkThread("PostMessageA");
   if (hwnd && !lookup(hwnd)) return FALSE;
   MSG m;
   m.hwnd = hwnd;
@@ -200,6 +215,7 @@ PLATFORM_API void PostQuitMessage(int exitCode) {
 }
 
 PLATFORM_API LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  checkThread("SendMessageA");
   Window* w = lookup(hwnd);
   if (!w) return 0;
   return callProc(w, message, wParam, lParam);

@@ -17,6 +17,14 @@ extern HDC (*windowDcHook)(HWND hwnd, const RECT* clip, bool wholeWindow, bool p
 extern int (*releaseDcHook)(HWND hwnd, HDC hdc);
 // Fills a rectangle (DC coordinates) with a brush that may be COLOR_x + 1.
 extern void (*fillRectHook)(HDC hdc, const RECT* rect, HBRUSH brush);
+// The bounding box of a region; false for a bad region. Without the hook
+// InvalidateRgn invalidates the whole client area.
+extern bool (*regionBoundsHook)(HRGN region, RECT* bounds);
+// The stock brush of a system colour.
+extern HBRUSH (*sysColorBrushHook)(int index);
+// Told of each window just before its handle goes stale, so that its DCs
+// and backing store can be freed.
+extern void (*windowDestroyedHook)(HWND hwnd);
 
 // The window's rectangle and client rectangle in screen coordinates; false
 // for a dead handle.

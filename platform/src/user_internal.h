@@ -71,13 +71,18 @@ struct Window {
   RECT update;
   bool erasePending = false;
   bool painting = false;
+  bool redraw = true;  // WM_SETREDRAW FALSE holds painting back
   bool destroying = false;
 };
 
 // The desktop: root of the window tree; its children are the top-level windows.
 Window& desktop();
-// The live window behind h, else nullptr; failures set `error` unless 0.
-Window* lookup(HWND h, DWORD error = ERROR_INVALID_WINDOW_HANDLE);
+// The live window behind h, else nullptr. Failures set `error` unless it is
+// 0 and, in debug builds, are logged once per call site.
+Window* lookup(HWND h, DWORD error = ERROR_INVALID_WINDOW_HANDLE, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE());
+// Debug builds: USER runs on one thread; a call from another fails the test.
+void checkThread(const char* function);
 bool isDescendant(const Window* ancestor, const Window* w);
 Window* topLevelOf(Window* w);
 // Calls the window's procedure. Window records stay allocated while any
@@ -98,6 +103,9 @@ POINT toClient(const Window* w, POINT screen);
 Window* windowAt(POINT screen);
 // Moves a top-level window and those it owns to the top of the Z order.
 void raiseTopLevel(Window* w);
+// Runs the move (SC_MOVE) or size (SC_SIZE, edge 1-8) loop of a window,
+// with the mouse pressed at `from` (screen).
+void sizeMoveLoop(Window* w, UINT command, int edge, POINT from);
 // Every live window, parents before children, siblings in Z order.
 void forEachWindow(void (*fn)(Window*, void*), void* ctx);
 bool isVisibleTree(const Window* w);  // visible together with all its ancestors
@@ -105,6 +113,9 @@ bool isEnabledTree(const Window* w);
 
 // Queue services used by the input, timer and paint modules.
 void queueInput(const MSG& msg, int vk = 0, bool keyDown = false);
+// Lets the display deliver input, as a poll of the queue would; for calls
+// that look at input without taking messages (GetAsyncKeyState ...).
+void pollDisplay();
 void dropMessagesFor(HWND h);
 // True when the window could get a WM_PAINT now.
 bool needsPaint(const Window* w);

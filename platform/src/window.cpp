@@ -2,13 +2,19 @@
 // destruction with their message order, geometry and Z order, window data.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <thread>
 #include <memory>
 #include <vector>
 
 #include "platform/src/handle_table.h"
 #include "platform/src/input.h"
 #include "platform/src/metrics.h"
+#include "platform/src/test_hooks.h"
+#include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
 #include "platform/src/window_class.h"
 
@@ -95,6 +101,7 @@ RECT clientFor(Window* w, const RECT& windowInParent, bool resizing) {
 
 void release(Window* w) {
   Tree& t = tree();
+  if (windowDestroyedHook) windowDestroyedHook(w->handle);
   killTimersOf(w->handle);
   dropMessagesFor(w->handle);
   unlink(w);
@@ -136,8 +143,29 @@ void collectPreOrder(Window* w, void (*fn)(Window*, void*), void* ctx) {
 
 Window& desktop() { return tree().desktop; }
 
-Window* lookup(HWND h, DWORD error) {
-  return static_cast<Window*>(handles::get(h.v, handles::Kind::Window, error));
+Window* lookup(HWND h, DWORD error, const char* file, int line) {
+  auto* w = static_cast<Window*>(handles::get(h.v, handles::Kind::Window, error));
+#ifndef NDEBUG
+  if (!w && error) {
+    static std::set<std::pair<const char*, int>> logged;
+    if (logged.emplace(file, line).second)
+      std::fprintf(stderr, "platform: bad window handle 0x%08x (%s:%d)\n", h.v, file, line);
+  }
+#else
+  (void)file;
+  (void)line;
+#endif
+  return w;
+}
+
+void checkThread(const char* function) {
+#ifndef NDEBUG
+  static const std::thread::id ui = std::this_thread::get_id();
+  if (std::this_thread::get_id() != ui)
+    hooks::fail(std::string(function) + " called from a thread other than the UI thread");
+#else
+  (void)function;
+#endif
 }
 
 bool isAlive(const Window* w) { return w && handles::get(w->handle.v, handles::Kind::Window) == w; }
@@ -222,9 +250,14 @@ void raiseTopLevel(Window* w) {
 using namespace platform::user;
 namespace metrics = platform::metrics;
 
+namespace {
+void maximize(Window* w);
+}  // namespace
+
 PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
                                   int cx, int cy, HWND parentHandle, HMENU menu, HINSTANCE instance,
                                   LPVOID param) {
+  checkThread("CreateWindowExA");
   WindowClass* cls = findClass(className);
   if (!cls) {
     SetLastError(kErrorCannotFindClass);
@@ -336,10 +369,12 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
   POINT origin = toClient(w->parent, POINT{w->client.left, w->client.top});
   callProc(w, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
   if (!isAlive(w)) return {};
+  w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
   if (style & WS_VISIBLE) {
     int show = (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
-    w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
     ShowWindow(h, show);
+  } else if (style & WS_MAXIMIZE) {
+    maximize(w);  // a hidden window made maximised shows maximised later
   }
   return isAlive(w) ? h : HWND{};
 }
@@ -684,8 +719,10 @@ void applyPos(Window* w, WINDOWPOS& wp) {
 
   if ((sized || moved) && !(wp.flags & SWP_NOREDRAW) && isVisibleTree(w)) {
     UINT cs = w->cls ? w->cls->style : 0;
+    // A child's pixels live in its top-level window's store, so a moved child
+    // is drawn afresh where it lands.
     bool whole = (width(oldClient) != width(w->client) && (cs & CS_HREDRAW)) ||
-                 (height(oldClient) != height(w->client) && (cs & CS_VREDRAW));
+                 (height(oldClient) != height(w->client) && (cs & CS_VREDRAW)) || (moved && !isTopLevel(w));
     if (whole) {
       InvalidateRect(w->handle, nullptr, TRUE);
     } else if (sized) {
@@ -703,7 +740,7 @@ void applyPos(Window* w, WINDOWPOS& wp) {
   }
 }
 
-BOOL showWindow(Window* w, int cmd, UINT sizeType);
+BOOL showWindow(Window* w, int cmd);
 
 }  // namespace
 
@@ -733,8 +770,8 @@ PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx
   }
   applyPos(w, wp);
   if (!isAlive(w)) return FALSE;
-  if (wp.flags & SWP_SHOWWINDOW) showWindow(w, (wp.flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW, SIZE_RESTORED);
-  if (wp.flags & SWP_HIDEWINDOW) showWindow(w, SW_HIDE, SIZE_RESTORED);
+  if (wp.flags & SWP_SHOWWINDOW) showWindow(w, (wp.flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (wp.flags & SWP_HIDEWINDOW) showWindow(w, SW_HIDE);
   if (!isAlive(w)) return FALSE;
   callProc(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (isAlive(w) && isTopLevel(w) && !(wp.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && (w->style & WS_VISIBLE) &&
@@ -772,7 +809,19 @@ void placeFor(Window* w, const RECT& inParent, UINT sizeType) {
   if (isAlive(w)) InvalidateRect(w->handle, nullptr, TRUE);
 }
 
-BOOL showWindow(Window* w, int cmd, UINT) {
+void maximize(Window* w) {
+  RECT inParent = offset(w->window, -w->parent->client.left, -w->parent->client.top);
+  if (!(w->style & WS_MINIMIZE)) w->restore = inParent;
+  w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+  // The frame lies just outside the work area (or the parent's client area).
+  RECT area{0, 0, width(w->parent->client), height(w->parent->client)};
+  if (isTopLevel(w)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  int frame = metrics::frameSize(w->style, w->exStyle);
+  area = RECT{area.left - frame, area.top - frame, area.right + frame, area.bottom + frame};
+  placeFor(w, area, SIZE_MAXIMIZED);
+}
+
+BOOL showWindow(Window* w, int cmd) {
   Hold hold;
   HWND h = w->handle;
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -800,14 +849,7 @@ BOOL showWindow(Window* w, int cmd, UINT) {
   bool wantRestore = cmd == SW_RESTORE || cmd == SW_SHOWNORMAL;
   RECT inParent = offset(w->window, -w->parent->client.left, -w->parent->client.top);
   if (wantMax && !(w->style & WS_MAXIMIZE)) {
-    if (!(w->style & WS_MINIMIZE)) w->restore = inParent;
-    w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
-    // The frame lies just outside the work area (or the parent's client area).
-    RECT area{0, 0, width(w->parent->client), height(w->parent->client)};
-    if (isTopLevel(w)) SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    int frame = metrics::frameSize(w->style, w->exStyle);
-    area = RECT{area.left - frame, area.top - frame, area.right + frame, area.bottom + frame};
-    placeFor(w, area, SIZE_MAXIMIZED);
+    maximize(w);
   } else if (wantMin && !(w->style & WS_MINIMIZE)) {
     if (!(w->style & WS_MAXIMIZE)) w->restore = inParent;
     w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
@@ -833,7 +875,7 @@ PLATFORM_API BOOL ShowWindow(HWND hwnd, int cmd) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return showWindow(w, cmd, SIZE_RESTORED);
+  return showWindow(w, cmd);
 }
 
 PLATFORM_API BOOL EnableWindow(HWND hwnd, BOOL enable) {

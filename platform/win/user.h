@@ -606,6 +606,12 @@ struct NCCALCSIZE_PARAMS {
 // ---------------------------------------------------------------------------
 // Functions
 
+// Handles are one-field structs returned by value; only C++ calls these.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 // Classes
 PLATFORM_API ATOM RegisterClassA(const WNDCLASSA* wc);
 PLATFORM_API BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
@@ -669,6 +675,7 @@ PLATFORM_API UINT RegisterWindowMessageA(LPCSTR name);
 
 // Painting
 PLATFORM_API BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+PLATFORM_API BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 PLATFORM_API BOOL ValidateRect(HWND hwnd, const RECT* rect);
 PLATFORM_API BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 PLATFORM_API BOOL UpdateWindow(HWND hwnd);
@@ -707,9 +714,14 @@ PLATFORM_API void Sleep(DWORD milliseconds);
 PLATFORM_API int GetSystemMetrics(int index);
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID value, UINT winIni);
 PLATFORM_API DWORD GetSysColor(int index);
+PLATFORM_API HBRUSH GetSysColorBrush(int index);
 PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 
 // Message boxes
 PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 #include "platform/win/mdi.h"  // MDI declarations travel with USER
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/src/user_internal.h"
 #include "tests/platform/user_testing.h"
 
 namespace t = platform::testing;
@@ -409,18 +411,40 @@ TEST_F(InputTest, SystemCursorsAreSharedHandlesAndSetCursorIsRecorded) {
   ASSERT_EQ(t::cursorHistory().size(), before + 2);
   EXPECT_EQ(t::cursorHistory()[before], wait);
 
-  // Moving over a window whose class names a cursor sets it.
+  // Moving over a window whose class names a cursor sets it; a child's own
+  // class cursor wins over its parent's.
   WNDCLASSA wc;
   wc.lpfnWndProc = DefWindowProcA;
   wc.hCursor = LoadCursorA(HINSTANCE{}, IDC_CROSS);
   wc.lpszClassName = "CrossWnd";
   RegisterClassA(&wc);
-  HWND cross = make("CrossWnd", WS_POPUP | WS_VISIBLE, HWND{}, 700, 400, 50, 50);
+  wc.hCursor = LoadCursorA(HINSTANCE{}, IDC_IBEAM);
+  wc.lpszClassName = "BeamWnd";
+  RegisterClassA(&wc);
+  HWND cross = make("CrossWnd", WS_POPUP | WS_VISIBLE, HWND{}, 700, 400, 100, 100);
+  make("BeamWnd", WS_CHILD | WS_VISIBLE, cross, 50, 50, 20, 20);
   t::queueInput("move 720 420");
   usertest::drain();
-  EXPECT_EQ(GetCursor(), wc.hCursor);
+  EXPECT_EQ(GetCursor(), LoadCursorA(HINSTANCE{}, IDC_CROSS));
+  t::queueInput("move 755 455");
+  usertest::drain();
+  EXPECT_EQ(GetCursor(), LoadCursorA(HINSTANCE{}, IDC_IBEAM));
+  // A parent that decides for its children keeps the last word.
+  usertest::override() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_SETCURSOR) return false;
+    SetCursor(LoadCursorA(HINSTANCE{}, IDC_WAIT));
+    *r = TRUE;
+    return true;
+  };
+  HWND owner = make("InWnd", WS_POPUP | WS_VISIBLE, HWND{}, 900, 400, 100, 100);
+  make("BeamWnd", WS_CHILD | WS_VISIBLE, owner, 0, 0, 50, 50);
+  t::queueInput("move 910 410");
+  usertest::drain();
+  EXPECT_EQ(GetCursor(), LoadCursorA(HINSTANCE{}, IDC_WAIT));
+  DestroyWindow(owner);
   DestroyWindow(cross);
   UnregisterClassA("CrossWnd", HINSTANCE{});
+  UnregisterClassA("BeamWnd", HINSTANCE{});
 }
 
 TEST_F(InputTest, InputScriptFromThePlatformInputFile) {
@@ -446,6 +470,78 @@ TEST_F(InputTest, UnreadableInputStepsFailTheTest) {
     EXPECT_EQ(usertest::failures().size(), 1u) << line;
   }
   EXPECT_EQ(t::pendingInput(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputTest, ALoopWatchingOnlyTheButtonStateStillSeesScriptedInput) {
+  t::queueInput("move 150 200\ndown left");
+  usertest::drain();
+  ASSERT_NE(GetAsyncKeyState(VK_LBUTTON) & 0x8000, 0);
+  t::queueInput("up left");
+  int polls = 0;
+  while ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) && polls < 100) ++polls;
+  EXPECT_LT(polls, 100);
+  usertest::drain();
+}
+
+TEST_F(InputTest, ConsecutiveMovesForOneWindowCollapseToTheLast) {
+  auto move = [](HWND h, int x) {
+    MSG m;
+    m.hwnd = h;
+    m.message = WM_MOUSEMOVE;
+    m.lParam = MAKELPARAM(static_cast<WORD>(x), 0);
+    platform::user::queueInput(m);
+  };
+  move(a_, 1);
+  move(a_, 2);
+  move(b_, 3);
+  move(b_, 4);
+  move(a_, 5);
+  std::vector<int> xs;
+  for (const MSG& m : inputMessages()) xs.push_back(GET_X_LPARAM(m.lParam));
+  EXPECT_EQ(xs, (std::vector<int>{2, 4, 5}));
+}
+
+TEST_F(InputTest, LosingTheLastActiveWindowTellsTheApplication) {
+  ShowWindow(a_, SW_HIDE);
+  SetActiveWindow(b_);
+  logged().clear();
+  ShowWindow(b_, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), HWND{});
+  EXPECT_EQ(messagesOf(b_, {WM_ACTIVATE, WM_ACTIVATEAPP}), (std::vector<UINT>{WM_ACTIVATE, WM_ACTIVATEAPP}));
+}
+
+#ifndef NDEBUG
+TEST_F(InputTest, CallsFromAnotherThreadFailTheTest) {
+  usertest::CollectFailures collect;
+  std::thread other([this] { PostMessageA(a_, WM_USER, 0, 0); });
+  other.join();
+  ASSERT_EQ(usertest::failures().size(), 1u);
+  EXPECT_NE(usertest::failures()[0].find("PostMessageA"), std::string::npos);
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputTest, WheelGoesToTheFocusAndChildrenPassItToTheirParent) {
+  SetFocus(b1_);
+  usertest::drain();
+  t::queueInput("move 450 130\nwheel -120");
+  std::vector<MSG> got = inputMessages();
+  ASSERT_FALSE(got.empty());
+  const MSG& w = got.back();
+  EXPECT_EQ(w.message, WM_MOUSEWHEEL);
+  EXPECT_EQ(w.hwnd, b1_);
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(w.wParam)), -120);
+  EXPECT_EQ(GET_X_LPARAM(w.lParam), 450);  // screen coordinates
+  logged().clear();
+  DispatchMessageA(&w);
+  EXPECT_EQ(messagesOf(b_), (std::vector<UINT>{WM_MOUSEWHEEL}));
 }
 
 }  // namespace

@@ -272,3 +272,72 @@ TEST_F(PaintTest, VisibleRectanglesHonourClipChildrenAndClipSiblings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, RedrawOffHoldsPaintingBackUntilItIsOn) {
+  HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 100);
+  usertest::drain();
+  SendMessageA(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, HWND{}, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_TRUE(GetUpdateRect(h, nullptr, FALSE));  // the area is still kept
+  SendMessageA(h, WM_SETREDRAW, TRUE, 0);
+  ASSERT_TRUE(PeekMessageA(&m, HWND{}, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, h);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<HWND>& destroyed() {
+  static std::vector<HWND> d;
+  return d;
+}
+
+TEST_F(PaintTest, GdiHearsOfEachWindowBeforeItsHandleGoesStale) {
+  destroyed().clear();
+  platform::user::windowDestroyedHook = [](HWND h) {
+    EXPECT_TRUE(IsWindow(h));  // still usable for freeing what belongs to it
+    destroyed().push_back(h);
+  };
+  HWND frame = make("PaintWnd", WS_POPUP, HWND{}, 0, 0, 10, 10);
+  HWND child = make("PaintWnd", WS_CHILD, frame, 0, 0, 5, 5);
+  DestroyWindow(frame);
+  made_.clear();
+  platform::user::windowDestroyedHook = nullptr;
+  EXPECT_EQ(destroyed(), (std::vector<HWND>{child, frame}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintTest, MovingAChildRepaintsItAndWhatItUncovered) {
+  struct Case {
+    const char* name;
+    int x, y, cx, cy;
+    RECT child;   // its update area afterwards, empty: none
+    RECT parent;  // the frame's update area afterwards
+  };
+  // The child stands at (20,20)-(70,60) in a frame that clips its children.
+  const Case cases[] = {
+      {"moved", 30, 20, 50, 40, {0, 0, 50, 40}, {20, 20, 70, 60}},
+      {"grown in place", 20, 20, 60, 40, {50, 0, 60, 40}, {20, 20, 70, 60}},
+  };
+  for (const Case& c : cases) {
+    frameWithChild(WS_CLIPCHILDREN);
+    MoveWindow(child_, c.x, c.y, c.cx, c.cy, TRUE);
+    RECT r;
+    GetUpdateRect(child_, &r, FALSE);
+    EXPECT_EQ(r, c.child) << c.name;
+    GetUpdateRect(frame_, &r, FALSE);
+    EXPECT_EQ(r, c.parent) << c.name;
+    DestroyWindow(frame_);
+    made_.clear();
+  }
+}
+
+}  // namespace

@@ -260,3 +260,24 @@ TEST(Queue, RegisteredMessagesAreNumberedFromC000ByNameWithoutCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Queue, TimerFiltersAgreeBetweenPeekAndWait) {
+  usertest::drain();
+  t::setClockStep(0);
+  UINT_PTR id = SetTimer(HWND{}, 0, 40, nullptr);
+  MSG m;
+  // Thread timers belong to the thread-only filter.
+  ASSERT_EQ(GetMessageA(&m, HWND{0xFFFFFFFFu}, 0, 0), TRUE);
+  EXPECT_EQ(m.message, WM_TIMER);
+  // A range without WM_TIMER must not wait for the timer (and spin): with
+  // nothing else to come it is a deadlock.
+  usertest::CollectFailures collect;
+  EXPECT_EQ(GetMessageA(&m, HWND{}, WM_USER, WM_USER), FALSE);
+  EXPECT_EQ(usertest::failures().size(), 1u);
+  KillTimer(HWND{}, id);
+  t::setClockStep(1);
+}
+
+}  // namespace

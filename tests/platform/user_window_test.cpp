@@ -446,12 +446,21 @@ TEST_F(WindowTest, ShowWindowStatesAndTheSizeTypeTheySend) {
   GetWindowRect(h, &r);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.right - r.left, 300);
-  // A maximised window's client area covers the work area.
-  ShowWindow(h, SW_MAXIMIZE);
+  // A maximised window's client area spans the work area, also when it
+  // was made maximised while hidden.
   RECT work, client;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  ShowWindow(h, SW_MAXIMIZE);
   GetClientRect(h, &client);
   EXPECT_EQ(client.right, work.right - work.left);
+  HWND hidden = make(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, HWND{}, 10, 10, 300, 200);
+  EXPECT_TRUE(IsZoomed(hidden));
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  GetClientRect(hidden, &client);
+  EXPECT_EQ(client.right, work.right - work.left);
+  ShowWindow(hidden, SW_RESTORE);
+  GetWindowRect(hidden, &r);
+  EXPECT_EQ(r.right - r.left, 300);
 }
 
 TEST_F(WindowTest, ShowWithoutActivatingLeavesTheActiveWindowAlone) {
@@ -565,6 +574,18 @@ TEST_F(WindowTest, BadHandlesFailQuietly) {
       {"GetMessageA", [&](HWND h) { return GetMessageA(&m, h, 0, 0); }, -1, true, true, true},
       {"PeekMessageA", [&](HWND h) { return PeekMessageA(&m, h, 0, 0, PM_REMOVE); }, FALSE, true, true, true},
       {"IsIconic", [](HWND h) { return IsIconic(h); }, FALSE, false},
+      {"IsZoomed", [](HWND h) { return IsZoomed(h); }, FALSE, false},
+      {"IsChild", [](HWND h) { return IsChild(h, GetDesktopWindow()); }, FALSE, false},
+      {"GetWindowTextLengthA", [](HWND h) { return GetWindowTextLengthA(h); }, 0, false},
+      {"RemovePropA", [](HWND h) { return RemovePropA(h, "p").v; }, 0, false},
+      {"BringWindowToTop", [](HWND h) { return BringWindowToTop(h); }, FALSE, false},
+      {"SetForegroundWindow", [](HWND h) { return SetForegroundWindow(h); }, FALSE, false},
+      {"GetWindowDC", [](HWND h) { return GetWindowDC(h).v; }, 0, true},
+      {"ReleaseDC", [](HWND h) { return ReleaseDC(h, HDC{0x04000001u}); }, 0, true},
+      {"InvalidateRgn", [](HWND h) { return InvalidateRgn(h, HRGN{}, TRUE); }, FALSE, true},
+      {"GetWindowLongA", [](HWND h) { return GetWindowLongA(h, GWL_EXSTYLE); }, 0, false},
+      {"SetWindowLongA", [](HWND h) { return SetWindowLongA(h, GWL_EXSTYLE, 0); }, 0, false},
+      {"SetClassLongPtrA", [](HWND h) { return static_cast<int64_t>(SetClassLongPtrA(h, GCL_STYLE, 0)); }, 0, false},
   };
   const struct {
     const char* what;
