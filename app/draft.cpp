@@ -66,22 +66,14 @@ void checkInterrupt() {
   std::exit(0);
 }
 
-std::string iniValue(const char* key, const char* def) {
-  char* v = nullptr;
-  aGetIniString(key, def, &v);
-  std::string s = v ? v : "";
-  strFree(&v);
-  return s;
-}
-
 void runFePath(uint32_t modifiers, bool imageLoaded) {
   appSeams.feExecute("/aFEPath {} def");
   if (modifiers & 2) return;
-  std::string folder = iniValue("/Defaults/FEPath", uiPgmFolder().c_str());
+  std::string folder = appIniString("/Defaults/FEPath", uiPgmFolder().c_str());
   appSeams.fePushString(folder.data(), static_cast<int32_t>(folder.size()));
   appSeams.feExecute("/aFEPath exch def /aFEPath {//aFEPath exch aCat} def");
   if (imageLoaded) return;
-  std::string lang = iniValue("/Defaults/LangFile", "");
+  std::string lang = appIniString("/Defaults/LangFile", "");
   if (lang.empty()) {
     appSeams.feExecute("(lang.fe) aFEPath");
   } else {

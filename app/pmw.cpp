@@ -208,6 +208,13 @@ const char* appDocArg() { return app.docArg.c_str(); }
 void appSetDocArg(const char* text) { app.docArg = text ? text : ""; }
 char* appIniPath() { return app.iniPath; }
 bool appReady() { return app.ready; }
+std::string appIniString(const char* path, const char* def) {
+  char* v = nullptr;
+  aGetIniString(path, def, &v);
+  std::string s = v ? v : def;
+  strFree(&v);
+  return s;
+}
 void appSetReady(bool ready) { app.ready = ready; }
 bool appSwitch(char letter) {
   char c = static_cast<char>(letter | 0x20);
@@ -286,13 +293,7 @@ void appCreateMainWindow(HINSTANCE instance, int show) {
   if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0) || r.right <= r.left || r.bottom <= r.top)
     r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN),
              GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYICON) - GetSystemMetrics(SM_CYCAPTION)};
-  auto ini = [](const char* key, const char* def) {
-    char* v = nullptr;
-    aGetIniString(key, def, &v);
-    std::string s = v ? v : def;
-    strFree(&v);
-    return s;
-  };
+  auto ini = appIniString;
   bool full = _stricmp(ini("/Defaults/Screen", "Default").c_str(), "FULL") == 0;
   int top = std::atoi(ini("/Defaults/ScreenTop", "-1").c_str());
   int left = std::atoi(ini("/Defaults/ScreenLeft", "-1").c_str());
@@ -337,10 +338,8 @@ bool appInit(HINSTANCE instance, int show) {
   print("INI:%s\n", ini.c_str());
   uiIniSetup(ini.c_str(), static_cast<int32_t>(ini.size()));
 
-  char* reserve = nullptr;
-  aGetIniString("/Memory/Reserve", "128000", &reserve);
-  aSetReserverSize(reserve, reserve ? static_cast<int32_t>(std::strlen(reserve)) : 0);
-  strFree(&reserve);
+  std::string reserve = appIniString("/Memory/Reserve", "128000");
+  aSetReserverSize(reserve.c_str(), static_cast<int32_t>(reserve.size()));
   uReserveAlloc();
 
   appCreateMainWindow(instance, show);

@@ -59,6 +59,9 @@ char* appIniPath();  // 260 bytes
 bool appReady();
 void appSetReady(bool ready);
 
+// The INI value at path ("/Defaults/Screen"), or def.
+std::string appIniString(const char* path, const char* def);
+
 // Switch letters 'a' .. 'z' (either case).
 bool appSwitch(char letter);
 uint32_t appSwitchWord();
