@@ -1,0 +1,147 @@
+#include "app/draft.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/alloc.h"
+#include "app/ini.h"
+#include "app/log.h"
+#include "app/message.h"
+#include "app/pmw.h"
+#include "app/tarvin.h"
+#include "app/translate.h"
+#include "model/ctm.h"
+#include "ui/sysbase.h"
+
+namespace {
+
+// feApiInit starts the Windows user interface first.
+void feApiInit() { appSeams.uiInit(); }
+void feApiClose() { appSeams.uiExit(); }
+
+constexpr DraftStep kGroup5[] = {{"feApiInit", feApiInit}, {"translateInit", translateInit}};
+constexpr DraftStep kGroup6[] = {{"programDictInit", nullptr}, {"errNamesInit", nullptr}, {"hitRadInit", nullptr}};
+constexpr DraftStep kGroup7[] = {{"miscOpsInit", nullptr}};
+constexpr DraftStep kGroup9[] = {{"createAttrInit", nullptr}, {"ctabInit", nullptr}, {"layerInit", nullptr},
+                                 {"objInit", nullptr}, {"vertexInit", nullptr}};
+constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
+                                  {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
+                                  {"nearestInit", nullptr}};
+constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", nullptr},
+                                  {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
+constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", nullptr},  {"ptSelInit", nullptr},
+                                  {"undoInit", nullptr},  {"docInit", nullptr},   {"traceInit", nullptr},
+                                  {"selPolyInit", nullptr}};
+constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
+constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}, {"fillInit", nullptr},
+                                  {"daInit", nullptr}};
+constexpr DraftStep kGroup15[] = {
+    {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
+    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", nullptr},   {"lnfontPicInit", nullptr},
+    {"envelopeInit", nullptr},   {"docdictInit", nullptr},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
+    {"formsInit", nullptr}};
+constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
+constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
+
+// Group 8 (the FE path) runs between groups 7 and 9; see draftInit.
+constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
+    kGroup5, kGroup6, kGroup7, kGroup9, kGroup10, kGroup11, kGroup12, kGroup13, kGroup14, kGroup15, kGroup16, kGroup17};
+
+constexpr DraftStep kClose[] = {
+    {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
+    {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
+    {"objClose", nullptr},      {"translateClose", translateClose}, {"uiExit", feApiClose},
+    {"feClose", nullptr},       {"gxExit", nullptr},        {"consoleClose", consoleClose}};
+
+void runStep(const DraftStep& step) {
+  appSeams.trace(step.name);
+  if (step.fn) step.fn();
+}
+
+void checkInterrupt() {
+  if (!evCheckAttn()) return;
+  appSeams.bootWindow(0);
+  std::exit(0);
+}
+
+void runFePath(uint32_t modifiers, bool imageLoaded) {
+  appSeams.feExecute("/aFEPath {} def");
+  if (modifiers & 2) return;
+  std::string folder = appIniString("/Defaults/FEPath", uiPgmFolder().c_str());
+  appSeams.fePushString(folder.data(), static_cast<int32_t>(folder.size()));
+  appSeams.feExecute("/aFEPath exch def /aFEPath {//aFEPath exch aCat} def");
+  if (imageLoaded) return;
+  std::string lang = appIniString("/Defaults/LangFile", "");
+  if (lang.empty()) {
+    appSeams.feExecute("(lang.fe) aFEPath");
+  } else {
+    appSeams.fePushString(lang.data(), static_cast<int32_t>(lang.size()));
+  }
+  if (appSeams.feExecute("aTransRun") != 0) appSeams.feExecute("$error:ostack ==");
+}
+
+}  // namespace
+
+std::span<const std::span<const DraftStep>> draftInitGroups() { return kGroups; }
+std::span<const DraftStep> draftCloseChain() { return kClose; }
+
+int draftInit() {
+  std::string image = appProgramFileIn("feb");
+  uint32_t modifiers = appSeams.curModifiers() | (appSeams.mouseDown() ? 0x100u : 0u);
+  appSeams.trace("gxInit");
+  bool imageLoaded = false;
+  if (appSwitch('f')) {
+    consoleOpen();
+    appSeams.feInitFresh();
+    print("[draftInit] modifiers=%lx\n", static_cast<unsigned long>(modifiers));
+  } else {
+    appSeams.bootWindow(1);
+    imageLoaded = appSeams.feInit(image.c_str(), static_cast<int32_t>(image.size())) == 0;
+  }
+  checkInterrupt();
+  for (size_t g = 0; g < kGroups.size(); ++g) {
+    for (const DraftStep& step : kGroups[g]) runStep(step);
+    if (g == 2) {  // after miscOpsInit: the script folder and the translations
+      checkInterrupt();
+      runFePath(modifiers, imageLoaded);
+    }
+    if (g + 1 < kGroups.size()) checkInterrupt();
+  }
+  // The image must have been made for exactly the built-ins just registered.
+  if (imageLoaded && appSeams.imageCheck() != 0) {
+    appSeams.bootWindow(0);
+    return 2;
+  }
+  if (!imageLoaded) {
+    print("[draft.c] draftInit: (draft.fe) run [start]\n");
+    int r = appSeams.feExecute("(draft.fe) aFEPath dup == run");
+    print("[draft.c] draftInit: (draft.fe) run [e n d]\n");
+    if (r == 271 || r == 272) uError(3, "SCannot find '^0'.", "draft.fe");
+    if (r != 0) {
+      uError(104, "WError reading startup file.", "draft.fe");
+      appSeams.bootWindow(0);
+      return 1;
+    }
+  }
+  appSeams.feSetFresh();
+  appSeams.trace("defaultDirInit");
+  appSeams.feExecute("aIconArray1 length aSetIconArrayLength");
+  appSeams.feRunStart();
+  appSeams.bootWindow(0);
+  appSeams.trace("aPasteMenu");
+  appSeams.feExecute("aPostToolPalette");
+  return 0;
+}
+
+void appCloseModules() {
+  for (const DraftStep& step : kClose) {
+    if (std::strcmp(step.name, "feClose") == 0) {
+      appSeams.trace(step.name);
+      appSeams.feClose();
+      continue;
+    }
+    runStep(step);
+  }
+}

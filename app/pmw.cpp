@@ -1,0 +1,568 @@
+#include "app/pmw.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "app/alloc.h"
+#include "app/ini.h"
+#include "app/log.h"
+#include "app/message.h"
+#include "app/tarvin.h"
+#include "platform/win/crt.h"
+#include "platform/win/kernel.h"
+#include "platform/win/mdi.h"
+#include "platform/win/resource.h"
+
+namespace {
+
+constexpr UINT kMsgfMenu = 2;
+constexpr UINT kMfPopup = 0x10;
+constexpr UINT kMsgActivateDoc = 1225;
+constexpr UINT kMsgShowNoActivate = 1125;
+constexpr UINT kMsgSetTitle = 1127;
+constexpr int kMdiClientId = 3244;
+constexpr UINT kMdiFirstChild = 4100;
+
+struct AppRecord {
+  HINSTANCE instance;
+  HWND frame;
+  HWND client;
+  std::string docArg;
+  char iniPath[260] = "Kestrune.ini";
+  bool ready = false;
+  uint32_t switches = 0;
+  std::deque<std::string> pending;
+  WNDPROC clientProc = nullptr;
+  int clientDepth = 0;
+  UINT menuItem = 0;
+  UINT menuFlags = 0;
+  bool pickerRequest = false;
+  bool lastMaximised = true;
+};
+AppRecord app;
+
+struct BusyState {
+  int32_t count = 0;
+  int32_t units = 0;
+};
+BusyState busy;
+
+struct AttnState {
+  bool flag = false;
+  bool difficult = false;
+  HWND modeless;
+};
+AttnState attn;
+int32_t dxMode = 0;
+
+// ---- Stand-ins ------------------------------------------------------------------
+int standInFeInit(const char*, int32_t) { return 275; }
+int standInFeInitFresh() { return 0; }
+int standInExecute(const char* text) {
+  print("[start] interpreter not built; skipped: %s\n", text);
+  return 0;
+}
+void standInPush(const char*, int32_t) {}
+void standInVoid() {}
+int standInImageCheck() { return 0; }
+void standInBoot(int32_t) {}
+bool standInFalse() { return false; }
+void standInSetCursor(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
+void standInRecord(const MSG*) {}
+bool standInFilter(MSG*) { return false; }
+// Until the command path exists, only the close command is known: it closes
+// the frame as the scripts will.
+int standInExecCmd(int32_t cmd, int32_t, int32_t) {
+  if (cmd != kAppCloseCmd) return 0;
+  if (app.frame) DestroyWindow(app.frame);
+  return 1;
+}
+void standInHelp(int32_t, bool) {}
+uint32_t standInMods() {
+  uint32_t m = 0;
+  bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  if (ctrl && shift) return 1;
+  if (ctrl) m |= 8;
+  if (shift) m |= 2;
+  return m;
+}
+void standInGx(HWND) {}
+int standInFileRead(const char* name, int32_t length) {
+  print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
+  return 1;
+}
+void standInTrace(const char*) {}
+
+constexpr AppSeams kStandIns = {
+    standInFeInit, standInFeInitFresh, standInExecute, standInPush, standInVoid, standInVoid, standInVoid,
+    standInVoid, standInImageCheck, standInVoid, standInVoid, standInBoot, standInFalse, standInSetCursor,
+    standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
+    standInVoid, standInGx, standInFileRead, standInTrace,
+};
+
+HWND activeDocument() {
+  if (!app.client) return {};
+  return HWND{static_cast<uint32_t>(SendMessageA(app.client, WM_MDIGETACTIVE, 0, 0))};
+}
+
+void dispatchLoopMessage(MSG* msg) {
+  if (appSeams.menuFilterMsg(msg)) return;
+  TranslateMessage(msg);
+  evSetAttn(0);
+  appSeams.uiRecordEvent(msg);
+  dpHideSpin();
+  DispatchMessageA(msg);
+}
+
+// The received name, or empty when the block holds no NUL-terminated text.
+std::string copyDataName(const AppCopyData* cd) {
+  if (!cd || !cd->lpData || cd->cbData == 0) return {};
+  const char* bytes = static_cast<const char*>(cd->lpData);
+  const void* nul = std::memchr(bytes, 0, cd->cbData);
+  if (!nul) return {};
+  return std::string(bytes, static_cast<const char*>(nul));
+}
+
+LRESULT receiveHandOff(HWND hwnd, const AppCopyData* cd) {
+  if (!cd || !cd->lpData || !std::memchr(cd->lpData, 0, cd->cbData)) return 0;
+  std::string name = copyDataName(cd);
+  if (!app.ready) {
+    if (cd->dwData == kAppHandOffTag) app.pending.push_back(name);
+    return 1;
+  }
+  if (cd->dwData == kAppHandOffTag) {
+    if (IsIconic(hwnd)) {
+      ShowWindow(hwnd, SW_RESTORE);
+    } else if (!BringWindowToTop(hwnd)) {
+      print("[DLFrameWndProc] Can't bring window to top!\n");
+    }
+    SetActiveWindow(hwnd);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (!name.empty() && appSeams.fileRead(name.c_str(), static_cast<int32_t>(name.size())) == 0) {
+      appSeams.fePushString(name.c_str(), static_cast<int32_t>(name.size()));
+      appSeams.feExecute("aRecentFileAppend");
+    }
+  }
+  appSeams.feExecute("aZoomAll");
+  return 1;
+}
+
+LRESULT clientSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SETFOCUS) {
+    HWND doc = activeDocument();
+    if (doc) SetFocus(doc);
+    return 0;
+  }
+  if (msg == WM_KEYDOWN && GetFocus() == hwnd) {
+    appSeams.beep();
+    HWND doc = activeDocument();
+    if (!doc || app.clientDepth >= 3) return 0;
+    ++app.clientDepth;
+    SetFocus(doc);
+    LRESULT r = SendMessageA(doc, msg, wParam, lParam);
+    --app.clientDepth;
+    return r;
+  }
+  return CallWindowProcA(app.clientProc, hwnd, msg, wParam, lParam);
+}
+
+void createClient(HWND frame) {
+  CLIENTCREATESTRUCT ccs{HANDLE{}, kMdiFirstChild};
+  app.client = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0,
+                               frame, HMENU{static_cast<uint32_t>(kMdiClientId)}, app.instance, &ccs);
+  if (!app.client) {
+    print("[DLFrameWndProc] no MDI client window\n");
+    return;
+  }
+  appSeams.gxSetWindow(app.client);
+  app.clientProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(app.client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&clientSubclass)));
+}
+
+LRESULT queryEndSession(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND child = app.client ? GetWindow(app.client, GW_CHILD) : HWND{};
+  for (int i = 0; child && i < 32; ++i, child = GetWindow(child, GW_HWNDNEXT))
+    if (!SendMessageA(child, WM_QUERYENDSESSION, wParam, lParam)) return 0;
+  return DefFrameProcA(hwnd, app.client, msg, wParam, lParam);
+}
+
+UINT commdlgHelpMessage() {
+  static UINT id = RegisterWindowMessageA("commdlg_help");
+  return id;
+}
+
+}  // namespace
+
+AppSeams appSeams = kStandIns;
+void appSeamsReset() { appSeams = kStandIns; }
+
+HWND appMainWnd() { return app.frame; }
+HWND appMdiClient() { return app.client; }
+HINSTANCE appGetInstance() { return app.instance; }
+HINSTANCE appResInstance() { return app.instance; }
+void appSetInstance(HINSTANCE instance) { app.instance = instance; }
+const char* appDocArg() { return app.docArg.c_str(); }
+void appSetDocArg(const char* text) { app.docArg = text ? text : ""; }
+char* appIniPath() { return app.iniPath; }
+bool appReady() { return app.ready; }
+std::string appIniString(const char* path, const char* def) {
+  char* v = nullptr;
+  aGetIniString(path, def, &v);
+  std::string s = v ? v : def;
+  strFree(&v);
+  return s;
+}
+void appSetReady(bool ready) { app.ready = ready; }
+bool appSwitch(char letter) {
+  char c = static_cast<char>(letter | 0x20);
+  return c >= 'a' && c <= 'z' && (app.switches >> (c - 'a') & 1u);
+}
+uint32_t appSwitchWord() { return app.switches; }
+void appSetSwitchWord(uint32_t word) { app.switches = word; }
+
+void appSendPending() {
+  while (!app.pending.empty()) {
+    std::string name = std::move(app.pending.front());
+    app.pending.pop_front();
+    AppCopyData cd{kAppHandOffTag, static_cast<DWORD>(name.size() + 1), name.c_str()};
+    SendMessageA(app.frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
+  }
+}
+size_t appPendingCount() { return app.pending.size(); }
+
+LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE:
+      app.frame = hwnd;
+      createClient(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_ACTIVATE:
+      if (HWND doc = activeDocument()) SendMessageA(doc, kMsgActivateDoc, wParam, lParam);
+      break;
+    case WM_CLOSE:
+      appSeams.menuExecCmd(kAppCloseCmd, 1, 0);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return queryEndSession(hwnd, msg, wParam, lParam);
+    case WM_SETCURSOR:
+      if (appSeams.uiHelpMode()) {
+        SetCursor(LoadCursorA(HINSTANCE{}, IDC_HELP));
+        return 1;
+      }
+      break;
+    case WM_COPYDATA:
+      return receiveHandOff(hwnd, reinterpret_cast<const AppCopyData*>(lParam));
+    case WM_NCACTIVATE:
+      if (appSeams.bootWindowShown()) wParam = TRUE;
+      break;
+    case WM_COMMAND:
+      if (lParam == 0 && appSeams.menuExecCmd(LOWORD(wParam), HIWORD(wParam), 0)) return 0;
+      break;
+    case WM_INITMENUPOPUP:
+      return 0;
+    case WM_MENUSELECT:
+      app.menuItem = LOWORD(wParam);
+      app.menuFlags = HIWORD(wParam);
+      break;
+    case WM_ENTERIDLE:
+      if (wParam == kMsgfMenu && GetKeyState(VK_F1) < 0)
+        appSeams.menuExecHelp(static_cast<int32_t>(app.menuItem), (app.menuFlags & kMfPopup) != 0);
+      break;
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTECHANGED:
+      return 0;  // no program palette until the colour tables exist
+    default:
+      if (msg == commdlgHelpMessage()) {
+        appSeams.feExecute("999 aMenuExecHelp");
+      }
+      break;
+  }
+  return DefFrameProcA(hwnd, app.client, msg, wParam, lParam);
+}
+
+void appCreateMainWindow(HINSTANCE instance, int show) {
+  char title[32];
+  appProductInfo(2, title, sizeof title, "Pelmor-Tarvin Kestrune");
+  RECT r{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0) || r.right <= r.left || r.bottom <= r.top)
+    r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN),
+             GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYICON) - GetSystemMetrics(SM_CYCAPTION)};
+  auto ini = appIniString;
+  bool full = _stricmp(ini("/Defaults/Screen", "Default").c_str(), "FULL") == 0;
+  int top = std::atoi(ini("/Defaults/ScreenTop", "-1").c_str());
+  int left = std::atoi(ini("/Defaults/ScreenLeft", "-1").c_str());
+  int height = std::atoi(ini("/Defaults/ScreenHeight", "-1").c_str());
+  int width = std::atoi(ini("/Defaults/ScreenWidth", "-1").c_str());
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (top >= 0 && left >= 0 && height >= GetSystemMetrics(SM_CYMIN) && width >= GetSystemMetrics(SM_CXMIN) &&
+      height <= sh && width <= sw && top <= sh && left <= sw)
+    r = RECT{left, top, left + width, top + height};
+  HWND frame = CreateWindowExA(0, kAppFrameClass, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, r.left, r.top,
+                               r.right - r.left, r.bottom - r.top, HWND{}, HMENU{}, instance, nullptr);
+  if (!frame) {
+    app.frame = HWND{};
+    return;
+  }
+  app.frame = frame;
+  ShowWindow(frame, show);
+  if (full) ShowWindow(frame, SW_MAXIMIZE);
+  UpdateWindow(frame);
+}
+
+bool appInit(HINSTANCE instance, int show) {
+  app.instance = instance;
+  WNDCLASSA wc;
+  wc.style = CS_VREDRAW | CS_OWNDC;
+  wc.lpfnWndProc = &DLFrameWndProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(200));
+  wc.hCursor = LoadCursorA(HINSTANCE{}, IDC_ARROW);
+  wc.hbrBackground = HBRUSH{static_cast<uint32_t>(COLOR_APPWORKSPACE + 1)};
+  wc.lpszClassName = kAppFrameClass;
+  RegisterClassA(&wc);
+
+  std::string ini;
+  if (appSwitch('i')) {
+    print("uiIniSetup from appInit; INI from cmd line\n");
+    ini = app.iniPath;
+  } else {
+    print("uiIniSetup from appInit; INI from pgm name\n");
+    ini = appIniName();
+  }
+  print("INI:%s\n", ini.c_str());
+  uiIniSetup(ini.c_str(), static_cast<int32_t>(ini.size()));
+
+  std::string reserve = appIniString("/Memory/Reserve", "128000");
+  aSetReserverSize(reserve.c_str(), static_cast<int32_t>(reserve.size()));
+  uReserveAlloc();
+
+  appCreateMainWindow(instance, show);
+  return static_cast<bool>(app.frame);
+}
+
+void appMessageLoop() {
+  MSG msg;
+  for (;;) {
+    try {
+      while (GetMessageA(&msg, HWND{}, 0, 0) > 0) dispatchLoopMessage(&msg);
+      return;
+    } catch (const UAbandon&) {
+      appAbandonReset();
+    }
+  }
+}
+
+void appPumpMessages(UINT kind) {
+  MSG msg;
+  while (PeekMessageA(&msg, HWND{}, kind, kind, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    dispatchLoopMessage(&msg);
+  }
+}
+
+void appRequestPickerNotTopmost() { app.pickerRequest = true; }
+
+void appPumpPaint(UINT kind) {
+  MSG msg;
+  while (PeekMessageA(&msg, HWND{}, kind, kind, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (msg.message != WM_PAINT) continue;
+    appSeams.uiRecordEvent(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (app.pickerRequest) {
+    app.pickerRequest = false;
+    if (HWND picker = FindWindowA(nullptr, "FilePicker"))
+      SetWindowPos(picker, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
+void appAbandonReset() {
+  appSeams.feExecReset();
+  busy = BusyState{};
+  attn.flag = false;
+  appSeams.uiSetCursor(-1);
+}
+
+void appClose(void (*closeFunction)()) {
+  if (closeFunction) closeFunction();
+  appSeams.gxSetWindow(HWND{});
+  if (app.client) DestroyWindow(app.client);
+  if (app.frame) DestroyWindow(app.frame);
+  app.client = HWND{};
+  app.frame = HWND{};
+  uReserveFree();
+  uiIniClose();
+}
+
+// ---- Busy cursor and interruption ------------------------------------------------------
+
+int32_t dpShowSpin() { return busy.count++; }
+
+int32_t dpHideSpin() {
+  int32_t was = busy.count;
+  if (busy.count > 0 && --busy.count == 0) appSeams.uiSetCursor(-1);
+  return was;
+}
+
+bool dpSpin(int32_t units) {
+  busy.units += units;
+  if (busy.units > 32 || busy.units < 0) {
+    busy.units = ((busy.units % 32) + 32) % 32;
+    if (busy.count != 0) SetCursor(LoadCursorA(HINSTANCE{}, IDC_WAIT));
+  }
+  return evPollAttn();
+}
+
+int32_t dpSpinCount() { return busy.count; }
+int32_t dpSpinUnits() { return busy.units; }
+
+bool evPollAttn() {
+  MSG msg;
+  if (!attn.flag && PeekMessageA(&msg, HWND{}, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) &&
+      (msg.wParam == VK_ESCAPE || msg.wParam == VK_PAUSE)) {
+    evSetAttn(1);
+    PeekMessageA(&msg, HWND{}, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+  }
+  if (attn.modeless) {
+    while (!attn.flag && IsWindow(attn.modeless) && PeekMessageA(&msg, attn.modeless, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  return attn.flag && !attn.difficult;
+}
+
+bool evCheckAttn() { return evPollAttn(); }
+
+HWND evSetModeless(HWND hwnd) {
+  HWND was = attn.modeless;
+  attn.modeless = hwnd;
+  return was;
+}
+
+void evSetAttn(int32_t value) {
+  if (value) print("[evSetAttn] Interrupt set. value=%d\n", value);
+  attn.flag = value != 0;
+}
+bool evAttn() { return attn.flag; }
+void evAllowDifficultActions(int32_t value) { attn.difficult = value != 0; }
+int32_t dxModeGet() { return dxMode; }
+void dxModeSet(int32_t mode) { dxMode = mode; }
+
+// ---- Window functions ------------------------------------------------------------------
+
+HWND winParent(int32_t kind) { return kind == 1 ? app.client : app.frame; }
+
+HWND winCreate(const char* className, DWORD style, DWORD exStyle, const char* title, const RECT* rect,
+               int32_t kind, void* param) {
+  RECT r = rect ? *rect : RECT{};
+  HWND w;
+  if (kind == 1) {
+    BOOL maximised = FALSE;
+    bool active = SendMessageA(app.client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised)) != 0;
+    bool max = active ? maximised != FALSE : app.lastMaximised;
+    MDICREATESTRUCTA mc{className, title, HANDLE{app.instance.v}, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                 style | (max ? WS_MAXIMIZE : 0), reinterpret_cast<LPARAM>(param)};
+    if (!max) {
+      RECT cr{};
+      GetClientRect(app.client, &cr);
+      mc.x = cr.left;
+      mc.y = cr.top;
+      mc.cx = cr.right - cr.left;
+      mc.cy = cr.bottom - cr.top;
+    }
+    app.lastMaximised = max;
+    w = HWND{static_cast<uint32_t>(SendMessageA(app.client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)))};
+  } else {
+    w = CreateWindowExA(exStyle, className, title, style | (kind == 2 ? WS_POPUP : 0), r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, app.frame, HMENU{}, app.instance, param);
+  }
+  if (w) SetClassLongPtrA(w, 0, kind);
+  return w;
+}
+
+HWND winCreateChild(HWND parent, const char* className, DWORD style, const char* title, const RECT* rect,
+                    int32_t id, void* param) {
+  RECT r = rect ? *rect : RECT{};
+  HWND w = CreateWindowExA(0, className, title, style | WS_CHILD | WS_CLIPSIBLINGS, r.left, r.top,
+                           r.right - r.left, r.bottom - r.top, parent, HMENU{static_cast<uint32_t>(id)},
+                           app.instance, param);
+  if (w) ShowWindow(w, SW_HIDE);
+  return w;
+}
+
+void winDestroy(HWND hwnd) {
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if (GetClassLongPtrA(hwnd, 0) == 1 && app.client)
+    SendMessageA(app.client, WM_MDIDESTROY, hwnd.v, 0);
+  else
+    DestroyWindow(hwnd);
+}
+
+int32_t winMessage(HWND hwnd, UINT msg, const char* text, int32_t length) {
+  if (msg == kMsgShowNoActivate) {
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    return 0;
+  }
+  if (msg == kMsgSetTitle) {
+    std::string copy(text ? text : "", text && length > 0 ? static_cast<size_t>(length) : 0);
+    SetWindowTextA(hwnd, copy.c_str());
+    return 0;
+  }
+  SendMessageA(hwnd, msg, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(text));
+  return 1;
+}
+
+ATOM winRegisterClass(const WNDCLASSA* wc, int32_t kind) {
+  WNDCLASSA copy = *wc;
+  copy.cbClsExtra = 4;
+  ATOM atom = RegisterClassA(&copy);
+  if (atom && kind == 1) {
+    // Creating one window is what stores the kind in the class data.
+    RECT r{0, 0, 10, 10};
+    HWND w = winCreate(copy.lpszClassName, 0, 0, "", &r, 1, nullptr);
+    if (w) winDestroy(w);
+    if (app.client) ShowWindow(app.client, SW_SHOW);
+  }
+  return atom;
+}
+
+int appProductInfo(int32_t kind, char* buffer, int32_t size, const char* fallback) {
+  if (!buffer || size <= 0) return kind >= 0 && kind <= 2 ? 0 : -2;
+  std::string text = fallback ? fallback : "";
+  auto res = [](UINT id) {
+    char b[256];
+    int n = LoadStringA(appResInstance(), id, b, sizeof b);
+    return std::string(b, n > 0 ? static_cast<size_t>(n) : 0);
+  };
+  int result = 0;
+  switch (kind) {
+    case 0: text = res(21) + "." + res(22) + "." + res(23); break;
+    case 1: text = res(18); break;
+    case 2: text = res(16); break;
+    default: result = -2; break;
+  }
+  size_t keep = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, text.data(), keep);
+  buffer[keep] = '\0';
+  return result;
+}
+
+void appDebugBreak(const char* text) {
+  if (!appSwitch('d')) return;
+  OutputDebugStringA(text);
+  DebugBreak();
+}

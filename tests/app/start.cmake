@@ -1,0 +1,24 @@
+# Helper processes of the start-up tests, beside the test program. The peer
+# only sleeps: its name is what the process walks look for.
+foreach(peer KestruneStartPeer KxStartEditionPeer)
+  add_executable(${peer} ${CMAKE_CURRENT_LIST_DIR}/start_helpers/start_peer.cpp)
+  set_target_properties(${peer} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(app_tests ${peer})
+endforeach()
+
+# Asks, as a second process would, whether an instance started earlier.
+add_executable(KxStartProbe ${CMAKE_CURRENT_LIST_DIR}/start_helpers/start_probe.cpp)
+target_link_libraries(KxStartProbe PRIVATE kcore platform)
+set_target_properties(KxStartProbe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(app_tests KxStartProbe)
+
+# The real program on a private Xvfb, closed through the window manager's
+# close request.
+find_package(X11 REQUIRED)
+add_executable(startup_xvfb_tests ${CMAKE_CURRENT_LIST_DIR}/start_xvfb/startup_xvfb_test.cpp)
+set_target_properties(startup_xvfb_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(startup_xvfb_tests PRIVATE GTest::gtest GTest::gtest_main ${X11_LIBRARIES} pthread)
+target_include_directories(startup_xvfb_tests PRIVATE ${X11_INCLUDE_DIR})
+target_compile_definitions(startup_xvfb_tests PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
+add_dependencies(startup_xvfb_tests Kestrune)
+gtest_discover_tests(startup_xvfb_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/tarvin.h"
+#include "platform/win/crt.h"
+#include "startup_testing.h"
+
+namespace {
+
+using namespace startup_testing;
+
+struct FpCase {
+  const char* line;
+  bool selfTest;
+  bool keepsWord;
+};
+void PrintTo(const FpCase& c, std::ostream* os) { *os << '[' << c.line << ']'; }
+
+class FloatingPoint : public StartupTest, public ::testing::WithParamInterface<FpCase> {};
+
+// Every exception stays masked whatever the switches ask, so division by
+// zero gives infinity; "m" leaves the word alone, "n" skips the self-test.
+TEST_P(FloatingPoint, SwitchesAndControlWord) {
+  const FpCase& c = GetParam();
+  appSetSwitchWord(appParseCommandLine(c.line).switches);
+  _control87(0, _EM_ZERODIVIDE);  // a word someone else left unmasked
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(doInit(), 1);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("[doInit] Floating point exception test: passed") != std::string::npos, c.selfTest);
+  uint32_t word = _control87(0, 0);
+  if (c.keepsWord) {
+    EXPECT_EQ(word & _EM_ZERODIVIDE, 0u);
+  } else {
+    EXPECT_EQ(word & kAppFpMask, kAppFpControlWord);
+  }
+  volatile double zero = 0.0;
+  EXPECT_TRUE(std::isinf(1.0 / zero));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FloatingPoint,
+                         ::testing::Values(FpCase{"", false, false}, FpCase{"-b", true, false},
+                                           FpCase{"-b -m", true, false}, FpCase{"-b -n", false, false},
+                                           FpCase{"-m", false, true}));
+
+TEST_F(StartupTest, ImageMadeForOtherBuiltInsEndsStartUp) {
+  appSeams.feInit = [](const char*, int32_t) { return 0; };
+  appSeams.imageCheck = [] { return 1; };
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 1);
+  EXPECT_EQ(std::find(steps().begin(), steps().end(), "ready"), steps().end());
+  EXPECT_EQ(steps().back(), "consoleClose");  // the modules were still closed
+}
+
+void closeWhenReady(const char* step) {
+  recordStep(step);
+  if (std::string(step) == "ready") PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+}
+
+TEST_F(StartupTest, IniSwitchUsesAGivenFile) {
+  writeFile(root / "given settings.ini", "[Defaults]\nScreenTop=0\n");
+  appSeams.trace = closeWhenReady;
+  std::string line = "-i " + (root / "given settings.ini").string();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, line.c_str(), SW_SHOW), 0);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("INI from cmd line\nINI:" + (root / "given settings.ini").string()), std::string::npos) << log;
+  EXPECT_TRUE(appSwitch('i'));
+}
+
+TEST_F(StartupTest, IniSwitchWithWildcardFallsBackToTheUserIni) {
+  appSeams.trace = closeWhenReady;
+  std::string line = "-i " + (root / "*.ini").string();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, line.c_str(), SW_SHOW), 0);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("INI from program name!\n"), std::string::npos);
+  EXPECT_NE(log.find("INI from pgm name\nINI:" + (user / "Kestrune.ini").string()), std::string::npos) << log;
+  EXPECT_FALSE(appSwitch('i'));
+}
+
+TEST_F(StartupTest, DocumentArgumentIsLeftForTheScripts) {
+  appSeams.trace = closeWhenReady;
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-x \"/home/u/my part.kx6\"", SW_SHOW), 0);
+  EXPECT_STREQ(appDocArg(), "\"/home/u/my part.kx6\"");
+}
+
+}  // namespace

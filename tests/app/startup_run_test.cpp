@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/alloc.h"
+#include "app/draft.h"
+#include "app/tarvin.h"
+#include "platform/testing.h"
+#include "startup_testing.h"
+
+namespace {
+
+using namespace startup_testing;
+
+std::vector<std::string>& opened() {
+  static std::vector<std::string> o;
+  return o;
+}
+int recordOpen(const char* name, int32_t length) {
+  opened().emplace_back(name, static_cast<size_t>(length));
+  return 0;
+}
+
+LRESULT sendName(HWND to, ULONG_PTR tag, const std::string& name) {
+  AppCopyData cd{tag, static_cast<DWORD>(name.size() + 1), name.c_str()};
+  return SendMessageA(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
+}
+
+void closeWhenReady(const char* step) {
+  recordStep(step);
+  if (std::string(step) == "ready") PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+}
+
+std::vector<std::string> tail(const std::vector<std::string>& v, size_t n) {
+  return std::vector<std::string>(v.end() - static_cast<ptrdiff_t>(std::min(n, v.size())), v.end());
+}
+
+TEST_F(StartupTest, ClosingTheFrameRunsTheCloseChainAndReturnsZero) {
+  appSeams.trace = closeWhenReady;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("WinMain: Calling Close routines...\n"), std::string::npos);
+  const std::vector<std::string> chain = {
+      "pdfWidthsFreeAll", "linefontClose", "lightExit", "ballClose", "docClose", "vwFreeViewStack", "ctmClose",
+      "objClose", "translateClose", "uiExit", "feClose", "gxExit", "consoleClose"};
+  EXPECT_EQ(tail(steps(), chain.size()), chain);
+  // Start-up ran every init, in its order, before the ready flag.
+  auto at = [&](const char* s) { return std::find(steps().begin(), steps().end(), s) - steps().begin(); };
+  EXPECT_LT(at("gxInit"), at("feApiInit"));
+  EXPECT_LT(at("feApiInit"), at("translateInit"));
+  EXPECT_LT(at("miscOpsInit"), at("createAttrInit"));
+  EXPECT_LT(at("resolveInit"), at("linefontInit"));
+  EXPECT_LT(at("linefontInit"), at("defaultDirInit"));
+  EXPECT_LT(at("aPasteMenu"), at("ready"));
+  EXPECT_EQ(appMainWnd(), HWND{});
+  EXPECT_FALSE(uReserveHeld());
+}
+
+TEST_F(StartupTest, EditionCheckRefusesBesideTheOtherEdition) {
+  static AppEdition edition = kEditionStandard;
+  edition.otherEdition = "KxStartEditionPeer";
+  appSetEdition(edition);
+  Child peer("KxStartEditionPeer");
+  ASSERT_TRUE(eventually(appOtherEditionRunning));
+  platform::testing::clearAnswers();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  ASSERT_EQ(platform::testing::transcript().size(), 1u);
+  EXPECT_EQ(platform::testing::transcript()[0].text, "Kestrune and KestruneCustom can't run be simultaneously.");
+  EXPECT_EQ(platform::testing::transcript()[0].title, "");
+  EXPECT_TRUE(steps().empty());  // nothing started
+  EXPECT_FALSE(fs::exists(user / "verinfo.dat"));
+}
+
+TEST(EditionNames, CompareWithoutCaseAndNeverMatchOurOwn) {
+  appSetEdition(kEditionStandard);
+  EXPECT_TRUE(appIsOtherEdition("KestruneCustom"));
+  EXPECT_TRUE(appIsOtherEdition("kestrunecustom"));
+  EXPECT_FALSE(appIsOtherEdition("Kestrune"));
+  appSetEdition(kEditionCustom);
+  EXPECT_TRUE(appIsOtherEdition("Kestrune"));
+  EXPECT_TRUE(appIsOtherEdition("KESTRUNE"));
+  EXPECT_FALSE(appIsOtherEdition("KestruneCustom"));
+  EXPECT_FALSE(appIsOtherEdition("bash"));
+}
+
+// Names handed over while start-up runs wait, and are opened once, oldest
+// first, when it has finished; only the hand-off tag is queued.
+void handOverDuringStart(const char* step) {
+  recordStep(step);
+  if (std::string(step) != "ready") return;
+  HWND frame = appMainWnd();
+  EXPECT_EQ(sendName(frame, kAppHandOffTag, "first.kx6"), 1);
+  EXPECT_EQ(sendName(frame, 0x1234, "other-tag.kx6"), 1);
+  EXPECT_EQ(sendName(frame, kAppHandOffTag, "\"second name.kx6\""), 1);
+  EXPECT_TRUE(opened().empty());
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+}
+
+TEST_F(StartupTest, NamesHandedOverDuringStartOpenAfterIt) {
+  appSeams.trace = handOverDuringStart;
+  appSeams.fileRead = recordOpen;
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  EXPECT_EQ(opened(), (std::vector<std::string>{"first.kx6", "second name.kx6"}));
+  EXPECT_EQ(appPendingCount(), 0u);
+}
+
+TEST_F(StartupTest, NameHandedOverWhileRunningOpensAtOnce) {
+  appSeams.fileRead = recordOpen;
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+  appSetReady(true);
+  struct Case {
+    std::string name;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"plain.kx6", {"plain.kx6"}},
+      {"\"quoted.kx6\"", {"quoted.kx6"}},
+      {"\"", {"\""}},          // too short to carry quotes
+      {"\"half.kx6", {"\"half.kx6"}},
+  };
+  for (const Case& c : cases) {
+    opened().clear();
+    EXPECT_EQ(sendName(appMainWnd(), kAppHandOffTag, c.name), 1);
+    EXPECT_EQ(opened(), c.expected) << c.name;
+  }
+  // A block without a terminating NUL inside it is ignored.
+  opened().clear();
+  char bytes[4] = {'a', 'b', 'c', 'd'};
+  AppCopyData cd{kAppHandOffTag, sizeof bytes, bytes};
+  EXPECT_EQ(SendMessageA(appMainWnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd)), 0);
+  EXPECT_TRUE(opened().empty());
+  appClose(nullptr);
+}
+
+TEST_F(StartupTest, HandOffReachesTheFrameAndGivesUpWhenNoneAppears) {
+  appSeams.fileRead = recordOpen;
+  EXPECT_FALSE(appHandOff("late.kx6", 50));  // no frame: the wait is bounded
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+  appSetReady(true);
+  EXPECT_TRUE(appHandOff("doc.kx6", 50));
+  EXPECT_EQ(opened(), std::vector<std::string>{"doc.kx6"});
+  appClose(nullptr);
+}
+
+TEST(EarlierInstance, FoundWhenAProgramStartedBefore) {
+  Child peer("KestruneStartPeer");
+  ASSERT_TRUE(eventually([] {
+    Child probe("KxStartProbe");
+    return probe.wait() == 1;
+  }));
+}
+
+int resets = 0;
+void countReset() { ++resets; }
+
+LRESULT abandoningProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER) throw UAbandon{"test"};
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(StartupTest, AbandonResetsTheRunStateAndTheLoopGoesOn) {
+  appSeams.feExecReset = countReset;
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+  WNDCLASSA wc;
+  wc.lpfnWndProc = abandoningProc;
+  wc.lpszClassName = "kxAbandon";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "kxAbandon", "", WS_POPUP, 0, 0, 10, 10, appMainWnd(), HMENU{}, HINSTANCE{}, nullptr);
+  for (int i = 0; i < 5; ++i) dpShowSpin();
+  evSetAttn(1);
+  PostMessageA(w, WM_USER, 0, 0);
+  PostMessageA(w, WM_USER, 0, 0);
+  PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+  appMessageLoop();
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(dpSpinCount(), 0);
+  EXPECT_FALSE(evAttn());
+  EXPECT_FALSE(IsWindow(appMainWnd()));  // the close after the abandons still closed the frame
+  appClose(nullptr);
+}
+
+TEST_F(StartupTest, InterruptDuringStartEndsWithCodeZero) {
+  appSeams.bootWindow = [](int32_t show) { fprintf(stderr, "splash %d\n", show); };
+  EXPECT_EXIT(
+      {
+        platform::testing::queueInput("key esc");
+        WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW);
+      },
+      ::testing::ExitedWithCode(0), "splash 1\n(.|\n)*Interrupt set(.|\n)*splash 0\n");
+}
+
+TEST_F(StartupTest, FailedStartScriptWarnsAndRunsOn) {
+  appSeams.feExecute = [](const char* text) { return std::string(text).find("draft.fe") != std::string::npos ? 272 : 0; };
+  appSeams.trace = closeWhenReady;
+  platform::testing::clearAnswers();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  std::vector<std::string> texts;
+  for (const auto& e : platform::testing::transcript()) texts.push_back(e.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Cannot find 'draft.fe'.", "Error reading startup file."}));
+  EXPECT_EQ(std::find(steps().begin(), steps().end(), "defaultDirInit"), steps().end());
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// A temporary home and program folder for start-up tests, and a recorder of
+// the steps start-up runs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/appinfo.h"
+#include "app/pmw.h"
+#include "ui/sysbase.h"
+
+namespace startup_testing {
+
+namespace fs = std::filesystem;
+
+inline std::vector<std::string>& steps() {
+  static std::vector<std::string> s;
+  return s;
+}
+inline void recordStep(const char* name) { steps().push_back(name); }
+
+inline void writeFile(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+inline std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// XDG_DATA_HOME and the program folder point into a fresh folder; the
+// program folder holds what a first start copies.
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("kxstart_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    home = root / "home";
+    pgm = root / "pgm";
+    user = home / "Kestrune";
+    fs::create_directories(home);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    writeFile(pgm / "Kestrune.ini", "[Defaults]\nScreen=Default\n");
+    writeFile(pgm / "KestruneCustom.ini", "[Defaults]\nScreen=Default\n");
+    writeFile(pgm / "Languages" / "English(USA).feb", "image en");
+    writeFile(pgm / "Languages" / "Swedish.feb", "image sv");
+    writeFile(pgm / "Prefs" / "English(USA).kx6", "prefs en");
+    writeFile(pgm / "Prefs" / "Swedish.kx6", "prefs sv");
+    aSetPgmPath((pgm.string() + "/").c_str());
+    appSetEdition(kEditionStandard);
+    appSeamsReset();
+    appSeams.trace = recordStep;
+    steps().clear();
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  fs::path root, home, pgm, user;
+};
+
+// A helper program of the test folder running in the background.
+class Child {
+ public:
+  explicit Child(const std::string& name, const char* arg = nullptr) {
+    std::string path = std::string(KX_TEST_BIN_DIR) + "/" + name;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(path.c_str(), name.c_str(), arg, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Waits for the child to end; its exit code, or -1.
+  int wait() {
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Polls until pred holds or about two seconds have passed.
+template <class Pred>
+bool eventually(Pred pred) {
+  for (int i = 0; i < 200; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+}  // namespace startup_testing
