@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,11 @@ const std::string& imagePath() {
     }
     feFree(&shared);
     feBWrite(p.c_str());
+    static char written[64];
+    std::snprintf(written, sizeof written, "%s", p.c_str());
+    std::atexit([] { std::remove(written); });
     feFree(&feSystemDict);
+    feSystemDict = FeObj{};
     feNameClose();
     return p;
   }();
@@ -64,6 +69,7 @@ void BM_LoadImage(benchmark::State& state) {
     if (feBRead(path.c_str()) != 0) state.SkipWithError("image unreadable");
     state.PauseTiming();
     feFree(&feSystemDict);
+    feSystemDict = FeObj{};
     feImageClose();
     feNameClose();
     state.ResumeTiming();

@@ -763,14 +763,23 @@ int feBWrite(const char* path) {
 }
 
 int feBRead(const char* path) {
-  FileCloser in{std::fopen(path, "rb")};
-  if (!in.f) {
-    print("Feb Read Error - Unable to open file for READ - \"%s\".\n", path);
-    return FE_INVALIDFILEACCESS;
+  std::vector<char> bytes;
+  {
+    FileCloser disk{std::fopen(path, "rb")};
+    struct stat st;
+    if (!disk.f || fstat(fileno(disk.f), &st) != 0) {
+      print("Feb Read Error - Unable to open file for READ - \"%s\".\n", path);
+      return FE_INVALIDFILEACCESS;
+    }
+    // Read whole: peeking at every record seeks back, which on a disk
+    // stream throws its buffer away each time.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size() - 1, disk.f));
   }
+  FileCloser in{fmemopen(bytes.data(), bytes.size() ? bytes.size() : 1, "rb")};
+  if (!in.f) return FE_INVALIDFILEACCESS;
   ReadState state;
-  struct stat st;
-  state.fileSize = fstat(fileno(in.f), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+  state.fileSize = static_cast<long>(bytes.size());
   reading = &state;
   haveImageRegistration = false;
   auto fail = [&](const char* why) {
