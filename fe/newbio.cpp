@@ -20,6 +20,8 @@
 #include "fe/name.h"
 #include "fe/op.h"
 #include "fe/string.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
 
 FeBStats feBStats;
 
@@ -553,6 +555,53 @@ struct FileCloser {
   }
 };
 
+std::string defaultProgramFolder() {
+  char buf[4096];
+  DWORD n = GetModuleFileNameA(HMODULE{}, buf, sizeof buf);
+  std::string path(buf, n < sizeof buf ? n : 0);
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+std::string defaultUserFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data) return std::string(data) + "/Kestrune/";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.local/share/Kestrune/";
+}
+bool noPrefFile(std::string*) { return false; }
+uint32_t noMainWindow() { return 0; }
+
+// Copies through a temporary sibling renamed over the target, so a missing
+// or unreadable source leaves the old file in place.
+bool copyOver(const std::string& from, const std::string& to) {
+  FileCloser in{std::fopen(from.c_str(), "rb")};
+  if (!in.f) return false;
+  std::string tmp = to + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  FileCloser out{fdopen(fd, "wb")};
+  if (!out.f) {
+    close(fd);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  std::vector<char> chunk(60000);
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(chunk.data(), 1, chunk.size(), in.f)) > 0)
+    ok = std::fwrite(chunk.data(), 1, n, out.f) == n;
+  ok = ok && !std::ferror(in.f) && std::fflush(out.f) == 0 && fsync(fileno(out.f)) == 0;
+  ok = std::fclose(out.f) == 0 && ok;
+  out.f = nullptr;
+  if (ok) ok = std::rename(tmp.c_str(), to.c_str()) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+int aChangeLang(FeText language) {
+  return feChangeLang(std::string(language.text, static_cast<size_t>(language.length)).c_str());
+}
+
 int aBOut(FeText path) {
   std::string p(path.text, static_cast<size_t>(path.length));
   return feBWrite(p.c_str());
@@ -814,6 +863,26 @@ int feBRead(const char* path) {
   return 0;
 }
 
+FeLangHooks feLangHooks = {defaultProgramFolder, defaultUserFolder, noPrefFile, noMainWindow};
+
+int feChangeLang(const char* language) {
+  if (MessageBoxA(GetFocus(), "To change the language of interface the program must be restarted. Do you want to quit?",
+                  "Kestrune", MB_ICONQUESTION | MB_YESNO) != IDYES)
+    return 0;
+  // The name picks a file inside the program's folders, never outside them.
+  if (!*language || *language == '.' || std::strpbrk(language, "/\\")) return FE_INVALIDFILEACCESS;
+  std::string program = feLangHooks.programFolder();
+  if (!copyOver(program + "Languages/" + language + ".feb", feLangHooks.userFolder() + "Kestrune.feb"))
+    return FE_INVALIDFILEACCESS;
+  std::string prefs;
+  if (feLangHooks.prefFile(&prefs)) {
+    if (prefs.size() > 255) prefs.resize(255);
+    if (!copyOver(program + "Prefs/" + language + ".kx6", prefs)) return FE_INVALIDFILEACCESS;
+  }
+  if (uint32_t main = feLangHooks.mainWindow()) PostMessageA(HWND(main), WM_CLOSE, 0, 0);
+  return 0;
+}
+
 int feImageCheckRegistration(const char* path) {
   if (!haveImageRegistration) return 0;
   if (!initOps) initOps = feOps.count;
@@ -826,6 +895,7 @@ int feImageCheckRegistration(const char* path) {
 
 void feImageInit() {
   feInstallOpDS<aBOut>("aBOut", "S");
+  feInstallOpDS<aChangeLang>("aChangeLang", "S");
   translateHooks.setBlock = feBSetBlock;
   translateHooks.getBlock = feBGetBlock;
 }

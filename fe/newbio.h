@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "fe/obj.h"
 
@@ -81,6 +82,25 @@ int feImageCheckRegistration(const char* path);
 void feBEncodeObj(const FeObj* v, uint8_t out[10]);
 // Hash of the first n operators (name and signature, in order).
 uint64_t feImageRegistrationHash(uint32_t n);
+
+// Services "aChangeLang" needs from modules that arrive later; each default
+// works alone. Folders are returned with a trailing "/".
+struct FeLangHooks {
+  // The program file's folder (default: from GetModuleFileNameA).
+  std::string (*programFolder)();
+  // The per-user folder (default: $XDG_DATA_HOME/Kestrune/ or
+  // ~/.local/share/Kestrune/).
+  std::string (*userFolder)();
+  // Runs the script procedure "aPrefFile" and gives its text; false when it
+  // fails or yields none (default: false, the preferences are left alone).
+  bool (*prefFile)(std::string* path);
+  // The handle value of the window that gets WM_CLOSE (default: 0, none).
+  uint32_t (*mainWindow)();
+};
+extern FeLangHooks feLangHooks;
+// "aChangeLang": 0 (declined, or switched and closing), or 272 when a
+// language file cannot be copied; nothing is replaced then.
+int feChangeLang(const char* language);
 
 struct FeBStats {
   long numfeobj, numop, numname, numint, numreal, numstr, numdict, numarray;
