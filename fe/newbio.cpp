@@ -252,7 +252,7 @@ int writeBody(FeObj* v, std::FILE* f) {
     }
     case FeType::Instance: {
       auto* h = static_cast<const ObjHeader*>(v->inst);
-      char name[8] = {};
+      char name[9] = {};
       objClassName(v->inst, name, sizeof name);
       if (int rc = feBWriteRec(f, feBTagInstClass, name, 1, 8)) return rc;
       return objMeth(h->cls, objmFeBWrite, v->inst, 1, reinterpret_cast<intptr_t>(f)) == 0 ? 0
@@ -884,8 +884,8 @@ int feChangeLang(const char* language) {
 }
 
 int feImageCheckRegistration(const char* path) {
+  initOps = feOps.count;
   if (!haveImageRegistration) return 0;
-  if (!initOps) initOps = feOps.count;
   if (imageOps == feOps.count && imageHash == feImageRegistrationHash(imageOps) && feOpMismatches == 0) return 0;
   print("Feb Registration differs from this program's.\n");
   haveImageRegistration = false;

@@ -8,7 +8,9 @@
 //                              0, 272 (cannot open) or 273 (unreadable: the
 //                              message is shown and the file deleted).
 //   feImageCheckRegistration(path)
-//                              after the module inits: compares the image's
+//                              after the module inits, with or without an
+//                              image (it marks where the registration list
+//                              the image carries ends): compares the image's
 //                              registration hash with the running operator
 //                              list; 0, or 273 with the message shown and the
 //                              image at path deleted. Start-up then ends.

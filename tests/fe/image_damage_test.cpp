@@ -101,7 +101,7 @@ TEST_F(FeImageDamage, AnotherRegistrationListIsRefusedAfterTheInits) {
   errors().clear();
   EXPECT_EQ(restart(image,
                     [] {
-                      pointClass = objClassDefD("point", 0, pointMethod);
+                      pointClass = objClassDefD("pointcls", 0, pointMethod);
                       feInstallOpDS<tAdd>("tAdd", "II#I");
                       feInstallOpDS<tNeg>("tNeg", "I#I");
                       feInstallOpDS<tNeg>("tNeg2", "I#I");

@@ -32,7 +32,8 @@ inline int tNeg(int32_t a, int32_t* out) {
   return 0;
 }
 
-// A point record the class writes field by field.
+// A point record the class writes field by field; its class name fills all
+// eight characters.
 struct Point {
   ObjHeader h;
   int32_t x, y;
@@ -150,7 +151,7 @@ class FeImage : public FeTest {
 
   // What every run registers, in one fixed order.
   static void registerAll() {
-    pointClass = objClassDefD("point", 0, pointMethod);
+    pointClass = objClassDefD("pointcls", 0, pointMethod);
     feInstallOpDS<tAdd>("tAdd", "II#I");
     feInstallOpDS<tNeg>("tNeg", "I#I");
     feImageInit();
@@ -211,7 +212,7 @@ class FeImage : public FeTest {
     feStacksInit();
     EXPECT_EQ(feMakeDict(&feSystemDict, 8), 0);
     // Instances in the image are read by their class, so it is there first.
-    pointClass = objClassDefD("point", 0, pointMethod);
+    pointClass = objClassDefD("pointcls", 0, pointMethod);
     int rc = feBRead(path.c_str());
     if (rc == 0) {
       feEnterOps = false;

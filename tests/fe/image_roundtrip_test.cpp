@@ -120,6 +120,16 @@ TEST_F(FeImageRoundTrip, FreshInterpreterStartsWithTheSameSystemdict) {
   EXPECT_EQ(translateHooks.getBlock("xlate-buf", &data, &size), -1);
 }
 
+TEST_F(FeImageRoundTrip, OperatorsRegisteredAfterTheInitsStayOutOfTheHash) {
+  // A start without an image: the check marks the end of the inits' list.
+  ASSERT_EQ(feImageCheckRegistration(image.c_str()), 0);
+  FeObj late;
+  ASSERT_EQ(feMakeOp<tNeg>(&late, "lateMarker", 10, "I#I"), 0);
+  ASSERT_EQ(feBWrite(image.c_str()), 0);
+  EXPECT_EQ(restart(image), 0);
+  EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(FeImageRoundTrip, WritingTheReadImageAgainGivesTheSameBytes) {
   buildScript();
   ASSERT_EQ(feBWrite(image.c_str()), 0);
@@ -187,14 +197,14 @@ TEST_F(FeImageRoundTrip, FailedWriteLeavesThePreviousImage) {
   auto* pt = new Point{{pointClass, 0}, 1, 2};
   FeObj inst;
   feFobMake(&inst, pt);
-  objClassDefD("point", 0, [](void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) -> int32_t {
+  objClassDefD("pointcls", 0, [](void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) -> int32_t {
     if (msg == objmFree) delete static_cast<Point*>(rec);
     return msg == objmFree ? 0 : OBJ_NO_ANSWER;
   });
   def("broken", inst);
   feTestOut().clear();
   EXPECT_EQ(feBWrite(image.c_str()), FE_IOERROR);
-  EXPECT_NE(feTestOut().find("dict key: /broken, value: -point- not output\r"), std::string::npos) << feTestOut();
+  EXPECT_NE(feTestOut().find("dict key: /broken, value: -pointcls- not output\r"), std::string::npos) << feTestOut();
   EXPECT_NE(feTestOut().find("Status = 273\n"), std::string::npos);
   EXPECT_EQ(slurp(image), good);
   EXPECT_EQ(std::filesystem::directory_iterator(dir)->path(), image) << "temporary file left behind";
