@@ -1,9 +1,38 @@
-// The log: printf-style lines to the log file and the interpreter console.
+// The log: printf-style lines to the log file "fe.log" and the interpreter
+// console, and panic reports of internal errors.
 #pragma once
 
 #include <cstdint>
 
+// Writes the formatted text to the log sinks; returns its length. Before the
+// first console is opened the only sink is stderr.
 int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs and reports an internal error; the program carries on afterwards.
+// Returns 1 when the UI event hook took the report, else the box's result.
 int panic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes text to the log file (each CR and each LF as one "\n") and the
+// console window.
 void uLogWrite(const char* text, int32_t length);
+
+// Opens "fe.log" in the current folder unless it is open; it then stays open
+// until uLogClose at shutdown, also after the console window is closed.
+bool uLogOpen();
+void uLogClose();
+bool uLogIsOpen();
+
+// The console: until its window exists, opening it opens the log file alone
+// (the debug switches and "aPostFEWindow"); closing it at shutdown closes the
+// log file.
+void consoleOpen();
+void consoleClose();
+
+// Seams filled in by the modules that own these services.
+// Appends log text to the console window while it exists.
+using ULogConsoleFn = void (*)(const char* text, int32_t length);
+extern ULogConsoleFn uLogConsoleSink;
+// The UI event hook (uiEventHook): panic offers its text with kind 7, and a
+// result of 1 means the report was taken and no box is shown.
+using UUiEventFn = int (*)(int32_t kind, int64_t a, int64_t b, void* data);
+extern UUiEventFn uUiEventHook;
+
+constexpr int32_t kUiEventPanic = 7;

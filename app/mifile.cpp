@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/win/crt.h"
+
 namespace {
 
 constexpr int32_t kRead = 1, kWrite = 2, kBinary = 4, kUpdate = 8;
@@ -42,9 +44,8 @@ std::FILE* mi_fopen(const char* path, int32_t length, const char* mode) {
     if (e.flags != flags) continue;
     std::memcpy(pathBuffer, path, static_cast<size_t>(length));
     pathBuffer[length] = '\0';
-    // Text mode is the C library's own until the platform's run-time takes
-    // over the CR LF handling of opens without "b".
-    return std::fopen(pathBuffer, e.mode);
+    // Opens without "b" read files made on Windows as that run-time did.
+    return win_fopen(pathBuffer, e.mode);
   }
   return nullptr;
 }

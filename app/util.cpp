@@ -5,6 +5,13 @@
 #include <cstring>
 
 #include "app/log.h"
+#include "platform/win/user.h"
+
+uint32_t uTicks() {
+  static const uint32_t start = GetTickCount();
+  // Unsigned difference: stays right across the 49-day wrap of the clock.
+  return (GetTickCount() - start) / 16;
+}
 
 int32_t fClassify(double value) {
   switch (std::fpclassify(value)) {

@@ -9,6 +9,7 @@
 #include "app/alloc.h"
 #include "app/log.h"
 #include "fe/array.h"
+#include "fe/console.h"
 #include "fe/dict.h"
 #include "fe/name.h"
 #include "fe/op.h"
@@ -38,9 +39,8 @@ constexpr const char* kTypeNames[16] = {
     "???",       "nulltype",  "booleantype",  "marktype", "stringtype", "nametype", nullptr, "integertype",
     "realtype",  "dicttype",  "arraytype",    "operatortype", "filetype", "???",     "???",   "???"};
 
-void write(const char* text, int32_t length) {
-  if (length > 0) feHooks.write(text, length);
-}
+// Through the console, so that aOut and the line wrap see every piece.
+void write(const char* text, int32_t length) { feConsoleWrite(text, length); }
 void write(const char* text) { write(text, static_cast<int32_t>(std::strlen(text))); }
 
 bool validType(FeType t) { return static_cast<int>(t) <= static_cast<int>(FeType::File); }
@@ -183,11 +183,16 @@ uint32_t feDebugFlags() { return debugFlags; }
 void feSetDebugFlags(uint32_t flags) { debugFlags = flags; }
 
 int feOutf(const char* format, ...) {
-  char buffer[1024];
   va_list ap;
   va_start(ap, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
+  int n = feVOutf(format, ap);
   va_end(ap);
+  return n;
+}
+
+int feVOutf(const char* format, va_list ap) {
+  char buffer[1024];
+  int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
   if (n < 0) return 0;
   if (n >= static_cast<int>(sizeof buffer)) n = sizeof buffer - 1;
   write(buffer, n);

@@ -2,6 +2,7 @@
 // scalar constructors and the generic per-type operations.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 struct FeString;
@@ -232,5 +233,6 @@ uint32_t feDebugFlags();
 void feSetDebugFlags(uint32_t flags);
 
 // Formats into a 1024-byte buffer (longer output is cut) and writes it to
-// the console through feHooks.write.
+// the console (feConsoleWrite, so the aOut redirect sees it).
 int feOutf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int feVOutf(const char* format, va_list ap);

@@ -43,6 +43,11 @@ struct Call {
   std::vector<std::unique_ptr<FeArgSlot[]>> groups;
   std::vector<std::unique_ptr<char[]>> buffers;
 
+  // An abandon thrown through a handler must not leak the operands.
+  ~Call() {
+    for (int32_t k = 0; k < popped; ++k) feFree(&operands[k]);
+  }
+
   char* temporary(size_t bytes) {
     buffers.emplace_back(new char[bytes > 0 ? bytes : 1]);
     ++temporaries;

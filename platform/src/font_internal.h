@@ -60,13 +60,6 @@ int32_t glyphLoadFlags();
 // between threads safely).
 void withFreeType(const std::function<void()>& f);
 
-// ---- Code pages (text_codepage.cpp) ----
-
-// The process ANSI code page: 1252 or 1251.
-uint32_t processCodePage();
-// Unicode of a byte in code page 1252 or 1251 (other pages read as 1252).
-uint32_t byteToUnicode(uint32_t codePage, uint8_t byte);
-
 // ---- Realised fonts (font_object.cpp) ----
 
 struct Glyph {
@@ -78,6 +71,11 @@ struct Glyph {
 };
 
 struct Font {
+  Font() = default;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  ~Font();  // gives the size back to its face
+
   LOGFONTA lf;             // as created
   const Family* family = nullptr;
   FaceChoice choice;
@@ -112,7 +110,9 @@ int32_t getObject(HFONT h, int32_t size, void* out);
 // Width of the bytes: the sum of their rounded advances.
 int32_t extent(const Font& f, std::string_view bytes);
 // The glyph of a byte, rendered 1-bit at the font's size and escapement.
-const Glyph& glyph(Font& f, uint8_t byte);
+// Small glyphs come from the font's cache; a large one is rendered into
+// scratch, which the result then refers to.
+const Glyph& glyph(Font& f, uint8_t byte, Glyph& scratch);
 // Unicode code point a byte stands for in this font.
 uint32_t codePoint(const Font& f, uint8_t byte);
 
@@ -136,8 +136,11 @@ struct TextRun {
 };
 
 // Lays out and renders bytes with the reference point (x, y) interpreted by
-// the alignment (TA_*), advances from dx when given (one per byte).
-TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view bytes, const INT* dx);
+// the alignment (TA_*), advances from dx when given (one per byte).  Only
+// pixels inside limit are rendered, so huge or far-off text costs no more
+// than what can be seen.
+TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view bytes, const INT* dx,
+                   const RECT* limit = nullptr);
 
 // ---- DrawText layout (text_layout.cpp) ----
 

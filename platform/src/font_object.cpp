@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/src/codepage.h"
 #include "platform/src/font_internal.h"
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
@@ -26,6 +27,8 @@ constexpr int32_t kDefaultCellHeight = 16;
 // Larger requests are cut: a glyph is rendered whole, and beyond this size a
 // single one would take tens of megabytes for text no screen shows entire.
 constexpr int32_t kMaxHeight = 4096;
+// Glyphs above this many pixels are rendered per use instead of kept.
+constexpr int64_t kMaxCachedGlyphPixels = 256 * 256;
 
 int32_t roundDiv(int64_t num, int64_t den) {
   return static_cast<int32_t>(num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den)));
@@ -49,7 +52,7 @@ uint32_t codePageOf(BYTE charSet) {
     default:
       // DEFAULT_CHARSET, and the SHIFTJIS_CHARSET the UI's named fonts ask
       // for: the program's strings are in the process code page either way.
-      return processCodePage();
+      return GetACP();
   }
 }
 
@@ -144,11 +147,6 @@ void fillMetrics(Font& f, const LOGFONTA& lf) {
   }
 }
 
-std::array<HFONT, 18>& stockTable() {
-  static std::array<HFONT, 18> table{};
-  return table;
-}
-
 struct StockSpec {
   int index;
   const char* face;
@@ -173,11 +171,70 @@ std::recursive_mutex& objectLock() {
   return m;
 }
 
+// Realised fonts by handle value.  An entry whose handle has died (deleted
+// through GDI) is dropped by the next sweep.
+std::unordered_map<uint32_t, std::unique_ptr<Font>>& fontTable() {
+  static auto* t = new std::unordered_map<uint32_t, std::unique_ptr<Font>>;
+  return *t;
+}
+
+void sweep() {
+  auto& t = fontTable();
+  for (auto it = t.begin(); it != t.end();) {
+    if (handles::kindOf(it->first) != handles::Kind::Font)
+      it = t.erase(it);
+    else
+      ++it;
+  }
+}
+
+const StockSpec* stockSpec(int index) {
+  for (const StockSpec& s : kStock)
+    if (s.index == index) return &s;
+  return nullptr;
+}
+
+std::unique_ptr<Font> realiseStock(const StockSpec& s) {
+  LOGFONTA lf;
+  lf.lfHeight = s.height;
+  lf.lfWeight = s.weight;
+  lf.lfCharSet = s.charSet;
+  lf.lfPitchAndFamily = s.pitchAndFamily;
+  std::strncpy(lf.lfFaceName, s.face, LF_FACESIZE - 1);
+  std::unique_ptr<Font> f = realise(lf);
+  if (f) f->stock = true;
+  return f;
+}
+
+// The handle only marks the kind; the font itself lives in fontTable.
+// (GDI keeps selection counts of fonts by handle.)
+uint32_t newHandle() {
+  static char slot;
+  return handles::add(handles::Kind::Font, &slot);
+}
+
+// Adds a realised font under a new handle; NULL when the table is full.
+HFONT publish(std::unique_ptr<Font> f) {
+  std::lock_guard g(objectLock());
+  sweep();
+  uint32_t h = newHandle();
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return HFONT();
+  }
+  fontTable()[h] = std::move(f);
+  return HFONT(h);
+}
+
 }  // namespace
+
+Font::~Font() {
+  if (size) withFreeType([&] { FT_Done_Size(size); });
+}
 
 uint32_t codePoint(const Font& f, uint8_t byte) {
   if (f.symbolMap) return 0xF000u + byte;
-  return byteToUnicode(f.codePage, byte);
+  return platform::codepage::toUnicode(f.codePage, byte);
 }
 
 std::unique_ptr<Font> realise(const LOGFONTA& in) {
@@ -203,34 +260,33 @@ std::unique_ptr<Font> realise(const LOGFONTA& in) {
 }
 
 Font* fromHandle(HFONT h) {
-  return static_cast<Font*>(handles::get(h.v, handles::Kind::Font, ERROR_INVALID_HANDLE));
+  std::lock_guard g(objectLock());
+  if (handles::kindOf(h.v) != handles::Kind::Font) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto& t = fontTable();
+  if (auto it = t.find(h.v); it != t.end()) return it->second.get();
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
 }
 
 bool isStock(HFONT h) {
-  Font* f = static_cast<Font*>(handles::get(h.v, handles::Kind::Font));
+  Font* f = fromHandle(h);
   return f && f->stock;
 }
 
 HFONT stockFont(int index) {
   std::lock_guard g(objectLock());
-  for (const StockSpec& s : kStock) {
-    if (s.index != index) continue;
-    HFONT& slot = stockTable()[static_cast<size_t>(index)];
-    if (!slot) {
-      LOGFONTA lf;
-      lf.lfHeight = s.height;
-      lf.lfWeight = s.weight;
-      lf.lfCharSet = s.charSet;
-      lf.lfPitchAndFamily = s.pitchAndFamily;
-      std::strncpy(lf.lfFaceName, s.face, LF_FACESIZE - 1);
-      std::unique_ptr<Font> f = realise(lf);
-      if (!f) return HFONT();
-      f->stock = true;
-      slot = HFONT(handles::add(handles::Kind::Font, f.release()));
-    }
-    return slot;
+  static std::array<HFONT, 18> made{};
+  const StockSpec* s = stockSpec(index);
+  if (!s) return HFONT();
+  HFONT& slot = made[static_cast<size_t>(index)];
+  if (!slot) {
+    std::unique_ptr<Font> f = realiseStock(*s);
+    if (f) slot = publish(std::move(f));
   }
-  return HFONT();
+  return slot;
 }
 
 bool destroy(HFONT h) {
@@ -238,8 +294,7 @@ bool destroy(HFONT h) {
   Font* f = fromHandle(h);
   if (!f || f->stock) return false;
   handles::remove(h.v, handles::Kind::Font);
-  withFreeType([&] { FT_Done_Size(f->size); });
-  delete f;
+  sweep();
   return true;
 }
 
@@ -259,11 +314,12 @@ int32_t extent(const Font& f, std::string_view bytes) {
   return w;
 }
 
-const Glyph& glyph(Font& f, uint8_t byte) {
+const Glyph& glyph(Font& f, uint8_t byte, Glyph& scratch) {
   std::lock_guard g(objectLock());
   auto it = f.glyphs.find(byte);
   if (it != f.glyphs.end()) return it->second;
-  Glyph out;
+  Glyph& out = scratch;
+  out = Glyph{};
   withFreeType([&] {
     FT_Face ft = faceOf(f);
     activate(f);
@@ -295,6 +351,7 @@ const Glyph& glyph(Font& f, uint8_t byte) {
             (row[c >> 3] >> (7 - (c & 7))) & 1;
     }
   });
+  if (static_cast<int64_t>(out.width) * out.height > kMaxCachedGlyphPixels) return out;
   return f.glyphs.emplace(byte, std::move(out)).first->second;
 }
 
@@ -312,12 +369,5 @@ PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* lf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return HFONT();
   }
-  uint32_t h = platform::handles::add(platform::handles::Kind::Font, f.get());
-  if (!h) {
-    withFreeType([&] { FT_Done_Size(f->size); });
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return HFONT();
-  }
-  f.release();
-  return HFONT(h);
+  return publish(std::move(f));
 }

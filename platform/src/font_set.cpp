@@ -82,6 +82,16 @@ FcConfig* loadConfig() {
   return FcInitLoadConfigAndFonts();  // honours FONTCONFIG_FILE
 }
 
+// The system's own configuration, whatever FONTCONFIG_FILE says.
+FcConfig* systemConfig() {
+  FcConfig* cfg = FcConfigCreate();
+  if (cfg && FcConfigParseAndLoad(cfg, reinterpret_cast<const FcChar8*>("/etc/fonts/fonts.conf"), FcFalse) &&
+      FcConfigBuildFonts(cfg))
+    return cfg;
+  if (cfg) FcConfigDestroy(cfg);
+  return nullptr;
+}
+
 BYTE familyClass(FT_Face ft, bool mono) {
   if (mono) return FIXED_PITCH | FF_MODERN;
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
@@ -91,9 +101,8 @@ BYTE familyClass(FT_Face ft, bool mono) {
   return VARIABLE_PITCH | FF_SWISS;
 }
 
-std::vector<Family> loadFamilies() {
+std::vector<Family> loadFamilies(FcConfig* cfg) {
   std::vector<Family> out;
-  FcConfig* cfg = loadConfig();
   if (!cfg) return out;
   FcPattern* pat = FcPatternCreate();
   FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
@@ -182,7 +191,12 @@ FT_FaceRec_* openFace(const Face& face) {
 
 const std::vector<Family>& families() {
   std::lock_guard g(ftLock());
-  static const std::vector<Family> set = loadFamilies();
+  static const std::vector<Family> set = [] {
+    std::vector<Family> pinned = loadFamilies(loadConfig());
+    // Text must always get a face: without the pinned packages, take
+    // whatever the system has rather than nothing.
+    return pinned.empty() ? loadFamilies(systemConfig()) : pinned;
+  }();
   return set;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/src/user_gdi_hooks.h"
 #include "platform/win/kernel.h"
 
 namespace platform::metrics {

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "platform/src/msgbox_ui.h"
 #include "platform/src/test_hooks.h"
+#include "platform/src/x11_backend.h"
 #include "platform/src/user_internal.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
@@ -71,6 +73,10 @@ PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
       return 0;
     }
     result = wanted;
+  } else if (platform::x11::active()) {
+    // On a real display the user answers.
+    result = platform::msgbox_ui::run(owner, text, caption, type, std::span<const int>(box.ids, box.count), result,
+                                      box.escape);
   }
   entry.answer = std::string("box ") + kIdNames[result];
   platform::hooks::record(std::move(entry));

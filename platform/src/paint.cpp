@@ -13,7 +13,6 @@ HDC (*windowDcHook)(HWND, const RECT*, bool, bool) = nullptr;
 int (*releaseDcHook)(HWND, HDC) = nullptr;
 void (*fillRectHook)(HDC, const RECT*, HBRUSH) = nullptr;
 bool (*regionBoundsHook)(HRGN, RECT*) = nullptr;
-HBRUSH (*sysColorBrushHook)(int) = nullptr;
 void (*windowDestroyedHook)(HWND) = nullptr;
 
 namespace {

@@ -35,7 +35,7 @@ Queue& queue() {
   return q;
 }
 
-const HWND kThreadOnly{0xFFFFFFFFu};
+constexpr HWND kThreadOnly = kThreadMessagesOnly;
 
 bool inRange(UINT message, UINT min, UINT max) {
   return (min == 0 && max == 0) || (message >= min && message <= max);
@@ -130,6 +130,11 @@ bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
 void remember(const MSG& m) { queue().last = m; }
 
 }  // namespace
+
+bool filterMatches(HWND target, HWND filter) {
+  Window* f = filter && filter != kThreadOnly ? lookup(filter, 0) : nullptr;
+  return windowMatches(target, filter, f);
+}
 
 void queueInput(const MSG& msg, int vk, bool keyDown) {
   InputMsg m{msg, vk, keyDown};

@@ -1,6 +1,7 @@
 // DrawText's layout, apart from any device: prefixes, line breaks, word
 // wrapping, tabs, end ellipsis and alignment over a measuring function.
 #include <algorithm>
+#include <climits>
 
 #include "platform/src/font_internal.h"
 
@@ -80,7 +81,7 @@ Layout layoutText(std::string_view text, const RECT& rc, UINT format, const Layo
 
   const bool single = (format & DT_SINGLELINE) != 0;
   const bool wrap = (format & DT_WORDBREAK) && !single;
-  const int32_t maxW = rc.right - rc.left;
+  const int64_t maxW = int64_t{rc.right} - rc.left;  // any RECT, without overflow
 
   Layout out;
   auto addLine = [&](size_t a, size_t b) {
@@ -124,7 +125,7 @@ Layout layoutText(std::string_view text, const RECT& rc, UINT format, const Layo
     if ((format & DT_END_ELLIPSIS) && line.width > maxW) {
       const std::string dots = "...";
       size_t k = line.text.size();
-      while (k > 0 && width(std::string_view(line.text).substr(0, k)) + measure(dots) > maxW) --k;
+      while (k > 0 && int64_t{width(std::string_view(line.text).substr(0, k))} + measure(dots) > maxW) --k;
       line.text = line.text.substr(0, k) + dots;
       std::erase_if(line.underline, [&](int32_t u) { return static_cast<size_t>(u) >= k; });
       line.width = width(line.text);
@@ -132,31 +133,33 @@ Layout layoutText(std::string_view text, const RECT& rc, UINT format, const Layo
     widest = std::max(widest, line.width);
   }
 
-  const int32_t step = facts.lineHeight + ((format & DT_EXTERNALLEADING) ? facts.externalLeading : 0);
-  const int32_t total = step * static_cast<int32_t>(out.lines.size());
-  int32_t y0 = rc.top;
+  // Positions are worked out wide and then held to the coordinate range.
+  auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const int64_t step = int64_t{facts.lineHeight} + ((format & DT_EXTERNALLEADING) ? facts.externalLeading : 0);
+  const int64_t total = step * static_cast<int64_t>(out.lines.size());
+  int64_t y0 = rc.top;
   if (single && !(format & DT_CALCRECT)) {
     if (format & DT_BOTTOM)
       y0 = rc.bottom - total;
     else if (format & DT_VCENTER)
-      y0 = rc.top + (rc.bottom - rc.top - total) / 2;
+      y0 = rc.top + (int64_t{rc.bottom} - rc.top - total) / 2;
   }
-  int32_t y = y0;
+  int64_t y = y0;
   for (LayoutLine& line : out.lines) {
     if (format & DT_CENTER)
-      line.x = rc.left + (maxW - line.width) / 2;
+      line.x = held(rc.left + (maxW - line.width) / 2);
     else if (format & DT_RIGHT)
-      line.x = rc.right - line.width;
+      line.x = held(int64_t{rc.right} - line.width);
     else
       line.x = rc.left;
-    line.y = y;
+    line.y = held(y);
     y += step;
   }
 
   out.bounds = rc;
-  out.bounds.right = rc.left + widest;
-  out.bounds.bottom = rc.top + total;
-  out.result = (y0 != rc.top) ? y0 - rc.top + total : total;
+  out.bounds.right = held(int64_t{rc.left} + widest);
+  out.bounds.bottom = held(rc.top + total);
+  out.result = held(y0 - rc.top + total);
   return out;
 }
 

@@ -17,7 +17,11 @@ struct PointD {
 };
 using Quad = std::array<PointD, 4>;
 
-int32_t roundFixed(int64_t v) { return static_cast<int32_t>((v + 0x8000) >> 16); }
+// Device coordinates are held well inside 32 bits, so glyph offsets and box
+// edges added to them cannot overflow; text that far out is never visible.
+constexpr int64_t kFar = int64_t{1} << 30;
+int32_t held(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kFar, kFar)); }
+int32_t heldD(double v) { return static_cast<int32_t>(std::clamp(v, double(-kFar), double(kFar))); }
 
 struct Box {
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
@@ -38,8 +42,7 @@ Box quadBox(const Quad& q) {
   double l = q[0].x, r = q[0].x, t = q[0].y, b = q[0].y;
   for (const PointD& p : q) l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
   Box box;
-  box.add(static_cast<int32_t>(std::floor(l)), static_cast<int32_t>(std::floor(t)),
-          static_cast<int32_t>(std::ceil(r)), static_cast<int32_t>(std::ceil(b)));
+  box.add(heldD(std::floor(l)), heldD(std::floor(t)), heldD(std::ceil(r)), heldD(std::ceil(b)));
   return box;
 }
 
@@ -69,7 +72,8 @@ void fillQuad(Mask& m, const Quad& q) {
 
 }  // namespace
 
-TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view bytes, const INT* dx) {
+TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view bytes, const INT* dx,
+                   const RECT* limit) {
   TextRun run;
   const size_t n = bytes.size();
   std::vector<int64_t> pen(n + 1, 0);
@@ -94,63 +98,76 @@ TextRun renderText(Font& f, int32_t x, int32_t y, UINT align, std::string_view b
     return PointD{x + (u * c + v * s) / 65536.0, y + (-u * s + v * c) / 65536.0};
   };
   auto devicePixel = [&](int64_t u, int64_t v) {
-    return POINT{x + roundFixed(u * c + v * s), y + roundFixed(-u * s + v * c)};
+    return POINT{held(x + ((u * c + v * s + 0x8000) >> 16)), held(y + ((-u * s + v * c + 0x8000) >> 16))};
   };
 
   int64_t endU = (align & TA_CENTER) == TA_CENTER ? 0 : ((align & TA_RIGHT) ? -width : width);
   run.end = devicePixel(endU, 0);
+  if (n == 0) return run;
 
-  // Glyphs at rounded pen positions.
-  struct Placed {
-    const Glyph* g;
-    int32_t x, y;
+  // The cell: the run's extent by the font's height, turned with the text.
+  const double u0 = static_cast<double>(std::min(hx, hx + width)), u1 = static_cast<double>(std::max(hx, hx + width));
+  const double v0 = static_cast<double>(vy - f.tm.tmAscent), v1 = static_cast<double>(vy + f.tm.tmDescent);
+  const Quad cell{device(u0, v0), device(u1, v0), device(u1, v1), device(u0, v1)};
+
+  Box limitBox;
+  if (limit) limitBox.add(limit->left, limit->top, limit->right, limit->bottom);
+  auto clipToLimit = [&](Box b) {
+    if (limit) {
+      b.left = std::max(b.left, limitBox.left), b.top = std::max(b.top, limitBox.top);
+      b.right = std::min(b.right, limitBox.right), b.bottom = std::min(b.bottom, limitBox.bottom);
+    }
+    return b;
   };
-  std::vector<Placed> placed;
-  placed.reserve(n);
+  allocate(run.cell, clipToLimit(quadBox(cell)));
+  if (width != 0) fillQuad(run.cell, cell);
+  if (limit && limitBox.empty()) return run;
+
+  // Glyphs that cannot reach the limit are not even rendered: none strays
+  // further from its origin than the widest glyph plus the cell height.
+  const int32_t reach = f.tm.tmMaxCharWidth + f.tm.tmHeight + 2;
+  struct Placed {
+    const Glyph* g = nullptr;
+    int32_t x = 0, y = 0;
+  };
+  std::vector<Placed> placed(n);
+  std::vector<Glyph> scratch(n);  // holds glyphs too large for the cache
   Box inkBox;
   for (size_t i = 0; i < n; ++i) {
-    const Glyph& g = glyph(f, static_cast<uint8_t>(bytes[i]));
     POINT o = devicePixel(hx + pen[i], vy);
-    Placed p{&g, o.x + g.left, o.y - g.top};
-    inkBox.add(p.x, p.y, p.x + g.width, p.y + g.height);
-    placed.push_back(p);
+    if (limit && (o.x + reach <= limitBox.left || o.x - reach >= limitBox.right || o.y + reach <= limitBox.top ||
+                  o.y - reach >= limitBox.bottom))
+      continue;
+    const Glyph& g = glyph(f, static_cast<uint8_t>(bytes[i]), scratch[i]);
+    placed[i] = Placed{&g, o.x + g.left, o.y - g.top};
+    inkBox.add(placed[i].x, placed[i].y, placed[i].x + g.width, placed[i].y + g.height);
   }
-
-  // Underline and strike-out as bands across the whole run.
   std::vector<Quad> bands;
   auto band = [&](double top, double thickness) {
-    double u0 = static_cast<double>(hx), u1 = static_cast<double>(hx + width);
-    double v0 = static_cast<double>(vy) + top, v1 = v0 + thickness;
-    bands.push_back({device(u0, v0), device(u1, v0), device(u1, v1), device(u0, v1)});
+    double w0 = static_cast<double>(hx), w1 = static_cast<double>(hx + width);
+    double b0 = static_cast<double>(vy) + top, b1 = b0 + thickness;
+    bands.push_back({device(w0, b0), device(w1, b0), device(w1, b1), device(w0, b1)});
+    Box bb = quadBox(bands.back());
+    inkBox.add(bb.left, bb.top, bb.right, bb.bottom);
   };
-  if (width > 0 && f.lf.lfUnderline)
-    band(f.underlinePos - f.underlineThickness / 2, f.underlineThickness);
+  if (width > 0 && f.lf.lfUnderline) band(f.underlinePos - f.underlineThickness / 2, f.underlineThickness);
   if (width > 0 && f.lf.lfStrikeOut) band(-f.strikePos, f.strikeThickness);
-  for (const Quad& q : bands) {
-    Box b = quadBox(q);
-    inkBox.add(b.left, b.top, b.right, b.bottom);
-  }
 
-  allocate(run.ink, inkBox);
+  allocate(run.ink, clipToLimit(inkBox));
+  Mask& m = run.ink;
+  if (m.bits.empty()) return run;
   for (const Placed& p : placed) {
+    if (!p.g) continue;
     const Glyph& g = *p.g;
-    for (int32_t r = 0; r < g.height; ++r) {
-      size_t dst = static_cast<size_t>(p.y + r - run.ink.top) * static_cast<size_t>(run.ink.width) +
-                   static_cast<size_t>(p.x - run.ink.left);
+    const int32_t r0 = std::max(0, m.top - p.y), r1 = std::min(g.height, m.top + m.height - p.y);
+    const int32_t c0 = std::max(0, m.left - p.x), c1 = std::min(g.width, m.left + m.width - p.x);
+    for (int32_t r = r0; r < r1; ++r) {
+      uint8_t* dst = m.bits.data() + static_cast<size_t>(p.y + r - m.top) * static_cast<size_t>(m.width);
       const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.width);
-      for (int32_t col = 0; col < g.width; ++col) run.ink.bits[dst + static_cast<size_t>(col)] |= src[col];
+      for (int32_t col = c0; col < c1; ++col) dst[p.x + col - m.left] |= src[col];
     }
   }
-  for (const Quad& q : bands) fillQuad(run.ink, q);
-
-  // The cell: the run's width by the font's height, turned with the text.
-  if (width != 0) {
-    double u0 = static_cast<double>(std::min(hx, hx + width)), u1 = static_cast<double>(std::max(hx, hx + width));
-    double v0 = static_cast<double>(vy - f.tm.tmAscent), v1 = static_cast<double>(vy + f.tm.tmDescent);
-    Quad q{device(u0, v0), device(u1, v0), device(u1, v1), device(u0, v1)};
-    allocate(run.cell, quadBox(q));
-    fillQuad(run.cell, q);
-  }
+  for (const Quad& q : bands) fillQuad(m, q);
   return run;
 }
 

@@ -32,16 +32,7 @@ Timers& timers() {
   return t;
 }
 
-const HWND kThreadOnly{0xFFFFFFFFu};
-
-bool matches(const Timer& t, HWND filter) {
-  if (!filter) return true;
-  if (filter == kThreadOnly) return !t.hwnd;
-  if (!t.hwnd) return false;
-  Window* f = lookup(filter, 0);
-  Window* w = lookup(t.hwnd, 0);
-  return f && w && isDescendant(f, w);
-}
+bool matches(const Timer& t, HWND filter) { return filterMatches(t.hwnd, filter); }
 
 }  // namespace
 

@@ -20,8 +20,6 @@ extern void (*fillRectHook)(HDC hdc, const RECT* rect, HBRUSH brush);
 // The bounding box of a region; false for a bad region. Without the hook
 // InvalidateRgn invalidates the whole client area.
 extern bool (*regionBoundsHook)(HRGN region, RECT* bounds);
-// The stock brush of a system colour.
-extern HBRUSH (*sysColorBrushHook)(int index);
 // Told of each window just before its handle goes stale, so that its DCs
 // and backing store can be freed.
 extern void (*windowDestroyedHook)(HWND hwnd);

@@ -111,6 +111,13 @@ void forEachWindow(void (*fn)(Window*, void*), void* ctx);
 bool isVisibleTree(const Window* w);  // visible together with all its ancestors
 bool isEnabledTree(const Window* w);
 
+// The window filter of GetMessageA and PeekMessageA that takes only thread
+// messages.
+inline constexpr HWND kThreadMessagesOnly{0xFFFFFFFFu};
+// Whether a message for `target` passes a window filter: NULL takes all, a
+// window takes itself and its descendants.
+bool filterMatches(HWND target, HWND filter);
+
 // Queue services used by the input, timer and paint modules.
 void queueInput(const MSG& msg, int vk = 0, bool keyDown = false);
 // Lets the display deliver input, as a poll of the queue would; for calls

@@ -169,3 +169,24 @@ PLATFORM_API HFONT CreateFontIndirectA(const LOGFONTA* lf);
 // name order; ends early when the callback returns 0.  Returns the last
 // callback result, 0 when nothing was enumerated or the DC is invalid.
 PLATFORM_API int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM lParam);
+
+// Metrics and measuring in the DC's selected font.
+PLATFORM_API BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm);
+// Width is the sum of the characters' advances; height the font's cell.
+PLATFORM_API BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size);
+PLATFORM_API BOOL GetCharWidth32A(HDC hdc, UINT first, UINT last, INT* widths);
+
+// Text output.  The reference point is interpreted by the DC's alignment
+// (top-left of the first cell by default); the ink takes the text colour and
+// an OPAQUE background fills the cell box in the background colour.
+PLATFORM_API UINT SetTextAlign(HDC hdc, UINT align);
+PLATFORM_API UINT GetTextAlign(HDC hdc);
+PLATFORM_API BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);
+// dx: one advance per byte, or NULL for the font's.  ETO_OPAQUE fills rc in
+// the background colour; ETO_CLIPPED keeps the text inside rc.
+PLATFORM_API BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count,
+                              const INT* dx);
+// Formatted text in rc; count -1 means NUL-terminated.  Returns the text's
+// height (from rc's top to its bottom with DT_VCENTER or DT_BOTTOM); with
+// DT_CALCRECT sets rc's right and bottom and draws nothing.
+PLATFORM_API int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format);

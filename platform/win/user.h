@@ -714,7 +714,7 @@ PLATFORM_API void Sleep(DWORD milliseconds);
 PLATFORM_API int GetSystemMetrics(int index);
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID value, UINT winIni);
 PLATFORM_API DWORD GetSysColor(int index);
-PLATFORM_API HBRUSH GetSysColorBrush(int index);
+// GetSysColorBrush is GDI's (gdi.h): one stock brush per colour above.
 PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 
@@ -724,3 +724,5 @@ PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
+
+#include "platform/win/mdi.h"  // MDI declarations travel with USER

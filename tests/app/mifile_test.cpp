@@ -2,23 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core_testing.h"
+
 namespace {
 
 class MiFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mifile_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = core_testing::makeTestDir("mifile_");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -76,6 +73,23 @@ TEST_F(MiFileTest, UpdateModeReadsAndWritesBytesUnchanged) {
   f = std::fopen(path.c_str(), "rb");
   EXPECT_EQ(std::fgetc(f), 'Z');
   std::fclose(f);
+}
+
+TEST_F(MiFileTest, TextModeReadsWindowsLineEndsAsPlainOnes) {
+  std::string path = write("t.txt", "a\r\nb\rc");
+  struct Case {
+    const char* mode;
+    std::string bytes;
+  };
+  const Case cases[] = {{"r", "a\nb\rc"}, {"rb", "a\r\nb\rc"}};
+  for (const Case& c : cases) {
+    std::FILE* f = mi_fopen(path.c_str(), static_cast<int32_t>(path.size()), c.mode);
+    ASSERT_NE(f, nullptr);
+    char bytes[16] = {};
+    size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    EXPECT_EQ(std::string(bytes, n), c.bytes) << c.mode;
+    mi_fclose(f);
+  }
 }
 
 TEST_F(MiFileTest, PathIsTakenByItsLengthUpToTheLimit) {

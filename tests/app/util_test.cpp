@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/testing.h"
+
+namespace pt = platform::testing;
+
 namespace {
 
 TEST(Util, ClassifyEveryKindOfDouble) {
@@ -91,6 +95,30 @@ TEST(Util, Utf8ToUtf16IsABoundedByteCopy) {
   EXPECT_EQ(UTF8ToUTF16("ab", 2, one, 1), 1);
   EXPECT_EQ(one[0], 'a');
   EXPECT_EQ(one[1], 'x');
+}
+
+TEST(Util, BadSpecialCodeIsReportedAndChangesNothing) {
+  for (int32_t code : {0, 4, -4}) {
+    pt::clearAnswers();
+    double d = 2.5;
+    fSetSpecial(code, &d);
+    EXPECT_EQ(d, 2.5);
+    ASSERT_EQ(pt::transcript().size(), 1u);
+    EXPECT_EQ(pt::transcript()[0].text, "bad switch in fSetSpecial");
+  }
+}
+
+TEST(Util, TicksCountSixteenMillisecondsFromTheFirstCall) {
+  pt::setClockStep(0);
+  // Start just below the 32-bit wrap of the millisecond clock.
+  pt::advanceClock(0xFFFFFFFFu - 7);
+  EXPECT_EQ(uTicks(), 0u);
+  pt::advanceClock(15);
+  EXPECT_EQ(uTicks(), 0u);
+  pt::advanceClock(1);
+  EXPECT_EQ(uTicks(), 1u);
+  pt::advanceClock(16 * 100);
+  EXPECT_EQ(uTicks(), 101u);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ struct MetricCase {
   LONG weight = FW_NORMAL;
 };
 
+void PrintTo(const MetricCase& c, std::ostream* os) { *os << c.file << " at " << c.height; }
+
 class FontMetrics : public ::testing::TestWithParam<MetricCase> {};
 
 TEST_P(FontMetrics, HeightsAndExtentsFollowTheFace) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -145,6 +146,23 @@ TEST(FontSet, StylesPickTheirOwnFaceWithoutSynthesis) {
   EXPECT_EQ(ch.face, &lone.faces.front());
   EXPECT_TRUE(ch.syntheticBold);
   EXPECT_TRUE(ch.syntheticItalic);
+}
+
+TEST(FontSet, AnEmptyPinnedSetFallsBackToTheSystemFonts) {
+  // Before any font is used in this process: a configuration naming no fonts.
+  std::string conf = std::string(KX_TEST_BIN_DIR) + "/font_set_empty.conf";
+  std::FILE* f = std::fopen(conf.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", f);
+  std::fclose(f);
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  EXPECT_FALSE(pf::families().empty());
+  EXPECT_NE(pf::matchFamily("Arial", 0), nullptr);
+  LOGFONTA lf;
+  lf.lfHeight = -12;
+  HFONT h = CreateFontIndirectA(&lf);
+  EXPECT_TRUE(h);
+  pf::destroy(h);
 }
 
 }  // namespace

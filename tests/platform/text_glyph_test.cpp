@@ -6,6 +6,7 @@
 #include FT_MODULE_H
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/src/font_internal.h"
 #include "platform/win/gdi_text.h"
+#include "platform/win/kernel.h"
 
 namespace {
 
@@ -77,37 +79,70 @@ TEST(TextGlyphs, BytesDrawTheLetterOfTheirCharacterSet) {
     pf::Font& f = *pf::fromHandle(h);
     EXPECT_EQ(pf::codePoint(f, c.byte), c.codePoint);
     pf::Glyph want = freetypeGlyph("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 24, c.codePoint);
-    EXPECT_TRUE(sameGlyph(pf::glyph(f, c.byte), want));
+    pf::Glyph scratch;
+    EXPECT_TRUE(sameGlyph(pf::glyph(f, c.byte, scratch), want));
     EXPECT_TRUE(pf::destroy(h));
   }
+}
+
+TEST(TextGlyphs, MissingStylesAreSynthesised) {
+  LOGFONTA lf;
+  lf.lfHeight = -40;
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT h = CreateFontIndirectA(&lf);
+  ASSERT_TRUE(h);
+  pf::Font& f = *pf::fromHandle(h);
+  auto render = [&](bool bold, bool italic) {
+    f.glyphs.clear();
+    f.choice.syntheticBold = bold;
+    f.choice.syntheticItalic = italic;
+    pf::Glyph scratch;
+    return pf::glyph(f, 'l', scratch);
+  };
+  auto ink = [](const pf::Glyph& g) { return std::count(g.bits.begin(), g.bits.end(), 1); };
+  // Leftmost inked column of a row, relative to the pen.
+  auto leftEdge = [](const pf::Glyph& g, int32_t rowAboveBaseline) {
+    int32_t r = g.top - rowAboveBaseline;
+    for (int32_t c = 0; c < g.width; ++c)
+      if (g.bits[size_t(r * g.width + c)]) return g.left + c;
+    return INT32_MIN;
+  };
+  pf::Glyph plain = render(false, false), bold = render(true, false), italic = render(false, true);
+  EXPECT_GT(ink(bold), ink(plain)) << "a heavier stem";
+  EXPECT_GE(bold.width, plain.width + 1);
+  EXPECT_EQ(bold.height, plain.height);
+  // The slant moves the top of the stem right and leaves its foot in place.
+  EXPECT_GE(leftEdge(italic, 25) - leftEdge(plain, 25), 4);
+  EXPECT_LE(std::abs(leftEdge(italic, 1) - leftEdge(plain, 1)), 1);
+  f.glyphs.clear();
+  EXPECT_TRUE(pf::destroy(h));
 }
 
 TEST(TextGlyphs, DefaultCharSetsFollowTheProcessCodePage) {
-  // Without the kernel's code page the process page is cp1252.
-  for (BYTE cs : {DEFAULT_CHARSET, SHIFTJIS_CHARSET, OEM_CHARSET}) {
-    LOGFONTA lf;
-    lf.lfHeight = -12;
-    lf.lfCharSet = cs;
-    HFONT h = CreateFontIndirectA(&lf);
-    ASSERT_TRUE(h);
-    EXPECT_EQ(pf::fromHandle(h)->codePage, pf::processCodePage()) << int(cs);
-    EXPECT_EQ(pf::codePoint(*pf::fromHandle(h), 0xB1), 0xB1u);
-    EXPECT_TRUE(pf::destroy(h));
+  // The UI's named fonts ask for SHIFTJIS_CHARSET; their bytes are still the
+  // program's own code page.
+  for (UINT page : {1252u, 1251u}) {
+    ASSERT_TRUE(platform::setAnsiCodePage(page));
+    for (BYTE cs : {DEFAULT_CHARSET, SHIFTJIS_CHARSET, OEM_CHARSET}) {
+      LOGFONTA lf;
+      lf.lfHeight = -12;
+      lf.lfCharSet = cs;
+      HFONT h = CreateFontIndirectA(&lf);
+      ASSERT_TRUE(h);
+      const pf::Font& f = *pf::fromHandle(h);
+      EXPECT_EQ(f.codePage, page) << int(cs);
+      EXPECT_EQ(pf::codePoint(f, 0xC0), page == 1251 ? 0x410u : 0xC0u) << int(cs);
+      EXPECT_EQ(f.tm.tmCharSet, page == 1251 ? RUSSIAN_CHARSET : ANSI_CHARSET);
+      EXPECT_TRUE(pf::destroy(h));
+    }
   }
-}
-
-TEST(TextGlyphs, CodePageTablesMapTheIrregularBytes) {
-  struct Case {
-    uint32_t page;
-    uint8_t byte;
-    uint32_t cp;
-  } cases[] = {
-      {1252, 0x41, 0x41},   {1252, 0x80, 0x20AC}, {1252, 0x81, 0x81},   {1252, 0x9F, 0x178},
-      {1252, 0xA0, 0xA0},   {1251, 0x80, 0x402},  {1251, 0x88, 0x20AC}, {1251, 0x98, 0x98},
-      {1251, 0xA8, 0x401},  {1251, 0xB9, 0x2116}, {1251, 0xDF, 0x42F},  {1251, 0xE0, 0x430},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(pf::byteToUnicode(c.page, c.byte), c.cp) << c.page << " 0x" << std::hex << int(c.byte);
+  // Explicit sets do not follow the process page.
+  LOGFONTA lf;
+  lf.lfHeight = -12;
+  HFONT h = CreateFontIndirectA(&lf);
+  EXPECT_EQ(pf::codePoint(*pf::fromHandle(h), 0xC0), 0xC0u);
+  EXPECT_TRUE(pf::destroy(h));
+  platform::setAnsiCodePage(1252);
 }
 
 }  // namespace

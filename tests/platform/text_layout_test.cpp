@@ -29,6 +29,8 @@ struct Case {
   int32_t calcRight;  // bounds.right - bounds.left
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class DrawTextLayout : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DrawTextLayout, LinesHeightAndBounds) {
@@ -102,6 +104,16 @@ TEST(DrawTextLayoutPlacement, AlignmentTabsAndUnderlines) {
                            [&](int32_t x, size_t, std::string_view r) { runs.emplace_back(x, std::string(r)); });
   EXPECT_EQ(runs, (std::vector<std::pair<int32_t, std::string>>{{0, "ab"}, {56, "c"}, {168, "d"}}));
   EXPECT_EQ(w, 175);
+}
+
+TEST(DrawTextLayoutPlacement, ExtremeRectanglesDoNotOverflow) {
+  const RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  pf::Layout l = pf::layoutText("one two", huge, DT_CENTER | DT_WORDBREAK, kFacts, sevenEach);
+  ASSERT_EQ(l.lines.size(), 1u);
+  EXPECT_EQ(l.lines[0].x, -25);  // centred on the origin
+  l = pf::layoutText("x", huge, DT_SINGLELINE | DT_BOTTOM, kFacts, sevenEach);
+  EXPECT_EQ(l.lines[0].y, INT32_MAX - 16);
+  EXPECT_EQ(l.result, INT32_MAX) << "held to the range";
 }
 
 TEST(DrawTextLayoutRealFont, WrapHeightsFollowTheFont) {

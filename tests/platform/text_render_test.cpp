@@ -45,10 +45,10 @@ std::string toPbm(const pf::Mask& m, int32_t w, int32_t h) {
 // Compares with tests/golden/<name>.pbm; KX_UPDATE_GOLDEN=1 rewrites it, a
 // mismatch leaves the actual image beside the test binary.
 void expectGolden(const std::string& name, const pf::Mask& m, int32_t w, int32_t h) {
-  ASSERT_GE(m.left, 0);
-  ASSERT_GE(m.top, 0);
-  ASSERT_LE(m.left + m.width, w) << "the canvas must hold the whole run";
-  ASSERT_LE(m.top + m.height, h);
+  int outside = 0;
+  for (int32_t y = m.top; y < m.top + m.height; ++y)
+    for (int32_t x = m.left; x < m.left + m.width; ++x) outside += m.at(x, y) && (x < 0 || y < 0 || x >= w || y >= h);
+  ASSERT_EQ(outside, 0) << "the canvas must hold the whole run";
   std::string actual = toPbm(m, w, h);
   std::string path = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".pbm";
   if (const char* u = std::getenv("KX_UPDATE_GOLDEN"); u && *u == '1') std::ofstream(path) << actual;
@@ -119,14 +119,18 @@ TEST(TextRender, AdvancesFromDxPlaceEachGlyph) {
   pf::TextRun run = pf::renderText(*f, 10, 10, TA_LEFT | TA_BASELINE, "HIH", dx);
   EXPECT_EQ(run.end.x, 10 + 75);
   EXPECT_EQ(run.cell.width, 75);
-  // The second H stands 35 pixels right of the first.
-  pf::TextRun first = pf::renderText(*f, 10, 10, TA_LEFT | TA_BASELINE, "H", nullptr);
-  pf::TextRun last = pf::renderText(*f, 45, 10, TA_LEFT | TA_BASELINE, "H", nullptr);
-  for (int32_t y = first.ink.top; y < first.ink.top + first.ink.height; ++y)
-    for (int32_t x = first.ink.left; x < first.ink.left + first.ink.width; ++x) {
-      EXPECT_EQ(run.ink.at(x, y), first.ink.at(x, y)) << x << "," << y;
-      EXPECT_EQ(run.ink.at(x + 35, y), last.ink.at(x + 35, y)) << x + 35 << "," << y;
+  // Each glyph stands where its advances put it: 10, 40 and 45.
+  pf::TextRun h1 = pf::renderText(*f, 10, 10, TA_LEFT | TA_BASELINE, "H", nullptr);
+  pf::TextRun i2 = pf::renderText(*f, 40, 10, TA_LEFT | TA_BASELINE, "I", nullptr);
+  pf::TextRun h3 = pf::renderText(*f, 45, 10, TA_LEFT | TA_BASELINE, "H", nullptr);
+  int ink = 0;
+  for (int32_t y = run.ink.top; y < run.ink.top + run.ink.height; ++y)
+    for (int32_t x = run.ink.left; x < run.ink.left + run.ink.width; ++x) {
+      bool want = h1.ink.at(x, y) || i2.ink.at(x, y) || h3.ink.at(x, y);
+      ASSERT_EQ(run.ink.at(x, y), want) << x << "," << y;
+      ink += want;
     }
+  EXPECT_GT(ink, 30);
 }
 
 TEST(TextRender, UnderlineAndStrikeOutSpanTheRun) {
@@ -146,6 +150,42 @@ TEST(TextRender, UnderlineAndStrikeOutSpanTheRun) {
   EXPECT_TRUE(fullRow(b.ink, -f.strikePos));
   EXPECT_FALSE(fullRow(a.ink, under));
   EXPECT_FALSE(fullRow(a.ink, -f.strikePos));
+}
+
+TEST(TextRender, LimitKeepsOnlyTheVisiblePart) {
+  FontHandle f(-40, 300);
+  const RECT limit{30, 10, 70, 40};
+  pf::TextRun full = pf::renderText(*f, 0, 20, TA_LEFT, "Limit", nullptr);
+  pf::TextRun part = pf::renderText(*f, 0, 20, TA_LEFT, "Limit", nullptr, &limit);
+  EXPECT_LE(part.ink.width, 40);
+  EXPECT_LE(part.ink.height, 30);
+  int ink = 0;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 100; ++x) {
+      bool inside = x >= limit.left && x < limit.right && y >= limit.top && y < limit.bottom;
+      ASSERT_EQ(part.ink.at(x, y), inside && full.ink.at(x, y)) << x << "," << y;
+      ASSERT_EQ(part.cell.at(x, y), inside && full.cell.at(x, y)) << x << "," << y;
+      ink += part.ink.at(x, y);
+    }
+  EXPECT_GT(ink, 20);
+
+  // An enormous request is cut to a size whose glyphs can be rendered, and
+  // only the limited part is.
+  FontHandle huge(-1000000);
+  EXPECT_EQ((*huge).tm.tmHeight - (*huge).tm.tmInternalLeading, 4096);
+  const RECT screen{0, 0, 1920, 1080};
+  pf::TextRun big = pf::renderText(*huge, -3000, -2000, TA_LEFT, "Wide text far off", nullptr, &screen);
+  EXPECT_LE(int64_t(big.ink.width) * big.ink.height, 1920 * 1080);
+}
+
+TEST(TextRender, TextAtTheEndsOfTheCoordinateRangeIsSafe) {
+  FontHandle f(-16, 450);
+  const RECT screen{0, 0, 1920, 1080};
+  for (int32_t at : {INT32_MIN, INT32_MAX}) {
+    pf::TextRun run = pf::renderText(*f, at, at, TA_CENTER | TA_BOTTOM, "far away", nullptr, &screen);
+    EXPECT_TRUE(run.ink.bits.empty());
+    EXPECT_TRUE(run.cell.bits.empty());
+  }
 }
 
 TEST(TextRender, EmptyTextAndMissingGlyphsAreHarmless) {

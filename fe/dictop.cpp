@@ -1,0 +1,353 @@
+#include "fe/dictop.h"
+
+#include <algorithm>
+
+#include "fe/array.h"
+#include "fe/class.h"
+#include "fe/dict.h"
+#include "fe/exec.h"
+#include "fe/op.h"
+#include "fe/seqop.h"
+#include "fe/stack.h"
+
+namespace {
+
+FeObj dictForall;
+
+void dictValue(FeDict* d, FeObj* out) {
+  FeObj v{};
+  v.dict = d;
+  v.flags = static_cast<uint16_t>(FeType::Dict);
+  feDup(&v, out);
+}
+
+// The local dictionary when there is one, else the top of the dictionary
+// stack.
+void currentDict(FeObj* out) {
+  if (FeDict* local = feLocalDict()) dictValue(local, out);
+  else feDup(feStackPeek(feDictStack, 0), out);
+}
+
+int pushOp(const FeObj* v) { return fePushCopy(&feOperandStack, v); }
+
+int pushBool(bool b) {
+  FeObj v;
+  feMakeBool(&v, b);
+  return fePushFree(&feOperandStack, &v);
+}
+
+int instMessage(int32_t msg, const FeObj* inst, intptr_t a, intptr_t b) {
+  auto* h = static_cast<ObjHeader*>(inst->inst);
+  int32_t rc = objMeth(h->cls, msg, inst->inst, a, b);
+  return rc >= 0 ? rc : FE_UNIMPLEMENTED;
+}
+
+int checkPath(const FeObj* path) {
+  if (!feIs(path, FeType::Array)) return FE_TYPECHECK;
+  return path->len < 1 ? FE_LENGTHCHECK : 0;
+}
+
+// get of each key of the path from index `from` to `to` (exclusive), starting
+// on a counted copy the caller owns in *cur.
+int walk(FeObj* cur, const FeObj* path, int32_t from, int32_t to) {
+  for (int32_t k = from; k < to; ++k) {
+    FeObj next;
+    int rc = feDictGet(cur, feGetPtr(path, k), &next);
+    feFree(cur);
+    if (rc) {
+      feMakeNull(cur);
+      return rc;
+    }
+    *cur = next;
+  }
+  return 0;
+}
+
+int opDict(int32_t n, FeObj* out) {
+  if (n < 0 || n > FE_ARRAY_MAX) return FE_RANGECHECK;
+  return feMakeDict(out, n);
+}
+
+int opBegin(const FeObj* d) {
+  if (!feIs(d, FeType::Dict)) return FE_TYPECHECK;
+  return fePushCopy(&feDictStack, d);
+}
+
+int opEnd() {
+  if (feStackDepth(feDictStack) <= 2) return FE_DICTSTACKUNDERFLOW;
+  fePopN(feDictStack, 1);
+  return 0;
+}
+
+int opDef() {
+  if (feStackDepth(feOperandStack) < 2) return FE_STACKUNDERFLOW;
+  if (int rc = feDictDef(feStackPeek(feOperandStack, 1), feStackPeek(feOperandStack, 0))) return rc;
+  fePopN(feOperandStack, 2);
+  return 0;
+}
+
+int opStore(const FeObj* key, const FeObj* v) { return feDictStore(key, v); }
+int opLoad(const FeObj* key, FeObj* out) { return feDictLoad(key, out); }
+
+int opWhere(const FeObj* key) {
+  FeDict* d = feDictWhere(key);
+  if (!d) return pushBool(false);
+  if (int rc = feStackReserve(&feOperandStack, 2)) return rc;
+  FeObj v;
+  dictValue(d, &v);
+  fePushFree(&feOperandStack, &v);
+  return pushBool(true);
+}
+
+int opKnown(const FeObj* c, const FeObj* key, int32_t* out) {
+  FeObj v;
+  *out = feDictGet(c, key, &v) == 0;
+  if (*out) feFree(&v);
+  return 0;
+}
+
+int opCurrentDict(FeObj* out) {
+  currentDict(out);
+  return 0;
+}
+
+int opCountDictStack(int32_t* out) {
+  *out = feStackDepth(feDictStack) + (feLocalDict() ? 1 : 0);
+  return 0;
+}
+
+int opDictStack(const FeObj* arr, FeObj* out) {
+  if (!feIs(arr, FeType::Array)) return FE_TYPECHECK;
+  int32_t depth = feStackDepth(feDictStack);
+  FeDict* local = feLocalDict();
+  int32_t n = depth + (local ? 1 : 0);
+  if (arr->len < n) return FE_RANGECHECK;
+  for (int32_t k = 0; k < depth; ++k) {
+    FeObj copy;
+    feDup(feStackEntries(feDictStack) + k, &copy);
+    feArrayPut(arr, k, &copy);
+  }
+  if (local) {
+    FeObj copy;
+    dictValue(local, &copy);
+    feArrayPut(arr, depth, &copy);
+  }
+  return feGetInterval(arr, 0, n, out);
+}
+
+// A new dictionary of the pairs, skipping those whose key is null.
+int fromPairs(const FeObj* pairs, int32_t n, FeObj* out) {
+  if (n % 2) return FE_LENGTHCHECK;
+  feMakeDict(out, std::max(n / 2, FE_DICT_MIN));
+  for (int32_t k = 0; k < n; k += 2) {
+    if (feIs(&pairs[k], FeType::Null)) continue;
+    if (int rc = feDictPut(out, &pairs[k], &pairs[k + 1])) {
+      feFree(out);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+int opADict(const FeObj* arr, FeObj* out) {
+  if (!feIs(arr, FeType::Array)) return FE_TYPECHECK;
+  return fromPairs(feArrElems(arr->arr) + arr->start, arr->len, out);
+}
+
+int opCloseDict(FeObj* out) {
+  int32_t n;
+  if (int rc = feCountToType(feOperandStack, FeType::Mark, &n)) return rc;
+  if (int rc = fromPairs(feStackEntries(feOperandStack) + (feOperandStack->top + 1 - n), n, out)) return rc;
+  fePopN(feOperandStack, n + 1);
+  return 0;
+}
+
+int opMerge(const FeObj* d, const FeObj* source) {
+  if (!feIs(d, FeType::Dict)) return FE_TYPECHECK;
+  if (feIs(source, FeType::Dict)) {
+    FeDict* s = source->dict;
+    for (int32_t k = 0; k < s->cap; ++k) {
+      FeSlot* slot = &s->slots[k];
+      if (feTypeOf(&slot->key) == FeType::Empty) continue;
+      if (int rc = feDictPut(d, &slot->key, &slot->value)) return rc;
+    }
+    return 0;
+  }
+  if (!feIs(source, FeType::Array)) return FE_TYPECHECK;
+  for (int32_t k = 0; k + 1 < source->len; k += 2)
+    if (int rc = feDictPut(d, feGetPtr(source, k), feGetPtr(source, k + 1))) return rc;
+  return 0;
+}
+
+int opMdef(const FeObj* keys) {
+  if (!feIs(keys, FeType::Array)) return FE_TYPECHECK;
+  int32_t n = keys->len;
+  if (feStackDepth(feOperandStack) < n) return FE_STACKUNDERFLOW;
+  for (int32_t k = 0; k < n; ++k)
+    if (int rc = feDictDef(feGetPtr(keys, k), feStackPeek(feOperandStack, n - 1 - k))) return rc;
+  fePopN(feOperandStack, n);
+  return 0;
+}
+
+int opXGet(const FeObj* path, FeObj* out) {
+  if (feIs(path, FeType::Name)) return feDictLoad(path, out);
+  if (int rc = checkPath(path)) return rc;
+  if (int rc = feDictLoad(feGetPtr(path, 0), out)) return rc;
+  return walk(out, path, 1, path->len);
+}
+
+int opXPut(const FeObj* v, const FeObj* path) {
+  if (feIs(path, FeType::Name)) return feDictDef(path, v);
+  if (int rc = checkPath(path)) return rc;
+  if (path->len == 1) return feDictDef(feGetPtr(path, 0), v);
+  FeObj cur;
+  if (int rc = feDictLoad(feGetPtr(path, 0), &cur)) return rc;
+  int rc = walk(&cur, path, 1, path->len - 1);
+  if (rc == 0) rc = feDictPut(&cur, feGetPtr(path, path->len - 1), v);
+  feFree(&cur);
+  return rc;
+}
+
+int opAGet(const FeObj* c, const FeObj* path, FeObj* out) { return feAGet(c, path, out); }
+
+int opAPut(const FeObj* c, const FeObj* path, const FeObj* v) {
+  if (feIs(c, FeType::Instance))
+    return instMessage(objmFeAPut, c, reinterpret_cast<intptr_t>(path), reinterpret_cast<intptr_t>(v));
+  if (int rc = checkPath(path)) return rc;
+  FeObj cur;
+  feDup(c, &cur);
+  int rc = walk(&cur, path, 0, path->len - 1);
+  if (rc == 0) rc = feDictPut(&cur, feGetPtr(path, path->len - 1), v);
+  feFree(&cur);
+  return rc;
+}
+
+// Pushes the value and true, or only false when the lookup failed.
+int pushFound(int rc, FeObj* v) {
+  if (rc) return pushBool(false);
+  if (int r = feStackReserve(&feOperandStack, 2)) {
+    feFree(v);
+    return r;
+  }
+  fePushFree(&feOperandStack, v);
+  return pushBool(true);
+}
+
+int opGetX(const FeObj* c, const FeObj* key) {
+  FeObj v;
+  return pushFound(feDictGet(c, key, &v), &v);
+}
+
+int opAGetX(const FeObj* c, const FeObj* path) {
+  FeObj v;
+  return pushFound(feAGet(c, path, &v), &v);
+}
+
+// An executable result runs in place of the operator; a literal one is a
+// result like any other.
+int loadResult(const FeObj* c, const FeObj* key) {
+  FeObj v;
+  if (int rc = feDictGet(c, key, &v)) return rc;
+  if (!feIsExec(&v)) {
+    if (fePushFree(&feOperandStack, &v)) {
+      feFree(&v);
+      return FE_LIMITCHECK;
+    }
+    return 0;
+  }
+  FeObj* top = feStackPeek(feExecStack, 0);
+  feFree(top);
+  *top = v;
+  feExecChanged();
+  return 0;
+}
+
+int opLoadKey(const FeObj* c, const FeObj* key) { return loadResult(c, key); }
+
+int opDupLoad(const FeObj* c, const FeObj* key) {
+  if (int rc = feStackReserve(&feOperandStack, 2)) return rc;
+  int32_t depth = feStackDepth(feOperandStack);
+  pushOp(c);
+  int rc = loadResult(c, key);
+  // A failed call must leave the operand stack as it found it.
+  if (rc) fePopN(feOperandStack, feStackDepth(feOperandStack) - depth);
+  return rc;
+}
+
+int markDictForall() {
+  if (feStackPeek(feExecStack, 0)->flags & FE_TERMINATED) {
+    fePopN(feExecStack, 4);
+    feExecChanged();
+    return 0;
+  }
+  FeObj* cursor = feStackPeek(feExecStack, 1);
+  FeDict* d = feStackPeek(feExecStack, 3)->dict;
+  int32_t s = cursor->i;
+  while (s < d->cap && feTypeOf(&d->slots[s].key) == FeType::Empty) ++s;
+  if (s >= d->cap) {
+    fePopN(feExecStack, 4);
+    feExecChanged();
+    return 0;
+  }
+  if (int rc = feStackReserve(&feExecStack, 1)) return rc;
+  if (int rc = feStackReserve(&feOperandStack, 2)) return rc;
+  pushOp(&d->slots[s].key);
+  pushOp(&d->slots[s].value);
+  feStackPeek(feExecStack, 1)->i = s + 1;
+  fePushDepthCopy(&feExecStack, 2);
+  feExecChanged();
+  return 0;
+}
+
+}  // namespace
+
+int feAGet(const FeObj* c, const FeObj* path, FeObj* out) {
+  if (feIs(c, FeType::Instance)) {
+    feMakeNull(out);
+    return instMessage(objmFeAGet, c, reinterpret_cast<intptr_t>(path), reinterpret_cast<intptr_t>(out));
+  }
+  if (int rc = checkPath(path)) return rc;
+  feDup(c, out);
+  return walk(out, path, 0, path->len);
+}
+
+int feDictForall(const FeObj* dict, const FeObj* proc) {
+  const FeObj* marker = feLazyMarker<markDictForall>(&dictForall, "@dictforall", FE_LOOP);
+  if (int rc = feStackReserve(&feExecStack, 3)) return rc;
+  FeObj* top = feStackPeek(feExecStack, 0);
+  feDup(dict, top);  // the operator itself is a scalar
+  fePushCopy(&feExecStack, proc);
+  FeObj cursor;
+  feMakeInt(&cursor, 0);
+  fePushFree(&feExecStack, &cursor);
+  fePushCopy(&feExecStack, marker);
+  feExecChanged();
+  return 0;
+}
+
+void feDictOpsInit() {
+  feInstallOpDS<opDict>("dict", "I#O");
+  feInstallOpDS<opBegin>("begin", "O");
+  feInstallOpDS<opEnd>("end", "");
+  feInstallOpDS<opDef>("def", "");
+  feInstallOpDS<opStore>("store", "OO");
+  feInstallOpDS<opLoad>("load", "O#O");
+  feInstallOpDS<opWhere>("where", "O");
+  feInstallOpDS<opKnown>("known", "OO#B");
+  feInstallOpDS<opCurrentDict>("currentdict", "#O");
+  feInstallOpDS<opCountDictStack>("countdictstack", "#I");
+  feInstallOpDS<opDictStack>("dictstack", "O#O");
+  feInstallOpDS<feOpMark>("<<", "");
+  feInstallOpDS<opCloseDict>(">>", "#O");
+  feInstallOpDS<opADict>("adict", "O#O");
+  feInstallOpDS<opMerge>("aMerge", "OO");
+  feInstallOpDS<opMdef>("aMdef", "O");
+  feInstallOpDS<opXGet>("aXGet", "O#O");
+  feInstallOpDS<opXPut>("aXPut", "OO");
+  feInstallOpDS<opAGet>("aget", "OO#O");
+  feInstallOpDS<opAPut>("aput", "OOO");
+  feInstallOpDS<opGetX>("aGetX", "OO");
+  feInstallOpDS<opAGetX>("aAGetX", "OO");
+  feInstallOpDS<opLoadKey>("LOAD", "OO");
+  feInstallOpDS<opDupLoad>("DUPLOAD", "OO");
+}

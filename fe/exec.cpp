@@ -1,0 +1,780 @@
+#include "fe/exec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "fe/array.h"
+#include "fe/console.h"
+#include "fe/dict.h"
+#include "fe/name.h"
+#include "fe/op.h"
+#include "fe/dictop.h"
+#include "fe/seqop.h"
+#include "fe/stack.h"
+#include "fe/string.h"
+#include "platform/win/user.h"
+
+FeScanFn feScanToken;
+FeCloseFn feCloseOnUnwind;
+FeImageReadFn feImageRead;
+FeObj* feExecCurrent;
+FeObj feUserDict;
+FeObj feErrorDict;
+FeObj feErrorState;
+
+namespace {
+
+struct ErrName {
+  int32_t code;
+  const char* name;
+  uint16_t index;  // interned at definition, so raising never interns
+};
+
+struct Markers {
+  FeObj stop, stopped, loop, repeat, rfor, ifor, st, recorderror;
+};
+
+std::vector<ErrName> errNames;
+std::vector<FeObj*> lazyMarkers;
+std::vector<void (*)()> exitHooks;
+Markers mk;
+FeStack* suspended;
+FeObj errorCheck;
+
+constexpr ErrName kErrors[] = {
+    {260, "syntaxerror", 0},      {261, "notanumber", 0},     {262, "unmatchedmark", 0},
+    {263, "stackunderflow", 0},   {265, "undefined", 0},      {266, "dictfull", 0},
+    {267, "rangecheck", 0},       {269, "typecheck", 0},      {270, "limitcheck", 0},
+    {271, "invalidfilename", 0},  {272, "invalidfileaccess", 0}, {273, "ioerror", 0},
+    {274, "undefinedresult", 0},  {275, "unimplemented", 0},  {276, "invalidexit", 0},
+    {279, "invalidaccess", 0},    {277, "interrupt", 0},      {278, "dictstackunderflow", 0},
+    {259, "eof", 0},              {280, "lengthcheck", 0},
+};
+
+bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
+
+FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
+
+void popLocalScope() {
+  if (feLocalStack && feLocalStack->top >= 0) fePopN(feLocalStack, 1);
+}
+
+// Pops the top of the execution stack as an unwind does: a scope it opened
+// is closed, a file it reads is closed.
+void unwindPop() {
+  FeObj v;
+  fePop(feExecStack, &v);
+  if (v.flags & FE_OPENEDSCOPE) popLocalScope();
+  if ((v.flags & FE_CLOSEUNWIND) && feCloseOnUnwind) feCloseOnUnwind(&v);
+  feFree(&v);
+}
+
+// A failed error report must not fail again: a full stack gives up its top
+// entry to make room, without a second overflow report.
+void pushForced(FeStack** var, FeObj* v) {
+  FeStack* s = *var;
+  if (s->top + 1 >= s->cap && s->cap + FE_STACK_STEP > FE_STACK_LIMIT) fePopN(s, 1);
+  if (fePushFree(var, v)) feFree(v);
+}
+
+// Replaces the running operator (a scalar) with a counted copy of v.
+void replaceTop(const FeObj* v) {
+  FeObj* t = execAt(0);
+  feFree(t);
+  feDup(v, t);
+  feExecChanged();
+}
+
+int pushExec(const FeObj* v) { return fePushCopy(&feExecStack, v); }
+
+int stepName(FeObj* e) {
+  FeObj* v = feLookupName(e->u16);
+  if (!v) return FE_UNDEFINED;
+  if (feIsExec(v)) {
+    feDup(v, e);  // the name is a scalar: nothing to release
+  } else {
+    if (fePushCopy(&feOperandStack, v)) return FE_LIMITCHECK;
+    --feExecStack->top;
+  }
+  feExecChanged();
+  return 0;
+}
+
+int stepProc(FeObj* e) {
+  FeArray* body = e->arr;
+  if (e->len != 0 && e->len == body->length && (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) &&
+      !(e->flags & FE_OPENEDSCOPE)) {
+    FeObj scope;
+    if (e->flags & FE_LOCALPROC) feMakeDict(&scope, 4);
+    else feMakeNull(&scope);
+    if (fePushFree(&feLocalStack, &scope)) {
+      feFree(&scope);
+      return FE_LIMITCHECK;
+    }
+    e->flags |= FE_OPENEDSCOPE;
+  }
+  FeObj* elems = feArrElems(body);
+  while (e->len > 0) {
+    const FeObj* el = elems + e->start;
+    if (!feIsExec(el) || feIs(el, FeType::Array)) {
+      if (fePushCopy(&feOperandStack, el)) return FE_LIMITCHECK;
+      ++e->start;
+      --e->len;
+      continue;
+    }
+    FeObj copy;
+    feDup(el, &copy);
+    ++e->start;
+    --e->len;
+    // A failed push leaves the stack unmoved, so e is still the entry.
+    if (fePushFree(&feExecStack, &copy)) {
+      feFree(&copy);
+      --e->start;
+      ++e->len;
+      return FE_LIMITCHECK;
+    }
+    feExecChanged();
+    return 0;
+  }
+  if (e->flags & FE_OPENEDSCOPE) {
+    popLocalScope();
+    e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+  }
+  return 0;
+}
+
+int stepSource(FeObj* e) {
+  if (!feScanToken) return FE_UNIMPLEMENTED;
+  FeObj tok;
+  tok.flags = 0;
+  if (int rc = feScanToken(e, &tok)) return rc;
+  if (tok.flags == 0) return 0;
+  bool emptied = feIs(e, FeType::String) && e->len == 0;
+  if (feIsExec(&tok) && !feIs(&tok, FeType::Array)) {
+    if (emptied) {
+      feFree(e);
+      *e = tok;
+    } else if (fePushFree(&feExecStack, &tok)) {
+      feFree(&tok);
+      return FE_LIMITCHECK;
+    }
+  } else {
+    if (fePushFree(&feOperandStack, &tok)) {
+      feFree(&tok);
+      return FE_LIMITCHECK;
+    }
+    if (emptied) feExecPop();
+  }
+  feExecChanged();
+  return 0;
+}
+
+int moveToOperands(FeObj* e) {
+  if (fePushFree(&feOperandStack, e)) return FE_LIMITCHECK;
+  --feExecStack->top;
+  feExecChanged();
+  return 0;
+}
+
+int step(FeObj* e) {
+  FeType t = feTypeOf(e);
+  if (!feIsExec(e)) return t == FeType::Null ? 0 : moveToOperands(e);
+  switch (t) {
+    case FeType::Name: return stepName(e);
+    case FeType::Array: return stepProc(e);
+    case FeType::Operator: return feOpCall(e);
+    case FeType::String:
+    case FeType::File: return stepSource(e);
+    case FeType::Instance: return (e->flags & FE_CLOSEUNWIND) ? stepSource(e) : moveToOperands(e);
+    case FeType::Null: return 0;
+    default: return moveToOperands(e);
+  }
+}
+
+// A copy of a stack entry did not open the scope its original opened, so
+// running the copy must not close it.
+FeObj* execCopy(const FeObj* e, FeObj* out) {
+  feDup(e, out);
+  out->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+  return out;
+}
+
+// Copies of a stack's entries, bottom first; at most what an array holds.
+void stackArray(FeStack* s, FeObj* out) {
+  int32_t n = std::min(feStackDepth(s), FE_ARRAY_MAX);
+  feMakeArray(out, nullptr, n);
+  FeObj* first = feStackEntries(s) + (s->top + 1 - n);
+  for (int32_t k = 0; k < n; ++k) execCopy(&first[k], feGetPtr(out, k));
+}
+
+// Saves the current execution stack and gives a fresh one; the destructor
+// frees whatever stack is current then (suspend may have swapped it) and
+// restores the saved one, also when an abandon unwinds through the run.
+class FreshRun {
+ public:
+  FreshRun() : saved_(feExecStack), savedCurrent_(feExecCurrent) {
+    feExecStack = nullptr;
+    feStackNew(&feExecStack, FE_STACK_POOLED);
+    localDepth_ = feLocalStack ? feStackDepth(feLocalStack) : 0;
+  }
+  ~FreshRun() {
+    feStackFree(&feExecStack);
+    feExecStack = saved_;
+    feExecCurrent = savedCurrent_;
+    if (std::uncaught_exceptions() > exceptions_) {
+      // Scopes the abandoned run opened have no procedure left to close them.
+      if (feLocalStack) fePopN(feLocalStack, feStackDepth(feLocalStack) - localDepth_);
+      feStackFree(&suspended);
+    }
+  }
+  FreshRun(const FreshRun&) = delete;
+  FreshRun& operator=(const FreshRun&) = delete;
+
+ private:
+  FeStack* saved_;
+  FeObj* savedCurrent_;
+  int32_t localDepth_ = 0;
+  int exceptions_ = std::uncaught_exceptions();
+};
+
+int runFresh(const FeObj* operand, const FeObj* exec) {
+  FreshRun run;
+  if (operand && fePushOpStack(operand)) return FE_LIMITCHECK;
+  pushExec(exec);
+  return feExecLoop(1, nullptr);
+}
+
+int runText(const char* text, bool caught) {
+  FeObj s;
+  if (int rc = feMakeString(&s, text, static_cast<int32_t>(std::strlen(text)))) return rc;
+  s.flags |= FE_EXEC;
+  int rc = caught ? runFresh(&s, &errorCheck) : runFresh(nullptr, &s);
+  feFree(&s);
+  return rc;
+}
+
+// Operators of the executor.
+
+int opIf(int32_t b, const FeObj* proc, int32_t) {
+  if (b) replaceTop(proc);
+  return 0;
+}
+
+int opIfElse(int32_t b, const FeObj* yes, const FeObj* no) {
+  replaceTop(b ? yes : no);
+  return 0;
+}
+
+int opQuit() {
+  PostQuitMessage(0);
+  return 0;
+}
+
+int opLoop(const FeObj* proc) {
+  if (!isProc(proc)) return FE_TYPECHECK;
+  if (int rc = feStackReserve(&feExecStack, 2)) return rc;
+  replaceTop(proc);
+  pushExec(&mk.loop);
+  pushExec(proc);
+  return 0;
+}
+
+int opRepeat(int32_t n, const FeObj* proc) {
+  if (!isProc(proc)) return FE_TYPECHECK;
+  if (n < 0) return FE_RANGECHECK;
+  if (n == 0) return 0;
+  if (int rc = feStackReserve(&feExecStack, 3)) return rc;
+  replaceTop(proc);
+  FeObj count;
+  feMakeInt(&count, n - 1);
+  pushExec(&count);
+  pushExec(&mk.repeat);
+  pushExec(proc);
+  return 0;
+}
+
+int opFor(const FeObj* init, const FeObj* inc, const FeObj* limit, const FeObj* proc) {
+  if (!isProc(proc)) return FE_TYPECHECK;
+  bool ints = feIs(init, FeType::Int) && feIs(inc, FeType::Int) && feIs(limit, FeType::Int);
+  FeObj v[3];
+  const FeObj* given[3] = {limit, inc, init};
+  for (int k = 0; k < 3; ++k) {
+    if (ints) {
+      v[k] = *given[k];
+      continue;
+    }
+    if (!feIs(given[k], FeType::Int) && !feIs(given[k], FeType::Real)) return FE_TYPECHECK;
+    feMakeReal(&v[k], feNumVal(given[k]));
+  }
+  if (int rc = feStackReserve(&feExecStack, 4)) return rc;
+  replaceTop(proc);
+  for (const FeObj& x : v) pushExec(&x);
+  pushExec(ints ? &mk.ifor : &mk.rfor);
+  return 0;
+}
+
+int opExit() {
+  int rc = feUnwind(FE_LOOP | FE_STOPPED, FE_TERMINATED);
+  if (rc == 0) feExecChanged();
+  return rc;
+}
+
+int opStop() {
+  if (feUnwind(FE_STOPPED, FE_TERMINATED | FE_BYSTOP) != 0)
+    while (feExecStack->top >= 0) unwindPop();
+  feExecChanged();
+  return 0;
+}
+
+int opStopped(const FeObj* v) {
+  if (int rc = feStackReserve(&feExecStack, 1)) return rc;
+  replaceTop(&mk.stopped);
+  pushExec(v);
+  return 0;
+}
+
+int opExecStack(const FeObj* arr, FeObj* out) {
+  if (!feIs(arr, FeType::Array)) return FE_TYPECHECK;
+  int32_t n = feStackDepth(feExecStack);
+  if (arr->len < n) return FE_RANGECHECK;
+  FeObj* first = feStackEntries(feExecStack);
+  FeObj copy;
+  for (int32_t k = 0; k < n; ++k) feArrayPut(arr, k, execCopy(&first[k], &copy));
+  return feGetInterval(arr, 0, n, out);
+}
+
+int opCountExecStack(int32_t* out) {
+  *out = feStackDepth(feExecStack);
+  return 0;
+}
+
+int opExec(const FeObj* v) {
+  if (feIsExec(v)) replaceTop(v);
+  else fePushOpStack(v);
+  return 0;
+}
+
+int opSuspend(const FeObj* text) {
+  if (!feIs(text, FeType::String)) return FE_TYPECHECK;
+  feExecPop();
+  // Only one run can wait; an older one is given up rather than leaked.
+  feStackFree(&suspended);
+  suspended = feExecStack;
+  feExecStack = nullptr;
+  feStackNew(&feExecStack, FE_STACK_POOLED);
+  FeObj s;
+  feDup(text, &s);
+  s.flags |= FE_EXEC;
+  fePushFree(&feExecStack, &s);
+  feExecLoop(1, nullptr);
+  feExecChanged();
+  return 0;
+}
+
+int opResume() {
+  if (!suspended) return FE_RANGECHECK;
+  feStackFree(&feExecStack);
+  feExecStack = suspended;
+  suspended = nullptr;
+  feExecChanged();
+  return 0;
+}
+
+int opHandleError() {
+  const FeObj* h = nullptr;
+  FeObj key;
+  if (feIs(&feErrorDict, FeType::Dict) && feMakeName(&key, "handleerror", 11) == 0)
+    h = feDictFindValue(feErrorDict.dict, &key);
+  if (!h) return FE_UNDEFINED;
+  replaceTop(h);
+  return 0;
+}
+
+int errorGet(const char* name, FeObj* out) {
+  if (!feIs(&feErrorState, FeType::Dict)) return FE_UNDEFINED;
+  return feDictGetName(&feErrorState, name, out);
+}
+
+int printEntry(const char* name) {
+  FeObj v;
+  if (int rc = errorGet(name, &v)) return rc;
+  int rc = fePrint(&v, 0);
+  feFree(&v);
+  return rc;
+}
+
+// errordict's handleerror: prints the recorded error once.
+int opPrintError() {
+  FeObj flag;
+  if (errorGet("newerror", &flag) != 0) return 0;
+  if (!feIs(&flag, FeType::Bool) || !feValBool(&flag)) return 0;
+  feMakeBool(&flag, 0);
+  feDictPutName(&feErrorState, "newerror", &flag);
+  fePrintf("%s[ Error: ", "%%");
+  if (int rc = printEntry("errorname")) return rc;
+  fePrintf("; OffendingCommand: ");
+  if (int rc = printEntry("command")) return rc;
+  fePrintf(" ]%s\r", "%%");
+  return 0;
+}
+
+void putError(const char* name, const FeObj* v) {
+  if (feIs(&feErrorState, FeType::Dict)) feDictPutName(&feErrorState, name, v);
+}
+
+void putStack(const char* name, FeStack* s) {
+  FeObj a;
+  stackArray(s, &a);
+  putError(name, &a);
+  feFree(&a);
+}
+
+// Never fails: a failing recorder would be raised again, forever.
+int opRecordError(const FeObj* command, const FeObj* name) {
+  FeObj t;
+  feMakeBool(&t, 1);
+  putError("newerror", &t);
+  putError("command", command);
+  putError("errorname", name);
+  putStack("ostack", feOperandStack);
+  putStack("dstack", feDictStack);
+  putStack("estack", feExecStack);
+  replaceTop(&mk.stop);
+  return 0;
+}
+
+int markLoop() {
+  FeObj* m = execAt(0);
+  if (m->flags & FE_TERMINATED) {
+    fePopN(feExecStack, 2);
+  } else {
+    if (int rc = fePushDepthCopy(&feExecStack, 1)) return rc;
+  }
+  feExecChanged();
+  return 0;
+}
+
+int markRepeat() {
+  if (execAt(0)->flags & FE_TERMINATED) {
+    fePopN(feExecStack, 3);
+    feExecChanged();
+    return 0;
+  }
+  if (int rc = feStackReserve(&feExecStack, 1)) return rc;
+  FeObj* counter = execAt(1);
+  if (--counter->i >= 0) pushExec(execAt(2));
+  else fePopN(feExecStack, 3);
+  feExecChanged();
+  return 0;
+}
+
+// Shared tail of the two for markers: pushes the counter's old value and the
+// procedure once the step has been decided.
+int forStep(bool go, const FeObj* value) {
+  if (!go) {
+    fePopN(feExecStack, 5);
+    feExecChanged();
+    return 0;
+  }
+  if (fePushOpStack(value)) return FE_LIMITCHECK;
+  pushExec(execAt(4));
+  feExecChanged();
+  return 0;
+}
+
+int markIFor() {
+  if (execAt(0)->flags & FE_TERMINATED) return forStep(false, nullptr);
+  if (int rc = feStackReserve(&feExecStack, 1)) return rc;
+  FeObj* counter = execAt(1);
+  int32_t c = counter->i, inc = execAt(2)->i, limit = execAt(3)->i;
+  bool go = inc >= 0 ? c <= limit : c >= limit;
+  FeObj value;
+  feMakeInt(&value, c);
+  if (int rc = forStep(go, &value); rc || !go) return rc;
+  // A counter stepping past the integer range has passed any limit. The
+  // procedure now sits above the marker and the counter.
+  int64_t next = static_cast<int64_t>(c) + inc;
+  if (next > INT32_MAX || next < INT32_MIN) execAt(1)->flags |= FE_TERMINATED;
+  else execAt(2)->i = static_cast<int32_t>(next);
+  return 0;
+}
+
+int markRFor() {
+  if (execAt(0)->flags & FE_TERMINATED) return forStep(false, nullptr);
+  if (int rc = feStackReserve(&feExecStack, 1)) return rc;
+  FeObj* counter = execAt(1);
+  double c = counter->r, inc = execAt(2)->r, limit = execAt(3)->r;
+  bool go = inc >= 0 ? !(c > limit) : c >= limit;
+  double next = c + inc;
+  FeObj value;
+  feMakeReal(&value, next - inc);
+  if (int rc = forStep(go, &value); rc || !go) return rc;
+  execAt(2)->r = next;  // the procedure now sits above the counter
+  return 0;
+}
+
+int markStopped() {
+  FeObj b;
+  feMakeBool(&b, (execAt(0)->flags & FE_TERMINATED) != 0);
+  return fePushOpStack(&b) ? FE_LIMITCHECK : 0;
+}
+
+int markSt() {
+  fePopN(feExecStack, 2);
+  feExecChanged();
+  return 0;
+}
+
+template <auto F>
+void makeMarker(FeObj* v, const char* name, uint16_t bits) {
+  feMakeOp<F>(v, name, static_cast<int32_t>(std::strlen(name)), "");
+  v->flags |= static_cast<uint16_t>(FE_EXEC | bits);
+}
+
+void makeDicts() {
+  feMakeDict(&feSystemDict, 800);
+  feMakeDict(&feUserDict, 2000);
+  feMakeDict(&feErrorDict, 20);
+  feMakeDict(&feErrorState, 10);
+}
+
+void defineConstants() {
+  FeObj v;
+  feMakeNull(&v);
+  feDictPutName(&feSystemDict, "null", &v);
+  feMakeBool(&v, 1);
+  feDictPutName(&feSystemDict, "true", &v);
+  feMakeBool(&v, 0);
+  feDictPutName(&feSystemDict, "false", &v);
+  feDictPutName(&feSystemDict, "systemdict", &feSystemDict);
+  feDictPutName(&feSystemDict, "userdict", &feUserDict);
+  feDictPutName(&feSystemDict, "errordict", &feErrorDict);
+  feDictPutName(&feSystemDict, "$error", &feErrorState);
+}
+
+// errorcheck is {stopped {handleerror} if}, built here so that it needs no
+// scanner.
+void defineErrorCheck() {
+  FeObj inner, outer, elems[3];
+  FeObj handle;
+  feMakeNameX(&handle, "handleerror");
+  feMakeArray(&inner, &handle, 1);
+  inner.flags |= FE_EXEC;
+  feMakeNameX(&elems[0], "stopped");
+  elems[1] = inner;
+  feMakeNameX(&elems[2], "if");
+  feMakeArray(&outer, elems, 3);
+  outer.flags |= FE_EXEC;
+  feDictPutName(&feSystemDict, "errorcheck", &outer);
+  feFree(&outer);
+}
+
+void lookupDicts() {
+  feDictGetName(&feSystemDict, "userdict", &feUserDict);
+  feDictGetName(&feSystemDict, "errordict", &feErrorDict);
+  feDictGetName(&feSystemDict, "$error", &feErrorState);
+}
+
+}  // namespace
+
+int feStackReserve(FeStack** var, int32_t n) {
+  while ((*var)->top + n >= (*var)->cap)
+    if (int rc = feStackGrow(var)) return rc;
+  return 0;
+}
+
+int feDefError(int32_t code, const char* name) {
+  uint16_t index = feNameIntern(name, static_cast<int32_t>(std::strlen(name)));
+  errNames.push_back({code, name, index});
+  return static_cast<int>(errNames.size());
+}
+
+const char* feErrorName(int32_t code) {
+  for (const ErrName& e : errNames)
+    if (e.code == code) return e.name;
+  return nullptr;
+}
+
+void feRaise(int32_t code) {
+  FeObj offending;
+  feMakeNull(&offending);
+  if (feExecStack && feExecStack->top >= 0) {
+    fePop(feExecStack, &offending);
+    if (offending.flags & FE_OPENEDSCOPE) {
+      popLocalScope();
+      offending.flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+    }
+  }
+  feExecChanged();
+  FeObj key;
+  feMakeInt(&key, code);
+  for (const ErrName& e : errNames) {
+    if (e.code != code) continue;
+    if (e.index) feMakeNameIdx(&key, e.index);
+    break;
+  }
+  const FeObj* handler = feIs(&feErrorDict, FeType::Dict) ? feDictFindValue(feErrorDict.dict, &key) : nullptr;
+  pushForced(&feOperandStack, &offending);
+  if (!handler) pushForced(&feOperandStack, &key);
+  if (!feExecStack) return;  // raised outside any run: nothing to unwind
+  FeObj next;
+  feDup(handler ? handler : &mk.recorderror, &next);
+  pushForced(&feExecStack, &next);
+}
+
+int feUnwind(uint16_t mask, uint16_t bits) {
+  FeObj* e = feStackEntries(feExecStack);
+  int32_t at = feExecStack->top;
+  while (at >= 0 && !(e[at].flags & mask)) --at;
+  if (at < 0) return FE_INVALIDEXIT;
+  e[at].flags |= bits;
+  while (feExecStack->top > at) unwindPop();
+  return 0;
+}
+
+const FeObj* feStopMarker() { return &mk.stop; }
+
+int feExecLoop(int32_t depth, uint16_t* outFlags) {
+  if (depth < 1) depth = 1;
+  struct Restore {
+    FeObj* saved = feExecCurrent;
+    ~Restore() { feExecCurrent = saved; }
+  } restore;
+  int result = 0;
+  bool finished = false;
+  uint16_t finishedFlags = 0;
+  while (feExecStack && feExecStack->top + 1 >= depth) {
+    FeObj* e = feStackEntries(feExecStack) + feExecStack->top;
+    feExecCurrent = e;
+    int rc = step(e);
+    finished = false;
+    if (rc) {
+      feRaise(rc);
+      result = rc;
+    } else if (feExecCurrent) {
+      finishedFlags = feExecCurrent->flags;
+      finished = true;
+      feExecPop();
+    }
+  }
+  if (outFlags) {
+    const FeObj* top = feExecStack ? feExecTop() : nullptr;
+    *outFlags = finished ? finishedFlags : top ? top->flags : 0;
+  }
+  return result;
+}
+
+int feExecute(const char* text) { return runText(text, false); }
+int feExecuteX(const char* text) { return runText(text, true); }
+int feExecObj(const FeObj* v) { return runFresh(nullptr, v); }
+int feExecObjX(const FeObj* v) { return runFresh(v, &errorCheck); }
+
+void feExecReset() {
+  feStackFree(&feExecStack);
+  feStackFree(&suspended);
+  feExecCurrent = nullptr;
+}
+
+void feExecOpsInit() {
+  feInstallOpDS<opIf>("if", "BOI<0>");
+  feInstallOpDS<opIfElse>("ifelse", "BOO");
+  feInstallOpDS<opQuit>("quit", "!");
+  feInstallOpDS<opLoop>("loop", "O");
+  feInstallOpDS<opRepeat>("repeat", "IO");
+  feInstallOpDS<opFor>("for", "OOOO");
+  feInstallOpDS<opExit>("exit", "");
+  feInstallOpDS<opStop>("stop", "");
+  feInstallOpDS<opStopped>("stopped", "O");
+  feInstallOpDS<opExecStack>("execstack", "O#O");
+  feInstallOpDS<opCountExecStack>("countexecstack", "#I");
+  feInstallOpDS<opExec>("exec", "O");
+  feInstallOpDS<opSuspend>("suspend", "O");
+  feInstallOpDS<opResume>("resume", "");
+  feInstallOpDS<opHandleError>("handleerror", "");
+}
+
+void feTrackMarker(FeObj* v) { lazyMarkers.push_back(v); }
+
+int feInit(const char* imagePath, int32_t length) {
+  feConsoleReset();
+  feStacksInit();
+  int result = 0;
+  bool fresh = true;
+  if (imagePath) {
+    result = feImageRead ? feImageRead(imagePath, length) : FE_IOERROR;
+    if (result == 0) {
+      fresh = false;
+      lookupDicts();
+    } else {
+      char text[80];
+      if (result == FE_LIMITCHECK) std::snprintf(text, sizeof text, "FInsufficient memory to load");
+      else std::snprintf(text, sizeof text, "WCannot find or read *.FEB file [%d]", result);
+      feHooks.message(text);
+    }
+  }
+  if (fresh) makeDicts();
+  feEnterOps = fresh;
+  fePushCopy(&feDictStack, &feSystemDict);
+  fePushCopy(&feDictStack, &feUserDict);
+
+  feExecOpsInit();
+  feSeqOpsInit();
+  feDictOpsInit();
+  feConsoleOpsInit();
+
+  if (fresh) defineConstants();
+  for (const ErrName& e : kErrors) feDefError(e.code, e.name);
+  feInstallOpDict<opPrintError>(&feErrorDict, "handleerror", "");
+  feMakeOp<opRecordError>(&mk.recorderror, "recorderror", 11, "OO");
+  mk.recorderror.flags |= FE_EXEC;
+  makeMarker<opStop>(&mk.stop, "stop", 0);
+  makeMarker<markStopped>(&mk.stopped, "@stopped", FE_STOPPED);
+  makeMarker<markLoop>(&mk.loop, "@loop", FE_LOOP);
+  makeMarker<markRepeat>(&mk.repeat, "@repeat", FE_LOOP);
+  makeMarker<markRFor>(&mk.rfor, "@rfor", FE_LOOP);
+  makeMarker<markIFor>(&mk.ifor, "@ifor", FE_LOOP);
+  makeMarker<markSt>(&mk.st, "@st", 0);
+  if (fresh) defineErrorCheck();
+  feDictGetName(&feSystemDict, "errorcheck", &errorCheck);
+  feEnterOps = true;
+  return result;
+}
+
+int feInitFresh() { return feInit(nullptr, 0); }
+
+void feClose() {
+  feExecReset();
+  feConsoleReset();
+  feFree(&errorCheck);
+  feMakeNull(&errorCheck);
+  // systemdict holds itself and the others, and $error holds copies of the
+  // dictionary stack: emptying the values first breaks those cycles.
+  FeObj* dicts[] = {&feSystemDict, &feUserDict, &feErrorDict, &feErrorState};
+  for (FeObj* d : dicts) {
+    if (!feIs(d, FeType::Dict)) continue;
+    for (int32_t k = 0; k < d->dict->cap; ++k) {
+      FeObj* v = &d->dict->slots[k].value;
+      if (feTypeOf(&d->dict->slots[k].key) == FeType::Empty) continue;
+      feFree(v);
+      feMakeNull(v);
+    }
+  }
+  for (FeObj* d : dicts) {
+    feFree(d);
+    feMakeNull(d);
+  }
+  feStacksClose();
+  for (FeObj* m : lazyMarkers) m->flags = 0;
+  lazyMarkers.clear();
+  errNames.clear();
+  mk = Markers{};
+  feOpTableFree();
+  feNameClose();
+}
+
+int feAddExitHook(void (*hook)()) {
+  exitHooks.push_back(hook);
+  return static_cast<int>(exitHooks.size());
+}

@@ -1,0 +1,97 @@
+// The executor: runs the execution stack, raises errors through errordict,
+// runs script from native code on fresh execution stacks, and starts and
+// closes the interpreter.
+#pragma once
+
+#include <cstdint>
+
+#include "fe/obj.h"
+#include "fe/op.h"
+
+// Reads one token from a source on the execution stack (a string, a file or
+// a character-stream instance), advancing the source in place. Returns 0 with
+// *token set (a value whose reference passes to the caller), or 0 with
+// token->flags == 0 at the end of the text, or an error code. The scanner
+// sets this; until then running text fails with 275 (unimplemented).
+using FeScanFn = int (*)(FeObj* source, FeObj* token);
+extern FeScanFn feScanToken;
+
+// Closes the file an unwound entry with the close-on-unwind flag holds. The
+// file module sets it; until then unwinding only releases the value.
+using FeCloseFn = void (*)(FeObj* file);
+extern FeCloseFn feCloseOnUnwind;
+
+// Reads the compiled image at start-up (0 on success). The image module sets
+// it; without it a path given to feInit counts as an unreadable image.
+using FeImageReadFn = int (*)(const char* path, int32_t length);
+extern FeImageReadFn feImageRead;
+
+// The entry being executed in this step. A handler that changes the
+// execution stack under it clears it (feExecChanged), so that the executor
+// does not pop the entry as finished.
+extern FeObj* feExecCurrent;
+inline void feExecChanged() { feExecCurrent = nullptr; }
+
+// The interpreter's dictionaries (null values before feInit).
+extern FeObj feUserDict;
+extern FeObj feErrorDict;
+extern FeObj feErrorState;  // $error
+
+// Error names: the first pair with a code wins.
+int feDefError(int32_t code, const char* name);
+// The name of an error code, or null when it has none.
+const char* feErrorName(int32_t code);
+
+// Runs NUL-terminated script text on a fresh execution stack; the last error
+// raised (0 if none).
+int feExecute(const char* text);
+// The same under errorcheck: errors are printed and otherwise swallowed.
+int feExecuteX(const char* text);
+// Runs a counted copy of any value on a fresh execution stack.
+int feExecObj(const FeObj* v);
+// The same under errorcheck.
+int feExecObjX(const FeObj* v);
+// Runs the current execution stack until it holds fewer than depth entries
+// (at least 1). *outFlags (may be null) receives the flags of the entry the
+// last step finished, or of the top entry when the last step changed the
+// stack: 0x80 tells a native caller that exit or stop ended its procedure,
+// 0x2000 that it was stop (the caller then pushes the stop marker again).
+int feExecLoop(int32_t depth, uint16_t* outFlags);
+// Raises an error as the executor does for a failed step.
+void feRaise(int32_t code);
+// Runs "start" when it is defined.
+void feRunStart();
+// Unwinds the execution stack to the nearest entry with any bit of mask,
+// setting bits on it; 276 when there is none.
+int feUnwind(uint16_t mask, uint16_t bits);
+// Makes sure n more entries fit on a stack without growing it in between;
+// 270 when they cannot.
+int feStackReserve(struct FeStack** var, int32_t n);
+
+// The stop marker, for native callers that pass a stop on.
+const FeObj* feStopMarker();
+
+// After an abandon reached the main loop: frees every execution stack and
+// the suspended one, so that the next run starts clean.
+void feExecReset();
+
+int feInit(const char* imagePath, int32_t length);
+int feInitFresh();
+void feClose();
+int feAddExitHook(void (*hook)());
+
+// Registers the executor's operators.
+void feExecOpsInit();
+
+// Control markers that live only on the execution stack, made on first use
+// and forgotten when the interpreter closes.
+void feTrackMarker(FeObj* v);
+template <auto F>
+const FeObj* feLazyMarker(FeObj* v, const char* name, uint16_t bits) {
+  if (v->flags == 0) {
+    if (feMakeOp<F>(v, name, static_cast<int32_t>(__builtin_strlen(name)), "") != 0) return v;
+    v->flags |= static_cast<uint16_t>(FE_EXEC | bits);
+    feTrackMarker(v);
+  }
+  return v;
+}

@@ -1,0 +1,32 @@
+#include "fe/script.h"
+
+#include <cstdio>
+
+#include "fe/dict.h"
+#include "fe/exec.h"
+#include "fe/name.h"
+#include "fe/stack.h"
+
+int feProcRun(const char* name) {
+  FeObj proc;
+  if (int rc = feMakeNameX(&proc, name)) return rc;
+  return feExecObjX(&proc);
+}
+
+int feProcRunWith(const char* name, const FeObj* operand) {
+  if (fePushOpStack(operand)) return FE_LIMITCHECK;
+  return feProcRun(name);
+}
+
+int feProcRunInt(const char* format, int32_t n) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, static_cast<int>(n));
+  return feExecuteX(text);
+}
+
+void feRunStart() {
+  FeObj key, v;
+  if (feMakeName(&key, "start", 5) != 0 || feDictLoad(&key, &v) != 0) return;
+  feExecObj(&v);
+  feFree(&v);
+}

@@ -1,0 +1,51 @@
+// Every script procedure the program runs by name, in one place. Each runs
+// on a fresh execution stack under errorcheck, so an error inside it ends
+// that run only and is printed.
+#pragma once
+
+#include <cstdint>
+
+#include "fe/obj.h"
+
+namespace feproc {
+// Procedures run without operands.
+inline constexpr const char* kPostToolPalette = "aPostToolPalette";
+inline constexpr const char* kZoomAll = "aZoomAll";
+inline constexpr const char* kModeSelectSetup = "aModeSelectSetup";
+inline constexpr const char* kObjScratchReset = "aObjScratchReset";
+inline constexpr const char* kAutoSaveSave = "autoSaveSave";
+inline constexpr const char* kAutoSaveAs = "aAutoSaveAs";
+inline constexpr const char* kClearSelection = "aClearSelection";
+inline constexpr const char* kDocToolType = "aDocToolType";
+inline constexpr const char* kInstallDelFlags = "InstallDelFlags";
+inline constexpr const char* kGetSelTypeNameArray = "aGetSelTypeNameArray";
+inline constexpr const char* kGetSelTypeNameArrayDel = "aGetSelTypeNameArrayDel";
+inline constexpr const char* kColMaskListUpdate = "aColMaskListUpdate";
+inline constexpr const char* kSaveAsInNoMemory = "aSaveAsInNoMemory";
+inline constexpr const char* kPrefFile = "aPrefFile";          // leaves the path
+inline constexpr const char* kPrefFileErr = "aPrefFileErr";    // leaves a second path
+inline constexpr const char* kBuildLnFontNoUse = "aBuildLnFontNoUse";
+inline constexpr const char* kPutSelectedValue = "putSelectedValue";  // leaves a boolean
+// Procedures run with one operand.
+inline constexpr const char* kRecentFileAppend = "aRecentFileAppend";  // document name
+inline constexpr const char* kAlert = "aAlert";                        // message string
+inline constexpr const char* kLoadPrefsHook = "aLoadPrefsHook";        // preferences path
+inline constexpr const char* kKillSheet = "aKillSheet";                // sheet
+inline constexpr const char* kNewWind = "aNewWind";                    // document window
+inline constexpr const char* kMenuExec = "aMenuExec";                  // procedure or null
+inline constexpr const char* kMenuExecHelp = "aMenuExecHelp";          // help id
+inline constexpr const char* kDialogExec = "aDialogExec";              // item-dictionary entry
+// Texts run as they are, or as printf formats.
+inline constexpr const char* kIconArrayLength = "aIconArray1 length aSetIconArrayLength";
+inline constexpr const char* kMenuUpdateHook = "mark %d aMenuUpdateHook cleartomark";
+inline constexpr const char* kClearFeedback = "10 aClearFeedback";
+inline constexpr const char* kThermUpdate = "%d aThermUpdate";
+inline constexpr const char* kLStylesReset = "/aLStyles [] adict store";
+}  // namespace feproc
+
+// Runs the named procedure; 0 or the error raised inside it.
+int feProcRun(const char* name);
+// The same with a counted copy of the operand pushed first.
+int feProcRunWith(const char* name, const FeObj* operand);
+// Runs the text with the integer put in its one %d.
+int feProcRunInt(const char* format, int32_t n);

@@ -1,0 +1,436 @@
+// The X11 display. Every pixel is drawn into the backing stores as headless;
+// here top-level windows get X windows (decorated by the window manager, or
+// override-redirect for pop-ups), the stores are put on screen, and X events
+// are fed to the input module as display events in screen coordinates.
+//
+// X windows follow the window tree lazily: each poll brings them in line with
+// the top-level windows (created, shown, moved, retitled, destroyed), so USER
+// needs no calls into the display.
+
+#include "platform/src/x11_backend.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/src/clock.h"
+#include "platform/src/codepage.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/input.h"
+#include "platform/src/user_internal.h"
+#include "platform/testing.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace platform::x11 {
+namespace {
+
+namespace user = platform::user;
+
+struct XWin {
+  ::Window xid = 0;
+  RECT shown{};       // where the X window is, screen coordinates
+  std::string title;  // as last given to the window manager
+  bool mapped = false;
+  bool decorated = false;
+};
+
+struct Conn {
+  ::Display* dpy = nullptr;
+  int screen = 0;
+  ::Window root = 0;
+  Visual* visual = nullptr;
+  GC gc = nullptr;
+  Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, windowType = 0, typeDialog = 0,
+       typeNormal = 0;
+  std::unordered_map<uint32_t, XWin> wins;  // by HWND
+  HWND focused;                             // the top-level window given the X focus last
+  uint64_t lastPresent = 0;
+  bool exposed = false;
+  bool active = false;
+};
+
+Conn& conn() {
+  static auto* c = new Conn;
+  return *c;
+}
+
+constexpr uint64_t kPresentInterval = 16;
+
+int (*previousErrorHandler)(::Display*, XErrorEvent*) = nullptr;
+
+// Requests on windows the server already dropped (a focus change racing an
+// unmap) fail harmlessly; other connections keep their own handling.
+int ignoreOwnErrors(::Display* dpy, XErrorEvent* e) {
+  if (dpy == conn().dpy) return 0;
+  return previousErrorHandler ? previousErrorHandler(dpy, e) : 0;
+}
+
+// The part of a top-level window the X window shows: a decorated window's
+// caption and borders are the window manager's, so only its client area.
+bool isDecorated(const user::Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
+RECT presentedRect(const user::Window* w) { return isDecorated(w) ? w->client : w->window; }
+
+bool sameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void setTitle(Conn& c, XWin& x, const std::string& title) {
+  x.title = title;
+  std::string utf8 = platform::codepage::ansiToUtf8(title);
+  XChangeProperty(c.dpy, x.xid, c.netWmName, c.utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  XChangeProperty(c.dpy, x.xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+}
+
+void createXWindow(Conn& c, user::Window* w, XWin& x) {
+  RECT r = presentedRect(w);
+  x.decorated = isDecorated(w);
+  XSetWindowAttributes a{};
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+  a.override_redirect = x.decorated ? False : True;
+  a.background_pixmap = 0;  // no server background: exposures are served from the store
+  a.bit_gravity = NorthWestGravity;
+  unsigned long mask = CWEventMask | CWOverrideRedirect | CWBackPixmap | CWBitGravity;
+  x.xid = XCreateWindow(c.dpy, c.root, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                        static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)), 0, 24, InputOutput, c.visual,
+                        mask, &a);
+  x.shown = r;
+  if (x.decorated) {
+    XSetWMProtocols(c.dpy, x.xid, &c.wmDelete, 1);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = r.left;
+    hints.y = r.top;
+    hints.width = r.right - r.left;
+    hints.height = r.bottom - r.top;
+    XSetWMNormalHints(c.dpy, x.xid, &hints);
+    Atom type = w->owner ? c.typeDialog : c.typeNormal;
+    XChangeProperty(c.dpy, x.xid, c.windowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    if (w->owner) {
+      auto owner = c.wins.find(w->owner->handle.v);
+      if (owner != c.wins.end()) XSetTransientForHint(c.dpy, x.xid, owner->second.xid);
+    }
+  }
+  XClassHint cls{const_cast<char*>("kestrune"), const_cast<char*>("Kestrune")};
+  XSetClassHint(c.dpy, x.xid, &cls);
+  setTitle(c, x, w->title);
+}
+
+// Brings the X windows in line with the top-level windows.
+void syncWindows(Conn& c) {
+  std::vector<user::Window*> tops(user::desktop().children.begin(), user::desktop().children.end());
+  for (auto it = c.wins.begin(); it != c.wins.end();) {
+    if (user::lookup(HWND(it->first), 0)) {
+      ++it;
+      continue;
+    }
+    XDestroyWindow(c.dpy, it->second.xid);
+    it = c.wins.erase(it);
+  }
+  // Bottom first, so raising each shown window in turn leaves the X stacking
+  // as ours.
+  for (auto t = tops.rbegin(); t != tops.rend(); ++t) {
+    user::Window* w = *t;
+    bool visible = (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE);
+    auto found = c.wins.find(w->handle.v);
+    if (!visible) {
+      if (found != c.wins.end() && found->second.mapped) {
+        XUnmapWindow(c.dpy, found->second.xid);
+        found->second.mapped = false;
+      }
+      continue;
+    }
+    XWin& x = c.wins[w->handle.v];
+    if (!x.xid) createXWindow(c, w, x);
+    RECT r = presentedRect(w);
+    if (!sameRect(r, x.shown)) {
+      XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                        static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
+      x.shown = r;
+      c.exposed = true;
+    }
+    if (x.title != w->title) setTitle(c, x, w->title);
+    if (!x.mapped) {
+      XMapRaised(c.dpy, x.xid);
+      x.mapped = true;
+      c.exposed = true;
+    }
+  }
+  HWND active = GetActiveWindow();
+  if (active != c.focused) {
+    auto it = c.wins.find(active.v);
+    if (it != c.wins.end() && it->second.mapped) {
+      XRaiseWindow(c.dpy, it->second.xid);
+      XSetInputFocus(c.dpy, it->second.xid, RevertToParent, CurrentTime);
+    }
+    c.focused = active;
+  }
+}
+
+void present(Conn& c) {
+  for (auto& [h, x] : c.wins) {
+    if (!x.mapped) continue;
+    user::Window* w = user::lookup(HWND(h), 0);
+    const gdi::Surface* s = w ? gdi::windowStore(HWND(h)) : nullptr;
+    if (!s || !s->pixels) continue;
+    // Store coordinates are relative to the window rectangle.
+    int sx = x.shown.left - w->window.left, sy = x.shown.top - w->window.top;
+    int width = std::min<int>(x.shown.right - x.shown.left, s->width - sx);
+    int height = std::min<int>(x.shown.bottom - x.shown.top, s->height - sy);
+    if (sx < 0 || sy < 0 || width <= 0 || height <= 0) continue;
+    XImage* img = XCreateImage(c.dpy, c.visual, 24, ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<uint32_t*>(s->row(sy) + sx)),
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, s->stride * 4);
+    if (!img) continue;
+    img->byte_order = LSBFirst;  // the store's pixels are little-endian BGRX
+    XPutImage(c.dpy, x.xid, c.gc, img, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    img->data = nullptr;  // the store owns the pixels
+    XDestroyImage(img);
+  }
+  XFlush(c.dpy);
+  c.lastPresent = clock::now();
+  c.exposed = false;
+}
+
+HWND windowOf(Conn& c, ::Window xid) {
+  for (auto& [h, x] : c.wins)
+    if (x.xid == xid) return HWND(h);
+  return {};
+}
+
+struct KeyMap {
+  KeySym sym;
+  int vk;
+};
+constexpr KeyMap kKeys[] = {
+    {XK_Return, VK_RETURN},     {XK_KP_Enter, VK_RETURN},     {XK_Escape, VK_ESCAPE},   {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},  {XK_BackSpace, VK_BACK},      {XK_Delete, VK_DELETE},   {XK_Insert, VK_INSERT},
+    {XK_Home, VK_HOME},         {XK_End, VK_END},             {XK_Left, VK_LEFT},       {XK_Right, VK_RIGHT},
+    {XK_Up, VK_UP},             {XK_Down, VK_DOWN},           {XK_Prior, VK_PRIOR},     {XK_Next, VK_NEXT},
+    {XK_space, VK_SPACE},       {XK_Shift_L, VK_SHIFT},       {XK_Shift_R, VK_SHIFT},   {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU},          {XK_Alt_R, VK_MENU},      {XK_Meta_L, VK_MENU},
+    {XK_Pause, VK_PAUSE},       {XK_Caps_Lock, VK_CAPITAL},   {XK_Help, VK_HELP},       {XK_KP_Multiply, VK_MULTIPLY},
+    {XK_KP_Add, VK_ADD},        {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE},
+    {XK_semicolon, VK_OEM_1},   {XK_equal, VK_OEM_PLUS},      {XK_comma, VK_OEM_COMMA}, {XK_minus, VK_OEM_MINUS},
+    {XK_period, VK_OEM_PERIOD}, {XK_slash, VK_OEM_2},         {XK_grave, VK_OEM_3},     {XK_bracketleft, VK_OEM_4},
+    {XK_backslash, VK_OEM_5},   {XK_bracketright, VK_OEM_6},  {XK_apostrophe, VK_OEM_7},
+};
+
+// The virtual key of a key's unshifted symbol on a US layout; 0 when none.
+int virtualKey(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<int>(sym - XK_a) + 'A';
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<int>(sym - XK_A) + 'A';
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<int>(sym - XK_0) + '0';
+  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(sym - XK_F1) + VK_F1;
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(sym - XK_KP_0) + VK_NUMPAD0;
+  for (const KeyMap& k : kKeys)
+    if (k.sym == sym) return k.vk;
+  return 0;
+}
+
+// A release immediately followed by a press of the same key at the same time
+// is auto-repeat: the press alone goes on, as a repeated key-down.
+bool isRepeatRelease(::Display* dpy, const XKeyEvent& release) {
+  if (!XEventsQueued(dpy, QueuedAfterReading)) return false;
+  XEvent next;
+  XPeekEvent(dpy, &next);
+  return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
+}
+
+void handleKey(Conn& c, XKeyEvent& e, bool down) {
+  if (!down && isRepeatRelease(c.dpy, e)) return;
+  char text[8];
+  KeySym shifted = 0;
+  int n = XLookupString(&e, text, sizeof text, &shifted, nullptr);
+  int vk = virtualKey(XLookupKeysym(&e, 0));
+  if (vk) {
+    input::keyChanged(vk, down);
+    return;
+  }
+  // Characters no US key makes (a national layout's letters) arrive as the
+  // code page's byte; the X text is Latin-1, which cp1252 shares above 0xA0.
+  if (down && n == 1 && static_cast<unsigned char>(text[0]) >= 0xA0) {
+    std::string ansi = platform::codepage::utf8ToAnsi(platform::codepage::ansiToUtf8(std::string(1, text[0])));
+    if (ansi.size() == 1 && ansi[0] != '?') input::charTyped(static_cast<unsigned char>(ansi[0]));
+  }
+}
+
+POINT screenPoint(Conn& c, ::Window xid, int x, int y, int rootX, int rootY) {
+  HWND h = windowOf(c, xid);
+  auto it = c.wins.find(h.v);
+  if (it == c.wins.end()) return POINT{rootX, rootY};
+  return POINT{it->second.shown.left + x, it->second.shown.top + y};
+}
+
+void handleConfigure(Conn& c, const XConfigureEvent& e) {
+  HWND h = windowOf(c, e.window);
+  user::Window* w = user::lookup(h, 0);
+  if (!w) return;
+  XWin& x = c.wins[h.v];
+  int rx = 0, ry = 0;
+  ::Window child;
+  XTranslateCoordinates(c.dpy, e.window, c.root, 0, 0, &rx, &ry, &child);
+  RECT now{rx, ry, rx + e.width, ry + e.height};
+  if (sameRect(now, x.shown)) return;
+  x.shown = now;
+  c.exposed = true;
+  // Our window keeps its own frame around what the X window shows.
+  RECT p = presentedRect(w);
+  RECT win{now.left - (p.left - w->window.left), now.top - (p.top - w->window.top),
+           now.right + (w->window.right - p.right), now.bottom + (w->window.bottom - p.bottom)};
+  SetWindowPos(h, HWND{}, win.left, win.top, win.right - win.left, win.bottom - win.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void handleEvent(Conn& c, XEvent& e) {
+  switch (e.type) {
+    case MotionNotify:
+      input::pointerMoved(screenPoint(c, e.xmotion.window, e.xmotion.x, e.xmotion.y, e.xmotion.x_root, e.xmotion.y_root));
+      break;
+    case ButtonPress:
+    case ButtonRelease: {
+      bool down = e.type == ButtonPress;
+      input::pointerMoved(screenPoint(c, e.xbutton.window, e.xbutton.x, e.xbutton.y, e.xbutton.x_root, e.xbutton.y_root));
+      switch (e.xbutton.button) {
+        case Button1: input::buttonChanged(VK_LBUTTON, down); break;
+        case Button2: input::buttonChanged(VK_MBUTTON, down); break;
+        case Button3: input::buttonChanged(VK_RBUTTON, down); break;
+        case Button4:
+          if (down) input::wheelTurned(WHEEL_DELTA);
+          break;
+        case Button5:
+          if (down) input::wheelTurned(-WHEEL_DELTA);
+          break;
+        default: break;
+      }
+      break;
+    }
+    case KeyPress: handleKey(c, e.xkey, true); break;
+    case KeyRelease: handleKey(c, e.xkey, false); break;
+    case Expose: c.exposed = true; break;
+    case ConfigureNotify: handleConfigure(c, e.xconfigure); break;
+    case FocusIn: {
+      if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) break;
+      HWND h = windowOf(c, e.xfocus.window);
+      if (h && GetActiveWindow() != h && IsWindowEnabled(h)) {
+        c.focused = h;
+        SetActiveWindow(h);
+      }
+      break;
+    }
+    case ClientMessage:
+      if (e.xclient.message_type == c.wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == c.wmDelete) {
+        HWND h = windowOf(c, e.xclient.window);
+        if (h && IsWindowEnabled(h)) PostMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      break;
+    default: break;
+  }
+}
+
+void poll(bool queueEmpty) {
+  Conn& c = conn();
+  syncWindows(c);
+  bool any = false;
+  while (XPending(c.dpy)) {
+    XEvent e;
+    XNextEvent(c.dpy, &e);
+    handleEvent(c, e);
+    any = true;
+  }
+  if (c.exposed || clock::now() - c.lastPresent >= kPresentInterval) present(c);
+  // Scripted input still works on a real display.
+  if (queueEmpty && !any) backend::headless().pollEvents(true);
+}
+
+bool wait(uint64_t deadline) {
+  Conn& c = conn();
+  syncWindows(c);
+  present(c);
+  if (XPending(c.dpy)) return true;
+  if (platform::testing::pendingInput() > 0) {
+    backend::headless().pollEvents(true);
+    return true;
+  }
+  int timeout = -1;
+  if (deadline != UINT64_MAX) {
+    uint64_t now = clock::now();
+    timeout = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
+  }
+  pollfd p{ConnectionNumber(c.dpy), POLLIN, 0};
+  ::poll(&p, 1, timeout);
+  return true;
+}
+
+}  // namespace
+
+const backend::Backend* connect() {
+  Conn& c = conn();
+  if (c.dpy) return nullptr;
+  c.dpy = XOpenDisplay(nullptr);
+  if (!c.dpy) {
+    std::fprintf(stderr, "platform: cannot open the X display, running headless\n");
+    return nullptr;
+  }
+  c.screen = DefaultScreen(c.dpy);
+  c.root = RootWindow(c.dpy, c.screen);
+  XVisualInfo want{};
+  want.screen = c.screen;
+  want.depth = 24;
+  want.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo* found = XGetVisualInfo(c.dpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+  for (int i = 0; found && i < count && !c.visual; ++i)
+    if (found[i].red_mask == 0xFF0000 && found[i].green_mask == 0xFF00 && found[i].blue_mask == 0xFF)
+      c.visual = found[i].visual;
+  if (found) XFree(found);
+  int formats = 0;
+  bool bpp32 = false;
+  XPixmapFormatValues* pf = XListPixmapFormats(c.dpy, &formats);
+  for (int i = 0; pf && i < formats; ++i)
+    if (pf[i].depth == 24 && pf[i].bits_per_pixel == 32) bpp32 = true;
+  if (pf) XFree(pf);
+  if (!c.visual || !bpp32) {
+    std::fprintf(stderr, "platform: the X display has no 24-bit TrueColor visual, running headless\n");
+    XCloseDisplay(c.dpy);
+    c.dpy = nullptr;
+    c.visual = nullptr;
+    return nullptr;
+  }
+  previousErrorHandler = XSetErrorHandler(ignoreOwnErrors);
+  c.gc = XCreateGC(c.dpy, c.root, 0, nullptr);
+  c.wmProtocols = XInternAtom(c.dpy, "WM_PROTOCOLS", False);
+  c.wmDelete = XInternAtom(c.dpy, "WM_DELETE_WINDOW", False);
+  c.netWmName = XInternAtom(c.dpy, "_NET_WM_NAME", False);
+  c.utf8String = XInternAtom(c.dpy, "UTF8_STRING", False);
+  c.windowType = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE", False);
+  c.typeDialog = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  c.typeNormal = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  c.active = true;
+  static const backend::Backend b{"x11", poll, wait, false};
+  return &b;
+}
+
+bool active() { return conn().active; }
+
+void presentAll() {
+  Conn& c = conn();
+  if (!c.active) return;
+  syncWindows(c);
+  present(c);
+}
+
+}  // namespace platform::x11
