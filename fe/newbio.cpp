@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/dict.h"
+#include "fe/exec.h"
 #include "fe/name.h"
 #include "fe/op.h"
+#include "fe/stack.h"
 #include "fe/string.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
@@ -568,7 +571,20 @@ std::string defaultUserFolder() {
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/.local/share/Kestrune/";
 }
-bool noPrefFile(std::string*) { return false; }
+bool runPrefFile(std::string* path) {
+  if (feExecuteX("aPrefFile") != 0 || !feOperandStack || feStackDepth(feOperandStack) < 1) return false;
+  FeObj result;
+  fePop(feOperandStack, &result);
+  bool ok = feIs(&result, FeType::String);
+  if (ok) {
+    const char* text;
+    int32_t length;
+    feValString(&result, &text, &length);
+    path->assign(text, static_cast<size_t>(length < 255 ? length : 255));
+  }
+  feFree(&result);
+  return ok && !path->empty();
+}
 uint32_t noMainWindow() { return 0; }
 
 // Copies through a temporary sibling renamed over the target, so a missing
@@ -863,7 +879,7 @@ int feBRead(const char* path) {
   return 0;
 }
 
-FeLangHooks feLangHooks = {defaultProgramFolder, defaultUserFolder, noPrefFile, noMainWindow};
+FeLangHooks feLangHooks = {defaultProgramFolder, defaultUserFolder, runPrefFile, noMainWindow};
 
 int feChangeLang(const char* language) {
   if (MessageBoxA(GetFocus(), "To change the language of interface the program must be restarted. Do you want to quit?",
@@ -882,6 +898,11 @@ int feChangeLang(const char* language) {
   if (uint32_t main = feLangHooks.mainWindow()) PostMessageA(HWND(main), WM_CLOSE, 0, 0);
   return 0;
 }
+
+int feBReadPath(const char* path, int32_t length) {
+  return feBRead(std::string(path, static_cast<size_t>(length)).c_str());
+}
+static_assert(std::is_same_v<decltype(&feBReadPath), FeImageReadFn>, "start-up installs it as feImageRead");
 
 int feImageCheckRegistration(const char* path) {
   initOps = feOps.count;

@@ -14,6 +14,8 @@
 //                              registration hash with the running operator
 //                              list; 0, or 273 with the message shown and the
 //                              image at path deleted. Start-up then ends.
+//   feBReadPath(path, length)  the same as feBRead for feInit's seam: start-up
+//                              sets `feImageRead = feBReadPath` before feInit.
 //   feBWrite(path)             what "aBOut" does: 0, 272 or 273.
 //   feImageInit / feImageClose module init ("aBOut" registration) and close.
 //
@@ -78,6 +80,7 @@ int feBWriteObj(FeObj* v, int direction, std::FILE* file);
 
 int feBWrite(const char* path);
 int feBRead(const char* path);
+int feBReadPath(const char* path, int32_t length);
 int feImageCheckRegistration(const char* path);
 
 // The 10-byte form of a value (bodies by unique id).
@@ -93,8 +96,9 @@ struct FeLangHooks {
   // The per-user folder (default: $XDG_DATA_HOME/Kestrune/ or
   // ~/.local/share/Kestrune/).
   std::string (*userFolder)();
-  // Runs the script procedure "aPrefFile" and gives its text; false when it
-  // fails or yields none (default: false, the preferences are left alone).
+  // Runs the script procedure "aPrefFile" and gives its text (at most 255
+  // characters); false when it fails or yields none, and the preferences
+  // are then left alone.
   bool (*prefFile)(std::string* path);
   // The handle value of the window that gets WM_CLOSE (default: 0, none).
   uint32_t (*mainWindow)();
