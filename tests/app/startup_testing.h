@@ -27,50 +27,44 @@ namespace startup_testing {
 
 namespace fs = std::filesystem;
 
-inline std::vector<std::string> &steps() {
+inline std::vector<std::string>& steps() {
   static std::vector<std::string> s;
   return s;
 }
-inline void recordStep(const char *name) { steps().push_back(name); }
+inline void recordStep(const char* name) { steps().push_back(name); }
 
 // Start-up's own script lines use "dup" and "exch"; until the core operators
 // provide them, the tests put in these two (an existing one is kept).
 inline int shimDup() {
-  FeObj *top = feStackPeek(feOperandStack, 0);
-  if (!top)
-    return FE_STACKUNDERFLOW;
+  FeObj* top = feStackPeek(feOperandStack, 0);
+  if (!top) return FE_STACKUNDERFLOW;
   FeObj copy = *top;
   return fePushOpStack(&copy);
 }
 inline int shimExch() {
-  FeObj *a = feStackPeek(feOperandStack, 0);
-  FeObj *b = feStackPeek(feOperandStack, 1);
-  if (!a || !b)
-    return FE_STACKUNDERFLOW;
+  FeObj* a = feStackPeek(feOperandStack, 0);
+  FeObj* b = feStackPeek(feOperandStack, 1);
+  if (!a || !b) return FE_STACKUNDERFLOW;
   std::swap(*a, *b);
   return 0;
 }
-inline bool feDefined(const char *name) {
+inline bool feDefined(const char* name) {
   FeObj key, v;
-  if (feMakeName(&key, name, static_cast<int32_t>(std::strlen(name))) != 0)
-    return false;
-  if (feDictLoad(&key, &v) != 0)
-    return false;
+  if (feMakeName(&key, name, static_cast<int32_t>(std::strlen(name))) != 0) return false;
+  if (feDictLoad(&key, &v) != 0) return false;
   feFree(&v);
   return true;
 }
 inline void installStackShims() {
-  if (!feDefined("dup"))
-    feInstallOpDS<shimDup>("dup", "");
-  if (!feDefined("exch"))
-    feInstallOpDS<shimExch>("exch", "");
+  if (!feDefined("dup")) feInstallOpDS<shimDup>("dup", "");
+  if (!feDefined("exch")) feInstallOpDS<shimExch>("exch", "");
 }
 
-inline void writeFile(const fs::path &p, const std::string &text) {
+inline void writeFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
 }
-inline std::string readFile(const fs::path &p) {
+inline std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -78,7 +72,7 @@ inline std::string readFile(const fs::path &p) {
 // XDG_DATA_HOME and the program folder point into a fresh folder; the
 // program folder holds what a first start copies.
 class StartupTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     root = fs::temp_directory_path() /
            ("kxstart_" + std::to_string(::getpid()) + "_" +
@@ -98,8 +92,7 @@ protected:
     writeFile(pgm / "Languages" / "Swedish.feb", "image sv");
     writeFile(pgm / "Prefs" / "English(USA).kx6", "prefs en");
     writeFile(pgm / "Prefs" / "Swedish.kx6", "prefs sv");
-    writeFile(pgm / "draft.fe",
-              ""); // the script folder defaults to the program folder
+    writeFile(pgm / "draft.fe", "");  // the script folder defaults to the program folder
     aSetPgmPath((pgm.string() + "/").c_str());
     appSetEdition(kEditionStandard);
     appSeamsReset();
@@ -114,12 +107,12 @@ protected:
 
 // A helper program of the test folder running in the background.
 class Child {
-public:
-  explicit Child(const std::string &name, const char *arg = nullptr) {
+ public:
+  explicit Child(const std::string& name, const char* arg = nullptr) {
     std::string path = std::string(KX_TEST_BIN_DIR) + "/" + name;
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::execl(path.c_str(), name.c_str(), arg, static_cast<char *>(nullptr));
+      ::execl(path.c_str(), name.c_str(), arg, static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -132,26 +125,25 @@ public:
   // Waits for the child to end; its exit code, or -1.
   int wait() {
     int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_)
-      return -1;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  Child(const Child &) = delete;
-  Child &operator=(const Child &) = delete;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
 
-private:
+ private:
   pid_t pid_ = -1;
 };
 
 // Polls until pred holds or about two seconds have passed.
-template <class Pred> bool eventually(Pred pred) {
+template <class Pred>
+bool eventually(Pred pred) {
   for (int i = 0; i < 200; ++i) {
-    if (pred())
-      return true;
+    if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return pred();
 }
 
-} // namespace startup_testing
+}  // namespace startup_testing
