@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/tarvin.h"
+#include "platform/testing.h"
 #include "startup_testing.h"
 
 namespace {
@@ -48,6 +49,7 @@ TEST_P(StartScript, RunsFromTheScriptFolderAndCloses) {
   writeFile(pgm / "draft.fe", script);
   appSeams.trace = closeWhenReady;
   fs::current_path(root);  // an open console logs to "fe.log" here
+  platform::testing::clearAnswers();
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, c.commandLine, SW_SHOW), 0);
   std::string log = ::testing::internal::GetCapturedStderr() + readFile(root / "fe.log");
@@ -55,7 +57,7 @@ TEST_P(StartScript, RunsFromTheScriptFolderAndCloses) {
   EXPECT_EQ(steps().back(), "consoleClose");
   EXPECT_EQ(readFile(out), c.written);
   EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-  EXPECT_EQ(log.find("Error reading startup file"), std::string::npos) << log;
+  for (const auto& box : platform::testing::transcript()) ADD_FAILURE() << "message box: " << box.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
