@@ -61,14 +61,14 @@ constexpr DraftStep kClose[] = {
 // The interpreter's and the services' messages reach the user through
 // uError, and out-of-memory scripts run under the interpreter's catcher. Set
 // before the interpreter starts, so that an unreadable image is reported.
-void feMessage(const char* text) { uError(0, text, nullptr); }
+void showFeMessage(const char* text) { uError(0, text, nullptr); }
 void vectMessage(int32_t id, const char* text, const char* arg) { uError(id, text, arg); }
 int translateRun(const char* text, int32_t length) {
   std::string line(text, static_cast<size_t>(length));
   return feExecute(line.c_str());
 }
 void connectServices() {
-  feHooks.message = feMessage;
+  feHooks.message = showFeMessage;
   uScriptRunner = feExecuteX;
   translateHooks.error = uError;
   translateHooks.runScript = translateRun;

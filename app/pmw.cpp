@@ -62,7 +62,7 @@ struct AttnState {
 AttnState attn;
 int32_t dxMode = 0;
 
-// ---- Stand-ins ------------------------------------------------------------------
+// ---- Interpreter ----------------------------------------------------------------
 // Until the image reader is installed there is no image to read: the
 // interpreter starts from fresh dictionaries without a warning box, and the
 // start-up runs the text sources.
@@ -97,6 +97,7 @@ void interpPushString(const char* text, int32_t length) {
 }
 void interpSetFresh() { feEnterOps = true; }
 
+// ---- Stand-ins ------------------------------------------------------------------
 void standInVoid() {}
 int standInImageCheck() { return 0; }
 void standInBoot(int32_t) {}
