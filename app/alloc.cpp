@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "app/message.h"
+#include "fe/op.h"
 
 UScriptRunner uScriptRunner = nullptr;
 
@@ -184,6 +185,18 @@ int aAllocInfo() {
   }
   print("%-16s:%-6ld %-8ld\n", "total", totalCount, totalBytes);
   return 0;
+}
+
+namespace {
+int opSetReserverSize(FeText text) {
+  aSetReserverSize(text.text, text.length);
+  return 0;
+}
+}  // namespace
+
+void uAllocOpsInit() {
+  feInstallOpDS<aAllocInfo>("aAllocInfo", "!");
+  feInstallOpDS<opSetReserverSize>("aSetReserverSize", "!S");
 }
 
 void uAllocClose() {

@@ -47,6 +47,8 @@ bool uReserveHeld();
 int32_t uStatCount(const char* name, const uint16_t* count, int32_t elementSize);
 int32_t uStatBytes(const char* name, const uint16_t* count, const int32_t* bytes);
 int aAllocInfo();
+// Registers the built-ins "aAllocInfo" and "aSetReserverSize".
+void uAllocOpsInit();
 // Frees the statistics list and the reserve at shutdown.
 void uAllocClose();
 

@@ -12,7 +12,9 @@
 #include "app/pmw.h"
 #include "app/tarvin.h"
 #include "app/translate.h"
+#include "fe/exec.h"
 #include "model/ctm.h"
+#include "model/vect.h"
 #include "ui/sysbase.h"
 
 namespace {
@@ -23,7 +25,8 @@ void feApiClose() { appSeams.uiExit(); }
 
 constexpr DraftStep kGroup5[] = {{"feApiInit", feApiInit}, {"translateInit", translateInit}};
 constexpr DraftStep kGroup6[] = {{"programDictInit", nullptr}, {"errNamesInit", nullptr}, {"hitRadInit", nullptr}};
-constexpr DraftStep kGroup7[] = {{"miscOpsInit", nullptr}};
+// The general built-ins; only the memory ones exist so far.
+constexpr DraftStep kGroup7[] = {{"miscOpsInit", uAllocOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", nullptr}, {"ctabInit", nullptr}, {"layerInit", nullptr},
                                  {"objInit", nullptr}, {"vertexInit", nullptr}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
@@ -54,6 +57,23 @@ constexpr DraftStep kClose[] = {
     {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
     {"objClose", nullptr},      {"translateClose", translateClose}, {"uiExit", feApiClose},
     {"feClose", nullptr},       {"gxExit", nullptr},        {"consoleClose", consoleClose}};
+
+// The interpreter's and the services' messages reach the user through
+// uError, and out-of-memory scripts run under the interpreter's catcher. Set
+// before the interpreter starts, so that an unreadable image is reported.
+void showFeMessage(const char* text) { uError(0, text, nullptr); }
+void vectMessage(int32_t id, const char* text, const char* arg) { uError(id, text, arg); }
+int translateRun(const char* text, int32_t length) {
+  std::string line(text, static_cast<size_t>(length));
+  return feExecute(line.c_str());
+}
+void connectServices() {
+  feHooks.message = showFeMessage;
+  uScriptRunner = feExecuteX;
+  translateHooks.error = uError;
+  translateHooks.runScript = translateRun;
+  vectSetUserError(vectMessage);
+}
 
 void runStep(const DraftStep& step) {
   appSeams.trace(step.name);
@@ -91,6 +111,7 @@ int draftInit() {
   std::string image = appProgramFileIn("feb");
   uint32_t modifiers = appSeams.curModifiers() | (appSeams.mouseDown() ? 0x100u : 0u);
   appSeams.trace("gxInit");
+  connectServices();
   bool imageLoaded = false;
   if (appSwitch('f')) {
     consoleOpen();

@@ -11,6 +11,10 @@
 #include "app/log.h"
 #include "app/message.h"
 #include "app/tarvin.h"
+#include "fe/exec.h"
+#include "fe/op.h"
+#include "fe/stack.h"
+#include "fe/string.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
@@ -58,14 +62,42 @@ struct AttnState {
 AttnState attn;
 int32_t dxMode = 0;
 
-// ---- Stand-ins ------------------------------------------------------------------
-int standInFeInit(const char*, int32_t) { return 275; }
-int standInFeInitFresh() { return 0; }
-int standInExecute(const char* text) {
-  print("[start] interpreter not built; skipped: %s\n", text);
-  return 0;
+// ---- Interpreter ----------------------------------------------------------------
+// Until the image reader is installed there is no image to read: the
+// interpreter starts from fresh dictionaries without a warning box, and the
+// start-up runs the text sources.
+int interpInit(const char* imagePath, int32_t length) {
+  if (!feImageRead) {
+    int rc = feInitFresh();
+    return rc ? rc : FE_IOERROR;
+  }
+  return feInit(imagePath, length);
 }
-void standInPush(const char*, int32_t) {}
+// The frame may be asked to run script before start-up has started the
+// interpreter, or after it closed: such calls do nothing.
+bool interpUp() { return feIs(&feUserDict, FeType::Dict); }
+int interpExecute(const char* text) {
+  if (!interpUp()) {
+    print("[start] interpreter not running; skipped: %s\n", text);
+    return FE_UNDEFINED;
+  }
+  return feExecute(text);
+}
+void interpRunStart() {
+  if (interpUp()) feRunStart();
+}
+void interpClose() {
+  if (interpUp()) feClose();
+}
+void interpPushString(const char* text, int32_t length) {
+  if (!interpUp()) return;
+  FeObj v;
+  if (feMakeString(&v, text, length) != 0) return;
+  if (fePushFree(&feOperandStack, &v) != 0) feFree(&v);
+}
+void interpSetFresh() { feEnterOps = true; }
+
+// ---- Stand-ins ------------------------------------------------------------------
 void standInVoid() {}
 int standInImageCheck() { return 0; }
 void standInBoot(int32_t) {}
@@ -97,8 +129,8 @@ int standInFileRead(const char* name, int32_t length) {
 void standInTrace(const char*) {}
 
 constexpr AppSeams kStandIns = {
-    standInFeInit, standInFeInitFresh, standInExecute, standInPush, standInVoid, standInVoid, standInVoid,
-    standInVoid, standInImageCheck, standInVoid, standInVoid, standInBoot, standInFalse, standInSetCursor,
+    interpInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
+    interpClose, standInImageCheck, standInVoid, standInVoid, standInBoot, standInFalse, standInSetCursor,
     standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
     standInVoid, standInGx, standInFileRead, standInTrace,
 };

@@ -12,7 +12,7 @@
 // Start-up calls these; each default stands in until its module lands (the
 // module then assigns its own function). Every field is always callable.
 struct AppSeams {
-  // Interpreter.
+  // Interpreter: the real one by default; tests put their own in.
   int (*feInit)(const char* imagePath, int32_t length);  // 0: the image is loaded
   int (*feInitFresh)();
   int (*feExecute)(const char* text);  // runs script text; the error, or 0

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/tarvin.h"
+#include "fe/exec.h"
 #include "platform/win/crt.h"
 #include "startup_testing.h"
 
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FloatingPoint,
                                            FpCase{"-m", false, true}));
 
 TEST_F(StartupTest, ImageMadeForOtherBuiltInsEndsStartUp) {
-  appSeams.feInit = [](const char*, int32_t) { return 0; };
+  appSeams.feInit = [](const char*, int32_t) { return feInitFresh(); };  // as if an image was read
   appSeams.imageCheck = [] { return 1; };
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 1);
   EXPECT_EQ(std::find(steps().begin(), steps().end(), "ready"), steps().end());

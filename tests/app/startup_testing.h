@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,9 @@
 
 #include "app/appinfo.h"
 #include "app/pmw.h"
+#include "fe/dict.h"
+#include "fe/op.h"
+#include "fe/stack.h"
 #include "ui/sysbase.h"
 
 namespace startup_testing {
@@ -28,6 +32,33 @@ inline std::vector<std::string>& steps() {
   return s;
 }
 inline void recordStep(const char* name) { steps().push_back(name); }
+
+// Start-up's own script lines use "dup" and "exch"; until the core operators
+// provide them, the tests put in these two (an existing one is kept).
+inline int shimDup() {
+  FeObj* top = feStackPeek(feOperandStack, 0);
+  if (!top) return FE_STACKUNDERFLOW;
+  FeObj copy = *top;
+  return fePushOpStack(&copy);
+}
+inline int shimExch() {
+  FeObj* a = feStackPeek(feOperandStack, 0);
+  FeObj* b = feStackPeek(feOperandStack, 1);
+  if (!a || !b) return FE_STACKUNDERFLOW;
+  std::swap(*a, *b);
+  return 0;
+}
+inline bool feDefined(const char* name) {
+  FeObj key, v;
+  if (feMakeName(&key, name, static_cast<int32_t>(std::strlen(name))) != 0) return false;
+  if (feDictLoad(&key, &v) != 0) return false;
+  feFree(&v);
+  return true;
+}
+inline void installStackShims() {
+  if (!feDefined("dup")) feInstallOpDS<shimDup>("dup", "");
+  if (!feDefined("exch")) feInstallOpDS<shimExch>("exch", "");
+}
 
 inline void writeFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -61,10 +92,12 @@ class StartupTest : public ::testing::Test {
     writeFile(pgm / "Languages" / "Swedish.feb", "image sv");
     writeFile(pgm / "Prefs" / "English(USA).kx6", "prefs en");
     writeFile(pgm / "Prefs" / "Swedish.kx6", "prefs sv");
+    writeFile(pgm / "draft.fe", "");  // the script folder defaults to the program folder
     aSetPgmPath((pgm.string() + "/").c_str());
     appSetEdition(kEditionStandard);
     appSeamsReset();
     appSeams.trace = recordStep;
+    appSeams.uiInit = installStackShims;
     steps().clear();
   }
   void TearDown() override { fs::remove_all(root); }

@@ -1,0 +1,72 @@
+// The whole start-up with the real interpreter: the program runs "draft.fe"
+// from the script folder and then its "start" procedure.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/tarvin.h"
+#include "platform/testing.h"
+#include "startup_testing.h"
+
+namespace {
+
+using namespace startup_testing;
+
+void closeWhenReady(const char* step) {
+  recordStep(step);
+  if (std::string(step) == "ready") PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+}
+
+struct ScriptCase {
+  const char* name;
+  const char* commandLine;
+  std::string script;   // "OUT" stands for the result file's path
+  std::string written;  // what the script leaves in the result file
+  std::string logged;   // a line the log must hold
+};
+
+class StartScript : public StartupTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+// A procedure defined by "start", an error raised inside "stopped" and
+// caught there, and the memory built-ins reachable by name.
+const std::string kCatching =
+    "/start {\n"
+    "  /out (OUT) (w) file def\n"
+    "  /greet { out (hello ) writestring } def\n"
+    "  greet\n"
+    "  { nosuchname } stopped { out (caught) writestring } { out (missed) writestring } ifelse\n"
+    "  (200000) aSetReserverSize\n"
+    "  aAllocInfo\n"
+    "  out ( done) writestring\n"  // only when nothing above failed
+    "  out closefile\n"
+    "} def\n";
+
+TEST_P(StartScript, RunsFromTheScriptFolderAndCloses) {
+  const ScriptCase& c = GetParam();
+  fs::path out = root / "result.txt";
+  std::string script = c.script;
+  if (size_t at = script.find("OUT"); at != std::string::npos) script.replace(at, 3, out.string());
+  writeFile(pgm / "draft.fe", script);
+  appSeams.trace = closeWhenReady;
+  fs::current_path(root);  // an open console logs to "fe.log" here
+  platform::testing::clearAnswers();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, c.commandLine, SW_SHOW), 0);
+  std::string log = ::testing::internal::GetCapturedStderr() + readFile(root / "fe.log");
+  EXPECT_NE(std::find(steps().begin(), steps().end(), "ready"), steps().end());
+  EXPECT_EQ(steps().back(), "consoleClose");
+  EXPECT_EQ(readFile(out), c.written);
+  EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  for (const auto& box : platform::testing::transcript()) ADD_FAILURE() << "message box: " << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartScript,
+    ::testing::Values(ScriptCase{"NoSwitch", "", kCatching, "hello caught done", "total           :"},
+                      ScriptCase{"TextSources", "-f", kCatching, "hello caught done", "[draftInit] modifiers="},
+                      // Without "start" the program starts all the same.
+                      ScriptCase{"NoStart", "", "/notstart { } def\n", "",
+                                 "[draft.c] draftInit: (draft.fe) run [e n d]"}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
