@@ -1,11 +1,15 @@
 #include "platform/src/remote_window.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include "platform/src/backend.h"
 #include "platform/src/handle_table.h"
 #include "platform/src/user_internal.h"
 #include "platform/src/window_class.h"
@@ -23,13 +27,37 @@ std::string key(std::string_view name) {
   return k;
 }
 
+const char* const kSessionVariable = "PLATFORM_HEADLESS_SESSION";
+
+// Set as the library loads, so the processes a program starts before it
+// makes any window still share its session.
+const std::string& session() {
+  static const std::string id = [] {
+    const char* inherited = std::getenv(kSessionVariable);
+    if (inherited && *inherited) return std::string(inherited);
+    std::string mine = std::to_string(getpid());
+    setenv(kSessionVariable, mine.c_str(), 1);
+    return mine;
+  }();
+  return id;
+}
+[[maybe_unused]] const std::string& sessionAtLoad = session();
+
+// The name other processes reach a class by. Headless programs are a
+// session of their own, shared only with the processes they start, so runs
+// side by side never find each other's windows.
+std::string socketName(std::string_view className) {
+  if (std::strcmp(backend::current().name, "headless") != 0) return std::string(className);
+  return session() + "-" + std::string(className);
+}
+
 struct Listening {
   xproc::Listener* listener = nullptr;  // null when the socket was refused
   int windows = 0;
 };
 
 struct Peer {
-  std::string className;
+  std::string className;  // as the socket names it
 };
 
 struct State {
@@ -74,7 +102,7 @@ void topLevelCreated(const user::Window* w) {
   if (l.windows++ > 0) return;
   std::string name = w->cls->name;
   // Another process already owning the class keeps it; ours stays local.
-  l.listener = xproc::listen(name, [name](ULONG_PTR dwData, std::span<const BYTE> bytes) {
+  l.listener = xproc::listen(socketName(name), [name](ULONG_PTR dwData, std::span<const BYTE> bytes) {
     return deliver(name, dwData, bytes);
   });
 }
@@ -123,10 +151,11 @@ bool waitAndServe(int timeoutMs) {
 
 HWND find(const char* className) {
   if (!className || IS_INTRESOURCE(className) || !*className) return {};
-  if (!xproc::exists(className)) return {};
+  std::string name = socketName(className);
+  if (!xproc::exists(name)) return {};
   HWND& h = state().peers[key(className)];
   if (!classOf(h)) {
-    auto* p = new Peer{className};
+    auto* p = new Peer{name};
     h = HWND(handles::add(handles::Kind::RemoteWindow, p));
     if (!h) delete p;
   }

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +24,12 @@ class Handoff : public ::testing::Test {
   kxtest::TempDir dir;
   void SetUp() override { setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1); }
 };
+
+// Headless windows listen under their session's name.
+std::string sessionName(const std::string& className) {
+  const char* session = std::getenv("PLATFORM_HEADLESS_SESSION");
+  return std::string(session ? session : "") + "-" + className;
+}
 
 HWND findWithin(const char* className, int ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -78,9 +85,17 @@ TEST_F(Handoff, NameReachesTheWindowOfAnotherProcessAndItsAnswerComesBack) {
   EXPECT_EQ(SendMessageA(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
 }
 
-TEST_F(Handoff, NoListenerMeansNoWindow) {
+TEST_F(Handoff, NoListenerOfOurSessionMeansNoWindow) {
   EXPECT_FALSE(FindWindowA("mpKestrune", nullptr));
   EXPECT_FALSE(FindWindowA("", nullptr));
+  // Listeners outside this headless session: another run, and an unscoped name.
+  auto answer = [](ULONG_PTR, std::span<const BYTE>) -> LRESULT { return 1; };
+  platform::xproc::Listener* other = platform::xproc::listen("1-mpKestrune", answer);
+  platform::xproc::Listener* plain = platform::xproc::listen("mpKestrune", answer);
+  ASSERT_TRUE(other && plain);
+  EXPECT_FALSE(FindWindowA("mpKestrune", nullptr));
+  platform::xproc::close(other);
+  platform::xproc::close(plain);
 }
 
 LRESULT CALLBACK plainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -99,11 +114,11 @@ TEST_F(Handoff, ClassListensFromItsFirstTopLevelWindowToItsLast) {
   HWND second = make(HWND{}, WS_POPUP);
   HWND child = make(first, WS_CHILD);
   ASSERT_TRUE(first && second && child);
-  EXPECT_TRUE(platform::xproc::exists("HandoffFrame"));
+  EXPECT_TRUE(platform::xproc::exists(sessionName("HandoffFrame")));
   DestroyWindow(first);  // takes the child with it
-  EXPECT_TRUE(platform::xproc::exists("HandoffFrame"));
+  EXPECT_TRUE(platform::xproc::exists(sessionName("HandoffFrame")));
   DestroyWindow(second);
-  EXPECT_FALSE(platform::xproc::exists("HandoffFrame"));
+  EXPECT_FALSE(platform::xproc::exists(sessionName("HandoffFrame")));
   UnregisterClassA("HandoffFrame", HINSTANCE{});
 }
 
