@@ -63,6 +63,8 @@ struct Peer {
 struct State {
   std::map<std::string, Listening> listening;  // by class name without case
   std::map<std::string, HWND> peers;           // one remote handle per class
+  int serving = 0;
+  std::vector<xproc::Listener*> closeAfterServing;
 };
 
 State& state() {
@@ -112,21 +114,29 @@ void topLevelReleased(const user::Window* w) {
   auto& all = state().listening;
   auto it = all.find(key(w->cls->name));
   if (it == all.end() || --it->second.windows > 0) return;
-  xproc::close(it->second.listener);
+  // A receiver that destroys its window must not free the listener serving it.
+  if (state().serving > 0) state().closeAfterServing.push_back(it->second.listener);
+  else xproc::close(it->second.listener);
   all.erase(it);
 }
 
 int serveAll() {
+  State& st = state();
   int delivered = 0;
   std::vector<xproc::Listener*> now;
-  for (auto& [name, l] : state().listening)
+  for (auto& [name, l] : st.listening)
     if (l.listener) now.push_back(l.listener);
+  ++st.serving;
   // A window procedure run by serve may create or destroy windows; only
   // listeners still open are served.
   for (xproc::Listener* l : now) {
     bool open = false;
-    for (auto& [name, still] : state().listening) open = open || still.listener == l;
+    for (auto& [name, still] : st.listening) open = open || still.listener == l;
     if (open) delivered += xproc::serve(l);
+  }
+  if (--st.serving == 0) {
+    for (xproc::Listener* l : st.closeAfterServing) xproc::close(l);
+    st.closeAfterServing.clear();
   }
   return delivered;
 }

@@ -1,7 +1,8 @@
 // Helper process of the hand-off tests: owns a top-level "mpKestrune" window
 // and sits in its message loop. The first WM_COPYDATA is written to FILE
 // (dwData as 8 little-endian bytes, then the bytes) and answered with
-// cbData * 100 + 7; the window then closes and the program exits 0.
+// cbData * 100 + 7; the window is destroyed within the call and the program
+// exits 0.
 //   HandoffReceiver FILE
 #include <cstdio>
 #include <string>
@@ -20,7 +21,7 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     for (int i = 0; i < 8; ++i) std::fputc(static_cast<int>((cds->dwData >> (8 * i)) & 0xFF), f);
     std::fwrite(cds->lpData, 1, cds->cbData, f);
     std::fclose(f);
-    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    DestroyWindow(hwnd);  // closing inside the call must not end the delivery
     return static_cast<LRESULT>(cds->cbData) * 100 + 7;
   }
   if (msg == WM_DESTROY) PostQuitMessage(0);
