@@ -3,6 +3,7 @@
 // the window functions of the window layer, and shutdown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -74,6 +75,11 @@ struct AppCopyData {
   DWORD cbData;
   const void* lpData;
 };
+// The window layer reads the block as its COPYDATASTRUCT, also when it
+// carries it to another process.
+static_assert(sizeof(AppCopyData) == sizeof(COPYDATASTRUCT) &&
+              offsetof(AppCopyData, cbData) == offsetof(COPYDATASTRUCT, cbData) &&
+              offsetof(AppCopyData, lpData) == offsetof(COPYDATASTRUCT, lpData));
 // "PELM", most significant byte first.
 constexpr ULONG_PTR kAppHandOffTag = 0x50454C4Du;
 // Sends every pending name, oldest first, to the frame and empties the list.

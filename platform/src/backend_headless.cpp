@@ -10,6 +10,7 @@
 #include "platform/src/backend.h"
 #include "platform/src/clock.h"
 #include "platform/src/input.h"
+#include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
 
 namespace platform::backend {
@@ -170,12 +171,16 @@ bool injectOne() {
 }
 
 void poll(bool queueEmpty) {
+  remote::serveAll();
   if (queueEmpty) injectOne();
 }
 
 bool wait(uint64_t deadline) {
   if (injectOne()) return true;
-  if (deadline == UINT64_MAX) return false;
+  // With no timer due, a window that listens for other processes waits for
+  // their packets; the virtual clock does not wait on anything real.
+  if (deadline == UINT64_MAX) return remote::waitAndServe(-1);
+  remote::serveAll();
   clock::waitUntil(deadline);
   return true;
 }

@@ -30,6 +30,7 @@ enum class Kind : uint8_t {
   GLContext,
   Hook,
   Other,
+  RemoteWindow,  // a top-level window of a class in another process
 };
 
 // Stores obj under a fresh handle of the given kind; 0 when the table is full.

@@ -9,6 +9,7 @@
 #include "platform/src/backend.h"
 #include "platform/src/clock.h"
 #include "platform/src/input.h"
+#include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
 #include "platform/src/user_internal.h"
 
@@ -221,6 +222,7 @@ PLATFORM_API void PostQuitMessage(int exitCode) {
 
 PLATFORM_API LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   checkThread("SendMessageA");
+  if (platform::remote::isRemote(hwnd)) return platform::remote::send(hwnd, message, wParam, lParam);
   Window* w = lookup(hwnd);
   if (!w) return 0;
   return callProc(w, message, wParam, lParam);

@@ -13,6 +13,7 @@
 #include "platform/src/handle_table.h"
 #include "platform/src/input.h"
 #include "platform/src/metrics.h"
+#include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
 #include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
@@ -104,6 +105,7 @@ void release(Window* w) {
   if (windowDestroyedHook) windowDestroyedHook(w->handle);
   killTimersOf(w->handle);
   dropMessagesFor(w->handle);
+  platform::remote::topLevelReleased(w);
   unlink(w);
   for (Window* c : w->children) c->parent = nullptr;  // only when a child outlived its parent's teardown
   w->children.clear();
@@ -322,6 +324,7 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
   w->extra.assign(extraSlots(cls->wndExtraBytes), 0);
   if (style & WS_CHILD) parent->children.push_back(w);  // children are added at the bottom
   else insertTopLevel(w, true);
+  platform::remote::topLevelCreated(w);
 
   if (!(style & WS_CHILD) || (style & WS_THICKFRAME)) {
     MINMAXINFO mmi = metrics::defaultMinMax();
@@ -409,7 +412,10 @@ PLATFORM_API BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-PLATFORM_API BOOL IsWindow(HWND hwnd) { return lookup(hwnd, 0) != nullptr; }
+PLATFORM_API BOOL IsWindow(HWND hwnd) {
+  if (platform::remote::isRemote(hwnd)) return platform::remote::isAlive(hwnd);
+  return lookup(hwnd, 0) != nullptr;
+}
 
 PLATFORM_API BOOL IsWindowVisible(HWND hwnd) {
   Window* w = lookup(hwnd, 0);
@@ -566,10 +572,12 @@ PLATFORM_API HWND FindWindowA(LPCSTR className, LPCSTR title) {
   WindowClass* cls = nullptr;
   if (className) {
     cls = findClass(className);
-    if (!cls) return {};
+    if (!cls) return title ? HWND{} : platform::remote::find(className);
   }
   for (Window* w : desktop().children)
     if ((!cls || w->cls == cls) && (!title || equalNoCase(w->title, title)) && !w->destroying) return w->handle;
+  // Only a class reaches another process: a title match there is never made.
+  if (className && !title) return platform::remote::find(className);
   return {};
 }
 

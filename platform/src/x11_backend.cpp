@@ -23,6 +23,7 @@
 #include "platform/src/codepage.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/src/input.h"
+#include "platform/src/remote_window.h"
 #include "platform/src/user_internal.h"
 #include "platform/testing.h"
 
@@ -344,7 +345,7 @@ void handleEvent(Conn& c, XEvent& e) {
 void poll(bool queueEmpty) {
   Conn& c = conn();
   syncWindows(c);
-  bool any = false;
+  bool any = remote::serveAll() > 0;
   while (XPending(c.dpy)) {
     XEvent e;
     XNextEvent(c.dpy, &e);
@@ -370,8 +371,9 @@ bool wait(uint64_t deadline) {
     uint64_t now = clock::now();
     timeout = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
   }
-  pollfd p{ConnectionNumber(c.dpy), POLLIN, 0};
-  ::poll(&p, 1, timeout);
+  std::vector<pollfd> fds{pollfd{ConnectionNumber(c.dpy), POLLIN, 0}};
+  for (int fd : remote::pollFds()) fds.push_back(pollfd{fd, POLLIN, 0});
+  if (::poll(fds.data(), fds.size(), timeout) > 0) remote::serveAll();
   return true;
 }
 

@@ -556,6 +556,16 @@ struct WNDCLASSA {
   LPCSTR lpszClassName = nullptr;
 };
 
+using PVOID = void*;
+
+// The block WM_COPYDATA carries; lpData lives only for the call.
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData = 0;
+  DWORD cbData = 0;
+  PVOID lpData = nullptr;
+};
+using PCOPYDATASTRUCT = COPYDATASTRUCT*;
+
 struct CREATESTRUCTA {
   LPVOID lpCreateParams = nullptr;
   HINSTANCE hInstance;

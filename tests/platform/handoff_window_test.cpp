@@ -1,0 +1,125 @@
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/src/xproc.h"
+#include "platform/win/crt.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+#include "tests/platform/kernel_test_util.h"
+
+namespace {
+
+constexpr ULONG_PTR tagPELM = 0x50454C4D;  // "PELM", most significant byte first
+
+// Each test gets its own socket folder, so windows of tests running beside
+// it are never found.
+class Handoff : public ::testing::Test {
+ protected:
+  kxtest::TempDir dir;
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1); }
+};
+
+// Headless windows listen under their session's name.
+std::string sessionName(const std::string& className) {
+  const char* session = std::getenv("PLATFORM_HEADLESS_SESSION");
+  return std::string(session ? session : "") + "-" + className;
+}
+
+HWND findWithin(const char* className, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  HWND h = FindWindowA(className, nullptr);
+  while (!h && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    h = FindWindowA(className, nullptr);
+  }
+  return h;
+}
+
+TEST_F(Handoff, NameReachesTheWindowOfAnotherProcessAndItsAnswerComesBack) {
+  std::string out = dir / "received";
+  std::string helper = std::string(KX_TEST_BIN_DIR) + "/HandoffReceiver";
+  intptr_t child = _spawnl(_P_NOWAIT, helper.c_str(), "HandoffReceiver", out.c_str(), nullptr);
+  ASSERT_GT(child, 0);
+  HANDLE process(static_cast<uint32_t>(child));
+
+  HWND frame = findWithin("mpKestrune", 10000);
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(IsWindow(frame));
+  EXPECT_EQ(FindWindowA("MPKESTRUNE", nullptr), frame);  // one handle per class, any case
+  // Titles never reach another process.
+  EXPECT_FALSE(FindWindowA(nullptr, "Main"));
+  EXPECT_FALSE(FindWindowA("mpKestrune", "Main"));
+  EXPECT_FALSE(FindWindowA("Shell_TrayWnd", nullptr));
+  // Only WM_COPYDATA travels.
+  EXPECT_EQ(SendMessageA(frame, WM_CLOSE, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(frame, WM_USER + 1, 1, 2), 0);
+
+  // A cp1252 name with a blank, a high byte and its NUL.
+  const std::string name = std::string("C:\\Plans\\\xC9tage 2.kx6") + '\0';
+  COPYDATASTRUCT cds;
+  cds.dwData = tagPELM;
+  cds.cbData = static_cast<DWORD>(name.size());
+  cds.lpData = const_cast<char*>(name.data());
+  EXPECT_EQ(SendMessageA(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+            static_cast<LRESULT>(name.size()) * 100 + 7);
+
+  ASSERT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  EXPECT_EQ(code, 0u);
+
+  std::ifstream in(out, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, std::string("MLEP\0\0\0\0", 8) + name);
+
+  // The receiver has closed its window: the class is gone everywhere.
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_FALSE(FindWindowA("mpKestrune", nullptr));
+  EXPECT_EQ(SendMessageA(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+}
+
+TEST_F(Handoff, NoListenerOfOurSessionMeansNoWindow) {
+  EXPECT_FALSE(FindWindowA("mpKestrune", nullptr));
+  EXPECT_FALSE(FindWindowA("", nullptr));
+  // Listeners outside this headless session: another run, and an unscoped name.
+  auto answer = [](ULONG_PTR, std::span<const BYTE>) -> LRESULT { return 1; };
+  platform::xproc::Listener* other = platform::xproc::listen("1-mpKestrune", answer);
+  platform::xproc::Listener* plain = platform::xproc::listen("mpKestrune", answer);
+  ASSERT_TRUE(other && plain);
+  EXPECT_FALSE(FindWindowA("mpKestrune", nullptr));
+  platform::xproc::close(other);
+  platform::xproc::close(plain);
+}
+
+LRESULT CALLBACK plainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Handoff, ClassListensFromItsFirstTopLevelWindowToItsLast) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = plainProc;
+  wc.lpszClassName = "HandoffFrame";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  auto make = [](HWND parent, DWORD style) {
+    return CreateWindowExA(0, "HandoffFrame", "", style, 0, 0, 50, 50, parent, HMENU{}, HINSTANCE{}, nullptr);
+  };
+  HWND first = make(HWND{}, WS_OVERLAPPEDWINDOW);
+  HWND second = make(HWND{}, WS_POPUP);
+  HWND child = make(first, WS_CHILD);
+  ASSERT_TRUE(first && second && child);
+  EXPECT_TRUE(platform::xproc::exists(sessionName("HandoffFrame")));
+  DestroyWindow(first);  // takes the child with it
+  EXPECT_TRUE(platform::xproc::exists(sessionName("HandoffFrame")));
+  DestroyWindow(second);
+  EXPECT_FALSE(platform::xproc::exists(sessionName("HandoffFrame")));
+  UnregisterClassA("HandoffFrame", HINSTANCE{});
+}
+
+}  // namespace
