@@ -30,6 +30,13 @@ using FailureHandler = void (*)(const char* message);
 // Returns the previous handler; nullptr restores the default.
 FailureHandler setFailureHandler(FailureHandler handler);
 
+// Headless, a wait with nothing queued, no input script and no timer due is a
+// failure (above) even while a top-level window listens for other processes:
+// a program without a display or input would otherwise hang for good. A
+// process that is meant to wait for other processes' packets (a hand-off
+// receiver) turns this on; PLATFORM_WAIT_FOR_PEERS=1 does the same.
+void setWaitForPeers(bool on);
+
 // --- Answers and transcript ------------------------------------------------
 // Queues one answer in the syntax of a PLATFORM_ANSWERS line: "box IDOK",
 // "box IDCANCEL", "box IDYES", "box IDNO", "box IDABORT", "box IDRETRY",

@@ -12,6 +12,7 @@
 #include "platform/src/input.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
+#include "platform/testing.h"
 
 namespace platform::backend {
 namespace {
@@ -170,16 +171,26 @@ bool injectOne() {
   return true;
 }
 
+bool waitForPeersSet = false;
+
 void poll(bool queueEmpty) {
   remote::serveAll();
   if (queueEmpty) injectOne();
 }
 
+bool waitForPeers() {
+  static const bool fromEnvironment = [] {
+    const char* v = std::getenv("PLATFORM_WAIT_FOR_PEERS");
+    return v && *v == '1';
+  }();
+  return waitForPeersSet || fromEnvironment;
+}
+
 bool wait(uint64_t deadline) {
   if (injectOne()) return true;
-  // With no timer due, a window that listens for other processes waits for
-  // their packets; the virtual clock does not wait on anything real.
-  if (deadline == UINT64_MAX) return remote::waitAndServe(-1);
+  // With no timer due, a window that listens for other processes may wait for
+  // their packets when asked to; the virtual clock does not wait on anything real.
+  if (deadline == UINT64_MAX) return waitForPeers() && remote::waitAndServe(-1);
   remote::serveAll();
   clock::waitUntil(deadline);
   return true;
@@ -226,3 +237,5 @@ void clearInput() {
 }
 
 }  // namespace platform::testing
+
+void platform::testing::setWaitForPeers(bool on) { platform::backend::waitForPeersSet = on; }

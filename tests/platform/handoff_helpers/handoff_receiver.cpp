@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/testing.h"
 #include "platform/win/user.h"
 
 namespace {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   if (!CreateWindowExA(0, "mpKestrune", "Main", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                        CW_USEDEFAULT, HWND{}, HMENU{}, HINSTANCE{}, nullptr))
     return 102;
+  platform::testing::setWaitForPeers(true);
   MSG m;
   while (GetMessageA(&m, HWND{}, 0, 0) > 0) DispatchMessageA(&m);
   return static_cast<int>(m.wParam);
