@@ -80,6 +80,20 @@ uint32_t selfHandle() {
 
 }  // namespace
 
+// Gives a freshly opened library its handle; the caller holds the lock.
+static HMODULE addModule(Modules& m, void* dl, const std::string& path, const std::string& key, int count) {
+  auto* mod = new Module{dl, path, key, count};
+  uint32_t h = handles::add(handles::Kind::Module, mod);
+  if (!h) {
+    dlclose(dl);
+    delete mod;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return HMODULE();
+  }
+  m.byKey[key] = h;
+  return HMODULE(h);
+}
+
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR name) {
   if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -106,16 +120,7 @@ PLATFORM_API HMODULE LoadLibraryA(LPCSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return HMODULE();
   }
-  auto* mod = new Module{dl, path, key, 1};
-  uint32_t h = handles::add(handles::Kind::Module, mod);
-  if (!h) {
-    dlclose(dl);
-    delete mod;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return HMODULE();
-  }
-  m.byKey[key] = h;
-  return HMODULE(h);
+  return addModule(m, dl, path, key, 1);
 }
 
 PLATFORM_API BOOL FreeLibrary(HMODULE module) {
@@ -145,16 +150,7 @@ PLATFORM_API HMODULE GetModuleHandleA(LPCSTR name) {
     return HMODULE();
   }
   // Loaded by other means (linked in): keep it, uncounted, for its lifetime.
-  auto* mod = new Module{dl, path, key, 0};
-  uint32_t h = handles::add(handles::Kind::Module, mod);
-  if (!h) {
-    dlclose(dl);
-    delete mod;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return HMODULE();
-  }
-  m.byKey[key] = h;
-  return HMODULE(h);
+  return addModule(m, dl, path, key, 0);
 }
 
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
