@@ -107,24 +107,30 @@ struct Stretch {
   int64_t dstX, dstY, dstW, dstH, srcY, srcH;
   bool flipY;
 
+  // Source cells [a, b) behind destination cell i of d cells stretched from s:
+  // the nearest cell, or every covered cell when shrinking with combination.
+  static void span(int64_t i, int64_t d, int64_t s, bool flip, bool combine, int64_t& a, int64_t& b) {
+    if (combine && s > d) {
+      a = static_cast<int64_t>(static_cast<__int128>(i) * s / d);
+      b = static_cast<int64_t>(static_cast<__int128>(i + 1) * s / d);
+    } else {
+      a = static_cast<int64_t>(static_cast<__int128>(2 * i + 1) * s / (2 * d));
+      b = a + 1;
+    }
+    if (flip) {
+      int64_t na = s - b, nb = s - a;
+      a = na;
+      b = nb;
+    }
+  }
+
   static void ranges(int64_t d, int64_t s, int64_t so, bool flip, bool combine, int64_t i0, int64_t i1,
                      std::vector<int64_t>& lo, std::vector<int64_t>& hi) {
     lo.resize(static_cast<size_t>(std::max<int64_t>(i1 - i0, 0)));
     hi.resize(lo.size());
     for (int64_t i = i0; i < i1; ++i) {
       int64_t a, b;
-      if (combine && s > d) {
-        a = static_cast<int64_t>(static_cast<__int128>(i) * s / d);
-        b = static_cast<int64_t>(static_cast<__int128>(i + 1) * s / d);
-      } else {
-        a = static_cast<int64_t>(static_cast<__int128>(2 * i + 1) * s / (2 * d));
-        b = a + 1;
-      }
-      if (flip) {
-        int64_t na = s - b, nb = s - a;
-        a = na;
-        b = nb;
-      }
+      span(i, d, s, flip, combine, a, b);
       lo[static_cast<size_t>(i - i0)] = so + a;
       hi[static_cast<size_t>(i - i0)] = so + b;
     }
@@ -133,18 +139,7 @@ struct Stretch {
   void operator()(int64_t y, int64_t a, int64_t b, uint32_t* out, uint8_t* valid) const {
     bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
     int64_t i = y - dstY, r0, r1;
-    if (combine && srcH > dstH) {
-      r0 = static_cast<int64_t>(static_cast<__int128>(i) * srcH / dstH);
-      r1 = static_cast<int64_t>(static_cast<__int128>(i + 1) * srcH / dstH);
-    } else {
-      r0 = static_cast<int64_t>(static_cast<__int128>(2 * i + 1) * srcH / (2 * dstH));
-      r1 = r0 + 1;
-    }
-    if (flipY) {
-      int64_t n0 = srcH - r1, n1 = srcH - r0;
-      r0 = n0;
-      r1 = n1;
-    }
+    span(i, dstH, srcH, flipY, combine, r0, r1);
     r0 += srcY;
     r1 += srcY;
     r0 = std::max<int64_t>(r0, 0);
