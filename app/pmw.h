@@ -19,11 +19,12 @@ struct AppSeams {
   int (*feExecute)(const char* text);  // runs script text; the error, or 0
   void (*fePushString)(const char* text, int32_t length);
   void (*feRunStart)();
-  void (*feSetFresh)();   // later registrations enter their dictionaries
+  void (*feSetFresh)(bool enter);  // whether registrations enter their dictionaries
   void (*feExecReset)();  // clears the run state after an abandon
   void (*feClose)();
-  // The image's registration hash against the running list; 0 when they match.
-  int (*imageCheck)();
+  // The image's registration hash against the running list; 0 when they
+  // match. A mismatch deletes the image at the path.
+  int (*imageCheck)(const char* imagePath);
   // Windows user interface.
   void (*uiInit)();
   void (*uiExit)();

@@ -1,5 +1,5 @@
-// The real program under a private Xvfb: it shows its frame and ends with
-// code 0 when the window manager asks its window to close.
+// The real program under a private Xvfb: it starts from an image, shows its
+// frame and ends with code 0 when the window manager asks its window to close.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros would clash with its names.
 #include <X11/Xlib.h>
@@ -66,6 +66,33 @@ Window findFrame(Display* dpy, const char* title) {
   return found;
 }
 
+void writeFile(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Makes the per-user image with the program's own start-up, headless and
+// from the text sources.
+void makeUserImage(const fs::path& home) {
+  fs::path user = home / "Kestrune";
+  writeFile(user / "verinfo.dat", "8.4.3");  // so the first start keeps the image
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::unsetenv("DISPLAY");
+    ::setenv("PLATFORM_BACKEND", "headless", 1);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    if (::chdir(home.c_str()) != 0) ::_exit(126);  // the console's "fe.log"
+    int out = ::open("/dev/null", O_WRONLY);
+    ::dup2(out, 2);
+    std::string path = std::string(KX_TEST_BIN_DIR) + "/KxMakeImage";
+    std::string image = (user / "Kestrune.feb").string();
+    ::execl(path.c_str(), "KxMakeImage", image.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+}
+
 TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
   std::string display;
@@ -76,6 +103,8 @@ TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
 
   fs::path home = fs::temp_directory_path() / ("kxxvfb_" + std::to_string(::getpid()));
   fs::create_directories(home);
+  makeUserImage(home);
+  ASSERT_TRUE(fs::exists(home / "Kestrune" / "Kestrune.feb"));
   std::string log = (home / "out.txt").string();
   pid_t program = ::fork();
   if (program == 0) {
@@ -121,6 +150,7 @@ TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_EQ(output.find("no MDI client"), std::string::npos) << output;
   EXPECT_NE(output.find("WinMain: Calling Close routines..."), std::string::npos) << output;
+  EXPECT_EQ(output.find("Feb "), std::string::npos) << output;  // the image was read
 
   XCloseDisplay(dpy);
   ::kill(server, SIGTERM);
