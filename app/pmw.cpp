@@ -249,7 +249,7 @@ void appSendPending() {
   while (!app.pending.empty()) {
     std::string name = std::move(app.pending.front());
     app.pending.pop_front();
-    AppCopyData cd{kAppHandOffTag, static_cast<DWORD>(name.size() + 1), name.c_str()};
+    AppCopyData cd{kAppHandOffTag, static_cast<DWORD>(name.size() + 1), name.data()};
     SendMessageA(app.frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
   }
 }

@@ -29,3 +29,11 @@ target_link_libraries(KxMakeImage PRIVATE kcore platform)
 set_target_properties(KxMakeImage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(startup_xvfb_tests KxMakeImage)
 target_compile_definitions(KxMakeImage PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
+
+# An earlier instance for the hand-off between two processes; its name holds
+# "kestrune" as the process walk requires.
+add_executable(KestruneHandOffReceiver ${CMAKE_CURRENT_LIST_DIR}/start_helpers/handoff_receiver.cpp)
+target_link_libraries(KestruneHandOffReceiver PRIVATE kcore platform)
+target_compile_definitions(KestruneHandOffReceiver PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
+set_target_properties(KestruneHandOffReceiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(app_tests KestruneHandOffReceiver KxMakeImage Kestrune)

@@ -23,8 +23,8 @@ int recordOpen(const char* name, int32_t length) {
   return 0;
 }
 
-LRESULT sendName(HWND to, ULONG_PTR tag, const std::string& name) {
-  AppCopyData cd{tag, static_cast<DWORD>(name.size() + 1), name.c_str()};
+LRESULT sendName(HWND to, ULONG_PTR tag, std::string name) {
+  AppCopyData cd{tag, static_cast<DWORD>(name.size() + 1), name.data()};
   return SendMessageA(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
 }
 

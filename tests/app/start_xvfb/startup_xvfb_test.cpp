@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "../start_helpers/spawn.h"
+
 extern char** environ;
 
 namespace {
@@ -66,33 +68,6 @@ Window findFrame(Display* dpy, const char* title) {
   return found;
 }
 
-void writeFile(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-// Makes the per-user image with the program's own start-up, headless and
-// from the text sources.
-void makeUserImage(const fs::path& home) {
-  fs::path user = home / "Kestrune";
-  writeFile(user / "verinfo.dat", "8.4.3");  // so the first start keeps the image
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::unsetenv("DISPLAY");
-    ::setenv("PLATFORM_BACKEND", "headless", 1);
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    if (::chdir(home.c_str()) != 0) ::_exit(126);  // the console's "fe.log"
-    int out = ::open("/dev/null", O_WRONLY);
-    ::dup2(out, 2);
-    std::string path = std::string(KX_TEST_BIN_DIR) + "/KxMakeImage";
-    std::string image = (user / "Kestrune.feb").string();
-    ::execl(path.c_str(), "KxMakeImage", image.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = -1;
-  ::waitpid(pid, &status, 0);
-}
-
 TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
   std::string display;
@@ -103,8 +78,7 @@ TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
 
   fs::path home = fs::temp_directory_path() / ("kxxvfb_" + std::to_string(::getpid()));
   fs::create_directories(home);
-  makeUserImage(home);
-  ASSERT_TRUE(fs::exists(home / "Kestrune" / "Kestrune.feb"));
+  ASSERT_TRUE(start_spawn::makeUserImage(home));
   std::string log = (home / "out.txt").string();
   pid_t program = ::fork();
   if (program == 0) {
