@@ -24,6 +24,7 @@
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "ui/sysbase.h"
+#include "ui/sysops.h"
 
 namespace startup_testing {
 
@@ -62,9 +63,11 @@ inline bool coreHas(const char* name) {
   }
   return false;
 }
+// The interface init as start-up runs it, with the two stand-ins first.
 inline void installStackShims() {
   if (!coreHas("dup")) feInstallOpDS<shimDup>("dup", "");
   if (!coreHas("exch")) feInstallOpDS<shimExch>("exch", "");
+  uiBuiltinsInit();
 }
 
 inline void writeFile(const fs::path& p, const std::string& text) {
