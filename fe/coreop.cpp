@@ -121,7 +121,7 @@ int opSqrt(double x, double* out) {
 }
 int opAtan(double y, double x, double* out) {
   double deg = std::atan2(y, x) / kDegree;
-  *out = deg < 0 ? deg + 360.0 : deg;
+  *out = deg < 0 ? deg + 360.0 : deg + 0.0;  // + 0.0 turns -0 into 0
   return 0;
 }
 int opSin(double x, double* out) {
@@ -576,13 +576,18 @@ int opStackTrace() {
   return 0;
 }
 
-int opStackCrawl() {
+void stackCrawl() {
+  if (!feExecStack) return;
   const FeObj* mark = feTraceMarker();
   for (int32_t d = 0; d + 1 < feStackDepth(feExecStack); ++d) {
     if (feEq(feStackPeek(feExecStack, d), mark) != 0) continue;
     fePrint(feStackPeek(feExecStack, d + 1), 0);
     feOutf(" \r");
   }
+}
+
+int opStackCrawl() {
+  stackCrawl();
   return 0;
 }
 
@@ -731,6 +736,7 @@ static_assert(!kCoreOrder[FE_CORE_OPS - 1].empty(), "every place of the core lis
 
 int feCoreOpsInit() {
   randState = 1;
+  feHooks.stackCrawl = stackCrawl;
   const std::span<const FeOpDef> modules[] = {
       std::span<const FeOpDef>(kCoreDefs), feExecOpDefs(), feSeqOpDefs(),  feDictOpDefs(),
       feConsoleOpDefs(),                   feFileOpDefs(), feScanOpDefs(), feImageOpDefs(),

@@ -13,13 +13,12 @@ struct Case {
   int rc;
 };
 
-// Replaces itself with (caller), the trace marker and aStackCrawl.
-int pushTrace() {
+// Replaces itself with (caller), the trace marker and the procedure, so
+// that the procedure runs above a trace.
+int pushTrace(const FeObj* proc) {
   feMakeString(feExecTop(), "caller", 6);
   fePushCopy(&feExecStack, feTraceMarker());
-  FeObj crawl;
-  feDictGetName(&feSystemDict, "aStackCrawl", &crawl);
-  fePushFree(&feExecStack, &crawl);
+  fePushCopy(&feExecStack, proc);
   feExecChanged();
   return 0;
 }
@@ -72,7 +71,7 @@ TEST_F(CoreOpsTest, MathsInDegrees) {
       {"-1 sqrt", "-1", FE_RANGECHECK},
       {"90 sin 180 cos 45 tan 1 sub abs 0.000001 lt", "1r -1r true", 0},
       // The angle of (x, y) for the operands y x, never negative.
-      {"0 90 atan 0 -1 atan 1 -1 atan -1 0 atan 1 1 atan", "0r 180r 135r 270r 45r", 0},
+      {"0 90 atan 0 -1 atan 1 -1 atan -1 0 atan 1 1 atan -0.0 1 atan", "0r 180r 135r 270r 45r 0r", 0},
   });
 }
 
@@ -263,13 +262,16 @@ TEST_F(CoreOpsTest, TracesPrintTheEntryBelowEachMarker) {
   ASSERT_EQ(run("aStackTrace"), 0);
   EXPECT_EQ(feExecOut(), "inner\router\r");
 
-  // The live stack: a label with the marker above it, and the crawl above
-  // that.
-  feInstallOpDS<pushTrace>("tTrace", "");
+  // The live stack, also after a "def overwritten" line.
+  feInstallOpDS<pushTrace>("tTrace", "O");
   feExecOut().clear();
-  ASSERT_EQ(run("tTrace 1"), 0);
+  ASSERT_EQ(run("{ aStackCrawl } tTrace 1"), 0);
   EXPECT_EQ(feExecOut(), "caller \r");
   EXPECT_EQ(stack(), "1");
+  feSetDebugFlags(0x20);
+  feExecOut().clear();
+  ASSERT_EQ(run("{ /add 1 def } tTrace"), 0);
+  EXPECT_EQ(feExecOut(), "caller \r");
 }
 
 }  // namespace
