@@ -51,6 +51,15 @@ TEST_F(CoreOpsTest, Arithmetic) {
   });
 }
 
+TEST_F(CoreOpsTest, SelfContainingArraysStopInsteadOfRecursingForever) {
+  ASSERT_EQ(run("/a [ 0 ] def a 0 a put /p { 0 } def /p load 0 /p load put"), 0);
+  EXPECT_EQ(run("a a add"), FE_LIMITCHECK);
+  feStackClear(feOperandStack);
+  EXPECT_EQ(run("/p load bind pop"), 0);
+  // Break the cycles so that both arrays are released.
+  ASSERT_EQ(run("a 0 0 put /p load 0 0 put"), 0);
+}
+
 TEST_F(CoreOpsTest, IntegerAndRealRemainders) {
   check({
       {"-7 2 idiv 7 -2 idiv -7 2 mod 7 -2 mod", "-3 -3 -1 1", 0},
