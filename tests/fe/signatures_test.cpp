@@ -3,6 +3,7 @@
 // operands it pops and the results it pushes, counted by hand from the
 // grammar rather than by the compiler.
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,15 +245,6 @@ class FeSignatures : public FeTest {
     FeTest::TearDown();
   }
 
-  std::string stackText() {
-    std::string out;
-    for (int32_t d = feStackDepth(feOperandStack) - 1; d >= 0; --d) {
-      feTestOut().clear();
-      fePrint(feStackPeek(feOperandStack, d), 1);
-      out += feTestOut() + " ";
-    }
-    return out;
-  }
   bool referencesBalanced() {
     for (const auto& [name, rec] : records)
       if (rec.h.ref != 1) return false;
@@ -260,6 +252,16 @@ class FeSignatures : public FeTest {
   }
 };
 FeSignatures* FeSignatures::self;
+
+std::string stackText() {
+  std::string out;
+  for (int32_t d = feStackDepth(feOperandStack) - 1; d >= 0; --d) {
+    feTestOut().clear();
+    fePrint(feStackPeek(feOperandStack, d), 1);
+    out += feTestOut() + " ";
+  }
+  return out;
+}
 
 int walkOperands(const FeArgCode& code) {
   int32_t n = 0;
@@ -275,69 +277,90 @@ int walkOperands(const FeArgCode& code) {
   return pushed;
 }
 
+// Compiles the signature, registers the generic handler under it and calls
+// it twice, once succeeding and once failing, with operands that satisfy it.
+void checkSignature(const Row& row, int index, int* wpCalls, const std::function<bool()>& balanced) {
+  SCOPED_TRACE("signature \"" + row.signature + "\"");
+  FeArgCode code;
+  ASSERT_EQ(feArgCompile(row.signature.c_str(), &code), 0);
+  EXPECT_EQ(code.operands, row.operands);
+  std::vector<FeSlotKind> kinds = feArgSlotKinds(code);
+  kinds.push_back(FeSlotKind::End);
+  std::string name = "sig" + std::to_string(index);
+  intptr_t param = 0x5100 + index;
+  FeObj op;
+  ASSERT_EQ(feMakeOpRaw(&op, name.c_str(), static_cast<int32_t>(name.size()), generic, kinds.data(),
+                        row.signature.c_str(), param),
+            0);
+  current.code = feOps.entries[feOpIndex(&op)].code;
+  current.param = param;
+
+  for (int result : {0, 5}) {
+    SCOPED_TRACE(result ? "failing handler" : "succeeding handler");
+    current.result = result;
+    current.called = false;
+    current.faults.clear();
+    *wpCalls = 0;
+    FeObj below = feTestInt(-77);
+    fePushFree(&feOperandStack, &below);
+    int32_t base = feStackDepth(feOperandStack);
+    ASSERT_EQ(walkOperands(code), row.operands);
+    std::string before = stackText();
+
+    int rc = feOpCall(&op);
+    EXPECT_TRUE(current.called);
+    EXPECT_TRUE(current.faults.empty()) << current.faults.front();
+    bool raised = result != 0 && !code.ignoreResult && !row.signature.empty();
+    if (raised) {
+      EXPECT_EQ(rc, result);
+      EXPECT_EQ(stackText(), before) << "the operands are back, nothing pushed";
+    } else {
+      EXPECT_EQ(rc, row.signature.empty() ? result : 0);
+      ASSERT_EQ(feStackDepth(feOperandStack), base + row.results);
+      EXPECT_EQ(feStackPeek(feOperandStack, row.results)->i, -77);
+      for (int32_t k = 0; k < row.results && k < static_cast<int32_t>(code.outputs.size()); ++k) {
+        const FeArgItem& it = code.outputs[static_cast<size_t>(k)];
+        const FeObj* v = feStackPeek(feOperandStack, row.results - 1 - k);
+        EXPECT_TRUE(feIs(v, typeOut(it))) << "result " << k;
+        if (it.kind == FeArgKind::Group) {
+          EXPECT_EQ(v->len, static_cast<int32_t>(it.items.size()));
+        }
+        if (it.kind == FeArgKind::Int) {
+          EXPECT_EQ(v->i, k) << "results in signature order, the last on top";
+        }
+      }
+    }
+    int groups = 0;
+    for (const FeArgItem& it : code.inputs) groups += it.wp != 0;
+    for (const FeArgItem& it : code.outputs) groups += it.wp != 0 && !raised;
+    EXPECT_EQ(*wpCalls, groups) << "each point and vector group is converted once";
+    feStackClear(feOperandStack);
+    EXPECT_TRUE(balanced()) << "every class instance reference handed back";
+  }
+}
+
 TEST_F(FeSignatures, EveryRegisteredSignatureCompilesAndCallsWithItsCounts) {
   std::vector<Row> rows = readTable();
   ASSERT_FALSE(rows.empty());
   int index = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE("signature \"" + row.signature + "\"");
-    FeArgCode code;
-    ASSERT_EQ(feArgCompile(row.signature.c_str(), &code), 0);
-    EXPECT_EQ(code.operands, row.operands);
-    std::vector<FeSlotKind> kinds = feArgSlotKinds(code);
-    kinds.push_back(FeSlotKind::End);
-    std::string name = "sig" + std::to_string(index++);
-    intptr_t param = 0x5100 + index;
-    FeObj op;
-    ASSERT_EQ(feMakeOpRaw(&op, name.c_str(), static_cast<int32_t>(name.size()), generic, kinds.data(),
-                          row.signature.c_str(), param),
-              0);
-    current.code = feOps.entries[feOpIndex(&op)].code;
-    current.param = param;
+  for (const Row& row : rows) checkSignature(row, index++, &wpCalls, [this] { return referencesBalanced(); });
+}
 
-    for (int result : {0, 5}) {
-      SCOPED_TRACE(result ? "failing handler" : "succeeding handler");
-      current.result = result;
-      current.called = false;
-      current.faults.clear();
-      wpCalls = 0;
-      FeObj below = feTestInt(-77);
-      fePushFree(&feOperandStack, &below);
-      int32_t base = feStackDepth(feOperandStack);
-      ASSERT_EQ(walkOperands(code), row.operands);
-      std::string before = stackText();
-
-      int rc = feOpCall(&op);
-      EXPECT_TRUE(current.called);
-      EXPECT_TRUE(current.faults.empty()) << current.faults.front();
-      bool raised = result != 0 && !code.ignoreResult && !row.signature.empty();
-      if (raised) {
-        EXPECT_EQ(rc, result);
-        EXPECT_EQ(stackText(), before) << "the operands are back, nothing pushed";
-      } else {
-        EXPECT_EQ(rc, row.signature.empty() ? result : 0);
-        ASSERT_EQ(feStackDepth(feOperandStack), base + row.results);
-        EXPECT_EQ(feStackPeek(feOperandStack, row.results)->i, -77);
-        for (int32_t k = 0; k < row.results && k < static_cast<int32_t>(code.outputs.size()); ++k) {
-          const FeArgItem& it = code.outputs[static_cast<size_t>(k)];
-          const FeObj* v = feStackPeek(feOperandStack, row.results - 1 - k);
-          EXPECT_TRUE(feIs(v, typeOut(it))) << "result " << k;
-          if (it.kind == FeArgKind::Group) {
-            EXPECT_EQ(v->len, static_cast<int32_t>(it.items.size()));
-          }
-          if (it.kind == FeArgKind::Int) {
-            EXPECT_EQ(v->i, k) << "results in signature order, the last on top";
-          }
-        }
-      }
-      int groups = 0;
-      for (const FeArgItem& it : code.inputs) groups += it.wp != 0;
-      for (const FeArgItem& it : code.outputs) groups += it.wp != 0 && !raised;
-      EXPECT_EQ(wpCalls, groups) << "each point and vector group is converted once";
-      feStackClear(feOperandStack);
-      EXPECT_TRUE(referencesBalanced()) << "every class instance reference handed back";
-    }
-  }
+// Forms no registered signature uses, checked the same way.
+TEST_F(FeSignatures, GrammarCorners) {
+  const Row rows[] = {
+      {1, 0, "A{II}<5>"},            // a constant after a group is dropped
+      {1, 0, "AP{3D}[pt]"},          // so is an annotation
+      {1, 0, "1A{I}"},               // a count of 1 on a group
+      {1, 0, "AI<3>"},               // a constant after an array kind is dropped
+      {0, 0, "P<3>"},                // the parameter never takes an operand
+      {1, 0, "A{D<2>I}"},            // a constant inside a group takes no element
+      {2, 2, "A{A{I}R}Q#A{iQ}AV{3D}"},
+      {1, 0, "AP {3D}"},
+      {2, 1, "\tI\r\n4 I <7> R\n#\tR / c /\n"},
+  };
+  int index = 0;
+  for (const Row& row : rows) checkSignature(row, index++, &wpCalls, [this] { return referencesBalanced(); });
 }
 
 TEST_F(FeSignatures, SyntaxErrors) {
@@ -346,7 +369,7 @@ TEST_F(FeSignatures, SyntaxErrors) {
   const char* const bad[] = {
       "AP3D",       "AV 3D",     "3AP{3D}",    "2A{I}I",  "AX",       "A{0I}",     "#0I",      "I 0R",
       "#AR",        "#AS",       "#Ai",        "#2P",     "#A{P}",    "#A{AI}",    "#A{I<1>}", "#I(x)",
-      "#A{Q[g]}",   "R D",       "I<1\\>",     "S<a\\",   "Q(abc",    "Q[x\\]",    "I/abc\\/", "!!I",
+      "#A{Q[g]}",   "#A{I}<1>",  "#AP{3D}[x]",   "R D",       "I<1\\>",     "S<a\\",   "Q(abc",    "Q[x\\]",    "I/abc\\/", "!!I",
       "A{I}}",      "#AP{3D",    "I#/x",       "I#I/x/y", "#Z",
   };
   for (const char* sig : bad) {
