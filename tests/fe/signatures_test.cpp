@@ -3,7 +3,6 @@
 // operands it pops and the results it pushes, counted by hand from the
 // grammar rather than by the compiler.
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,7 +54,13 @@ struct Current {
   std::vector<std::string> faults;
 } current;
 
-Rec* recordFor(const FeArgItem& it) { return &(*current.records)[it.text.empty() ? "gobject" : it.text]; }
+// An instance of the annotated class, or of the root graphic class.
+Rec* recordFor(const FeArgItem& it) {
+  auto found = current.records->find(it.text.empty() ? "gobject" : it.text);
+  if (found != current.records->end()) return &found->second;
+  current.faults.push_back("no test class " + it.text);
+  return &current.records->at("gobject");
+}
 
 bool isArrayKind(FeArgKind k) {
   return k == FeArgKind::IntArray || k == FeArgKind::IntArrayI || k == FeArgKind::RealArray ||
@@ -244,12 +249,6 @@ class FeSignatures : public FeTest {
     current = Current{};
     FeTest::TearDown();
   }
-
-  bool referencesBalanced() {
-    for (const auto& [name, rec] : records)
-      if (rec.h.ref != 1) return false;
-    return true;
-  }
 };
 FeSignatures* FeSignatures::self;
 
@@ -279,7 +278,7 @@ int walkOperands(const FeArgCode& code) {
 
 // Compiles the signature, registers the generic handler under it and calls
 // it twice, once succeeding and once failing, with operands that satisfy it.
-void checkSignature(const Row& row, int index, int* wpCalls, const std::function<bool()>& balanced) {
+void checkSignature(const Row& row, int index, int* wpCalls, const std::map<std::string, Rec>& records) {
   SCOPED_TRACE("signature \"" + row.signature + "\"");
   FeArgCode code;
   ASSERT_EQ(feArgCompile(row.signature.c_str(), &code), 0);
@@ -335,7 +334,7 @@ void checkSignature(const Row& row, int index, int* wpCalls, const std::function
     for (const FeArgItem& it : code.outputs) groups += it.wp != 0 && !raised;
     EXPECT_EQ(*wpCalls, groups) << "each point and vector group is converted once";
     feStackClear(feOperandStack);
-    EXPECT_TRUE(balanced()) << "every class instance reference handed back";
+    for (const auto& [name, rec] : records) EXPECT_EQ(rec.h.ref, 1) << "the " << name << " reference handed back";
   }
 }
 
@@ -343,7 +342,7 @@ TEST_F(FeSignatures, EveryRegisteredSignatureCompilesAndCallsWithItsCounts) {
   std::vector<Row> rows = readTable();
   ASSERT_FALSE(rows.empty());
   int index = 0;
-  for (const Row& row : rows) checkSignature(row, index++, &wpCalls, [this] { return referencesBalanced(); });
+  for (const Row& row : rows) checkSignature(row, index++, &wpCalls, records);
 }
 
 // Forms no registered signature uses, checked the same way.
@@ -360,7 +359,7 @@ TEST_F(FeSignatures, GrammarCorners) {
       {2, 1, "\tI\r\n4 I <7> R\n#\tR / c /\n"},
   };
   int index = 0;
-  for (const Row& row : rows) checkSignature(row, index++, &wpCalls, [this] { return referencesBalanced(); });
+  for (const Row& row : rows) checkSignature(row, index++, &wpCalls, records);
 }
 
 TEST_F(FeSignatures, SyntaxErrors) {
