@@ -362,6 +362,27 @@ TEST_F(FeSignatures, GrammarCorners) {
   for (const Row& row : rows) checkSignature(row, index++, &wpCalls, records);
 }
 
+int takeInstance(void*) { return 0; }
+
+TEST_F(FeSignatures, OnlyAnAnnotationNamesTheClassOfAnInstance) {
+  FeObj angle, bracket;
+  ASSERT_EQ(feMakeOp<takeInstance>(&angle, "angle", 5, "Q<group>"), 0);
+  ASSERT_EQ(feMakeOp<takeInstance>(&bracket, "bracket", 7, "Q[ns:group]"), 0);
+  struct Case {
+    const FeObj* op;
+    const char* cls;
+    int rc;
+  } cases[] = {{&angle, "menu", 0}, {&bracket, "menu", FE_TYPECHECK}, {&bracket, "group", 0}};
+  for (const Case& c : cases) {
+    FeObj v;
+    feFobMake(&v, &records.at(c.cls));
+    fePushFree(&feOperandStack, &v);
+    EXPECT_EQ(feOpCall(c.op), c.rc) << c.cls;
+    EXPECT_EQ(feStackDepth(feOperandStack), c.rc ? 1 : 0) << c.cls;
+    feStackClear(feOperandStack);
+  }
+}
+
 TEST_F(FeSignatures, SyntaxErrors) {
   // Each breaks one rule of the grammar; the neighbouring valid form is in
   // the table above or in the registration tests.
