@@ -190,7 +190,7 @@ TEST_F(FeClass, InterpreterOperationsReachTheClass) {
   FeObj key = feTestName("size");
   ASSERT_EQ(feDictGet(&lineV, &key, &out), 0);
   EXPECT_EQ(out.i, 5);
-  EXPECT_EQ(feMaxLength(&lineV, &len), OBJ_NO_ANSWER);
+  EXPECT_EQ(feMaxLength(&lineV, &len), FE_UNIMPLEMENTED) << "no class in the chain answers";
 
   // The registry's own built-in.
   FeObj k = feTestName("aObjInClass"), op, name = feTestStr("curve"), other = feTestStr("arc");
