@@ -13,6 +13,7 @@
 #include "app/tarvin.h"
 #include "app/ticket.h"
 #include "app/translate.h"
+#include "fe/api.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctm.h"
@@ -20,10 +21,6 @@
 #include "ui/sysbase.h"
 
 namespace {
-
-// feApiInit starts the Windows user interface first.
-void feApiInit() { appSeams.uiInit(); }
-void feApiClose() { appSeams.uiExit(); }
 
 constexpr DraftStep kGroup5[] = {{"feApiInit", feApiInit}, {"translateInit", translateInit}};
 constexpr DraftStep kGroup6[] = {{"programDictInit", nullptr}, {"errNamesInit", nullptr}, {"hitRadInit", nullptr}};

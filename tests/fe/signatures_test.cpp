@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/alloc.h"
+#include "fe/api.h"
 #include "fe/class.h"
 #include "fe/op.h"
 #include "fe_fixture.h"
@@ -239,13 +240,17 @@ class FeSignatures : public FeTest {
     uint16_t root = objClassDefD("gobject", 0, nullptr);
     records["gobject"] = Rec{{root, 1}};
     for (const char* name : kClasses) records[name] = Rec{{objClassDefD(name, root, nullptr), 1}};
-    feHooks.wpConvert = [](double*, int) { ++self->wpCalls; };
+    feApiSeams.wpXVect = [](int32_t, const double* in, double* out) {
+      ++self->wpCalls;
+      for (int k = 0; k < 3; ++k) out[k] = in[k];
+    };
   }
   void TearDown() override {
     feStackClear(feOperandStack);
     feFree(&feSystemDict);
     objClassClose();
     feOpTableFree();
+    feApiSeamsReset();
     current = Current{};
     FeTest::TearDown();
   }
