@@ -3,13 +3,17 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/alloc.h"
 #include "app/ini.h"
 #include "app/pmw.h"
 #include "fe/argcode.h"
+#include "fe/array.h"
 #include "fe/op.h"
+#include "fe/string.h"
+#include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "ui/sysbase.h"
 
@@ -52,6 +56,41 @@ int opXcmdPath(FeText name, FeTextOut* out) {
 int opUserHomePath(FeText name, FeTextOut* out) { return userHomePath(name.text, name.length, &out->text, &out->length); }
 int opAllUserHomePath(FeText name, FeTextOut* out) {
   return aAllUserHomePath(name.text, name.length, &out->text, &out->length);
+}
+
+// Blanks separate the words; a word that starts with a double quote runs to
+// the next one, and the quotes are not part of it.
+std::vector<std::string> commandWords(std::string_view line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end;
+    if (line[at] == '"') {
+      end = line.find('"', at + 1);
+      words.emplace_back(line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1));
+      at = end == std::string_view::npos ? line.size() : end + 1;
+      continue;
+    }
+    end = line.find(' ', at);
+    words.emplace_back(line.substr(at, end == std::string_view::npos ? end : end - at));
+    at = end == std::string_view::npos ? line.size() : end;
+  }
+  return words;
+}
+int opPgmInfo(FeObj* program, int32_t* flag, FeObj* words) {
+  char path[4096];
+  DWORD n = GetModuleFileNameA(HMODULE{}, path, sizeof path);
+  if (n > 0 && n < sizeof path) feMakeString(program, path, static_cast<int32_t>(n));
+  *flag = 0;
+  std::vector<std::string> list = commandWords(appDocArg());
+  if (int rc = feMakeArray(words, nullptr, static_cast<int32_t>(list.size()))) return rc;
+  for (size_t k = 0; k < list.size(); ++k)
+    feMakeString(&feArrElems(words->arr)[k], list[k].data(), static_cast<int32_t>(list[k].size()));
+  return 0;
 }
 
 int opScreenSize(FeArgSlot* out) {
@@ -123,7 +162,7 @@ constexpr Builtin kBuiltins[] = {
     later("aStrSize", "!SSIS#IIII"),
     real<opBCtr>("aBCtr", "!A{4R}#2R"),
     real<opBRnd>("aBRnd", "!A{4R}#A{4I}"),
-    later("aPgmInfo", "!#OBO"),
+    real<opPgmInfo>("aPgmInfo", "!#OBO"),
     real<opSetPgmPath>("aSetPgmPath", "!S"),
     real<opPgmPath>("aPgmPath", "!S#S"),
     real<opXcmdPath>("aXCMDPath", "!S#S"),

@@ -17,6 +17,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "platform/win/kernel.h"
 #include "ui/sysbase.h"
 
 namespace {
@@ -117,6 +118,26 @@ TEST_F(SysOps, ResultsOnTheStack) {
   };
   for (const Case& c : cases) EXPECT_EQ(stack(c.script), with(c.expected)) << c.script;
   EXPECT_TRUE(fs::is_directory(root / "common" / "Kestrune" / "Layouts"));
+}
+
+// The program file, and the words of the command line after the switches.
+TEST_F(SysOps, ProgramInformation) {
+  struct Case {
+    const char* docArg;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"", "[]"},
+      {"\"my part.kx6\" second  third", "[(my part.kx6) (second) (third)]"},
+      {"a \"open ended", "[(a) (open ended)]"},
+  };
+  char path[4096];
+  DWORD n = GetModuleFileNameA(HMODULE{}, path, sizeof path);
+  for (const Case& c : cases) {
+    appSetDocArg(c.docArg);
+    EXPECT_EQ(stack("aPgmInfo"), "(" + std::string(path, n) + ") false " + c.words) << c.docArg;
+  }
+  appSetDocArg("");
 }
 
 TEST_F(SysOps, ProgramFolderCanBeSet) {
