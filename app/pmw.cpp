@@ -91,9 +91,12 @@ void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Stand-ins ------------------------------------------------------------------
 void standInVoid() {}
-// Of the interface's inits only the system built-ins exist so far; the
-// interface init ends with them.
-void standInUiInit() { uiBuiltinsInit(); }
+// Of the interface's inits only the system ones exist so far, in their
+// places: the time init, and the system built-ins at the end.
+void standInUiInit() {
+  uiSysInit();
+  uiBuiltinsInit();
+}
 void standInBoot(int32_t) {}
 bool standInFalse() { return false; }
 void standInSetCursor(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }

@@ -1,13 +1,17 @@
 #include "ui/sysops.h"
 
 #include <cmath>
+#include <ctime>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/alloc.h"
+#include "app/appinfo.h"
 #include "app/ini.h"
+#include "app/message.h"
 #include "app/pmw.h"
 #include "fe/argcode.h"
 #include "fe/array.h"
@@ -120,6 +124,68 @@ int opSetAttn(int32_t value) {
   return 0;
 }
 
+// ---- Time: program times count seconds from 1980-01-01 00:00 local time.
+int32_t epoch;
+
+int32_t toProgramTime(std::time_t t) { return static_cast<int32_t>(static_cast<int64_t>(t) - epoch); }
+int opSecs(int32_t* now) {
+  *now = toProgramTime(std::time(nullptr));
+  return 0;
+}
+int opSecsToDate(int32_t t, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
+                 int32_t* second, int32_t* weekday) {
+  std::time_t when = static_cast<std::time_t>(static_cast<int64_t>(t) + epoch);
+  std::tm tm{};
+  if (!localtime_r(&when, &tm)) return FE_RANGECHECK;
+  *year = tm.tm_year + 1900;
+  *month = tm.tm_mon + 1;
+  *day = tm.tm_mday;
+  *hour = tm.tm_hour;
+  *minute = tm.tm_min;
+  *second = tm.tm_sec;
+  *weekday = tm.tm_wday;
+  return 0;
+}
+// The weekday is passed on and changes nothing.
+int opDateToSecs(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                 int32_t weekday, int32_t* t) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_wday = weekday;
+  tm.tm_isdst = 0;
+  *t = toProgramTime(std::mktime(&tm));
+  return 0;
+}
+
+// ---- By system and edition: one entry of an array of fixed length.
+int pickEntry(const FeObj* list, int32_t length, int32_t index, const char* complaint, FeObj* out) {
+  if (!feIs(list, FeType::Array)) return FE_TYPECHECK;
+  if (list->len != length) {
+    uError(0, complaint, nullptr);
+    return FE_RANGECHECK;
+  }
+  feDup(&feArrElems(list->arr)[list->start + index], out);
+  return 0;
+}
+int opGetByOS(const FeObj* list, FeObj* out) {
+  return pickEntry(list, 2, 1, "TaGetByOS: array wrong length!", out);
+}
+int opGetByProduct(const FeObj* list, FeObj* out) {
+  bool custom = std::string_view(appEdition().programName) == "KestruneCustom";
+  return pickEntry(list, 5, custom ? 0 : 2, "TuiGetByProduct: array wrong length!", out);
+}
+int opReboot(FeText text) {
+  std::string shown(text.text, static_cast<size_t>(text.length < 255 ? text.length : 255));
+  if (MessageBoxA(GetFocus(), shown.c_str(), "Kestrune", MB_ICONQUESTION | MB_YESNO) == IDYES)
+    PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+  return 0;
+}
+
 struct Builtin {
   const char* name;
   const char* signature;
@@ -154,9 +220,9 @@ constexpr Builtin kBuiltins[] = {
     later("aRemoveRepeat", "O#O"),
     later("aTrkBox", "2I#4I"),
     later("aDelay", "!I"),
-    later("aSecs", "!#I"),
-    later("aSecsToDate", "!I#7I"),
-    later("aDateToSecs", "!7I#I"),
+    real<opSecs>("aSecs", "!#I"),
+    real<opSecsToDate>("aSecsToDate", "!I#7I"),
+    real<opDateToSecs>("aDateToSecs", "!7I#I"),
     later("aBeep", "!"),
     later("aSound", "O"),
     later("aStrSize", "!SSIS#IIII"),
@@ -189,14 +255,16 @@ constexpr Builtin kBuiltins[] = {
 };
 static_assert(std::size(kBuiltins) == 52);
 
+constexpr Builtin kSysBuiltins[] = {
+    real<opGetByOS>("aGetByOS", "O#O"),
+    real<opGetByProduct>("aGetByProduct", "O#O"),
+    real<opReboot>("aReboot", "!S"),
+};
+
 int notBuiltThunk(FeArgSlot*) { return uiNotBuilt(); }
 
-}  // namespace
-
-int uiNotBuilt() { return FE_UNIMPLEMENTED; }
-
-void uiBuiltinsInit() {
-  for (const Builtin& b : kBuiltins) {
+void install(std::span<const Builtin> list) {
+  for (const Builtin& b : list) {
     if (b.handler) {
       feInstallOpDictRaw(&feSystemDict, b.name, b.handler, b.kinds, b.signature, 0);
       continue;
@@ -209,3 +277,18 @@ void uiBuiltinsInit() {
     feInstallOpDictRaw(&feSystemDict, b.name, notBuiltThunk, kinds.data(), b.signature, 0);
   }
 }
+
+}  // namespace
+
+int uiNotBuilt() { return FE_UNIMPLEMENTED; }
+
+void uiSysInit() {
+  std::tm start{};
+  start.tm_year = 80;
+  start.tm_mday = 1;
+  start.tm_isdst = 0;
+  epoch = static_cast<int32_t>(std::mktime(&start));
+  install(kSysBuiltins);
+}
+
+void uiBuiltinsInit() { install(kBuiltins); }

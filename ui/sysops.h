@@ -3,6 +3,9 @@
 // arithmetic, screen metrics, and the services still to come.
 #pragma once
 
+// Fixes the epoch of program times for the run and registers the built-ins
+// that choose by system and edition, and the restart question.
+void uiSysInit();
 // Registers the system built-ins in their fixed order.
 void uiBuiltinsInit();
 

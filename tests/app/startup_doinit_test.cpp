@@ -59,15 +59,16 @@ void truncateHalf(const fs::path& image) {
 }
 void leaveIntact(const fs::path&) {}
 int extraBuiltIn() { return 0; }
+void (*programUiInit)();
 void registerOneMore() {
-  uiBuiltinsInit();
+  programUiInit();
   feInstallOpDS<extraBuiltIn>("kxNotInTheImage", "");
 }
 
 struct DamageCase {
   const char* name;
   void (*damage)(const fs::path& userImage);
-  void (*uiInit)();  // the interface init of this run
+  void (*uiInit)();  // the interface init of this run; null: the program's
 };
 class DamagedImage : public StartupTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -75,13 +76,14 @@ class DamagedImage : public StartupTest, public ::testing::WithParamInterface<Da
 // deleted, start-up ends, and the next start copies a fresh one and runs.
 TEST_P(DamagedImage, IsRefusedDeletedAndCopiedAfresh) {
   const DamageCase& c = GetParam();
+  programUiInit = appSeams.uiInit;
   seedRealImage();
   appProvisionUserFolder();
   fs::path userImage = user / "Kestrune.feb";
   ASSERT_TRUE(readFile(userImage) == readFile(programImage()));
   c.damage(userImage);
   appSeams.trace = closeWhenReady;
-  appSeams.uiInit = c.uiInit;
+  if (c.uiInit) appSeams.uiInit = c.uiInit;
   platform::testing::clearAnswers();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 1);
   ASSERT_FALSE(platform::testing::transcript().empty());
@@ -90,7 +92,7 @@ TEST_P(DamagedImage, IsRefusedDeletedAndCopiedAfresh) {
   EXPECT_EQ(steps().back(), "consoleClose");  // the modules were still closed
   EXPECT_FALSE(fs::exists(userImage));
 
-  appSeams.uiInit = uiBuiltinsInit;
+  appSeams.uiInit = programUiInit;
   steps().clear();
   platform::testing::clearAnswers();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
@@ -100,7 +102,7 @@ TEST_P(DamagedImage, IsRefusedDeletedAndCopiedAfresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedImage,
-                         ::testing::Values(DamageCase{"Truncated", truncateHalf, uiBuiltinsInit},
+                         ::testing::Values(DamageCase{"Truncated", truncateHalf, nullptr},
                                            DamageCase{"OtherBuiltIns", leaveIntact, registerOneMore}),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,6 +63,7 @@ class SysOps : public ::testing::Test {
     std::string ini = (root / "set.ini").string();
     uiIniSetup(ini.c_str(), static_cast<int32_t>(ini.size()));
     ASSERT_EQ(feInitFresh(), 0);
+    uiSysInit();
     uiBuiltinsInit();
   }
   void TearDown() override {
@@ -138,6 +141,39 @@ TEST_F(SysOps, ProgramInformation) {
     EXPECT_EQ(stack("aPgmInfo"), "(" + std::string(path, n) + ") false " + c.words) << c.docArg;
   }
   appSetDocArg("");
+}
+
+// Program times count seconds from 1980-01-01 00:00 local time.
+TEST_F(SysOps, ProgramTime) {
+  const char* tz = std::getenv("TZ");
+  std::string kept = tz ? tz : "";
+  ::setenv("TZ", "Europe/Stockholm", 1);
+  ::tzset();
+  uiSysInit();  // the epoch follows the zone
+  EXPECT_EQ(stack("0 aSecsToDate"), "1980 1 1 0 0 0 2");
+  EXPECT_EQ(stack("1980 1 1 0 0 0 6 aDateToSecs"), "0");
+  EXPECT_EQ(stack("1981 1 1 0 0 1 0 aDateToSecs"), "31622401");  // 1980 was a leap year
+  EXPECT_EQ(stack("31622401 aSecsToDate"), "1981 1 1 0 0 1 4");
+  std::string now = stack("aSecs");
+  EXPECT_GT(std::stoll(now), 1300000000);  // after 2021
+  if (tz) ::setenv("TZ", kept.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST_F(SysOps, ByEditionAndSystem) {
+  struct Case {
+    const char* script;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"[(win9x) (winNT)] aGetByOS", "(winNT)"},
+      {"[0 1 2 3 4] aGetByProduct", "2"},
+      {"[1 2 3] aGetByOS", "error 267:[1 2 3]"},
+      {"[1 2 3] aGetByProduct", "error 267:[1 2 3]"},
+      {"7 aGetByOS", "error 269:7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stack(c.script), c.expected) << c.script;
 }
 
 TEST_F(SysOps, ProgramFolderCanBeSet) {
