@@ -19,11 +19,6 @@
 // Exit status: 0 all cases match; 1 a mismatch or a stale list; 77 (skipped)
 // Ghostscript is not installed, or the only mismatches are cases that stop at
 // an FE operator that is not registered yet.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +35,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
-
-extern char** environ;
+#include "tests/fe/gs/gsrun.h"
 
 namespace {
 
@@ -87,19 +81,6 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string findGs() {
-  if (const char* forced = std::getenv("KX_GS"); forced && *forced)
-    return access(forced, X_OK) == 0 ? forced : "";
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/gs";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 std::string hex(const std::string& text) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
@@ -121,55 +102,6 @@ std::string gsProgram(const std::vector<Case>& cases) {
   }
   p += "(\\036) print flush\n";
   return p;
-}
-
-struct TempFile {
-  std::string path;
-  ~TempFile() {
-    if (!path.empty()) unlink(path.c_str());
-  }
-};
-
-// Runs gs on the program; false when it could not be started.
-bool runGs(const std::string& gs, const std::string& program, std::string* out) {
-  const char* tmp = std::getenv("TMPDIR");
-  TempFile file{std::string(tmp && *tmp ? tmp : "/tmp") + "/kx_gscompare_XXXXXX"};
-  int fd = mkstemp(file.path.data());
-  if (fd < 0) {
-    file.path.clear();
-    return false;
-  }
-  bool written = write(fd, program.data(), program.size()) == static_cast<ssize_t>(program.size());
-  close(fd);
-  if (!written) return false;
-
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<std::string> args = {gs, "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", file.path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawn(&pid, gs.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (rc != 0) {
-    close(pipeFds[0]);
-    return false;
-  }
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) out->append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  int status;
-  waitpid(pid, &status, 0);
-  return true;
 }
 
 // The FE side. Console output is gathered per case; carriage returns, FE's
@@ -301,7 +233,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::string gs = findGs();
+  const std::string gs = gsFind();
   if (gs.empty()) {
     std::printf("SKIPPED %s: Ghostscript (gs) is not installed\n", file.c_str());
     return kSkipped;
@@ -326,7 +258,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : undefinedNames)
     program += "systemdict <" + hex(name) + "> cvn known =\n";
   std::string gsOut;
-  if (!runGs(gs, program, &gsOut)) {
+  if (!gsRun(gs, program, &gsOut)) {
     std::printf("FAIL %s: could not run %s\n", file.c_str(), gs.c_str());
     return 1;
   }
