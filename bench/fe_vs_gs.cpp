@@ -37,17 +37,17 @@ struct Program {
 // is joined from two halves there.
 constexpr Program kPrograms[] = {
     {"for loop of add, 10 million steps", "", "", "0 1 1 10000000 { add } for cvr"},
-    {"recursive fib 27 through def",
+    {"recursive fib 30 through def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def",
-     "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def", "27 fib"},
+     "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def", "30 fib"},
     {"2 million dictionary gets", "/d << /a 1 /b 2 /c 3 /k 4 /z 5 >> def",
      "/d << /a 1 /b 2 /c 3 /k 4 /z 5 >> def", "0 2000000 { d /k get add } repeat"},
-    {"search in a 60 000-byte string, 2000 times",
+    {"search in a 60 000-byte string, 20 000 times",
      "/s 30000 string dup aCat def s 59997 (xyz) putinterval",
      "/s 60000 string def s 59997 (xyz) putinterval",
-     "0 2000 { s (xyz) search { pop pop pop 1 add } if } repeat"},
-    {"bind-ed procedure calls, 2 million", "/inc { 1 add } bind def", "/inc { 1 add } bind def",
-     "0 2000000 { inc } repeat"},
+     "0 20000 { s (xyz) search { pop pop pop 1 add } if } repeat"},
+    {"bind-ed procedure calls, 10 million", "/inc { 1 add } bind def", "/inc { 1 add } bind def",
+     "0 10000000 { inc } repeat"},
 };
 
 constexpr int kRuns = 5;
