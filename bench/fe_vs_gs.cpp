@@ -9,6 +9,9 @@
 //   cmake -S . -B build-bench -G Ninja -DKX_BENCH=ON -DKX_TESTS=OFF
 //   cmake --build build-bench --target bench_fe_vs_gs && build-bench/bench/bench_fe_vs_gs
 //
+// Given arguments (set-up text, then body text), it times that program
+// instead, for looking into one operation.
+//
 // Each program leaves its result on the stack; a result that differs between
 // the two is flagged, since the timings then compare different work.
 #include <time.h>
@@ -17,7 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "fe/exec.h"
 #include "fe/obj.h"
@@ -99,7 +104,7 @@ double timeGs(const std::string& gs, const Program& p, std::string* result) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   feHooks.write = [](const char* text, int32_t length) {
     for (int32_t k = 0; k < length; ++k) feOut += text[k] == '\r' ? '\n' : text[k];
   };
@@ -118,7 +123,9 @@ int main() {
   std::printf("Ghostscript start-up (wall time of an empty program): %.1f ms, not counted below\n", startup);
   std::printf("processor time of each program, best of %d runs\n\n", kRuns);
   std::printf("%-45s %10s %10s %8s\n", "program", "FE ms", "gs ms", "FE/gs");
-  for (const Program& p : kPrograms) {
+  std::vector<Program> programs(std::begin(kPrograms), std::end(kPrograms));
+  if (argc == 3) programs = {{"given program", argv[1], argv[1], argv[2]}};
+  for (const Program& p : programs) {
     std::string feResult, gsResult;
     double fe = timeFe(p, &feResult);
     double g = timeGs(gs, p, &gsResult);
