@@ -187,16 +187,17 @@ std::string normaliseGs(const std::string& s) {
   return out;
 }
 
-// FE writes a blank after every element of an array, also the last, and a
-// dictionary with its address, which changes from run to run.
+// FE writes a blank after every element of an array, also the last, null as
+// "-null-", and a dictionary with its address, which changes from run to run.
 std::string normaliseFe(const std::string& s) {
+  static const std::regex null(R"(-null-)");
   static const std::regex dict(R"(-dictionary \[data:[0-9A-F]+\]-)");
   std::string out;
   for (size_t k = 0; k < s.size(); ++k) {
     if (s[k] == ' ' && k + 1 < s.size() && (s[k + 1] == ']' || s[k + 1] == '}')) continue;
     out += s[k];
   }
-  return std::regex_replace(out, dict, "-dict-");
+  return std::regex_replace(std::regex_replace(out, dict, "-dict-"), null, "null");
 }
 
 void showBlock(const char* label, const std::string& text) {
