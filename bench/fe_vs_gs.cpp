@@ -88,6 +88,7 @@ double timeFe(const Program& p, std::string* result) {
 }
 
 // The same for Ghostscript: the program prints its result, then its time.
+// Its clock steps by 10 ms, which is why the workloads run for 100 ms or more.
 double timeGs(const std::string& gs, const Program& p, std::string* result) {
   std::string text = std::string(p.gsSetup) + " usertime " + p.body + " usertime 3 -1 roll sub exch = =\n";
   double best = 1e300;

@@ -17,14 +17,12 @@
 // fails the run so that the list stays true.
 //
 // Exit status: 0 all cases match; 1 a mismatch or a stale list; 77 (skipped)
-// Ghostscript is not installed, or the only mismatches are cases that stop at
-// an FE operator that is not registered yet.
+// Ghostscript is not installed.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -112,18 +110,8 @@ void feWrite(const char* text, int32_t length) {
   for (int32_t k = 0; k < length; ++k) feOutput += text[k] == '\r' ? '\n' : text[k];
 }
 
-std::string textOfName(const FeObj* v) {
-  if (!feIs(v, FeType::Name)) return "";
-  const char* p;
-  int32_t n;
-  feValNameStr(v, &p, &n);
-  return std::string(p, static_cast<size_t>(n));
-}
-
-// Runs one case; *missing receives the name FE stopped at as undefined.
-std::string runFeCase(const std::string& text, std::string* missing) {
+std::string runFeCase(const std::string& text) {
   feOutput.clear();
-  missing->clear();
   FeObj no;
   feMakeBool(&no, 0);
   feDictPutName(&feErrorState, "newerror", &no);
@@ -136,16 +124,12 @@ std::string runFeCase(const std::string& text, std::string* missing) {
   fePop(feOperandStack, &failed);
   if (feIs(&failed, FeType::Bool) && feValBool(&failed)) {
     // A stop that no error caused leaves the previous error's record behind.
-    FeObj fresh, name, command;
+    FeObj fresh, name;
     bool error = feDictGetName(&feErrorState, "newerror", &fresh) == 0 && feIs(&fresh, FeType::Bool) &&
                  feValBool(&fresh);
     if (error && feDictGetName(&feErrorState, "errorname", &name) == 0) {
       feWrite("error: ", 7);
       fePrint(&name, 0);
-      if (textOfName(&name) == "undefined" && feDictGetName(&feErrorState, "command", &command) == 0) {
-        *missing = textOfName(&command);
-        feFree(&command);
-      }
       feFree(&name);
     } else {
       feWrite("stopped", 7);
@@ -245,21 +229,12 @@ int main(int argc, char** argv) {
     std::printf("FAIL %s: the interpreter did not start\n", file.c_str());
     return 1;
   }
-  std::vector<std::string> feCases, lacking(cases.size());
-  std::set<std::string> undefinedNames;
-  for (size_t k = 0; k < cases.size(); ++k) {
-    feCases.push_back(normaliseFe(runFeCase(cases[k].text, &lacking[k])));
-    if (!lacking[k].empty()) undefinedNames.insert(lacking[k]);
-  }
+  std::vector<std::string> feCases;
+  for (const Case& c : cases) feCases.push_back(normaliseFe(runFeCase(c.text)));
   feClose();
 
-  // After the cases, Ghostscript answers for each name FE found undefined
-  // whether its systemdict has it: such a name is an operator FE lacks.
-  std::string program = gsProgram(cases);
-  for (const std::string& name : undefinedNames)
-    program += "systemdict <" + hex(name) + "> cvn known =\n";
   std::string gsOut;
-  if (!gsRun(gs, program, &gsOut)) {
+  if (!gsRun(gs, gsProgram(cases), &gsOut)) {
     std::printf("FAIL %s: could not run %s\n", file.c_str(), gs.c_str());
     return 1;
   }
@@ -271,21 +246,12 @@ int main(int argc, char** argv) {
     gsCases.push_back(gsOut.substr(at + 1, next - at - 1));
     at = next;
   }
-  if (gsCases.size() != cases.size() || at == std::string::npos) {
+  if (gsCases.size() != cases.size()) {
     std::printf("FAIL %s: Ghostscript ran %zu of %zu cases; its output:\n%s\n", file.c_str(), gsCases.size(),
                 cases.size(), gsOut.c_str());
     return 1;
   }
-  std::set<std::string> feLacks;
-  std::stringstream answers(gsOut.substr(at + 1));
-  for (const std::string& name : undefinedNames) {
-    std::string answer;
-    std::getline(answers, answer);
-    if (answer == "true") feLacks.insert(name);
-  }
-
   int mismatches = 0, stale = 0;
-  std::map<std::string, int> missing;  // operator FE does not have yet -> cases
   std::set<std::string> seen;
   for (size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];
@@ -308,10 +274,6 @@ int main(int argc, char** argv) {
       continue;
     }
     if (same) continue;
-    if (feLacks.count(lacking[k])) {
-      ++missing[lacking[k]];
-      continue;
-    }
     ++mismatches;
     std::printf("MISMATCH %s:%d: %s\n", file.c_str(), c.line, c.text.c_str());
     showBlock("FE:", fe);
@@ -324,12 +286,5 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %zu cases, %zu listed as differences, %d mismatches\n", file.c_str(), cases.size(),
               excluded.size(), mismatches);
-  if (mismatches || stale) return 1;
-  if (!missing.empty()) {
-    std::printf("SKIPPED %s: cases stop at operators FE does not have yet:", file.c_str());
-    for (const auto& [name, n] : missing) std::printf(" %s (%d)", name.c_str(), n);
-    std::printf("\n");
-    return kSkipped;
-  }
-  return 0;
+  return mismatches || stale ? 1 : 0;
 }
