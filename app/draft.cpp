@@ -12,16 +12,13 @@
 #include "app/pmw.h"
 #include "app/tarvin.h"
 #include "app/translate.h"
+#include "fe/api.h"
 #include "fe/exec.h"
 #include "model/ctm.h"
 #include "model/vect.h"
 #include "ui/sysbase.h"
 
 namespace {
-
-// feApiInit starts the Windows user interface first.
-void feApiInit() { appSeams.uiInit(); }
-void feApiClose() { appSeams.uiExit(); }
 
 constexpr DraftStep kGroup5[] = {{"feApiInit", feApiInit}, {"translateInit", translateInit}};
 constexpr DraftStep kGroup6[] = {{"programDictInit", nullptr}, {"errNamesInit", nullptr}, {"hitRadInit", nullptr}};
