@@ -5,7 +5,7 @@
 
 #include "app/log.h"
 #include "app/message.h"
-#include "fe/op.h"
+#include "fe/argcode.h"
 
 UScriptRunner uScriptRunner = nullptr;
 
@@ -187,16 +187,9 @@ int aAllocInfo() {
   return 0;
 }
 
-namespace {
-int opSetReserverSize(FeText text) {
+int aSetReserverSizeOp(FeText text) {
   aSetReserverSize(text.text, text.length);
   return 0;
-}
-}  // namespace
-
-void uAllocOpsInit() {
-  feInstallOpDS<aAllocInfo>("aAllocInfo", "!");
-  feInstallOpDS<opSetReserverSize>("aSetReserverSize", "!S");
 }
 
 void uAllocClose() {

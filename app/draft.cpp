@@ -6,12 +6,16 @@
 #include <string>
 
 #include "app/alloc.h"
+#include "app/errnames.h"
 #include "app/ini.h"
 #include "app/log.h"
 #include "app/message.h"
+#include "app/misc.h"
+#include "app/objattr.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
 #include "app/translate.h"
+#include "fe/api.h"
 #include "fe/exec.h"
 #include "model/ctm.h"
 #include "model/vect.h"
@@ -19,15 +23,13 @@
 
 namespace {
 
-// feApiInit starts the Windows user interface first.
-void feApiInit() { appSeams.uiInit(); }
-void feApiClose() { appSeams.uiExit(); }
-
 constexpr DraftStep kGroup5[] = {{"feApiInit", feApiInit}, {"translateInit", translateInit}};
-constexpr DraftStep kGroup6[] = {{"programDictInit", nullptr}, {"errNamesInit", nullptr}, {"hitRadInit", nullptr}};
-// The general built-ins; only the memory ones exist so far.
-constexpr DraftStep kGroup7[] = {{"miscOpsInit", uAllocOpsInit}};
-constexpr DraftStep kGroup9[] = {{"createAttrInit", nullptr}, {"ctabInit", nullptr}, {"layerInit", nullptr},
+void programDictStep() { programDictInit(); }
+
+constexpr DraftStep kGroup6[] = {
+    {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
+constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
+constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
                                  {"objInit", nullptr}, {"vertexInit", nullptr}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
                                   {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},

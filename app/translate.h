@@ -31,7 +31,9 @@ struct TranslateHooks {
 };
 extern TranslateHooks translateHooks;
 
-// Takes the "xlate-str" and "xlate-buf" blocks of the loaded image, drops
+// Registers the built-ins "aTranslateLoad", "aXTranslate", "aTransRun" and
+// "aFETranslate", takes the "xlate-str" and "xlate-buf" blocks of the loaded
+// image, drops
 // records that do not point at a terminated text inside the pool, and builds
 // the hash chains. Without an image the table starts empty.
 void translateInit();
@@ -43,8 +45,9 @@ void translateClose();
 // beginning with "@" is taken literally: the rest, 0, nothing looked up.
 // The result stays valid until translateClose.
 int translate(int32_t direction, const char* text, const char** out);
-// Forward translation of a counted text, with the same rules.
-int xTranslate(const char* text, int32_t length, const char** out, int32_t* outLength);
+// Forward translation of a counted text, with the same rules. Plug-ins call
+// it by this name.
+extern "C" int xTranslate(const char* text, int32_t length, const char** out, int32_t* outLength);
 // While literal translation is on, replaces the text in *buffer (length
 // *length, capacity *capacity, grown with uAlloc when needed) by its
 // translation; "Name..." without a translation of its own takes the

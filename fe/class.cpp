@@ -30,6 +30,10 @@ int32_t send(void* rec, int32_t msg, intptr_t a = 0, intptr_t b = 0) {
   return objMeth(header(rec)->cls, msg, rec, a, b, 0);
 }
 
+// What a script sees of a message's result.
+int feResult(int32_t rc) { return rc == OBJ_NOT_APPLICABLE || rc == OBJ_NO_ANSWER ? FE_UNIMPLEMENTED : rc; }
+int sendFe(void* rec, int32_t msg, intptr_t a = 0, intptr_t b = 0) { return feResult(send(rec, msg, a, b)); }
+
 // The interpreter reaches instances through these.
 void instRetain(void* rec) {
   auto* h = static_cast<ObjHeader*>(rec);
@@ -45,15 +49,16 @@ const char* instClassName(void* rec) {
   static char name[9];
   return objClassName(rec, name, sizeof name);
 }
-int instLength(void* rec, int32_t* out) { return send(rec, objmFeLength, reinterpret_cast<intptr_t>(out)); }
-int instMaxLength(void* rec, int32_t* out) { return send(rec, objmFeMaxLength, reinterpret_cast<intptr_t>(out)); }
-int instGetc(void* rec, int32_t* ch) { return send(rec, objmFeGetc, reinterpret_cast<intptr_t>(ch)); }
-int instUngetc(void* rec, int32_t ch) { return send(rec, objmFeUngetc, ch); }
+int instLength(void* rec, int32_t* out) { return sendFe(rec, objmFeLength, reinterpret_cast<intptr_t>(out)); }
+int instMaxLength(void* rec, int32_t* out) { return sendFe(rec, objmFeMaxLength, reinterpret_cast<intptr_t>(out)); }
+int instGetc(void* rec, int32_t* ch) { return sendFe(rec, objmFeGetc, reinterpret_cast<intptr_t>(ch)); }
+int instUngetc(void* rec, int32_t ch) { return sendFe(rec, objmFeUngetc, ch); }
 int instGet(const FeObj* inst, const FeObj* key, FeObj* out) {
-  return send(inst->inst, objmAttrGet, reinterpret_cast<intptr_t>(key), reinterpret_cast<intptr_t>(out));
+  feMakeNull(out);  // defined even when the class fails without writing it
+  return sendFe(inst->inst, objmAttrGet, reinterpret_cast<intptr_t>(key), reinterpret_cast<intptr_t>(out));
 }
 int instPut(const FeObj* inst, const FeObj* key, const FeObj* value) {
-  return send(inst->inst, objmAttrPut, reinterpret_cast<intptr_t>(key), reinterpret_cast<intptr_t>(value));
+  return sendFe(inst->inst, objmAttrPut, reinterpret_cast<intptr_t>(key), reinterpret_cast<intptr_t>(value));
 }
 
 int instInClass(void* rec, const char* name) { return objInClass(rec, name); }
@@ -200,3 +205,5 @@ int feFobConvert(const FeObj* v, const char* name, void** rec) {
   *rec = v->inst;
   return 0;
 }
+
+int objFeMessage(const FeObj* inst, int32_t msg, intptr_t a, intptr_t b) { return sendFe(inst->inst, msg, a, b); }

@@ -57,5 +57,10 @@ int objClassCheck(const void* rec);
 // Frees the registry; the next registration starts it again.
 void objClassClose();
 
+// Sends an interpreter operation's message to the instance's class. A chain
+// that does not serve the operation (-1, -303) gives 275 (unimplemented);
+// every other result, the class's own errors included, passes unchanged.
+int objFeMessage(const FeObj* inst, int32_t msg, intptr_t a = 0, intptr_t b = 0);
+
 void feFobMake(FeObj* v, void* rec);
 int feFobConvert(const FeObj* v, const char* name, void** rec);

@@ -36,11 +36,7 @@ int pushBool(bool b) {
   return fePushFree(&feOperandStack, &v);
 }
 
-int instMessage(int32_t msg, const FeObj* inst, intptr_t a, intptr_t b) {
-  auto* h = static_cast<ObjHeader*>(inst->inst);
-  int32_t rc = objMeth(h->cls, msg, inst->inst, a, b);
-  return rc >= 0 ? rc : FE_UNIMPLEMENTED;
-}
+int instMessage(int32_t msg, const FeObj* inst, intptr_t a, intptr_t b) { return objFeMessage(inst, msg, a, b); }
 
 int checkPath(const FeObj* path) {
   if (!feIs(path, FeType::Array)) return FE_TYPECHECK;

@@ -30,8 +30,6 @@ void defaultMessage(const char* text) {
   print("%s\n", text + 1);
 }
 void defaultStackCrawl() {}
-void defaultWpConvert(double*, int) {}
-
 // Deep enough for any real nesting; a self-containing array stops here.
 constexpr int kPrintDepthLimit = 256;
 
@@ -175,7 +173,7 @@ void destroyContainer(const FeObj& v) {
 
 }  // namespace
 
-FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, feOpNameText, defaultWpConvert};
+FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, feOpNameText};
 FeInstOps feInstOps = {};
 FeFileOps feFileOps = {};
 

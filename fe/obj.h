@@ -195,9 +195,6 @@ struct FeHooks {
   void (*stackCrawl)();
   // Text of an operator's name, for printing operator values.
   bool (*opName)(uint16_t index, const char** text, int32_t* length);
-  // Work-plane conversion of a point (1) or vector (2) to world coordinates,
-  // or back (257, 258), for AP and AV argument groups.
-  void (*wpConvert)(double xyz[3], int kind);
 };
 extern FeHooks feHooks;
 

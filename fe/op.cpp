@@ -6,6 +6,7 @@
 
 #include "app/alloc.h"
 #include "app/log.h"
+#include "fe/api.h"
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/name.h"
@@ -80,7 +81,7 @@ bool isArrayKind(FeArgKind k) {
 void convertWp(const FeArgItem& group, FeArgSlot* storage, int kind) {
   if (!group.wp || group.items.size() < 3) return;
   double xyz[3] = {storage[0].r, storage[1].r, storage[2].r};
-  feHooks.wpConvert(xyz, kind);
+  feArgWPConvert(xyz, kind);
   for (int k = 0; k < 3; ++k) storage[k].r = xyz[k];
 }
 

@@ -1,6 +1,7 @@
 #include "fe/seqop.h"
 
 #include "fe/array.h"
+#include "fe/class.h"
 #include "fe/dict.h"
 #include "fe/dictop.h"
 #include "fe/exec.h"
@@ -124,6 +125,7 @@ int opForall(const FeObj* c, const FeObj* proc) {
     case FeType::String: marker = feLazyMarker<markSeqForall>(&stringForall, "@stringforall", FE_LOOP); break;
     case FeType::Array: marker = feLazyMarker<markSeqForall>(&arrayForall, "@arrayforall", FE_LOOP); break;
     case FeType::Dict: return feDictForall(c, proc);
+    case FeType::Instance: return objFeMessage(c, objmFeForAll, reinterpret_cast<intptr_t>(proc));
     default: return FE_TYPECHECK;
   }
   if (int rc = feStackReserve(&feExecStack, 2)) return rc;

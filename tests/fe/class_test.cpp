@@ -190,7 +190,7 @@ TEST_F(FeClass, InterpreterOperationsReachTheClass) {
   FeObj key = feTestName("size");
   ASSERT_EQ(feDictGet(&lineV, &key, &out), 0);
   EXPECT_EQ(out.i, 5);
-  EXPECT_EQ(feMaxLength(&lineV, &len), OBJ_NO_ANSWER);
+  EXPECT_EQ(feMaxLength(&lineV, &len), FE_UNIMPLEMENTED) << "no class in the chain answers";
 
   // The registry's own built-in.
   FeObj k = feTestName("aObjInClass"), op, name = feTestStr("curve"), other = feTestStr("arc");
@@ -205,6 +205,94 @@ TEST_F(FeClass, InterpreterOperationsReachTheClass) {
   }
   feFree(&name);
   feFree(&other);
+}
+
+// A class that records what reaches it and answers as the case asks.
+struct Sent {
+  int32_t msg;
+  intptr_t a, b, c;
+};
+std::vector<Sent> sent;
+int32_t answer;
+int32_t recordMethod(void*, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  sent.push_back({msg, a, b, c});
+  if (msg == objmFeGetc && answer == 0) *reinterpret_cast<int32_t*>(a) = 'x';
+  return answer;
+}
+
+TEST_F(FeClass, MessagesCarryTheirArgumentsAndResults) {
+  uint16_t cls = objClassDefD("recorder", 0, recordMethod);
+  Rec r{{cls, 255}, 0};
+  FeObj v, key = feTestName("k"), value = feTestInt(9), out;
+  feFobMake(&v, &r);
+
+  sent.clear();
+  answer = 0;
+  int32_t ch = 0;
+  EXPECT_EQ(feGetc(&v, &ch), 0);
+  EXPECT_EQ(ch, 'x');
+  EXPECT_EQ(feUngetc(&v, 'y'), 0);
+  EXPECT_EQ(feDictPut(&v, &key, &value), 0);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].msg, objmFeGetc);
+  EXPECT_EQ(sent[0].a, reinterpret_cast<intptr_t>(&ch));
+  EXPECT_EQ(sent[1].msg, objmFeUngetc);
+  EXPECT_EQ(sent[1].a, 'y');
+  EXPECT_EQ(sent[2].msg, objmAttrPut);
+  EXPECT_EQ(sent[2].a, reinterpret_cast<intptr_t>(&key));
+  EXPECT_EQ(sent[2].b, reinterpret_cast<intptr_t>(&value));
+  EXPECT_EQ(sent[2].c, 0);
+
+  // Not applying (-1) and nobody answering (-303) are "unimplemented" to a
+  // script; the class's own errors pass unchanged. A failed get leaves null.
+  struct Case {
+    int32_t answer;
+    int rc;
+  } cases[] = {{0, 0}, {-1, FE_UNIMPLEMENTED}, {OBJ_NO_ANSWER, FE_UNIMPLEMENTED}, {-4152, -4152}, {FE_RANGECHECK, FE_RANGECHECK}};
+  for (const Case& c : cases) {
+    answer = c.answer;
+    out = feTestInt(1);
+    EXPECT_EQ(feDictGet(&v, &key, &out), c.rc) << c.answer;
+    if (c.rc) {
+      EXPECT_TRUE(feIs(&out, FeType::Null)) << c.answer;
+    }
+    int32_t n;
+    EXPECT_EQ(feLength(&v, &n), c.rc) << c.answer;
+  }
+}
+
+TEST_F(FeClass, InstancesPrintAndCompareByRecord) {
+  chain();
+  Rec a{{line, 255}, 0}, b{{line, 255}, 0};
+  FeObj va, va2, vb, null, i = feTestInt(0);
+  feFobMake(&va, &a);
+  feFobMake(&va2, &a);
+  feFobMake(&vb, &b);
+  feMakeNull(&null);
+  EXPECT_EQ(printed(&va, 0), "--nostringvalue--");
+  EXPECT_EQ(printed(&va, 1), "-line-");
+  EXPECT_EQ(feEq(&va, &va2), 0);
+  for (const FeObj* other : {&vb, &null, &i}) {
+    EXPECT_EQ(feEq(&va, other), FE_NOTEQUAL);
+    EXPECT_EQ(feEq(other, &va), FE_NOTEQUAL);
+  }
+
+  // As dictionary keys two records of one class stay apart, and the key
+  // holds a reference of its own until the dictionary goes.
+  Rec counted{{line, 1}, 0};
+  FeObj d, vc, one = feTestInt(1), two = feTestInt(2), got;
+  feFobMake(&vc, &counted);
+  ASSERT_EQ(feMakeDict(&d, 4), 0);
+  ASSERT_EQ(feDictPut(&d, &va, &one), 0);
+  ASSERT_EQ(feDictPut(&d, &vc, &two), 0);
+  EXPECT_EQ(counted.h.ref, 3);
+  ASSERT_EQ(feDictGet(&d, &vc, &got), 0);
+  EXPECT_EQ(got.i, 2);
+  EXPECT_EQ(feDictGet(&d, &vb, &got), FE_UNDEFINED);
+  feFree(&vc);
+  feFree(&d);
+  EXPECT_EQ(counted.h.ref, 1);
+  EXPECT_EQ(counted.freed, 0);
 }
 
 }  // namespace

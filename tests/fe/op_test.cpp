@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "app/alloc.h"
+#include "fe/api.h"
 #include "fe/op.h"
 #include "fe_fixture.h"
 
@@ -19,6 +20,7 @@ class FeOp : public FeTest {
     feOpTableFree();
     feInstOps = FeInstOps{};
     feOpMismatches = 0;
+    feApiSeamsReset();
     FeTest::TearDown();
   }
   FeObj op(const char* name) {
@@ -327,9 +329,9 @@ TEST_F(FeOp, ResultsAndTheIgnoreFlag) {
   EXPECT_EQ(stackText(), "1 2");
   feStackClear(feOperandStack);
 
-  feHooks.wpConvert = [](double* xyz, int kind) {
-    EXPECT_EQ(kind, 257);
-    for (int k = 0; k < 3; ++k) xyz[k] *= 10;
+  feApiSeams.wpXVect = [](int32_t mode, const double* in, double* out) {
+    EXPECT_EQ(mode, 2) << "a point output goes from world to work-plane coordinates";
+    for (int k = 0; k < 3; ++k) out[k] = in[k] * 10;
   };
   o = op("pt");
   ASSERT_EQ(feOpCall(&o), 0);

@@ -6,15 +6,19 @@
 //   bool (label) assert              fails unless bool is true
 //   actual expected (label) expect   fails unless the two are equal (eq)
 //   kxTemp                           a scratch folder path, ending in "/"
+//   kxProbe, kxProbeFreed            class instances (probe.cpp)
+// and the C-API module's built-ins.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fe/api.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "probe.h"
 
 namespace {
 
@@ -73,6 +77,8 @@ bool runScript(const char* path) {
   feInstallOpDS<opAssert>("assert", "OO");
   feInstallOpDS<opExpect>("expect", "OOO");
   feInstallOpDS<opFail>("kxFail", "");
+  feApiInit();
+  feTestProbeInit();
   FeObj dir;
   std::string temp = tempDir();
   feMakeString(&dir, temp.data(), static_cast<int32_t>(temp.size()));

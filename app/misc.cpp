@@ -1,0 +1,359 @@
+#include "app/misc.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "app/alloc.h"
+#include "app/errnames.h"
+#include "app/log.h"
+#include "app/objattr.h"
+#include "app/pmw.h"
+#include "app/strutil.h"
+#include "fe/dict.h"
+#include "fe/op.h"
+#include "fe/string.h"
+#include "model/vect.h"
+
+namespace {
+
+using Group = const FeArgSlot*;
+
+// --- Built-ins whose modules are not there yet ------------------------------
+
+template <size_t N>
+struct OpName {
+  char text[N];
+  constexpr OpName(const char (&s)[N]) { std::copy_n(s, N, text); }
+};
+
+template <OpName Name, class... A>
+int notYet(A...) {
+  print("[miscOps] %s is not available yet\n", Name.text);
+  return FE_UNIMPLEMENTED;
+}
+
+// Registers the stand-in of a built-in with the parameter list its signature
+// gives the handler.
+template <OpName Name, class... A>
+void standIn(const char* signature) {
+  feInstallOpDS<notYet<Name, A...>>(Name.text, signature);
+}
+
+// --- Matrices -----------------------------------------------------------------
+
+void fromSlots(Group g, int n, double* d) {
+  for (int i = 0; i < n; ++i) d[i] = g[i].r;
+}
+
+void toSlots(const double* d, int n, FeArgSlot* g) {
+  for (int i = 0; i < n; ++i) g[i].r = d[i];
+}
+
+double* translation(const double* v, double* t) {
+  xformIdentN(4, t);
+  t[3] = v[0];
+  t[7] = v[1];
+  t[11] = v[2];
+  return t;
+}
+
+// acc followed by t.
+void then(double* acc, const double* t) { xformMult(4, acc, t, acc); }
+
+// A frame whose rows are the three unit vectors, without translation.
+double* frameOf(const double* r0, const double* r1, const double* r2, double* f) {
+  xformIdentN(4, f);
+  const double* rows[3] = {r0, r1, r2};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) f[4 * i + k] = rows[i][k];
+  return f;
+}
+
+// acc followed by a translation by -centre, then core, then one by +centre.
+void aboutCentre(double* acc, const double* centre, const double* core) {
+  double t[16];
+  double back[3];
+  then(acc, translation(vectNeg3(centre, back), t));
+  then(acc, core);
+  then(acc, translation(centre, t));
+}
+
+int opTranslate(Group m, Group v, FeArgSlot* out) {
+  double acc[16], d[3], t[16];
+  fromSlots(m, 16, acc);
+  fromSlots(v, 3, d);
+  then(acc, translation(d, t));
+  toSlots(acc, 16, out);
+  return 0;
+}
+
+int opScale(Group m, double factor, FeArgSlot* out) {
+  double acc[16];
+  fromSlots(m, 16, acc);
+  aScale(acc, factor, acc);
+  toSlots(acc, 16, out);
+  return 0;
+}
+
+int opMirror(Group m, Group n, FeArgSlot* out) {
+  double acc[16], d[3], r[16];
+  fromSlots(m, 16, acc);
+  fromSlots(n, 3, d);
+  double nn = vectDot3(d, d);
+  if (nn == 0.0) return errBadArg;
+  xformIdentN(4, r);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) r[4 * i + k] -= 2.0 * d[i] * d[k] / nn;
+  then(acc, r);
+  toSlots(acc, 16, out);
+  return 0;
+}
+
+int opRotate(Group m, Group centre, Group axis, double c, double s, FeArgSlot* out) {
+  double acc[16], p[3], a[3];
+  fromSlots(m, 16, acc);
+  fromSlots(centre, 3, p);
+  fromSlots(axis, 3, a);
+  int rc = xformRotate(acc, p, a, c, s, acc);
+  toSlots(acc, 16, out);
+  return rc;
+}
+
+// The frame of a direction around a unit axis: rows (d across the axis,
+// axis x d, axis), all unit; false when d lies along the axis.
+bool turnFrame(const double* d, const double* axis, double* f) {
+  double across[3], side[3];
+  vectExtrapolate3(-vectDot3(d, axis), d, axis, across);
+  if (!vectNorm3(across, across)) return false;
+  if (!vectNorm3(vectCross(axis, across, side), side)) return false;
+  frameOf(across, side, axis, f);
+  return true;
+}
+
+int opPtRotate(Group m, Group centre, Group from, Group to, Group axis, FeArgSlot* out) {
+  double acc[16], c[3], p[3], q[3], a[3];
+  fromSlots(m, 16, acc);
+  fromSlots(centre, 3, c);
+  fromSlots(from, 3, p);
+  fromSlots(to, 3, q);
+  fromSlots(axis, 3, a);
+  double f1[16], f2[16], core[16];
+  if (!vectNorm3(a, a)) return -1;
+  if (!turnFrame(vectSub3(p, c, p), a, f1) || !turnFrame(vectSub3(q, c, q), a, f2)) return -1;
+  // The first frame takes from's direction onto the x axis; the inverse of
+  // the second (its transpose) takes the x axis onto to's direction.
+  xformTranspose(4, f2, f2);
+  xformMult(4, f1, f2, core);
+  aboutCentre(acc, c, core);
+  toSlots(acc, 16, out);
+  return 0;
+}
+
+int opPtExpand(Group m, Group centre, Group from, Group to, FeArgSlot* out) {
+  double acc[16], c[3], p[3], q[3], k[16];
+  fromSlots(m, 16, acc);
+  fromSlots(centre, 3, c);
+  fromSlots(from, 3, p);
+  fromSlots(to, 3, q);
+  double divisor = PtDistance3(p, c);
+  double factor = divisor == 0.0 ? 1.0 : PtDistance3(q, c) / divisor;
+  xformIdentN(4, k);
+  aScale(k, factor, k);
+  aboutCentre(acc, c, k);
+  toSlots(acc, 16, out);
+  return 0;
+}
+
+int opPtDist(Group a, Group b, double* out) {
+  double p[3], q[3];
+  fromSlots(a, 3, p);
+  fromSlots(b, 3, q);
+  *out = PtDistance3(p, q);
+  return 0;
+}
+
+int opMatrix(int32_t n, FeArgSlot* out) {
+  double m[16] = {};
+  n = std::clamp(n, 1, 4);
+  xformIdentN(n, m);
+  toSlots(m, 16, out);
+  return 0;
+}
+
+int opPtTransform(int32_t count, Group p, Group m, FeArgSlot* out) {
+  double point[4] = {}, matrix[16], result[4] = {};
+  fromSlots(p, 3, point);
+  fromSlots(m, 16, matrix);
+  // The result group holds three values: at most three rows of a point of at
+  // most four values.
+  int32_t rows = std::min(count & 0xFF, 3);
+  int32_t dimension = std::min((count >> 8) & 0xFF, 4);
+  aPtTransform(rows | dimension << 8, point, matrix, result);
+  toSlots(result, 3, out);
+  return 0;
+}
+
+// --- Small general built-ins -----------------------------------------------------
+
+int opAlphaEq(FeText a, FeText b, int32_t* out) {
+  *out = alphaEq(std::string_view(a.text, static_cast<size_t>(a.length)),
+                 std::string_view(b.text, static_cast<size_t>(b.length)));
+  return 0;
+}
+
+int opBoxOrder(int32_t a, int32_t b, int32_t c, int32_t d, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  *x0 = std::min(a, c);
+  *y0 = std::min(b, d);
+  *x1 = std::max(a, c);
+  *y1 = std::max(b, d);
+  return 0;
+}
+
+int opFlag3D(int32_t* out) {
+  *out = 1;
+  return 0;
+}
+
+using Inst = void*;
+using InstOut = void**;
+using Obj = const FeObj*;
+using Int = int32_t;
+using IntOut = int32_t*;
+using GroupOut = FeArgSlot*;
+
+}  // namespace
+
+int aScale(const double* m, double factor, double* out) {
+  if (out != m) vectCopy(16, m, out);
+  for (int i = 0; i < 12; ++i) out[i] *= factor;
+  return 0;
+}
+
+int xformRotate(const double* m, const double* centre, const double* axis, double c, double s, double* out) {
+  double acc[16];
+  vectCopy(16, m, acc);
+  double a[3], u[3], w[3];
+  if (!vectNorm3(axis, a)) {
+    vectCopy(16, acc, out);
+    return -1;
+  }
+  // A helper away from the axis gives the frame's first row.
+  double h[3] = {0.0, 1.0, 0.0};
+  if (a[1] * a[1] > a[0] * a[0]) vectSet3(h, 1.0, 0.0, 0.0);
+  if (!vectNorm3(vectCross(h, a, u), u)) {
+    vectCopy(16, acc, out);
+    return -1;
+  }
+  vectCross(a, u, w);
+  double f[16], core[16], turn[16];
+  frameOf(u, w, a, f);
+  xformIdentN(4, turn);
+  turn[0] = c;
+  turn[1] = -s;
+  turn[4] = s;
+  turn[5] = c;
+  xformMult(4, f, turn, core);
+  double back[16];
+  then(core, xformTranspose(4, f, back));
+  aboutCentre(acc, centre, core);
+  vectCopy(16, acc, out);
+  return 0;
+}
+
+void miscOpsInit() {
+  feInstallOpDS<aAllocInfo>("aAllocInfo", "!");
+  feInstallOpDS<opAlphaEq>("aAlphaEq", "!SS#B");
+  feInstallOpDS<opBoxOrder>("aBoxOrder", "!IIII#IIII");
+  standIn<"aPDFOut", Int, FeText, FeText, Int, Int, Int>("i<0>SSiIB");
+  standIn<"aCleanUp", Inst, InstOut>("Q<group>#Q");
+  standIn<"aFlattenGroup", Inst, InstOut>("Q<group>#Q");
+  feInstallOpDS<aCreate>("aCreate", "O#Q");
+  standIn<"aDefPenSizes", Obj>("O");
+  standIn<"aDelete", Inst>("Q");
+  standIn<"aDrawDeferList">("!");
+  standIn<"aDump", Obj, Inst>("OQ<group>");
+  standIn<"aDuplicate", Inst, InstOut>("Q[group]#Q");
+  feInstallOpDS<opFlag3D>("aFlag3D", "!#B");
+  standIn<"aFlatten", Inst, InstOut>("!Q[group]#Q");
+  standIn<"aGetInfo", Obj>("O");
+  standIn<"aGetLineNormal", Inst, GroupOut, GroupOut, GroupOut>("Q[group]# AP{3D} AV{3D} AP{3D}");
+  standIn<"aGetType", Inst, FeText, InstOut>("QS#Q");
+  standIn<"aLSweep", Inst, Group, Int>("Q AV{3D} B");
+  standIn<"aRSweep", Inst, Group, Group, double, Int, Int>("Q AP{3D} AV{3D} RII");
+  standIn<"aLineArrow", Inst, Int, double, Int, Int>("QiRiB");
+  standIn<"aLinearDup", Inst, Obj>("Q[group]O");
+  standIn<"aListPenSizes", Int>("!B");
+  feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");
+  feInstallOpDS<opMirror>("aMirror", "A{16D}A{DDD}#A{16D}");
+  standIn<"aOnEvent", Obj, FeText, FeText>("!OSS");
+  standIn<"aPickColor", Group, FeText, Group, GroupOut, IntOut>("!A{II}SA{iii}#A{iii}B");
+  standIn<"aCustomColorGet", Int, Int, GroupOut>("i<0>I#A{iii}");
+  standIn<"aCustomColorSet", Int, Int, Group>("i<1>IA{iii}");
+  feInstallOpDS<opPtDist>("aPtDist", "!A{DDD}A{DDD}#R");
+  feInstallOpDS<opPtExpand>("aPtExpand", "A{16D}A{DDD}A{DDD}A{DDD}#A{16D}");
+  feInstallOpDS<opPtRotate>("aPtRotate", "A{16D}A{DDD}A{DDD}A{DDD}A{DDD}#A{16D}");
+  feInstallOpDS<opPtTransform>("aPtTransform", "!i<3>A{3D}A{16D}#A{3D}");
+  standIn<"aQuery", Group, FeText, IntOut>("!A{II}S#B");
+  standIn<"aQueryOrigin", Group>("!AP{3D}");
+  standIn<"aQuestion", FeText, IntOut>("!S#B");
+  feInstallOpDS<opRotate>("aRotate", "!A{16D}A{3D}A{3D}RR#A{16D}");
+  standIn<"aRegen">("!");
+  feInstallOpDS<opScale>("aScale", "A{16D}R#A{16D}");
+  standIn<"aSetAttr", Inst, Obj>("Q[group]O");
+  standIn<"aSetCurObj", Inst>("!Q[group]");
+  standIn<"aSetLength", Inst, double>("Q[group]R");
+  standIn<"aSetLock", Inst, Int>("!Q[group]I");
+  standIn<"aSetPort">("!");
+  standIn<"aSetSelMask", Obj, Obj, Obj>("OOO#");
+  standIn<"aSetUnSelect", Inst, Int>("!Q[group]I");
+  standIn<"aSetXVis", Inst, Int>("!Q[group]I");
+  standIn<"aStore", Inst>("Q");
+  standIn<"aSystemIcon", FeText, IntOut>("S#I");
+  standIn<"aTrackStroke", Group, GroupOut, GroupOut, IntOut>("!A{II}#A{II}A{II}I/scrPoint # startPt endPt code/");
+  standIn<"aTransform", Inst, Group, Int>("!Q[group]A{DDDDDDDDDDDDDDDD}I/group matrix copyflag # -/");
+  feInstallOpDS<opTranslate>("aTranslate", "A{16D}A{DDD}#A{16D}");
+  standIn<"aVarSave", FeText, Int>("Si<0>");
+  standIn<"aGlobalVarSave", FeText, Int>("Si<1>");
+  standIn<"aXlateFTypes", Obj, Int>("!Oi");
+  standIn<"aXlateFileExtension", FeText, FeText, FeTextOut*>("!SS#S");
+  standIn<"aXlateIn", Int, FeText, FeText, Int, Int, InstOut>("i<1>SSi<0>I#Q");
+  standIn<"aXlateList", Int>("!i");
+  standIn<"aXlateNeedsAccuracy", FeText, IntOut>("!S#B");
+  standIn<"aXlateNeedsDataOption", FeText, IntOut>("!S#B");
+  standIn<"aXlateNotWork", FeText, IntOut>("!S#B");
+  standIn<"aXlateOut", Int, FeText, FeText, Int, Int, Inst>("i<0>SSiIQ[group]");
+  standIn<"aXlateTest", FeText, FeText, IntOut>("!SS#B");
+  standIn<"aXlateTestFType", FeText, FeText, FeText, IntOut>("!SSS#B");
+  standIn<"aFilePatMatch", FeText, FeText, IntOut>("!SS#B");
+  standIn<"aResetSelection">("!");
+  standIn<"aFormat", Obj, FeText, FeTextOut*>("OS#S");
+  standIn<"aCleanUp2", Inst, InstOut>("Q<group>#Q");
+  standIn<"aObjErase", Inst>("!Q");
+  feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");
+  standIn<"getAttachArray">("!");
+  standIn<"ShortFileName", FeText, FeTextOut*>("!S#S");
+}
+
+int programDictInit() {
+  FeObj dict;
+  if (int rc = feMakeDict(&dict, 10)) return rc;
+  char title[256];
+  appProductInfo(2, title, sizeof title, "???");
+  FeObj value;
+  int rc = feMakeString(&value, title, static_cast<int32_t>(std::char_traits<char>::length(title)));
+  if (rc == 0) {
+    rc = feDictPutName(&dict, "name", &value);
+    feFree(&value);
+  }
+  if (rc == 0) rc = feMakeString(&value, "PELM", 4);
+  if (rc == 0) {
+    rc = feDictPutName(&dict, "id", &value);
+    feFree(&value);
+  }
+  FeObj key;
+  if (rc == 0) rc = feMakeName(&key, "program", 7);
+  if (rc == 0) rc = feDictDef(&key, &dict);
+  feFree(&dict);
+  return rc;
+}
