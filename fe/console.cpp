@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "fe/coreop.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/op.h"
@@ -117,12 +118,14 @@ void feConsoleReset() {
   wrapLimit = wrapCount = 0;
 }
 
-void feConsoleOpsInit() {
-  feInstallOpDS<opAOut>("aOut", "!O");
-  feInstallOpDS<opPrint>("print", "O");
-  feInstallOpDS<opEq>("=", "O");
-  feInstallOpDS<opEqEq>("==", "O");
-  feInstallOpDS<opStack>("stack", "");
-  feInstallOpDS<opPStack>("pstack", "");
-  feInstallOpDS<opPrompt>("prompt", "");
-}
+constexpr FeOpDef kConsoleDefs[] = {
+    feOpDef<opAOut>("aOut", "!O"),
+    feOpDef<opPrint>("print", "O"),
+    feOpDef<opEq>("=", "O"),
+    feOpDef<opEqEq>("==", "O"),
+    feOpDef<opStack>("stack", ""),
+    feOpDef<opPStack>("pstack", ""),
+    feOpDef<opPrompt>("prompt", ""),
+};
+
+std::span<const FeOpDef> feConsoleOpDefs() { return kConsoleDefs; }

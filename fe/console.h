@@ -10,4 +10,3 @@ int fePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void feConsoleWrite(const char* bytes, int32_t n);
 // Drops the redirect and the line wrap.
 void feConsoleReset();
-void feConsoleOpsInit();

@@ -4,6 +4,7 @@
 
 #include "fe/array.h"
 #include "fe/class.h"
+#include "fe/coreop.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/op.h"
@@ -321,29 +322,31 @@ int feDictForall(const FeObj* dict, const FeObj* proc) {
   return 0;
 }
 
-void feDictOpsInit() {
-  feInstallOpDS<opDict>("dict", "I#O");
-  feInstallOpDS<opBegin>("begin", "O");
-  feInstallOpDS<opEnd>("end", "");
-  feInstallOpDS<opDef>("def", "");
-  feInstallOpDS<opStore>("store", "OO");
-  feInstallOpDS<opLoad>("load", "O#O");
-  feInstallOpDS<opWhere>("where", "O");
-  feInstallOpDS<opKnown>("known", "OO#B");
-  feInstallOpDS<opCurrentDict>("currentdict", "#O");
-  feInstallOpDS<opCountDictStack>("countdictstack", "#I");
-  feInstallOpDS<opDictStack>("dictstack", "O#O");
-  feInstallOpDS<feOpMark>("<<", "");
-  feInstallOpDS<opCloseDict>(">>", "#O");
-  feInstallOpDS<opADict>("adict", "O#O");
-  feInstallOpDS<opMerge>("aMerge", "OO");
-  feInstallOpDS<opMdef>("aMdef", "O");
-  feInstallOpDS<opXGet>("aXGet", "O#O");
-  feInstallOpDS<opXPut>("aXPut", "OO");
-  feInstallOpDS<opAGet>("aget", "OO#O");
-  feInstallOpDS<opAPut>("aput", "OOO");
-  feInstallOpDS<opGetX>("aGetX", "OO");
-  feInstallOpDS<opAGetX>("aAGetX", "OO");
-  feInstallOpDS<opLoadKey>("LOAD", "OO");
-  feInstallOpDS<opDupLoad>("DUPLOAD", "OO");
-}
+constexpr FeOpDef kDictDefs[] = {
+    feOpDef<opDict>("dict", "I#O"),
+    feOpDef<opBegin>("begin", "O"),
+    feOpDef<opEnd>("end", ""),
+    feOpDef<opDef>("def", ""),
+    feOpDef<opStore>("store", "OO"),
+    feOpDef<opLoad>("load", "O#O"),
+    feOpDef<opWhere>("where", "O"),
+    feOpDef<opKnown>("known", "OO#B"),
+    feOpDef<opCurrentDict>("currentdict", "#O"),
+    feOpDef<opCountDictStack>("countdictstack", "#I"),
+    feOpDef<opDictStack>("dictstack", "O#O"),
+    feOpDef<feOpMark>("<<", ""),
+    feOpDef<opCloseDict>(">>", "#O"),
+    feOpDef<opADict>("adict", "O#O"),
+    feOpDef<opMerge>("aMerge", "OO"),
+    feOpDef<opMdef>("aMdef", "O"),
+    feOpDef<opXGet>("aXGet", "O#O"),
+    feOpDef<opXPut>("aXPut", "OO"),
+    feOpDef<opAGet>("aget", "OO#O"),
+    feOpDef<opAPut>("aput", "OOO"),
+    feOpDef<opGetX>("aGetX", "OO"),
+    feOpDef<opAGetX>("aAGetX", "OO"),
+    feOpDef<opLoadKey>("LOAD", "OO"),
+    feOpDef<opDupLoad>("DUPLOAD", "OO"),
+};
+
+std::span<const FeOpDef> feDictOpDefs() { return kDictDefs; }

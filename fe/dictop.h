@@ -3,7 +3,6 @@
 
 #include "fe/obj.h"
 
-void feDictOpsInit();
 // Runs forall over a dictionary (the forall operator is on top of the
 // execution stack).
 int feDictForall(const FeObj* dict, const FeObj* proc);

@@ -7,6 +7,7 @@
 
 #include "fe/array.h"
 #include "fe/console.h"
+#include "fe/coreop.h"
 #include "fe/dict.h"
 #include "fe/name.h"
 #include "fe/op.h"
@@ -638,6 +639,7 @@ int feUnwind(uint16_t mask, uint16_t bits) {
 }
 
 const FeObj* feStopMarker() { return &mk.stop; }
+const FeObj* feTraceMarker() { return &mk.st; }
 
 int feExecLoop(int32_t depth, uint16_t* outFlags) {
   if (depth < 1) depth = 1;
@@ -680,23 +682,25 @@ void feExecReset() {
   feExecCurrent = nullptr;
 }
 
-void feExecOpsInit() {
-  feInstallOpDS<opIf>("if", "BOI<0>");
-  feInstallOpDS<opIfElse>("ifelse", "BOO");
-  feInstallOpDS<opQuit>("quit", "!");
-  feInstallOpDS<opLoop>("loop", "O");
-  feInstallOpDS<opRepeat>("repeat", "IO");
-  feInstallOpDS<opFor>("for", "OOOO");
-  feInstallOpDS<opExit>("exit", "");
-  feInstallOpDS<opStop>("stop", "");
-  feInstallOpDS<opStopped>("stopped", "O");
-  feInstallOpDS<opExecStack>("execstack", "O#O");
-  feInstallOpDS<opCountExecStack>("countexecstack", "#I");
-  feInstallOpDS<opExec>("exec", "O");
-  feInstallOpDS<opSuspend>("suspend", "O");
-  feInstallOpDS<opResume>("resume", "");
-  feInstallOpDS<opHandleError>("handleerror", "");
-}
+constexpr FeOpDef kExecDefs[] = {
+    feOpDef<opIf>("if", "BOI<0>"),
+    feOpDef<opIfElse>("ifelse", "BOO"),
+    feOpDef<opQuit>("quit", "!"),
+    feOpDef<opLoop>("loop", "O"),
+    feOpDef<opRepeat>("repeat", "IO"),
+    feOpDef<opFor>("for", "OOOO"),
+    feOpDef<opExit>("exit", ""),
+    feOpDef<opStop>("stop", ""),
+    feOpDef<opStopped>("stopped", "O"),
+    feOpDef<opExecStack>("execstack", "O#O"),
+    feOpDef<opCountExecStack>("countexecstack", "#I"),
+    feOpDef<opExec>("exec", "O"),
+    feOpDef<opSuspend>("suspend", "O"),
+    feOpDef<opResume>("resume", ""),
+    feOpDef<opHandleError>("handleerror", ""),
+};
+
+std::span<const FeOpDef> feExecOpDefs() { return kExecDefs; }
 
 void feTrackMarker(FeObj* v) { lazyMarkers.push_back(v); }
 
@@ -722,12 +726,9 @@ int feInit(const char* imagePath, int32_t length) {
   fePushCopy(&feDictStack, &feSystemDict);
   fePushCopy(&feDictStack, &feUserDict);
 
-  feExecOpsInit();
-  feSeqOpsInit();
-  feDictOpsInit();
-  feConsoleOpsInit();
   feFileOpsInit();
   feScanOpsInit();
+  if (int rc = feCoreOpsInit(); rc && !result) result = rc;
 
   if (fresh) defineConstants();
   for (const ErrName& e : kErrors) feDefError(e.code, e.name);
@@ -744,6 +745,7 @@ int feInit(const char* imagePath, int32_t length) {
   if (fresh) defineErrorCheck();
   feDictGetName(&feSystemDict, "errorcheck", &errorCheck);
   feEnterOps = true;
+  feCoreStartClock();
   return result;
 }
 

@@ -80,8 +80,8 @@ int feInitFresh();
 void feClose();
 int feAddExitHook(void (*hook)());
 
-// Registers the executor's operators.
-void feExecOpsInit();
+// The marker "@st" that traces on the execution stack carry.
+const FeObj* feTraceMarker();
 
 // Control markers that live only on the execution stack, made on first use
 // and forgotten when the interpreter closes.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "fe/coreop.h"
 #include "fe/exec.h"
 #include "fe/op.h"
 #include "fe/stack.h"
@@ -252,22 +253,27 @@ int feOpRun(FeText path) {
   return 0;
 }
 
+constexpr FeOpDef kFileDefs[] = {
+    feOpDef<feOpCloseFile>("closefile", "O"),
+    feOpDef<feOpCurrentFile>("currentfile", "#O"),
+    feOpDef<feOpResetFile>("resetfile", "O"),
+    feOpDef<feOpFlushFile>("flushfile", "O"),
+    feOpDef<feOpBytesAvailable>("bytesavailable", "O#I"),
+    feOpDef<feOpStatus>("status", "O#B"),
+    feOpDef<feOpWrite>("write", "Oi"),
+    feOpDef<feOpWriteString>("writestring", "OO"),
+    feOpDef<feOpWriteHexString>("writehexstring", "OO"),
+    feOpDef<feOpReadLine>("readline", "OO#OB"),
+    feOpDef<feOpFile>("file", "SS#O"),
+    feOpDef<feOpRead>("read", "O"),
+    feOpDef<feOpRun>("run", "S"),
+};
+
+std::span<const FeOpDef> feFileOpDefs() { return kFileDefs; }
+
 void feFileOpsInit() {
   feFileInit();
   feCloseOnUnwind = [](FeObj* v) {
     if (feIs(v, FeType::File)) feFileShut(v->file);
   };
-  feInstallOpDS<feOpCloseFile>("closefile", "O");
-  feInstallOpDS<feOpCurrentFile>("currentfile", "#O");
-  feInstallOpDS<feOpResetFile>("resetfile", "O");
-  feInstallOpDS<feOpFlushFile>("flushfile", "O");
-  feInstallOpDS<feOpBytesAvailable>("bytesavailable", "O#I");
-  feInstallOpDS<feOpStatus>("status", "O#B");
-  feInstallOpDS<feOpWrite>("write", "Oi");
-  feInstallOpDS<feOpWriteString>("writestring", "OO");
-  feInstallOpDS<feOpWriteHexString>("writehexstring", "OO");
-  feInstallOpDS<feOpReadLine>("readline", "OO#OB");
-  feInstallOpDS<feOpFile>("file", "SS#O");
-  feInstallOpDS<feOpRead>("read", "O");
-  feInstallOpDS<feOpRun>("run", "S");
 }

@@ -20,7 +20,8 @@ struct FeFile {
 
 // Fills feFileOps so that the generic operations reach file bodies.
 void feFileInit();
-// feFileInit, the executor's close-on-unwind, and the file operators.
+// feFileInit and the executor's close-on-unwind; the file operators are
+// registered through the core list.
 void feFileOpsInit();
 void feFileClose();
 

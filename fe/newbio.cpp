@@ -17,6 +17,7 @@
 #include "app/translate.h"
 #include "fe/array.h"
 #include "fe/class.h"
+#include "fe/coreop.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/name.h"
@@ -914,9 +915,13 @@ int feImageCheckRegistration(const char* path) {
   return FE_IOERROR;
 }
 
+constexpr FeOpDef kImageDefs[] = {
+    feOpDef<aBOut>("aBOut", "S"),
+    feOpDef<aChangeLang>("aChangeLang", "S"),
+};
+std::span<const FeOpDef> feImageOpDefs() { return kImageDefs; }
+
 void feImageInit() {
-  feInstallOpDS<aBOut>("aBOut", "S");
-  feInstallOpDS<aChangeLang>("aChangeLang", "S");
   translateHooks.setBlock = feBSetBlock;
   translateHooks.getBlock = feBGetBlock;
 }

@@ -17,7 +17,8 @@
 //   feBReadPath(path, length)  the same as feBRead for feInit's seam: start-up
 //                              sets `feImageRead = feBReadPath` before feInit.
 //   feBWrite(path)             what "aBOut" does: 0, 272 or 273.
-//   feImageInit / feImageClose module init ("aBOut" registration) and close.
+//   feImageInit / feImageClose module init and close ("aBOut" and
+//                              "aChangeLang" are in the core list).
 //
 // Modules keep data in the image with feBSetBlock before a write and take it
 // back with feBGetBlock after a read. A class writes its instances for

@@ -7,6 +7,7 @@
 #include "app/alloc.h"
 #include "app/translate.h"
 #include "fe/array.h"
+#include "fe/coreop.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/infix.h"
@@ -533,9 +534,14 @@ int feOpApp() {
   return 0;
 }
 
+constexpr FeOpDef kScanDefs[] = {
+    feOpDef<feOpToken>("token", "O"),
+    feOpDef<feOpApp>("APP", ""),
+    feOpDef<feOpInclude>("aInclude", "S"),
+};
+
+std::span<const FeOpDef> feScanOpDefs() { return kScanDefs; }
+
 void feScanOpsInit() {
   feScanToken = scanForExec;
-  feInstallOpDS<feOpToken>("token", "O");
-  feInstallOpDS<feOpApp>("APP", "");
-  feInstallOpDS<feOpInclude>("aInclude", "S");
 }

@@ -36,8 +36,8 @@ bool feScanNumber(const char* text, int32_t length, FeObj* out);
 // Frees the token buffer and the macro list.
 void feScanClose();
 
-// Registers "token", "APP" and "aInclude" and hands the executor its
-// scanner.
+// Hands the executor its scanner; "token", "APP" and "aInclude" are
+// registered through the core list.
 void feScanOpsInit();
 
 // "token" ("O").

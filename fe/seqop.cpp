@@ -2,6 +2,7 @@
 
 #include "fe/array.h"
 #include "fe/class.h"
+#include "fe/coreop.h"
 #include "fe/dict.h"
 #include "fe/dictop.h"
 #include "fe/exec.h"
@@ -145,19 +146,21 @@ int feOpMark() {
   return fePushFree(&feOperandStack, &m);
 }
 
-void feSeqOpsInit() {
-  feInstallOpDS<opString>("string", "I#O");
-  feInstallOpDS<opArray>("array", "I#O");
-  feInstallOpDS<feOpMark>("[", "");
-  feInstallOpDS<opCloseArray>("]", "#O");
-  feInstallOpDS<opAload>("aload", "O#O");
-  feInstallOpDS<opAstore>("astore", "O#O");
-  feInstallOpDS<opGet>("get", "OO#O");
-  feInstallOpDS<opPut>("put", "OOO");
-  feInstallOpDS<opGetInterval>("getinterval", "OII#O");
-  feInstallOpDS<opPutInterval>("putinterval", "OIO");
-  feInstallOpDS<opSearch>("search", "OO");
-  feInstallOpDS<opAnchorSearch>("anchorsearch", "OO");
-  feInstallOpDS<opCat>("aCat", "OO#O");
-  feInstallOpDS<opForall>("forall", "OO");
-}
+constexpr FeOpDef kSeqDefs[] = {
+    feOpDef<opString>("string", "I#O"),
+    feOpDef<opArray>("array", "I#O"),
+    feOpDef<feOpMark>("[", ""),
+    feOpDef<opCloseArray>("]", "#O"),
+    feOpDef<opAload>("aload", "O#O"),
+    feOpDef<opAstore>("astore", "O#O"),
+    feOpDef<opGet>("get", "OO#O"),
+    feOpDef<opPut>("put", "OOO"),
+    feOpDef<opGetInterval>("getinterval", "OII#O"),
+    feOpDef<opPutInterval>("putinterval", "OIO"),
+    feOpDef<opSearch>("search", "OO"),
+    feOpDef<opAnchorSearch>("anchorsearch", "OO"),
+    feOpDef<opCat>("aCat", "OO#O"),
+    feOpDef<opForall>("forall", "OO"),
+};
+
+std::span<const FeOpDef> feSeqOpDefs() { return kSeqDefs; }

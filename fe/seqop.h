@@ -1,6 +1,5 @@
 // The string and array operators, and forall over every container.
 #pragma once
 
-void feSeqOpsInit();
 // Pushes a mark: "[" and "<<" share it.
 int feOpMark();

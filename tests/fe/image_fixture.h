@@ -17,6 +17,7 @@
 
 #include "app/translate.h"
 #include "fe/class.h"
+#include "fe/coreop.h"
 #include "fe/newbio.h"
 #include "fe/op.h"
 #include "fe_fixture.h"
@@ -155,6 +156,7 @@ class FeImage : public FeTest {
     feInstallOpDS<tAdd>("tAdd", "II#I");
     feInstallOpDS<tNeg>("tNeg", "I#I");
     feImageInit();
+    for (const FeOpDef& d : feImageOpDefs()) d.install(&feSystemDict, d.name, d.signature, 0);
   }
 
   void SetUp() override {

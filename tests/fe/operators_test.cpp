@@ -5,21 +5,7 @@
 
 namespace {
 
-int tDup() { return fePushDepthCopy(&feOperandStack, 0); }
-int tPop() {
-  if (feStackDepth(feOperandStack) < 1) return FE_STACKUNDERFLOW;
-  fePopN(feOperandStack, 1);
-  return 0;
-}
-
-class OperatorsTest : public FeExecTest {
- protected:
-  void SetUp() override {
-    FeExecTest::SetUp();
-    feInstallOpDS<tDup>("tdup", "");
-    feInstallOpDS<tPop>("tpop", "");
-  }
-};
+using OperatorsTest = FeExecTest;
 
 struct Case {
   const char* script;
@@ -36,7 +22,7 @@ TEST_F(OperatorsTest, StringsAndArrays) {
       {"32768 string", "32768", FE_RANGECHECK},
       {"-1 array", "-1", FE_RANGECHECK},
       {"2 array", "[-null- -null- ]", 0},
-      {"(xyz) tdup 0 (a\\000b) putinterval", "(a\\0\\0)", 0},
+      {"(xyz) dup 0 (a\\000b) putinterval", "(a\\0\\0)", 0},
       {"(xy) 1 (ab) putinterval", "(xy) 1 (ab)", FE_RANGECHECK},
       {"(xy) 0 [ 1 ] putinterval", "(xy) 0 [1 ]", FE_TYPECHECK},
       {"(abcabc) (bc) search", "(abc) (bc) (a) true", 0},
@@ -56,8 +42,8 @@ TEST_F(OperatorsTest, StringsAndArrays) {
       {"(a) [ 1 ] aCat", "(a) [1 ]", FE_TYPECHECK},
       {"[ 1 2 ] 1 get (abc) 0 get", "2 97", 0},
       {"[ 1 2 ] 2 get", "[1 2 ] 2", FE_RANGECHECK},
-      {"[ 1 2 ] tdup 0 9 put", "[9 2 ]", 0},
-      {"(abc) tdup 1 1 getinterval 0 65 put", "(aAc)", 0},
+      {"[ 1 2 ] dup 0 9 put", "[9 2 ]", 0},
+      {"(abc) dup 1 1 getinterval 0 65 put", "(aAc)", 0},
       {"(abc) 1 forall", "(abc) 1", FE_TYPECHECK},
       {"5 {} forall", "5 {}", FE_TYPECHECK},
   };
@@ -75,7 +61,7 @@ TEST_F(OperatorsTest, Dictionaries) {
       {"/a def", "/a", FE_STACKUNDERFLOW},
       {"/zz load", "/zz", FE_UNDEFINED},
       {"/c 4 def /c load", "4", 0},
-      {"/c 4 def /c where {tpop 1} if /nope where", "1 false", 0},
+      {"/c 4 def /c where {pop 1} if /nope where", "1 false", 0},
       {"<< /a 1 >> /a known << >> /b known [ 1 ] 5 known (ab) 1 known", "true false false true", 0},
       {"end", "", FE_DICTSTACKUNDERFLOW},
       {"5 dict begin /x 1 def countdictstack end countdictstack /x where", "3 2 false", 0},
@@ -87,8 +73,8 @@ TEST_F(OperatorsTest, Dictionaries) {
       {"<< /a 1 /b 2 >> /b get", "2", 0},
       {"<< /a 1 /b >>", "-mark- /a 1 /b", FE_LENGTHCHECK},
       {"1 >>", "1", FE_UNMATCHEDMARK},
-      {"<< /a 1 >> tdup << /b 2 >> aMerge /b get", "2", 0},
-      {"<< >> tdup [ /c 3 /d ] aMerge tdup /c get tpop /d known", "false", 0},
+      {"<< /a 1 >> dup << /b 2 >> aMerge /b get", "2", 0},
+      {"<< >> dup [ /c 3 /d ] aMerge dup /c get pop /d known", "false", 0},
       {"1 << >> aMerge", "1 -dictionary-", FE_TYPECHECK},
       {"1 2 [ /x /y ] aMdef x y", "1 2", 0},
       {"1 [ /x /y ] aMdef", "1 [/x /y ]", FE_STACKUNDERFLOW},
@@ -99,7 +85,7 @@ TEST_F(OperatorsTest, Dictionaries) {
       {"9 /g aXPut g 10 [ /h ] aXPut h", "9 10", 0},
       {"<< /e [ 4 5 ] >> [ /e 1 ] aget", "5", 0},
       {"<< /e [ 4 5 ] >> [ ] aget", "-dictionary- []", FE_LENGTHCHECK},
-      {"<< /e [ 4 5 ] >> tdup [ /e 0 ] 6 aput /e get", "[6 5 ]", 0},
+      {"<< /e [ 4 5 ] >> dup [ /e 0 ] 6 aput /e get", "[6 5 ]", 0},
       {"<< /a 1 >> /a aGetX << >> /a aGetX", "1 true false", 0},
       {"<< /e [ 4 ] >> [ /e 0 ] aAGetX << /e [ 4 ] >> [ /e 3 ] aAGetX", "4 true false", 0},
       {"<< /p {1 2} /v 3 >> /p LOAD << /v 3 >> /v LOAD", "1 2 3", 0},
@@ -118,7 +104,7 @@ TEST_F(OperatorsTest, Dictionaries) {
 }
 
 TEST_F(OperatorsTest, LocalDictionaryCountsAsTheCurrentOne) {
-  FeObj proc = feTestProc("/x 1 def countdictstack currentdict /x known 4 array dictstack tpop");
+  FeObj proc = feTestProc("/x 1 def countdictstack currentdict /x known 4 array dictstack pop");
   proc.flags |= FE_LOCALPROC;
   FeObj key = feTestName("p");
   ASSERT_EQ(feDictPut(&feUserDict, &key, &proc), 0);

@@ -10,21 +10,6 @@
 
 namespace {
 
-// Stand-ins for core operators that the scanner's output calls.
-int opMark() {
-  FeObj m;
-  feMakeMark(&m);
-  return fePushFree(&feOperandStack, &m);
-}
-int opAdd(int32_t a, int32_t b, int32_t* sum) {
-  *sum = a + b;
-  return 0;
-}
-int opMul(int32_t a, int32_t b, int32_t* product) {
-  *product = a * b;
-  return 0;
-}
-
 class FeScanExec : public ::testing::Test {
  protected:
   FeHooks saved{};
@@ -33,9 +18,6 @@ class FeScanExec : public ::testing::Test {
     feTestOut().clear();
     feHooks.write = [](const char* text, int32_t length) { feTestOut().append(text, static_cast<size_t>(length)); };
     ASSERT_EQ(feInitFresh(), 0);
-    feInstallOpDS<opMark>("mark", "");
-    feInstallOpDS<opAdd>("add", "II#I");
-    feInstallOpDS<opMul>("mul", "II#I");
   }
   void TearDown() override {
     feClose();
