@@ -17,6 +17,7 @@
 #include "app/translate.h"
 #include "fe/api.h"
 #include "fe/exec.h"
+#include "fe/newbio.h"
 #include "model/ctm.h"
 #include "model/vect.h"
 #include "ui/sysbase.h"
@@ -75,6 +76,7 @@ void connectServices() {
   translateHooks.error = uError;
   translateHooks.runScript = translateRun;
   vectSetUserError(vectMessage);
+  feImageRead = feBReadPath;
 }
 
 void runStep(const DraftStep& step) {
@@ -121,8 +123,21 @@ int draftInit() {
     print("[draftInit] modifiers=%lx\n", static_cast<unsigned long>(modifiers));
   } else {
     appSeams.bootWindow(1);
-    imageLoaded = appSeams.feInit(image.c_str(), static_cast<int32_t>(image.size())) == 0;
+    int rc = appSeams.feInit(image.c_str(), static_cast<int32_t>(image.size()));
+    imageLoaded = rc == 0;
+    // The image's systemdict already names every built-in: until start-up
+    // ends, registration only checks that each gets the index it had.
+    if (imageLoaded) appSeams.feSetFresh(false);
+    // A missing image leaves the text sources to run; a damaged one has been
+    // reported and deleted, and the next start copies a fresh one.
+    if (rc != 0 && rc != FE_INVALIDFILEACCESS) {
+      appSeams.bootWindow(0);
+      return 2;
+    }
   }
+  // The translation tables keep their blocks in the image.
+  appSeams.trace("feImageInit");
+  feImageInit();
   checkInterrupt();
   for (size_t g = 0; g < kGroups.size(); ++g) {
     for (const DraftStep& step : kGroups[g]) runStep(step);
@@ -133,7 +148,9 @@ int draftInit() {
     if (g + 1 < kGroups.size()) checkInterrupt();
   }
   // The image must have been made for exactly the built-ins just registered.
-  if (imageLoaded && appSeams.imageCheck() != 0) {
+  // Checked on every start: it also marks where the list an image written in
+  // this run carries ends.
+  if (appSeams.imageCheck(image.c_str()) != 0) {
     appSeams.bootWindow(0);
     return 2;
   }
@@ -148,7 +165,7 @@ int draftInit() {
       return 1;
     }
   }
-  appSeams.feSetFresh();
+  appSeams.feSetFresh(true);
   appSeams.trace("defaultDirInit");
   appSeams.feExecute("aIconArray1 length aSetIconArrayLength");
   appSeams.feRunStart();
@@ -163,6 +180,7 @@ void appCloseModules() {
     if (std::strcmp(step.name, "feClose") == 0) {
       appSeams.trace(step.name);
       appSeams.feClose();
+      feImageClose();
       continue;
     }
     runStep(step);

@@ -12,6 +12,7 @@
 #include "app/message.h"
 #include "app/tarvin.h"
 #include "fe/exec.h"
+#include "fe/newbio.h"
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
@@ -63,16 +64,6 @@ AttnState attn;
 int32_t dxMode = 0;
 
 // ---- Interpreter ----------------------------------------------------------------
-// Until the image reader is installed there is no image to read: the
-// interpreter starts from fresh dictionaries without a warning box, and the
-// start-up runs the text sources.
-int interpInit(const char* imagePath, int32_t length) {
-  if (!feImageRead) {
-    int rc = feInitFresh();
-    return rc ? rc : FE_IOERROR;
-  }
-  return feInit(imagePath, length);
-}
 // The frame may be asked to run script before start-up has started the
 // interpreter, or after it closed: such calls do nothing.
 bool interpUp() { return feIs(&feUserDict, FeType::Dict); }
@@ -95,11 +86,10 @@ void interpPushString(const char* text, int32_t length) {
   if (feMakeString(&v, text, length) != 0) return;
   if (fePushFree(&feOperandStack, &v) != 0) feFree(&v);
 }
-void interpSetFresh() { feEnterOps = true; }
+void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Stand-ins ------------------------------------------------------------------
 void standInVoid() {}
-int standInImageCheck() { return 0; }
 void standInBoot(int32_t) {}
 bool standInFalse() { return false; }
 void standInSetCursor(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
@@ -129,8 +119,8 @@ int standInFileRead(const char* name, int32_t length) {
 void standInTrace(const char*) {}
 
 constexpr AppSeams kStandIns = {
-    interpInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
-    interpClose, standInImageCheck, standInVoid, standInVoid, standInBoot, standInFalse, standInSetCursor,
+    feInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
+    interpClose, feImageCheckRegistration, standInVoid, standInVoid, standInBoot, standInFalse, standInSetCursor,
     standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
     standInVoid, standInGx, standInFileRead, standInTrace,
 };
@@ -259,7 +249,7 @@ void appSendPending() {
   while (!app.pending.empty()) {
     std::string name = std::move(app.pending.front());
     app.pending.pop_front();
-    AppCopyData cd{kAppHandOffTag, static_cast<DWORD>(name.size() + 1), name.c_str()};
+    AppCopyData cd{kAppHandOffTag, static_cast<DWORD>(name.size() + 1), name.data()};
     SendMessageA(app.frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
   }
 }

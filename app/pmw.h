@@ -19,11 +19,12 @@ struct AppSeams {
   int (*feExecute)(const char* text);  // runs script text; the error, or 0
   void (*fePushString)(const char* text, int32_t length);
   void (*feRunStart)();
-  void (*feSetFresh)();   // later registrations enter their dictionaries
+  void (*feSetFresh)(bool enter);  // whether registrations enter their dictionaries
   void (*feExecReset)();  // clears the run state after an abandon
   void (*feClose)();
-  // The image's registration hash against the running list; 0 when they match.
-  int (*imageCheck)();
+  // The image's registration hash against the running list; 0 when they
+  // match. A mismatch deletes the image at the path.
+  int (*imageCheck)(const char* imagePath);
   // Windows user interface.
   void (*uiInit)();
   void (*uiExit)();
@@ -69,17 +70,8 @@ uint32_t appSwitchWord();
 void appSetSwitchWord(uint32_t word);
 
 // ---- Hand-off of document names ------------------------------------------------
-// The WM_COPYDATA block (the Windows layout of COPYDATASTRUCT).
-struct AppCopyData {
-  ULONG_PTR dwData;
-  DWORD cbData;
-  const void* lpData;
-};
-// The window layer reads the block as its COPYDATASTRUCT, also when it
-// carries it to another process.
-static_assert(sizeof(AppCopyData) == sizeof(COPYDATASTRUCT) &&
-              offsetof(AppCopyData, cbData) == offsetof(COPYDATASTRUCT, cbData) &&
-              offsetof(AppCopyData, lpData) == offsetof(COPYDATASTRUCT, lpData));
+// The WM_COPYDATA block; the window layer carries it to other processes.
+using AppCopyData = COPYDATASTRUCT;
 // "PELM", most significant byte first.
 constexpr ULONG_PTR kAppHandOffTag = 0x50454C4Du;
 // Sends every pending name, oldest first, to the frame and empties the list.

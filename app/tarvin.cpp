@@ -254,7 +254,8 @@ bool appHandOff(const std::string& name, uint32_t waitMs) {
     if (GetTickCount() - start >= waitMs) return false;
     Sleep(1);
   }
-  AppCopyData cd{kAppHandOffTag, static_cast<DWORD>(name.size() + 1), name.c_str()};
+  std::string text = name;
+  AppCopyData cd{kAppHandOffTag, static_cast<DWORD>(text.size() + 1), text.data()};
   SendMessageA(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
   return true;
 }

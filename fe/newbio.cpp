@@ -14,6 +14,7 @@
 #include "app/alloc.h"
 #include "app/ini.h"
 #include "app/log.h"
+#include "app/pmw.h"
 #include "app/translate.h"
 #include "fe/array.h"
 #include "fe/class.h"
@@ -24,6 +25,7 @@
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
@@ -266,6 +268,45 @@ int writeBody(FeObj* v, std::FILE* f) {
   }
 }
 
+// Every body made by a read is held by its map entry until the read ends,
+// so a failure can empty and free all of them: bodies may hold each other
+// (systemdict holds itself), and a value given up half-way must not leave
+// the map pointing at a freed body.
+template <class Body>
+void hold(std::unordered_map<uint32_t, Body*>& map, uint32_t id, Body* body) {
+  ++body->head.ref;
+  map.emplace(id, body);
+}
+template <class Body>
+void releaseHolds(std::unordered_map<uint32_t, Body*>& map, FeType type) {
+  for (auto& [id, body] : map) {
+    FeObj o{};
+    o.flags = static_cast<uint16_t>(type);
+    o.bits = reinterpret_cast<uintptr_t>(body);
+    feFree(&o);
+  }
+  map.clear();
+}
+void endRead(ReadState& st, bool failed) {
+  if (failed) {
+    for (auto& [id, d] : st.dicts)
+      for (int32_t k = 0; k < d->cap; ++k) {
+        FeSlot* slot = &d->slots[k];
+        if (feTypeOf(&slot->key) == FeType::Empty) continue;
+        feFree(&slot->value);
+        feMakeNull(&slot->value);
+      }
+    for (auto& [id, a] : st.arrays)
+      for (int32_t k = 0; k < a->length; ++k) {
+        feFree(&feArrElems(a)[k]);
+        feMakeNull(&feArrElems(a)[k]);
+      }
+  }
+  releaseHolds(st.strings, FeType::String);
+  releaseHolds(st.arrays, FeType::Array);
+  releaseHolds(st.dicts, FeType::Dict);
+}
+
 // The view must lie inside the body it names.
 bool viewFits(const FeObj* v, int32_t bodyLength) { return v->start + v->len <= bodyLength; }
 
@@ -296,7 +337,7 @@ int readBody(FeObj* v, std::FILE* f) {
       }
       s.str->head.id = id;
       feRaiseUniqueId(id);
-      reading->strings.emplace(id, s.str);
+      hold(reading->strings, id, s.str);
       v->str = s.str;
       return 0;
     }
@@ -322,7 +363,7 @@ int readBody(FeObj* v, std::FILE* f) {
       a.arr->head.id = id;
       feRaiseUniqueId(id);
       // Mapped before the elements, so an array that holds itself reads back.
-      reading->arrays.emplace(id, a.arr);
+      hold(reading->arrays, id, a.arr);
       v->arr = a.arr;
       for (int32_t k = 0; k < length; ++k) {
         FeObj e;
@@ -353,7 +394,7 @@ int readBody(FeObj* v, std::FILE* f) {
       if (feMakeDict(&d, cap)) return FE_CANNOT_READ_FILE;
       d.dict->head.id = id;
       feRaiseUniqueId(id);
-      reading->dicts.emplace(id, d.dict);
+      hold(reading->dicts, id, d.dict);
       v->dict = d.dict;
       // Entries are put again rather than placed in their slots, so a file
       // cannot plant duplicate keys or a slot its key does not hash to.
@@ -591,7 +632,8 @@ uint32_t noMainWindow() { return 0; }
 // Copies through a temporary sibling renamed over the target, so a missing
 // or unreadable source leaves the old file in place.
 bool copyOver(const std::string& from, const std::string& to) {
-  FileCloser in{std::fopen(from.c_str(), "rb")};
+  // Through the path edge: the folders and files are found whatever their case.
+  FileCloser in{win_fopen(from.c_str(), "rb")};
   if (!in.f) return false;
   std::string tmp = to + ".XXXXXX";
   int fd = mkstemp(tmp.data());
@@ -789,6 +831,8 @@ int feBWrite(const char* path) {
   for (int32_t cls = objClassCount() - 1; cls >= 0; --cls)
     objMeth(static_cast<uint16_t>(cls), objmFeBPrepare, nullptr);
   setRegistrationBlock();
+  // Writing takes a while; whoever asked for the image ends the busy section.
+  dpShowSpin();
 
   // Written beside the target and renamed over it, so a failed write leaves
   // the previous image in place.
@@ -850,6 +894,7 @@ int feBRead(const char* path) {
   haveImageRegistration = false;
   auto fail = [&](const char* why) {
     if (why) print("%s", why);
+    endRead(state, true);
     reading = nullptr;
     std::fclose(in.f);
     in.f = nullptr;
@@ -873,6 +918,7 @@ int feBRead(const char* path) {
     feFree(&sd);
     return fail("Feb Read Error - System dictionary invalid.\n");
   }
+  endRead(state, false);
   reading = nullptr;
   if (feIs(&feSystemDict, FeType::Dict)) feFree(&feSystemDict);
   feSystemDict = sd;
@@ -933,4 +979,5 @@ void feImageClose() {
   initOps = 0;
   haveImageRegistration = false;
   imageOps = 0;
+  feOpMismatches = 0;
 }

@@ -388,8 +388,10 @@ int feInstallOpDictRaw(const FeObj* dict, const char* name, FeThunk handler, con
       other = "?";
       otherLength = 1;
     }
+    // Logged only: the image check after the inits reports an image made
+    // for other built-ins once, as an unreadable image.
     ++feOpMismatches;
-    panic("[feInstallOpDict] name mismatch %.*s!=%.*s", otherLength, other, length, name);
+    print("[feInstallOpDict] name mismatch %.*s!=%.*s\n", otherLength, other, length, name);
   }
   return rc;
 }

@@ -19,6 +19,21 @@ add_executable(startup_xvfb_tests ${CMAKE_CURRENT_LIST_DIR}/start_xvfb/startup_x
 set_target_properties(startup_xvfb_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(startup_xvfb_tests PRIVATE GTest::gtest GTest::gtest_main ${X11_LIBRARIES} pthread)
 target_include_directories(startup_xvfb_tests PRIVATE ${X11_INCLUDE_DIR})
-target_compile_definitions(startup_xvfb_tests PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
+target_compile_definitions(startup_xvfb_tests PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
 add_dependencies(startup_xvfb_tests Kestrune)
 gtest_discover_tests(startup_xvfb_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+# Writes the image a start of the real program reads.
+add_executable(KxMakeImage ${CMAKE_CURRENT_LIST_DIR}/start_helpers/make_image.cpp)
+target_link_libraries(KxMakeImage PRIVATE kcore platform)
+set_target_properties(KxMakeImage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(startup_xvfb_tests KxMakeImage)
+target_compile_definitions(KxMakeImage PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
+
+# An earlier instance for the hand-off between two processes; its name holds
+# "kestrune" as the process walk requires.
+add_executable(KestruneHandOffReceiver ${CMAKE_CURRENT_LIST_DIR}/start_helpers/handoff_receiver.cpp)
+target_link_libraries(KestruneHandOffReceiver PRIVATE kcore platform)
+target_compile_definitions(KestruneHandOffReceiver PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
+set_target_properties(KestruneHandOffReceiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(app_tests KestruneHandOffReceiver KxMakeImage Kestrune)

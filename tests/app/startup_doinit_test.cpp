@@ -6,6 +6,7 @@
 
 #include "app/tarvin.h"
 #include "fe/exec.h"
+#include "platform/testing.h"
 #include "platform/win/crt.h"
 #include "startup_testing.h"
 
@@ -47,20 +48,64 @@ INSTANTIATE_TEST_SUITE_P(Table, FloatingPoint,
                                            FpCase{"-b -m", true, false}, FpCase{"-b -n", false, false},
                                            FpCase{"-m", false, true}));
 
-TEST_F(StartupTest, ImageMadeForOtherBuiltInsEndsStartUp) {
-  appSeams.feInit = [](const char*, int32_t) { return feInitFresh(); };  // as if an image was read
-  appSeams.imageCheck = [] { return 1; };
-  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 1);
-  EXPECT_EQ(std::find(steps().begin(), steps().end(), "ready"), steps().end());
-  EXPECT_EQ(steps().back(), "consoleClose");  // the modules were still closed
-}
-
 void closeWhenReady(const char* step) {
   recordStep(step);
   if (std::string(step) == "ready") PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
 }
 
+void truncateHalf(const fs::path& image) {
+  std::string bytes = readFile(image);
+  writeFile(image, bytes.substr(0, bytes.size() / 2));
+}
+void leaveIntact(const fs::path&) {}
+int extraBuiltIn() { return 0; }
+void registerOneMore() {
+  installStackShims();
+  feInstallOpDS<extraBuiltIn>("kxNotInTheImage", "");
+}
+
+struct DamageCase {
+  const char* name;
+  void (*damage)(const fs::path& userImage);
+  void (*uiInit)();  // what this run registers besides the image's list
+};
+class DamagedImage : public StartupTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// A per-user image that cannot be used is refused with the message and
+// deleted, start-up ends, and the next start copies a fresh one and runs.
+TEST_P(DamagedImage, IsRefusedDeletedAndCopiedAfresh) {
+  const DamageCase& c = GetParam();
+  seedRealImage();
+  appProvisionUserFolder();
+  fs::path userImage = user / "Kestrune.feb";
+  ASSERT_TRUE(readFile(userImage) == readFile(programImage()));
+  c.damage(userImage);
+  appSeams.trace = closeWhenReady;
+  appSeams.uiInit = c.uiInit;
+  platform::testing::clearAnswers();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 1);
+  ASSERT_FALSE(platform::testing::transcript().empty());
+  EXPECT_EQ(platform::testing::transcript()[0].text, "Unable to Read FEB file!");
+  EXPECT_EQ(std::find(steps().begin(), steps().end(), "ready"), steps().end());
+  EXPECT_EQ(steps().back(), "consoleClose");  // the modules were still closed
+  EXPECT_FALSE(fs::exists(userImage));
+
+  appSeams.uiInit = installStackShims;
+  steps().clear();
+  platform::testing::clearAnswers();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  EXPECT_NE(std::find(steps().begin(), steps().end(), "ready"), steps().end());
+  EXPECT_TRUE(readFile(userImage) == readFile(programImage()));  // a fresh copy
+  for (const auto& box : platform::testing::transcript()) ADD_FAILURE() << "message box: " << box.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedImage,
+                         ::testing::Values(DamageCase{"Truncated", truncateHalf, installStackShims},
+                                           DamageCase{"OtherBuiltIns", leaveIntact, registerOneMore}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
 TEST_F(StartupTest, IniSwitchUsesAGivenFile) {
+  seedRealImage();
   writeFile(root / "given settings.ini", "[Defaults]\nScreenTop=0\n");
   appSeams.trace = closeWhenReady;
   std::string line = "-i " + (root / "given settings.ini").string();
@@ -72,6 +117,7 @@ TEST_F(StartupTest, IniSwitchUsesAGivenFile) {
 }
 
 TEST_F(StartupTest, IniSwitchWithWildcardFallsBackToTheUserIni) {
+  seedRealImage();
   appSeams.trace = closeWhenReady;
   std::string line = "-i " + (root / "*.ini").string();
   ::testing::internal::CaptureStderr();
@@ -83,6 +129,7 @@ TEST_F(StartupTest, IniSwitchWithWildcardFallsBackToTheUserIni) {
 }
 
 TEST_F(StartupTest, DocumentArgumentIsLeftForTheScripts) {
+  seedRealImage();
   appSeams.trace = closeWhenReady;
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-x \"/home/u/my part.kx6\"", SW_SHOW), 0);
   EXPECT_STREQ(appDocArg(), "\"/home/u/my part.kx6\"");

@@ -23,8 +23,8 @@ int recordOpen(const char* name, int32_t length) {
   return 0;
 }
 
-LRESULT sendName(HWND to, ULONG_PTR tag, const std::string& name) {
-  AppCopyData cd{tag, static_cast<DWORD>(name.size() + 1), name.c_str()};
+LRESULT sendName(HWND to, ULONG_PTR tag, std::string name) {
+  AppCopyData cd{tag, static_cast<DWORD>(name.size() + 1), name.data()};
   return SendMessageA(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
 }
 
@@ -38,6 +38,7 @@ std::vector<std::string> tail(const std::vector<std::string>& v, size_t n) {
 }
 
 TEST_F(StartupTest, ClosingTheFrameRunsTheCloseChainAndReturnsZero) {
+  seedRealImage();
   appSeams.trace = closeWhenReady;
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
@@ -49,7 +50,8 @@ TEST_F(StartupTest, ClosingTheFrameRunsTheCloseChainAndReturnsZero) {
   EXPECT_EQ(tail(steps(), chain.size()), chain);
   // Start-up ran every init, in its order, before the ready flag.
   auto at = [&](const char* s) { return std::find(steps().begin(), steps().end(), s) - steps().begin(); };
-  EXPECT_LT(at("gxInit"), at("feApiInit"));
+  EXPECT_LT(at("gxInit"), at("feImageInit"));
+  EXPECT_LT(at("feImageInit"), at("feApiInit"));
   EXPECT_LT(at("feApiInit"), at("translateInit"));
   EXPECT_LT(at("miscOpsInit"), at("createAttrInit"));
   EXPECT_LT(at("resolveInit"), at("linefontInit"));
@@ -100,6 +102,7 @@ void handOverDuringStart(const char* step) {
 }
 
 TEST_F(StartupTest, NamesHandedOverDuringStartOpenAfterIt) {
+  seedRealImage();
   appSeams.trace = handOverDuringStart;
   appSeams.fileRead = recordOpen;
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
@@ -183,6 +186,7 @@ TEST_F(StartupTest, AbandonResetsTheRunStateAndTheLoopGoesOn) {
 }
 
 TEST_F(StartupTest, InterruptDuringStartEndsWithCodeZero) {
+  seedRealImage();
   appSeams.bootWindow = [](int32_t show) { fprintf(stderr, "splash %d\n", show); };
   EXPECT_EXIT(
       {
@@ -192,14 +196,17 @@ TEST_F(StartupTest, InterruptDuringStartEndsWithCodeZero) {
       ::testing::ExitedWithCode(0), "splash 1\n(.|\n)*Interrupt set(.|\n)*splash 0\n");
 }
 
+// Without an image the text sources run; here they cannot be read.
 TEST_F(StartupTest, FailedStartScriptWarnsAndRunsOn) {
+  fs::remove(programImage());
   appSeams.feExecute = [](const char* text) { return std::string(text).find("draft.fe") != std::string::npos ? 272 : 0; };
   appSeams.trace = closeWhenReady;
   platform::testing::clearAnswers();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
   std::vector<std::string> texts;
   for (const auto& e : platform::testing::transcript()) texts.push_back(e.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Cannot find 'draft.fe'.", "Error reading startup file."}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Cannot find or read *.FEB file [272]", "Cannot find 'draft.fe'.",
+                                             "Error reading startup file."}));
   EXPECT_EQ(std::find(steps().begin(), steps().end(), "defaultDirInit"), steps().end());
 }
 

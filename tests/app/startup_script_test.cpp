@@ -46,7 +46,14 @@ TEST_P(StartScript, RunsFromTheScriptFolderAndCloses) {
   fs::path out = root / "result.txt";
   std::string script = c.script;
   if (size_t at = script.find("OUT"); at != std::string::npos) script.replace(at, 3, out.string());
-  writeFile(pgm / "draft.fe", script);
+  // Without "-f" the program starts from an image built from the script.
+  if (std::string(c.commandLine).find("-f") == std::string::npos) {
+    seedRealImage(script);
+    fs::remove(out);
+    writeFile(pgm / "draft.fe", "");  // never run: the image holds what it defined
+  } else {
+    writeFile(pgm / "draft.fe", script);
+  }
   appSeams.trace = closeWhenReady;
   fs::current_path(root);  // an open console logs to "fe.log" here
   platform::testing::clearAnswers();
@@ -65,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScriptCase{"NoSwitch", "", kCatching, "hello caught done", "total           :"},
                       ScriptCase{"TextSources", "-f", kCatching, "hello caught done", "[draftInit] modifiers="},
                       // Without "start" the program starts all the same.
-                      ScriptCase{"NoStart", "", "/notstart { } def\n", "",
+                      ScriptCase{"NoStart", "-f", "/notstart { } def\n", "",
                                  "[draft.c] draftInit: (draft.fe) run [e n d]"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 

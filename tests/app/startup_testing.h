@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/appinfo.h"
 #include "app/pmw.h"
+#include "app/tarvin.h"
 #include "fe/dict.h"
 #include "fe/op.h"
 #include "fe/stack.h"
@@ -48,16 +50,21 @@ inline int shimExch() {
   std::swap(*a, *b);
   return 0;
 }
-inline bool feDefined(const char* name) {
-  FeObj key, v;
-  if (feMakeName(&key, name, static_cast<int32_t>(std::strlen(name))) != 0) return false;
-  if (feDictLoad(&key, &v) != 0) return false;
-  feFree(&v);
-  return true;
+// Looked up in the operator table, not the dictionaries: a start from an
+// image must register exactly what the run that wrote it registered.
+inline bool coreHas(const char* name) {
+  for (uint32_t k = 0; k < feOps.count; ++k) {
+    const char* text;
+    int32_t length;
+    if (feOpNameText(static_cast<uint16_t>(k), &text, &length) &&
+        std::string_view(text, static_cast<size_t>(length)) == name)
+      return true;
+  }
+  return false;
 }
 inline void installStackShims() {
-  if (!feDefined("dup")) feInstallOpDS<shimDup>("dup", "");
-  if (!feDefined("exch")) feInstallOpDS<shimExch>("exch", "");
+  if (!coreHas("dup")) feInstallOpDS<shimDup>("dup", "");
+  if (!coreHas("exch")) feInstallOpDS<shimExch>("exch", "");
 }
 
 inline void writeFile(const fs::path& p, const std::string& text) {
@@ -101,6 +108,30 @@ class StartupTest : public ::testing::Test {
     steps().clear();
   }
   void TearDown() override { fs::remove_all(root); }
+
+  fs::path programImage() const { return pgm / "Languages" / "English(USA).feb"; }
+
+  // Makes the program folder's image the way a build does: the program runs
+  // from its text sources, whose "draft.fe" (the given script, then a line
+  // writing the image) defines what the image holds. The per-user folder
+  // starts afresh, so the next start copies the new image.
+  void seedRealImage(const std::string& script = "") {
+    std::string draft = readFile(pgm / "draft.fe");
+    writeFile(pgm / "draft.fe", script + "\n(" + programImage().string() + ") aBOut\n");
+    fs::remove(programImage());
+    AppSeams kept = appSeams;
+    appSeams.trace = [](const char* step) {
+      if (std::string(step) == "ready") PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+    };
+    fs::current_path(root);  // the console's "fe.log"
+    ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+    ASSERT_TRUE(fs::exists(programImage()));
+    writeFile(pgm / "draft.fe", draft);
+    fs::remove_all(user);
+    appSeams = kept;
+    appSetReady(false);
+    steps().clear();
+  }
 
   fs::path root, home, pgm, user;
 };

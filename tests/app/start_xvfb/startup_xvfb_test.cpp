@@ -1,5 +1,5 @@
-// The real program under a private Xvfb: it shows its frame and ends with
-// code 0 when the window manager asks its window to close.
+// The real program under a private Xvfb: it starts from an image, shows its
+// frame and ends with code 0 when the window manager asks its window to close.
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros would clash with its names.
 #include <X11/Xlib.h>
@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "../start_helpers/spawn.h"
 
 extern char** environ;
 
@@ -76,6 +78,7 @@ TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
 
   fs::path home = fs::temp_directory_path() / ("kxxvfb_" + std::to_string(::getpid()));
   fs::create_directories(home);
+  ASSERT_TRUE(start_spawn::makeUserImage(home));
   std::string log = (home / "out.txt").string();
   pid_t program = ::fork();
   if (program == 0) {
@@ -121,6 +124,7 @@ TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_EQ(output.find("no MDI client"), std::string::npos) << output;
   EXPECT_NE(output.find("WinMain: Calling Close routines..."), std::string::npos) << output;
+  EXPECT_EQ(output.find("Feb "), std::string::npos) << output;  // the image was read
 
   XCloseDisplay(dpy);
   ::kill(server, SIGTERM);
