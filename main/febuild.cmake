@@ -36,7 +36,10 @@ if(NOT EXISTS ${OUTPUT})
 endif()
 # The run reports every script error in its log; an image made past one
 # would lack what the failing part defined.
-if(log MATCHES "Error: ")
+if(log MATCHES "Error: " OR out MATCHES "Error: ")
   file(REMOVE ${OUTPUT})
-  message(FATAL_ERROR "The start-up script failed while writing the image:\n${log}")
+  message(FATAL_ERROR "The start-up script failed while writing the image:\n${out}\n${log}")
 endif()
+# The program writes its images for the user alone; the shipped one is read
+# by every user of the program folder.
+file(CHMOD ${OUTPUT} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
