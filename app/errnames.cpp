@@ -9,7 +9,7 @@ struct ErrName {
   const char* name;
 };
 
-// Registration order matters: a code raised is named by its first entry.
+// In this order: a code is raised under the first name registered for it.
 constexpr ErrName kErrNames[] = {
     {errUndoOff, "UndoOff"},
     {errCannotUndo, "CannotUndo"},

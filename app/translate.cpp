@@ -500,8 +500,7 @@ int opTranslateLoad(const FeObj* list) {
   return 0;
 }
 
-// Hands its text back unchanged: scripts translate through the tables' own
-// lookups, this only gives them a copy to keep.
+// The text comes back unchanged, whatever the direction.
 int opXTranslate(int32_t, FeText text, FeTextOut* out) {
   out->text = strMake(nullptr, text.length, nullptr);
   if (text.length > 0) std::memcpy(out->text, text.text, static_cast<size_t>(text.length));

@@ -33,9 +33,8 @@ extern TranslateHooks translateHooks;
 
 // Registers the built-ins "aTranslateLoad", "aXTranslate", "aTransRun" and
 // "aFETranslate", takes the "xlate-str" and "xlate-buf" blocks of the loaded
-// image, drops
-// records that do not point at a terminated text inside the pool, and builds
-// the hash chains. Without an image the table starts empty.
+// image, drops records that do not point at a terminated text inside the
+// pool, and builds the hash chains. Without an image the table starts empty.
 void translateInit();
 // Frees the table and every stored untranslated text.
 void translateClose();

@@ -1,6 +1,5 @@
 #include "fe/api.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -72,8 +71,16 @@ int valueText(double value, int32_t, char** text, int32_t* length) {
 }
 int angleText(double turns, char** text, int32_t* length) { return valueText(turns * 360.0, 0, text, length); }
 
-constexpr FeApiSeams kStandIns = {copyXVect,    parsePlain,   parseDegrees, parsePlain, parseDimension,
-                                  formatLength, formatAngle,  formatScalar, valueText,  angleText};
+constexpr FeApiSeams kStandIns = {.wpXVect = copyXVect,
+                                  .stringToLength = parsePlain,
+                                  .stringToAngle = parseDegrees,
+                                  .expEval = parsePlain,
+                                  .cs2v = parseDimension,
+                                  .lengthToStr = formatLength,
+                                  .angleToStr = formatAngle,
+                                  .scalarToStr = formatScalar,
+                                  .cv2s = valueText,
+                                  .angleToString = angleText};
 
 // ---- The module's built-ins ---------------------------------------------------
 

@@ -208,6 +208,8 @@ struct Compiler {
         int32_t inner = 0;
         if (!items(&item.items, true, &inner)) return false;
         --open;
+        // A constant or annotation after a group is read and dropped.
+        if (!constantAndAnnotation(&item)) return false;
         list->push_back(std::move(item));
         if (!output) ++*operands;
         continue;

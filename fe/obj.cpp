@@ -30,6 +30,7 @@ void defaultMessage(const char* text) {
   print("%s\n", text + 1);
 }
 void defaultStackCrawl() {}
+
 // Deep enough for any real nesting; a self-containing array stops here.
 constexpr int kPrintDepthLimit = 256;
 

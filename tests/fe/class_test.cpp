@@ -1,7 +1,9 @@
 #include "fe/class.h"
 
+#include <string>
 #include <vector>
 
+#include "fe/exec.h"
 #include "fe/op.h"
 #include "fe_fixture.h"
 
@@ -293,6 +295,47 @@ TEST_F(FeClass, InstancesPrintAndCompareByRecord) {
   feFree(&d);
   EXPECT_EQ(counted.h.ref, 1);
   EXPECT_EQ(counted.freed, 0);
+}
+
+// An instance executed with the close-on-unwind flag is a source of script
+// text, read and pushed back through messages 101 and 102.
+struct Source {
+  ObjHeader h;
+  std::string text;
+  size_t at;
+  int ungets;
+};
+int32_t sourceMethod(void* rec, int32_t msg, intptr_t a, intptr_t, intptr_t) {
+  auto* s = static_cast<Source*>(rec);
+  switch (msg) {
+    case objmFeGetc:
+      if (s->at >= s->text.size()) return FE_EOF;
+      *reinterpret_cast<int32_t*>(a) = static_cast<unsigned char>(s->text[s->at++]);
+      return 0;
+    case objmFeUngetc:
+      ++s->ungets;
+      if (s->at == 0 || s->text[s->at - 1] != static_cast<char>(a)) return FE_RANGECHECK;
+      --s->at;
+      return 0;
+    default: return OBJ_NO_ANSWER;
+  }
+}
+
+TEST(FeClassSource, ExecutingAnInstanceReadsItsText) {
+  ASSERT_EQ(feInitFresh(), 0);
+  uint16_t cls = objClassDefD("source", 0, sourceMethod);
+  Source src{{cls, 255}, "/fromSource 42 def", 0, 0};
+  FeObj v;
+  feFobMake(&v, &src);
+  v.flags |= FE_EXEC | FE_CLOSEUNWIND;
+  EXPECT_EQ(feExecObj(&v), 0);
+  EXPECT_EQ(src.at, src.text.size()) << "read to the end";
+  EXPECT_GT(src.ungets, 0) << "the scanner gives back the character after each token";
+  FeObj got;
+  ASSERT_EQ(feDictGetName(&feUserDict, "fromSource", &got), 0);
+  EXPECT_EQ(got.i, 42);
+  feClose();
+  objClassClose();
 }
 
 }  // namespace
