@@ -14,6 +14,7 @@
 #include "app/objattr.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
+#include "app/ticket.h"
 #include "app/translate.h"
 #include "fe/api.h"
 #include "fe/exec.h"
@@ -45,7 +46,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}
                                   {"daInit", nullptr}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
-    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", nullptr},   {"lnfontPicInit", nullptr},
+    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
     {"envelopeInit", nullptr},   {"docdictInit", nullptr},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", nullptr}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};

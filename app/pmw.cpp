@@ -20,6 +20,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
 #include "platform/win/resource.h"
+#include "ui/sysops.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Stand-ins ------------------------------------------------------------------
 void standInVoid() {}
+// Of the interface's inits only the system built-ins exist so far; the
+// interface init ends with them.
+void standInUiInit() { uiBuiltinsInit(); }
 void standInBoot(int32_t) {}
 bool standInFalse() { return false; }
 void standInSetCursor(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
@@ -120,7 +124,7 @@ void standInTrace(const char*) {}
 
 constexpr AppSeams kStandIns = {
     feInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
-    interpClose, feImageCheckRegistration, standInVoid, standInVoid, standInBoot, standInFalse, standInSetCursor,
+    interpClose, feImageCheckRegistration, standInUiInit, standInVoid, standInBoot, standInFalse, standInSetCursor,
     standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
     standInVoid, standInGx, standInFileRead, standInTrace,
 };

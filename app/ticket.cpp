@@ -5,6 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/pmw.h"
+#include "fe/op.h"
+#include "platform/win/crt.h"
+#include "platform/win/kernel.h"
+#include "ui/sysbase.h"
+
 namespace {
 
 constexpr const char* kSeparator = "-------------------------------------------------------------\n";
@@ -91,3 +97,99 @@ int aSubmitTicket(const std::string& folder, const TicketFacts& facts, int (*ope
   if (open) open(link.c_str());
   return 0;
 }
+
+UOsName uOSClassify(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build) {
+  constexpr UOsName kUnknown{"unknown Windows version", 0};
+  build &= 0xFFFF;  // the 9x systems keep the version in the upper half
+  switch (platformId) {
+    case VER_PLATFORM_WIN32_WINDOWS:
+      if (major != 4) return kUnknown;
+      if (minor < 10) {
+        if (build == 950) return {"Windows 95", 1};
+        if (build > 950 && build <= 1080) return {"Windows 95 SP1", 2};
+        if (build > 1080) return {"Windows 95 OSR2", 3};
+        return kUnknown;
+      }
+      if (minor == 10) {
+        if (build == 1998) return {"Windows 98", 4};
+        if (build > 1998 && build <= 2182) return {"Windows 98 SP1", 5};
+        if (build >= 2183) return {"Windows 98 SE", 6};
+        return kUnknown;
+      }
+      return minor == 90 ? UOsName{"Windows ME", 7} : kUnknown;
+    case VER_PLATFORM_WIN32_NT:
+      if (major == 3 && minor == 51) return {"Windows NT 3.51", 101};
+      if (major == 4 && minor == 0) return {"Windows NT 4", 102};
+      if (major == 5 && minor == 0) return {"Windows 2000", 103};
+      if (major == 5 && minor == 1) return {"Windows XP", 104};
+      if (major == 5 && minor == 2) return {"Windows 2003 Server", 105};
+      return kUnknown;
+    case VER_PLATFORM_WIN32_CE: return {"Windows CE", 201};
+    default: return kUnknown;
+  }
+}
+
+int uOSVersion(char* name, int32_t* code, char* version) {
+  if (!name || !code || !version) return 0;
+  OSVERSIONINFOA info;
+  if (!GetVersionExA(&info)) return 0;
+  UOsName n = uOSClassify(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+  std::snprintf(name, 32, "%s", n.name);
+  *code = n.code;
+  std::snprintf(version, 32, "%u.%u.%u", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber & 0xFFFF);
+  return 1;
+}
+
+TicketFacts ticketGatherFacts() {
+  TicketFacts f;
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  f.year = now.wYear, f.month = now.wMonth, f.day = now.wDay;
+  f.hour = now.wHour, f.minute = now.wMinute, f.second = now.wSecond;
+  char text[256];
+  appProductInfo(2, text, sizeof text, "");
+  f.title = text;
+  appProductInfo(0, text, sizeof text, "");
+  f.version = text;
+  char name[32] = "", version[32] = "";
+  int32_t code = 0;
+  uOSVersion(name, &code, version);
+  f.osName = name;
+  f.osVersion = version;
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  f.processors = static_cast<int32_t>(si.dwNumberOfProcessors);
+  f.processorType = static_cast<int32_t>(si.dwProcessorType);
+  MEMORYSTATUS ms;
+  GlobalMemoryStatus(&ms);
+  f.memoryLoad = ms.dwMemoryLoad;
+  f.totalPhys = ms.dwTotalPhys, f.availPhys = ms.dwAvailPhys;
+  f.totalPage = ms.dwTotalPageFile, f.availPage = ms.dwAvailPageFile;
+  f.totalVirtual = ms.dwTotalVirtual, f.availVirtual = ms.dwAvailVirtual;
+  return f;
+}
+
+namespace {
+
+// An argument vector, never a shell: the link is program-made but carries
+// the system's texts.
+int openWithDesktop(const char* link) {
+  intptr_t process = _spawnl(_P_NOWAIT, "/usr/bin/xdg-open", "xdg-open", link, static_cast<const char*>(nullptr));
+  if (process < 0) return -1;
+  CloseHandle(HANDLE{static_cast<uint32_t>(process)});
+  return 0;
+}
+
+int opSubmitTicket() {
+  char folder[kUiPathMax];
+  uiTmpPath("", folder);
+  std::string f = folder;
+  while (!f.empty() && f.back() == '/') f.pop_back();
+  return aSubmitTicket(f, ticketGatherFacts(), ticketOpenLink);
+}
+
+}  // namespace
+
+int (*ticketOpenLink)(const char* link) = openWithDesktop;
+
+void ticketInit() { feInstallOpDS<opSubmitTicket>("aSubmitTicket", "!"); }

@@ -26,3 +26,23 @@ std::string ticketMailLink(std::string_view info);
 // Writes folder/Info.txt, reads it back and passes the link to open.
 // 0, or -1 when the file cannot be written or read.
 int aSubmitTicket(const std::string& folder, const TicketFacts& facts, int (*open)(const char* link));
+
+// A Windows version by the table of the versions the program knows: its name
+// and code ("unknown Windows version" and 0 for any other).
+struct UOsName {
+  const char* name;
+  int32_t code;
+};
+UOsName uOSClassify(uint32_t platformId, uint32_t major, uint32_t minor, uint32_t build);
+// The running system's name (room for 32 characters), code and version text
+// "major.minor.build" (room for 32). 1, or 0 when a pointer is null or the
+// system does not answer.
+int uOSVersion(char* name, int32_t* code, char* version);
+
+// The facts of the running system and program, now.
+TicketFacts ticketGatherFacts();
+// Opens the mail link; by default with the desktop's opener. Tests put their
+// own in.
+extern int (*ticketOpenLink)(const char* link);
+// Registers "aSubmitTicket".
+void ticketInit();

@@ -31,11 +31,12 @@ std::string programFileFolder() {
   return cut == std::string::npos ? std::string("./") : s.substr(0, cut + 1);
 }
 
-// The per-user folder with a final "/", made when missing; empty when the
+// The program's folder under the user's (or all users') application-data
+// folder with a final "/", made when missing; empty when the
 // application-data folder cannot be had.
-int userFolder(std::string* out) {
+int userFolder(std::string* out, int csidl = CSIDL_APPDATA) {
   char base[MAX_PATH];
-  if (!SHGetSpecialFolderPathA(HWND{}, base, CSIDL_APPDATA, TRUE)) {
+  if (!SHGetSpecialFolderPathA(HWND{}, base, csidl, TRUE)) {
     out->clear();
     return 0;
   }
@@ -46,6 +47,21 @@ int userFolder(std::string* out) {
   }
   *out = folder + "/";
   return 0;
+}
+
+int homePathIn(int csidl, const char* name, int32_t length, char** out, int32_t* outLength) {
+  std::string folder;
+  int err = userFolder(&folder, csidl);
+  std::string full;
+  if (err == 0) {
+    std::string_view n(name, length > 0 ? static_cast<size_t>(length) : 0);
+    full = folder.empty() ? uiPgmPathOf(name, length) : folder + std::string(n);
+  }
+  *out = nullptr;
+  uAlloc(out, nullptr, static_cast<int32_t>(full.size()) + 1, 1);
+  std::memcpy(*out, full.data(), full.size());
+  if (outLength) *outLength = static_cast<int32_t>(full.size());
+  return err;
 }
 
 }  // namespace
@@ -76,18 +92,11 @@ int uiCreateFolder(const char* path) {
 }
 
 int userHomePath(const char* name, int32_t length, char** out, int32_t* outLength) {
-  std::string folder;
-  int err = userFolder(&folder);
-  std::string full;
-  if (err == 0) {
-    std::string_view n(name, length > 0 ? static_cast<size_t>(length) : 0);
-    full = folder.empty() ? uiPgmPathOf(name, length) : folder + std::string(n);
-  }
-  *out = nullptr;
-  uAlloc(out, nullptr, static_cast<int32_t>(full.size()) + 1, 1);
-  std::memcpy(*out, full.data(), full.size());
-  if (outLength) *outLength = static_cast<int32_t>(full.size());
-  return err;
+  return homePathIn(CSIDL_APPDATA, name, length, out, outLength);
+}
+
+int aAllUserHomePath(const char* name, int32_t length, char** out, int32_t* outLength) {
+  return homePathIn(CSIDL_COMMON_APPDATA, name, length, out, outLength);
 }
 
 int uiTmpPath(const char* name, char* buffer) {

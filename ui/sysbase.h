@@ -19,6 +19,8 @@ std::string uiPgmPathOf(const char* name, int32_t length);
 // missing. 0, or the C error number when a folder cannot be made (ending the
 // program instead while uiFolderFailureFatal is set).
 int userHomePath(const char* name, int32_t length, char** out, int32_t* outLength);
+// The same under the all-users application-data folder.
+int aAllUserHomePath(const char* name, int32_t length, char** out, int32_t* outLength);
 // userHomePath of a NUL-terminated name into a buffer of kUiPathMax bytes
 // (cut when longer); the same result.
 int uiTmpPath(const char* name, char* buffer);

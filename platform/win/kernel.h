@@ -166,3 +166,57 @@ PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 PLATFORM_API void OutputDebugStringA(LPCSTR text);
 // Stops in the debugger when one is attached; otherwise nothing.
 PLATFORM_API void DebugBreak();
+
+// ---- System information ------------------------------------------------------------
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+constexpr DWORD VER_PLATFORM_WIN32_CE = 3;
+
+struct OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+  DWORD dwMajorVersion = 0;
+  DWORD dwMinorVersion = 0;
+  DWORD dwBuildNumber = 0;
+  DWORD dwPlatformId = 0;
+  CHAR szCSDVersion[128] = {};
+};
+// Version 0.0, build 0 and platform 0: no Windows version the program knows.
+// szCSDVersion holds the system's name and release ("Linux 6.1.0").
+PLATFORM_API BOOL GetVersionExA(OSVERSIONINFOA* info);
+
+constexpr DWORD PROCESSOR_INTEL_PENTIUM = 586;
+constexpr DWORD PROCESSOR_AMD_X8664 = 8664;
+struct SYSTEM_INFO {
+  WORD wProcessorArchitecture = 0;
+  WORD wReserved = 0;
+  DWORD dwPageSize = 0;
+  LPVOID lpMinimumApplicationAddress = nullptr;
+  LPVOID lpMaximumApplicationAddress = nullptr;
+  DWORD_PTR dwActiveProcessorMask = 0;
+  DWORD dwNumberOfProcessors = 0;
+  DWORD dwProcessorType = 0;
+  DWORD dwAllocationGranularity = 0;
+  WORD wProcessorLevel = 0;
+  WORD wProcessorRevision = 0;
+};
+// Processors online, the page size, and the processor type of the build.
+PLATFORM_API void GetSystemInfo(SYSTEM_INFO* info);
+
+struct MEMORYSTATUS {
+  DWORD dwLength = sizeof(MEMORYSTATUS);
+  DWORD dwMemoryLoad = 0;  // percent in use
+  uint64_t dwTotalPhys = 0;
+  uint64_t dwAvailPhys = 0;
+  uint64_t dwTotalPageFile = 0;  // swap
+  uint64_t dwAvailPageFile = 0;
+  uint64_t dwTotalVirtual = 0;  // the address-space limit of this process
+  uint64_t dwAvailVirtual = 0;
+};
+PLATFORM_API void GlobalMemoryStatus(MEMORYSTATUS* status);
+
+struct SYSTEMTIME {
+  WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+// The current UTC time.
+PLATFORM_API void GetSystemTime(SYSTEMTIME* time);

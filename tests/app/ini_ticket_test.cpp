@@ -6,7 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "app/ini.h"
 #include "app/ticket.h"
+#include "fe/exec.h"
+#include "platform/win/kernel.h"
 
 namespace {
 
@@ -81,6 +84,79 @@ TEST(Ticket, SubmitWritesInfoAndOpensTheLink) {
 
   EXPECT_EQ(aSubmitTicket(tmpl + "/missing", sampleFacts(), open), -1);
   fs::remove_all(tmpl);
+}
+
+TEST(OsVersion, KnownVersionsAndTheRest) {
+  struct Case {
+    uint32_t platform, major, minor, build;
+    const char* name;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {1, 4, 0, 950, "Windows 95", 1},
+      {1, 4, 0, 0x040003B7, "Windows 95 SP1", 2},  // 951 in the low half
+      {1, 4, 0, 1080, "Windows 95 SP1", 2},
+      {1, 4, 0, 1081, "Windows 95 OSR2", 3},
+      {1, 4, 0, 949, "unknown Windows version", 0},
+      {1, 4, 10, 1998, "Windows 98", 4},
+      {1, 4, 10, 2182, "Windows 98 SP1", 5},
+      {1, 4, 10, 2183, "Windows 98 SE", 6},
+      {1, 4, 90, 3000, "Windows ME", 7},
+      {2, 3, 51, 1057, "Windows NT 3.51", 101},
+      {2, 4, 0, 1381, "Windows NT 4", 102},
+      {2, 5, 0, 2195, "Windows 2000", 103},
+      {2, 5, 1, 2600, "Windows XP", 104},
+      {2, 5, 2, 3790, "Windows 2003 Server", 105},
+      {2, 6, 0, 6000, "unknown Windows version", 0},
+      {3, 7, 0, 0, "Windows CE", 201},
+      {0, 0, 0, 0, "unknown Windows version", 0},
+  };
+  for (const Case& c : cases) {
+    UOsName n = uOSClassify(c.platform, c.major, c.minor, c.build);
+    EXPECT_STREQ(n.name, c.name) << c.platform << " " << c.major << "." << c.minor << "." << c.build;
+    EXPECT_EQ(n.code, c.code) << c.name;
+  }
+}
+
+// This system answers as no Windows version the program knows.
+TEST(OsVersion, RunningSystemIsTheUnknownVersion) {
+  char name[32], version[32];
+  int32_t code = -1;
+  ASSERT_EQ(uOSVersion(name, &code, version), 1);
+  EXPECT_STREQ(name, "unknown Windows version");
+  EXPECT_EQ(code, 0);
+  EXPECT_STREQ(version, "0.0.0");
+  EXPECT_EQ(uOSVersion(nullptr, &code, version), 0);
+  OSVERSIONINFOA info;
+  ASSERT_TRUE(GetVersionExA(&info));
+  EXPECT_EQ(std::string(info.szCSDVersion).rfind("Linux ", 0), 0u) << info.szCSDVersion;
+}
+
+// The built-in writes the description into the per-user folder and opens
+// the mail link made from it.
+TEST(Ticket, BuiltInWritesInfoIntoTheUserFolderAndOpensTheLink) {
+  namespace fs = std::filesystem;
+  fs::path home = fs::temp_directory_path() / ("kxticketop_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  static std::string opened;
+  opened.clear();
+  auto saved = ticketOpenLink;
+  ticketOpenLink = [](const char* link) {
+    opened = link;
+    return 0;
+  };
+  ASSERT_EQ(feInitFresh(), 0);
+  ticketInit();
+  EXPECT_EQ(feExecute("aSubmitTicket"), 0);
+  feClose();
+  ticketOpenLink = saved;
+  std::ifstream f(home / "Kestrune" / "Info.txt", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("OS : unknown Windows version\nOS Build Version : 0.0.0\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(" MBytes physical memory.\r\n"), std::string::npos);
+  EXPECT_EQ(opened, ticketMailLink(written));
+  fs::remove_all(home);
 }
 
 }  // namespace

@@ -60,14 +60,14 @@ void truncateHalf(const fs::path& image) {
 void leaveIntact(const fs::path&) {}
 int extraBuiltIn() { return 0; }
 void registerOneMore() {
-  installStackShims();
+  uiBuiltinsInit();
   feInstallOpDS<extraBuiltIn>("kxNotInTheImage", "");
 }
 
 struct DamageCase {
   const char* name;
   void (*damage)(const fs::path& userImage);
-  void (*uiInit)();  // what this run registers besides the image's list
+  void (*uiInit)();  // the interface init of this run
 };
 class DamagedImage : public StartupTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -90,7 +90,7 @@ TEST_P(DamagedImage, IsRefusedDeletedAndCopiedAfresh) {
   EXPECT_EQ(steps().back(), "consoleClose");  // the modules were still closed
   EXPECT_FALSE(fs::exists(userImage));
 
-  appSeams.uiInit = installStackShims;
+  appSeams.uiInit = uiBuiltinsInit;
   steps().clear();
   platform::testing::clearAnswers();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
@@ -100,7 +100,7 @@ TEST_P(DamagedImage, IsRefusedDeletedAndCopiedAfresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedImage,
-                         ::testing::Values(DamageCase{"Truncated", truncateHalf, installStackShims},
+                         ::testing::Values(DamageCase{"Truncated", truncateHalf, uiBuiltinsInit},
                                            DamageCase{"OtherBuiltIns", leaveIntact, registerOneMore}),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 

@@ -19,6 +19,15 @@ TEST_F(StartupTest, FirstStartCopiesSettingsImageAndPreferences) {
   EXPECT_TRUE(fs::is_directory(user / "Layouts"));
 }
 
+TEST_F(StartupTest, ProgramFoldersAreFoundWhateverTheirCase) {
+  fs::rename(pgm / "Languages", pgm / "languages");
+  fs::rename(pgm / "languages" / "English(USA).feb", pgm / "languages" / "english(usa).FEB");
+  fs::rename(pgm / "Prefs", pgm / "PREFS");
+  appProvisionUserFolder();
+  EXPECT_EQ(readFile(user / "Kestrune.feb"), "image en");
+  EXPECT_EQ(readFile(user / "PREFS.kx6"), "prefs en");
+}
+
 TEST_F(StartupTest, SameStampKeepsUserFiles) {
   appProvisionUserFolder();
   writeFile(user / "Kestrune.ini", "mine");

@@ -13,17 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
-#include "fe/dict.h"
 #include "fe/op.h"
-#include "fe/stack.h"
 #include "ui/sysbase.h"
+#include "ui/sysops.h"
 
 namespace startup_testing {
 
@@ -34,38 +32,6 @@ inline std::vector<std::string>& steps() {
   return s;
 }
 inline void recordStep(const char* name) { steps().push_back(name); }
-
-// Start-up's own script lines use "dup" and "exch"; until the core operators
-// provide them, the tests put in these two (an existing one is kept).
-inline int shimDup() {
-  FeObj* top = feStackPeek(feOperandStack, 0);
-  if (!top) return FE_STACKUNDERFLOW;
-  FeObj copy = *top;
-  return fePushOpStack(&copy);
-}
-inline int shimExch() {
-  FeObj* a = feStackPeek(feOperandStack, 0);
-  FeObj* b = feStackPeek(feOperandStack, 1);
-  if (!a || !b) return FE_STACKUNDERFLOW;
-  std::swap(*a, *b);
-  return 0;
-}
-// Looked up in the operator table, not the dictionaries: a start from an
-// image must register exactly what the run that wrote it registered.
-inline bool coreHas(const char* name) {
-  for (uint32_t k = 0; k < feOps.count; ++k) {
-    const char* text;
-    int32_t length;
-    if (feOpNameText(static_cast<uint16_t>(k), &text, &length) &&
-        std::string_view(text, static_cast<size_t>(length)) == name)
-      return true;
-  }
-  return false;
-}
-inline void installStackShims() {
-  if (!coreHas("dup")) feInstallOpDS<shimDup>("dup", "");
-  if (!coreHas("exch")) feInstallOpDS<shimExch>("exch", "");
-}
 
 inline void writeFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -104,7 +70,6 @@ class StartupTest : public ::testing::Test {
     appSetEdition(kEditionStandard);
     appSeamsReset();
     appSeams.trace = recordStep;
-    appSeams.uiInit = installStackShims;
     steps().clear();
   }
   void TearDown() override { fs::remove_all(root); }

@@ -50,6 +50,18 @@ TEST_F(FeChangeLang, YesInstallsTheLanguageImageAndPreferences) {
   EXPECT_EQ(pt::transcript()[0].type, static_cast<uint32_t>(MB_ICONQUESTION | MB_YESNO));
 }
 
+// The folders and files are named with varying case; they are found all the same.
+TEST_F(FeChangeLang, FoldersAndFilesAreFoundWhateverTheirCase) {
+  namespace fs = std::filesystem;
+  fs::rename(programDir + "Languages", programDir + "LANGUAGES");
+  fs::rename(programDir + "LANGUAGES/German.feb", programDir + "LANGUAGES/german.FEB");
+  fs::rename(programDir + "Prefs", programDir + "prefs");
+  pt::pushAnswer("box IDYES");
+  EXPECT_EQ(feChangeLang("German"), 0);
+  EXPECT_EQ(slurp(userDir + "Kestrune.feb"), std::string(130000, 'g'));
+  EXPECT_EQ(slurp(prefsPath), "german prefs");
+}
+
 TEST_F(FeChangeLang, DeclinedOrImpossibleChangesNothing) {
   struct Case {
     const char* answer;

@@ -1,0 +1,158 @@
+// The system built-ins as scripts call them.
+#include "ui/sysops.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ini.h"
+#include "app/pmw.h"
+#include "fe/array.h"
+#include "fe/exec.h"
+#include "fe/stack.h"
+#include "fe/string.h"
+#include "platform/win/kernel.h"
+#include "ui/sysbase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A value as text: numbers, (strings), true/false, [arrays].
+std::string show(const FeObj* v) {
+  char buf[64];
+  switch (feTypeOf(v)) {
+    case FeType::Int: return std::to_string(v->i);
+    case FeType::Real: std::snprintf(buf, sizeof buf, "%g", v->r); return buf;
+    case FeType::Bool: return v->u16 ? "true" : "false";
+    case FeType::String: {
+      const char* text;
+      int32_t length;
+      feValString(v, &text, &length);
+      return "(" + std::string(text, static_cast<size_t>(length)) + ")";
+    }
+    case FeType::Array: {
+      std::string out = "[";
+      for (int32_t k = 0; k < v->len; ++k) out += (k ? " " : "") + show(&feArrElems(v->arr)[v->start + k]);
+      return out + "]";
+    }
+    default: return "?";
+  }
+}
+
+class SysOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("kxsysops_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "pgm");
+    ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
+    ::setenv("PLATFORM_COMMON_APPDATA", (root / "common").c_str(), 1);
+    aSetPgmPath((root / "pgm").string().append("/").c_str());
+    std::ofstream(root / "set.ini") << "[Defaults]\nScreen=FULL ; wide\n[Palette]\n";
+    std::string ini = (root / "set.ini").string();
+    uiIniSetup(ini.c_str(), static_cast<int32_t>(ini.size()));
+    ASSERT_EQ(feInitFresh(), 0);
+    uiBuiltinsInit();
+  }
+  void TearDown() override {
+    feClose();
+    uiIniClose();
+    while (dpSpinCount() > 0) dpHideSpin();
+    evSetAttn(0);
+    fs::remove_all(root);
+  }
+
+  // The stack as one line, values in order.
+  std::string stack(const std::string& text) {
+    int rc = feExecute(text.c_str());
+    std::vector<std::string> values;
+    while (feStackDepth(feOperandStack) > 0) {
+      FeObj v;
+      fePop(feOperandStack, &v);
+      values.insert(values.begin(), show(&v));
+      feFree(&v);
+    }
+    std::string out = rc ? "error " + std::to_string(rc) + ":" : "";
+    for (const std::string& v : values) out += (out.empty() || out.back() == ':' ? "" : " ") + v;
+    return out;
+  }
+  std::string with(std::string expected) {
+    for (auto [key, value] : {std::pair<std::string, std::string>{"PGM", (root / "pgm").string()},
+                              {"HOME", (root / "home").string()},
+                              {"COMMON", (root / "common").string()}})
+      for (size_t at; (at = expected.find(key)) != std::string::npos;) expected.replace(at, key.size(), value);
+    return expected;
+  }
+
+  fs::path root;
+};
+
+TEST_F(SysOps, ResultsOnTheStack) {
+  struct Case {
+    const char* script;
+    const char* expected;  // PGM, HOME and COMMON stand for the folders
+  };
+  const Case cases[] = {
+      {"[0.5 1.49 -0.5 -1.5] aBRnd", "[1 1 0 -1]"},
+      {"[-1.7 2.5 1e300 -1e300] aBRnd", "[-1 3 2147483647 -2147483648]"},  // cut, never undefined
+      {"[1 2 4 7] aBCtr", "1.5 2.5"},
+      {"(part.kx6  ) aPgmPath", "(PGM/part.kx6)"},
+      {"(part.kx6  ) aXCMDPath", "(PGM/part.kx6  )"},
+      {"(x.fe) aUserHomePath", "(HOME/Kestrune/x.fe)"},
+      {"(x.fe) aAllUserHomePath", "(COMMON/Kestrune/x.fe)"},
+      {"(/defaults/SCREEN) (Default) aGetIniString", "(FULL ; wide)"},
+      {"(/Defaults) (none) aGetIniString", "(none)"},
+      {"(/Defaults/New) (v1) aPutIniString (/Defaults/New) () aGetIniString", "(v1)"},
+      {"(/Defaults) (v1) aPutIniString", "error 273:(/Defaults) (v1)"},
+      // Services still to come answer "unimplemented" and keep the operands.
+      {"(text) (TEXT) aPutScrap", "error 275:(text) (TEXT)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stack(c.script), with(c.expected)) << c.script;
+  EXPECT_TRUE(fs::is_directory(root / "common" / "Kestrune" / "Layouts"));
+}
+
+// The program file, and the words of the command line after the switches.
+TEST_F(SysOps, ProgramInformation) {
+  struct Case {
+    const char* docArg;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"", "[]"},
+      {"\"my part.kx6\" second  third", "[(my part.kx6) (second) (third)]"},
+      {"a \"open ended", "[(a) (open ended)]"},
+  };
+  char path[4096];
+  DWORD n = GetModuleFileNameA(HMODULE{}, path, sizeof path);
+  for (const Case& c : cases) {
+    appSetDocArg(c.docArg);
+    EXPECT_EQ(stack("aPgmInfo"), "(" + std::string(path, n) + ") false " + c.words) << c.docArg;
+  }
+  appSetDocArg("");
+}
+
+TEST_F(SysOps, ProgramFolderCanBeSet) {
+  EXPECT_EQ(stack("(/opt/kx/) aSetPgmPath (a.fe) aPgmPath"), "(/opt/kx/a.fe)");
+}
+
+TEST_F(SysOps, BusyCursorAndInterrupt) {
+  EXPECT_EQ(stack("true aShowSpin"), "");
+  EXPECT_EQ(dpSpinCount(), 1);
+  EXPECT_EQ(stack("false aShowSpin false aShowSpin"), "");
+  EXPECT_EQ(dpSpinCount(), 0);  // never below zero
+  EXPECT_EQ(stack("40 aSpin2"), "false");
+  EXPECT_EQ(dpSpinUnits(), 8);
+  EXPECT_EQ(stack("1 aSetAttn 0 aSpin"), "true");
+  EXPECT_EQ(stack("0 aSetAttn 0 aSpin"), "false");
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "ui/sysops.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/alloc.h"
+#include "app/ini.h"
+#include "app/pmw.h"
+#include "fe/argcode.h"
+#include "fe/array.h"
+#include "fe/op.h"
+#include "fe/string.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+#include "ui/sysbase.h"
+
+namespace {
+
+// Box arithmetic on [x0 y0 x1 y1].
+int opBCtr(const FeArgSlot* box, double* halfWidth, double* halfHeight) {
+  *halfWidth = (box[2].r - box[0].r) * 0.5;
+  *halfHeight = (box[3].r - box[1].r) * 0.5;
+  return 0;
+}
+// Half up by truncation (-1.7 gives -1); a value past the integers is cut to
+// the nearest one, NaN gives 0.
+int32_t roundHalfUp(double v) {
+  double t = std::trunc(v + 0.5);
+  if (std::isnan(t)) return 0;
+  if (t <= INT32_MIN) return INT32_MIN;
+  if (t >= INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(t);
+}
+int opBRnd(const FeArgSlot* box, FeArgSlot* out) {
+  for (int k = 0; k < 4; ++k) out[k].i = roundHalfUp(box[k].r);
+  return 0;
+}
+
+int giveText(const std::string& text, FeTextOut* out) {
+  out->text = strMake(text.data(), static_cast<int32_t>(text.size()), nullptr);
+  out->length = static_cast<int32_t>(text.size());
+  return 0;
+}
+int opSetPgmPath(FeText text) {
+  aSetPgmPath(std::string(text.text, static_cast<size_t>(text.length)).c_str());
+  return 0;
+}
+int opPgmPath(FeText name, FeTextOut* out) { return giveText(uiPgmPathOf(name.text, name.length), out); }
+// Unlike aPgmPath, the name's trailing blanks stay.
+int opXcmdPath(FeText name, FeTextOut* out) {
+  return giveText(uiPgmFolder() + std::string(name.text, static_cast<size_t>(name.length)), out);
+}
+int opUserHomePath(FeText name, FeTextOut* out) { return userHomePath(name.text, name.length, &out->text, &out->length); }
+int opAllUserHomePath(FeText name, FeTextOut* out) {
+  return aAllUserHomePath(name.text, name.length, &out->text, &out->length);
+}
+
+// Blanks separate the words; a word that starts with a double quote runs to
+// the next one, and the quotes are not part of it.
+std::vector<std::string> commandWords(std::string_view line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end;
+    if (line[at] == '"') {
+      end = line.find('"', at + 1);
+      words.emplace_back(line.substr(at + 1, end == std::string_view::npos ? end : end - at - 1));
+      at = end == std::string_view::npos ? line.size() : end + 1;
+      continue;
+    }
+    end = line.find(' ', at);
+    words.emplace_back(line.substr(at, end == std::string_view::npos ? end : end - at));
+    at = end == std::string_view::npos ? line.size() : end;
+  }
+  return words;
+}
+int opPgmInfo(FeObj* program, int32_t* flag, FeObj* words) {
+  char path[4096];
+  DWORD n = GetModuleFileNameA(HMODULE{}, path, sizeof path);
+  if (n > 0 && n < sizeof path) feMakeString(program, path, static_cast<int32_t>(n));
+  *flag = 0;
+  std::vector<std::string> list = commandWords(appDocArg());
+  if (int rc = feMakeArray(words, nullptr, static_cast<int32_t>(list.size()))) return rc;
+  for (size_t k = 0; k < list.size(); ++k)
+    feMakeString(&feArrElems(words->arr)[k], list[k].data(), static_cast<int32_t>(list[k].size()));
+  return 0;
+}
+
+int opScreenSize(FeArgSlot* out) {
+  out[0].i = 0;
+  out[1].i = 0;
+  out[2].i = GetSystemMetrics(SM_CXSCREEN);
+  out[3].i = GetSystemMetrics(SM_CYSCREEN);
+  return 0;
+}
+int opSliderSize(int32_t* width, int32_t* height) {
+  *width = GetSystemMetrics(SM_CXVSCROLL);
+  *height = GetSystemMetrics(SM_CYHSCROLL);
+  return 0;
+}
+
+int opShowSpin(int32_t on) {
+  if (on) dpShowSpin();
+  else dpHideSpin();
+  return 0;
+}
+int opSpin(int32_t units, int32_t* interrupted) {
+  *interrupted = dpSpin(static_cast<int16_t>(units)) ? 1 : 0;
+  return 0;
+}
+int opSetAttn(int32_t value) {
+  evSetAttn(value);
+  return 0;
+}
+
+struct Builtin {
+  const char* name;
+  const char* signature;
+  FeThunk handler;             // null: the service is not built yet
+  const FeSlotKind* kinds;
+};
+template <auto F>
+constexpr Builtin real(const char* name, const char* signature) {
+  return {name, signature, FeHandler<F>::call, FeHandler<F>::kinds};
+}
+constexpr Builtin later(const char* name, const char* signature) { return {name, signature, nullptr, nullptr}; }
+
+// The order is part of the image format: operators are stored by index.
+constexpr Builtin kBuiltins[] = {
+    later("aAskDlog", "O#I"),
+    later("aDialogBold", "!Q"),
+    later("aGetFileStat", "!S"),
+    later("aSetFileStat", "!3S2IBB#I"),
+    later("aSeek", "2IO"),
+    later("aDeleteFile", "!S#I"),
+    later("aRenameFile", "!SS#I"),
+    later("aCreateDir", "!S#I"),
+    later("aCreateFile", "SSS#I"),
+    later("aMenuCmdKey", "!#B"),
+    later("aMenuMask", "!I"),
+    later("aGetMenuSet", "#O"),
+    later("aDialogActParent", "!Q[dialog]"),
+    later("aParsePath", "!S#O"),
+    later("aMakePath", "O#O"),
+    later("aFilterFiles", "4SBO"),
+    later("aFilterFiles2", "4SBO"),
+    later("aRemoveRepeat", "O#O"),
+    later("aTrkBox", "2I#4I"),
+    later("aDelay", "!I"),
+    later("aSecs", "!#I"),
+    later("aSecsToDate", "!I#7I"),
+    later("aDateToSecs", "!7I#I"),
+    later("aBeep", "!"),
+    later("aSound", "O"),
+    later("aStrSize", "!SSIS#IIII"),
+    real<opBCtr>("aBCtr", "!A{4R}#2R"),
+    real<opBRnd>("aBRnd", "!A{4R}#A{4I}"),
+    real<opPgmInfo>("aPgmInfo", "!#OBO"),
+    real<opSetPgmPath>("aSetPgmPath", "!S"),
+    real<opPgmPath>("aPgmPath", "!S#S"),
+    real<opXcmdPath>("aXCMDPath", "!S#S"),
+    real<opUserHomePath>("aUserHomePath", "!S#S"),
+    real<opAllUserHomePath>("aAllUserHomePath", "!S#S"),
+    real<opScreenSize>("aScreenSize", "!#A{4I}"),
+    real<opShowSpin>("aShowSpin", "!B"),
+    real<opSpin>("aSpin2", "!I#B"),
+    real<opSpin>("aSpin", "!I#B"),
+    real<opSetAttn>("aSetAttn", "!i"),
+    later("aPutScrap", "SS"),
+    later("aGetScrap", "S#O"),
+    later("aWind", "O#Q"),
+    later("aDispatch", "!"),
+    later("aPutFilePicker", "OO"),
+    later("aGetFilePicker", "OO"),
+    real<opSliderSize>("aSliderSize", "!#II"),
+    later("aStringWH", "!SS#II"),
+    later("aLoadDLL", "C"),
+    later("aUnloadDLL", "C"),
+    later("aDialogUnits", "!#II"),
+    real<aGetIniString>("aGetIniString", "CC#C"),
+    real<aPutIniString>("aPutIniString", "CC"),
+};
+static_assert(std::size(kBuiltins) == 52);
+
+int notBuiltThunk(FeArgSlot*) { return uiNotBuilt(); }
+
+}  // namespace
+
+int uiNotBuilt() { return FE_UNIMPLEMENTED; }
+
+void uiBuiltinsInit() {
+  for (const Builtin& b : kBuiltins) {
+    if (b.handler) {
+      feInstallOpDictRaw(&feSystemDict, b.name, b.handler, b.kinds, b.signature, 0);
+      continue;
+    }
+    // A stand-in takes exactly the slots its signature gives.
+    FeArgCode code;
+    feArgCompile(b.signature, &code);
+    std::vector<FeSlotKind> kinds = feArgSlotKinds(code);
+    kinds.push_back(FeSlotKind::End);
+    feInstallOpDictRaw(&feSystemDict, b.name, notBuiltThunk, kinds.data(), b.signature, 0);
+  }
+}

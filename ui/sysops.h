@@ -1,0 +1,10 @@
+// The system built-ins of the user interface scripts: program and user
+// folders, the INI store, the busy cursor, the interrupt flag, box
+// arithmetic, screen metrics, and the services still to come.
+#pragma once
+
+// Registers the system built-ins in their fixed order.
+void uiBuiltinsInit();
+
+// The built-ins of services not built yet answer this (unimplemented).
+int uiNotBuilt();
