@@ -117,6 +117,8 @@ struct StartCase {
   bool fromImage;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
 class E2eStarts : public E2eStart, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(E2eStarts, RunStartAndThePaletteThenCloseOnRequest) {
