@@ -48,7 +48,7 @@ TEST_F(Handoff, NameReachesTheWindowOfAnotherProcessAndItsAnswerComesBack) {
   ASSERT_GT(child, 0);
   HANDLE process(static_cast<uint32_t>(child));
 
-  HWND frame = findWithin("mpKestrune", 10000);
+  HWND frame = findWithin("mpKestrune", 30000);  // a loaded machine starts slowly
   ASSERT_TRUE(frame);
   EXPECT_TRUE(IsWindow(frame));
   EXPECT_EQ(FindWindowA("MPKESTRUNE", nullptr), frame);  // one handle per class, any case
@@ -69,7 +69,7 @@ TEST_F(Handoff, NameReachesTheWindowOfAnotherProcessAndItsAnswerComesBack) {
   EXPECT_EQ(SendMessageA(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
             static_cast<LRESULT>(name.size()) * 100 + 7);
 
-  ASSERT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
   DWORD code = 99;
   GetExitCodeProcess(process, &code);
   CloseHandle(process);

@@ -4,8 +4,12 @@
 // cbData * 100 + 7; the window is destroyed within the call and the program
 // exits 0.
 //   HandoffReceiver FILE
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include "platform/testing.h"
 #include "platform/win/user.h"
@@ -34,6 +38,11 @@ LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int main(int argc, char** argv) {
   if (argc < 2) return 100;
   outFile = argv[1];
+  // A test that gave up on us must not leave us holding its output pipe.
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    _exit(3);
+  }).detach();
   WNDCLASSA wc{};
   wc.lpfnWndProc = proc;
   wc.lpszClassName = "mpKestrune";
