@@ -1,0 +1,110 @@
+// Time from process start-up to the end of the script procedure "start",
+// from the compiled image and from the text sources, side by side. Each
+// iteration is a fresh process (forked before anything started) running the
+// real start-up against the program folder the build made; the per-user
+// folder is provisioned once beforehand, as on every start but the first.
+// Run it from a release build: build/bench/bench_startup.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/appinfo.h"
+#include "app/pmw.h"
+#include "app/tarvin.h"
+#include "ui/sysbase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int reportFd = -1;
+void (*realRunStart)();
+
+// The child's end: "start" has returned.
+void startThenReport() {
+  realRunStart();
+  char done = 1;
+  if (::write(reportFd, &done, 1) != 1) ::_exit(2);
+  ::_exit(0);
+}
+
+fs::path programFolder() {
+  // bench/bench_startup beside program/ in the build folder.
+  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "program";
+}
+
+// One start in a fresh process; the seconds until "start" returned, or a
+// negative value when it never did.
+double timedStart(const char* commandLine) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    reportFd = fds[1];
+    appSetEdition(kEditionStandard);
+    aSetPgmPath((programFolder().string() + "/").c_str());
+    appSeamsReset();
+    realRunStart = appSeams.feRunStart;
+    appSeams.feRunStart = startThenReport;
+    WinMain(HINSTANCE{}, HINSTANCE{}, commandLine, SW_SHOW);
+    ::_exit(3);
+  }
+  ::close(fds[1]);
+  char done = 0;
+  bool reported = ::read(fds[0], &done, 1) == 1;
+  auto t1 = std::chrono::steady_clock::now();
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!reported) return -1;
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// Removed when the benchmark program ends (the children never run exit code).
+struct Home {
+  fs::path path;
+  ~Home() {
+    if (!path.empty()) fs::remove_all(path);
+  }
+} home;
+
+void setUpHome() {
+  static bool ready = false;
+  if (ready) return;
+  home.path = fs::temp_directory_path() / ("kxbench_startup_" + std::to_string(::getpid()));
+  fs::create_directories(home.path);
+  ::setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+  ::setenv("PLATFORM_BACKEND", "headless", 1);
+  ::unsetenv("DISPLAY");
+  // The console of "-f" logs to "fe.log" in the current folder.
+  fs::current_path(home.path);
+  timedStart("");  // provisions the per-user folder
+  ready = true;
+}
+
+void run(benchmark::State& state, const char* commandLine) {
+  setUpHome();
+  for (auto _ : state) {
+    double seconds = timedStart(commandLine);
+    if (seconds < 0) {
+      state.SkipWithError("the start did not reach the end of \"start\"");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BM_StartFromImage(benchmark::State& state) { run(state, ""); }
+void BM_StartFromSources(benchmark::State& state) { run(state, "-f"); }
+
+BENCHMARK(BM_StartFromImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartFromSources)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

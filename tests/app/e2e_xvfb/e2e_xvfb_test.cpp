@@ -1,0 +1,184 @@
+// The program the build made, on a private Xvfb, from a fresh per-user
+// folder: its frame appears on the screen, painted, and the window
+// manager's close request ends it with code 0.
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+pid_t startXvfb(std::string* display) {
+  int fds[2];
+  if (::pipe(fds) != 0) return 0;
+  std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (rc == 0 && ::poll(&p, 1, 10000) > 0) {
+    char c;
+    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  ::close(fds[0]);
+  if (rc != 0) return 0;
+  *display = ":" + number;
+  return number.empty() ? 0 : pid;
+}
+
+// The first viewable top-level window titled `title`.
+Window findFrame(Display* dpy, const char* title) {
+  Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(dpy, children[i], &name) && name && std::string(name) == title &&
+        XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+      found = children[i];
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+struct Shot {
+  unsigned long colour = 0;  // the colour most of the window shows
+  double share = 0;          // of its visible pixels
+  unsigned long outside = 0; // the screen just left of or above it
+};
+
+// A screenshot of the root window, cut to the window's visible part.
+Shot shoot(Display* dpy, Window w) {
+  Shot shot;
+  XWindowAttributes a, r;
+  Window root = DefaultRootWindow(dpy), child;
+  int x0 = 0, y0 = 0;
+  if (!XGetWindowAttributes(dpy, w, &a) || !XGetWindowAttributes(dpy, root, &r) ||
+      !XTranslateCoordinates(dpy, w, root, 0, 0, &x0, &y0, &child))
+    return shot;
+  int x1 = std::min(x0 + a.width, r.width), y1 = std::min(y0 + a.height, r.height);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  if (x1 <= x0 || y1 <= y0 || (x0 == 0 && y0 == 0)) return shot;
+  XImage* image = XGetImage(dpy, root, 0, 0, x1, y1, AllPlanes, ZPixmap);
+  if (!image) return shot;
+  std::map<unsigned long, long> counts;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) ++counts[XGetPixel(image, x, y) & 0xFFFFFF];
+  auto most = std::max_element(counts.begin(), counts.end(),
+                               [](const auto& p, const auto& q) { return p.second < q.second; });
+  shot.colour = most->first;
+  shot.share = static_cast<double>(most->second) / (static_cast<double>(x1 - x0) * (y1 - y0));
+  shot.outside = XGetPixel(image, x0 > 0 ? x0 - 1 : x0, x0 > 0 ? y0 : y0 - 1) & 0xFFFFFF;
+  XDestroyImage(image);
+  return shot;
+}
+
+// Ends a child process when the test leaves early.
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display;
+  pid_t server = startXvfb(&display);
+  ASSERT_GT(server, 0);
+  Reaper serverReaper{server};
+  // A window that goes away between two requests is no reason to end.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* dpy = XOpenDisplay(display.c_str());
+  ASSERT_NE(dpy, nullptr);
+
+  fs::path home = fs::temp_directory_path() / ("kxe2exvfb_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  std::string log = (home / "out.txt").string();
+  pid_t program = ::fork();
+  if (program == 0) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("PLATFORM_BACKEND", "x11", 1);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 2);
+    std::string path = std::string(KX_PROGRAM_DIR) + "/Kestrune";
+    ::execl(path.c_str(), "Kestrune", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  Reaper programReaper{program};
+
+  // The frame's area on the screen is filled by the frame, in a colour of
+  // its own, once the program waits for input.
+  Window frame = 0;
+  Shot shot;
+  for (int i = 0; i < 250 && !(shot.share > 0.9 && shot.colour != shot.outside); ++i) {
+    if (!frame) frame = findFrame(dpy, "Kestrune v8 SP1");
+    if (frame) shot = shoot(dpy, frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(frame, 0u) << "no frame window appeared";
+  EXPECT_GT(shot.share, 0.9) << std::hex << "frame colour " << shot.colour;
+  EXPECT_NE(shot.colour, shot.outside) << std::hex << "the frame shows the screen behind it: " << shot.colour;
+
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = frame;
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, frame, False, NoEventMask, &e);
+  XFlush(dpy);
+
+  int status = -1;
+  for (int i = 0; i < 1000; ++i) {
+    if (::waitpid(program, &status, WNOHANG) == program) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    status = -1;
+  }
+  if (status != -1) programReaper.pid = 0;
+  std::ifstream in(log);
+  std::string output((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("[draft.fe] start"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
+
+  XCloseDisplay(dpy);
+  fs::remove_all(home);
+}
+
+}  // namespace
