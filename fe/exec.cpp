@@ -317,6 +317,10 @@ int moveToOperands(FeObj* e) {
 }
 
 int step(FeObj* e) {
+  // The two commonest entries first, tested plainly.
+  uint16_t kind = e->flags & (FE_EXEC | FE_TYPE_MASK);
+  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Array))) return stepProc(e);
+  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Operator))) return feOpCall(e);
   FeType t = feTypeOf(e);
   if (!feIsExec(e)) return t == FeType::Null ? 0 : moveToOperands(e);
   switch (t) {
@@ -801,6 +805,16 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
       finishedFlags = feExecCurrent->flags;
       finished = true;
       feExecPop();
+      // Procedures run to their end go now, as their next step would take
+      // them, without a turn of the loop each.
+      while (feExecStack->top + 1 >= depth) {
+        FeObj* t = feStackEntries(feExecStack) + feExecStack->top;
+        if ((t->flags & (FE_EXEC | FE_TYPE_MASK)) != (FE_EXEC | static_cast<uint16_t>(FeType::Array)) || t->len != 0)
+          break;
+        if (t->flags & FE_OPENEDSCOPE) popLocalScope();
+        finishedFlags = t->flags & static_cast<uint16_t>(~FE_OPENEDSCOPE);
+        feExecPop();
+      }
     }
   }
   if (outFlags) {
