@@ -57,8 +57,8 @@ constexpr ErrName kErrors[] = {
 };
 
 // Built-ins that neither look at nor change the execution stack and never
-// run script text, so a procedure body may call them directly. The first
-// ones also have a quick form for two integers.
+// run script text, so a procedure body may call them directly. Some also
+// have a quick form for the commonest operands.
 enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get };
 
 struct InlineOp {
@@ -612,10 +612,10 @@ int markRepeat() {
   return 0;
 }
 
-// Shared tail of the two for markers: pushes the counter's old value and the
-// procedure once the step has been decided.
-// The counter's value is made in its operand slot: a copy just after the
-// making stalls the processor.
+// Shared tail of the two for markers once the step has been decided: pushes
+// the procedure and gives the operand slot for the counter's old value, or
+// null when the operand stack is full. The value is made in its slot: a copy
+// just after the making stalls the processor.
 FeObj* forStep(bool go) {
   if (!go) {
     fePopN(feExecStack, 5);
