@@ -301,6 +301,15 @@ FeSlotKind slotKind(const FeArgItem& it) {
   return FeSlotKind::End;
 }
 
+bool isScalar(const FeArgCode& code) {
+  if (code.operands > FE_ARG_SCALAR_OPERANDS || code.inputs.size() + 1 > FE_ARG_SCALAR_SLOTS ||
+      code.outputs.size() > 1)
+    return false;
+  for (const FeArgItem& it : code.inputs)
+    if (!feArgScalarKind(it.kind) && it.kind != FeArgKind::Param) return false;
+  return code.outputs.empty() || feArgScalarKind(code.outputs[0].kind);
+}
+
 }  // namespace
 
 int feArgCompile(const char* signature, FeArgCode* code) {
@@ -323,7 +332,9 @@ int feArgCompile(const char* signature, FeArgCode* code) {
     if (!c.escapedText('/', &code->comment)) return FE_SYNTAXERROR;
     c.skipSpace();
   }
-  return *c.p == '\0' ? 0 : FE_SYNTAXERROR;
+  if (*c.p != '\0') return FE_SYNTAXERROR;
+  code->scalar = isScalar(*code);
+  return 0;
 }
 
 std::vector<FeSlotKind> feArgSlotKinds(const FeArgCode& code) {

@@ -89,11 +89,24 @@ struct FeArgItem {
 
 struct FeArgCode {
   bool ignoreResult;
+  // Every input a number, boolean, value or parameter and at most one such
+  // output, within the small fixed bounds the marshaller's quick path holds.
+  bool scalar;
   int32_t operands;  // popped by a call
   std::vector<FeArgItem> inputs;
   std::vector<FeArgItem> outputs;
   std::string comment;
 };
+
+// The kinds that convert without storage of their own.
+constexpr bool feArgScalarKind(FeArgKind k) {
+  return k == FeArgKind::Obj || k == FeArgKind::Bool || k == FeArgKind::Int || k == FeArgKind::Int16 ||
+         k == FeArgKind::Real || k == FeArgKind::Double;
+}
+
+// Bounds of a signature the quick path takes.
+constexpr int32_t FE_ARG_SCALAR_OPERANDS = 6;
+constexpr size_t FE_ARG_SCALAR_SLOTS = 8;
 
 // Compiles a signature; 260 when it does not follow the grammar or does not
 // fit the compiler's bounds (256 items a side, 16 open groups, 256 areas).

@@ -49,6 +49,15 @@ bool fitsInt(double d) { return d >= -2147483648.0 && d <= 2147483647.0; }
 enum ArithOp : int32_t { kAdd = 1, kSub, kMul, kDiv };
 
 int arith(int32_t op, const FeObj* a, const FeObj* b, FeObj* out, int depth) {
+  if (feIs(a, FeType::Int) && feIs(b, FeType::Int) && op != kDiv) {
+    // Exact in 64 bits; a result outside the integer range becomes the real
+    // the double arithmetic below would give.
+    int64_t x = a->i, y = b->i;
+    int64_t r = op == kAdd ? x + y : op == kSub ? x - y : x * y;
+    if (r >= INT32_MIN && r <= INT32_MAX) feMakeInt(out, static_cast<int32_t>(r));
+    else feMakeReal(out, static_cast<double>(r));
+    return 0;
+  }
   if (isNumber(a) && isNumber(b)) {
     double x = feNumVal(a), y = feNumVal(b), r;
     switch (op) {

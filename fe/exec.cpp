@@ -56,6 +56,103 @@ constexpr ErrName kErrors[] = {
     {259, "eof", 0},              {280, "lengthcheck", 0},
 };
 
+// Built-ins that neither look at nor change the execution stack and never
+// run script text, so a procedure body may call them directly. Some also
+// have a quick form for the commonest operands.
+enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get };
+
+struct InlineOp {
+  const char* name;
+  Quick quick;
+};
+
+constexpr InlineOp kInlineOps[] = {
+    {"add", Quick::Add}, {"sub", Quick::Sub}, {"mul", Quick::Mul}, {"lt", Quick::Lt},
+    {"le", Quick::Le},   {"gt", Quick::Gt},   {"ge", Quick::Ge},   {"eq", Quick::Eq},
+    {"ne", Quick::Ne},   {"div", Quick::Call}, {"exp", Quick::Call}, {"ln", Quick::Call},
+    {"log", Quick::Call}, {"idiv", Quick::Call}, {"mod", Quick::Call}, {"fmod", Quick::Call},
+    {"sqrt", Quick::Call}, {"atan", Quick::Call}, {"sin", Quick::Call}, {"cos", Quick::Call},
+    {"tan", Quick::Call}, {"abs", Quick::Call}, {"neg", Quick::Call}, {"ceiling", Quick::Call},
+    {"floor", Quick::Call}, {"round", Quick::Call}, {"truncate", Quick::Call}, {"and", Quick::Call},
+    {"or", Quick::Call}, {"xor", Quick::Call}, {"not", Quick::Call}, {"bitshift", Quick::Call},
+    {"dup", Quick::Call}, {"pop", Quick::Call}, {"exch", Quick::Call}, {"index", Quick::Call},
+    {"roll", Quick::Call}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
+    {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
+    {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Call}, {"get", Quick::Get},
+    {"put", Quick::Call}, {"type", Quick::Call},
+};
+
+std::vector<Quick> inlineOps;  // by operator index
+
+void markInlineOps() {
+  inlineOps.assign(feOps.count, Quick::None);
+  for (const InlineOp& op : kInlineOps) {
+    FeObj v;
+    if (feDictGetName(&feSystemDict, op.name, &v) != 0) continue;
+    if (feIs(&v, FeType::Operator) && v.u16 < inlineOps.size()) inlineOps[v.u16] = op.quick;
+    feFree(&v);
+  }
+}
+
+Quick inlineKind(const FeObj* v) {
+  return feIs(v, FeType::Operator) && v->u16 < inlineOps.size() ? inlineOps[v->u16] : Quick::None;
+}
+
+template <class T>
+bool compare(Quick q, T x, T y) {
+  switch (q) {
+    case Quick::Lt: return x < y;  // NaN compares false every way, as the operators say
+    case Quick::Le: return x <= y;
+    case Quick::Gt: return x > y;
+    case Quick::Ge: return x >= y;
+    case Quick::Eq: return x == y;
+    default: return x != y;
+  }
+}
+
+// get of a name defined in a dictionary; false (nothing done) otherwise.
+bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
+  if (!feIs(dict, FeType::Dict) || !feIs(key, FeType::Name)) return false;
+  const FeObj* v = feDictFindName(dict->dict, key->u16);
+  if (!v) return false;
+  FeObj held = *dict;  // the value lives in the dictionary: copied before it is let go
+  feDup(v, dict);
+  --s->top;
+  feFree(&held);
+  return true;
+}
+
+// The operator on two numbers on top of the operand stack (or get), with the
+// result the operator itself gives; false (nothing done) for other operands, for
+// eq and ne on anything but two integers, and for an integer sum,
+// difference or product outside the integer range.
+bool quickNumbers(Quick q) {
+  FeStack* s = feOperandStack;
+  if (q == Quick::Call || s->top < 1) return false;
+  FeObj* b = feStackEntries(s) + s->top;
+  FeObj* a = b - 1;
+  if (q == Quick::Get) return quickGet(s, a, b);
+  bool arith = q == Quick::Add || q == Quick::Sub || q == Quick::Mul;
+  if (feIs(a, FeType::Int) && feIs(b, FeType::Int)) {
+    int64_t x = a->i, y = b->i;
+    if (!arith) {
+      feMakeBool(a, compare(q, x, y));
+    } else {
+      int64_t r = q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y;
+      if (r < INT32_MIN || r > INT32_MAX) return false;
+      a->i = static_cast<int32_t>(r);
+    }
+  } else {
+    bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
+    if (!numbers || q == Quick::Eq || q == Quick::Ne) return false;
+    double x = feNumVal(a), y = feNumVal(b);
+    if (arith) feMakeReal(a, q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y);
+    else feMakeBool(a, compare(q, x, y));
+  }
+  --s->top;
+  return true;
+}
+
 bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
 
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
@@ -109,38 +206,75 @@ int stepProc(FeObj* e) {
   FeArray* body = e->arr;
   if (e->len != 0 && e->len == body->length && (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) &&
       !(e->flags & FE_OPENEDSCOPE)) {
-    FeObj scope;
-    if (e->flags & FE_LOCALPROC) feMakeDict(&scope, 4);
-    else feMakeNull(&scope);
-    if (fePushFree(&feLocalStack, &scope)) {
-      feFree(&scope);
-      return FE_LIMITCHECK;
-    }
+    // Made in its slot: a copy just after the making stalls the processor.
+    FeObj* scope = fePushSlot(&feLocalStack);
+    if (!scope) return FE_LIMITCHECK;
+    if (e->flags & FE_LOCALPROC) feMakeDict(scope, 4);
+    else feMakeNull(scope);
     e->flags |= FE_OPENEDSCOPE;
   }
+  // The view is stepped in locals and stored on every way out: stepping it
+  // in place makes the processor wait on its own stores.
   FeObj* elems = feArrElems(body);
-  while (e->len > 0) {
-    const FeObj* el = elems + e->start;
+  uint16_t at = e->start, left = e->len;
+  auto save = [&] {
+    e->start = at;
+    e->len = left;
+  };
+  while (left > 0) {
+    const FeObj* el = elems + at;
     if (!feIsExec(el) || feIs(el, FeType::Array)) {
-      if (fePushCopy(&feOperandStack, el)) return FE_LIMITCHECK;
-      ++e->start;
-      --e->len;
+      if (fePushCopy(&feOperandStack, el)) return save(), FE_LIMITCHECK;
+      ++at, --left;
       continue;
     }
-    FeObj copy;
-    feDup(el, &copy);
-    ++e->start;
-    --e->len;
-    // A failed push leaves the stack unmoved, so e is still the entry.
-    if (fePushFree(&feExecStack, &copy)) {
-      feFree(&copy);
-      --e->start;
-      ++e->len;
-      return FE_LIMITCHECK;
+    // A name stands for what it finds, as its own entry would become.
+    const FeObj* run = el;
+    if (feIs(el, FeType::Name)) {
+      const FeObj* v = feLookupName(el->u16);
+      if (v && !feIsExec(v)) {
+        if (fePushCopy(&feOperandStack, v)) break;  // raised from the name's own entry
+        ++at, --left;
+        continue;
+      }
+      if (v) run = v;
     }
+    // An operator that never looks at the execution stack runs without an
+    // entry of its own; only a failure shows it, so it gets one to raise
+    // from. Room for that entry is there before the call.
+    Quick quick = inlineKind(run);
+    if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
+      FeObj op = *run;  // the call may overwrite the slot it came from
+      ++at, --left;
+      if (quickNumbers(quick)) continue;
+      if (int rc = feOpCall(&op)) {
+        save();
+        fePushFree(&feExecStack, &op);
+        feExecChanged();
+        return rc;
+      }
+      continue;
+    }
+    // Stored before the push, which may move the stack to a new block; a
+    // failed push leaves the stack unmoved, so e is still the entry.
+    e->start = static_cast<uint16_t>(at + 1);
+    e->len = static_cast<uint16_t>(left - 1);
+    FeObj* slot = fePushSlot(&feExecStack);
+    if (!slot) return save(), FE_LIMITCHECK;
+    feDup(run, slot);
     feExecChanged();
     return 0;
   }
+  if (left > 0) {
+    // A value a name found did not fit on the operand stack: the name gets
+    // its entry, and the error is raised from it.
+    e->start = static_cast<uint16_t>(at + 1);
+    e->len = static_cast<uint16_t>(left - 1);
+    if (fePushCopy(&feExecStack, elems + at)) save();
+    else feExecChanged();
+    return FE_LIMITCHECK;
+  }
+  save();
   if (e->flags & FE_OPENEDSCOPE) {
     popLocalScope();
     e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
@@ -183,6 +317,10 @@ int moveToOperands(FeObj* e) {
 }
 
 int step(FeObj* e) {
+  // The two commonest entries first, tested plainly.
+  uint16_t kind = e->flags & (FE_EXEC | FE_TYPE_MASK);
+  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Array))) return stepProc(e);
+  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Operator))) return feOpCall(e);
   FeType t = feTypeOf(e);
   if (!feIsExec(e)) return t == FeType::Null ? 0 : moveToOperands(e);
   switch (t) {
@@ -474,29 +612,33 @@ int markRepeat() {
   return 0;
 }
 
-// Shared tail of the two for markers: pushes the counter's old value and the
-// procedure once the step has been decided.
-int forStep(bool go, const FeObj* value) {
+// Shared tail of the two for markers once the step has been decided: pushes
+// the procedure and gives the operand slot for the counter's old value, or
+// null when the operand stack is full. The value is made in its slot: a copy
+// just after the making stalls the processor.
+FeObj* forStep(bool go) {
   if (!go) {
     fePopN(feExecStack, 5);
     feExecChanged();
-    return 0;
+    return nullptr;
   }
-  if (fePushOpStack(value)) return FE_LIMITCHECK;
+  FeObj* value = fePushSlot(&feOperandStack);
+  if (!value) return nullptr;
   pushExec(execAt(4));
   feExecChanged();
-  return 0;
+  return value;
 }
 
 int markIFor() {
-  if (execAt(0)->flags & FE_TERMINATED) return forStep(false, nullptr);
+  if (execAt(0)->flags & FE_TERMINATED) return forStep(false), 0;
   if (int rc = feStackReserve(&feExecStack, 1)) return rc;
   FeObj* counter = execAt(1);
   int32_t c = counter->i, inc = execAt(2)->i, limit = execAt(3)->i;
   bool go = inc >= 0 ? c <= limit : c >= limit;
-  FeObj value;
-  feMakeInt(&value, c);
-  if (int rc = forStep(go, &value); rc || !go) return rc;
+  FeObj* value = forStep(go);
+  if (!go) return 0;
+  if (!value) return FE_LIMITCHECK;
+  feMakeInt(value, c);
   // A counter stepping past the integer range has passed any limit. The
   // procedure now sits above the marker and the counter.
   int64_t next = static_cast<int64_t>(c) + inc;
@@ -506,15 +648,16 @@ int markIFor() {
 }
 
 int markRFor() {
-  if (execAt(0)->flags & FE_TERMINATED) return forStep(false, nullptr);
+  if (execAt(0)->flags & FE_TERMINATED) return forStep(false), 0;
   if (int rc = feStackReserve(&feExecStack, 1)) return rc;
   FeObj* counter = execAt(1);
   double c = counter->r, inc = execAt(2)->r, limit = execAt(3)->r;
   bool go = inc >= 0 ? !(c > limit) : c >= limit;
   double next = c + inc;
-  FeObj value;
-  feMakeReal(&value, next - inc);
-  if (int rc = forStep(go, &value); rc || !go) return rc;
+  FeObj* value = forStep(go);
+  if (!go) return 0;
+  if (!value) return FE_LIMITCHECK;
+  feMakeReal(value, next - inc);
   execAt(2)->r = next;  // the procedure now sits above the counter
   return 0;
 }
@@ -662,6 +805,16 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
       finishedFlags = feExecCurrent->flags;
       finished = true;
       feExecPop();
+      // Procedures run to their end go now, as their next step would take
+      // them, without a turn of the loop each.
+      while (feExecStack->top + 1 >= depth) {
+        FeObj* t = feStackEntries(feExecStack) + feExecStack->top;
+        if ((t->flags & (FE_EXEC | FE_TYPE_MASK)) != (FE_EXEC | static_cast<uint16_t>(FeType::Array)) || t->len != 0)
+          break;
+        if (t->flags & FE_OPENEDSCOPE) popLocalScope();
+        finishedFlags = t->flags & static_cast<uint16_t>(~FE_OPENEDSCOPE);
+        feExecPop();
+      }
     }
   }
   if (outFlags) {
@@ -744,6 +897,7 @@ int feInit(const char* imagePath, int32_t length) {
   makeMarker<markSt>(&mk.st, "@st", 0);
   if (fresh) defineErrorCheck();
   feDictGetName(&feSystemDict, "errorcheck", &errorCheck);
+  markInlineOps();
   feEnterOps = true;
   feCoreStartClock();
   return result;
@@ -777,6 +931,7 @@ void feClose() {
   lazyMarkers.clear();
   errNames.clear();
   mk = Markers{};
+  inlineOps.clear();
   feOpTableFree();
   feNameClose();
   feScanClose();

@@ -157,12 +157,24 @@ extern uint64_t feAllocCount;
 // takes a reference of its own with feDup and gives it up with feFree.
 void feRetainSlow(FeObj* v);
 void feFreeSlow(FeObj* v);
+// The types whose payload is a body starting with FeBodyHead; their counts
+// change in line, and only a count reaching 0 takes the slow path.
+constexpr uint32_t FE_BODY_TYPES = 1u << static_cast<int>(FeType::String) | 1u << static_cast<int>(FeType::Dict) |
+                                   1u << static_cast<int>(FeType::Array) | 1u << static_cast<int>(FeType::File);
+inline FeBodyHead* feBodyHead(const FeObj* v) {
+  return ((FE_BODY_TYPES >> (v->flags & FE_TYPE_MASK)) & 1) ? reinterpret_cast<FeBodyHead*>(v->str) : nullptr;
+}
 inline void feDup(const FeObj* src, FeObj* dst) {
   *dst = *src;
-  if (!(src->flags & FE_NOCOUNT)) feRetainSlow(dst);
+  if (src->flags & FE_NOCOUNT) return;
+  if (FeBodyHead* h = feBodyHead(src)) ++h->ref;
+  else feRetainSlow(dst);
 }
 inline void feFree(FeObj* v) {
-  if (!(v->flags & FE_NOCOUNT)) feFreeSlow(v);
+  if (v->flags & FE_NOCOUNT) return;
+  FeBodyHead* h = feBodyHead(v);
+  if (h && h->ref > 1) --h->ref;
+  else feFreeSlow(v);
 }
 
 int feHash(const FeObj* v, uint32_t* out);

@@ -143,9 +143,10 @@ int convertArray(Call& call, const FeArgItem& it, const FeObj* arr, FeArgSlot* s
   }
 }
 
-int convertIn(Call& call, const FeArgItem& it, const FeObj* v, FeArgSlot* s) {
+// Parameters, constants and the scalar kinds: what needs no storage of a call.
+int convertScalar(const FeArgItem& it, const FeObj* v, intptr_t param, FeArgSlot* s) {
   if (it.kind == FeArgKind::Param) {
-    s->param = call.op->param;
+    s->param = param;
     return 0;
   }
   if (it.constant) {
@@ -168,11 +169,17 @@ int convertIn(Call& call, const FeArgItem& it, const FeObj* v, FeArgSlot* s) {
       if (!feIs(v, FeType::Int)) return FE_TYPECHECK;
       s->i = v->i;
       return 0;
-    case FeArgKind::Real:
-    case FeArgKind::Double:
+    default:
       if (!feIs(v, FeType::Int) && !feIs(v, FeType::Real)) return FE_TYPECHECK;
       s->r = feNumVal(v);
       return 0;
+  }
+}
+
+int convertIn(Call& call, const FeArgItem& it, const FeObj* v, FeArgSlot* s) {
+  if (it.kind == FeArgKind::Param || it.constant || feArgScalarKind(it.kind))
+    return convertScalar(it, v, call.op->param, s);
+  switch (it.kind) {
     case FeArgKind::Text: return textOf(v, &s->s) ? 0 : FE_TYPECHECK;
     case FeArgKind::CText: {
       FeText t;
@@ -238,18 +245,82 @@ void buildOut(const FeArgItem& it, FeArgSlot* s, FeObj* out) {
   }
 }
 
-void pushBack(Call& call) {
-  for (int32_t k = 0; k < call.popped; ++k) fePushFree(&feOperandStack, &call.operands[k]);
-  call.popped = 0;
+// Gives popped operands back to the stack, as a failed call leaves them.
+void giveBack(FeObj* operands, int32_t* popped) {
+  for (int32_t k = 0; k < *popped; ++k) fePushFree(&feOperandStack, &operands[k]);
+  *popped = 0;
 }
 
-void release(Call& call) {
-  for (int32_t k = 0; k < call.popped; ++k) feFree(&call.operands[k]);
-  call.popped = 0;
+void release(FeObj* operands, int32_t* popped) {
+  for (int32_t k = 0; k < *popped; ++k) feFree(&operands[k]);
+  *popped = 0;
+}
+
+void pushBack(Call& call) { giveBack(call.operands, &call.popped); }
+void release(Call& call) { release(call.operands, &call.popped); }
+
+// Pushes a handler's one output; 270, with the output released, when the
+// stack is full.
+int pushOut(const FeArgItem& it, FeArgSlot* s) {
+  // Made in its slot: a copy just after the making stalls the processor.
+  if (FeObj* slot = fePushSlot(&feOperandStack)) {
+    buildOut(it, s, slot);
+    return 0;
+  }
+  FeObj v;
+  buildOut(it, s, &v);
+  feFree(&v);
+  return FE_LIMITCHECK;
+}
+
+// Operands of a call through the quick path; an abandon thrown through the
+// handler must not leak them.
+struct ScalarOperands {
+  FeObj v[FE_ARG_SCALAR_OPERANDS];
+  int32_t popped = 0;
+  ~ScalarOperands() { release(v, &popped); }
+};
+
+// The same call as argexec for scalar signatures, without the set-up that
+// arrays, texts and groups need.
+int argexecScalar(const FeOpEntry* op) {
+  const FeArgCode& code = *op->code;
+  int32_t n = code.operands;
+  FeStack* stack = feOperandStack;
+  if (feStackDepth(stack) < n) return FE_STACKUNDERFLOW;
+  ScalarOperands operands;
+  std::memcpy(static_cast<void*>(operands.v), feStackEntries(stack) + (stack->top + 1 - n),
+              sizeof(FeObj) * static_cast<size_t>(n));
+  stack->top -= n;
+  operands.popped = n;
+
+  FeArgSlot slots[FE_ARG_SCALAR_SLOTS];
+  size_t nIn = code.inputs.size();
+  int32_t next = 0;
+  for (size_t k = 0; k < nIn; ++k) {
+    const FeArgItem& it = code.inputs[k];
+    const FeObj* v = !it.constant && it.kind != FeArgKind::Param ? &operands.v[next++] : nullptr;
+    if (int rc = convertScalar(it, v, op->param, &slots[k])) {
+      giveBack(operands.v, &operands.popped);
+      return rc;
+    }
+  }
+  bool hasOut = !code.outputs.empty();
+  if (hasOut) std::memset(static_cast<void*>(&slots[nIn]), 0, sizeof(FeArgSlot));
+
+  int rc = op->handler(slots);
+  if (rc != 0 && !code.ignoreResult) {
+    giveBack(operands.v, &operands.popped);
+    return rc;
+  }
+  int pushed = hasOut ? pushOut(code.outputs[0], &slots[nIn]) : 0;
+  release(operands.v, &operands.popped);
+  return pushed;
 }
 
 int argexec(const FeOpEntry* op) {
   const FeArgCode& code = *op->code;
+  if (code.scalar) return argexecScalar(op);
   int32_t n = code.operands;
   if (feStackDepth(feOperandStack) < n) return FE_STACKUNDERFLOW;
   Call call;
@@ -294,12 +365,11 @@ int argexec(const FeOpEntry* op) {
   }
   int pushed = 0;
   for (size_t k = 0; k < code.outputs.size(); ++k) {
-    FeObj v;
-    buildOut(code.outputs[k], &slots[nIn + k], &v);
-    if (pushed == 0 && fePushFree(&feOperandStack, &v) != 0) {
-      feFree(&v);
-      pushed = FE_LIMITCHECK;
-    } else if (pushed != 0) {
+    if (pushed == 0) {
+      pushed = pushOut(code.outputs[k], &slots[nIn + k]);
+    } else {
+      FeObj v;
+      buildOut(code.outputs[k], &slots[nIn + k], &v);
       feFree(&v);
     }
   }
