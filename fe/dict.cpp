@@ -264,7 +264,7 @@ int feDictCopy(const FeObj* src, const FeObj* dst, FeObj* result) {
   return 0;
 }
 
-FeObj* feLookupName(uint16_t index) {
+FeObj* feLookupNameSlow(uint16_t index) {
   FeNameEntry* e = feNameEntry(index);
   if (e->cache & FE_CACHE_LOCAL) {
     if (FeDict* local = feLocalDict())

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "fe/name.h"
 #include "fe/obj.h"
+#include "fe/stack.h"
 
 struct FeSlot {
   FeObj key;  // type 0: the slot is empty
@@ -44,7 +46,25 @@ int feDictCopy(const FeObj* src, const FeObj* dst, FeObj* result);
 
 // Name lookup: the local dictionary, then the cached slot, then the
 // dictionary stack from the top. Returns the stored value's address.
-FeObj* feLookupName(uint16_t index);
+FeObj* feLookupNameSlow(uint16_t index);
+// The commonest case in line: a name never defined in a local scope, still
+// in the slot where it was last found.
+inline FeObj* feLookupName(uint16_t index) {
+  const FeNameEntry* e = feNameEntry(index);
+  uint16_t cache = e->cache;
+  if (!(cache & FE_CACHE_LOCAL)) {
+    int32_t cached = cache & FE_CACHE_DEPTH;
+    if (cached != 0 && cached <= feDictStack->top + 1) {
+      const FeObj* d = feStackEntries(feDictStack) + (cached - 1);
+      // A smaller dictionary may stand at that depth now: its slots end sooner.
+      if (feIs(d, FeType::Dict) && e->slot < d->dict->cap) {
+        FeSlot* s = &d->dict->slots[e->slot];
+        if (feIs(&s->key, FeType::Name) && s->key.u16 == index && s->value.flags != 0) return &s->value;
+      }
+    }
+  }
+  return feLookupNameSlow(index);
+}
 // The load operator: a counted copy of the value; 265 when undefined.
 int feDictLoad(const FeObj* key, FeObj* out);
 // Where the key is defined: the local dictionary, then the stack from the

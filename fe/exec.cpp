@@ -59,7 +59,7 @@ constexpr ErrName kErrors[] = {
 // Built-ins that neither look at nor change the execution stack and never
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
-enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get };
+enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, If, IfElse };
 
 struct InlineOp {
   const char* name;
@@ -80,6 +80,9 @@ constexpr InlineOp kInlineOps[] = {
     {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
     {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Call}, {"get", Quick::Get},
     {"put", Quick::Call}, {"type", Quick::Call},
+    // These two change the execution stack: never called in line, but their
+    // commonest use is taken in the procedure's own step (quickBranch).
+    {"if", Quick::If}, {"ifelse", Quick::IfElse},
 };
 
 std::vector<Quick> inlineOps;  // by operator index
@@ -155,6 +158,29 @@ bool quickNumbers(Quick q) {
 
 bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
 
+enum class Branch { Declined, Skipped, Pushed };
+
+// if or ifelse on a boolean and a procedure to run: the chosen procedure is
+// pushed as the operator would replace itself with it, without the
+// operator's own entry and turn. Declined (nothing done) for anything else,
+// which the operator then handles and reports.
+Branch quickBranch(bool withElse) {
+  FeStack* s = feOperandStack;
+  int32_t n = withElse ? 3 : 2;
+  if (s->top < n - 1 || feExecStack->top + 1 >= feExecStack->cap) return Branch::Declined;
+  FeObj* b = feStackEntries(s) + (s->top - (n - 1));
+  if (!feIs(b, FeType::Bool)) return Branch::Declined;
+  FeObj* chosen = feValBool(b) ? b + 1 : withElse ? b + 2 : nullptr;
+  if (chosen && !isProc(chosen)) return Branch::Declined;
+  for (FeObj* v = b + 1; v < b + n; ++v)
+    if (v != chosen) feFree(v);
+  s->top -= n;
+  if (!chosen) return Branch::Skipped;
+  // Room was there, so the stack does not move; the reference moves over.
+  feStackEntries(feExecStack)[++feExecStack->top] = *chosen;
+  return Branch::Pushed;
+}
+
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 
 void popLocalScope() {
@@ -202,10 +228,19 @@ int stepName(FeObj* e) {
   return 0;
 }
 
+// A stored procedure hides its caller's local dictionary behind a null
+// scope; when the top scope is null already, a second one would hide
+// nothing and is not opened.
+bool nullScopeOnTop(const FeObj* e) {
+  if (e->flags & FE_LOCALPROC) return false;
+  FeStack* s = feLocalStack;
+  return s && s->top >= 0 && feIs(feStackEntries(s) + s->top, FeType::Null);
+}
+
 int stepProc(FeObj* e) {
   FeArray* body = e->arr;
   if (e->len != 0 && e->len == body->length && (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) &&
-      !(e->flags & FE_OPENEDSCOPE)) {
+      !(e->flags & FE_OPENEDSCOPE) && !nullScopeOnTop(e)) {
     // Made in its slot: a copy just after the making stalls the processor.
     FeObj* scope = fePushSlot(&feLocalStack);
     if (!scope) return FE_LIMITCHECK;
@@ -243,7 +278,19 @@ int stepProc(FeObj* e) {
     // entry of its own; only a failure shows it, so it gets one to raise
     // from. Room for that entry is there before the call.
     Quick quick = inlineKind(run);
-    if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
+    if (quick == Quick::If || quick == Quick::IfElse) {
+      Branch taken = quickBranch(quick == Quick::IfElse);
+      if (taken == Branch::Skipped) {
+        ++at, --left;
+        continue;
+      }
+      if (taken == Branch::Pushed) {
+        e->start = static_cast<uint16_t>(at + 1);
+        e->len = static_cast<uint16_t>(left - 1);
+        feExecChanged();
+        return 0;
+      }
+    } else if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
       FeObj op = *run;  // the call may overwrite the slot it came from
       ++at, --left;
       if (quickNumbers(quick)) continue;
@@ -784,6 +831,61 @@ int feUnwind(uint16_t mask, uint16_t bits) {
 const FeObj* feStopMarker() { return &mk.stop; }
 const FeObj* feTraceMarker() { return &mk.st; }
 
+namespace {
+
+bool isDoneProc(const FeObj* t) {
+  return (t->flags & (FE_EXEC | FE_TYPE_MASK)) == (FE_EXEC | static_cast<uint16_t>(FeType::Array)) && t->len == 0;
+}
+
+// A loop body run to its end, with its loop's marker just under it, starts
+// its next turn in place: the marker's work without popping the body and
+// pushing a new copy. Between the two nothing runs, so no script sees the
+// difference. False (nothing done) when the marker must decide: the loop
+// ends, it was left, or the operand stack is full.
+bool rerunLoopBody(FeObj* t, int32_t depth) {
+  if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
+  FeObj* m = t - 1;
+  if ((m->flags & (FE_LOOP | FE_TERMINATED | FE_TYPE_MASK)) != (FE_LOOP | static_cast<uint16_t>(FeType::Operator)))
+    return false;
+  const FeObj* src;
+  if (m->u16 == mk.repeat.u16) {
+    src = m - 2;
+    if (m[-1].i <= 0 || src->arr != t->arr) return false;
+    --m[-1].i;
+  } else if (m->u16 == mk.ifor.u16) {
+    src = m - 4;
+    int32_t c = m[-1].i, inc = m[-2].i, limit = m[-3].i;
+    if (!(inc >= 0 ? c <= limit : c >= limit) || src->arr != t->arr) return false;
+    FeObj* value = fePushSlot(&feOperandStack);
+    if (!value) return false;
+    feMakeInt(value, c);
+    int64_t next = static_cast<int64_t>(c) + inc;
+    if (next > INT32_MAX || next < INT32_MIN) m->flags |= FE_TERMINATED;
+    else m[-1].i = static_cast<int32_t>(next);
+  } else if (m->u16 == mk.rfor.u16) {
+    src = m - 4;
+    double c = m[-1].r, inc = m[-2].r, limit = m[-3].r;
+    if (!(inc >= 0 ? !(c > limit) : c >= limit) || src->arr != t->arr) return false;
+    FeObj* value = fePushSlot(&feOperandStack);
+    if (!value) return false;
+    double next = c + inc;
+    feMakeReal(value, next - inc);  // the value the marker itself gives
+    m[-1].r = next;
+  } else if (m->u16 == mk.loop.u16) {
+    src = m - 1;
+    if (src->arr != t->arr) return false;
+  } else {
+    return false;
+  }
+  if (t->flags & FE_OPENEDSCOPE) popLocalScope();
+  t->start = src->start;
+  t->len = src->len;
+  t->flags = src->flags;
+  return true;
+}
+
+}  // namespace
+
 int feExecLoop(int32_t depth, uint16_t* outFlags) {
   if (depth < 1) depth = 1;
   struct Restore {
@@ -802,15 +904,19 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
       feRaise(rc);
       result = rc;
     } else if (feExecCurrent) {
-      finishedFlags = feExecCurrent->flags;
+      if (isDoneProc(e) && rerunLoopBody(e, depth)) continue;
+      finishedFlags = e->flags;
       finished = true;
       feExecPop();
       // Procedures run to their end go now, as their next step would take
       // them, without a turn of the loop each.
       while (feExecStack->top + 1 >= depth) {
         FeObj* t = feStackEntries(feExecStack) + feExecStack->top;
-        if ((t->flags & (FE_EXEC | FE_TYPE_MASK)) != (FE_EXEC | static_cast<uint16_t>(FeType::Array)) || t->len != 0)
+        if (!isDoneProc(t)) break;
+        if (rerunLoopBody(t, depth)) {
+          finished = false;
           break;
+        }
         if (t->flags & FE_OPENEDSCOPE) popLocalScope();
         finishedFlags = t->flags & static_cast<uint16_t>(~FE_OPENEDSCOPE);
         feExecPop();

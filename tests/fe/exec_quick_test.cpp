@@ -77,6 +77,17 @@ constexpr QuickCase kCases[] = {
     {"<< /k (four) >> (k)", "get", false, " | (four) false"},
     {"[ 5 6 ] 1", "get", false, " | 6 false"},
     {"dq /z", "get", true, nullptr},
+    {"true { 1 }", "if", false, " | 1 false"},
+    {"false { 1 }", "if", false, " | false"},
+    {"true 5", "if", false, " | 5 false"},
+    {"true { 1 } { 2 }", "ifelse", false, " | 1 false"},
+    {"false 5 { 2 }", "ifelse", false, " | 2 false"},
+    {"false { 1 } 5", "ifelse", false, " | 5 false"},
+    {"true { 1 } 5", "ifelse", false, " | 1 false"},
+    {"1 { 1 }", "if", true, nullptr},
+    {"{ 1 }", "if", true, nullptr},
+    {"(x) { 1 } { 2 }", "ifelse", true, nullptr},
+    {"{ 1 } { 2 }", "ifelse", true, nullptr},
 };
 
 TEST_F(ExecQuickTest, ABodyRunsOperatorsAsTheirOwnEntriesWould) {
@@ -119,6 +130,75 @@ TEST_F(ExecQuickTest, NamesInABodyFindValuesAndOperatorsAsTheirEntriesWould) {
   // A name redefined to another operator runs that one.
   ASSERT_EQ(run("/add /sub load def { 5 3 add } exec"), 0);
   EXPECT_EQ(stack(), "2");
+}
+
+// A loop body run to its end starts its next turn in place; what it leaves,
+// how it is left and the execution stack it sees must be the marker's.
+TEST_F(ExecQuickTest, LoopBodiesTurnAsTheirMarkersWould) {
+  struct Case {
+    const char* script;
+    const char* stack;
+  };
+  const Case cases[] = {
+      {"0 3 { 1 add } repeat", "3"},
+      {"0 2 { 3 { 1 add } repeat } repeat", "6"},
+      {"3 -1 1 { } for", "3 2 1"},
+      {"0 0.25 1 { } for", "0r 0.25r 0.5r 0.75r 1r"},
+      {"2147483646 1 2147483647 { } for", "2147483646 2147483647"},
+      {"-2147483647 -1 -2147483648 { } for", "-2147483647 -2147483648"},
+      {"0 { 1 add dup 5 eq { exit } if } loop", "5"},
+      {"0 9 { 1 add dup 3 eq { exit } if } repeat", "3"},
+      {"1 1 9 { dup 2 eq { exit } if } for", "1 2"},
+      {"{ 1 1 3 { stop } for } stopped", "1 true"},
+      {"/inc { 1 add } def 0 4 { inc } repeat", "4"},
+      {"/b { } def 1 1 2 { b } for", "1 2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.script), 0) << c.script;
+    EXPECT_EQ(stack(), c.stack) << c.script;
+  }
+  // Each turn sees the marker and its operands as the marker left them,
+  // whether the body ended by itself or in a procedure it called.
+  const Case seen[] = {
+      {"3 { 99 array execstack } repeat",
+       "[{} {99 array execstack } 2 --@repeat-- {} --execstack-- ] "
+       "[{} {99 array execstack } 1 --@repeat-- {} --execstack-- ] "
+       "[{} {99 array execstack } 0 --@repeat-- {} --execstack-- ]"},
+      {"1 1 2 { pop 99 array execstack } for",
+       "[{} {pop 99 array execstack } 2 1 2 --@ifor-- {} --execstack-- ] "
+       "[{} {pop 99 array execstack } 2 1 3 --@ifor-- {} --execstack-- ]"},
+      {"/p { 99 array execstack } def 2 { p } repeat",
+       "[{} {p } 1 --@repeat-- {} {} --execstack-- ] [{} {p } 0 --@repeat-- {} {} --execstack-- ]"},
+  };
+  for (const auto& c : seen) {
+    ASSERT_EQ(run(c.script), 0) << c.script;
+    EXPECT_EQ(stack(), c.stack) << c.script;
+  }
+}
+
+// A stored procedure hides its caller's local dictionary, also when it is
+// called from another stored procedure, and the local dictionary shows
+// again once it returns.
+TEST_F(ExecQuickTest, StoredProceduresHideLocalDictionariesAtEveryDepth) {
+  const struct {
+    const char* name;
+    const char* body;
+  } locals[] = {{"lx", "/x 5 def sx x"}, {"ly", "/y 7 def sy y"}};
+  for (const auto& l : locals) {
+    FeObj proc = feTestProc(l.body);
+    proc.flags |= FE_LOCALPROC;
+    FeObj key = feTestName(l.name);
+    ASSERT_EQ(feDictPut(&feUserDict, &key, &proc), 0);
+    feFree(&proc);
+  }
+  ASSERT_EQ(run("/sx { sx2 } def /sx2 { /x where } def /sy { /y where } def /outer { ly } def"), 0);
+  ASSERT_EQ(run("lx"), 0);
+  EXPECT_EQ(stack(), "false 5") << "two stored procedures deep";
+  ASSERT_EQ(run("outer"), 0);
+  EXPECT_EQ(stack(), "false 7") << "a stored procedure inside a local one inside a stored one";
+  ASSERT_EQ(run("/bad { bad2 } def /bad2 { 1 (x) add } def { bad } stopped"), FE_TYPECHECK);
+  EXPECT_EQ(feStackDepth(feLocalStack), 0);
+  stack();
 }
 
 }  // namespace
