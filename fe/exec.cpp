@@ -59,7 +59,7 @@ constexpr ErrName kErrors[] = {
 // Built-ins that neither look at nor change the execution stack and never
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
-enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, If, IfElse };
+enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse };
 
 struct InlineOp {
   const char* name;
@@ -75,7 +75,7 @@ constexpr InlineOp kInlineOps[] = {
     {"tan", Quick::Call}, {"abs", Quick::Call}, {"neg", Quick::Call}, {"ceiling", Quick::Call},
     {"floor", Quick::Call}, {"round", Quick::Call}, {"truncate", Quick::Call}, {"and", Quick::Call},
     {"or", Quick::Call}, {"xor", Quick::Call}, {"not", Quick::Call}, {"bitshift", Quick::Call},
-    {"dup", Quick::Call}, {"pop", Quick::Call}, {"exch", Quick::Call}, {"index", Quick::Call},
+    {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Call},
     {"roll", Quick::Call}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
     {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
     {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Call}, {"get", Quick::Get},
@@ -131,6 +131,24 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
 // difference or product outside the integer range.
 bool quickNumbers(Quick q) {
   FeStack* s = feOperandStack;
+  FeObj* top = feStackEntries(s) + s->top;
+  switch (q) {
+    case Quick::Dup:
+      if (s->top < 0 || s->top + 1 >= s->cap) return false;  // the operator grows the stack
+      feDup(top, top + 1);
+      ++s->top;
+      return true;
+    case Quick::Exch:
+      if (s->top < 1) return false;
+      std::swap(top[0], top[-1]);
+      return true;
+    case Quick::Pop:
+      if (s->top < 0) return false;
+      feFree(top);
+      --s->top;
+      return true;
+    default: break;
+  }
   if (q == Quick::Call || s->top < 1) return false;
   FeObj* b = feStackEntries(s) + s->top;
   FeObj* a = b - 1;
@@ -172,6 +190,8 @@ Branch quickBranch(bool withElse) {
   if (!feIs(b, FeType::Bool)) return Branch::Declined;
   FeObj* chosen = feValBool(b) ? b + 1 : withElse ? b + 2 : nullptr;
   if (chosen && !isProc(chosen)) return Branch::Declined;
+  // An empty procedure would only be pushed and popped again.
+  if (chosen && chosen->len == 0) chosen = nullptr;
   for (FeObj* v = b + 1; v < b + n; ++v)
     if (v != chosen) feFree(v);
   s->top -= n;
