@@ -257,7 +257,8 @@ bool nullScopeOnTop(const FeObj* e) {
   return s && s->top >= 0 && feIs(feStackEntries(s) + s->top, FeType::Null);
 }
 
-int stepProc(FeObj* e) {
+// Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
+int stepBody(FeObj* e, FeObj** next) {
   FeArray* body = e->arr;
   if (e->len != 0 && e->len == body->length && (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) &&
       !(e->flags & FE_OPENEDSCOPE) && !nullScopeOnTop(e)) {
@@ -307,7 +308,7 @@ int stepProc(FeObj* e) {
       if (taken == Branch::Pushed) {
         e->start = static_cast<uint16_t>(at + 1);
         e->len = static_cast<uint16_t>(left - 1);
-        feExecChanged();
+        *next = feStackEntries(feExecStack) + feExecStack->top;
         return 0;
       }
     } else if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
@@ -329,7 +330,8 @@ int stepProc(FeObj* e) {
     FeObj* slot = fePushSlot(&feExecStack);
     if (!slot) return save(), FE_LIMITCHECK;
     feDup(run, slot);
-    feExecChanged();
+    if (isProc(slot)) *next = slot;
+    else feExecChanged();
     return 0;
   }
   if (left > 0) {
@@ -347,6 +349,18 @@ int stepProc(FeObj* e) {
     e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
   }
   return 0;
+}
+
+// A procedure a body calls is stepped at once, as the next turn of the loop
+// would step it.
+int stepProc(FeObj* e) {
+  for (;;) {
+    FeObj* next = nullptr;
+    int rc = stepBody(e, &next);
+    if (!next) return rc;
+    e = next;
+    feExecCurrent = e;
+  }
 }
 
 int stepSource(FeObj* e) {
@@ -924,6 +938,7 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
       feRaise(rc);
       result = rc;
     } else if (feExecCurrent) {
+      e = feExecCurrent;  // the step may have gone on into a procedure it pushed
       if (isDoneProc(e) && rerunLoopBody(e, depth)) continue;
       finishedFlags = e->flags;
       finished = true;

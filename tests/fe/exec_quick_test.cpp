@@ -127,6 +127,11 @@ TEST_F(ExecQuickTest, AFailedOperatorInABodyIsRaisedFromItsOwnEntry) {
   std::string estack = errorEntry("estack");
   EXPECT_NE(estack.find("{7 } --recorderror-- ]"), std::string::npos) << estack;
   EXPECT_EQ(estack.find("--add--"), std::string::npos) << estack;
+  // A procedure a body calls runs as its own entry, above its caller.
+  ASSERT_EQ(run("/q { 1 (x) add 8 } def { q 7 } stopped"), FE_TYPECHECK);
+  EXPECT_EQ(stack(), "1 (x) true");
+  estack = errorEntry("estack");
+  EXPECT_NE(estack.find("{7 } {8 } --recorderror-- ]"), std::string::npos) << estack;
 }
 
 TEST_F(ExecQuickTest, NamesInABodyFindValuesAndOperatorsAsTheirEntriesWould) {
