@@ -20,55 +20,15 @@
 #include <string>
 #include <thread>
 
+#include "../start_helpers/xvfb.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-pid_t startXvfb(std::string* display) {
-  int fds[2];
-  if (::pipe(fds) != 0) return 0;
-  std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (rc == 0 && ::poll(&p, 1, 10000) > 0) {
-    char c;
-    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
-  ::close(fds[0]);
-  if (rc != 0) return 0;
-  *display = ":" + number;
-  return number.empty() ? 0 : pid;
-}
-
-// The first viewable top-level window titled `title`.
-Window findFrame(Display* dpy, const char* title) {
-  Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    char* name = nullptr;
-    XWindowAttributes a;
-    if (XFetchName(dpy, children[i], &name) && name && std::string(name) == title &&
-        XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
-      found = children[i];
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
+using xvfb_testing::findFrame;
+using xvfb_testing::startXvfb;
 
 struct Shot {
   unsigned long colour = 0;  // the colour most of the window shows
