@@ -28,7 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using xvfb_testing::findFrame;
+using xvfb_testing::sendCloseRequest;
 using xvfb_testing::startXvfb;
+using xvfb_testing::waitForExit;
 
 struct Shot {
   unsigned long colour = 0;  // the colour most of the window shows
@@ -114,22 +116,9 @@ TEST(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
   EXPECT_GT(shot.share, 0.9) << std::hex << "frame colour " << shot.colour;
   EXPECT_NE(shot.colour, shot.outside) << std::hex << "the frame shows the screen behind it: " << shot.colour;
 
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = frame;
-  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, frame, False, NoEventMask, &e);
-  XFlush(dpy);
+  sendCloseRequest(dpy, frame);
 
-  int status = -1;
-  for (int i = 0; i < 1000; ++i) {
-    if (::waitpid(program, &status, WNOHANG) == program) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    status = -1;
-  }
+  int status = waitForExit(program);
   if (status != -1) programReaper.pid = 0;
   std::ifstream in(log);
   std::string output((std::istreambuf_iterator<char>(in)), {});

@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -57,6 +60,30 @@ inline Window findFrame(Display* dpy, const char* title) {
   }
   if (children) XFree(children);
   return found;
+}
+
+// What the window manager sends when the user closes the window.
+inline void sendCloseRequest(Display* dpy, Window frame) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = frame;
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, frame, False, NoEventMask, &e);
+  XFlush(dpy);
+}
+
+// The program's wait status once it has ended within ten seconds, else -1.
+inline int waitForExit(pid_t program) {
+  int status = -1;
+  for (int i = 0; i < 1000; ++i) {
+    if (::waitpid(program, &status, WNOHANG) == program) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    status = -1;
+  }
+  return status;
 }
 
 }  // namespace xvfb_testing

@@ -26,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using xvfb_testing::findFrame;
+using xvfb_testing::sendCloseRequest;
 using xvfb_testing::startXvfb;
+using xvfb_testing::waitForExit;
 
 TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
   if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
@@ -59,22 +61,9 @@ TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
   }
   ASSERT_NE(frame, 0u) << "no frame window appeared";
 
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = frame;
-  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, frame, False, NoEventMask, &e);
-  XFlush(dpy);
+  sendCloseRequest(dpy, frame);
 
-  int status = -1;
-  for (int i = 0; i < 1000; ++i) {
-    if (::waitpid(program, &status, WNOHANG) == program) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    status = -1;
-  }
+  int status = waitForExit(program);
   if (status == -1) {
     ::kill(program, SIGKILL);
     ::waitpid(program, nullptr, 0);
