@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +18,11 @@ extern char** environ;
 
 namespace xvfb_testing {
 
-// Starts Xvfb on a free display; 0 when it cannot.
-inline pid_t startXvfb(std::string* display) {
+// Starts Xvfb on a free display; 0 when it cannot, with the reason in *why.
+inline pid_t startXvfb(std::string* display, std::string* why) {
+  *why = "Xvfb (/usr/bin/Xvfb) is not installed";
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) return 0;
+  *why = "Xvfb did not start";
   int fds[2];
   if (::pipe(fds) != 0) return 0;
   std::string fd = std::to_string(fds[1]);
@@ -33,15 +37,21 @@ inline pid_t startXvfb(std::string* display) {
   ::close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  while (rc == 0 && ::poll(&p, 1, 10000) > 0) {
+  while (rc == 0 && ::poll(&p, 1, 20000) > 0) {
     char c;
     if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
   }
   ::close(fds[0]);
   if (rc != 0) return 0;
+  if (number.empty()) {
+    *why = "Xvfb gave no display number within 20 s (it failed or is too slow)";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return 0;
+  }
   *display = ":" + number;
-  return number.empty() ? 0 : pid;
+  return pid;
 }
 
 // The first viewable top-level window titled `title`.
