@@ -15,13 +15,13 @@ missing() {
   echo "fuzz: $1; install it with scripts/deps.sh, or set KX_ALLOW_MISSING_TOOLS=1 to skip the fuzz runs" >&2
   exit 1
 }
-command -v clang++ >/dev/null || missing "clang++ is not installed"
+clang++ --version >/dev/null 2>&1 || missing "clang++ is not installed (or does not run)"
 probe=$(mktemp -d)
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/probe.cpp"
 if ! clang++ -fsanitize=fuzzer,address "$probe/probe.cpp" -o "$probe/probe" >"$probe/log" 2>&1; then
   cat "$probe/log" >&2
   rm -rf "$probe"
-  missing "clang++ cannot build a libFuzzer target (libFuzzer is not installed)"
+  missing "clang++ cannot link a libFuzzer target (libFuzzer, package libclang-rt-dev, is not installed)"
 fi
 rm -rf "$probe"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

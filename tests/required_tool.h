@@ -4,6 +4,8 @@
 // KX_ALLOW_MISSING_TOOLS=1; a CI run (CI set) never skips.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -18,9 +20,16 @@ inline bool maySkip() {
 
 // What to say when `what` is missing or broken.
 inline std::string message(const std::string& what) {
-  return what + "; install it with scripts/deps.sh" +
-         (maySkip() ? std::string(" (skipped: KX_ALLOW_MISSING_TOOLS=1)")
-                    : std::string(", or set KX_ALLOW_MISSING_TOOLS=1 to skip the tests that need it"));
+  return what + " (scripts/deps.sh installs what the tests need" +
+         (maySkip() ? std::string("; skipped: KX_ALLOW_MISSING_TOOLS=1)")
+                    : std::string("; KX_ALLOW_MISSING_TOOLS=1 skips the tests that need it)"));
+}
+
+// How a helper program ended, from its wait status.
+inline std::string ended(int status) {
+  if (WIFEXITED(status)) return "exited with code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "was killed by signal " + std::to_string(WTERMSIG(status));
+  return "ended (wait status " + std::to_string(status) + ")";
 }
 
 }  // namespace required_tool

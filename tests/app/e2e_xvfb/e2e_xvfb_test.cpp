@@ -22,7 +22,6 @@
 
 #include "../start_helpers/program_log.h"
 #include "../start_helpers/xvfb.h"
-#include "../../required_tool.h"
 
 extern char** environ;
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "../../required_tool.h"
+
 extern char** environ;
 
 namespace xvfb_testing {
@@ -37,7 +39,8 @@ inline pid_t startXvfb(std::string* display, std::string* why) {
   ::close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  while (rc == 0 && ::poll(&p, 1, 20000) > 0) {
+  int ready = 0;
+  while (rc == 0 && (ready = ::poll(&p, 1, 20000)) > 0) {
     char c;
     if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
@@ -45,9 +48,11 @@ inline pid_t startXvfb(std::string* display, std::string* why) {
   ::close(fds[0]);
   if (rc != 0) return 0;
   if (number.empty()) {
-    *why = "Xvfb gave no display number within 20 s (it failed or is too slow)";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    ::kill(pid, SIGKILL);  // an Xvfb that failed has ended already and keeps its status
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    *why = ready == 0 ? "Xvfb gave no display number within 20 s"
+                      : "Xvfb " + required_tool::ended(status) + " before it gave its display number";
     return 0;
   }
   *display = ":" + number;

@@ -18,7 +18,6 @@
 
 #include "../start_helpers/program_log.h"
 #include "../start_helpers/xvfb.h"
-#include "../../required_tool.h"
 
 #include "../start_helpers/spawn.h"
 

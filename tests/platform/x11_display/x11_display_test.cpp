@@ -116,16 +116,19 @@ class X11Display : public ::testing::Test {
     // Xvfb writes the display number it chose once it accepts clients.
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 20000) > 0) {
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, 20000)) > 0) {
       char c;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
       number += c;
     }
     close(fds[0]);
     if (number.empty()) {
-      why = "Xvfb gave no display number within 20 s (it failed or is too slow)";
-      kill(server, SIGKILL);
-      waitpid(server, nullptr, 0);
+      kill(server, SIGKILL);  // an Xvfb that failed has ended already and keeps its status
+      int status = 0;
+      waitpid(server, &status, 0);
+      why = ready == 0 ? "Xvfb gave no display number within 20 s"
+                       : "Xvfb " + required_tool::ended(status) + " before it gave its display number";
       server = 0;
       return;
     }
