@@ -68,7 +68,8 @@ auto step(const std::string& name, Call call) {
 
 }  // namespace
 
-// Interposed calls: every way a file's name or contents can change.
+// Interposed calls: every way a file's name or contents can change (on
+// 64-bit systems the ...64 forms are the same functions).
 extern "C" {
 
 int rename(const char* from, const char* to) {
@@ -121,14 +122,6 @@ int open(const char* path, int flags, ...) {
   static auto fn = real<int (*)(const char*, int, ...)>("open");
   return step(std::string("open ") + path, [&] { return fn(path, flags, mode); });
 }
-int open64(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(ap, mode_t) : 0;
-  va_end(ap);
-  static auto fn = real<int (*)(const char*, int, ...)>("open64");
-  return step(std::string("open64 ") + path, [&] { return fn(path, flags, mode); });
-}
 int openat(int dirfd, const char* path, int flags, ...) {
   va_list ap;
   va_start(ap, flags);
@@ -144,10 +137,6 @@ int creat(const char* path, mode_t mode) {
 FILE* fopen(const char* path, const char* how) {
   static auto fn = real<FILE* (*)(const char*, const char*)>("fopen");
   return step(std::string("fopen ") + path, [&] { return fn(path, how); });
-}
-FILE* fopen64(const char* path, const char* how) {
-  static auto fn = real<FILE* (*)(const char*, const char*)>("fopen64");
-  return step(std::string("fopen64 ") + path, [&] { return fn(path, how); });
 }
 ssize_t write(int fd, const void* bytes, size_t n) {
   static auto fn = real<ssize_t (*)(int, const void*, size_t)>("write");
