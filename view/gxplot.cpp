@@ -344,17 +344,14 @@ int32_t depthFor(double flatness) {
   return depth;
 }
 
-// Distance of q from the line through s along unit d (or from s itself when
-// the chord has no length).
-double offChord(Vec s, Vec d, bool hasChord, Vec q) {
-  Vec w{q.x - s.x, q.y - s.y};
-  return hasChord ? std::fabs(d.x * w.y - d.y * w.x) : std::hypot(w.x, w.y);
-}
-
-Vec unitChord(Vec s, Vec e, bool* hasChord) {
-  double len = std::hypot(e.x - s.x, e.y - s.y);
-  *hasChord = len > 0 && std::isfinite(len);
-  return *hasChord ? Vec{(e.x - s.x) / len, (e.y - s.y) / len} : Vec{0, 0};
+// Distance of q from the chord s-e. Measured to the segment, not its line,
+// so that a piece turning back along its chord (a thin ellipse's tip, a cusp)
+// still counts as curved.
+double offChord(Vec s, Vec e, Vec q) {
+  double dx = e.x - s.x, dy = e.y - s.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? std::clamp(((q.x - s.x) * dx + (q.y - s.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  if (std::isnan(t)) return std::numeric_limits<double>::infinity();
+  return std::hypot(s.x + t * dx - q.x, s.y + t * dy - q.y);
 }
 
 void plotTo(int32_t isLine, Vec p) {
@@ -412,9 +409,7 @@ void rationalPieces(std::vector<Homog>& pts, int32_t depth) {
 
 void gxCurveTo(const double* c1, const double* c2, const double* end) {
   Vec s{pl.last[0], pl.last[1]}, a{c1[0], c1[1]}, b{c2[0], c2[1]}, e{end[0], end[1]};
-  bool hasChord;
-  Vec d = unitChord(s, e, &hasChord);
-  double flatness = std::max(offChord(s, d, hasChord, a), offChord(e, d, hasChord, b));
+  double flatness = std::max(offChord(s, e, a), offChord(s, e, b));
   cubicPieces(s, a, b, e, depthFor(flatness));
   plotTo(0, e);
 }
@@ -427,14 +422,11 @@ extern "C" void gxRationalCurveTo(int32_t n, const double* points) {
   bool haveEnds = project(pts.front(), &first) && project(pts.back(), &last);
   double flatness = std::numeric_limits<double>::infinity();
   if (haveEnds) {
-    bool hasChord;
-    Vec d = unitChord(first, last, &hasChord);
     flatness = 0;
     for (int32_t i = 1; i + 1 < n; ++i) {
       Vec q;
-      flatness = project(pts[static_cast<size_t>(i)], &q)
-                     ? std::max(flatness, offChord(first, d, hasChord, q))
-                     : std::numeric_limits<double>::infinity();
+      flatness = project(pts[static_cast<size_t>(i)], &q) ? std::max(flatness, offChord(first, last, q))
+                                                         : std::numeric_limits<double>::infinity();
     }
   }
   if (std::isnan(flatness)) flatness = std::numeric_limits<double>::infinity();
