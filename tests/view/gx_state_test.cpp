@@ -226,6 +226,11 @@ TEST(GxTwoColours, MarkersAndTextBlitWithDestinationXnorSource) {
   std::vector<int64_t> rops;
   for (const auto& c : named(calls, "BitBlt")) rops.push_back(c.args[7]);
   EXPECT_EQ(rops, (std::vector<int64_t>{SRCAND, MERGEPAINT, 0x00990066, 0x00990066}));
+  GxFont font{0, 12, 0};
+  gxDrawCachedText(POINT{1, 10}, &font, "x", 1);
+  EXPECT_FALSE(m.notColour(kWhite).empty());
+  gxDrawCachedText(POINT{1, 10}, &font, "x", 1);
+  EXPECT_TRUE(m.notColour(kWhite).empty());
   gdi::setReportTwoColours(false);
 }
 
