@@ -137,6 +137,26 @@ TEST_F(GxTest, PointsThatAreNotNumbersOrBeyondThirtyTwoBitsDrawNothingWrong) {
   EXPECT_EQ(far.at(10, 10), kBlack);
 }
 
+TEST_F(GxTest, IntegerPointsAtTheThirtyTwoBitEdgesAreSafeAtAnyLimit) {
+  MemDc m(20, 20);
+  PortOn port(m.dc);
+  const LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
+  const GxRect limits[] = {{0, 0, 20, 20}, {lo, lo, hi, hi}};
+  for (const GxRect& limit : limits) {
+    gxSetLimit(&limit);
+    // A dotted line walks every pixel up to the limit, so only the small one.
+    for (int style : {0, limit.right == hi ? 0 : 1}) {
+      gxLineStyle(style);
+      gxMoveTo(POINT{lo, lo});
+      gxLineTo(POINT{hi, hi});
+      gxLineTo(POINT{lo, hi});
+      gxLineTo(POINT{10, 10});
+      gxLineTo(POINT{hi, lo});
+    }
+  }
+  EXPECT_EQ(m.at(5, 5), kBlack);  // the diagonal through the store
+}
+
 TEST_F(GxTest, TheSplitEndsWhenTheLimitIsZero) {
   MemDc m(10, 10);
   PortOn port(m.dc);
