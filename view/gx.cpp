@@ -249,6 +249,7 @@ void gxGetScreenRect(GxRect* rect) {
 }
 
 void gxPushPort(HDC dc, const double resolution[2], const GxRect* page) {
+  if (!resolution) return;
   Port p{gxCore.window, dc, resolution[0], resolution[1], page ? *page : GxRect{}, gxCore.dotLevel};
   if (s.ports.size() == s.ports.capacity()) s.ports.reserve(s.ports.size() + 8);
   s.ports.push_back(p);
@@ -421,6 +422,9 @@ void gxSaveState(GxState* state) {
 void gxRestoreState(const GxState* state) {
   if (!state) return;
   gxSetWindow(state->window);
+  // The colour first, so that a marker brush is made in the restored colour.
+  gxCore.color = state->color;
+  gxCore.rgb = gxSeams.colorRef(state->color);
   if (state->pattern != gxCore.pattern) {
     gxCore.pattern = state->pattern;
     selectPattern();
@@ -430,8 +434,6 @@ void gxRestoreState(const GxState* state) {
     applyMode(gxCore.dc);
   }
   gxCore.penWidth = state->penWidth;
-  gxCore.color = state->color;
-  gxCore.rgb = gxSeams.colorRef(state->color);
   gxCore.bkColor = state->bkColor;
   gxCore.lineStyle = state->lineStyle;
   gxSelectPen();
