@@ -258,6 +258,20 @@ TEST_F(GxTest, MarkerBrushIsRemadeOnlyWhenTheColourChanges) {
   (void)r;
 }
 
+TEST_F(GxTest, APoppedStatePaintsItsMarkerPatternInItsOwnColour) {
+  ASSERT_EQ(gxAddMarker(0, 0, 8, 8, std::vector<uint8_t>(8, 0xFF).data()), 0);
+  MemDc m(8, 8);
+  PortOn port(m.dc);
+  gxColor(1);
+  gxSelectMarkerBrush(0);
+  gxPushState();
+  gxColor(5);
+  gxPattern(0);
+  gxPopState();
+  PatBlt(m.dc, 0, 0, 8, 8, PATCOPY);
+  EXPECT_EQ(m.at(3, 3), kRed);
+}
+
 TEST_F(GxTest, MarkerBrushWithoutMarkersIsTheBlackBrush) {
   MemDc m(4, 4);
   PortOn port(m.dc);
