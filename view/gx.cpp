@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
 #include "view/gxtext.h"
@@ -180,26 +180,20 @@ struct Selection {
 
 bool canDraw() { return gxCore.window && gxCore.dc; }
 
+// Until the colour table, the document brush, the font cache, the output
+// transform and page printing land.
+constexpr GxSeams kStandIns = {
+    .colorRef = basicColorRef,
+    .docBrush = windowBrush,
+    .getFont = gxOwnFont,
+    .ctabInverted = notInverted,
+    .drawFlags = noDrawFlags,
+    .isPrinting = notPrinting,
+};
 }  // namespace
 
-GxSeams gxSeams;
-
-void gxSeamsReset() {
-  gxSeams = GxSeams{
-      .colorRef = basicColorRef,
-      .docBrush = windowBrush,
-      .getFont = gxOwnFont,
-      .ctabInverted = notInverted,
-      .drawFlags = noDrawFlags,
-      .isPrinting = notPrinting,
-  };
-}
-
-namespace {
-struct SeamsInit {
-  SeamsInit() { gxSeamsReset(); }
-} seamsInit;
-}  // namespace
+GxSeams gxSeams = kStandIns;
+void gxSeamsReset() { gxSeams = kStandIns; }
 
 // ---- Output and device context -------------------------------------------------
 

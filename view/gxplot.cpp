@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/util.h"
+#include "base/util.h"
 #include "view/gxcore.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "tests/platform/gdi_test_util.h"
 #include "view/dpmouse.h"
 #include "view/gx.h"
