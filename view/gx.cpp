@@ -130,16 +130,6 @@ void selectPattern() {
   if (gxCore.dc && brush) SelectObject(gxCore.dc, brush);
 }
 
-void setColorIndex(int32_t index) {
-  uint8_t c = static_cast<uint8_t>(index & 0xFF);
-  if (c != gxCore.color) {
-    gxCore.color = c;
-    gxCore.rgb = gxSeams.colorRef(c);
-    gxSelectPen();
-  }
-  if (gxCore.pattern != 0) selectPattern();
-}
-
 void setMode(int32_t mode) {
   gxCore.mode = (mode >= kGxCopy && mode <= kGxOpaque) ? mode : kGxCopy;
   applyMode(gxCore.dc);
@@ -306,10 +296,20 @@ void gxColor(int32_t index) {
     if ((index & 0xFF) == 0) index = 7;
     else if ((index & 0xFF) == 7) index = 0;
   }
-  setColorIndex(index);
+  gxSetColorIndex(index);
 }
 
-void gxColorRaw(int32_t index) { setColorIndex(index); }
+void gxColorRaw(int32_t index) { gxSetColorIndex(index); }
+
+void gxSetColorIndex(int32_t index) {
+  uint8_t c = static_cast<uint8_t>(index & 0xFF);
+  if (c != gxCore.color) {
+    gxCore.color = c;
+    gxCore.rgb = gxSeams.colorRef(c);
+    gxSelectPen();
+  }
+  if (gxCore.pattern != 0) selectPattern();
+}
 
 COLORREF gxSwapRGB(COLORREF rgb) {
   COLORREF previous = gxCore.rgb;

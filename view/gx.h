@@ -84,6 +84,8 @@ void gxSetMetafileOutput(bool on);
 // ---- Attributes ----------------------------------------------------------------
 void gxColor(int32_t index);
 void gxColorRaw(int32_t index);
+// Only the low 8 bits count; a change reselects the pen, then the pattern.
+void gxSetColorIndex(int32_t index);
 COLORREF gxSwapRGB(COLORREF rgb);
 COLORREF gxGetRGB();
 void gxMode(int32_t mode);
