@@ -164,7 +164,8 @@ TEST_F(GxXvfb, ABusyTrackingLoopSeesThePressTheMovesAndTheRelease) {
     while (!done(down, p) && Clock::now() < end);
     return std::make_pair(down, p);
   };
-  auto [down, p] = busyUntil([](int32_t d, POINT) { return d == 1; });
+  // The button and the position may arrive in either order.
+  auto [down, p] = busyUntil([](int32_t d, POINT q) { return d == 1 && q.x == 40 && q.y == 50; });
   ASSERT_EQ(down, 1);
   EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(40, 50));
   XTestFakeMotionEvent(dpy, -1, moved.x, moved.y, CurrentTime);
@@ -175,7 +176,7 @@ TEST_F(GxXvfb, ABusyTrackingLoopSeesThePressTheMovesAndTheRelease) {
   XTestFakeMotionEvent(dpy, -1, last.x, last.y, CurrentTime);
   XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
   XFlush(dpy);
-  std::tie(down, p) = busyUntil([](int32_t d, POINT) { return d == 0; });
+  std::tie(down, p) = busyUntil([](int32_t d, POINT q) { return d == 0 && q.x == 120 && q.y == 100; });
   EXPECT_EQ(down, 0) << "the loop did not see the release";
   EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(120, 100));
 }
