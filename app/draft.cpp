@@ -23,6 +23,8 @@
 #include "fe/newbio.h"
 #include "model/ctm.h"
 #include "model/vect.h"
+#include "view/dpmouse.h"
+#include "view/gx.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ constexpr DraftStep kClose[] = {
     {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
     {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
     {"objClose", nullptr},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
-    {"feClose", nullptr},       {"gxExit", nullptr},        {"consoleClose", consoleClose}};
+    {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
 // The interpreter's and the services' messages reach the user through
 // uError, and out-of-memory scripts run under the interpreter's catcher. Set
@@ -125,9 +127,10 @@ std::span<const DraftStep> draftCloseChain() { return kClose; }
 
 int draftInit() {
   std::string image = appProgramFileIn("feb");
-  uint32_t modifiers = appSeams.curModifiers() | (appSeams.mouseDown() ? 0x100u : 0u);
-  appSeams.trace("gxInit");
+  uint32_t modifiers = appSeams.curModifiers() | (dpMouseDown() ? 0x100u : 0u);
   connectServices();
+  appSeams.trace("gxInit");
+  gxInit();
   bool imageLoaded = false;
   if (appSwitch('f')) {
     consoleOpen();

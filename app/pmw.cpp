@@ -21,6 +21,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
 #include "platform/win/resource.h"
+#include "view/gx.h"
 
 namespace {
 
@@ -118,7 +119,6 @@ uint32_t standInMods() {
   if (shift) m |= 2;
   return m;
 }
-void standInGx(HWND) {}
 int standInFileRead(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
   return 1;
@@ -128,8 +128,8 @@ void standInTrace(const char*) {}
 constexpr AppSeams kStandIns = {
     feInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
     interpClose, feImageCheckRegistration, standInUiInit, standInVoid, standInBoot, standInFalse, standInSetCursor,
-    standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
-    standInVoid, standInGx, standInFileRead, standInTrace,
+    standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods,
+    standInVoid, standInFileRead, standInTrace,
 };
 
 HWND activeDocument() {
@@ -206,7 +206,7 @@ void createClient(HWND frame) {
     print("[DLFrameWndProc] no MDI client window\n");
     return;
   }
-  appSeams.gxSetWindow(app.client);
+  gxSetWindow(app.client);
   app.clientProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(app.client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&clientSubclass)));
 }
@@ -430,7 +430,7 @@ void appAbandonReset() {
 
 void appClose(void (*closeFunction)()) {
   if (closeFunction) closeFunction();
-  appSeams.gxSetWindow(HWND{});
+  gxSetWindow(HWND{});
   if (app.client) DestroyWindow(app.client);
   // Gone before the frame goes: the frame's deactivation asks the client for
   // the active document.

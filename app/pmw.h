@@ -37,10 +37,8 @@ struct AppSeams {
   void (*menuExecHelp)(int32_t item, bool popup);
   bool (*uiHelpMode)();
   uint32_t (*curModifiers)();        // aCurMod: 8 Ctrl, 2 Shift, 1 both
-  bool (*mouseDown)();
   void (*beep)();
-  // Drawing layer and documents.
-  void (*gxSetWindow)(HWND hwnd);
+  // Documents.
   int (*fileRead)(const char* name, int32_t length);  // 0: opened
   // Called with the name of every module init and close step, in order.
   void (*trace)(const char* step);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/src/user_gdi_hooks.h"
+#include "platform/win/gdi.h"
 #include "tests/platform/user_testing.h"
 
 using usertest::logged;
@@ -170,6 +171,20 @@ TEST_F(PaintTest, ValidatingABandShrinksTheArea) {
   RECT rest{0, 30, 100, 100};
   ValidateRect(h, &rest);
   EXPECT_FALSE(GetUpdateRect(h, &r, FALSE));
+}
+
+TEST_F(PaintTest, InvalidatingARegionMarksItsBoundingBox) {
+  HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 100);
+  usertest::drain();
+  HRGN band = CreateRectRgn(10, 20, 30, 40);
+  HRGN other = CreateRectRgn(50, 20, 60, 25);
+  CombineRgn(band, band, other, RGN_OR);
+  InvalidateRgn(h, band, FALSE);
+  RECT r;
+  ASSERT_TRUE(GetUpdateRect(h, &r, FALSE));
+  EXPECT_EQ(r, (RECT{10, 20, 60, 40}));
+  DeleteObject(band);
+  DeleteObject(other);
 }
 
 TEST_F(PaintTest, UpdateWindowPaintsAtOnceAndNeverLoopsOnAnUnpaintedWindow) {
