@@ -21,60 +21,89 @@ namespace {
 int32_t badBoxesShown = 0;
 constexpr int32_t kBadBoxesShownMax = 4;
 
-int16_t keyOfFloatBits(uint32_t bits) {
-  uint16_t u = static_cast<uint16_t>(bits >> 16);
-  if (u & 0x8000) u ^= 0x7FFF;
-  return static_cast<int16_t>(u);
+// A double's biased exponent and top seven mantissa bits, shifted down to a
+// key, exceed a single's by this; and the magnitude of infinity's key.
+constexpr uint64_t kSingleBias = uint64_t{1023 - 127} << 7;
+constexpr uint64_t kInfinityKey = 0x7F80;
+
+// Values whose single is subnormal (2^-127 up to 2^-126) take the
+// processor's conversion of the adjusted value.
+template <int Direction>
+int16_t subnormalKey(double v, double cut) {
+  uint32_t u = std::bit_cast<uint32_t>(static_cast<float>(cut)) >> 16;
+  u ^= (u >> 15) * 0x7FFFu;
+  int16_t key = static_cast<int16_t>(u);
+  if (Direction < 0 && cboxKeyValue(key) > v) --key;
+  if (Direction > 0 && cboxKeyValue(key) < v) ++key;
+  return key;
 }
 
-// The single nearest to v (ties to even), as the processor converts; values
-// past the single range become infinity as the hardware rounds them, without
-// the undefined out-of-range cast.
-uint32_t floatBitsNearest(double v) {
-  constexpr double kRoundsToInfinity = 0x1.ffffffp127;  // FLT_MAX + half its unit
-  if (v >= kRoundsToInfinity) return 0x7F800000u;
-  if (v <= -kRoundsToInfinity) return 0xFF800000u;
-  return std::bit_cast<uint32_t>(static_cast<float>(v));
-}
-
-}  // namespace
-
-double cboxKeyValue(int16_t key) {
-  uint16_t u = static_cast<uint16_t>(key);
-  if (u & 0x8000) u ^= 0x7FFF;
-  return static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(u) << 16));
-}
-
-int16_t cboxKey(int32_t direction, double v) {
+// The conversion with its direction fixed, so that the loops over box
+// corners compile without a test of the direction per value; the common
+// path has no branch that depends on the value's digits.
+template <int Direction>
+int16_t keyOf(double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   const uint32_t h = static_cast<uint32_t>(bits >> 32);
   const uint32_t l = static_cast<uint32_t>(bits);
   const uint32_t m = h & 0x7FFFFFFFu;
   const bool negative = (h & 0x80000000u) != 0;
-  if (m > 0x47F00000u) return negative ? INT16_MIN : INT16_MAX;  // beyond the single range, NaN too
-  if (m <= 0x37FFFFFEu) {
+  if (m > 0x47F00000u) [[unlikely]]
+    return negative ? INT16_MIN : INT16_MAX;  // beyond the single range, NaN too
+  if (m <= 0x37FFFFFEu) [[unlikely]] {
     // Below the smallest normal single: 0, or the key of +-2^-126 outward.
-    if (!negative) return direction > 0 ? 128 : 0;
-    return direction > 0 ? 0 : -129;
+    if (!negative) return Direction > 0 ? 128 : 0;
+    return Direction > 0 ? 0 : -129;
   }
-  double cut = v;
-  const bool exact = l == 0 && (h & 0x1FFFu) == 0;
-  if (direction != 0 && !exact && ((direction < 0 && v <= 0) || (direction > 0 && v >= 0))) {
+  const uint64_t absBits = bits & 0x7FFFFFFFFFFFFFFFu;
+  uint64_t cut = absBits;
+  if constexpr (Direction != 0) {
     // Cutting the bits moves towards zero: push a minimum of a negative
-    // value or a maximum of a positive one out by one key first.
-    const uint64_t exponent = (h >> 20) & 0x7FFu;
-    const double unit = std::bit_cast<double>((exponent - 7) << 52);
-    cut = direction > 0 ? v + unit : v - unit;
+    // value or a maximum of a positive one out by one key first (one unit
+    // of the key at v's exponent, added to the magnitude).
+    const bool exact = l == 0 && (h & 0x1FFFu) == 0;
+    const bool adjust = !exact && (Direction < 0 ? negative : !negative);
+    const double unit = std::bit_cast<double>((((bits >> 52) & 0x7FFu) - 7) << 52);
+    const uint64_t away = std::bit_cast<uint64_t>(std::bit_cast<double>(cut) + unit);
+    // Selected by mask: the sign of drawing coordinates is no pattern a
+    // branch predictor could learn.
+    cut ^= (cut ^ away) & (uint64_t{0} - adjust);
   }
-  int16_t key = keyOfFloatBits(floatBitsNearest(cut));
-  // Rounding to the nearest single can carry the value across a key.
-  if (direction < 0 && key > INT16_MIN && cboxKeyValue(key) > v) --key;
-  if (direction > 0 && key < INT16_MAX && cboxKeyValue(key) < v) ++key;
-  return key;
+  if (m < 0x38100000u) [[unlikely]] {
+    const double magnitude = std::bit_cast<double>(cut);
+    return subnormalKey<Direction>(v, negative ? -magnitude : magnitude);
+  }
+  // The single nearest to the magnitude (ties to even at its last bit),
+  // cut to the key's seven mantissa bits, infinity at most.
+  const uint64_t rounded = cut + 0x0FFFFFFFu + ((cut >> 29) & 1);
+  uint64_t magnitude = std::min<uint64_t>((rounded >> 45) - kSingleBias, kInfinityKey);
+  // Rounding to the nearest single can carry the value across a key; that
+  // is the wrong side only where the cut goes towards zero.
+  if constexpr (Direction != 0) {
+    const bool towardZero = (Direction < 0) != negative;
+    const bool beyond = magnitude == kInfinityKey || ((magnitude + kSingleBias) << 45) > absBits;
+    magnitude -= towardZero & beyond;
+  }
+  // A negative value's key is its magnitude's complement.
+  return static_cast<int16_t>(static_cast<int32_t>(magnitude) ^ -static_cast<int32_t>(negative));
+}
+
+template <int Direction>
+void keysOf(int32_t n, const double* values, int16_t* keys) {
+  for (int32_t i = 0; i < n; ++i) keys[i] = keyOf<Direction>(values[i]);
+}
+
+}  // namespace
+
+int16_t cboxKey(int32_t direction, double v) {
+  if (direction < 0) return keyOf<-1>(v);
+  return direction > 0 ? keyOf<1>(v) : keyOf<0>(v);
 }
 
 int16_t* cboxFromDoubles(int32_t direction, int32_t n, const double* values, int16_t* keys) {
-  for (int32_t i = 0; i < n; ++i) keys[i] = cboxKey(direction, values[i]);
+  if (direction < 0) keysOf<-1>(n, values, keys);
+  else if (direction > 0) keysOf<1>(n, values, keys);
+  else keysOf<0>(n, values, keys);
   return keys;
 }
 
@@ -105,8 +134,8 @@ int cboxCheck(int16_t* keys) {
 
 int16_t* cboxMake(double* p, double* q, int16_t* keys) {
   vectOrder(3, p, q);
-  cboxFromDoubles(-1, 3, p, keys);
-  cboxFromDoubles(+1, 3, q, keys + kCboxMax);
+  keysOf<-1>(3, p, keys);
+  keysOf<1>(3, q, keys + kCboxMax);
   if (cboxCheck(keys) == 0) return keys;
   // The words of each coordinate, most significant first.
   auto w = [](double v, int shift) { return static_cast<unsigned>((std::bit_cast<uint64_t>(v) >> shift) & 0xFFFF); };

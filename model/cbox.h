@@ -2,6 +2,7 @@
 // damage region, the spatial index), and intersection of device rectangles.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/win/types.h"
@@ -30,7 +31,11 @@ int16_t* cboxFromDoubles(int32_t direction, int32_t n, const double* values, int
 int16_t cboxKey(int32_t direction, double v);
 // The exact values the keys stand for.
 double* cboxToDoubles(int32_t n, const int16_t* keys, double* values);
-double cboxKeyValue(int16_t key);
+inline double cboxKeyValue(int16_t key) {
+  uint32_t u = static_cast<uint16_t>(key);
+  u ^= (u >> 15) * 0x7FFFu;  // negative keys hold the magnitude inverted
+  return static_cast<double>(std::bit_cast<float>(u << 16));
+}
 
 // Orders p and q in place (p the minima, q the maxima), converts them and
 // checks the result; a box the check changes or refuses is logged and shown

@@ -38,6 +38,34 @@ int count(const std::string& s, const std::string& part) {
   return n;
 }
 
+// The conversion step by step as the processor does it: cut the double to
+// the nearest single and keep the upper half, after pushing the value one
+// key outward where the cut would go the wrong way; then step a key that
+// still lies on the wrong side. The module computes the same in integers.
+int16_t referenceKey(int d, double v) {
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  const uint32_t h = static_cast<uint32_t>(bits >> 32);
+  const uint32_t l = static_cast<uint32_t>(bits);
+  const uint32_t m = h & 0x7FFFFFFF;
+  const bool negative = h >> 31;
+  if (m > 0x47F00000) return negative ? -32768 : 32767;
+  if (m <= 0x37FFFFFE) return negative ? (d <= 0 ? -129 : 0) : (d <= 0 ? 0 : 128);
+  double a = v;
+  if (d != 0 && (l != 0 || (h & 0x1FFF) != 0) && ((d < 0 && v <= 0) || (d > 0 && v >= 0))) {
+    const double unit = std::bit_cast<double>(static_cast<uint64_t>(((h >> 20) & 0x7FF) - 7) << 52);
+    a = d > 0 ? a + unit : a - unit;
+  }
+  // Beyond the largest single the processor gives infinity.
+  const float f = std::fabs(a) >= 0x1.ffffffp127 ? std::copysign(INFINITY, static_cast<float>(v > 0 ? 1 : -1))
+                                                 : static_cast<float>(a);
+  uint16_t u = static_cast<uint16_t>(std::bit_cast<uint32_t>(f) >> 16);
+  if (u & 0x8000) u ^= 0x7FFF;
+  int16_t key = static_cast<int16_t>(u);
+  if (d < 0 && cboxKeyValue(key) > v) --key;
+  if (d > 0 && cboxKeyValue(key) < v) ++key;
+  return key;
+}
+
 TEST(CboxKeys, ConvertBothWaysAsTheTablesGive) {
   struct Case {
     double v;
@@ -96,7 +124,8 @@ TEST(CboxKeys, EncloseAndOrderOverAMillionDoubles) {
       case 0: v = std::bit_cast<double>(rng()); break;
       case 1: v = 1 - 1e-10 * near(rng); break;
       case 2: v = -(1 - 1e-10 * near(rng)); break;
-      default: v = std::ldexp(near(rng), static_cast<int>(rng() % 260) - 130); break;
+      // Every binade of the single range, its edges and the subnormal band.
+      default: v = std::ldexp(near(rng), static_cast<int>(rng() % 264) - 132); break;
     }
     if (std::isnan(v)) continue;
     if (std::fabs(v) > singleLimit) {
@@ -107,8 +136,11 @@ TEST(CboxKeys, EncloseAndOrderOverAMillionDoubles) {
     }
     values.push_back(v);
   }
-  values.push_back(1 - 1e-10);
-  values.push_back(-(1 - 1e-10));
+  for (double edge : {1 - 1e-10, -(1 - 1e-10), 0x1.fffffep127, 0x1.ffffffp127, 0x1.fffffffp127, std::ldexp(1.0, 128), std::nextafter(std::ldexp(1.0, 128), INFINITY),
+                      std::ldexp(1.0, -126), std::ldexp(1.0, -127), 0x1.fffffp-127, 0x1.0000000000001p-126}) {
+    values.push_back(edge);
+    values.push_back(-edge);
+  }
   std::sort(values.begin(), values.end());
   const double normalLimit = std::ldexp(1.0, -126);
   int16_t lastDown = INT16_MIN;
@@ -118,6 +150,9 @@ TEST(CboxKeys, EncloseAndOrderOverAMillionDoubles) {
     const int16_t down = cboxKey(-1, v);
     const int16_t up = cboxKey(+1, v);
     const int16_t cut = cboxKey(0, v);
+    ASSERT_EQ(down, referenceKey(-1, v)) << v;
+    ASSERT_EQ(up, referenceKey(+1, v)) << v;
+    ASSERT_EQ(cut, referenceKey(0, v)) << v;
     ASSERT_LE(cboxKeyValue(down), v) << v;
     ASSERT_GE(cboxKeyValue(up), v) << v;
     ASSERT_LE(down, up) << v;
