@@ -92,8 +92,6 @@ std::string show(const FeObj* v) {
   return text;
 }
 
-int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
-
 // Work planes that move points by 100 in x and turn vectors around z.
 void shiftedPlane(int32_t mode, const double in[3], double out[3]) {
   const double x = in[0], y = in[1], z = in[2];
@@ -362,6 +360,7 @@ TEST_F(AChkl, PointsAndVectorsCrossTheWorkPlaneBothWays) {
   feFree(&back);
   key = name("dir");
   ASSERT_EQ(uiAChkl(list, &key, value("[1 0 0]"), &rec), 2);
+  d = static_cast<const double*>(rec.ptr);
   EXPECT_EQ(d[0], 0);
   EXPECT_EQ(d[1], 1);
   uiASetl(list, 2, &back, &rec);
@@ -370,6 +369,7 @@ TEST_F(AChkl, PointsAndVectorsCrossTheWorkPlaneBothWays) {
   // Only three elements are a point.
   key = name("four");
   ASSERT_EQ(uiAChkl(list, &key, value("[1 2 3 4]"), &rec), 3);
+  d = static_cast<const double*>(rec.ptr);  // a larger value may move the buffer
   EXPECT_EQ(d[0], 1);
 }
 
