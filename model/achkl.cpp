@@ -169,13 +169,23 @@ int convertScalar(const AChklEntry* e, const FeObj* value, AChklValue* rec) {
   return e->id;
 }
 
-// Reads every element of the array as T, or fails with FE_TYPECHECK.
-template <class T>
-bool readElements(const FeObj* array, int32_t n, bool integersOnly, T* out) {
+// The elements as doubles; false when one is not a number.
+bool readElements(const FeObj* array, int32_t n, double* out) {
   for (int32_t i = 0; i < n; ++i) {
     const FeObj* el = feGetPtr(array, i);
-    if (integersOnly ? !feIs(el, FeType::Int) : !isNumber(el)) return false;
-    out[i] = static_cast<T>(integersOnly ? feValInt(el) : feNumVal(el));
+    if (!isNumber(el)) return false;
+    out[i] = feNumVal(el);
+  }
+  return true;
+}
+// The elements as T (an int16_t keeps the low 16 bits); false when one is
+// not an integer.
+template <class T>
+bool readIntegers(const FeObj* array, int32_t n, T* out) {
+  for (int32_t i = 0; i < n; ++i) {
+    const FeObj* el = feGetPtr(array, i);
+    if (!feIs(el, FeType::Int)) return false;
+    out[i] = static_cast<T>(feValInt(el));
   }
   return true;
 }
@@ -192,7 +202,7 @@ int convertArray(const AChklEntry* e, const FeObj* value, AChklValue* rec) {
     case 'W':
     case 'R': {
       double* d = static_cast<double*>(buffer = sharedBuffer(sizeof(double) * static_cast<size_t>(n)));
-      ok = readElements(value, n, false, d);
+      ok = readElements(value, n, d);
       if (ok && n == 3 && e->type == 'W') feArgWPConvert(d, 1);
       if (ok && n == 3 && e->type == 'V') feArgWPConvert(d, 2);
       break;
@@ -201,11 +211,11 @@ int convertArray(const AChklEntry* e, const FeObj* value, AChklValue* rec) {
     case 'N':
     case 'i':
       buffer = sharedBuffer(sizeof(int32_t) * static_cast<size_t>(n));
-      ok = readElements(value, n, true, static_cast<int32_t*>(buffer));
+      ok = readIntegers(value, n, static_cast<int32_t*>(buffer));
       break;
     case 's':
       buffer = sharedBuffer(sizeof(int16_t) * static_cast<size_t>(n));
-      ok = readElements(value, n, true, static_cast<int16_t*>(buffer));
+      ok = readIntegers(value, n, static_cast<int16_t*>(buffer));
       break;
     default: return fail(rec, FE_TYPECHECK);
   }
