@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/log.h"
-#include "app/message.h"
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/message.h"
 #include "fe/api.h"
 #include "fe/array.h"
 #include "fe/class.h"

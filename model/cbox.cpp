@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "app/log.h"
-#include "app/message.h"
+#include "base/log.h"
+#include "base/message.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
 

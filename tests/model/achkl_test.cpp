@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "fe/api.h"
 #include "fe/array.h"
 #include "fe/class.h"
