@@ -11,9 +11,14 @@
 // Every vertex record is in exactly one place: a bucket chain (counted in
 // inUse, whether referenced or not) or the free list. A vertex whose count
 // drops to 0 stays in its chain, still findable, until a sweep or a lookup
-// walking its chain moves it to the free list; `unreferenced` counts those,
-// so that a sweep that could find nothing is not run. Records come from
-// blocks of kVertexPool and go back to the allocator only at close.
+// walking its chain moves it to the free list. Records come from blocks of
+// kVertexPool and go back to the allocator only at close.
+//
+// A sweep must leave no unreferenced vertex in any chain. Rather than walk
+// every bucket, it walks the buckets of the vertices that dropped to 0 since
+// the last sweep: each such vertex was put on the pending list once (its
+// pending bit tells) when its count reached 0, and a vertex cannot reach 0
+// any other way.
 
 namespace {
 
@@ -22,11 +27,17 @@ struct Block {
   Vertex records[kVertexPool];
 };
 
+constexpr uint8_t kInChain = 0x01;
+constexpr uint8_t kPending = 0x02;
+
 struct Table {
   Vertex** buckets;
   uint32_t bucketCount;
   int32_t inUse;
-  int32_t unreferenced;
+  int32_t unreferenced;  // in chains with a count of 0
+  Vertex** pending;      // may hold vertices taken back or revived since
+  uint32_t pendingCapacity;
+  uint32_t pendingCount;
   int32_t pooled;
   Vertex* free;
   Block* blocks;
@@ -48,26 +59,63 @@ void ensureTable() {
 uint32_t bucketOf(uint32_t hash) { return hash & (table.bucketCount - 1); }
 
 void toFreeList(Vertex* v) {
+  v->state &= static_cast<uint8_t>(~kInChain);
   v->next = table.free;
   table.free = v;
   --table.inUse;
   --table.unreferenced;
 }
 
-// Moves every unreferenced vertex to the free list; stops once all have
-// been found.
-void sweep() {
-  for (uint32_t b = 0; b < table.bucketCount && table.unreferenced > 0; ++b) {
-    Vertex** link = &table.buckets[b];
-    while (Vertex* v = *link) {
-      if (v->ref == 0) {
-        *link = v->next;
-        toFreeList(v);
-      } else {
-        link = &v->next;
-      }
+void sweepBucket(uint32_t b) {
+  Vertex** link = &table.buckets[b];
+  while (Vertex* v = *link) {
+    if (v->ref == 0) {
+      *link = v->next;
+      toFreeList(v);
+    } else {
+      link = &v->next;
     }
   }
+}
+
+// Moves every unreferenced vertex to the free list.
+void sweep() {
+  for (uint32_t i = 0; i < table.pendingCount && table.unreferenced > 0; ++i) {
+    Vertex* v = table.pending[i];
+    if (!(v->state & kPending)) continue;
+    v->state &= static_cast<uint8_t>(~kPending);
+    if ((v->state & kInChain) && v->ref == 0) sweepBucket(bucketOf(v->hash));
+  }
+  for (uint32_t i = 0; i < table.pendingCount; ++i) table.pending[i]->state &= static_cast<uint8_t>(~kPending);
+  table.pendingCount = 0;
+}
+
+// Drops entries whose vertex was reused since (its pending bit cleared) and
+// repeats of one vertex, so that the list stays within the records there are.
+void compactPending() {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < table.pendingCount; ++i) {
+    Vertex* v = table.pending[i];
+    if (!(v->state & kPending)) continue;
+    v->state &= static_cast<uint8_t>(~kPending);
+    table.pending[kept++] = v;
+  }
+  for (uint32_t i = 0; i < kept; ++i) table.pending[i]->state |= kPending;
+  table.pendingCount = kept;
+}
+
+void addPending(Vertex* v) {
+  if (v->state & kPending) return;
+  v->state |= kPending;
+  if (table.pendingCount == table.pendingCapacity) {
+    compactPending();
+    if (table.pendingCount * 2 >= table.pendingCapacity) {
+      uint32_t cap = table.pendingCapacity;
+      uAllocT(&table.pending, &cap, static_cast<int32_t>(cap ? cap * 2 : 256));
+      table.pendingCapacity = cap;
+    }
+  }
+  table.pending[table.pendingCount++] = v;
 }
 
 Vertex* takeRecord() {
@@ -100,7 +148,7 @@ void grow() {
   for (uint32_t b = 0; b < oldCount; ++b) {
     for (Vertex* v = old[b]; v;) {
       Vertex* next = v->next;
-      Vertex** head = &table.buckets[bucketOf(vertexHash(v->p))];
+      Vertex** head = &table.buckets[bucketOf(v->hash)];
       v->next = *head;
       *head = v;
       v = next;
@@ -120,11 +168,17 @@ void lose(Vertex* v) {
   while (v && v->ref != kVertexPermanent && v->ref > 0) {
     if (--v->ref != 0) return;
     ++table.unreferenced;
+    addPending(v);
     v->mark = 0;
     Vertex* forward = v->forward;
     v->forward = nullptr;
     v = forward;
   }
+}
+
+// Exact comparison; the hash first, since most vertices a walk passes differ.
+bool samePoint(const Vertex* v, uint32_t hash, const double* p) {
+  return v->hash == hash && v->p[0] == p[0] && v->p[1] == p[1] && v->p[2] == p[2];
 }
 
 void normalise(double* p) {
@@ -160,15 +214,16 @@ Vertex* vertexIntern(double* p) {
   if (!p) return nullptr;
   ensureTable();
   normalise(p);
-  uint32_t b = bucketOf(vertexHash(p));
-  if (b == 0 && table.zero && vectEq3(p, table.zero->p)) {
+  const uint32_t hash = vertexHash(p);
+  uint32_t b = bucketOf(hash);
+  if (b == 0 && table.zero && samePoint(table.zero, hash, p)) {
     gain(table.zero);
     return table.zero;
   }
   Vertex* found = nullptr;
   Vertex** link = &table.buckets[b];
   while (Vertex* v = *link) {
-    if (vectEq3(v->p, p)) {
+    if (samePoint(v, hash, p)) {
       found = v;
       break;
     }
@@ -183,6 +238,8 @@ Vertex* vertexIntern(double* p) {
     found = takeRecord();
     *found = Vertex{};
     vectCopy3(p, found->p);
+    found->hash = hash;
+    found->state = kInChain;
     ++table.inUse;
     Vertex** head = &table.buckets[b];
     found->next = *head;
@@ -282,6 +339,7 @@ void vertexTableInit() {
 
 void vertexTableClose() {
   uFree(&table.buckets);
+  uFree(&table.pending);
   while (Block* b = table.blocks) {
     table.blocks = b->next;
     uFree(&b);

@@ -6,10 +6,13 @@
 #include <cstdint>
 
 struct Vertex {
+  // A chain walk reads these first: they lead, so that they share a cache line.
+  Vertex* next;   // bucket chain, or the free list
+  uint32_t hash;  // vertexHash(p), kept so that walks and growth need not redo it
+  uint8_t ref;    // slots holding it; 255 is permanent
+  uint8_t mark;   // bit 0: the constraint solver's mark
+  uint8_t state;  // the table's own bookkeeping
   double p[3];
-  uint8_t ref;   // slots holding it; 255 is permanent
-  uint8_t mark;  // bit 0: the constraint solver's mark
-  Vertex* next;  // bucket chain, or the free list
   Vertex* forward;  // a counted slot: what replaces this vertex during a solve
 };
 
