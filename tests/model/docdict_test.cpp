@@ -14,6 +14,8 @@
 #include "fe/string.h"
 #include "model/docdict.h"
 
+#include "model_testing.h"
+
 namespace {
 
 // The documents the seam knows, by id.
@@ -34,32 +36,6 @@ std::string valueOf(uint32_t doc, const std::string& k) {
   int32_t n;
   if (attrListGet(documents[doc], k.data(), static_cast<int32_t>(k.size()), &v, &n, nullptr)) return "<absent>";
   return std::string(v, static_cast<size_t>(n));
-}
-
-// The operand stack, bottom first, as text.
-std::vector<std::string> operands() {
-  std::vector<std::string> out;
-  for (int32_t d = feStackDepth(feOperandStack) - 1; d >= 0; --d) {
-    const FeObj* v = feStackPeek(feOperandStack, d);
-    if (feIs(v, FeType::String)) {
-      const char* s;
-      int32_t n;
-      feValString(v, &s, &n);
-      out.push_back("(" + std::string(s, static_cast<size_t>(n)) + ")");
-    } else if (feIs(v, FeType::Name)) {
-      const char* s;
-      int32_t n;
-      feValNameStr(v, &s, &n);
-      out.push_back("/" + std::string(s, static_cast<size_t>(n)));
-    } else if (feIs(v, FeType::Int)) {
-      out.push_back(std::to_string(v->i));
-    } else if (feIs(v, FeType::Bool)) {
-      out.push_back(v->i ? "true" : "false");
-    } else {
-      out.push_back("?");
-    }
-  }
-  return out;
 }
 
 class Docdict : public ::testing::Test {
@@ -91,7 +67,7 @@ class Docdict : public ::testing::Test {
 
 TEST_F(Docdict, GetAndPut) {
   EXPECT_EQ(run("dd /width get dd (title) get"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"(10)", "(Plan A)"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"(10)", "(Plan A)"}));
   EXPECT_EQ(run("dd /nope get"), FE_UNDEFINED);
   EXPECT_EQ(run("dd 5 get"), FE_TYPECHECK);
   EXPECT_EQ(run("dd /width (12) put dd /new /value put"), 0);
@@ -104,25 +80,25 @@ TEST_F(Docdict, GetAndPut) {
 
 TEST_F(Docdict, ForAllRunsOncePerKeyWithNameAndValue) {
   EXPECT_EQ(run("mark dd {} forall counttomark"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"?", "/width", "(10)", "/title", "(Plan A)", "/rev", "(3)", "6"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"?", "/width", "(10)", "/title", "(Plan A)", "/rev", "(3)", "6"}));
   // The procedure may change the list it walks.
   EXPECT_EQ(run("0 dd { pop dd exch (x) put 1 add } forall"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"3"}));
   EXPECT_EQ(valueOf(7, "rev"), "x");
 }
 
 TEST_F(Docdict, ExitAndStopEndAtTheMarker) {
   EXPECT_EQ(run("0 dd { pop pop 1 add exit } forall (after)"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"1", "(after)"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"1", "(after)"}));
   EXPECT_EQ(run("{ 0 dd { pop pop 1 add stop } forall (not here) } stopped (after)"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"1", "true", "(after)"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"1", "true", "(after)"}));
   // A loop around the forall is not left by an exit inside it.
   EXPECT_EQ(run("0 2 { dd { pop pop exit } forall 1 add } repeat"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"2"}));
   // An error inside the procedure ends the forall as a stop does.
   EXPECT_EQ(run("{ dd { pop pop 1 0 idiv } forall (not here) } stopped"), 0);
-  ASSERT_FALSE(operands().empty());
-  EXPECT_EQ(operands().back(), "true");
+  ASSERT_FALSE(modelOperands().empty());
+  EXPECT_EQ(modelOperands().back(), "true");
   EXPECT_EQ(run("(done)"), 0);
 }
 
@@ -132,7 +108,7 @@ TEST_F(Docdict, ADocumentThatIsGoneAnswersUndefined) {
   EXPECT_EQ(run("dd /width get"), FE_UNDEFINED);
   EXPECT_EQ(run("dd /width (1) put"), FE_UNDEFINED);
   EXPECT_EQ(run("0 dd { pop pop 1 add } forall"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"0"}));
   // Before documents exist at all.
   docdictSeamsReset();
   EXPECT_EQ(run("dd /width get"), FE_UNDEFINED);

@@ -15,27 +15,11 @@
 #include "model/tbl.h"
 #include "model/tblop.h"
 
+#include "model_testing.h"
+
 namespace {
 
 NamedTbl* layers;
-
-std::vector<std::string> operands() {
-  std::vector<std::string> out;
-  for (int32_t d = feStackDepth(feOperandStack) - 1; d >= 0; --d) {
-    const FeObj* v = feStackPeek(feOperandStack, d);
-    if (feIs(v, FeType::String)) {
-      const char* s;
-      int32_t n;
-      feValString(v, &s, &n);
-      out.push_back("(" + std::string(s, static_cast<size_t>(n)) + ")");
-    } else if (feIs(v, FeType::Int)) {
-      out.push_back(std::to_string(v->i));
-    } else {
-      out.push_back("?");
-    }
-  }
-  return out;
-}
 
 class TblOps : public ::testing::Test {
  protected:
@@ -70,20 +54,20 @@ TEST_F(TblOps, NumbersNamesAndLists) {
   for (const char* name : {"Solid", "Dash", ".hidden"}) tblAdd(fonts, name, static_cast<int32_t>(strlen(name)));
   // The create flag is the signature's constant 0: scripts only look up.
   EXPECT_EQ(run("(dash) tFontNumber (.HIDDEN) tFontNumber"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(run("(Dot) tFontNumber"), errNotFound);
   EXPECT_EQ(run("1 tFontName"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"(Dash)"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"(Dash)"}));
   EXPECT_EQ(run("9 tFontName"), errNotFound);
   tblReName(fonts, "Solid", 5, "", 0);
   EXPECT_EQ(run("tListFonts"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"()", "(Dash)"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"()", "(Dash)"}));
 }
 
 TEST_F(TblOps, ANullTableIsTheCurrentLayerTable) {
   tblAdd(layers, "Base", 4);
   EXPECT_EQ(run("(base) tLayerNumber (Layer^0) tLayerGenName"), 0);
-  EXPECT_EQ(operands(), (std::vector<std::string>{"0", "(Layer1)"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"0", "(Layer1)"}));
   EXPECT_EQ(layers->count, 1);
   layers = nullptr;
   EXPECT_EQ(run("(Base) tLayerNumber"), errNoTable);

@@ -315,8 +315,12 @@ TEST_F(Vertices, RandomStepsAgreeWithAMultiset) {
       Vertex* v = seen[key];
       ASSERT_EQ(v->ref, n < kVertexPermanent ? n : kVertexPermanent) << "step " << step;
     }
-    ASSERT_EQ(vertexStats().referenced, static_cast<int32_t>(counts.size()));
-    ASSERT_LE(vertexStats().inUse, vertexStats().pooled);
+    VertexStats st = vertexStats();
+    ASSERT_EQ(st.referenced, static_cast<int32_t>(counts.size()));
+    int32_t chained = 0;
+    for (int32_t b = 0; b < st.buckets; ++b) chained += vertexChainLength(b);
+    ASSERT_EQ(chained, st.inUse);
+    ASSERT_LE(st.inUse, st.pooled);
   }
   for (Vertex*& s : slots) vertexRelease(&s);
   EXPECT_EQ(vertexStats().referenced, 1);
