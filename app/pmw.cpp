@@ -6,11 +6,12 @@
 #include <deque>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/ini.h"
-#include "app/log.h"
-#include "app/message.h"
+#include "app/sysops.h"
 #include "app/tarvin.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/log.h"
+#include "base/message.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "fe/op.h"
@@ -20,7 +21,6 @@
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
 #include "platform/win/resource.h"
-#include "ui/sysops.h"
 
 namespace {
 

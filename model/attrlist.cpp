@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/errnames.h"
+#include "base/alloc.h"
+#include "base/errcodes.h"
 #include "fe/obj.h"
 
 // A list is one block: the header, entryCapacity 4-byte entries (the first

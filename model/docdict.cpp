@@ -1,7 +1,7 @@
 #include "model/docdict.h"
 
-#include "app/alloc.h"
-#include "app/log.h"
+#include "base/alloc.h"
+#include "base/log.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/exec.h"

@@ -1,6 +1,6 @@
 #include "model/event.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace {
 

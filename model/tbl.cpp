@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/errnames.h"
-#include "app/message.h"
-#include "app/strutil.h"
+#include "base/alloc.h"
+#include "base/errcodes.h"
+#include "base/message.h"
+#include "base/strutil.h"
 #include "fe/class.h"
 #include "model/strlist.h"
 

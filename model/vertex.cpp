@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/log.h"
+#include "base/alloc.h"
+#include "base/log.h"
 #include "fe/api.h"
 #include "model/vect.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/errnames.h"
+#include "base/errcodes.h"
 #include "fe/obj.h"
 #include "model/attrlist.h"
 

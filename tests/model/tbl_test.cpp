@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/errnames.h"
+#include "base/alloc.h"
+#include "base/errcodes.h"
 #include "fe/class.h"
 #include "model/tbl.h"
 

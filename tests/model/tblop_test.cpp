@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/errnames.h"
+#include "base/errcodes.h"
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/op.h"
