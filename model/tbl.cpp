@@ -18,7 +18,7 @@ namespace {
 
 NamedTbl* noLayerTbl() { return nullptr; }
 
-constexpr TblSeams kTblSeamsDefault{.curLayerTbl = noLayerTbl};
+constexpr TblSeams kStandIns{.curLayerTbl = noLayerTbl};
 
 NamedTbl* orLayers(NamedTbl* tbl) { return tbl ? tbl : tblSeams.curLayerTbl(); }
 
@@ -56,8 +56,8 @@ bool candidateFree(NamedTbl* tbl, const char* candidate) {
 
 }  // namespace
 
-TblSeams tblSeams = kTblSeamsDefault;
-void tblSeamsReset() { tblSeams = kTblSeamsDefault; }
+TblSeams tblSeams = kStandIns;
+void tblSeamsReset() { tblSeams = kStandIns; }
 
 NamedTbl* tblNew(int32_t maximum, int32_t entrySize) {
   NamedTbl* tbl = nullptr;
