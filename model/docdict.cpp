@@ -111,7 +111,7 @@ int forAll(DocDict* d, const FeObj* proc) {
   // The nested run may move the execution stack: the entry being executed
   // is found again by its place afterwards.
   int32_t current = -1;
-  if (feExecCurrent) current = static_cast<int32_t>(feExecCurrent - feStackEntries(feExecStack));
+  if (feExecCurrent == feStackEntries(feExecStack) + feExecStack->top) current = feExecStack->top;
   if (fePushCopy(&feExecStack, marker)) return FE_LIMITCHECK;
   const int32_t markerAt = feExecStack->top;
   ForAll f{d, proc, false};
