@@ -696,7 +696,8 @@ void grpClose() {
   uFree(&builder.stack);
   builder = Builder{};
   uiAChklFree(&groupChkl);
-  groupCls = 0;
+  // The class index stays: values the interpreter still holds free their
+  // groups when it closes, after this.
   keptGroup = nullptr;
   started = false;
 }

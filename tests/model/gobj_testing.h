@@ -119,7 +119,8 @@ inline int32_t tlineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intpt
     }
     case objmEval: {
       auto* e = reinterpret_cast<ObjEvalBlock*>(a);
-      vectExtrapolate3(e->t, t->p0, t->p1, e->out);
+      double d[3];
+      vectExtrapolate3(e->t, t->p0, vectSub3(t->p1, t->p0, d), e->out);
       return 0;
     }
     case objmEnvelope: {
@@ -199,6 +200,8 @@ class ObjectModel : public ::testing::Test {
     ASSERT_EQ(feInitFresh(), 0);
     objInit();
     defineClasses();
+    // The first enumerator starts the group module, as the spatial index's does.
+    ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
   }
   void TearDown() override {
     if (feOperandStack) feStackClear(feOperandStack);
