@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -40,8 +41,27 @@
 
 namespace {
 
-IoFormatFn gFormats[256];
-IoSegmentFn gSegments[kIoSegments];
+int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args);
+int32_t formatLayer(IOStream* s, int32_t count, IoArgs& args);
+int32_t segmentClassNames(IOStream* s, int32_t op);
+int32_t segmentLongLengths(IOStream* s, int32_t op);
+
+// The engine's own entries; modules add theirs at start-up.
+struct FormatTable {
+  IoFormatFn fn[256] = {};
+  constexpr FormatTable() {
+    fn[static_cast<uint8_t>('V')] = formatVertex;
+    fn[static_cast<uint8_t>('L')] = formatLayer;
+  }
+};
+constexpr FormatTable kBuiltinFormats;
+// In table order: segments 6, 4, 3, 2, 5, 1.
+constexpr std::array<IoSegmentFn, kIoSegments> kBuiltinSegments = {nullptr, nullptr, nullptr, nullptr,
+                                                                   segmentLongLengths, segmentClassNames};
+
+FormatTable gFormatTable = kBuiltinFormats;
+IoFormatFn* const gFormats = gFormatTable.fn;
+std::array<IoSegmentFn, kIoSegments> gSegments = kBuiltinSegments;
 IOStream* gCurrent;
 IoReadStats gStats;
 
@@ -84,10 +104,16 @@ void putBe32(uint8_t* p, uint32_t v) {
 
 void recordWrite(IOStream* s, const uint8_t* p, int32_t n);
 
-void putBytes(IOStream* s, const uint8_t* p, int32_t n) {
+inline void putBytes(IOStream* s, const uint8_t* p, int32_t n) {
   if (!s->output || n <= 0) return;
   if (s->depth > 0) {
-    recordWrite(s, p, n);
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    if (f.used + n <= static_cast<int32_t>(f.buffer.size())) {
+      std::memcpy(f.buffer.data() + f.used, p, static_cast<size_t>(n));
+      f.used += n;
+    } else {
+      recordWrite(s, p, n);
+    }
     return;
   }
   fwrite_unlocked(p, 1, static_cast<size_t>(n), s->file);
@@ -771,16 +797,9 @@ const IoArg* IoArgs::take(IoArg::Kind kind) { return nextArg(*this, bit(kind)); 
 
 // ---- Tables -------------------------------------------------------------
 
-void ioEngineInit() {
-  gFormats[static_cast<uint8_t>('V')] = formatVertex;
-  gFormats[static_cast<uint8_t>('L')] = formatLayer;
-  ioDefSegment(5, segmentLongLengths);
-  ioDefSegment(1, segmentClassNames);
-}
-
-void ioEngineClose() {
-  for (IoFormatFn& fn : gFormats) fn = nullptr;
-  for (IoSegmentFn& fn : gSegments) fn = nullptr;
+void ioTablesReset() {
+  gFormatTable = kBuiltinFormats;
+  gSegments = kBuiltinSegments;
 }
 
 void ioDefFormat(char c, IoFormatFn fn) {

@@ -163,10 +163,9 @@ struct IoSeams {
 extern IoSeams ioSeams;
 void ioSeamsReset();
 
-// Registers the built-in field formats 'V' and 'L' and segments 1 and 5.
-void ioEngineInit();
-// Clears the format and segment tables (tests; shutdown).
-void ioEngineClose();
+// Back to the engine's own formats ('V', 'L') and segments (1, 5), as at
+// start-up (tests).
+void ioTablesReset();
 
 // Opens a stream. Unless the path is null or empty, the stream is in *out
 // before anything can fail. Failures go through ioAbort: with an exit they

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -101,11 +102,10 @@ class Stream : public ::testing::Test {
       return 1;
     };
     vertexTableInit();
-    ioEngineInit();
     registerClasses();
   }
   void TearDown() override {
-    ioEngineClose();
+    ioTablesReset();
     ioSeamsReset();
     vertexTableClose();
     uLogConsoleSink = nullptr;
@@ -507,6 +507,54 @@ TEST_F(Stream, NamedAttributesRoundTripAndBadListsAreDropped) {
   attrListFree(&list);
 }
 
+TEST_F(Stream, WithOutputOffWritesCountButProduceNothing) {
+  int32_t v = 1000;
+  char* text = nullptr;
+  strMake("abc", 3, &text);
+  Bytes got = encode([&](IOStream* s) {
+    s->output = 0;
+    EXPECT_EQ(ioFormat(s, "i S", &v, &text), 6);
+    s->output = 1;
+    ioFormat(s, "i", &v);
+  });
+  EXPECT_EQ(got, hex("43 E8"));
+  strFree(&text);
+}
+
+IOStream* otherStream;
+
+// Writes each element to another stream between reads of its own.
+int32_t copyFormat(IOStream* s, int32_t count, IoArgs& args) {
+  const IoArg* a = args.take(IoArg::Kind::I32);
+  if (!a) return -1;
+  int32_t* out = static_cast<int32_t*>(a->p);
+  for (int32_t i = 0; i < count; ++i) {
+    getlong(&out[i]);
+    ioFormat(otherStream, "i", &out[i]);
+    int32_t twice = 2 * out[i];
+    ioFormat(otherStream, "i", &twice);
+    getlong(&out[i]);  // from `s` again, not from the other stream
+  }
+  (void)s;
+  return count;
+}
+
+TEST_F(Stream, ReentryOnAnotherStreamKeepsTheCurrentOne) {
+  ioDefFormat('K', copyFormat);
+  int32_t pairs[4] = {5, 6, 7, 8};
+  Bytes source = encode([&](IOStream* s) { ioFormat(s, "4i", pairs); });
+  std::string copy = path("copy.kx6");
+  int32_t back[2] = {};
+  EXPECT_EQ(write(copy, [&](IOStream* w) {
+              otherStream = w;
+              decode(source, [&](IOStream* s) { ioFormat(s, "2K", back); });
+            }),
+            0);
+  EXPECT_EQ(back[0], 6);
+  EXPECT_EQ(back[1], 8);
+  EXPECT_EQ(dataOf(copy), hex("05 0A 07 0E"));
+}
+
 // ---- Layout -------------------------------------------------------------
 
 TEST_F(Stream, AnEmptyStreamHoldsTheEndMarkerAndSixSegments) {
@@ -905,6 +953,52 @@ TEST_F(CorruptInput, TruncationAtEveryByteAndFlippedBytes) {
       readBytes(b, &objects);  // any code, but no crash, hang or runaway allocation
     }
   }
+}
+
+TEST_F(CorruptInput, OldClassNamesAndTheLinearDimensionCap) {
+  uint16_t balloon = objClassDefD("balloon", 0, tpointMethod);
+  uint16_t ldimen = objClassDefD("ldimen", 0, tpointMethod);
+  Bytes b = craft({});
+  Bytes table = hex("02 06");
+  for (char c : std::string("ballon")) table.push_back(static_cast<uint8_t>(c));
+  table.insert(table.end(), {0x03, 0x06});
+  for (char c : std::string("ldimen")) table.push_back(static_cast<uint8_t>(c));
+  table.push_back(0x06);
+  replaceSegment(b, 1, table);
+  struct Case {
+    const char* name;
+    uint16_t ldimenRevision;
+  } cases[] = {{"plan.kx6", 6}, {"plan.kxm", 4}, {"PLAN.KXM", 4}};
+  for (const Case& c : cases) {
+    std::string target = path(c.name);
+    putFile(target, b);
+    IOStream* s = nullptr;
+    ASSERT_EQ(ioOpen(&s, target.c_str(), static_cast<int32_t>(target.size()), kIoRead, 0, nullptr), 0);
+    EXPECT_EQ(ioClassVersion(s, balloon, 0), 3) << c.name;
+    EXPECT_EQ(ioClassVersion(s, ldimen, 0), c.ldimenRevision) << c.name;
+    EXPECT_EQ(s->classes.size(), 2u);
+    ioClose(s);
+  }
+  EXPECT_TRUE(pt::transcript().empty());
+}
+
+TEST_F(CorruptInput, ReadingFailuresShowTenBoxesThenOnlyLog) {
+  Bytes data;
+  for (int i = 0; i < 12; ++i) data.insert(data.end(), {0x01, 0x01, 0x20});  // a group of 32 members
+  int64_t before = ioReadStats().failures;
+  int32_t objects = 0;
+  EXPECT_EQ(readBytes(craft(data), &objects), 0);
+  EXPECT_EQ(objects, 0);
+  EXPECT_EQ(ioReadStats().failures, before + 12);
+  size_t boxes = static_cast<size_t>(std::clamp<int64_t>(10 - before, 0, 12));
+  EXPECT_EQ(pt::transcript().size(), boxes);
+  if (boxes) {
+    EXPECT_EQ(pt::transcript()[0].text, "Error reading object of type tgroup");
+  }
+  size_t logLines = 0;
+  for (size_t at = 0; (at = logged.find("Error reading object of type tgroup\n", at)) != std::string::npos; ++at)
+    ++logLines;
+  EXPECT_EQ(logLines, 12 - boxes);
 }
 
 // ---- Replacing the target -----------------------------------------------
