@@ -54,6 +54,10 @@ void attrListFree(AttrList** slot);
 // Bytes of the block.
 int32_t attrListBlockSize(const AttrList* list);
 
+// A stored list is its header (0, 0, the count and textUsed; all 0 for a
+// null list) followed by each entry's key and value in order (attrListEntry);
+// entry flags are not stored.
+//
 // Reading a stored list: the header's fields, then each stored entry, then
 // the end. The slot gets the list only when every entry agreed with the
 // header; an oversized or inconsistent list is read to its end and dropped.

@@ -23,7 +23,7 @@ struct DocDict {
 using AttrNameFn = int (*)(const FeObj* name, void* data);
 
 AttrList** noDocument(uint32_t) { return nullptr; }
-constexpr DocdictSeams kDocdictSeamsDefault{.params = noDocument};
+constexpr DocdictSeams kStandIns{.params = noDocument};
 
 uint16_t docdictCls;
 
@@ -51,8 +51,9 @@ int attrPut(DocDict* d, const FeObj* key, const FeObj* value) {
 }
 
 // Entry by entry, the list fetched again each time: the function may run
-// script that changes it.
+// script that changes it, or closes the document.
 int enumAttrs(DocDict* d, AttrNameFn fn, void* data) {
+  if (!paramsOf(d)) return FE_UNDEFINED;
   for (int32_t i = 0;; ++i) {
     AttrList** list = paramsOf(d);
     const char* key;
@@ -103,13 +104,14 @@ int forAllOne(const FeObj* name, void* data) {
 // which exit and stop end; a stop is then passed on.
 int forAll(DocDict* d, const FeObj* proc) {
   if (!proc || !feIsExec(proc)) return FE_TYPECHECK;
+  if (!paramsOf(d)) return FE_UNDEFINED;
   if (!feExecStack) return FE_UNIMPLEMENTED;
   static FeObj ddLoop;
   const FeObj* marker = feLazyMarker<ddLoopRun>(&ddLoop, "@ddloop", FE_LOOP | FE_STOPPED);
   // The nested run may move the execution stack: the entry being executed
   // is found again by its place afterwards.
   int32_t current = -1;
-  if (feExecCurrent) current = static_cast<int32_t>(feExecCurrent - feStackEntries(feExecStack));
+  if (feExecCurrent == feStackEntries(feExecStack) + feExecStack->top) current = feExecStack->top;
   if (fePushCopy(&feExecStack, marker)) return FE_LIMITCHECK;
   const int32_t markerAt = feExecStack->top;
   ForAll f{d, proc, false};
@@ -149,8 +151,8 @@ int32_t docdictMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) 
 
 }  // namespace
 
-DocdictSeams docdictSeams = kDocdictSeamsDefault;
-void docdictSeamsReset() { docdictSeams = kDocdictSeamsDefault; }
+DocdictSeams docdictSeams = kStandIns;
+void docdictSeamsReset() { docdictSeams = kStandIns; }
 
 void docdictInit() { docdictCls = objClassDefD("docdict", 0, docdictMethod); }
 

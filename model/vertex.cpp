@@ -224,6 +224,11 @@ Vertex* vertexIntern(double* p) {
   Vertex** link = &table.buckets[b];
   while (Vertex* v = *link) {
     if (samePoint(v, hash, p)) {
+      // To the front: points are often interned again soon after (the
+      // shared end of the next segment).
+      *link = v->next;
+      v->next = table.buckets[b];
+      table.buckets[b] = v;
       found = v;
       break;
     }

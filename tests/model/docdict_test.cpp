@@ -10,6 +10,7 @@
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/name.h"
+#include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
 #include "model/docdict.h"
@@ -107,11 +108,22 @@ TEST_F(Docdict, ADocumentThatIsGoneAnswersUndefined) {
   documents.erase(7);
   EXPECT_EQ(run("dd /width get"), FE_UNDEFINED);
   EXPECT_EQ(run("dd /width (1) put"), FE_UNDEFINED);
-  EXPECT_EQ(run("0 dd { pop pop 1 add } forall"), 0);
-  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(run("dd { pop pop } forall"), FE_UNDEFINED);
   // Before documents exist at all.
   docdictSeamsReset();
   EXPECT_EQ(run("dd /width get"), FE_UNDEFINED);
+}
+
+int closeDocument() {
+  attrListFree(&documents[7]);
+  documents.erase(7);
+  return 0;
+}
+
+TEST_F(Docdict, ADocumentClosedDuringForAllEndsIt) {
+  ASSERT_EQ(feInstallOpDS<closeDocument>("tCloseDocument", ""), 0);
+  EXPECT_EQ(run("0 dd { pop pop 1 add tCloseDocument } forall (after)"), 0);
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"1", "(after)"}));
 }
 
 TEST_F(Docdict, MessagesSentDirectly) {
