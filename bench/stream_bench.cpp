@@ -138,11 +138,6 @@ void fillElements(int32_t count, T value) {
   ioClose(s);
 }
 
-struct Sink {
-  double d[1024];
-  int32_t l[1024];
-};
-
 void BM_PutDouble(benchmark::State& state) {
   setUp();
   IOStream* s = open(kIoWrite | kIoRaw);
@@ -166,32 +161,20 @@ BENCHMARK(BM_PutLong);
 
 constexpr int32_t kElements = 1 << 20;
 
-void BM_GetDouble(benchmark::State& state) {
+template <class T, int32_t (*get)(T*)>
+void BM_Get(benchmark::State& state) {
   setUp();
-  fillElements<double>(kElements, 0.1);
-  ioDefFormat('Q', readMany<double, getdouble>);
-  static Sink sink;
+  fillElements<T>(kElements, T(1000) + T(0.1));
+  ioDefFormat('Q', readMany<T, get>);
+  static T sink[1024];
   for (auto _ : state) {
     IOStream* s = open(kIoRead | kIoRaw);
-    benchmark::DoNotOptimize(ioFormat(s, "*Q", kElements, static_cast<void*>(sink.d)));
+    benchmark::DoNotOptimize(ioFormat(s, "*Q", kElements, static_cast<void*>(sink)));
     ioClose(s);
   }
   state.SetItemsProcessed(state.iterations() * kElements);
 }
-BENCHMARK(BM_GetDouble)->Unit(benchmark::kMillisecond);
-
-void BM_GetLong(benchmark::State& state) {
-  setUp();
-  fillElements<int32_t>(kElements, 1000);
-  ioDefFormat('Q', readMany<int32_t, getlong>);
-  static Sink sink;
-  for (auto _ : state) {
-    IOStream* s = open(kIoRead | kIoRaw);
-    benchmark::DoNotOptimize(ioFormat(s, "*Q", kElements, static_cast<void*>(sink.l)));
-    ioClose(s);
-  }
-  state.SetItemsProcessed(state.iterations() * kElements);
-}
-BENCHMARK(BM_GetLong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Get<double, getdouble>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Get<int32_t, getlong>)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -37,14 +37,19 @@ inline void dropObj(void* obj) {
   if (obj && static_cast<ObjHeader*>(obj)->ref == 0) objMeth(static_cast<ObjHeader*>(obj)->cls, objmFree, obj);
 }
 
+// Message objmNew: `rec` points at the class id, `slot` at the result.
+template <class T>
+int32_t newRecord(void* rec, intptr_t slot) {
+  auto* made = static_cast<T*>(std::calloc(1, sizeof(T)));
+  made->h.cls = *static_cast<uint16_t*>(rec);
+  *reinterpret_cast<void**>(slot) = made;
+  return 0;
+}
+
 inline int32_t tpointMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) {
   switch (msg) {
-    case objmNew: {
-      auto* p = static_cast<TPoint*>(std::calloc(1, sizeof(TPoint)));
-      p->h.cls = *static_cast<uint16_t*>(rec);
-      *reinterpret_cast<void**>(a) = p;
-      return 0;
-    }
+    case objmNew:
+      return newRecord<TPoint>(rec, a);
     case objmFree: {
       auto* p = static_cast<TPoint*>(rec);
       strFree(&p->name);
@@ -70,12 +75,8 @@ inline int32_t tpointMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intp
 
 inline int32_t tgroupMethod(void* rec, int32_t msg, intptr_t a, intptr_t, intptr_t) {
   switch (msg) {
-    case objmNew: {
-      auto* g = static_cast<TGroup*>(std::calloc(1, sizeof(TGroup)));
-      g->h.cls = *static_cast<uint16_t*>(rec);
-      *reinterpret_cast<void**>(a) = g;
-      return 0;
-    }
+    case objmNew:
+      return newRecord<TGroup>(rec, a);
     case objmFree: {
       auto* g = static_cast<TGroup*>(rec);
       for (int32_t i = 0; i < g->count; ++i) {

@@ -833,104 +833,63 @@ Bytes nested(int depth) {
   return record;
 }
 
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST_F(CorruptInput, EachFaultGivesItsCode) {
+  Bytes classes2049 = varint(2049);
+  for (int i = 0; i < 2049; ++i) classes2049 = classes2049 + hex("01 61 00");
   struct Case {
     const char* name;
-    std::function<Bytes(CorruptInput*)> file;
+    Bytes data;     // the object data
+    int segment;    // when not 0, this segment is replaced by `contents`
+    Bytes contents;
     int32_t code;
   } cases[] = {
-      {"negative record length", [](CorruptInput* t) { return t->craft(hex("00 FF")); }, errBadData},
-      {"length past the end", [](CorruptInput* t) { return t->craft(hex("00 5F FF FF")); }, errBadData},
-      {"long number beyond the count", [](CorruptInput* t) { return t->craft(hex("00 60 10 00 05")); }, errBadData},
-      {"negative long number", [](CorruptInput* t) { return t->craft(hex("00 8F 80 10 00 01")); }, errBadData},
-      {"string count beyond the file", [](CorruptInput* t) { return t->craft(hex("00 07 00 00 00 5F FF FF 00")); },
-       errBadData},
-      {"characters count beyond the file",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         replaceSegment(b, 1, hex("01 5F FF FF"));
-         return b;
-       },
-       errBadData},
-      {"negative string count reads as null", [](CorruptInput* t) { return t->craft(hex("00 0E 00 00 00 FF 00 00 00 00 00 00 00 00 00 00")); },
-       0},
-      {"nesting of 64 records", [](CorruptInput* t) { return t->craft(nested(64)); }, 0},
-      {"nesting of 65 records", [](CorruptInput* t) { return t->craft(nested(65)); }, errBadData},
-      {"class count above 2048",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         Bytes table = varint(2049);
-         for (int i = 0; i < 2049; ++i) table.insert(table.end(), {0x01, 'a', 0x00});
-         replaceSegment(b, 1, table);
-         return b;
-       },
-       errBadData},
-      {"class count beyond the bytes left",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         replaceSegment(b, 1, varint(2000));
-         return b;
-       },
-       errBadData},
-      {"negative class count",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         replaceSegment(b, 1, hex("FF"));
-         return b;
-       },
-       errBadData},
-      {"256-character class name",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         Bytes table = hex("01 41 00");
-         table.insert(table.end(), 256, 'x');
-         table.push_back(0x00);
-         replaceSegment(b, 1, table);
-         return b;
-       },
-       0},
-      {"long lengths count beyond the file",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         replaceSegment(b, 5, hex("00 5F FF FF"));
-         return b;
-       },
-       errBadData},
-      {"negative long length",
-       [](CorruptInput* t) {
-         Bytes b = t->craft(hex("00 60 10 00 01 00"));
-         replaceSegment(b, 5, hex("00 02 00 FF"));
-         return b;
-       },
-       errBadData},
-      {"segment past the end",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         setBe32(b, 20, static_cast<uint32_t>(b.size() + 1));
-         return b;
-       },
-       errFileTruncated},
-      {"bad magic",
-       [](CorruptInput* t) {
-         Bytes b = t->craft(Bytes(200, 0));  // long enough to hold a prefixed header
-         b[1] = 0x12;
-         return b;
-       },
-       errBadMagicNumber},
-      {"version 7",
-       [](CorruptInput* t) {
-         Bytes b = t->craft({});
-         b[7] = 7;
-         return b;
-       },
-       errBadVersion},
-      {"shorter than a header", [](CorruptInput*) { return hex("00 AB CD E0 00 00 00 06"); }, errCannotReadFile},
+      {"negative record length", hex("00 FF"), 0, {}, errBadData},
+      {"length past the end", hex("00 5F FF FF"), 0, {}, errBadData},
+      {"long number beyond the count", hex("00 60 10 00 05"), 0, {}, errBadData},
+      {"negative long number", hex("00 8F 80 10 00 01"), 0, {}, errBadData},
+      {"string count beyond the file", hex("00 07 00 00 00 5F FF FF 00"), 0, {}, errBadData},
+      {"negative string count reads as null", hex("00 0E 00 00 00 FF 00 00 00 00 00 00 00 00 00 00"), 0, {}, 0},
+      {"nesting of 64 records", nested(64), 0, {}, 0},
+      {"nesting of 65 records", nested(65), 0, {}, errBadData},
+      {"characters count beyond the file", {}, 1, hex("01 5F FF FF"), errBadData},
+      {"class count above 2048", {}, 1, classes2049, errBadData},
+      {"class count beyond the bytes left", {}, 1, varint(2000), errBadData},
+      {"negative class count", {}, 1, hex("FF"), errBadData},
+      {"256-character class name", {}, 1, hex("01 41 00") + Bytes(256, 'x') + hex("00"), 0},
+      {"long lengths count beyond the file", {}, 5, hex("00 5F FF FF"), errBadData},
+      {"negative long length", hex("00 60 10 00 01 00"), 5, hex("00 02 00 FF"), errBadData},
   };
   for (const Case& c : cases) {
+    Bytes b = craft(c.data);
+    if (c.segment) replaceSegment(b, c.segment, c.contents);
     int32_t objects = 0;
-    EXPECT_EQ(readBytes(c.file(this), &objects), c.code) << c.name;
+    EXPECT_EQ(readBytes(b, &objects), c.code) << c.name;
+  }
+
+  struct HeaderCase {
+    const char* name;
+    size_t at;
+    uint8_t value;
+    int32_t code;
+  } headerCases[] = {
+      {"bad magic", 1, 0x12, errBadMagicNumber},
+      {"version 7", 7, 7, errBadVersion},
+      {"segment 3 past the end", 20, 0x7F, errFileTruncated},
+  };
+  Bytes good = craft(Bytes(200, 0));  // long enough to hold a prefixed header
+  for (const HeaderCase& c : headerCases) {
+    Bytes b = good;
+    b[c.at] = c.value;
+    int32_t objects = 0;
+    EXPECT_EQ(readBytes(b, &objects), c.code) << c.name;
   }
   int32_t objects = 0;
+  EXPECT_EQ(readBytes(hex("00 AB CD E0 00 00 00 06"), &objects), errCannotReadFile);
   std::string missing = path("missing.kx6");
   EXPECT_EQ(readAll(missing.c_str(), &objects), errCannotOpenFile);
 }
