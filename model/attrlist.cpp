@@ -74,6 +74,7 @@ void attrListFree(AttrList** slot) { uFree(slot); }
 
 int attrListFind(const AttrList* list, const char* key, int32_t keyLength, int32_t* index, int32_t* textOffset) {
   if (!list) return kAttrNoList;
+  if (!key && keyLength > 0) return kAttrAbsent;
   const AttrEntry* e = entriesOf(list);
   const char* text = textOf(list);
   int32_t at = 0;

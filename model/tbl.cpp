@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/alloc.h"
 #include "base/errcodes.h"
@@ -29,10 +30,6 @@ TblEntryHead* head(NamedTbl* tbl, int32_t n) {
 const char* nameOf(NamedTbl* tbl, int32_t n) {
   const char* s = head(tbl, n)->name;
   return s ? s : "";
-}
-
-bool sameName(const char* entry, const char* name, int32_t length) {
-  return static_cast<int32_t>(std::strlen(entry)) == length && alphancmp(entry, name, length) == 0;
 }
 
 void stripMarkers(const char** name, int32_t* length) {
@@ -91,7 +88,7 @@ int tblName2Num(NamedTbl* tbl, const char* name, int32_t length, int32_t create,
   for (int32_t n = 0; n < tbl->count; ++n) {
     const char* s = nameOf(tbl, n);
     if (!*s) lastFree = n;
-    else if (sameName(s, name, length)) {
+    else if (alphaEq(s, std::string_view(name, static_cast<size_t>(length)))) {
       if (out) *out = n;
       return 0;
     }
@@ -119,7 +116,9 @@ int tblReName(NamedTbl* tbl, const char* oldName, int32_t oldLength, const char*
   if (!tbl) return errNoTable;
   if (!newName || newLength < 0) newLength = 0;
   if (newLength != 0 && tblName2Num(tbl, newName, newLength, 0, nullptr) != errNotFound) {
-    bool itself = oldLength == newLength && oldName && alphancmp(oldName, newName, newLength) == 0;
+    bool itself = oldName && oldLength >= 0 &&
+                  alphaEq(std::string_view(oldName, static_cast<size_t>(oldLength)),
+                          std::string_view(newName, static_cast<size_t>(newLength)));
     if (!itself) return errNameExists;
   }
   int32_t n = 0;
