@@ -17,9 +17,8 @@
 #include "fe/stack.h"
 #include "model/achkl.h"
 #include "model/damage.h"
+#include "model/stream.h"
 #include "model/viewseams.h"
-
-void (*grpDefineFormat)() = [] {};
 
 namespace {
 
@@ -403,6 +402,68 @@ int32_t groupMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
   }
 }
 
+// --- The group field of document records ('G') ---------------------------------------
+
+// Ends a build that a stream abort left open, dropping what it held.
+struct OpenBuild {
+  bool open = true;
+  Group* end() {
+    open = false;
+    return grpEnd();
+  }
+  ~OpenBuild() {
+    if (open) grpFree(grpEnd());
+  }
+};
+
+int32_t writeGroup(IOStream* s, Group* g) {
+  int32_t n = CountGroup(g);
+  int32_t bytes = ioFormat(s, "i", &n);
+  grpForEach(g, [&](GObj* m) {
+    bytes += objWrite(m, s);
+    return 0;
+  });
+  return bytes;
+}
+
+int32_t readGroup(IOStream* s, Group** slot) {
+  int32_t n = 0;
+  int32_t bytes = ioFormat(s, "i", &n);
+  // Every member takes two bytes at least.
+  if (bytes < 0 || n < 0 || n > (s->size - s->pos) / 2) {
+    ioAbort(s, errBadData, "SFile has been corrupted. Cannot read.", nullptr);
+    return -1;
+  }
+  objDeRef(slot);
+  grpBegin();
+  OpenBuild build;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t end = 0;
+    void* obj = nullptr;
+    const int32_t r = objRead(s, &end, &obj);
+    if (end < 0) break;
+    if (!obj) continue;  // an unreadable object adds nothing
+    grpAdd(static_cast<GObj*>(obj));
+    if (r > 0) bytes += r;
+  }
+  *slot = build.end();
+  objRef(*slot);
+  return bytes;
+}
+
+int32_t formatGroup(IOStream* s, int32_t count, IoArgs& args) {
+  const IoArg* a = args.take(IoArg::Kind::Ptr);
+  if (!a) return -1;
+  auto** slots = static_cast<Group**>(a->p);
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = ioReading(s) ? readGroup(s, slots + i) : writeGroup(s, slots[i]);
+    if (r < 0) return r;
+    bytes += r;
+  }
+  return bytes;
+}
+
 // --- Named enumerators ---------------------------------------------------------------
 
 constexpr int32_t kEnumBuckets = 32;
@@ -436,7 +497,7 @@ void freeEnumerators() {
 // enumerator table, the class and the built-ins, in this order.
 void grpStart() {
   started = true;
-  grpDefineFormat();
+  ioDefFormat('G', formatGroup);
   static constexpr AChklDef kGroupChkl[] = {{kIdLocked, "locked", "B"}, {0, nullptr, nullptr}};
   uiDefAChkl(&groupChkl, kGroupChkl);
   freeEnumerators();

@@ -66,10 +66,10 @@ int grpEnum(const char* name, int32_t length, GrpEnumCb cb, void* data);
 int grpDefEnum(const char* name, GrpEnumFn fn, int32_t value);
 int opGroup(const char* name, Group** out);
 
-// The group field of document records (format character 'G'), defined by
-// the group module's start through this hook until the stream engine is
-// there to take it.
-extern void (*grpDefineFormat)();
+// The group module's start also defines the group field of document
+// records, format character 'G': a pointer to n group slots; each is written
+// as its member count and the members' records, and read into a new group
+// (the slot's old group released, the new one referenced).
 
 // Forgets the module (enumerators, builder, class) so that the next
 // grpDefEnum starts it again; the close chain runs it.
