@@ -122,11 +122,16 @@ struct Marks {
   }
 };
 
+// Marks the members of a that are not in b.
+void markOutside(Marks* marks, const Group* a, const Group* b) {
+  marks->setAll(a);
+  marks->clearAll(b);
+}
+
 int setDifference(void* a, void* b, void** out) {
   auto* ga = static_cast<Group*>(a);
   Marks marks;
-  marks.setAll(ga);
-  marks.clearAll(static_cast<Group*>(b));
+  markOutside(&marks, ga, static_cast<Group*>(b));
   grpBegin();
   grpForEach(ga, [&](GObj* m) {
     if (marks.test(m)) {
@@ -165,8 +170,7 @@ int setUnion(void* a, void* b, void** out) {
 int setIntersection(void* a, void* b, void** out) {
   auto* ga = static_cast<Group*>(a);
   Marks marks;
-  marks.setAll(ga);
-  marks.clearAll(static_cast<Group*>(b));
+  markOutside(&marks, ga, static_cast<Group*>(b));
   grpBegin();
   grpForEach(ga, [&](GObj* m) {
     if (!marks.test(m)) grpAdd(m);

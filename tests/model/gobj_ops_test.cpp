@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "fe/op.h"
+#include "model/ctm.h"
 #include "gobj_testing.h"
 #include "model_testing.h"
 #include "platform/testing.h"
@@ -470,6 +471,131 @@ TEST_F(Envelope, ATurnedInstanceMapsAllEightCornersOfItsSymbol) {
   feStackClear(feOperandStack);
   objDeRef(&g);
   for (GObj* member : record.members) objFree(member);
+}
+
+}  // namespace
+
+namespace {
+
+// The info palette's fields as the seam received them.
+std::vector<std::string> fields;
+
+TEST_F(GobjOps, InfoFieldsInTheirOrderWithTheirEditFlags) {
+  fields.clear();
+  objSeams.infoAddChoice = [](const char* n, int32_t index, char type, int32_t edit, const char* choices) {
+    fields.push_back(std::string(n) + " " + std::to_string(index) + " " + type + " " + std::to_string(edit) + " " +
+                     choices);
+  };
+  objSeams.infoAddChoiceMore = [](const char* n, int32_t index, char type, int32_t edit, const char* choices,
+                                  int32_t more) {
+    fields.push_back(std::string(n) + " " + std::to_string(index) + " " + type + " " + std::to_string(edit) + " " +
+                     choices + " more " + std::to_string(more));
+  };
+  objSeams.infoAddText = [](const char* n, const char* text, int32_t length, int32_t edit) {
+    fields.push_back(std::string(n) + " " + std::string(text, static_cast<size_t>(length)) + " " +
+                     std::to_string(edit));
+  };
+  objSeams.layerNames = [] { return "work;base;annotations"; };
+  objSeams.strListSort = [](char* list) {
+    std::string sorted = "annotations;base;work";
+    std::copy(sorted.begin(), sorted.end(), list);
+  };
+  objSeams.layerIdToName = [](int32_t layer) { return layer == 1 ? "base" : "nothing"; };
+  objSeams.colorNames = [] { return "black;red"; };
+  objSeams.colorPosition = [](int32_t id) { return id == -2 ? int32_t{-2} : id == -1 ? int32_t{-1} : id; };
+  objSeams.lineFontNames = [] { return "solid;dashed"; };
+  objSeams.penNames = [] { return "thin;thick"; };
+  GObj* o = line(0, 0, 1, 1);
+  o->layer = 1;
+  o->color = 1;
+  o->style = (3 << 5) | 1;
+  o->flags = kGobjCtlPtsShown;
+  attrListPut(&o->attrs, "part", 4, "bolt", 4);
+  attrListPut(&o->attrs, ".hidden", 7, "x", 1);
+  attrListPut(&o->attrs, "fixed", 5, "y", 1);
+  attrListSetFlags(&o->attrs, "fixed", 5, kAttrReadOnly, 1);
+  objInfoFields(o, 0x7F);
+  EXPECT_EQ(fields, (std::vector<std::string>{
+                        "locked 0 B 2 unlocked;locked",
+                        "layer 1 S 1 annotations;base;work",
+                        "color 1 S 1 black;red more -1",
+                        "pattern 1 S 1 solid;dashed",
+                        "weight 3 I 1 thin;thick",
+                        "control-pts 1 B 1 hidden;visible",
+                        "@part bolt 1",
+                        "@fixed y 0",
+                    }));
+  // Locked: everything read-only but the locked field; the colour rules.
+  fields.clear();
+  o->flags = kGobjLocked;
+  o->layer = 9;
+  for (auto [color, want] : {std::pair{254, -254}, {255, 255}}) {
+    o->color = static_cast<uint8_t>(color);
+    fields.clear();
+    objInfoFields(o, 0x0E);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0], "locked 1 B 2 unlocked;locked");
+    EXPECT_EQ(fields[1], "layer 3 S 0 annotations;base;work");  // no layer of that name: the count
+    EXPECT_EQ(fields[2], "color " + std::to_string(want) + " S 0 black;red more -1");
+  }
+  objFree(o);
+}
+
+TEST_F(GobjOps, SelectionPenAndColourLock) {
+  static int32_t raw;
+  raw = -1;
+  viewSeams.gxColorRaw = [](int32_t c) { raw = c; };
+  objSeams.selByColor = [] { return true; };
+  EXPECT_EQ(objSelectPen(), -1);  // no drawing record
+  objSeams.selectionColor = [](int32_t* c) { return *c = 12, true; };
+  EXPECT_EQ(objSelectPen(), 0);
+  EXPECT_EQ(raw, 12);
+  raw = -1;
+  EXPECT_EQ(objColorLock(1), 0);
+  EXPECT_EQ(objSelectPen(), 0);
+  EXPECT_EQ(raw, -1);  // locked: nothing set
+  EXPECT_EQ(objColorLock(-1), 1);
+  viewSeams.objectColors = [] { return true; };
+  EXPECT_EQ(objSelectPen(), -1);
+}
+
+TEST_F(GobjOps, CopyXformFlattenAndWorldLinearisation) {
+  ctmInit();
+  GObj* o = line(1, 2, 3, 4, 7);
+  double m[16];
+  xformIdentN(4, m);
+  m[3] = 5;
+  GObj* out = nullptr;
+  // The class transforms into a new record: the copy (count 0) is freed.
+  EXPECT_EQ(objCopyXform(o, m, &out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(labelOf(out), 107);  // the copy, transformed in its slot
+  objFree(out);
+  world.answers[objmCopy] = 0;  // no copy made
+  EXPECT_EQ(objCopyXform(o, m, &out), -1);
+  world.answers.clear();
+  // World linearisation maps each point through the output transform the
+  // class leaves current.
+  static std::vector<double> xs;
+  xs.clear();
+  const uint16_t cls = objClassDefD("tlinear", world.curve, [](void* rec, int32_t msg, intptr_t a, intptr_t b,
+                                                               intptr_t c) -> int32_t {
+    if (msg != objmLinearize) return objMeth(world.curve, msg, rec, a, b, c);
+    auto* block = reinterpret_cast<ObjLinearizeBlock*>(a);
+    const double p[3] = {1, 0, 0};
+    block->moveTo(p, block->data);
+    const double t[3] = {10, 0, 0};
+    ctmTranslate(t);
+    block->lineTo(p, block->data);
+    return 0;
+  });
+  o->head.cls = cls;
+  auto record = [](const double* p, void*) { return xs.push_back(p[0]), 0; };
+  EXPECT_EQ(objLinearizeWorld(o, 0.1, record, record, nullptr), 0);
+  EXPECT_EQ(xs, (std::vector<double>{1, 11}));
+  o->head.cls = world.tline;
+  objFree(o);
+  ctmClose();
 }
 
 }  // namespace
