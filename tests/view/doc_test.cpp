@@ -1,0 +1,312 @@
+// Documents: naming, titles, the class's attributes, current-document
+// switching with undo-file numbers, the window cascade and automatic saves.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fe/class.h"
+#include "fe/exec.h"
+#include "base/alloc.h"
+#include "fe/obj.h"
+#include "fe/string.h"
+#include "model/event.h"
+#include "view/doc.h"
+
+namespace {
+
+class Docs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(feInitFresh(), 0);
+    vwDocClassInit();
+  }
+  void TearDown() override {
+    vwDocClose();
+    docSeamsReset();
+    eventClose();
+    feClose();
+    objClassClose();
+  }
+  static Doc* open() {
+    Doc* d = vwDocNew();
+    vwDocLink(d);
+    return d;
+  }
+  static std::string name(const Doc* d) { return std::string(d->name, static_cast<size_t>(d->nameLen)); }
+  static FeObj key(const char* k) {
+    FeObj v;
+    feMakeName(&v, k, static_cast<int32_t>(std::char_traits<char>::length(k)));
+    return v;
+  }
+};
+
+TEST_F(Docs, UntitledDocumentsTakeTheLowestFreeNumber) {
+  Doc* a = open();
+  Doc* b = open();
+  EXPECT_EQ(name(a), "Document 1");
+  EXPECT_EQ(name(b), "Document 2");
+  EXPECT_EQ(vwDocRemove(a), 0);
+  Doc* c = open();
+  EXPECT_EQ(name(c), "Document 1");
+  EXPECT_EQ(vwGetDocList(), c);
+  EXPECT_EQ(vwFindDoc(nullptr, "DOCUMENT 2", 10), b);
+  EXPECT_EQ(vwFindDoc(nullptr, "Document", 8), nullptr);
+}
+
+TEST_F(Docs, AttributesThroughTheClass) {
+  Doc* a = open();
+  Doc* b = open();
+  uint16_t cls = vwDocClass();
+  FeObj title = key("title"), value;
+  ASSERT_EQ(feMakeString(&value, "plan.kx6", 8), 0);
+  EXPECT_EQ(objMeth(cls, objmAttrPut, a, reinterpret_cast<intptr_t>(&title), reinterpret_cast<intptr_t>(&value)), 0);
+  feFree(&value);
+  EXPECT_EQ(name(a), "plan.kx6");
+  EXPECT_FALSE(a->flags & kDocUntitled);
+
+  // Another document's title in other letter case.
+  ASSERT_EQ(feMakeString(&value, "PLAN.KX6", 8), 0);
+  EXPECT_EQ(objMeth(cls, objmAttrPut, b, reinterpret_cast<intptr_t>(&title), reinterpret_cast<intptr_t>(&value)),
+            kVwTitleNotUnique);
+  // A document may keep its own title in another case.
+  EXPECT_EQ(objMeth(cls, objmAttrPut, a, reinterpret_cast<intptr_t>(&title), reinterpret_cast<intptr_t>(&value)), 0);
+  feFree(&value);
+
+  struct Case {
+    const char* key;
+    int rc;
+  };
+  const Case reads[] = {{"title", 0},    {"untitled", 0}, {"dirty", 0},   {"sheets", 0},
+                        {"nosuchkey", kVwBadKey},        {"grid", 275}, {"units", 275}, {"snap", 275}};
+  for (const Case& c : reads) {
+    FeObj k = key(c.key), out;
+    feMakeNull(&out);
+    EXPECT_EQ(objMeth(cls, objmAttrGet, b, reinterpret_cast<intptr_t>(&k), reinterpret_cast<intptr_t>(&out)), c.rc)
+        << c.key;
+    feFree(&out);
+  }
+
+  // Another class's record.
+  struct {
+    ObjHeader head;
+  } other{{static_cast<uint16_t>(cls + 100), 1}};
+  FeObj out;
+  feMakeNull(&out);
+  EXPECT_EQ(objMeth(cls, objmAttrGet, &other, reinterpret_cast<intptr_t>(&title), reinterpret_cast<intptr_t>(&out)),
+            kVwBadObject);
+
+  // Switching a plane flag announces the display change once.
+  static int changes;
+  changes = 0;
+  eventInstall(0xFFFFFFFFu, kEvDocDisplayChanged, [](int32_t, void*) { ++changes; });
+  FeObj plane = key("showplane"), on;
+  feMakeBool(&on, 1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(objMeth(cls, objmAttrPut, b, reinterpret_cast<intptr_t>(&plane), reinterpret_cast<intptr_t>(&on)), 0);
+  }
+  EXPECT_TRUE(b->flags & kDocShowPlane);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Docs, NewDocumentsInheritFromTheCurrentOne) {
+  Doc* a = open();
+  a->flags |= 0x500;
+  a->printerSize[0] = 3;
+  uAlloc(&a->printer[0], nullptr, 3, 1);
+  a->printer[0][2] = 7;
+  vwSetCurDoc(a);
+  Doc* b = open();
+  EXPECT_EQ(b->flags & kDocInherited, 0x500u);
+  ASSERT_EQ(b->printerSize[0], 3);
+  EXPECT_EQ(b->printer[0][2], 7);
+  EXPECT_NE(b->tag, a->tag);
+}
+
+TEST_F(Docs, TagsCycleWithoutZero) {
+  std::set<int> seen;
+  for (int i = 0; i < 300; ++i) {
+    Doc* d = vwDocNew();
+    EXPECT_NE(d->tag, 0);
+    seen.insert(d->tag);
+    vwDocLink(d);
+    vwDocRemove(d);
+  }
+  EXPECT_EQ(seen.size(), 255u);
+}
+
+TEST_F(Docs, SwitchLockKeepsTheCurrentDocument) {
+  Doc* a = open();
+  Doc* b = open();
+  vwSetCurDoc(a);
+  vwDocSwitchLock(true);
+  vwSetCurDoc(b);
+  EXPECT_EQ(vwGetCurDoc(), a);
+  vwDocSwitchLock(false);
+  vwSetCurDoc(b);
+  EXPECT_EQ(vwGetCurDoc(), b);
+  vwDocRemove(b);
+  EXPECT_EQ(vwGetCurDoc(), nullptr);
+}
+
+// Undo-file names: counter pairs 00/01 .. 98/99, then restarting at 01/02.
+TEST_F(Docs, UndoFileNumbers) {
+  static std::vector<std::string> names;
+  names.clear();
+  docUndoSeams.create = [](Doc*, const char* f1, const char* f2) -> void* {
+    names.push_back(f1);
+    names.push_back(f2);
+    return nullptr;
+  };
+  // The first becomes current without another before it: no undo state.
+  Doc* prev = open();
+  vwSetCurDoc(prev);
+  EXPECT_EQ(prev->undoNo[0], kDocNoUndo);
+  for (int i = 0; i < 51; ++i) {
+    Doc* d = open();
+    vwSetCurDoc(d);
+    vwDocRemove(prev);
+    prev = d;
+  }
+  ASSERT_EQ(names.size(), 102u);
+  EXPECT_EQ(names[0], "undof00.tmp");
+  EXPECT_EQ(names[99], "undof99.tmp");
+  EXPECT_EQ(names[100], "undof01.tmp");
+  EXPECT_EQ(names[101], "undof02.tmp");
+}
+
+TEST_F(Docs, OpenDocumentsNeverShareUndoFiles) {
+  std::vector<Doc*> open_;
+  Doc* first = open();
+  vwSetCurDoc(first);
+  for (int i = 0; i < 120; ++i) {
+    Doc* d = open();
+    vwSetCurDoc(d);
+    open_.push_back(d);
+    // Close every third one, so numbers come free out of order.
+    if (i % 3 == 2) {
+      vwSetCurDoc(first);
+      vwDocRemove(open_[open_.size() - 2]);
+      open_.erase(open_.end() - 2);
+    }
+  }
+  std::set<int> used;
+  int withUndo = 0;
+  for (Doc* d = vwGetDocList(); d; d = d->next) {
+    if (d->undoNo[0] == kDocNoUndo) continue;
+    ++withUndo;
+    for (int n : d->undoNo) {
+      EXPECT_GE(n, 0);
+      EXPECT_LE(n, 99);
+      EXPECT_TRUE(used.insert(n).second) << "shared undo file " << n;
+    }
+  }
+  // Fifty pairs at most fit in a hundred names; the rest have no undo.
+  EXPECT_LE(withUndo, 50);
+  EXPECT_GT(withUndo, 0);
+}
+
+TEST_F(Docs, AutoSavePaths) {
+  const std::string long255 = std::string(251, 'a') + ".sav";
+  const std::string long300 = std::string(296, 'b') + ".kx6";
+  struct Case {
+    std::string name, path;
+  } cases[] = {
+      {"/home/d/plan.kx6", "/home/d/plan.sav"},
+      {"C:\\work\\plan.sav", "C:\\work\\plan.sa_"},
+      {"plan.SAV", "plan.SA_"},
+      {"plan", "plan.sav"},
+      {"/d/" + long255, "/d/" + std::string(251, 'a') + ".sa_"},
+      // Cut to 251 characters, then its extension (none left) replaced.
+      {"/d/" + long300, "/d/" + std::string(251, 'b') + ".sav"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vwAutoSavePath(c.name), c.path) << c.name;
+}
+
+TEST_F(Docs, AutoSaveWritesModifiedTitledDocuments) {
+  static std::vector<std::string> written;
+  written.clear();
+  docUiSeams.fileWrite = [](Doc*, const char* path) {
+    written.push_back(path);
+    return 0;
+  };
+  Doc* a = open();
+  Doc* b = open();
+  Doc* c = open();
+  vwDocSetTitle(a, "/d/plan.kx6", 11);
+  vwDocSetTitle(b, "/d/other.kx6", 12);
+  vwSetCurDoc(a);
+  vwDocSetModified();
+  c->flags |= kDocDirty | kDocAutoDirty;  // untitled: not saved
+  EXPECT_EQ(vwAutoSaveAll(), 0);
+  ASSERT_EQ(written, std::vector<std::string>{"/d/plan.sav"});
+  EXPECT_EQ(a->flags & (kDocDirty | kDocAutoDirty), kDocDirty);
+  EXPECT_EQ(vwGetCurDoc(), a);
+  EXPECT_EQ(vwAutoSaveAll(), 0);
+  EXPECT_EQ(written.size(), 1u);
+}
+
+TEST_F(Docs, AutoSaveConfig) {
+  struct Case {
+    int kind, value, minutes;
+  } cases[] = {{1, 10, 10}, {2, 3600, 3600}, {9, 0, 3600}, {3, 5, 3600}, {9, 1, 1}, {5, 0, 0}, {1, 3601, 0}};
+  for (const Case& c : cases) {
+    vwAutoSaveConfig(c.kind, c.value);
+    EXPECT_EQ(vwAutoSaveMinutes(), c.minutes) << c.kind << " " << c.value;
+  }
+}
+
+// Windows at the given corners; a box on the first moves by 18 per collision.
+TEST_F(Docs, WindowCascade) {
+  static std::vector<POINT> corners;
+  docUiSeams.forEachWindowCorner = [](void (*fn)(POINT, void*), void* data) {
+    for (POINT p : corners) fn(p, data);
+  };
+  struct Case {
+    std::vector<POINT> windows;
+    int32_t box[4], want[2];
+  } cases[] = {
+      {{}, {10, 10, 400, 300}, {10, 10}},
+      {{{10, 10}}, {10, 10, 400, 300}, {28, 28}},
+      {{{10, 10}, {28, 28}, {46, 46}}, {10, 10, 400, 300}, {64, 64}},
+      {{{15, 4}}, {10, 10, 400, 300}, {28, 28}},
+      {{{17, 10}}, {10, 10, 400, 300}, {10, 10}},
+      // Stops before the box gets narrower than 40 pixels.
+      {{{10, 10}, {28, 28}, {46, 46}}, {10, 10, 80, 300}, {46, 46}},
+  };
+  for (Case& c : cases) {
+    corners = c.windows;
+    vwOffsetWindowBox(c.box);
+    EXPECT_EQ(c.box[0], c.want[0]);
+    EXPECT_EQ(c.box[1], c.want[1]);
+  }
+}
+
+TEST_F(Docs, ViewNumbers) {
+  Doc* d = open();
+  EXPECT_EQ(vwAllocNumber(d, 0), 1);
+  EXPECT_EQ(vwAllocNumber(d, 40), 40);
+  EXPECT_EQ(vwAllocNumber(d, 40), 2);
+  vwFreeNumber(d, 1);
+  vwFreeNumber(d, 0);
+  vwFreeNumber(d, 5000);
+  EXPECT_EQ(vwAllocNumber(d, 3), 3);
+  EXPECT_EQ(vwAllocNumber(d, -1), 1);
+}
+
+TEST_F(Docs, ClosingTheLastDocumentEndsTheCommand) {
+  static int ends, toolsClosed;
+  ends = toolsClosed = 0;
+  docUiSeams.cmdEnd = [] { ++ends; };
+  docUiSeams.closeToolWindows = [] { ++toolsClosed; };
+  Doc* a = open();
+  EXPECT_EQ(vwMenuState() & 1u, 1u);
+  vwSetCurDoc(a);
+  vwDocRemove(a);
+  EXPECT_EQ(vwMenuState() & 1u, 0u);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(toolsClosed, 1);
+}
+
+}  // namespace

@@ -1,0 +1,468 @@
+#include "view/doc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/strutil.h"
+#include "base/translate.h"
+#include "fe/array.h"
+#include "fe/obj.h"
+#include "fe/string.h"
+#include "model/achkl.h"
+#include "model/event.h"
+
+namespace {
+
+constexpr int kUnimplemented = 275;
+
+void* noUndo(Doc*, const char*, const char*) { return nullptr; }
+void undoNothing(Doc*) {}
+void nothing() {}
+void noWindows(void (*)(POINT, void*), void*) {}
+int noWrite(Doc*, const char*) { return kUnimplemented; }
+
+constexpr DocUndoSeams kUndoOff = {.create = noUndo, .store = undoNothing, .load = undoNothing, .free = undoNothing};
+constexpr DocUiSeams kNoUi = {
+    .cmdEnd = nothing, .closeToolWindows = nothing, .forEachWindowCorner = noWindows, .fileWrite = noWrite};
+constexpr DocSliceOwners kNoSlices = {.grid = nullptr, .units = nullptr, .snap = nullptr};
+
+uint16_t docCls;
+AChklEntry* docChkl;
+Doc* docList;
+Doc* curDoc;
+bool switchLock;
+uint32_t menuState;
+int32_t undoCounter;  // the next candidate pair starts here
+uint8_t lastTag;
+int32_t autoSaveMinutes;
+
+bool isDoc(const void* rec) { return rec && docCls && static_cast<const ObjHeader*>(rec)->cls == docCls; }
+
+void setName(Doc* doc, const char* text, int32_t length) {
+  strFree(&doc->name);
+  strMake(text, length, &doc->name);
+  doc->nameLen = length;
+}
+
+// Tags name documents to records that may outlive them; 0 is never one.
+uint8_t nextTag() {
+  lastTag = static_cast<uint8_t>(lastTag == 255 ? 1 : lastTag + 1);
+  return lastTag;
+}
+
+bool undoNumberUsed(int32_t n) {
+  for (Doc* d = docList; d; d = d->next) {
+    if (d->undoNo[0] == n || d->undoNo[1] == n) return true;
+  }
+  return false;
+}
+
+// Two undo-file numbers no open document uses, from the program-wide
+// counter (pairs from 0 by two, restarting at 1 past 98); false when every
+// pair is taken.
+bool takeUndoNumbers(int32_t out[2]) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const int32_t c = undoCounter;
+    undoCounter = c + 2 > 98 ? 1 : c + 2;
+    if (!undoNumberUsed(c) && !undoNumberUsed(c + 1)) {
+      out[0] = c;
+      out[1] = c + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+void makeUndo(Doc* doc) {
+  int32_t n[2];
+  if (!takeUndoNumbers(n)) {
+    uError(0, "WNo undo file is free: this document has no undo.", nullptr);
+    return;
+  }
+  doc->undoNo[0] = n[0];
+  doc->undoNo[1] = n[1];
+  char f1[16], f2[16];
+  std::snprintf(f1, sizeof f1, "undof%02d.tmp", static_cast<int>(n[0]));
+  std::snprintf(f2, sizeof f2, "undof%02d.tmp", static_cast<int>(n[1]));
+  doc->undo = docUndoSeams.create(doc, f1, f2);
+}
+
+void docFree(Doc* doc) {
+  if (doc->undo) docUndoSeams.free(doc);
+  strFree(&doc->name);
+  uFree(&doc->printer[0]);
+  uFree(&doc->printer[1]);
+  uFree(&doc->numbers);
+  uFree(&doc);
+}
+
+void unlink(Doc* doc) {
+  for (Doc** p = &docList; *p; p = &(*p)->next) {
+    if (*p == doc) {
+      *p = doc->next;
+      doc->next = nullptr;
+      return;
+    }
+  }
+}
+
+void release(Doc* doc) {
+  if (doc->head.ref == 255) return;
+  if (doc->head.ref > 0) --doc->head.ref;
+  if (doc->head.ref == 0) docFree(doc);
+}
+
+// --- Class "document" ---------------------------------------------------------
+
+enum DocKey : int16_t {
+  kKeyTitle = 6,
+  kKeyClosedSheets = 10,
+  kKeySheets = 11,
+  kKeyModels = 12,
+  kKeyDirty = 20,
+  kKeyUntitled = 21,
+  kKeyVdefs = 22,
+  kKeyPlotShow = 26,
+  kKeyShowPlane = 100,
+  kKeyAlignPlane = 101,
+  kKeyPreview = 102,
+  kKeyGrid = 107,
+  kKeyUnits = 109,
+  kKeySnap = 110,
+};
+
+constexpr AChklDef kDocChkl[] = {
+    {kKeyTitle, "title", "S"},          {kKeyClosedSheets, "closedSheets", "O"},
+    {kKeySheets, "sheets", "O"},        {kKeyModels, "models", "O"},
+    {kKeyDirty, "dirty", "B"},          {kKeyUntitled, "untitled", "B"},
+    {kKeyVdefs, "vdefs", "O"},          {kKeyPlotShow, "plotshow", "B"},
+    {kKeyShowPlane, "showplane", "B"},  {kKeyAlignPlane, "alignplane", "B"},
+    {kKeyPreview, "preview", "B"},      {kKeyGrid, "grid", "Q"},
+    {kKeyUnits, "units", "Q"},          {kKeySnap, "snap", "Q"},
+    {0, nullptr, nullptr}};
+
+uint32_t flagOf(int32_t id) {
+  switch (id) {
+    case kKeyDirty: return kDocDirty;
+    case kKeyUntitled: return kDocUntitled;
+    case kKeyPlotShow: return kDocPlotShow;
+    case kKeyShowPlane: return kDocShowPlane;
+    case kKeyAlignPlane: return kDocAlignPlane;
+    case kKeyPreview: return kDocPreview;
+    default: return 0;
+  }
+}
+
+int sliceOf(int (*owner)(Doc*, FeObj*), Doc* doc, FeObj* out) {
+  return owner ? owner(doc, out) : kUnimplemented;
+}
+
+int attrGet(Doc* doc, const FeObj* key, FeObj* out) {
+  if (!isDoc(doc)) return kVwBadObject;
+  AChklValue rec;
+  const int id = uiAIdl(docChkl, key, &rec);
+  if (id == 0) return kVwBadKey;
+  if (uint32_t flag = flagOf(id)) {
+    feMakeBool(out, (doc->flags & flag) != 0);
+    return 0;
+  }
+  switch (id) {
+    case kKeyTitle: return feMakeString(out, doc->name ? doc->name : "", doc->nameLen);
+    // The sheet, model and view-definition lists are empty until those
+    // records exist.
+    case kKeyClosedSheets:
+    case kKeySheets:
+    case kKeyModels:
+    case kKeyVdefs: return feMakeArray(out, nullptr, 0);
+    case kKeyGrid: return sliceOf(docSliceOwners.grid, doc, out);
+    case kKeyUnits: return sliceOf(docSliceOwners.units, doc, out);
+    case kKeySnap: return sliceOf(docSliceOwners.snap, doc, out);
+    default: return kVwBadKey;
+  }
+}
+
+int attrPut(Doc* doc, const FeObj* key, const FeObj* value) {
+  if (!isDoc(doc)) return kVwBadObject;
+  AChklValue rec;
+  const int id = uiAChkl(docChkl, key, value, &rec);
+  if (id == 0) return rec.error == FE_UNDEFINED ? kVwBadKey : rec.error;
+  if (rec.error) return rec.error;
+  switch (id) {
+    case kKeyTitle: return vwDocSetTitle(doc, static_cast<const char*>(rec.ptr), rec.number);
+    case kKeyPlotShow:
+    case kKeyShowPlane:
+    case kKeyAlignPlane:
+    case kKeyPreview: {
+      const uint32_t flag = flagOf(id);
+      const uint32_t before = doc->flags;
+      doc->flags = rec.number ? before | flag : before & ~flag;
+      if ((id == kKeyShowPlane || id == kKeyAlignPlane) && before != doc->flags) {
+        eventBroadcast(kEvDocDisplayChanged, doc);
+      }
+      return 0;
+    }
+    default: return kVwBadKey;  // read-only
+  }
+}
+
+int32_t docMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) {
+  auto* doc = static_cast<Doc*>(rec);
+  switch (msg) {
+    case objmFree: release(doc); return 0;
+    case objmAttrGet: return attrGet(doc, reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b));
+    case objmAttrPut: return attrPut(doc, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b));
+    case objmNew: *reinterpret_cast<void**>(a) = vwDocNew(); return 0;
+    default: return OBJ_NOT_APPLICABLE;
+  }
+}
+
+}  // namespace
+
+DocUndoSeams docUndoSeams = kUndoOff;
+DocUiSeams docUiSeams = kNoUi;
+DocSliceOwners docSliceOwners = kNoSlices;
+
+void docSeamsReset() {
+  docUndoSeams = kUndoOff;
+  docUiSeams = kNoUi;
+  docSliceOwners = kNoSlices;
+}
+
+uint32_t vwMenuState() { return menuState; }
+uint16_t vwDocClass() { return docCls; }
+
+void vwDocClassInit() {
+  if (!docChkl) uiDefAChkl(&docChkl, kDocChkl);
+  docCls = objClassDefD("document", 0, docMethod);
+}
+
+Doc* vwGetCurDoc() { return curDoc; }
+Doc* vwGetDocList() { return docList; }
+
+Doc* vwFindDoc(void*, const char* name, int32_t length) {
+  for (Doc* d = docList; d; d = d->next) {
+    if (d->nameLen == length && alphancmp(d->name, name, length) == 0) return d;
+  }
+  return nullptr;
+}
+
+Doc* vwDocNew() {
+  Doc* doc = nullptr;
+  uAllocT(&doc, nullptr, 1);
+  doc->head.cls = docCls;
+  setName(doc, "", 0);
+  doc->flags = kDocUntitled;
+  doc->undoNo[0] = doc->undoNo[1] = kDocNoUndo;
+  doc->tag = nextTag();
+  vwAllocNumber(doc, 0);
+  if (curDoc) {
+    for (int i = 0; i < 2; ++i) {
+      if (curDoc->printerSize[i] <= 0) continue;
+      uAlloc(&doc->printer[i], nullptr, curDoc->printerSize[i], 1);
+      std::memcpy(doc->printer[i], curDoc->printer[i], static_cast<size_t>(curDoc->printerSize[i]));
+      doc->printerSize[i] = curDoc->printerSize[i];
+    }
+    doc->flags |= curDoc->flags & kDocInherited;
+  }
+  eventBroadcast(kEvDocCreated, doc);
+  return doc;
+}
+
+void vwDocLink(Doc* doc) {
+  if (doc->head.ref < 255) ++doc->head.ref;
+  if (doc->flags & kDocUntitled) {
+    const char* format = nullptr;
+    if (translate(0, "Document ^0", &format) != 0 || !std::strstr(format, "^0")) format = "Document ^0";
+    const char* at = std::strstr(format, "^0");
+    for (int n = 1;; ++n) {
+      std::string name(format, static_cast<size_t>(at - format));
+      name += std::to_string(n);
+      name += at + 2;
+      if (!vwFindDoc(nullptr, name.data(), static_cast<int32_t>(name.size()))) {
+        setName(doc, name.data(), static_cast<int32_t>(name.size()));
+        break;
+      }
+    }
+  }
+  if (vwFindDoc(nullptr, doc->name, doc->nameLen)) panic("documents don't have unique names");
+  doc->next = docList;
+  docList = doc;
+  vwUpdateDocState();
+}
+
+bool vwDocSwitchLock(bool on) {
+  const bool was = switchLock;
+  switchLock = on;
+  return was;
+}
+
+int vwSetCurDoc(Doc* doc) {
+  if (switchLock || doc == curDoc) return 0;
+  if (curDoc) {
+    eventBroadcast(kEvDocCurAboutToChange, curDoc);
+    if (doc) {
+      docUndoSeams.store(curDoc);
+      if (!doc->undo && doc->undoNo[0] == kDocNoUndo) makeUndo(doc);
+      if (doc->undo) docUndoSeams.load(doc);
+    }
+  }
+  curDoc = doc;
+  if (doc) eventBroadcast(kEvDocCurSet, doc);
+  return 0;
+}
+
+int vwDocSetTitle(Doc* doc, const char* name, int32_t length) {
+  Doc* other = vwFindDoc(nullptr, name, length);
+  if (other && other != doc) return kVwTitleNotUnique;
+  setName(doc, name, length);
+  doc->flags &= ~kDocUntitled;
+  return 0;
+}
+
+int vwDocRemove(Doc* doc) {
+  if (!isDoc(doc)) return kVwBadObject;
+  eventBroadcast(kEvDocRemoved, doc);
+  const bool wasCurrent = doc == curDoc;
+  unlink(doc);
+  if (wasCurrent) curDoc = nullptr;
+  // The list's reference.
+  release(doc);
+  if (!curDoc) docUiSeams.closeToolWindows();
+  vwUpdateDocState();
+  return 0;
+}
+
+void vwDocSetModified() {
+  if (curDoc) curDoc->flags |= kDocDirty | kDocAutoDirty;
+}
+
+void vwUpdateDocState() {
+  if (docList) {
+    menuState |= 0x1;
+    return;
+  }
+  menuState &= ~0x1u;
+  eventBroadcast(kEvDocAllGone, nullptr);
+  docUiSeams.cmdEnd();
+}
+
+int32_t vwAllocNumber(Doc* doc, int32_t wanted) {
+  auto used = [doc](int32_t n) { return n / 32 < doc->numberWords && (doc->numbers[n / 32] >> (n % 32)) & 1; };
+  int32_t n = wanted;
+  if (n < 0 || used(n)) {
+    n = 0;
+    while (used(n)) ++n;
+  }
+  if (n / 32 >= doc->numberWords) {
+    const int32_t words = n / 32 + 1;
+    auto cap = static_cast<uint32_t>(doc->numberWords);  // the words kept on growing
+    uAlloc(&doc->numbers, &cap, words, static_cast<int32_t>(sizeof(uint32_t)));
+    doc->numberWords = words;
+  }
+  doc->numbers[n / 32] |= 1u << (n % 32);
+  return n;
+}
+
+void vwFreeNumber(Doc* doc, int32_t number) {
+  if (number <= 0 || number / 32 >= doc->numberWords) return;
+  doc->numbers[number / 32] &= ~(1u << (number % 32));
+}
+
+std::string vwAutoSavePath(std::string_view name) {
+  const size_t cut = name.find_last_of("\\/");
+  const std::string_view folder = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
+  std::string file(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  auto endsInSav = [&file] { return file.size() >= 4 && alphaEq(std::string_view(file).substr(file.size() - 4), ".sav"); };
+  if (file.size() == 255 && endsInSav()) {
+    file.back() = '_';
+  } else {
+    if (file.size() > 251) file.resize(251);
+    if (endsInSav()) {
+      file.back() = '_';
+    } else {
+      const size_t dot = file.rfind('.');
+      if (dot != std::string::npos) file.resize(dot);
+      file += ".sav";
+    }
+  }
+  return std::string(folder) + file;
+}
+
+namespace {
+
+constexpr int32_t kCascadeStep = 18;
+constexpr int32_t kCascadeNear = 6;
+constexpr int32_t kCascadeMin = 40;
+
+struct Cascade {
+  int32_t* box;
+  bool moved;
+};
+
+void cascadeOne(POINT corner, void* data) {
+  auto* c = static_cast<Cascade*>(data);
+  int32_t* b = c->box;
+  if (std::abs(corner.x - b[0]) > kCascadeNear || std::abs(corner.y - b[1]) > kCascadeNear) return;
+  if (b[2] - b[0] < kCascadeMin || b[3] - b[1] < kCascadeMin) return;
+  b[0] += kCascadeStep;
+  b[1] += kCascadeStep;
+  c->moved = true;
+}
+
+}  // namespace
+
+void vwOffsetWindowBox(int32_t box[4]) {
+  Cascade c{box, true};
+  while (c.moved) {
+    c.moved = false;
+    docUiSeams.forEachWindowCorner(cascadeOne, &c);
+  }
+}
+
+void vwAutoSaveConfig(int32_t kind, int32_t value) {
+  if ((kind == 1 || kind == 2 || kind == 9) && value >= 1 && value <= 3600) autoSaveMinutes = value;
+  if (kind == 5) autoSaveMinutes = 0;
+}
+
+int32_t vwAutoSaveMinutes() { return autoSaveMinutes; }
+
+int vwAutoSaveAll() {
+  const bool wasLocked = switchLock;
+  Doc* const before = curDoc;
+  switchLock = true;
+  int rc = 0;
+  for (Doc* d = docList; d && rc == 0; d = d->next) {
+    const uint32_t need = kDocDirty | kDocAutoDirty;
+    if ((d->flags & need) != need || (d->flags & kDocUntitled)) continue;
+    curDoc = d;
+    const uint32_t flags = d->flags;
+    const std::string path = vwAutoSavePath(std::string_view(d->name, static_cast<size_t>(d->nameLen)));
+    rc = docUiSeams.fileWrite(d, path.c_str());
+    if (rc == 0) d->flags = flags & ~kDocAutoDirty;
+  }
+  curDoc = before;
+  switchLock = wasLocked;
+  return rc;
+}
+
+void vwDocClose() {
+  switchLock = false;
+  while (docList) {
+    Doc* d = docList;
+    docList = d->next;
+    d->next = nullptr;
+    d->head.ref = 1;
+    release(d);
+  }
+  curDoc = nullptr;
+  menuState = 0;
+  undoCounter = 0;
+  lastTag = 0;
+  autoSaveMinutes = 0;
+  uiAChklFree(&docChkl);
+  docCls = 0;
+}

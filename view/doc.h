@@ -1,0 +1,135 @@
+// Documents: the list of open drawings, the current one and the preferences
+// document they are made from; naming, view numbers, undo-file numbers, the
+// window cascade and the automatic-save paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fe/class.h"
+#include "platform/win/types.h"
+
+struct Sheet;
+struct Model;
+struct VDef;
+struct DocData;
+
+inline constexpr uint32_t kDocDirty = 0x1;
+inline constexpr uint32_t kDocUntitled = 0x2;
+inline constexpr uint32_t kDocShowPlane = 0x4;
+inline constexpr uint32_t kDocAlignPlane = 0x8;
+inline constexpr uint32_t kDocPlotShow = 0x20;
+inline constexpr uint32_t kDocPreview = 0x40;
+inline constexpr uint32_t kDocAutoDirty = 0x80;  // changed since the last automatic save
+inline constexpr uint32_t kDocInherited = 0xF00;  // carried from the current document to new ones
+
+// View-object errors.
+enum VwErr : int32_t {
+  kVwViewNotFound = -202,
+  kVwBadKey = -209,
+  kVwNoCurDoc = -212,
+  kVwNoCurModel = -213,
+  kVwBadObject = -214,
+  kVwTitleNotUnique = -221,
+  kVwBadArg = -232,
+};
+
+// No undo-file numbers.
+inline constexpr int32_t kDocNoUndo = -1;
+
+struct Doc {
+  ObjHeader head;
+  uint32_t flags;
+  char* name;  // owned; "" at creation
+  int32_t nameLen;
+  Sheet* sheets;
+  Model* models;
+  Doc* next;
+  VDef* vdefs;
+  uint8_t* printer[2];  // printer setup blocks
+  int32_t printerSize[2];
+  uint32_t* numbers;  // view numbers in use; bit 0 always set
+  int32_t numberWords;
+  DocData* data;
+  void* undo;          // the undo record, made when first current after another
+  int32_t undoNo[2];   // undo-file numbers, kDocNoUndo without
+  uint8_t tag;         // 1..255, names the document to records that outlive it
+};
+
+// Services above the document module. Least defaults: undo off, no windows,
+// nothing drawn, the menu state a plain word.
+struct DocUndoSeams {
+  // Makes the undo record from the two file names; null: no undo.
+  void* (*create)(Doc* doc, const char* file1, const char* file2);
+  void (*store)(Doc* doc);
+  void (*load)(Doc* doc);
+  void (*free)(Doc* doc);
+};
+extern DocUndoSeams docUndoSeams;
+
+struct DocUiSeams {
+  // The command end (aCmdEnd) and closing the tool windows.
+  void (*cmdEnd)();
+  void (*closeToolWindows)();
+  // Top-left corners of the client areas of every sheet window of every
+  // document, through fn.
+  void (*forEachWindowCorner)(void (*fn)(POINT corner, void* data), void* data);
+  // Writes the current document to a path; 0 or an error.
+  int (*fileWrite)(Doc* doc, const char* path);
+};
+extern DocUiSeams docUiSeams;
+
+// The per-document grid, units and snap objects (keys "grid", "units",
+// "snap"); a null owner answers 275.
+struct DocSliceOwners {
+  int (*grid)(Doc* doc, FeObj* out);
+  int (*units)(Doc* doc, FeObj* out);
+  int (*snap)(Doc* doc, FeObj* out);
+};
+extern DocSliceOwners docSliceOwners;
+
+void docSeamsReset();
+
+// The menu-state word the document state updates (bit 0x1 a document is
+// open, 0x100 the current sheet shows several views).
+uint32_t vwMenuState();
+
+uint16_t vwDocClass();
+void vwDocClassInit();
+
+Doc* vwGetCurDoc();
+Doc* vwGetDocList();
+// The open document whose name has this length and equals it in any case.
+Doc* vwFindDoc(void* ignored, const char* name, int32_t length);
+Doc* vwDocNew();
+// References the document, names an untitled one "Document n", puts it at
+// the head of the list.
+void vwDocLink(Doc* doc);
+int vwSetCurDoc(Doc* doc);
+// While set, the current document does not change.
+bool vwDocSwitchLock(bool on);
+// Sets the name; kVwTitleNotUnique when another open document has it.
+int vwDocSetTitle(Doc* doc, const char* name, int32_t length);
+// Takes the document out of the list and frees it when unreferenced.
+int vwDocRemove(Doc* doc);
+void vwDocSetModified();
+void vwUpdateDocState();
+
+int32_t vwAllocNumber(Doc* doc, int32_t wanted);
+void vwFreeNumber(Doc* doc, int32_t number);
+
+// The save path of an automatic save, from a document's name.
+std::string vwAutoSavePath(std::string_view name);
+// Cascades a box away from the document windows; the box is left, top,
+// right, bottom.
+void vwOffsetWindowBox(int32_t box[4]);
+// aAutoSaveConfig: kinds 1, 2, 9 with 1..3600 minutes set the interval, 5
+// switches it off. The interval in minutes, 0 when off.
+void vwAutoSaveConfig(int32_t kind, int32_t value);
+int32_t vwAutoSaveMinutes();
+// autoSaveAllDoc: 0 or the first failed save's code.
+int vwAutoSaveAll();
+
+// Closes every document and forgets the module's state (tests and shutdown).
+void vwDocClose();
