@@ -17,6 +17,7 @@
 #include "model/ctm.h"
 #include "model/damage.h"
 #include "model/group.h"
+#include "model/sieve.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
 
@@ -46,6 +47,8 @@ void noSort(char*) {}
 bool noAttn() { return false; }
 int noMembers(GObj*, ObjEnumFn, void*) { return 0; }
 bool noPlacement(GObj*, double*, double*) { return false; }
+bool noDocIds(void*, uint8_t*, uint32_t**) { return false; }
+double noArrows(GObj*) { return 0.0; }
 
 constexpr ObjSeams kLeastObjSeams = {
     .selectionColor = noRecordColor,
@@ -69,6 +72,8 @@ constexpr ObjSeams kLeastObjSeams = {
     .attnSuspended = noAttn,
     .instEnumMembers = noMembers,
     .instPlacement = noPlacement,
+    .docIds = noDocIds,
+    .arrowAllowance = noArrows,
 };
 
 void markSelectionChanged() {
@@ -682,6 +687,7 @@ void objInit() {
 void objClose() {
   for (const ObjCloseStep& step : kSubclassCloses)
     if (step.fn) step.fn();
+  sieveClose();
   grpClose();
   // The keys are names of this interpreter; a later start interns them anew.
   uiAChklFree(&baseChkl);

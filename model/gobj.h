@@ -245,6 +245,12 @@ struct ObjSeams {
   // A placed symbol instance's members, its symbol origin and placement.
   int (*instEnumMembers)(GObj* inst, ObjEnumFn fn, void* data);
   bool (*instPlacement)(GObj* inst, double origin[3], double matrix[16]);
+  // The drawing record's document tag and object-id counter; false without
+  // a record.
+  bool (*docIds)(void* doc, uint8_t* tag, uint32_t** counter);
+  // How far an arc's arrow ends reach beyond its envelope in x and y (the
+  // largest size of its line style); 0 for anything else.
+  double (*arrowAllowance)(GObj* obj);
 };
 extern ObjSeams objSeams;
 void objSeamsReset();
