@@ -760,7 +760,8 @@ void gxExit() {
   }
   for (PenEntry& p : s.pens) DeleteObject(p.pen);
   if (gxCore.framePen) DeleteObject(gxCore.framePen);
-  if (isRealWindow(gxCore.window) && gxCore.dc) ReleaseDC(gxCore.window, gxCore.dc);
+  // The frame is gone by now at shutdown, and its device context with it.
+  if (isRealWindow(gxCore.window) && IsWindow(gxCore.window) && gxCore.dc) ReleaseDC(gxCore.window, gxCore.dc);
   s = State{};
   gxCore = GxCore{};
   gxPlotReset();

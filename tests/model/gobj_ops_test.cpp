@@ -599,3 +599,83 @@ TEST_F(GobjOps, CopyXformFlattenAndWorldLinearisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A class whose message 406 names its parent's attributes first.
+AChklEntry* childKeys = nullptr;
+AChklEntry* parentKeys = nullptr;
+uint16_t childCls, parentCls;
+
+int32_t parentAttrs(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  if (msg == objmEnumAttrs)
+    return objEnumAttrs(reinterpret_cast<ObjAttrNameFn>(a), reinterpret_cast<void*>(b), "\x01", parentKeys,
+                        parentCls, static_cast<GObj*>(rec));
+  return objMeth(world.gobject, msg, rec, a, b, c);
+}
+int32_t childAttrs(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  if (msg == objmEnumAttrs)
+    return objEnumAttrs(reinterpret_cast<ObjAttrNameFn>(a), reinterpret_cast<void*>(b), "\x02\x09\x01", childKeys,
+                        childCls, static_cast<GObj*>(rec));
+  return objMeth(parentCls, msg, rec, a, b, c);
+}
+
+TEST_F(GobjOps, EnumAttrsNamesTheParentsFirstAndStopsOnAResult) {
+  static constexpr AChklDef kParent[] = {{1, "width", "R"}, {0, nullptr, nullptr}};
+  static constexpr AChklDef kChild[] = {{1, "radius", "R"}, {2, "center", "3R"}, {0, nullptr, nullptr}};
+  uiDefAChkl(&parentKeys, kParent);
+  uiDefAChkl(&childKeys, kChild);
+  parentCls = objClassDefD("tparent", world.curve, parentAttrs);
+  childCls = objClassDefD("tchild", parentCls, childAttrs);
+  GObj* o = line(0, 0, 1, 1);
+  o->head.cls = childCls;
+  static std::vector<std::string> names;
+  names.clear();
+  auto collect = [](const FeObj* n, void*) -> int {
+    const char* t;
+    int32_t len;
+    feValText(n, &t, &len);
+    names.emplace_back(t, static_cast<size_t>(len));
+    return names.size() == 3 ? 42 : 0;
+  };
+  EXPECT_EQ(objSend(o, objmEnumAttrs, arg(reinterpret_cast<void*>(+collect)), 0), 42);
+  // Id 9 is in no list and is passed over.
+  EXPECT_EQ(names, (std::vector<std::string>{"width", "center", "radius"}));
+  objFree(o);
+  uiAChklFree(&parentKeys);
+  uiAChklFree(&childKeys);
+}
+
+TEST_F(GobjOps, DeleteOfASelectedObjectMarksTheSelectionAndLeavesTheQueue) {
+  static int marks, unqueued;
+  marks = unqueued = 0;
+  objSeams.aResetSelection = [] { ++marks; };
+  viewSeams.drawDeferredDelete = [](GObj*) { ++unqueued; };
+  GObj* o = line(0, 0, 1, 1);
+  o->flags = kGobjSelected | kGobjDamagePending;
+  cboxEmpty(damageRegion());
+  EXPECT_EQ(objDelete(o, 0), 0);
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(unqueued, 1);
+  EXPECT_TRUE(cboxIsEmpty(damageRegion()));
+  EXPECT_EQ(world.sent.back().msg, objmDelete);
+  objDelete(o, 1);
+  EXPECT_FALSE(cboxIsEmpty(damageRegion()));
+  // Point selection sets the drawing colour and clears feedback first.
+  static int32_t color;
+  color = -1;
+  viewSeams.gxColor = [](int32_t c) { color = c; };
+  objSeams.selectionColor = [](int32_t* c) { return *c = 5, true; };
+  ASSERT_EQ(feExecute("/cleared 0 def /aClearFeedback { /cleared exch def } def"), 0);
+  o->color = 3;
+  objPtSelect(o, 0, 1, 0);
+  EXPECT_EQ(color, 5);
+  ASSERT_EQ(feExecute("cleared"), 0);
+  EXPECT_EQ(modelOperands().back(), "10");
+  viewSeams.objectColors = [] { return true; };
+  objPtSelect(o, 0, 0, 0);
+  EXPECT_EQ(color, 3);
+  objFree(o);
+}
+
+}  // namespace

@@ -960,6 +960,42 @@ TEST_F(CorruptInput, ReadingFailuresShowTenBoxesThenOnlyLog) {
   EXPECT_EQ(logLines, 12 - boxes);
 }
 
+TEST_F(Stream, BadArgumentsAndTheFileLockHook) {
+  IOStream* s = reinterpret_cast<IOStream*>(1);
+  EXPECT_EQ(ioOpen(&s, nullptr, 4, kIoRead, 0, nullptr), errBadArg);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(ioOpen(&s, "a.kx", 0, kIoRead, 0, nullptr), errBadArg);
+  EXPECT_EQ(ioOpen(&s, "a\0b.kx", 6, kIoWrite, 6, nullptr), errBadArg);  // a NUL inside the name
+  EXPECT_EQ(ioClose(nullptr), errBadArg);
+  EXPECT_EQ(ioFinish(nullptr), -1);
+  std::string target = path("plan.kx6");
+  IoExit exit;
+  try {
+    ioOpen(&s, target.c_str(), static_cast<int32_t>(target.size()), kIoRead | kIoWrite, 6, &exit);
+    ADD_FAILURE() << "no abort";
+  } catch (const IoAbort& abort) {
+    EXPECT_EQ(abort.exit, &exit);
+    EXPECT_EQ(abort.code, errBadArg);
+  }
+  EXPECT_EQ(s, nullptr);
+  ASSERT_EQ(pt::transcript().size(), 0u);  // a T message, shown only while debugging
+
+  ASSERT_EQ(write(target, [](IOStream*) {}), 0);
+  static std::vector<std::string> calls;
+  calls.clear();
+  ioSeams.fileLock = [](IOStream*, int32_t release) {
+    calls.push_back(release ? "release" : "lock");
+    return 1;
+  };
+  ASSERT_EQ(ioOpen(&s, target.c_str(), static_cast<int32_t>(target.size()), kIoRead, 0, nullptr), 0);
+  EXPECT_TRUE(s->flags & kIoLocked);
+  EXPECT_EQ(ioClose(s), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"lock", "release"}));
+  ioSeams.fileLock = [](IOStream*, int32_t) { return 13; };
+  int32_t objects = 0;
+  EXPECT_EQ(readAll(target.c_str(), &objects), 13);
+}
+
 // ---- Replacing the target -----------------------------------------------
 
 int failingFlush(FILE*) {
