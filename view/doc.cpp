@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/alloc.h"
+#include "base/errcodes.h"
 #include "base/log.h"
 #include "base/message.h"
 #include "base/strutil.h"
@@ -13,7 +15,11 @@
 #include "fe/obj.h"
 #include "fe/string.h"
 #include "model/achkl.h"
+#include "base/sysbase.h"
+#include "fe/exec.h"
+#include "fe/stack.h"
 #include "model/event.h"
+#include "view/vwobj.h"
 
 namespace {
 
@@ -23,17 +29,19 @@ void* noUndo(Doc*, const char*, const char*) { return nullptr; }
 void undoNothing(Doc*) {}
 void nothing() {}
 void noWindows(void (*)(POINT, void*), void*) {}
+int noRead(Doc*, const char*, int32_t) { return errCannotOpenFile; }
 int noWrite(Doc*, const char*) { return kUnimplemented; }
 
 constexpr DocUndoSeams kUndoOff = {.create = noUndo, .store = undoNothing, .load = undoNothing, .free = undoNothing};
-constexpr DocUiSeams kNoUi = {
-    .cmdEnd = nothing, .closeToolWindows = nothing, .forEachWindowCorner = noWindows, .fileWrite = noWrite};
+constexpr DocUiSeams kNoUi = {.cmdEnd = nothing, .closeToolWindows = nothing, .forEachWindowCorner = noWindows};
+constexpr DocFileSeams kNoFiles = {.read = noRead, .write = noWrite};
 constexpr DocSliceOwners kNoSlices = {.grid = nullptr, .units = nullptr, .snap = nullptr};
 
 uint16_t docCls;
 AChklEntry* docChkl;
 Doc* docList;
 Doc* curDoc;
+Doc* defaultDoc;
 bool switchLock;
 uint32_t menuState;
 int32_t undoCounter;  // the next candidate pair starts here
@@ -93,6 +101,9 @@ void makeUndo(Doc* doc) {
 
 void docFree(Doc* doc) {
   if (doc->undo) docUndoSeams.free(doc);
+  while (doc->sheets && vwDeleteSheet(doc->sheets) == 0) {
+  }
+  vwDeleteModels(doc);
   strFree(&doc->name);
   uFree(&doc->printer[0]);
   uFree(&doc->printer[1]);
@@ -161,6 +172,29 @@ int sliceOf(int (*owner)(Doc*, FeObj*), Doc* doc, FeObj* out) {
   return owner ? owner(doc, out) : kUnimplemented;
 }
 
+int toArray(std::vector<FeObj>& items, FeObj* out) {
+  const int rc = feMakeArray(out, items.data(), static_cast<int32_t>(items.size()));
+  if (rc) {
+    for (FeObj& v : items) feFree(&v);
+  }
+  return rc;
+}
+
+int sheetArray(Doc* doc, bool closedOnly, FeObj* out) {
+  std::vector<FeObj> items;
+  for (Sheet* s = doc->sheets; s; s = s->next) {
+    if (closedOnly && s->window) continue;
+    feFobMake(&items.emplace_back(), s);
+  }
+  return toArray(items, out);
+}
+
+int modelArray(Doc* doc, FeObj* out) {
+  std::vector<FeObj> items;
+  for (Model* m = doc->models; m; m = m->next) feFobMake(&items.emplace_back(), m);
+  return toArray(items, out);
+}
+
 int attrGet(Doc* doc, const FeObj* key, FeObj* out) {
   if (!isDoc(doc)) return kVwBadObject;
   AChklValue rec;
@@ -172,11 +206,10 @@ int attrGet(Doc* doc, const FeObj* key, FeObj* out) {
   }
   switch (id) {
     case kKeyTitle: return feMakeString(out, doc->name ? doc->name : "", doc->nameLen);
-    // The sheet, model and view-definition lists are empty until those
-    // records exist.
     case kKeyClosedSheets:
-    case kKeySheets:
-    case kKeyModels:
+    case kKeySheets: return sheetArray(doc, id == kKeyClosedSheets, out);
+    case kKeyModels: return modelArray(doc, out);
+    // View definitions come with their own module.
     case kKeyVdefs: return feMakeArray(out, nullptr, 0);
     case kKeyGrid: return sliceOf(docSliceOwners.grid, doc, out);
     case kKeyUnits: return sliceOf(docSliceOwners.units, doc, out);
@@ -225,8 +258,10 @@ int32_t docMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) {
 DocUndoSeams docUndoSeams = kUndoOff;
 DocUiSeams docUiSeams = kNoUi;
 DocSliceOwners docSliceOwners = kNoSlices;
+DocFileSeams docFileSeams = kNoFiles;
 
 void docSeamsReset() {
+  docFileSeams = kNoFiles;
   docUndoSeams = kUndoOff;
   docUiSeams = kNoUi;
   docSliceOwners = kNoSlices;
@@ -237,7 +272,7 @@ uint16_t vwDocClass() { return docCls; }
 
 void vwDocClassInit() {
   if (!docChkl) uiDefAChkl(&docChkl, kDocChkl);
-  docCls = objClassDefD("document", 0, docMethod);
+  docCls = objClassDefD("document", vwViewObjClass(), docMethod);
 }
 
 Doc* vwGetCurDoc() { return curDoc; }
@@ -275,18 +310,8 @@ Doc* vwDocNew() {
 void vwDocLink(Doc* doc) {
   if (doc->head.ref < 255) ++doc->head.ref;
   if (doc->flags & kDocUntitled) {
-    const char* format = nullptr;
-    if (translate(0, "Document ^0", &format) != 0 || !std::strstr(format, "^0")) format = "Document ^0";
-    const char* at = std::strstr(format, "^0");
-    for (int n = 1;; ++n) {
-      std::string name(format, static_cast<size_t>(at - format));
-      name += std::to_string(n);
-      name += at + 2;
-      if (!vwFindDoc(nullptr, name.data(), static_cast<int32_t>(name.size()))) {
-        setName(doc, name.data(), static_cast<int32_t>(name.size()));
-        break;
-      }
-    }
+    vwUniqueName(&doc->name, &doc->nameLen, "Document ^0",
+                 [](void*, const char* text, int32_t n) { return vwFindDoc(nullptr, text, n) ? 1 : 0; }, nullptr);
   }
   if (vwFindDoc(nullptr, doc->name, doc->nameLen)) panic("documents don't have unique names");
   doc->next = docList;
@@ -311,7 +336,10 @@ int vwSetCurDoc(Doc* doc) {
     }
   }
   curDoc = doc;
-  if (doc) eventBroadcast(kEvDocCurSet, doc);
+  if (!doc) return 0;
+  const Sheet* sheet = vwGetCurSheet();
+  if (doc->sheets && (!sheet || sheet->doc != doc)) vwSetCurSheet(doc->sheets);
+  eventBroadcast(kEvDocCurSet, doc);
   return 0;
 }
 
@@ -323,15 +351,174 @@ int vwDocSetTitle(Doc* doc, const char* name, int32_t length) {
   return 0;
 }
 
+namespace {
+
+// Runs a script procedure with a record pushed first.
+void runWith(void* rec, const char* proc) {
+  FeObj v;
+  feFobMake(&v, rec);
+  if (!feOperandStack || fePushFree(&feOperandStack, &v) != 0) {
+    feFree(&v);
+    return;
+  }
+  feExecuteX(proc);
+}
+
+// The text a script procedure leaves on the operand stack, at most max
+// characters; false when it fails or leaves none.
+bool scriptText(const char* proc, int32_t max, std::string* out) {
+  const int32_t depth = feOperandStack ? feStackDepth(feOperandStack) : 0;
+  if (feExecuteX(proc) != 0 || !feOperandStack || feStackDepth(feOperandStack) <= depth) return false;
+  FeObj v;
+  fePopOpStack(&v);
+  bool ok = feIs(&v, FeType::String);
+  if (ok) {
+    const char* text;
+    int32_t n;
+    feValString(&v, &text, &n);
+    out->assign(text, static_cast<size_t>(std::min(n, max)));
+  }
+  feFree(&v);
+  return ok;
+}
+
+Doc* readPrefs(const std::string& path, int* rc) {
+  Doc* doc = vwDocNew();
+  ++doc->head.ref;
+  vwPushView(nullptr);
+  *rc = docFileSeams.read(doc, path.c_str(), kDocOpenPrefs);
+  vwPopView();
+  return doc;
+}
+
+Sheet* copySheet(const Sheet* source, Doc* target) {
+  Sheet* s = vwSheetAlloc();
+  strMake(source->title, source->titleLen, &s->title);
+  s->titleLen = source->titleLen;
+  s->rect = source->rect;
+  s->scale = source->scale;
+  vwShStore(s, target, 0);
+  // Each view shows the target's model at the source model's place.
+  for (const View* v = source->views; v; v = v->next) {
+    Model* m = target->models;
+    for (Model* o = source->doc ? source->doc->models : nullptr; o && o != v->model && m; o = o->next) m = m->next;
+    View* copy = vwGetNewView2(m, s, v->box, (v->flags & kViewDraft) != 0);
+    if (source->activeView == v) s->activeView = copy;
+  }
+  return s;
+}
+
+}  // namespace
+
+Doc* vwGetDefaultDoc() {
+  if (defaultDoc) return defaultDoc;
+  std::string path;
+  if (scriptText("aPrefFile", 512, &path)) {
+    print("[vwGetDefaultDoc] prefs file='%.*s'\n", static_cast<int>(path.size()), path.data());
+  } else {
+    char* user = nullptr;
+    int32_t n = 0;
+    if (userHomePath("Prefs.kx6", 9, &user, &n) == 0 && user) path.assign(user, static_cast<size_t>(n));
+    uFree(&user);
+  }
+  int rc = 0;
+  Doc* doc = readPrefs(path, &rc);
+  if (rc != 0) {
+    std::string other;
+    if (scriptText("aPrefFileErr", 255, &other)) path = other;
+    release(doc);
+    doc = readPrefs(path, &rc);
+  }
+  doc->flags |= kDocUntitled;
+  if (rc != 0 && rc != errCannotOpenFile) uError(0, "WError reading preference file '^0'", path.c_str());
+  defaultDoc = doc;
+  if (!doc->models) {
+    Model* m = nullptr;
+    vwNewModel(&m);
+    vwModelStore(m, doc);
+  }
+  if (!doc->sheets) vwNewSheet(doc, doc->models, HWND{});
+  eventBroadcast(kEvDocPrefsRead, doc);
+  FeObj text;
+  if (feOperandStack && feMakeString(&text, path.data(), static_cast<int32_t>(path.size())) == 0) {
+    if (fePushFree(&feOperandStack, &text) == 0) {
+      feExecuteX("aLoadPrefsHook");
+    } else {
+      feFree(&text);
+    }
+  }
+  return doc;
+}
+
+Doc* vwDocCopy(Doc* source) {
+  Doc* doc = vwDocNew();
+  for (Model* m = source->models; m; m = m->next) {
+    Model* copy = nullptr;
+    aModelCopy(m, &copy);
+    vwModelStore(copy, doc);
+  }
+  for (int i = 0; i < 2; ++i) {
+    uFree(&doc->printer[i]);
+    doc->printerSize[i] = 0;
+    if (source->printerSize[i] <= 0) continue;
+    uAlloc(&doc->printer[i], nullptr, source->printerSize[i], 1);
+    std::memcpy(doc->printer[i], source->printer[i], static_cast<size_t>(source->printerSize[i]));
+    doc->printerSize[i] = source->printerSize[i];
+  }
+  doc->flags = (doc->flags & ~kDocInherited) | (source->flags & kDocInherited);
+  for (const Sheet* s = source->sheets; s; s = s->next) copySheet(s, doc);
+  return doc;
+}
+
+Doc* vwNewDocument(HWND window) {
+  vwSetCurDoc(vwGetDefaultDoc());
+  Doc* doc = vwDocCopy(defaultDoc);
+  vwDocLink(doc);
+  Sheet* first = doc->sheets;
+  if (window && first) vwSheetSeams.attachWindow(first, window);
+  if (first && first->draftView) {
+    vwSetCurView(first->draftView);
+    vwSheetSeams.fitDraftView(first);
+  }
+  vwUpdateDocState();
+  if (curDoc) curDoc->flags &= ~kDocDirty;
+  return doc;
+}
+
 int vwDocRemove(Doc* doc) {
   if (!isDoc(doc)) return kVwBadObject;
+  ++doc->head.ref;  // held until the end, whatever the scripts do
+  feExecuteX("aClearSelection");
+  for (Sheet* s = doc->sheets; s; s = s->next) {
+    if (s->window) runWith(s, "aKillSheet");
+  }
+  while (doc->sheets && vwDeleteSheet(doc->sheets) == 0) {
+  }
+  View* cur = vwGetCurView();
+  if (cur && cur->sheet && cur->sheet->doc == doc) vwSheetSeams.activateView(nullptr);
   eventBroadcast(kEvDocRemoved, doc);
-  const bool wasCurrent = doc == curDoc;
+  Doc* const wasCurrent = curDoc;
+  curDoc = doc;
+  vwDeleteModels(doc);
+  curDoc = wasCurrent;
   unlink(doc);
-  if (wasCurrent) curDoc = nullptr;
-  // The list's reference.
+  release(doc);  // the list's reference
+  if (wasCurrent == doc) {
+    vwSetCurView(nullptr);
+    curDoc = nullptr;
+  }
   release(doc);
-  if (!curDoc) docUiSeams.closeToolWindows();
+  if (curDoc) {
+    for (Sheet* s = curDoc->sheets; s; s = s->next) {
+      if (!s->window) continue;
+      View* v = s->activeView ? s->activeView : s->draftView;
+      vwSetCurView(v);
+      vwSheetSeams.activateView(v);
+      break;
+    }
+  } else {
+    docUiSeams.closeToolWindows();
+  }
   vwUpdateDocState();
   return 0;
 }
@@ -341,6 +528,8 @@ void vwDocSetModified() {
 }
 
 void vwUpdateDocState() {
+  const Sheet* sheet = vwGetCurSheet();
+  menuState = sheet && sheet->viewCount > 1 ? menuState | 0x100 : menuState & ~0x100u;
   if (docList) {
     menuState |= 0x1;
     return;
@@ -441,7 +630,7 @@ int vwAutoSaveAll() {
     curDoc = d;
     const uint32_t flags = d->flags;
     const std::string path = vwAutoSavePath(std::string_view(d->name, static_cast<size_t>(d->nameLen)));
-    rc = docUiSeams.fileWrite(d, path.c_str());
+    rc = docFileSeams.write(d, path.c_str());
     if (rc == 0) d->flags = flags & ~kDocAutoDirty;
   }
   curDoc = before;
@@ -459,6 +648,12 @@ void vwDocClose() {
     release(d);
   }
   curDoc = nullptr;
+  if (defaultDoc) {
+    defaultDoc->head.ref = 1;
+    release(defaultDoc);
+    defaultDoc = nullptr;
+  }
+  vwFreeViewStack();
   menuState = 0;
   undoCounter = 0;
   lastTag = 0;

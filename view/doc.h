@@ -75,10 +75,20 @@ struct DocUiSeams {
   // Top-left corners of the client areas of every sheet window of every
   // document, through fn.
   void (*forEachWindowCorner)(void (*fn)(POINT corner, void* data), void* data);
-  // Writes the current document to a path; 0 or an error.
-  int (*fileWrite)(Doc* doc, const char* path);
 };
 extern DocUiSeams docUiSeams;
+
+// The document reader and writer. Least defaults: nothing to read (so no
+// preferences file), writing not available yet (275).
+struct DocFileSeams {
+  int (*read)(Doc* doc, const char* path, int32_t openFlags);
+  int (*write)(Doc* doc, const char* path);
+};
+extern DocFileSeams docFileSeams;
+
+// Open flag of the reader: the preferences document (global settings read
+// and applied).
+inline constexpr int32_t kDocOpenPrefs = 0x100;
 
 // The per-document grid, units and snap objects (keys "grid", "units",
 // "snap"); a null owner answers 275.
@@ -107,11 +117,20 @@ Doc* vwDocNew();
 // the head of the list.
 void vwDocLink(Doc* doc);
 int vwSetCurDoc(Doc* doc);
+// The preferences document, made and read on first use; never in the list.
+Doc* vwGetDefaultDoc();
+// A copy of the source: its models (without objects), printer setup,
+// inherited flags and sheets.
+Doc* vwDocCopy(Doc* source);
+// aNewDoc: a new listed document from the preferences document, its first
+// sheet shown in the window when one is given.
+Doc* vwNewDocument(HWND window);
 // While set, the current document does not change.
 bool vwDocSwitchLock(bool on);
 // Sets the name; kVwTitleNotUnique when another open document has it.
 int vwDocSetTitle(Doc* doc, const char* name, int32_t length);
-// Takes the document out of the list and frees it when unreferenced.
+// aRemoveDoc: closes the sheets, deletes sheets and models, takes the
+// document out of the list and frees it when unreferenced.
 int vwDocRemove(Doc* doc);
 void vwDocSetModified();
 void vwUpdateDocState();

@@ -9,10 +9,14 @@
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "base/alloc.h"
+#include "base/errcodes.h"
+#include "fe/array.h"
 #include "fe/obj.h"
 #include "fe/string.h"
 #include "model/event.h"
+#include "model/sieve.h"
 #include "view/doc.h"
+#include "view/vwobj.h"
 
 namespace {
 
@@ -20,11 +24,15 @@ class Docs : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(feInitFresh(), 0);
+    sieveInit();
+    vwViewObjClassesInit();
     vwDocClassInit();
   }
   void TearDown() override {
     vwDocClose();
     docSeamsReset();
+    vwSheetSeamsReset();
+    sieveClose();
     eventClose();
     feClose();
     objClassClose();
@@ -227,7 +235,7 @@ TEST_F(Docs, AutoSavePaths) {
 TEST_F(Docs, AutoSaveWritesModifiedTitledDocuments) {
   static std::vector<std::string> written;
   written.clear();
-  docUiSeams.fileWrite = [](Doc*, const char* path) {
+  docFileSeams.write = [](Doc*, const char* path) {
     written.push_back(path);
     return 0;
   };
@@ -307,6 +315,65 @@ TEST_F(Docs, ClosingTheLastDocumentEndsTheCommand) {
   EXPECT_EQ(vwMenuState() & 1u, 0u);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(toolsClosed, 1);
+}
+
+TEST_F(Docs, NewDocumentsComeFromThePreferencesDocument) {
+  static std::vector<std::pair<std::string, int>> reads;
+  reads.clear();
+  docFileSeams.read = [](Doc*, const char* path, int32_t flags) {
+    reads.emplace_back(path, flags);
+    return static_cast<int>(errCannotOpenFile);
+  };
+  Doc* a = vwNewDocument(HWND{});
+  ASSERT_EQ(reads.size(), 2u);  // the named file, then the fallback
+  EXPECT_EQ(reads[0].second, kDocOpenPrefs);
+  EXPECT_NE(reads[0].first.find("Prefs.kx6"), std::string::npos);
+  Doc* prefs = vwGetDefaultDoc();
+  EXPECT_NE(prefs, a);
+  EXPECT_EQ(reads.size(), 2u);  // read once per run
+  for (Doc* d = vwGetDocList(); d; d = d->next) EXPECT_NE(d, prefs);
+
+  EXPECT_EQ(name(a), "Document 1");
+  ASSERT_NE(a->models, nullptr);
+  ASSERT_NE(a->sheets, nullptr);
+  EXPECT_EQ(std::string(a->models->name, 7), "Model 1");
+  EXPECT_NE(a->models, prefs->models);
+  Sheet* sheet = a->sheets;
+  EXPECT_EQ(std::string(sheet->title, static_cast<size_t>(sheet->titleLen)), "Sheet 1");
+  ASSERT_NE(sheet->draftView, nullptr);
+  EXPECT_EQ(sheet->draftView->model, a->models);
+  EXPECT_EQ(vwGetCurView(), sheet->draftView);
+  EXPECT_EQ(vwGetCurDoc(), a);
+  EXPECT_FALSE(a->flags & kDocDirty);
+
+  // The document's lists through the class.
+  for (const char* k : {"sheets", "closedSheets", "models"}) {
+    FeObj key_ = key(k), out;
+    feMakeNull(&out);
+    ASSERT_EQ(objMeth(vwDocClass(), objmAttrGet, a, reinterpret_cast<intptr_t>(&key_), reinterpret_cast<intptr_t>(&out)),
+              0);
+    int32_t n = -1;
+    ASSERT_EQ(feIs(&out, FeType::Array), true);
+    n = out.arr->length;
+    EXPECT_EQ(n, 1) << k;
+    feFree(&out);
+  }
+
+  Doc* b = vwNewDocument(HWND{});
+  EXPECT_EQ(name(b), "Document 2");
+  EXPECT_EQ(vwGetCurDoc(), b);
+  EXPECT_EQ(vwDocRemove(b), 0);
+  EXPECT_EQ(vwGetCurDoc(), nullptr);
+  EXPECT_EQ(vwGetCurView(), nullptr);
+  EXPECT_EQ(vwGetDocList(), a);
+}
+
+TEST_F(Docs, AnUnreadablePreferencesFileStillGivesAModelAndASheet) {
+  docFileSeams.read = [](Doc*, const char*, int32_t) { return static_cast<int>(errBadData); };
+  Doc* prefs = vwGetDefaultDoc();
+  EXPECT_TRUE(prefs->flags & kDocUntitled);
+  EXPECT_NE(prefs->models, nullptr);
+  EXPECT_NE(prefs->sheets, nullptr);
 }
 
 }  // namespace

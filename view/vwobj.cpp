@@ -1,0 +1,416 @@
+#include "view/vwobj.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/translate.h"
+#include "model/cbox.h"
+#include "model/event.h"
+#include "model/gobj.h"
+#include "model/sieve.h"
+#include "view/doc.h"
+
+namespace {
+
+void noAttach(Sheet* sheet, HWND window) {
+  sheet->window = window;
+  sheet->shown = static_cast<bool>(window);
+}
+void noSheetWork(Sheet*) {}
+void noActivate(View*) {}
+
+constexpr VwSheetSeams kStoreOnly = {
+    .attachWindow = noAttach, .fitDraftView = noSheetWork, .setTitle = noSheetWork, .activateView = noActivate};
+
+uint16_t viewObjCls, modelCls, sheetCls, viewCls;
+Sheet* curSheet;
+View* curView;
+Model* curModel;
+std::vector<View*> viewStack;
+bool settingSheet;
+
+template <class T>
+bool isA(const T* rec, uint16_t cls) {
+  return rec && cls && rec->head.cls == cls;
+}
+
+void take(ObjHeader& h) {
+  if (h.ref < 255) ++h.ref;
+}
+// Drops a reference; true when it was the last.
+bool drop(ObjHeader& h) {
+  if (h.ref == 255) return false;
+  if (h.ref > 0) --h.ref;
+  return h.ref == 0;
+}
+
+bool sameName(const char* a, int32_t an, const char* b, int32_t bn) {
+  return an == bn && std::memcmp(a, b, static_cast<size_t>(an)) == 0;
+}
+
+// Appends at the tail, keeping creation order.
+template <class T>
+void append(T** list, T* item) {
+  while (*list) list = &(*list)->next;
+  item->next = nullptr;
+  *list = item;
+}
+
+template <class T>
+bool unlinkFrom(T** list, T* item) {
+  for (; *list; list = &(*list)->next) {
+    if (*list == item) {
+      *list = item->next;
+      item->next = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+int modelNameTaken(void* context, const char* text, int32_t length) {
+  for (Model* m = static_cast<Doc*>(context)->models; m; m = m->next) {
+    if (sameName(m->name, m->nameLen, text, length)) return 1;
+  }
+  return 0;
+}
+
+int sheetTitleTaken(void* context, const char* text, int32_t length) {
+  for (Sheet* s = static_cast<Doc*>(context)->sheets; s; s = s->next) {
+    if (sameName(s->title, s->titleLen, text, length)) return 1;
+  }
+  return 0;
+}
+
+void freeView(View* v) {
+  strFree(&v->name);
+  uFree(&v);
+}
+
+void releaseView(View* v) {
+  if (drop(v->head)) freeView(v);
+}
+
+// Forgets a view that is going away wherever it is current or stacked.
+void forgetView(View* v) {
+  if (curView == v) curView = nullptr;
+  for (View*& s : viewStack) {
+    if (s == v) s = nullptr;
+  }
+}
+
+void unlinkView(View* v) {
+  Sheet* s = v->sheet;
+  if (!s || !unlinkFrom(&s->views, v)) return;
+  --s->viewCount;
+  if (s->activeView == v) s->activeView = s->draftView == v ? nullptr : s->draftView;
+  if (s->draftView == v) s->draftView = nullptr;
+  if (s->doc) vwFreeNumber(s->doc, v->number);
+  forgetView(v);
+  eventBroadcast(kEvViewDeleted, v);
+  releaseView(v);
+}
+
+void freeSheet(Sheet* s) {
+  while (s->views) unlinkView(s->views);
+  if (curSheet == s) curSheet = nullptr;
+  strFree(&s->title);
+  uFree(&s);
+}
+
+int deleteObject(GObj* obj, void*) {
+  objDelete(obj, 0);
+  return 0;
+}
+
+int32_t viewObjMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  if (msg != objmFree) return OBJ_NOT_APPLICABLE;
+  uFree(&rec);
+  return 0;
+}
+
+int32_t modelMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  if (msg != objmFree) return OBJ_NOT_APPLICABLE;
+  auto* m = static_cast<Model*>(rec);
+  if (drop(m->head)) vwModelFree(m);
+  return 0;
+}
+
+int32_t sheetMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  if (msg != objmFree) return OBJ_NOT_APPLICABLE;
+  vwSheetRelease(static_cast<Sheet*>(rec));
+  return 0;
+}
+
+int32_t viewMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  if (msg != objmFree) return OBJ_NOT_APPLICABLE;
+  releaseView(static_cast<View*>(rec));
+  return 0;
+}
+
+}  // namespace
+
+VwSheetSeams vwSheetSeams = kStoreOnly;
+void vwSheetSeamsReset() { vwSheetSeams = kStoreOnly; }
+
+void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest test, void* context) {
+  const char* text = nullptr;
+  if (translate(0, format, &text) != 0 || !std::strstr(text, "^0")) text = format;
+  const char* at = std::strstr(text, "^0");
+  if (!at) panic("vwUniqueName: no ^0 in '%s'", format);
+  for (int n = 1;; ++n) {
+    std::string name(text, static_cast<size_t>(at - text));
+    name += std::to_string(n);
+    name += at + 2;
+    const auto len = static_cast<int32_t>(name.size());
+    if (test(context, name.data(), len) == 0) {
+      strFree(slot);
+      strMake(name.data(), len, slot);
+      *length = len;
+      return;
+    }
+  }
+}
+
+// --- Models --------------------------------------------------------------------
+
+int vwNewModel(Model** out) {
+  Model* m = nullptr;
+  uAllocT(&m, nullptr, 1);
+  m->head.cls = modelCls;
+  strMake("", 0, &m->name);
+  *out = m;
+  return 0;
+}
+
+int vwModelStore(Model* model, Doc* doc) {
+  if (model->nameLen == 0) {
+    vwUniqueName(&model->name, &model->nameLen, "Model ^0", modelNameTaken, doc);
+  } else if (modelNameTaken(doc, model->name, model->nameLen)) {
+    uError(0, "TModel '^0' already exists", model->name);
+    vwUniqueName(&model->name, &model->nameLen, "Model ^0", modelNameTaken, doc);
+  }
+  model->doc = doc;
+  take(model->head);
+  append(&doc->models, model);
+  if (!model->sieve) {
+    double p[3] = {-300, -300, -300}, q[3] = {300, 300, 300};
+    int16_t keys[6];
+    cboxMake(p, q, keys);
+    model->sieve = sieveMake(0, keys, doc, model->word);
+    take(model->sieve->head);
+  }
+  return 0;
+}
+
+void vwModelFree(Model* model) {
+  if (Sieve* s = model->sieve) {
+    sieveEnum(s, deleteObject, nullptr, -1, nullptr, 0, 0);
+    if (sieveCurrent() == s) sieveSetCurrent(nullptr);
+    model->sieve = nullptr;
+    if (drop(s->head)) sieveFree(s, 1);
+  }
+  if (curModel == model) curModel = nullptr;
+  strFree(&model->name);
+  uFree(&model);
+}
+
+int vwDeleteModel(Model* model) {
+  if (!isA(model, modelCls)) return kVwNoCurModel;
+  if (Doc* doc = model->doc) {
+    for (Sheet* s = doc->sheets; s; s = s->next) {
+      for (View* v = s->views; v;) {
+        View* next = v->next;
+        if (v->model == model) unlinkView(v);
+        v = next;
+      }
+    }
+    unlinkFrom(&doc->models, model);
+    model->doc = nullptr;
+  }
+  if (drop(model->head)) vwModelFree(model);
+  return 0;
+}
+
+void vwDeleteModels(Doc* doc) {
+  while (doc->models && vwDeleteModel(doc->models) == 0) {
+  }
+}
+
+int aModelCopy(Model* model, Model** out) {
+  if (!model) return kVwBadArg;
+  vwNewModel(out);
+  strFree(&(*out)->name);
+  strMake(model->name, model->nameLen, &(*out)->name);
+  (*out)->nameLen = model->nameLen;
+  (*out)->word = model->word;
+  return 0;
+}
+
+// --- Sheets and views ----------------------------------------------------------
+
+Sheet* vwSheetAlloc() {
+  Sheet* s = nullptr;
+  uAllocT(&s, nullptr, 1);
+  s->head.cls = sheetCls;
+  strMake("", 0, &s->title);
+  s->scale = 1.0;
+  return s;
+}
+
+int vwShStore(Sheet* sheet, Doc* doc, int32_t) {
+  if (sheet->titleLen == 0 || sheetTitleTaken(doc, sheet->title, sheet->titleLen)) {
+    vwUniqueName(&sheet->title, &sheet->titleLen, "Sheet ^0", sheetTitleTaken, doc);
+  }
+  sheet->doc = doc;
+  take(sheet->head);
+  append(&doc->sheets, sheet);
+  for (View* v = sheet->views; v; v = v->next) {
+    v->number = static_cast<uint8_t>(vwAllocNumber(doc, v->number));
+    Model* m = v->model;
+    if (m && !m->doc) vwModelStore(m, doc);
+  }
+  return 0;
+}
+
+Sheet* vwNewSheet(Doc* doc, Model* model, HWND window) {
+  Sheet* s = vwSheetAlloc();
+  vwShStore(s, doc, 0);
+  if (window) {
+    vwSheetSeams.attachWindow(s, window);
+  } else {
+    for (Sheet* o = doc->sheets; o; o = o->next) {
+      if (o->window) {
+        s->rect = o->rect;
+        break;
+      }
+    }
+  }
+  View* draft = vwGetNewView2(model, s, nullptr, true);
+  if (s == curSheet) vwSetCurView(draft);
+  return s;
+}
+
+int vwDeleteSheet(Sheet* sheet) {
+  if (!isA(sheet, sheetCls)) return kVwBadObject;
+  Doc* doc = sheet->doc;
+  if (doc) unlinkFrom(&doc->sheets, sheet);
+  eventBroadcast(kEvSheetDeleted, sheet);
+  if (doc) {
+    for (View* v = sheet->views; v; v = v->next) vwFreeNumber(doc, v->number);
+  }
+  sheet->doc = nullptr;
+  sheet->window = HWND{};
+  sheet->shown = false;
+  if (curSheet == sheet) {
+    curSheet = nullptr;
+    if (curView && curView->sheet == sheet) curView = nullptr;
+  }
+  vwSheetRelease(sheet);
+  return 0;
+}
+
+void vwSheetRelease(Sheet* sheet) {
+  if (drop(sheet->head)) freeSheet(sheet);
+}
+
+void vwStoreView(View* view, Sheet* sheet, Model* model) {
+  view->next = sheet->views;
+  sheet->views = view;
+  view->sheet = sheet;
+  view->model = model;
+  take(view->head);
+  ++sheet->viewCount;
+  if (Doc* doc = sheet->doc) {
+    view->number = static_cast<uint8_t>(vwAllocNumber(doc, view->number));
+    doc->flags |= kDocDirty | kDocAutoDirty;
+  }
+}
+
+View* vwGetNewView2(Model* model, Sheet* sheet, const double* box, bool draft) {
+  View* v = nullptr;
+  uAllocT(&v, nullptr, 1);
+  v->head.cls = viewCls;
+  strMake("", 0, &v->name);
+  if (box) std::memcpy(v->box, box, sizeof v->box);
+  vwStoreView(v, sheet, model);
+  if (draft) {
+    v->flags |= kViewDraft;
+    sheet->draftView = v;
+    if (!sheet->activeView) sheet->activeView = v;
+    vwSheetSeams.fitDraftView(sheet);
+  }
+  eventBroadcast(kEvViewCreated, v);
+  return v;
+}
+
+// --- Current sheet, view and model -------------------------------------------------
+
+Sheet* vwGetCurSheet() { return curSheet; }
+View* vwGetCurView() { return curView; }
+Model* vwGetCurModel() { return curModel; }
+
+void vwSetCurView(View* view) {
+  if (view && !view->sheet) {
+    panic("View has no Sheet!");
+    return;
+  }
+  curView = view;
+  if (!view) return;
+  curSheet = view->sheet;
+  curModel = view->model;
+  sieveSetCurrent(curModel ? curModel->sieve : nullptr);
+  Doc* doc = curSheet->doc;
+  if (doc && doc != vwGetCurDoc() && !settingSheet) {
+    settingSheet = true;
+    vwSetCurDoc(doc);
+    settingSheet = false;
+  }
+}
+
+void vwSetCurSheet(Sheet* sheet) {
+  if (settingSheet) return;
+  settingSheet = true;
+  curSheet = sheet;
+  if (sheet) {
+    vwSetCurView(sheet->activeView ? sheet->activeView : sheet->draftView);
+    if (sheet->doc && sheet->doc != vwGetCurDoc()) vwSetCurDoc(sheet->doc);
+  }
+  settingSheet = false;
+}
+
+void vwPushView(View* view) {
+  viewStack.push_back(curView);
+  vwSetCurView(view);
+}
+
+void vwPopView() {
+  if (viewStack.empty()) return;
+  View* v = viewStack.back();
+  viewStack.pop_back();
+  vwSetCurView(v);
+}
+
+void vwFreeViewStack() {
+  viewStack.clear();
+  viewStack.shrink_to_fit();
+  curView = nullptr;
+  curSheet = nullptr;
+  curModel = nullptr;
+}
+
+uint16_t vwViewObjClass() { return viewObjCls; }
+uint16_t vwModelClass() { return modelCls; }
+uint16_t vwSheetClass() { return sheetCls; }
+uint16_t vwViewClass() { return viewCls; }
+
+void vwViewObjClassesInit() {
+  viewObjCls = objClassDefD("viewobj", 0, viewObjMethod);
+  viewCls = objClassDefD("view", viewObjCls, viewMethod);
+  sheetCls = objClassDefD("sheet", viewObjCls, sheetMethod);
+  modelCls = objClassDefD("model", viewObjCls, modelMethod);
+}
