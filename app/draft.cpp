@@ -29,7 +29,10 @@
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "view/dpmouse.h"
+#include "view/doc.h"
 #include "view/gx.h"
+#include "view/vwobj.h"
+#include "view/vwops.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
-                                  {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", nullptr},
+                                  {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", nullptr},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
@@ -74,7 +77,7 @@ constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
 
 constexpr DraftStep kClose[] = {
     {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
-    {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
+    {"docClose", nullptr},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
     {"objClose", objClose},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
@@ -97,6 +100,7 @@ void connectServices() {
   vectSetUserError(vectMessage);
   feImageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
+  vwConnectModelSeams();
 }
 
 void runStep(const DraftStep& step) {

@@ -29,11 +29,12 @@ void* noUndo(Doc*, const char*, const char*) { return nullptr; }
 void undoNothing(Doc*) {}
 void nothing() {}
 void noWindows(void (*)(POINT, void*), void*) {}
+HWND noWindow(void*) { return HWND{}; }
 int noRead(Doc*, const char*, int32_t) { return errCannotOpenFile; }
 int noWrite(Doc*, const char*) { return kUnimplemented; }
 
 constexpr DocUndoSeams kUndoOff = {.create = noUndo, .store = undoNothing, .load = undoNothing, .free = undoNothing};
-constexpr DocUiSeams kNoUi = {.cmdEnd = nothing, .closeToolWindows = nothing, .forEachWindowCorner = noWindows};
+constexpr DocUiSeams kNoUi = {.cmdEnd = nothing, .closeToolWindows = nothing, .forEachWindowCorner = noWindows, .windowOf = noWindow};
 constexpr DocFileSeams kNoFiles = {.read = noRead, .write = noWrite};
 constexpr DocSliceOwners kNoSlices = {.grid = nullptr, .units = nullptr, .snap = nullptr};
 
@@ -441,10 +442,12 @@ Doc* vwGetDefaultDoc() {
   eventBroadcast(kEvDocPrefsRead, doc);
   FeObj text;
   if (feOperandStack && feMakeString(&text, path.data(), static_cast<int32_t>(path.size())) == 0) {
-    if (fePushFree(&feOperandStack, &text) == 0) {
-      feExecuteX("aLoadPrefsHook");
-    } else {
+    const int32_t depth = feStackDepth(feOperandStack);
+    if (fePushFree(&feOperandStack, &text) != 0) {
       feFree(&text);
+    } else if (feExecuteX("aLoadPrefsHook") != 0 && feStackDepth(feOperandStack) > depth) {
+      // Without the hook the path would be left to whoever runs next.
+      fePopN(feOperandStack, feStackDepth(feOperandStack) - depth);
     }
   }
   return doc;
@@ -638,26 +641,40 @@ int vwAutoSaveAll() {
   return rc;
 }
 
+void vwSaveAllUntitled() {
+  Doc* const before = curDoc;
+  for (Doc* d = docList; d; d = d->next) {
+    if (!(d->flags & kDocUntitled)) continue;
+    curDoc = d;  // without events
+    feExecuteX("aAutoSaveAs");
+  }
+  curDoc = before;
+}
+
+void vwCloseAllUntitled() {
+  for (Doc* d = docList; d;) {
+    Doc* next = d->next;
+    if ((d->flags & (kDocUntitled | kDocDirty)) == kDocUntitled) vwDocRemove(d);
+    d = next;
+  }
+}
+
 void vwDocClose() {
   switchLock = false;
+  curDoc = nullptr;
+  // Only the module's own references: the interpreter frees the documents
+  // its values still hold when it closes.
   while (docList) {
     Doc* d = docList;
-    docList = d->next;
-    d->next = nullptr;
-    d->head.ref = 1;
+    unlink(d);
     release(d);
   }
-  curDoc = nullptr;
-  if (defaultDoc) {
-    defaultDoc->head.ref = 1;
-    release(defaultDoc);
-    defaultDoc = nullptr;
-  }
+  if (defaultDoc) release(defaultDoc);
+  defaultDoc = nullptr;
   vwFreeViewStack();
   menuState = 0;
   undoCounter = 0;
   lastTag = 0;
   autoSaveMinutes = 0;
   uiAChklFree(&docChkl);
-  docCls = 0;
 }

@@ -75,6 +75,8 @@ struct DocUiSeams {
   // Top-left corners of the client areas of every sheet window of every
   // document, through fn.
   void (*forEachWindowCorner)(void (*fn)(POINT corner, void* data), void* data);
+  // The window of a script's window record (aNewDoc's argument).
+  HWND (*windowOf)(void* record);
 };
 extern DocUiSeams docUiSeams;
 
@@ -149,6 +151,10 @@ void vwAutoSaveConfig(int32_t kind, int32_t value);
 int32_t vwAutoSaveMinutes();
 // autoSaveAllDoc: 0 or the first failed save's code.
 int vwAutoSaveAll();
+// aSaveAllUntitled: runs "aAutoSaveAs" with each untitled document current.
+void vwSaveAllUntitled();
+// aCloseAllUntitledDocs: closes the untitled documents that are not modified.
+void vwCloseAllUntitled();
 
 // Closes every document and forgets the module's state (tests and shutdown).
 void vwDocClose();

@@ -241,6 +241,18 @@ void vwDeleteModels(Doc* doc) {
   }
 }
 
+int vwForEachModel(void* doc, int (*fn)(Model* model, void* data), void* data) {
+  if (!doc) return 0;
+  for (Model* m = static_cast<Doc*>(doc)->models; m;) {
+    Model* next = m->next;
+    if (int rc = fn(m, data)) return rc;
+    m = next;
+  }
+  return 0;
+}
+
+Sieve* vwModelSieve(Model* model) { return isA(model, modelCls) ? model->sieve : nullptr; }
+
 int aModelCopy(Model* model, Model** out) {
   if (!model) return kVwBadArg;
   vwNewModel(out);

@@ -74,6 +74,11 @@ int vwModelStore(Model* model, Doc* doc);
 void vwModelFree(Model* model);
 int vwDeleteModel(Model* model);
 void vwDeleteModels(Doc* doc);
+// Calls fn for each model of the document (a Doc) in order; a non-zero
+// result stops and is returned.
+int vwForEachModel(void* doc, int (*fn)(Model* model, void* data), void* data);
+// The model's spatial index, or null when the argument is not a model.
+Sieve* vwModelSieve(Model* model);
 // A new model with the source's name; objects are not copied.
 int aModelCopy(Model* model, Model** out);
 

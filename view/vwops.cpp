@@ -1,0 +1,277 @@
+#include "view/vwops.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/log.h"
+#include "fe/argcode.h"
+#include "fe/exec.h"
+#include "fe/op.h"
+#include "fe/stack.h"
+#include "fe/string.h"
+#include "model/group.h"
+#include "model/sieve.h"
+#include "model/viewseams.h"
+#include "view/doc.h"
+#include "view/vwobj.h"
+
+namespace {
+
+// --- Handlers --------------------------------------------------------------------
+
+int pushRecord(void* rec) {
+  FeObj v;
+  feFobMake(&v, rec);
+  if (fePushFree(&feOperandStack, &v) != 0) {
+    feFree(&v);
+    return FE_LIMITCHECK;
+  }
+  return 0;
+}
+
+// aCurDoc (0) and aDefaultDoc (2).
+int opCurDoc(int32_t which) {
+  Doc* doc = which == 2 ? vwGetDefaultDoc() : vwGetCurDoc();
+  if (!doc) return kVwNoCurDoc;
+  return pushRecord(doc);
+}
+
+int opCurDocX(int32_t, int32_t* pushed) {
+  Doc* doc = vwGetCurDoc();
+  *pushed = doc != nullptr;
+  return doc ? pushRecord(doc) : 0;
+}
+
+int opDocNames(int32_t* count) {
+  *count = 0;
+  for (Doc* d = vwGetDocList(); d; d = d->next) {
+    FeObj v;
+    if (int rc = feMakeString(&v, d->name, d->nameLen)) return rc;
+    if (fePushFree(&feOperandStack, &v) != 0) {
+      feFree(&v);
+      return FE_LIMITCHECK;
+    }
+    ++*count;
+  }
+  return 0;
+}
+
+int opNewDoc(void* window) {
+  vwNewDocument(docUiSeams.windowOf(window));
+  return 0;
+}
+
+int opRemoveDoc(void* doc) { return vwDocRemove(static_cast<Doc*>(doc)); }
+
+int opOffsetWindowBox(const FeArgSlot* in, FeArgSlot* out) {
+  int32_t box[4];
+  for (int i = 0; i < 4; ++i) box[i] = in[i].i;
+  vwOffsetWindowBox(box);
+  for (int i = 0; i < 4; ++i) out[i].i = box[i];
+  return 0;
+}
+
+int opModelCopy(void* model, void** out) {
+  Model* copy = nullptr;
+  int rc = aModelCopy(static_cast<Model*>(model), &copy);
+  *out = copy;
+  return rc;
+}
+
+int opSaveAllUntitled() {
+  vwSaveAllUntitled();
+  return 0;
+}
+int opAutoSaveAll() { return vwAutoSaveAll(); }
+int opAutoSaveConfig(int32_t kind, int32_t value) {
+  vwAutoSaveConfig(kind, value);
+  return 0;
+}
+int opCloseAllUntitled() {
+  vwCloseAllUntitled();
+  return 0;
+}
+int opDocAll(intptr_t name, void** out) {
+  return opGroup(reinterpret_cast<const char*>(name), reinterpret_cast<Group**>(out));
+}
+
+int enumDocAll(GrpEnumCb cb, void* data, int32_t) {
+  sieveEnumDoc(cb, data);
+  return 0;
+}
+
+// --- The registration table ------------------------------------------------------
+
+struct Row {
+  const char* name;
+  const char* signature;
+  FeThunk thunk;  // null: not available yet
+  const FeSlotKind* kinds;
+};
+
+template <auto F>
+constexpr Row op(const char* name, const char* signature) {
+  return {name, signature, FeHandler<F>::call, FeHandler<F>::kinds};
+}
+constexpr Row later(const char* name, const char* signature) { return {name, signature, nullptr, nullptr}; }
+
+constexpr Row kBuiltins[] = {
+    later("aBringViewToFront", "Q[view]i<0>"),
+    later("aChangeScale", "I<0>RI<0>"),
+    later("aCreatPlot", "!A{II}"),
+    op<opCurDoc>("aCurDoc", "i<0>#"),
+    op<opCurDocX>("aCurDocX", "!i<1>#B"),
+    op<opCurDoc>("aDefaultDoc", "i<2>#"),
+    later("aCurModelX", "!#B"),
+    later("aCurSheet", "#Q"),
+    later("aCurView", "#Q"),
+    later("aCurWPlane", "#Q"),
+    op<opDocNames>("aDocNames", "#I"),
+    // The document reader and writer's seven.
+    later("aEdit", "S"),
+    later("aFileRead", "S"),
+    later("aFileIsUnique", "S#B"),
+    later("aExportTarvin", "SQ[group]Bii"),
+    later("aFitPlot", "#R"),
+    later("aGetViewScale", "i<1>#R"),
+    later("aGetWindowName", "#S"),
+    later("aGraphicCenter", "#II"),
+    later("aGraphicsBox", "#IIII"),
+    later("aGraphicsH", "I<1>#I/- # height/"),
+    later("aGraphicsW", "I<0>#I/- # width/"),
+    later("aImportOmbrel", "Si#Q"),
+    later("aImportViews", "SQ[group]R"),
+    later("aInvalAll", "!"),
+    later("aModelWithName", "S#Q"),
+    op<opNewDoc>("aNewDoc", "Q"),
+    op<opOffsetWindowBox>("aOffsetWindowBBox", "A{IIII}#A{IIII}"),
+    later("aPlaneToWorld", "!i<0>A{DDD}I<0>#A{DDD}"),
+    later("aPlaneToWorldV", "!i<1>A{DDD}I<0>#A{DDD}"),
+    later("aWorldToPlane", "!i<2>A{DDD}I<0>#A{DDD}"),
+    later("aWorldToPlaneV", "!i<3>A{DDD}I<0>#A{DDD}"),
+    later("aPostMesgEvent", "!I"),
+    later("aPullString", "!S#S"),
+    op<opRemoveDoc>("aRemoveDoc", "Q[document]"),
+    later("aRollSheet", "I"),
+    later("aRollView", "I"),
+    later("aScaleSheet2", "Q[sheet]RIIIII"),
+    later("aScaleView2", "Q[view]RIIIII"),
+    later("aScrollAdjust", "!II"),
+    later("aScrollSheet", "Q[sheet]II"),
+    later("aScrollView", "Q[view]II"),
+    later("aSendViewToBack", "Q[view]i<1>"),
+    later("aSetScrollBars", "!"),
+    later("aSetViewModel", "Q[view]Q[model]"),
+    later("aSheetCorners3", "A{4I}A{4I}"),
+    later("aSheetToScreen", "RR#II"),
+    later("aSheetWithName", "S#Q"),
+    later("aSortNames", "O#O"),
+    later("aSwitchViewIndices", ""),
+    later("aUnfoldTrack", "A{II}#B"),
+    later("aVDefToView", "Q[vdefs]B"),
+    later("aView", "R#B"),
+    later("aViewAllView", "I"),
+    later("aViewBox", "i<0>#IIII"),
+    later("aViewCenter", "i<1>#II"),
+    later("aViewCorners3", "A{4I}A{4I}"),
+    later("aViewDirFind", "S#B"),
+    later("aViewDirSet", "Q[vdefs]B<false>"),
+    later("aViewHeight", "i<3>#I"),
+    later("aViewToSheet", "#Q"),
+    later("aViewTrack", "!A{II}RB#B"),
+    later("aViewTrackBox", "!A{II}#A{DDDD}B"),
+    later("aViewWidth", "i<2>#I"),
+    later("aWPlaneFind", "S#Q"),
+    later("aWPlaneNames", "!#I"),
+    later("aWPlaneTrack", "A{II}i#B"),
+    later("aWrite", "S"),
+    later("aViewTrackPan", "!A{II}Q[view]"),
+    later("aCurViewX", "!#B"),
+    later("aSetWPlane", "!Q[wplane]"),
+    later("aSheetCopy", "!Q[sheet]Q[document]#Q"),
+    later("aViewFlattenEx", "Q[view]Q[sheet]#Q"),
+    later("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
+    op<opModelCopy>("aModelCopy", "Q[model]#Q"),
+    later("aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"),
+    later("aSetCurViewIndex", "!Q"),
+    later("aSetDrawLayerPriority", "!O#l"),
+    later("aStartLayerSortDraw", "!"),
+    later("aEndLayerSortDraw", "!"),
+    // The periodic and batch saves.
+    op<opSaveAllUntitled>("aSaveAllUntitled", ""),
+    op<opAutoSaveAll>("autoSaveAllDoc", ""),
+    op<opAutoSaveConfig>("aAutoSaveConfig", "II"),
+    op<opCloseAllUntitled>("aCloseAllUntitledDocs", "!"),
+};
+
+constexpr Row kLast[] = {
+    {"aDocAll", "!P#Q", FeHandler<opDocAll>::call, FeHandler<opDocAll>::kinds},
+    later("aInvertDisplay", "!B"),
+};
+
+template <const Row* Table, size_t I>
+int notYet(FeArgSlot*) {
+  print("[vwInit] %s is not available yet\n", Table[I].name);
+  return FE_UNIMPLEMENTED;
+}
+
+// The parameter kinds a stand-in takes are whatever its signature gives.
+void installLater(const Row& row, FeThunk thunk) {
+  FeArgCode code;
+  std::vector<FeSlotKind> kinds;
+  if (row.signature[0] && feArgCompile(row.signature, &code) == 0) kinds = feArgSlotKinds(code);
+  kinds.push_back(FeSlotKind::End);
+  feInstallOpDictRaw(&feSystemDict, row.name, thunk, kinds.data(), row.signature, 0);
+}
+
+template <const Row* Table, size_t... I>
+void installAll(std::index_sequence<I...>, intptr_t param) {
+  (..., (Table[I].thunk ? (void)feInstallOpDictRaw(&feSystemDict, Table[I].name, Table[I].thunk, Table[I].kinds,
+                                                   Table[I].signature, param)
+                        : installLater(Table[I], notYet<Table, I>)));
+}
+
+struct ErrName {
+  int32_t code;
+  const char* name;
+};
+constexpr ErrName kViewErrNames[] = {
+    {-202, "ViewNotFound"},  {-205, "WPlaneNotFound"}, {-206, "NoCurSheet"},    {-207, "NoCurView"},
+    {-208, "NoModDraftView"}, {-209, "BadKey"},        {-212, "NoCurDoc"},      {-213, "NoCurModel"},
+    {-214, "BadObject"},     {-217, "BadViewLimits"},  {-218, "BadValue"},      {-219, "NoCurPlane"},
+    {-221, "TitleNotUnique"}, {-222, "BadTitle"},      {-223, "Locked"},        {-224, "CannotDeleteWP"},
+    {-225, "BadScale"},      {-226, "NoOwner"},        {-227, "NotInList"},     {-229, "AlreadyOwned"},
+    {-230, "TooFarOut"},     {-231, "BadWP"},          {-232, "BadArg"},        {-233, "OutOfRange"},
+    {-234, "ScaleTooBig"},   {-235, "ScaleTooSmall"}};
+
+int32_t fileMethod(void*, int32_t, intptr_t, intptr_t, intptr_t) { return OBJ_NOT_APPLICABLE; }
+
+constexpr auto kNames = [] {
+  std::array<VwOpName, std::size(kBuiltins)> names{};
+  for (size_t i = 0; i < names.size(); ++i) names[i] = {kBuiltins[i].name, kBuiltins[i].signature};
+  return names;
+}();
+
+}  // namespace
+
+std::span<const VwOpName> vwBuiltinNames() { return kNames; }
+
+void vwBuiltinsInit() { installAll<kBuiltins>(std::make_index_sequence<std::size(kBuiltins)>{}, 0); }
+
+void vwConnectModelSeams() {
+  viewSeams.vwGetCurDoc = [] { return static_cast<void*>(vwGetCurDoc()); };
+  viewSeams.vwForEachModel = vwForEachModel;
+  viewSeams.vwModelSieve = vwModelSieve;
+}
+
+void vwInit() {
+  vwBuiltinsInit();
+  for (const ErrName& e : kViewErrNames) feDefError(e.code, e.name);
+  vwViewObjClassesInit();
+  vwDocClassInit();
+  objClassDefD("file", 0, fileMethod);
+  grpDefEnum("docAll", enumDocAll, 0);
+  installAll<kLast>(std::make_index_sequence<std::size(kLast)>{}, reinterpret_cast<intptr_t>("docAll"));
+}
