@@ -14,6 +14,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
 #include "tests/app/start_helpers/xvfb.h"
+#include "tests/required_tool.h"
 #include "view/dpmouse.h"
 #include "view/gx.h"
 #include "view/gxplot.h"
@@ -92,10 +93,9 @@ void drawScene(int w, int h) {
 class GxXvfb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     std::string display;
-    server = xvfb_testing::startXvfb(&display);
-    if (!server) return;
+    server = xvfb_testing::startXvfb(&display, &why);
+    if (server <= 0) return;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
     dpy = XOpenDisplay(display.c_str());
@@ -111,7 +111,7 @@ class GxXvfb : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!dpy) GTEST_SKIP() << "Xvfb is not available";
+    if (!dpy) KX_TOOL_MISSING(why.empty() ? std::string("Xvfb did not take connections") : why);
     MSG m;
     PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
     ASSERT_TRUE(platform::x11::active());
@@ -146,6 +146,7 @@ class GxXvfb : public ::testing::Test {
 
   static inline pid_t server = 0;
   static inline ::Display* dpy = nullptr;
+  static inline std::string why;
   HWND frame;
   ::Window xwin = 0;
 };
