@@ -19,10 +19,13 @@
 #include "base/sysbase.h"
 #include "base/translate.h"
 #include "fe/api.h"
+#include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctm.h"
+#include "model/docdict.h"
 #include "model/vect.h"
+#include "model/vertexop.h"
 #include "view/dpmouse.h"
 #include "view/gx.h"
 
@@ -43,7 +46,7 @@ constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
-                                 {"objInit", nullptr}, {"vertexInit", nullptr}};
+                                 {"objInit", nullptr}, {"vertexInit", vertexInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
                                   {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
@@ -58,7 +61,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
-    {"envelopeInit", nullptr},   {"docdictInit", nullptr},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
+    {"envelopeInit", nullptr},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", nullptr}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
@@ -196,6 +199,9 @@ void appCloseModules() {
       appSeams.trace(step.name);
       appSeams.feClose();
       feImageClose();
+      // The registry's first class registered "aObjInClass": a start after
+      // this one (tests run several in one process) must register it again.
+      objClassClose();
       continue;
     }
     runStep(step);

@@ -26,6 +26,10 @@ enum ObjMethod : int32_t {
   objmFeMaxLength = 113,
   objmFeForAll = 119,
   objmFeBWrite = 122,
+  objmEnumAttrs = 406,
+  objmNameToNum = 407,
+  objmNumToName = 408,
+  objmNameList = 409,
   objmFeBPrepare = 500,
 };
 
