@@ -81,14 +81,19 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+
+// Every seam a lower floor offers and start-up fills, in one place. Two are
+// filled where they must be: the product texts at the very start of WinMain
+// (messages may be shown before this runs), and the image module takes the
+// translation table's block store when it starts (feImageInit).
 void connectServices() {
-  feHooks.message = showFeMessage;
-  feHooks.showBusy = showBusy;
-  uScriptRunner = feExecuteX;
-  translateHooks.error = uError;
-  translateHooks.runScript = translateRun;
-  vectSetUserError(vectMessage);
-  feImageRead = feBReadPath;
+  feSeams.message = showFeMessage;
+  feSeams.showBusy = showBusy;
+  allocSeams.runScript = feExecuteX;
+  translateSeams.error = uError;
+  translateSeams.runScript = translateRun;
+  vectSeams.userError = vectMessage;
+  feExecSeams.imageRead = feBReadPath;
 }
 
 void runStep(const DraftStep& step) {

@@ -126,10 +126,31 @@ int standInFileRead(const char* name, int32_t length) {
 void standInTrace(const char*) {}
 
 constexpr AppSeams kStandIns = {
-    feInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
-    interpClose, feImageCheckRegistration, standInUiInit, standInVoid, standInBoot, standInFalse, standInSetCursor,
-    standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
-    standInVoid, standInGx, standInFileRead, standInTrace,
+    .feInit = feInit,
+    .feInitFresh = feInitFresh,
+    .feExecute = interpExecute,
+    .fePushString = interpPushString,
+    .feRunStart = interpRunStart,
+    .feSetFresh = interpSetFresh,
+    .feExecReset = feExecReset,
+    .feClose = interpClose,
+    .imageCheck = feImageCheckRegistration,
+    .uiInit = standInUiInit,
+    .uiExit = standInVoid,
+    .bootWindow = standInBoot,
+    .bootWindowShown = standInFalse,
+    .uiSetCursor = standInSetCursor,
+    .uiRecordEvent = standInRecord,
+    .menuFilterMsg = standInFilter,
+    .menuExecCmd = standInExecCmd,
+    .menuExecHelp = standInHelp,
+    .uiHelpMode = standInFalse,
+    .curModifiers = standInMods,
+    .mouseDown = standInFalse,
+    .beep = standInVoid,
+    .gxSetWindow = standInGx,
+    .fileRead = standInFileRead,
+    .trace = standInTrace,
 };
 
 HWND activeDocument() {

@@ -129,8 +129,8 @@ void rebuildChains() {
 }
 
 void registerBlocks() {
-  translateHooks.setBlock(kPoolBlock, t.pool, static_cast<int32_t>(t.poolUsed));
-  translateHooks.setBlock(kRecordBlock, t.records, static_cast<int32_t>(t.recordCount * kXlateRecordSize));
+  translateSeams.setBlock(kPoolBlock, t.pool, static_cast<int32_t>(t.poolUsed));
+  translateSeams.setBlock(kRecordBlock, t.records, static_cast<int32_t>(t.recordCount * kXlateRecordSize));
 }
 
 // After pairs were appended. Also when a load is abandoned part-way: the
@@ -263,7 +263,7 @@ int lookup(int32_t direction, const char* text, size_t length, const char** out,
 void adoptImageBlocks() {
   void* data = nullptr;
   int32_t size = 0;
-  if (translateHooks.getBlock(kPoolBlock, &data, &size) == 0 && data && size > 0) {
+  if (translateSeams.getBlock(kPoolBlock, &data, &size) == 0 && data && size > 0) {
     t.pool = static_cast<char*>(data);
     t.poolCap = static_cast<uint32_t>(size);
     t.poolUsed = static_cast<uint32_t>(size);
@@ -272,7 +272,7 @@ void adoptImageBlocks() {
   }
   data = nullptr;
   size = 0;
-  if (translateHooks.getBlock(kRecordBlock, &data, &size) == 0 && data && size > 0) {
+  if (translateSeams.getBlock(kRecordBlock, &data, &size) == 0 && data && size > 0) {
     t.records = static_cast<uint8_t*>(data);
     t.recordCap = static_cast<uint32_t>(size) / kXlateRecordSize;
     t.recordCount = t.recordCap;
@@ -430,7 +430,7 @@ bool readEntry(std::string_view line, int lineNumber, std::string& source, std::
   if (!ok) {
     print("line %d: syntax error\n", lineNumber);
     std::string number = std::to_string(lineNumber);
-    translateHooks.error(0, "SLine ^0: syntax error in translation table", number.c_str());
+    translateSeams.error(0, "SLine ^0: syntax error in translation table", number.c_str());
   }
   return ok;
 }
@@ -471,7 +471,10 @@ int runFile(const char* path, int32_t length) {
 
 }  // namespace
 
-TranslateHooks translateHooks = {noScript, memSetBlock, memGetBlock, logError};
+constexpr TranslateSeams kTranslateDefaults = {
+    .runScript = noScript, .setBlock = memSetBlock, .getBlock = memGetBlock, .error = logError};
+TranslateSeams translateSeams = kTranslateDefaults;
+void translateSeamsReset() { translateSeams = kTranslateDefaults; }
 
 void translateInit() {
   translateClose();
@@ -562,7 +565,7 @@ int translateRunStream(std::FILE* file) {
         continue;
       }
       print("exec: %s\n", line.data());
-      translateHooks.runScript(line.data(), static_cast<int32_t>(line.size()));
+      translateSeams.runScript(line.data(), static_cast<int32_t>(line.size()));
     }
   } catch (...) {
     finishLoad();

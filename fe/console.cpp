@@ -58,7 +58,7 @@ int printWrapped(const FeObj* v) {
 // Every operand from the top down; an interrupt stops the listing early.
 int listStack(bool wrapped) {
   for (int32_t i = feOperandStack->top; i >= 0; --i) {
-    if (feHooks.pollAttn()) break;
+    if (feSeams.pollAttn()) break;
     if (i > feOperandStack->top) continue;  // a redirect procedure ate entries
     FeObj v;
     feDup(feStackEntries(feOperandStack) + i, &v);
@@ -106,10 +106,10 @@ void feConsoleWrite(const char* bytes, int32_t n) {
     wrapCount += n;
     if (wrapCount > wrapLimit) {
       wrapCount = 0;
-      feHooks.write("\r", 1);
+      feSeams.write("\r", 1);
     }
   }
-  feHooks.write(bytes, n);
+  feSeams.write(bytes, n);
 }
 
 void feConsoleReset() {

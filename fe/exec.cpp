@@ -19,9 +19,16 @@
 #include "fe/string.h"
 #include "platform/win/user.h"
 
-FeScanFn feScanToken;
-FeCloseFn feCloseOnUnwind;
-FeImageReadFn feImageRead;
+namespace {
+int scanNotBuilt(FeObj*, FeObj*) { return FE_UNIMPLEMENTED; }
+void closeNotBuilt(FeObj*) {}
+int imageReadNotBuilt(const char*, int32_t) { return FE_IOERROR; }
+constexpr FeExecSeams kFeExecDefaults = {
+    .scanToken = scanNotBuilt, .closeOnUnwind = closeNotBuilt, .imageRead = imageReadNotBuilt};
+}  // namespace
+
+FeExecSeams feExecSeams = kFeExecDefaults;
+void feExecSeamsReset() { feExecSeams = kFeExecDefaults; }
 FeObj* feExecCurrent;
 FeObj feUserDict;
 FeObj feErrorDict;
@@ -213,7 +220,7 @@ void unwindPop() {
   FeObj v;
   fePop(feExecStack, &v);
   if (v.flags & FE_OPENEDSCOPE) popLocalScope();
-  if ((v.flags & FE_CLOSEUNWIND) && feCloseOnUnwind) feCloseOnUnwind(&v);
+  if (v.flags & FE_CLOSEUNWIND) feExecSeams.closeOnUnwind(&v);
   feFree(&v);
 }
 
@@ -364,10 +371,9 @@ int stepProc(FeObj* e) {
 }
 
 int stepSource(FeObj* e) {
-  if (!feScanToken) return FE_UNIMPLEMENTED;
   FeObj tok;
   tok.flags = 0;
-  if (int rc = feScanToken(e, &tok)) return rc;
+  if (int rc = feExecSeams.scanToken(e, &tok)) return rc;
   if (tok.flags == 0) return 0;
   // A scanner code still held in the value is text not yet read.
   bool emptied = feIs(e, FeType::String) && e->len == 0 && e->spare == 0;
@@ -1004,7 +1010,7 @@ int feInit(const char* imagePath, int32_t length) {
   int result = 0;
   bool fresh = true;
   if (imagePath) {
-    result = feImageRead ? feImageRead(imagePath, length) : FE_IOERROR;
+    result = feExecSeams.imageRead(imagePath, length);
     if (result == 0) {
       fresh = false;
       lookupDicts();
@@ -1012,7 +1018,7 @@ int feInit(const char* imagePath, int32_t length) {
       char text[80];
       if (result == FE_LIMITCHECK) std::snprintf(text, sizeof text, "FInsufficient memory to load");
       else std::snprintf(text, sizeof text, "WCannot find or read *.FEB file [%d]", result);
-      feHooks.message(text);
+      feSeams.message(text);
     }
   }
   if (fresh) makeDicts();

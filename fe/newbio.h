@@ -15,7 +15,7 @@
 //                              list; 0, or 273 with the message shown and the
 //                              image at path deleted. Start-up then ends.
 //   feBReadPath(path, length)  the same as feBRead for feInit's seam: start-up
-//                              sets `feImageRead = feBReadPath` before feInit.
+//                              sets `feExecSeams.imageRead = feBReadPath` before feInit.
 //   feBWrite(path)             what "aBOut" does: 0, 272 or 273.
 //   feImageInit / feImageClose module init and close ("aBOut" and
 //                              "aChangeLang" are in the core list).
@@ -91,7 +91,7 @@ uint64_t feImageRegistrationHash(uint32_t n);
 
 // Services "aChangeLang" needs from modules that arrive later; each default
 // works alone. Folders are returned with a trailing "/".
-struct FeLangHooks {
+struct FeLangSeams {
   // The program file's folder (default: from GetModuleFileNameA).
   std::string (*programFolder)();
   // The per-user folder (default: $XDG_DATA_HOME/Kestrune/ or
@@ -104,7 +104,9 @@ struct FeLangHooks {
   // The handle value of the window that gets WM_CLOSE (default: 0, none).
   uint32_t (*mainWindow)();
 };
-extern FeLangHooks feLangHooks;
+extern FeLangSeams feLangSeams;
+// Puts every seam back to its default.
+void feLangSeamsReset();
 // "aChangeLang": 0 (declined, or switched and closing), or 272 when a
 // language file cannot be copied; nothing is replaced then.
 int feChangeLang(const char* language);

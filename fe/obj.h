@@ -196,7 +196,7 @@ int feStrToName(const FeObj* s, FeObj* result);
 
 // Seams that later modules fill. Each pointer has a working default, so the
 // data layer runs on its own.
-struct FeHooks {
+struct FeSeams {
   // Console output; the console module replaces the default (the log).
   void (*write)(const char* text, int32_t length);
   // User-interrupt poll between printed elements; true when interrupted.
@@ -210,7 +210,9 @@ struct FeHooks {
   // Shows the busy cursor (the image writer; whoever asked ends the section).
   void (*showBusy)();
 };
-extern FeHooks feHooks;
+extern FeSeams feSeams;
+// Puts every seam back to its default.
+void feSeamsReset();
 
 // Class instances (type 6) answer through the class registry. Each entry
 // stands for one message to the instance's class; a null entry means the

@@ -406,7 +406,7 @@ int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, c
       feOutf("[feMakeOp] Error: name '%.*s', argstr '%s'\n", length, name, signature);
       char warning[64];
       std::snprintf(warning, sizeof warning, "WError in defining op '%.31s'", name);
-      feHooks.message(warning);
+      feSeams.message(warning);
       return FE_SYNTAXERROR;
     }
   }

@@ -433,7 +433,7 @@ int feScanString(FeObj* src, int mode, FeObj* out) {
     bufPut(c);
     if (used > FE_SCAN_STRING_MAX) {
       std::string message = "SString too long [" + std::string(buf, 20) + "...]";
-      feHooks.message(message.c_str());
+      feSeams.message(message.c_str());
       return FE_LIMITCHECK;
     }
   }
@@ -543,5 +543,5 @@ constexpr FeOpDef kScanDefs[] = {
 std::span<const FeOpDef> feScanOpDefs() { return kScanDefs; }
 
 void feScanOpsInit() {
-  feScanToken = scanForExec;
+  feExecSeams.scanToken = scanForExec;
 }

@@ -163,10 +163,10 @@ TEST_F(ExecTest, ErrorcheckPrintsTheErrorLine) {
 TEST_F(ExecTest, TextRunsThroughTheScannerSeam) {
   EXPECT_EQ(feExecute("1 2 {3} exec"), 0);
   EXPECT_EQ(stack(), "1 2 3");
-  FeScanFn saved = feScanToken;
-  feScanToken = nullptr;
+  FeScanFn saved = feExecSeams.scanToken;
+  feExecSeamsReset();
   EXPECT_EQ(feExecute("1"), FE_UNIMPLEMENTED);
-  feScanToken = saved;
+  feExecSeams.scanToken = saved;
   stack();
 }
 
