@@ -15,8 +15,8 @@ namespace {
 
 // Until the keyed-attribute check lists exist, aCreate's one-entry list is
 // kept here: createAttrInit fills it, createArrayChkl reads it with the rules
-// of the check lists' array reader (id not in the list 265, not an array 269,
-// odd count 280, key missing 265, a "C" value that is not text 269). Both
+// of the check lists' array reader (id not in the list FE_UNDEFINED, not an array FE_TYPECHECK,
+// odd count FE_LENGTHCHECK, key missing FE_UNDEFINED, a "C" value that is not text FE_TYPECHECK). Both
 // give way to uiDefAChkl and uiAArrayChkl once those land.
 struct CreateChklEntry {
   int16_t id;
@@ -127,7 +127,7 @@ int convertValue(const FeObj* v, int32_t kind, void* out, int32_t* length) {
     }
     case kObjKind3D: return numbersFrom(v, 3, static_cast<double*>(out));
     case kObjKind9D: return numbersFrom(v, 9, static_cast<double*>(out));
-    default: return 281;
+    default: return kObjBadKind;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/mifile.h"
+#include "base/strutil.h"
 
 namespace {
 
@@ -368,8 +369,6 @@ int logError(int32_t, const char* text, const char* argument) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool isOctal(char c) { return c >= '0' && c <= '7'; }
-
 // Reads the parenthesised text at line[pos] == '(' with the escapes of string
 // literals; false when the line ends inside it. pos ends after the ')'.
 bool readText(std::string_view line, size_t& pos, std::string& out) {
@@ -385,25 +384,14 @@ bool readText(std::string_view line, size_t& pos, std::string& out) {
     } else if (c == '\\') {
       if (pos >= line.size()) return false;
       c = line[pos++];
-      switch (c) {
-        case 'b': c = 8; break;
-        case 'f': c = 12; break;
-        case 'n': c = 10; break;
-        case 'r': c = 13; break;
-        case 't': c = 9; break;
-        case '*': c = static_cast<char>(176); break;
-        case '+': c = static_cast<char>(177); break;
-        case '-': c = static_cast<char>(173); break;
-        case '@': c = static_cast<char>(216); break;
-        default:
-          if (isOctal(c)) {
-            unsigned v = static_cast<unsigned>(c - '0');
-            for (int n = 1; n < 3 && pos < line.size() && isOctal(line[pos]); ++n) {
-              v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
-            }
-            c = static_cast<char>(v & 0xFF);
-          }
-          break;
+      if (int e = strEscape(c); e >= 0) {
+        c = static_cast<char>(e);
+      } else if (strIsOctal(c)) {
+        unsigned v = static_cast<unsigned>(c - '0');
+        for (int n = 1; n < 3 && pos < line.size() && strIsOctal(line[pos]); ++n) {
+          v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
+        }
+        c = static_cast<char>(v & 0xFF);
       }
     }
     out.push_back(c);

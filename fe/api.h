@@ -17,7 +17,7 @@ int feExecf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int fePopBool();
 int feStrPush(const char* text, int32_t length);
 int feLongPush(int32_t n);
-// 0 and the integer, 269 for another type (popped all the same), 263 when
+// 0 and the integer, FE_TYPECHECK for another type (popped all the same), FE_STACKUNDERFLOW when
 // the stack is empty.
 int feLongPop(int32_t* out);
 // A class-instance value holding a new reference; null pushes null.
@@ -28,7 +28,7 @@ int feMakeRealArray(FeObj* out, const double* values, int32_t count);
 int ClearFeObj(FeObj* v);
 }
 
-// Value readers: 0, or 269 for another type; outputs are written only on
+// Value readers: 0, or FE_TYPECHECK for another type; outputs are written only on
 // success.
 // The text is the interpreter's own storage: not NUL-terminated, read-only.
 // A null value gives a null text, length 0 and 269.
@@ -39,7 +39,7 @@ int feValVect3(const FeObj* v, double out[3]); // array of exactly 3 numbers
 int feValReal9(const FeObj* v, double out[9]); // array of exactly 9 numbers
 // Up to *n numbers from the start of the array; *n becomes the count read.
 // 0 when the whole array was read, -1 when reading stopped early (array
-// longer than *n, or a non-number met), 269 (count 0) for a non-array.
+// longer than *n, or a non-number met), FE_TYPECHECK (count 0) for a non-array.
 int feValReals(const FeObj* v, int32_t* n, double* out);
 
 int feRealPush(double d);

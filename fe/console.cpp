@@ -1,6 +1,5 @@
 #include "fe/console.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "fe/coreop.h"
@@ -87,14 +86,6 @@ int opPrompt() {
 }
 
 }  // namespace
-
-int fePrintf(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  int n = feVOutf(format, ap);
-  va_end(ap);
-  return n;
-}
 
 void feConsoleWrite(const char* bytes, int32_t n) {
   if (n <= 0) return;

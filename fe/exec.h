@@ -65,10 +65,10 @@ void feRaise(int32_t code);
 // Runs "start" when it is defined.
 void feRunStart();
 // Unwinds the execution stack to the nearest entry with any bit of mask,
-// setting bits on it; 276 when there is none.
+// setting bits on it; FE_INVALIDEXIT when there is none.
 int feUnwind(uint16_t mask, uint16_t bits);
 // Makes sure n more entries fit on a stack without growing it in between;
-// 270 when they cannot.
+// FE_LIMITCHECK when they cannot.
 int feStackReserve(struct FeStack** var, int32_t n);
 
 // The stop marker, for native callers that pass a stop on.
@@ -81,6 +81,7 @@ void feExecReset();
 int feInit(const char* imagePath, int32_t length);
 int feInitFresh();
 void feClose();
+// Adds a clean-up that feClose runs; returns the number of them.
 int feAddExitHook(void (*hook)());
 
 // The marker "@st" that traces on the execution stack carry.

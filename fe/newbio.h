@@ -5,18 +5,18 @@
 // Entry points for start-up:
 //   feBRead(path)              read an image into the fresh interpreter
 //                              (before the module inits register anything);
-//                              0, 272 (cannot open) or 273 (unreadable: the
+//                              0, FE_INVALIDFILEACCESS (cannot open) or FE_IOERROR (unreadable: the
 //                              message is shown and the file deleted).
 //   feImageCheckRegistration(path)
 //                              after the module inits, with or without an
 //                              image (it marks where the registration list
 //                              the image carries ends): compares the image's
 //                              registration hash with the running operator
-//                              list; 0, or 273 with the message shown and the
+//                              list; 0, or FE_IOERROR with the message shown and the
 //                              image at path deleted. Start-up then ends.
 //   feBReadPath(path, length)  the same as feBRead for feInit's seam: start-up
 //                              sets `feExecSeams.imageRead = feBReadPath` before feInit.
-//   feBWrite(path)             what "aBOut" does: 0, 272 or 273.
+//   feBWrite(path)             what "aBOut" does: 0, FE_INVALIDFILEACCESS or FE_IOERROR.
 //   feImageInit / feImageClose module init and close ("aBOut" and
 //                              "aChangeLang" are in the core list).
 //
@@ -107,7 +107,7 @@ struct FeLangSeams {
 extern FeLangSeams feLangSeams;
 // Puts every seam back to its default.
 void feLangSeamsReset();
-// "aChangeLang": 0 (declined, or switched and closing), or 272 when a
+// "aChangeLang": 0 (declined, or switched and closing), or FE_INVALIDFILEACCESS when a
 // language file cannot be copied; nothing is replaced then.
 int feChangeLang(const char* language);
 

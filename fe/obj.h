@@ -128,7 +128,7 @@ inline void feMakeOpIdx(FeObj* v, uint16_t index) {
   feMakeScalar(v, FeType::Operator);
   v->u16 = index;
 }
-// Interns the text and makes a literal name; 270 when the name table is full.
+// Interns the text and makes a literal name; FE_LIMITCHECK when the name table is full.
 int feMakeName(FeObj* v, const char* text, int32_t length);
 // Executable name from NUL-terminated text.
 int feMakeNameX(FeObj* v, const char* text);
@@ -216,7 +216,7 @@ void feSeamsReset();
 
 // Class instances (type 6) answer through the class registry. Each entry
 // stands for one message to the instance's class; a null entry means the
-// class does not answer (275, or identity for the hash).
+// class does not answer (FE_UNIMPLEMENTED, or identity for the hash).
 struct FeInstOps {
   void (*retain)(void* rec);
   void (*release)(void* rec);

@@ -259,7 +259,7 @@ void release(FeObj* operands, int32_t* popped) {
 void pushBack(Call& call) { giveBack(call.operands, &call.popped); }
 void release(Call& call) { release(call.operands, &call.popped); }
 
-// Pushes a handler's one output; 270, with the output released, when the
+// Pushes a handler's one output; FE_LIMITCHECK, with the output released, when the
 // stack is full.
 int pushOut(const FeArgItem& it, FeArgSlot* s) {
   // Made in its slot: a copy just after the making stalls the processor.

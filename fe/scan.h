@@ -16,7 +16,7 @@ constexpr int32_t FE_SCAN_MAX_DEPTH = 400;
 constexpr int32_t FE_SCAN_STRING_MAX = 32000;
 
 // Reads one token. A string source is consumed in place (its view
-// advances). 0, 259 at the end of the source, or an error code.
+// advances). 0, FE_EOF at the end of the source, or an error code.
 int feScanNext(FeObj* source, FeObj* out);
 
 // Character input for the scanner and the infix compiler. Scanner codes

@@ -227,6 +227,19 @@ TEST_F(ExecTest, AnAbandonLeavesTheRunStateClean) {
   EXPECT_EQ(stack(), "3");
 }
 
+TEST_F(ExecTest, CloseRunsTheExitHooksNewestFirstAndOnce) {
+  static std::string ran;
+  ran.clear();
+  EXPECT_EQ(feAddExitHook([] { ran += '1'; }), 1);
+  EXPECT_EQ(feAddExitHook([] { ran += '2'; }), 2);
+  feClose();
+  EXPECT_EQ(ran, "21");
+  ASSERT_EQ(feInitFresh(), 0);
+  feClose();
+  EXPECT_EQ(ran, "21") << "a hook runs at one close only";
+  ASSERT_EQ(feInitFresh(), 0);
+}
+
 TEST_F(ExecTest, ExecLoopTellsNativeCallersHowTheProcedureEnded) {
   static FeObj marker;  // forgotten by feClose, so it must outlive the test
   feLazyMarker<markNoop>(&marker, "@native", FE_LOOP | FE_STOPPED);
