@@ -10,7 +10,7 @@
 // Exported to plug-ins under these names.
 extern "C" {
 // Formats into a 2560-byte buffer and runs the text under the error
-// catcher; a text that does not fit runs nothing and gives 270.
+// catcher; a text that does not fit runs nothing and gives FE_LIMITCHECK.
 int feExecf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Pops one value: a boolean's value, false for any other type (or an empty
 // stack). The popped value is released.
@@ -31,7 +31,7 @@ int ClearFeObj(FeObj* v);
 // Value readers: 0, or FE_TYPECHECK for another type; outputs are written only on
 // success.
 // The text is the interpreter's own storage: not NUL-terminated, read-only.
-// A null value gives a null text, length 0 and 269.
+// A null value gives a null text, length 0 and FE_TYPECHECK.
 int feValText(const FeObj* v, const char** text, int32_t* length);
 int feValNum(const FeObj* v, double* out);     // integer or real
 int feValLong(const FeObj* v, int32_t* out);   // integer only
@@ -55,7 +55,7 @@ void feArgWPConvert(double xyz[3], int32_t kind);
 
 // Unit kinds "len", "ang", "sca", "int" (first three characters compared).
 // The text is a new NUL-terminated allocation (uAlloc) owned by the caller.
-// -1 for another kind; a value of the wrong type gives 269.
+// -1 for another kind; a value of the wrong type gives FE_TYPECHECK.
 int unitValToStr(const char* kind, const FeObj* value, char** text, int32_t* length);
 // The value is a real ("len", "sca", "ang" in turns) or an integer ("int").
 int unitStrToVal(const char* kind, const char* text, int32_t length, FeObj* out);

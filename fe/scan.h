@@ -7,7 +7,7 @@
 #include "fe/argcode.h"
 #include "fe/obj.h"
 
-// Internal end of a procedure; a caller outside any procedure sees 260.
+// Internal end of a procedure; a caller outside any procedure sees FE_SYNTAXERROR.
 constexpr int FE_SCAN_ENDPROC = 256;
 // Procedures nest at most this deep; deeper text is a limitcheck, long
 // before the native stack runs out.
