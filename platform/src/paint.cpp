@@ -44,6 +44,12 @@ void invalidate(Window* w, const RECT& area, bool erase) {
   // they must paint again over it.
   for (Window* c : w->children) {
     RECT inChild = offset(r, w->client.left - c->client.left, w->client.top - c->client.top);
+    // A frame or caption the parent paints over must be painted again too.
+    RECT overFrame = intersect(offset(r, w->client.left, w->client.top), c->window);
+    if (!isEmpty(overFrame) && (overFrame.left < c->client.left || overFrame.top < c->client.top || overFrame.right > c->client.right ||
+         overFrame.bottom > c->client.bottom) &&
+        isVisibleTree(c))
+      c->ncPending = true;
     invalidate(c, inChild, erase);
   }
 }
@@ -75,7 +81,9 @@ void sendErase(Window* w, PAINTSTRUCT* ps) {
 
 }  // namespace
 
-bool needsPaint(const Window* w) { return w->updatePending && w->redraw && !w->painting && isVisibleTree(w); }
+bool needsPaint(const Window* w) {
+  return (w->updatePending || w->ncPending) && w->redraw && !w->painting && isVisibleTree(w);
+}
 
 std::vector<RECT> visibleRects(HWND hwnd, bool wholeWindow, HWND* topLevel) {
   Window* w = lookup(hwnd, 0);
@@ -133,6 +141,7 @@ PLATFORM_API BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   if (!w) return FALSE;
   if (!w->updatePending) return TRUE;
   if (!rect) {
+    w->ncPending = false;
     w->updatePending = false;
     w->erasePending = false;
     w->update = RECT{};
@@ -177,6 +186,11 @@ PLATFORM_API HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   w->updatePending = false;
   w->update = RECT{};
   w->painting = true;
+  if (w->ncPending) {
+    w->ncPending = false;
+    callProc(w, WM_NCPAINT, 1, 0);
+    if (!isAlive(w)) return {};
+  }
   if (erase) {
     sendErase(w, ps);
     if (!isAlive(w)) return {};
@@ -215,7 +229,7 @@ PLATFORM_API BOOL UpdateWindow(HWND hwnd) {
     if (c && needsPaint(c)) {
       callProc(c, WM_PAINT, 0, 0);
       // A procedure that did not paint must not be asked again and again.
-      if (isAlive(c) && c->updatePending) ValidateRect(h, nullptr);
+      if (isAlive(c) && (c->updatePending || c->ncPending)) ValidateRect(h, nullptr);
     }
   }
   return TRUE;

@@ -23,6 +23,7 @@
 #include "platform/src/codepage.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/src/input.h"
+#include "platform/src/metrics.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/user_internal.h"
 #include "platform/testing.h"
@@ -77,9 +78,16 @@ int ignoreOwnErrors(::Display* dpy, XErrorEvent* e) {
 }
 
 // The part of a top-level window the X window shows: a decorated window's
-// caption and borders are the window manager's, so only its client area.
+// caption and borders are the window manager's, so only its menu bar and
+// client area.
 bool isDecorated(const user::Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
-RECT presentedRect(const user::Window* w) { return isDecorated(w) ? w->client : w->window; }
+RECT presentedRect(const user::Window* w) {
+  if (!isDecorated(w)) return w->window;
+  int frame = metrics::frameSize(w->style, w->exStyle);
+  int caption = metrics::captionHeight(w->style, w->exStyle);
+  return RECT{w->window.left + frame, w->window.top + frame + caption, w->window.right - frame,
+              w->window.bottom - frame};
+}
 
 bool sameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -427,6 +435,13 @@ const backend::Backend* connect() {
 }
 
 bool active() { return conn().active; }
+
+void bell() {
+  Conn& c = conn();
+  if (!c.active) return;
+  XBell(c.dpy, 0);
+  XFlush(c.dpy);
+}
 
 void presentAll() {
   Conn& c = conn();

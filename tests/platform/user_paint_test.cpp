@@ -214,6 +214,7 @@ TEST_F(PaintTest, WindowDcsComeFromTheGdiHookWithThePaintClip) {
   HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 100, 200, 300, 200);
   usertest::drain();
   dcCalls().clear();
+  released().clear();  // activation painted the frame
   RECT a{10, 20, 30, 40};
   InvalidateRect(h, &a, FALSE);
   PAINTSTRUCT ps;
