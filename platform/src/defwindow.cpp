@@ -13,6 +13,11 @@
 namespace platform::user {
 namespace {
 
+bool& altAlone() {
+  static bool alone = false;
+  return alone;
+}
+
 LPCSTR cursorForHit(int hit) {
   switch (hit) {
     case HTLEFT:
@@ -134,11 +139,34 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       return TRUE;
     case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
     case WM_QUERYENDSESSION: return TRUE;
+    case WM_KEYDOWN: altAlone() = false; return 0;
     case WM_SYSKEYDOWN:
+      // Alt pressed and let go with nothing between enters the menu bar.
+      altAlone() = wParam == static_cast<WPARAM>(VK_MENU) && !(lParam & (1 << 30));
       if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29))) {
         SendMessageA(topLevelOf(w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
+    case WM_SYSKEYUP:
+      if ((wParam == static_cast<WPARAM>(VK_MENU) && altAlone()) || wParam == static_cast<WPARAM>(VK_F10)) {
+        altAlone() = false;
+        SendMessageA(topLevelOf(w)->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR: {
+      altAlone() = false;
+      if (wParam == '\r' || wParam == 27) return 0;
+      // Alt+"-" opens an MDI child's system menu; every other letter goes to the frame's bar.
+      Window* target = topLevelOf(w);
+      if (wParam == '-')
+        for (Window* a = w; a && a != target; a = a->parent)
+          if (a->exStyle & WS_EX_MDICHILD) {
+            target = a;
+            break;
+          }
+      SendMessageA(target->handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
+      return 0;
+    }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;

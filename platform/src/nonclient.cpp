@@ -344,6 +344,32 @@ void paint(Window* w) {
   ReleaseDC(w->handle, dc);
 }
 
+int barButtonAt(Window* frame, POINT screen, RECT* box) {
+  if (!barChild(frame)) return 0;
+  Layout l = layoutOf(frame, frame->window.right - frame->window.left, frame->window.bottom - frame->window.top);
+  BarButtons b;
+  layoutBar(frame, l.bar.left, l.bar.top, l.bar.right - l.bar.left, &b);
+  POINT p{screen.x - frame->window.left, screen.y - frame->window.top};
+  struct Part {
+    const RECT& r;
+    int hit;
+  };
+  for (const Part& part : {Part{b.sysBox, HTSYSMENU}, Part{b.minBox, HTMINBUTTON}, Part{b.restoreBox, HTMAXBUTTON},
+                           Part{b.closeBox, HTCLOSE}})
+    if (inside(part.r, p)) {
+      if (box)
+        *box = RECT{part.r.left + frame->window.left, part.r.top + frame->window.top, part.r.right + frame->window.left,
+                    part.r.bottom + frame->window.top};
+      return part.hit;
+    }
+  return 0;
+}
+
+void raisedEdge(HDC dc, const RECT& r) {
+  edge(dc, r, COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+  edge(dc, inset(r, 1), COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+}
+
 void invalidate(Window* w) {
   if (!user::isVisibleTree(w)) return;
   w->ncPending = true;

@@ -35,6 +35,12 @@ void trackButton(user::Window* w, int hit, HWND target);
 // The window whose system box, minimise, restore and close sit on this
 // frame's bar (a maximised MDI child), else NULL.
 HWND barChild(user::Window* frame);
+// Which of a maximised MDI child's parts on the frame's bar lies under a
+// screen point: HTSYSMENU, HTMINBUTTON, HTMAXBUTTON (restore), HTCLOSE or
+// 0; `box` receives its screen rectangle.
+int barButtonAt(user::Window* frame, POINT screen, RECT* box);
+// The raised two-line edge around buttons and pop-up menus.
+void raisedEdge(HDC dc, const RECT& r);
 // Marks the non-client area for painting with the next WM_PAINT.
 void invalidate(user::Window* w);
 

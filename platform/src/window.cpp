@@ -105,6 +105,7 @@ RECT clientFor(Window* w, const RECT& windowInParent, bool resizing) {
 void release(Window* w) {
   Tree& t = tree();
   if (windowDestroyedHook) windowDestroyedHook(w->handle);
+  if (platform::menu::lookup(w->systemMenu, 0)) DestroyMenu(w->systemMenu);
   // A top-level window's menu bar goes with it.
   if (!(w->style & WS_CHILD))
     if (platform::menu::Menu* bar = platform::menu::lookup(w->menu, 0); bar && bar->window == w->handle) {

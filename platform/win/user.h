@@ -558,8 +558,6 @@ constexpr UINT TPM_CENTERALIGN = 0x0004;
 constexpr UINT TPM_RIGHTALIGN = 0x0008;
 constexpr UINT TPM_VCENTERALIGN = 0x0010;
 constexpr UINT TPM_BOTTOMALIGN = 0x0020;
-constexpr UINT TPM_NONOTIFY = 0x0080;
-constexpr UINT TPM_RETURNCMD = 0x0100;
 
 constexpr UINT MSGF_DIALOGBOX = 0;
 constexpr UINT MSGF_MENU = 2;
@@ -833,7 +831,6 @@ PLATFORM_API BOOL DrawMenuBar(HWND hwnd);
 PLATFORM_API HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 PLATFORM_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                                  const RECT* ignored);
-PLATFORM_API BOOL EndMenu();
 PLATFORM_API BOOL MessageBeep(UINT type);
 
 #if defined(__clang__)
