@@ -387,6 +387,45 @@ bool wait(uint64_t deadline) {
 
 }  // namespace
 
+namespace {
+
+// One CARDINAL of a root window property, by index; false when absent.
+bool rootCardinals(Conn& c, const char* name, long first, long count, long* out) {
+  Atom prop = XInternAtom(c.dpy, name, True);
+  if (prop == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c.dpy, c.root, prop, first, count, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) != Success)
+    return false;
+  bool ok = data && type == XA_CARDINAL && format == 32 && items == static_cast<unsigned long>(count);
+  // Xlib hands 32-bit items back as longs.
+  if (ok)
+    for (long i = 0; i < count; ++i) out[i] = reinterpret_cast<long*>(data)[i];
+  if (data) XFree(data);
+  return ok;
+}
+
+// The window manager's work area for the current desktop, when it publishes one.
+bool workArea(RECT* out) {
+  Conn& c = conn();
+  if (!c.active) return false;
+  long desktop = 0;
+  if (!rootCardinals(c, "_NET_CURRENT_DESKTOP", 0, 1, &desktop) || desktop < 0 || desktop > 64) desktop = 0;
+  long area[4];
+  if (!rootCardinals(c, "_NET_WORKAREA", desktop * 4, 4, area) &&
+      (desktop == 0 || !rootCardinals(c, "_NET_WORKAREA", 0, 4, area)))
+    return false;
+  if (area[2] <= 0 || area[3] <= 0) return false;
+  *out = RECT{static_cast<LONG>(area[0]), static_cast<LONG>(area[1]), static_cast<LONG>(area[0] + area[2]),
+              static_cast<LONG>(area[1] + area[3])};
+  return true;
+}
+
+}  // namespace
+
 const backend::Backend* connect() {
   Conn& c = conn();
   if (c.dpy) return nullptr;
@@ -430,11 +469,13 @@ const backend::Backend* connect() {
   c.typeDialog = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   c.typeNormal = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
   c.active = true;
+  metrics::setDisplay(DisplayWidth(c.dpy, c.screen), DisplayHeight(c.dpy, c.screen), workArea);
   static const backend::Backend b{"x11", poll, wait, false};
   return &b;
 }
 
 bool active() { return conn().active; }
+
 
 void bell() {
   Conn& c = conn();
