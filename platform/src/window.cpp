@@ -294,18 +294,21 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
   if (!(style & WS_CHILD)) style |= WS_CLIPSIBLINGS;
   if (overlapped) style |= WS_CAPTION;  // an overlapped window always has a caption
 
+  // Default places and sizes keep an overlapped window inside the work area.
+  RECT work = metrics::workArea();
   if (x == CW_USEDEFAULT) {
     if (overlapped) {
       int step = 26 * (tree().cascade++ % 10);
-      x = y = step;
+      x = work.left + step;
+      y = work.top + step;
     } else {
       x = y = 0;
     }
   }
   if (cx == CW_USEDEFAULT) {
     if (overlapped) {
-      cx = metrics::screenWidth() * 3 / 4;
-      cy = metrics::screenHeight() * 3 / 4;
+      cx = (work.right - work.left) * 3 / 4;
+      cy = (work.bottom - work.top) * 3 / 4;
     } else {
       cx = cy = 0;
     }
@@ -766,6 +769,15 @@ void applyPos(Window* w, WINDOWPOS& wp) {
 
 BOOL showWindow(Window* w, int cmd);
 
+// A window that appears paints whole, with every visible window inside it
+// (a parent with WS_CLIPCHILDREN would not invalidate them).
+void invalidateTree(Window* w) {
+  InvalidateRect(w->handle, nullptr, TRUE);
+  platform::nonclient::invalidate(w);
+  for (Window* c : w->children)
+    if (c->style & WS_VISIBLE) invalidateTree(c);
+}
+
 }  // namespace
 
 PLATFORM_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -868,8 +880,7 @@ BOOL showWindow(Window* w, int cmd) {
     callProc(w, WM_SHOWWINDOW, TRUE, 0);
     if (!isAlive(w)) return FALSE;
     w->style |= WS_VISIBLE;
-    InvalidateRect(h, nullptr, TRUE);
-    platform::nonclient::invalidate(w);
+    invalidateTree(w);
   }
   bool wantMax = cmd == SW_MAXIMIZE;
   bool wantMin = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE;

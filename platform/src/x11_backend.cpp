@@ -489,6 +489,7 @@ void presentAll() {
   if (!c.active) return;
   syncWindows(c);
   present(c);
+  XSync(c.dpy, False);  // on screen before anyone else looks
 }
 
 }  // namespace platform::x11
