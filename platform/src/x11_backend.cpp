@@ -56,6 +56,7 @@ struct Conn {
        typeNormal = 0;
   std::unordered_map<uint32_t, XWin> wins;  // by HWND
   HWND focused;                             // the top-level window given the X focus last
+  HWND grabbed;                             // the top-level window holding the pointer grab
   uint64_t lastPresent = 0;
   bool exposed = false;
   bool active = false;
@@ -177,6 +178,20 @@ void syncWindows(Conn& c) {
       x.mapped = true;
       c.exposed = true;
     }
+  }
+  // While a window has the capture the pointer is grabbed, so presses and
+  // moves outside every window of ours (a click that closes a menu) arrive too.
+  HWND capture = GetCapture();
+  user::Window* cw = capture ? user::lookup(capture, 0) : nullptr;
+  HWND top = cw ? user::topLevelOf(cw)->handle : HWND{};
+  if (top != c.grabbed) {
+    if (c.grabbed) XUngrabPointer(c.dpy, CurrentTime);
+    c.grabbed = HWND{};
+    auto it = top ? c.wins.find(top.v) : c.wins.end();
+    if (it != c.wins.end() && it->second.mapped &&
+        XGrabPointer(c.dpy, it->second.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+      c.grabbed = top;
   }
   HWND active = GetActiveWindow();
   if (active != c.focused) {

@@ -277,6 +277,18 @@ TEST_F(X11Menus, ClicksOpenAPullDownAndChooseWhatTheScreenShowsExactly) {
   EXPECT_TRUE(seen(WM_INITMENUPOPUP));
 }
 
+TEST_F(X11Menus, AClickOutsideEveryWindowClosesTrackPopupMenu) {
+  gOnIdle = [&](HWND) {
+    platform::x11::presentAll();  // the pop-up shown and the pointer grabbed, as a poll would
+    click(POINT{1800, 1000});     // the bare root window
+    gOnIdle = nullptr;
+  };
+  HMENU popup = GetSubMenu(GetMenu(frame), 0);
+  EXPECT_FALSE(TrackPopupMenu(popup, 0, 200, 200, 0, frame, nullptr));
+  EXPECT_FALSE(seen(WM_COMMAND));
+  EXPECT_FALSE(GetCapture());
+}
+
 TEST_F(X11Menus, XdotoolAltFOpensThePullDown) {
   if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not available";
   bool opened = false;
