@@ -86,7 +86,7 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
       else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON)
-        platform::nonclient::trackButton(w, hit, hwnd);
+        platform::nonclient::trackButton(w, hit, hwnd, platform::nonclient::captionButton(w, hit));
       else if (hit == HTMENU || hit == HTSYSMENU)
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | static_cast<WPARAM>(hit), lParam);
       return 0;

@@ -9,6 +9,7 @@
 #include "platform/src/handle_table.h"
 #include "platform/src/nonclient.h"
 #include "platform/src/user_internal.h"
+#include "platform/win/gdi.h"
 
 namespace platform::menu {
 namespace {
@@ -21,10 +22,9 @@ constexpr DWORD kMissing = 0xFFFFFFFFu;
 constexpr UINT kKept = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK | MF_MENUBREAK |
                        MF_HILITE | MF_OWNERDRAW | MF_SEPARATOR;
 
-HMENU create(bool popup) {
+HMENU create() {
   user::checkThread("CreateMenu");
   auto* m = new Menu;
-  m->popup = popup;
   m->handle = HMENU(handles::add(handles::Kind::Menu, m));
   if (!m->handle) {
     delete m;
@@ -129,6 +129,19 @@ std::string keyTextOf(const Item& item) {
   return at == std::string::npos ? std::string() : item.text.substr(at + 1);
 }
 
+HFONT font() { return HFONT(GetStockObject(DEFAULT_GUI_FONT)); }
+
+int textWidth(HDC dc, const std::string& label) {
+  std::string shown;
+  for (size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '&' && i + 1 < label.size()) ++i;
+    shown += label[i];
+  }
+  SIZE size{};
+  GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+  return size.cx;
+}
+
 int mnemonicOf(const Item& item) {
   std::string label = labelOf(item);
   for (size_t i = 0; i + 1 < label.size(); ++i) {
@@ -147,9 +160,10 @@ int mnemonicOf(const Item& item) {
 using namespace platform::menu;
 namespace user = platform::user;
 
-PLATFORM_API HMENU CreateMenu() { return create(false); }
+// Bars and pop-ups are alike here: what a menu is shows in how it is used.
+PLATFORM_API HMENU CreateMenu() { return create(); }
 
-PLATFORM_API HMENU CreatePopupMenu() { return create(true); }
+PLATFORM_API HMENU CreatePopupMenu() { return create(); }
 
 PLATFORM_API BOOL DestroyMenu(HMENU menu) {
   Menu* m = lookup(menu);

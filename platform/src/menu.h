@@ -23,8 +23,6 @@ struct Item {
 
 struct Menu {
   HMENU handle;
-  bool popup = false;        // made by CreatePopupMenu
-  bool system = false;       // a window's system menu
   std::vector<Item> items;
   HWND window;               // the window whose bar it is, while it is one
 };
@@ -41,6 +39,10 @@ std::string labelOf(const Item& item);
 std::string keyTextOf(const Item& item);
 // The mnemonic letter in upper case ("&F" gives 'F'), 0 when none.
 int mnemonicOf(const Item& item);
+
+// Menus draw in the GUI font; a label's width leaves its "&" marks out.
+HFONT font();
+int textWidth(HDC dc, const std::string& label);
 
 // Check-mark size of GetMenuCheckMarkDimensions, and a pop-up's fixed border.
 constexpr int kCheckWidth = 13;

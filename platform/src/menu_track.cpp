@@ -76,19 +76,6 @@ Item* itemOf(const Level& l, int index) {
 
 bool isBarLevel(const Session& s, size_t level) { return s.bar && level == 0; }
 
-HFONT menuFont() { return HFONT(GetStockObject(DEFAULT_GUI_FONT)); }
-
-int textWidth(HDC dc, const std::string& text) {
-  std::string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    shown += text[i];
-  }
-  SIZE sz{};
-  GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &sz);
-  return sz.cx;
-}
-
 // --- Layout and drawing of pop-ups -------------------------------------------
 
 // Asks the owner once for each owner-drawn item's size.
@@ -112,7 +99,7 @@ void measure(Menu* m, HWND owner) {
 // pop-up's size.
 SIZE layoutPopup(Menu* m) {
   HDC dc = CreateCompatibleDC(HDC{});
-  HGDIOBJ old = SelectObject(dc, menuFont());
+  HGDIOBJ old = SelectObject(dc, font());
   std::vector<SIZE> sizes;
   for (const Item& item : m->items) {
     SIZE s{};
@@ -193,7 +180,7 @@ void drawItem(HDC dc, const Session& s, const Level& l, int index, UINT action) 
   int ink = (item->flags & MF_GRAYED) ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT;
   if (item->flags & MF_CHECKED) drawCheck(dc, r, ink);
   if (item->sub) drawArrow(dc, r, ink);
-  HGDIOBJ old = SelectObject(dc, menuFont());
+  HGDIOBJ old = SelectObject(dc, font());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(ink));
   std::string label = labelOf(*item), key = keyTextOf(*item);
@@ -279,8 +266,8 @@ void select(Session& s, size_t level, int index, bool mouse) {
   int old = s.levels[level].hot;
   s.levels[level].hot = index;
   repaintItem(s, level, old);
-  if (level < s.levels.size()) repaintItem(s, level, index);
-  if (level < s.levels.size()) notifySelect(s, s.levels[level], index, mouse);
+  repaintItem(s, level, index);
+  notifySelect(s, s.levels[level], index, mouse);
 }
 
 void closeFrom(Session& s, size_t level) {
@@ -382,8 +369,7 @@ int itemAt(const Session& s, size_t level, POINT pt, bool* in) {
   POINT origin;
   if (isBarLevel(s, level)) {
     origin = POINT{s.bar->window.left, s.bar->window.top};
-    nonclient::Layout lay = nonclient::layoutOf(s.bar, s.bar->window.right - s.bar->window.left,
-                                                s.bar->window.bottom - s.bar->window.top);
+    nonclient::Layout lay = nonclient::layoutOf(s.bar, s.bar->window.right - s.bar->window.left);
     *in = inside(lay.bar, POINT{pt.x - origin.x, pt.y - origin.y});
   } else {
     RECT wr;
@@ -534,7 +520,6 @@ bool isKey(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
 // outside one goes no further; keys are taken, the rest dispatched.
 void run(Session& s) {
   HWND owner = s.owner;
-  Window* ownerWindow = user::lookup(owner, 0);
   user::Hold hold;
   SetCapture(owner);
   MSG m;
@@ -579,7 +564,6 @@ void run(Session& s) {
     nonclient::paint(s.bar);
   }
   if (GetCapture() == owner) ReleaseCapture();
-  (void)ownerWindow;
 }
 
 // Makes the session the current one and tells the owner, before its first
@@ -678,8 +662,7 @@ void keyMenu(Window* w, int ch) {
       MessageBeep(0);
       return;
     }
-    nonclient::Layout l = nonclient::layoutOf(target, target->window.right - target->window.left,
-                                              target->window.bottom - target->window.top);
+    nonclient::Layout l = nonclient::layoutOf(target, target->window.right - target->window.left);
     RECT box = screenRect(target, l.sysBox);
     if (box.right <= box.left) box = RECT{target->client.left, target->client.top, target->client.left, target->client.top};
     trackSystem(target, user::topLevelOf(target)->handle, POINT{box.left, box.bottom}, RECT{}, 0);
@@ -715,7 +698,7 @@ void systemCommand(Window* w, WPARAM wParam, LPARAM lParam) {
   int hit = static_cast<int>(wParam & 0xF);
   DWORD time = static_cast<DWORD>(GetMessageTime());
   if (hit == HTSYSMENU) {
-    nonclient::Layout l = nonclient::layoutOf(w, w->window.right - w->window.left, w->window.bottom - w->window.top);
+    nonclient::Layout l = nonclient::layoutOf(w, w->window.right - w->window.left);
     systemFromBox(w, user::topLevelOf(w)->handle, screenRect(w, l.sysBox), time);
     return;
   }
@@ -726,7 +709,7 @@ void systemCommand(Window* w, WPARAM wParam, LPARAM lParam) {
     if (part == HTSYSMENU) {
       if (Window* c = user::lookup(child, 0)) systemFromBox(c, w->handle, box, time);
     } else {
-      nonclient::trackButton(w, part, child);
+      nonclient::trackButton(w, part, child, box);
     }
     return;
   }
@@ -783,7 +766,6 @@ PLATFORM_API HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(m, MF_STRING, SC_NEXTWINDOW, "Nex&t\bCtrl+F6");
   }
-  if (Menu* rec = lookup(m, 0)) rec->system = true;
   w->systemMenu = m;
   return m;
 }

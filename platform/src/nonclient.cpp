@@ -27,20 +27,6 @@ constexpr int kButtonInset = 2;
 
 bool hasBar(const Window* w) { return !(w->style & WS_CHILD) && menu::lookup(w->menu, 0); }
 
-HFONT menuFont() { return HFONT(GetStockObject(DEFAULT_GUI_FONT)); }
-
-// Width of a label without its "&" marks.
-int textWidth(HDC dc, const std::string& label) {
-  std::string shown;
-  for (size_t i = 0; i < label.size(); ++i) {
-    if (label[i] == '&' && i + 1 < label.size()) ++i;
-    shown += label[i];
-  }
-  SIZE s{};
-  GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &s);
-  return s.cx;
-}
-
 struct BarButtons {
   HWND child;
   RECT sysBox{}, minBox{}, restoreBox{}, closeBox{};
@@ -70,11 +56,11 @@ int layoutBar(Window* w, int left, int top, int width, BarButtons* buttons) {
   }
   if (!m) return 1;
   HDC dc = CreateCompatibleDC(HDC{});
-  HGDIOBJ old = SelectObject(dc, menuFont());
+  HGDIOBJ old = SelectObject(dc, menu::font());
   int rows = 1;
   for (menu::Item& item : m->items) {
     int itemW = (item.flags & MF_OWNERDRAW) ? static_cast<int>(item.measuredSize.cx)
-                                             : textWidth(dc, menu::labelOf(item)) + 2 * kBarPad;
+                                             : menu::textWidth(dc, menu::labelOf(item)) + 2 * kBarPad;
     bool rowStart = x == left || (child && rows == 1 && x == left + metrics::get(SM_CXSIZE));
     if (!rowStart && (x + itemW > right || (item.flags & (MF_MENUBREAK | MF_MENUBARBREAK)))) {
       ++rows;
@@ -185,7 +171,7 @@ void paintBar(HDC dc, Window* w, const Layout& l) {
   }
   menu::Menu* m = menu::lookup(w->menu, 0);
   if (!m) return;
-  HGDIOBJ old = SelectObject(dc, menuFont());
+  HGDIOBJ old = SelectObject(dc, menu::font());
   SetBkMode(dc, TRANSPARENT);
   for (size_t i = 0; i < m->items.size(); ++i) {
     const menu::Item& item = m->items[i];
@@ -212,7 +198,7 @@ void paintCaption(HDC dc, Window* w, const Layout& l) {
   for (const RECT* b : {&l.minBox, &l.maxBox, &l.closeBox})
     if (!isEmpty(*b)) text.right = std::min(text.right, b->left - 2);
   if (text.right <= text.left || w->title.empty()) return;
-  HGDIOBJ old = SelectObject(dc, menuFont());
+  HGDIOBJ old = SelectObject(dc, menu::font());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
   DrawTextA(dc, w->title.c_str(), static_cast<int>(w->title.size()), &text,
@@ -250,7 +236,7 @@ HWND barChild(Window* frame) {
   return {};
 }
 
-Layout layoutOf(Window* w, int width, int height) {
+Layout layoutOf(Window* w, int width) {
   Layout l;
   l.frame = metrics::frameSize(w->style, w->exStyle);
   int f = l.frame;
@@ -274,17 +260,16 @@ Layout layoutOf(Window* w, int width, int height) {
   }
   if (hasBar(w)) {
     int barWidth = std::max(width - 2 * f, 0);
-    l.barRows = layoutBar(w, f, top, barWidth, nullptr);
-    l.bar = RECT{f, top, f + barWidth, top + l.barRows * metrics::get(SM_CYMENU)};
+    int rows = layoutBar(w, f, top, barWidth, nullptr);
+    l.bar = RECT{f, top, f + barWidth, top + rows * metrics::get(SM_CYMENU)};
   }
-  (void)height;
   return l;
 }
 
 RECT clientFromWindow(Window* w, const RECT& window) {
   RECT r = metrics::clientFromWindow(window, w->style, w->exStyle);
   if (hasBar(w)) {
-    Layout l = layoutOf(w, window.right - window.left, window.bottom - window.top);
+    Layout l = layoutOf(w, window.right - window.left);
     r.top = std::min(r.top + (l.bar.bottom - l.bar.top), std::max(r.bottom, r.top));
   }
   return r;
@@ -308,7 +293,7 @@ int hitTest(Window* w, POINT pt) {
     if (pt.x < r.left + frame) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
     return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
   }
-  Layout l = layoutOf(w, r.right - r.left, r.bottom - r.top);
+  Layout l = layoutOf(w, r.right - r.left);
   POINT p{pt.x - r.left, pt.y - r.top};
   if (inside(l.caption, p)) {
     if (inside(l.sysBox, p)) return HTSYSMENU;
@@ -327,7 +312,7 @@ void paint(Window* w) {
   HDC dc = GetWindowDC(w->handle);
   if (!dc) return;
   int width = w->window.right - w->window.left, height = w->window.bottom - w->window.top;
-  Layout l = layoutOf(w, width, height);
+  Layout l = layoutOf(w, width);
   RECT all{0, 0, width, height};
   paintFrame(dc, w, all, l.frame);
   if (!isEmpty(l.caption)) paintCaption(dc, w, l);
@@ -344,9 +329,15 @@ void paint(Window* w) {
   ReleaseDC(w->handle, dc);
 }
 
+RECT captionButton(Window* w, int hit) {
+  Layout l = layoutOf(w, w->window.right - w->window.left);
+  RECT r = hit == HTCLOSE ? l.closeBox : hit == HTMAXBUTTON ? l.maxBox : hit == HTMINBUTTON ? l.minBox : RECT{};
+  return RECT{r.left + w->window.left, r.top + w->window.top, r.right + w->window.left, r.bottom + w->window.top};
+}
+
 int barButtonAt(Window* frame, POINT screen, RECT* box) {
   if (!barChild(frame)) return 0;
-  Layout l = layoutOf(frame, frame->window.right - frame->window.left, frame->window.bottom - frame->window.top);
+  Layout l = layoutOf(frame, frame->window.right - frame->window.left);
   BarButtons b;
   layoutBar(frame, l.bar.left, l.bar.top, l.bar.right - l.bar.left, &b);
   POINT p{screen.x - frame->window.left, screen.y - frame->window.top};
@@ -378,40 +369,20 @@ void invalidate(Window* w) {
 void menuChanged(HWND hwnd) {
   Window* w = user::lookup(hwnd, 0);
   if (!w || (w->style & WS_CHILD)) return;
-  int width = w->window.right - w->window.left;
-  Layout l = layoutOf(w, width, w->window.bottom - w->window.top);
   RECT client = clientFromWindow(w, w->window);
-  bool moved = client.top != w->client.top || client.bottom != w->client.bottom;
-  w->barRows = l.barRows;
-  if (moved)
+  if (client.top != w->client.top || client.bottom != w->client.bottom)
     SetWindowPos(hwnd, HWND{}, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (user::isAlive(w)) invalidate(w);
 }
 
-void trackButton(Window* w, int hit, HWND target) {
+void trackButton(Window* w, int hit, HWND target, const RECT& box) {
   user::Hold hold;
   HWND h = w->handle;
-  auto boxOf = [w, hit]() {
-    RECT r{};
-    int width = w->window.right - w->window.left;
-    if (HWND c = barChild(w); c && !(w->style & WS_CHILD)) {
-      BarButtons b;
-      Layout l = layoutOf(w, width, w->window.bottom - w->window.top);
-      layoutBar(w, l.bar.left, l.bar.top, l.bar.right - l.bar.left, &b);
-      r = hit == HTCLOSE ? b.closeBox : hit == HTMAXBUTTON ? b.restoreBox : hit == HTMINBUTTON ? b.minBox : RECT{};
-    }
-    if (isEmpty(r)) {
-      Layout l = layoutOf(w, width, w->window.bottom - w->window.top);
-      r = hit == HTCLOSE ? l.closeBox : hit == HTMAXBUTTON ? l.maxBox : l.minBox;
-    }
-    return RECT{r.left + w->window.left, r.top + w->window.top, r.right + w->window.left, r.bottom + w->window.top};
-  };
   auto show = [w](int pressed) {
     if (w->pressedButton == pressed) return;
     w->pressedButton = pressed;
     paint(w);
   };
-  RECT box = boxOf();
   show(hit);
   SetCapture(h);
   bool over = true;

@@ -14,12 +14,11 @@ struct Layout {
   RECT caption{};  // the caption band
   RECT sysBox{}, minBox{}, maxBox{}, closeBox{};
   RECT bar{};      // the menu bar's rows
-  int barRows = 0;
 };
 
-// The layout for the window at the given window rectangle size. Lays out
-// the menu bar's items too.
-Layout layoutOf(user::Window* w, int width, int height);
+// The layout for the window at the given width. Lays out the menu bar's
+// items too.
+Layout layoutOf(user::Window* w, int width);
 // The default client rectangle for a window rectangle (any coordinates).
 RECT clientFromWindow(user::Window* w, const RECT& window);
 int hitTest(user::Window* w, POINT screen);
@@ -28,10 +27,13 @@ void paint(user::Window* w);
 // The bar's menu or its items changed: the bar is laid out again, the frame
 // recalculated when its rows changed, and the bar repainted.
 void menuChanged(HWND hwnd);
-// The caption-button loop of a press on HTMINBUTTON, HTMAXBUTTON or
-// HTCLOSE: the button shows pushed while the mouse is over it; a release
-// over it sends its WM_SYSCOMMAND to `target`.
-void trackButton(user::Window* w, int hit, HWND target);
+// The screen rectangle of a caption button (HTMINBUTTON, HTMAXBUTTON or
+// HTCLOSE), empty when the window has none.
+RECT captionButton(user::Window* w, int hit);
+// The press loop of a button of `w`'s non-client area at `box` (screen):
+// it shows pushed while the mouse is over it; a release over it sends its
+// WM_SYSCOMMAND to `target`.
+void trackButton(user::Window* w, int hit, HWND target, const RECT& box);
 // The window whose system box, minimise, restore and close sit on this
 // frame's bar (a maximised MDI child), else NULL.
 HWND barChild(user::Window* frame);

@@ -73,12 +73,11 @@ struct Window {
   bool painting = false;
   bool redraw = true;  // WM_SETREDRAW FALSE holds painting back
   bool destroying = false;
-  // Non-client state: drawn active, waiting to be painted, the bar's rows
-  // when last laid out, the bar item shown highlighted (-1 none) and the
-  // caption button shown pressed (its hit code, 0 none).
+  // Non-client state: drawn active, waiting to be painted, the bar item
+  // shown highlighted (-1 none) and the caption button shown pressed (its
+  // hit code, 0 none).
   bool ncActive = false;
   bool ncPending = false;
-  int barRows = 0;
   int barHot = -1;
   int pressedButton = 0;
   HMENU systemMenu;  // made at the first GetSystemMenu

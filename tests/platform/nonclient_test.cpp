@@ -238,6 +238,17 @@ TEST_F(MdiFrame, SystemMenusFromTheBoxAndTheKeyboard) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+TEST_F(MdiFrame, AltLetterInAChildOpensTheFramesPullDown) {
+  SetFocus(child);
+  platform::testing::queueInput("keydown alt\nkey f\nkeyup alt\nkey o");
+  pump();
+  std::vector<WPARAM> commands;
+  for (const auto& l : logged())
+    if (l.hwnd == frame && l.msg == WM_COMMAND) commands.push_back(l.wParam);
+  EXPECT_EQ(commands, std::vector<WPARAM>{101});
+  EXPECT_EQ(GetFocus(), child);
+}
+
 TEST_F(MdiFrame, SetMenuThroughTheClientReturnsTheOldBar) {
   HMENU other = CreateMenu();
   AppendMenuA(other, MF_STRING, 1, "&Window");
