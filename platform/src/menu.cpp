@@ -77,15 +77,20 @@ void changed(Menu* m) {
   if (m->window) nonclient::menuChanged(m->window);
 }
 
-BOOL removeItem(HMENU menu, UINT position, UINT flags, bool destroySub) {
+// The menu holding an item of a live menu, and the item's index; nullptr
+// for a bad handle or a missing item, with GetLastError set.
+Menu* locate(HMENU menu, UINT item, UINT flags, size_t* index) {
   Menu* m = lookup(menu);
-  if (!m) return FALSE;
+  if (!m) return nullptr;
+  Menu* holder = find(m, item, flags, index);
+  if (!holder) SetLastError(ERROR_INVALID_PARAMETER);
+  return holder;
+}
+
+BOOL removeItem(HMENU menu, UINT position, UINT flags, bool destroySub) {
   size_t index;
-  Menu* holder = find(m, position, flags, &index);
-  if (!holder) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  Menu* holder = locate(menu, position, flags, &index);
+  if (!holder) return FALSE;
   HMENU sub = holder->items[index].sub;
   holder->items.erase(holder->items.begin() + static_cast<std::ptrdiff_t>(index));
   if (destroySub)
@@ -197,14 +202,9 @@ PLATFORM_API BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR
 }
 
 PLATFORM_API BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR content) {
-  Menu* m = lookup(menu);
-  if (!m) return FALSE;
   size_t index;
-  Menu* holder = find(m, position, flags, &index);
-  if (!holder) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  Menu* holder = locate(menu, position, flags, &index);
+  if (!holder) return FALSE;
   HMENU oldSub = holder->items[index].sub;
   Item item;
   if (!fill(holder, item, flags, idOrPopup, content)) return FALSE;
@@ -221,9 +221,8 @@ PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) { return rem
 PLATFORM_API BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) { return removeItem(menu, position, flags, false); }
 
 PLATFORM_API DWORD EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-  Menu* m = lookup(menu);
   size_t index;
-  Menu* holder = m ? find(m, item, flags, &index) : nullptr;
+  Menu* holder = locate(menu, item, flags, &index);
   if (!holder) return kMissing;
   Item& it = holder->items[index];
   DWORD previous = it.flags & (MF_GRAYED | MF_DISABLED);
@@ -233,9 +232,8 @@ PLATFORM_API DWORD EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-  Menu* m = lookup(menu);
   size_t index;
-  Menu* holder = m ? find(m, item, flags, &index) : nullptr;
+  Menu* holder = locate(menu, item, flags, &index);
   if (!holder) return kMissing;
   Item& it = holder->items[index];
   DWORD previous = it.flags & MF_CHECKED;
@@ -244,9 +242,8 @@ PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 PLATFORM_API UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
-  Menu* m = lookup(menu);
   size_t index;
-  Menu* holder = m ? find(m, item, flags, &index) : nullptr;
+  Menu* holder = locate(menu, item, flags, &index);
   if (!holder) return kMissing;
   const Item& it = holder->items[index];
   if (Menu* s = lookup(it.sub, 0)) return static_cast<UINT>(s->items.size() << 8) | (it.flags & 0xFF);
@@ -273,9 +270,8 @@ PLATFORM_API HMENU GetSubMenu(HMENU menu, int position) {
 }
 
 PLATFORM_API int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
-  Menu* m = lookup(menu);
   size_t index;
-  Menu* holder = m ? find(m, item, flags, &index) : nullptr;
+  Menu* holder = locate(menu, item, flags, &index);
   if (!holder) return 0;
   const std::string& text = holder->items[index].text;
   if (!buffer || size <= 0) return static_cast<int>(text.size());

@@ -21,18 +21,6 @@ namespace {
 
 using usertest::logged;
 
-// Runs the program's loop until the queue and the input script are empty.
-void pump() {
-  MSG m;
-  for (;;) {
-    if (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    } else if (platform::testing::pendingInput() == 0) {
-      return;
-    }
-  }
-}
 
 std::vector<HWND> popups() {
   std::vector<HWND> out;
@@ -138,7 +126,7 @@ void clickAt(POINT p) {
 TEST_F(MenuTrack, ClickOnTheBarThenOnAnItem) {
   clickAt(barPoint(10));
   clickAt(filePoint(0));
-  pump();
+  usertest::pump();
   EXPECT_EQ(story(), (std::vector<std::string>{"enter", "init bar", "select bar#0", "popup File", "select 101",
                                                "closed", "exit", "command 101"}));
   EXPECT_TRUE(popups().empty());
@@ -171,7 +159,7 @@ TEST_F(MenuTrack, KeyboardWaysIn) {
     SCOPED_TRACE(c.name);
     logged().clear();
     platform::testing::queueInput(c.keys);
-    pump();
+    usertest::pump();
     EXPECT_EQ(story(), c.story);
     EXPECT_TRUE(popups().empty());
   }
@@ -185,18 +173,18 @@ TEST_F(MenuTrack, EscClosesTheDeepestPopUpFirst) {
     return false;
   };
   platform::testing::queueInput("keydown alt\nkey f\nkeyup alt\nkey r\nkey esc\nkey esc\nkey esc");
-  pump();
+  usertest::pump();
   EXPECT_EQ(open, (std::vector<size_t>{1, 2, 1, 0}));
 }
 
 TEST_F(MenuTrack, UnmatchedAltLetterBeepsAndOpensNothing) {
   platform::testing::queueInput("keydown alt\nkey q\nkeyup alt");
-  pump();
+  usertest::pump();
   EXPECT_EQ(story(), std::vector<std::string>{});
   EXPECT_EQ(platform::testing::beepHistory().size(), 1u);
   // Inside a pull-down an unmatched letter beeps too and keeps it open.
   platform::testing::queueInput("keydown alt\nkey e\nkeyup alt\nkey z\nkey esc\nkey esc");
-  pump();
+  usertest::pump();
   EXPECT_EQ(platform::testing::beepHistory().size(), 2u);
 }
 
@@ -206,7 +194,7 @@ TEST_F(MenuTrack, GreyedItemsIgnoreClicksAndAnOutsideClickClosesQuietly) {
   POINT greyed{kFrame + 30, kFrame + kCaption + kMenu + 3 + 18 + 9 + 5};
   clickAt(greyed);
   clickAt(POINT{300, 200});  // the frame's client area, outside every menu
-  pump();
+  usertest::pump();
   std::vector<std::string> s = story();
   EXPECT_EQ(std::count(s.begin(), s.end(), "command 102"), 0);
   EXPECT_EQ(s.back(), "exit");
@@ -238,7 +226,9 @@ TEST_F(MenuTrack, TrackPopupMenuLeavesTheCommandQueuedOrReturnsFalse) {
     MSG m;
     BOOL queued = PeekMessageA(&m, frame, WM_COMMAND, WM_COMMAND, PM_REMOVE);
     EXPECT_EQ(queued, c.command ? TRUE : FALSE);
-    if (queued) EXPECT_EQ(m.wParam, static_cast<WPARAM>(c.command));
+    if (queued) {
+      EXPECT_EQ(m.wParam, static_cast<WPARAM>(c.command));
+    }
     usertest::drain();
     EXPECT_TRUE(usertest::messagesOf(victim, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEACTIVATE}).empty());
     EXPECT_TRUE(popups().empty());

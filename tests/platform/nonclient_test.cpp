@@ -21,17 +21,6 @@ namespace {
 
 using usertest::logged;
 
-void pump() {
-  MSG m;
-  for (;;) {
-    if (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    } else if (platform::testing::pendingInput() == 0) {
-      return;
-    }
-  }
-}
 
 void queue(const char* format, long a, long b) {
   char line[96];
@@ -108,7 +97,7 @@ class MdiFrame : public ::testing::Test {
     GetClientRect(frame, &r);
     MoveWindow(gClient, 0, 0, r.right, r.bottom, TRUE);
     child = make("Drawing1", 10, 10);
-    pump();
+    usertest::pump();
     logged().clear();
   }
   void TearDown() override {
@@ -160,7 +149,7 @@ TEST_F(MdiFrame, CloseBoxActsOnReleaseOverIt) {
   // Pressed, moved away and released: nothing.
   queue("move %ld %ld\ndown left", close.x, close.y);
   queue("move %ld %ld\nup left", close.x - 60, close.y);
-  pump();
+  usertest::pump();
   EXPECT_EQ(sysCommands(child), std::vector<WPARAM>{});
   EXPECT_TRUE(IsWindow(child));
   // Pressed, moved away and back, released over it: SC_CLOSE.
@@ -169,7 +158,7 @@ TEST_F(MdiFrame, CloseBoxActsOnReleaseOverIt) {
   platform::testing::queueInput("");
   queue("move %ld %ld\ndown left", close.x, close.y);
   queue("move %ld %ld\nup left", close.x + 1, close.y);
-  pump();
+  usertest::pump();
   EXPECT_EQ(sysCommands(child), std::vector<WPARAM>{SC_CLOSE});
   EXPECT_FALSE(IsWindow(child));
 }
@@ -177,24 +166,24 @@ TEST_F(MdiFrame, CloseBoxActsOnReleaseOverIt) {
 TEST_F(MdiFrame, CaptionDoubleClickMaximisesAndRestores) {
   RECT r = windowRect(child);
   queue("move %ld %ld\nclick left\nclick left", r.left + 100, r.top + 12);
-  pump();
+  usertest::pump();
   EXPECT_TRUE(IsZoomed(child));
   // The maximised child's restore button now sits on the frame's bar.
   RECT f = windowRect(frame);
   int right = f.right - 4 - 2;  // the bar's right end, close box inset
   queue("move %ld %ld\nclick left", right - 16 - 2 - 8, f.top + 4 + 19 + 9);
-  pump();
+  usertest::pump();
   EXPECT_FALSE(IsZoomed(child));
   EXPECT_EQ(sysCommands(child).back(), static_cast<WPARAM>(SC_RESTORE));
 }
 
 TEST_F(MdiFrame, MaximisedChildsCloseOnTheBar) {
   SendMessageA(gClient, WM_MDIMAXIMIZE, static_cast<WPARAM>(child.v), 0);
-  pump();
+  usertest::pump();
   expectGolden("nc_maximised_child_on_bar", frame);
   RECT f = windowRect(frame);
   queue("move %ld %ld\nclick left", f.right - 4 - 2 - 8, f.top + 4 + 19 + 9);
-  pump();
+  usertest::pump();
   EXPECT_EQ(sysCommands(child), std::vector<WPARAM>{SC_CLOSE});
   EXPECT_FALSE(IsWindow(child));
 }
@@ -215,25 +204,25 @@ TEST_F(MdiFrame, SystemMenusFromTheBoxAndTheKeyboard) {
   // Alt+"-" opens the active child's menu (the frame is told); Esc leaves it.
   SetFocus(child);
   platform::testing::queueInput("keydown alt\nkey 0xBD\nkeyup alt\nkey esc");
-  pump();
+  usertest::pump();
   EXPECT_EQ(states, (std::vector<UINT>{MF_GRAYED, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(usertest::messagesOf(frame, {WM_INITMENUPOPUP}).empty());
   // From the box: "x" maximises; then Restore is the one enabled.
   RECT r = windowRect(child);
   queue("move %ld %ld\nclick left\nkey x", r.left + 10, r.top + 12);
-  pump();
+  usertest::pump();
   EXPECT_TRUE(IsZoomed(child));
   SetFocus(child);
   platform::testing::queueInput("keydown alt\nkey 0xBD\nkeyup alt\nkey esc");
-  pump();
+  usertest::pump();
   EXPECT_EQ(states, (std::vector<UINT>{0, MF_GRAYED, MF_GRAYED, 0, MF_GRAYED, 0}));
   ShowWindow(child, SW_RESTORE);
-  pump();
+  usertest::pump();
   // A double click on the box closes.
   logged().clear();
   r = windowRect(child);
   queue("move %ld %ld\nclick left\nclick left", r.left + 10, r.top + 12);
-  pump();
+  usertest::pump();
   EXPECT_EQ(sysCommands(child).back(), static_cast<WPARAM>(SC_CLOSE));
   EXPECT_FALSE(IsWindow(child));
 }
@@ -241,7 +230,7 @@ TEST_F(MdiFrame, SystemMenusFromTheBoxAndTheKeyboard) {
 TEST_F(MdiFrame, AltLetterInAChildOpensTheFramesPullDown) {
   SetFocus(child);
   platform::testing::queueInput("keydown alt\nkey f\nkeyup alt\nkey o");
-  pump();
+  usertest::pump();
   std::vector<WPARAM> commands;
   for (const auto& l : logged())
     if (l.hwnd == frame && l.msg == WM_COMMAND) commands.push_back(l.wParam);
@@ -261,7 +250,7 @@ TEST_F(MdiFrame, SetMenuThroughTheClientReturnsTheOldBar) {
 
 TEST_F(MdiFrame, GoldenChildrenBarAndPullDown) {
   make("Drawing2", 120, 90);
-  pump();
+  usertest::pump();
   expectGolden("nc_active_inactive_children", frame);
   // The pull-down: key text, a check mark, a separator, a greyed item, a cascade.
   HMENU file = GetSubMenu(bar, 0);
@@ -280,7 +269,7 @@ TEST_F(MdiFrame, GoldenChildrenBarAndPullDown) {
     return false;
   };
   platform::testing::queueInput("keydown alt\nkey f\nkeyup alt\nkey down\nkey esc\nkey esc");
-  pump();
+  usertest::pump();
   EXPECT_EQ(shots > 0, true);
 }
 
@@ -331,7 +320,7 @@ TEST(OwnFrame, ThirteenPixelFrameHitTestsAndPaintsItsOwn) {
   ASSERT_TRUE(atom);
   HWND h = CreateWindowExA(WS_EX_TOOLWINDOW, "NcTestTool", "Tools", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 50, 60, 100,
                            80, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
-  pump();
+  usertest::pump();
   RECT c;
   GetClientRect(h, &c);
   EXPECT_EQ(c.right, 98);
