@@ -45,11 +45,10 @@ void invalidate(Window* w, const RECT& area, bool erase) {
   for (Window* c : w->children) {
     RECT inChild = offset(r, w->client.left - c->client.left, w->client.top - c->client.top);
     // A frame or caption the parent paints over must be painted again too.
-    RECT overFrame = intersect(offset(r, w->client.left, w->client.top), c->window);
-    if (!isEmpty(overFrame) && (overFrame.left < c->client.left || overFrame.top < c->client.top || overFrame.right > c->client.right ||
-         overFrame.bottom > c->client.bottom) &&
-        isVisibleTree(c))
-      c->ncPending = true;
+    RECT over = intersect(offset(r, w->client.left, w->client.top), c->window);
+    bool reachesFrame = over.left < c->client.left || over.top < c->client.top || over.right > c->client.right ||
+                        over.bottom > c->client.bottom;
+    if (!isEmpty(over) && reachesFrame && isVisibleTree(c)) c->ncPending = true;
     invalidate(c, inChild, erase);
   }
 }
@@ -139,9 +138,9 @@ PLATFORM_API BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
 PLATFORM_API BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   Window* w = lookup(hwnd);
   if (!w) return FALSE;
+  if (!rect) w->ncPending = false;  // what asks for no paint at all asks for no frame either
   if (!w->updatePending) return TRUE;
   if (!rect) {
-    w->ncPending = false;
     w->updatePending = false;
     w->erasePending = false;
     w->update = RECT{};
