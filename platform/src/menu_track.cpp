@@ -274,7 +274,7 @@ void closeFrom(Session& s, size_t level) {
   while (s.levels.size() > level && s.levels.size() > 0) {
     HWND w = s.levels.back().window;
     s.levels.pop_back();
-    if (w) DestroyWindow(w);
+    if (IsWindow(w)) DestroyWindow(w);  // gone already when its owner went
   }
   if (s.bar && s.levels.size() <= 1) s.pulledDown = false;
 }
@@ -584,11 +584,11 @@ bool track(Session& s) {
     SendMessageA(s.owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     SendMessageA(s.owner, WM_EXITMENULOOP, s.popupCall ? TRUE : FALSE, 0);
   }
-  if (s.closeWindow) {
+  if (s.closeWindow && IsWindow(s.systemTarget)) {
     PostMessageA(s.systemTarget, WM_SYSCOMMAND, SC_CLOSE, 0);
     return false;
   }
-  if (!s.chosen) return false;
+  if (!s.chosen || !IsWindow(s.system ? s.systemTarget : s.owner)) return false;
   LPARAM at = MAKELPARAM(static_cast<WORD>(s.commandPoint.x), static_cast<WORD>(s.commandPoint.y));
   if (s.system) return PostMessageA(s.systemTarget, WM_SYSCOMMAND, s.command, at) != 0;
   return PostMessageA(s.owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(s.command), 0), 0) != 0;

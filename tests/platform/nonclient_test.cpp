@@ -15,6 +15,7 @@
 #include "platform/src/surface.h"
 #include "platform/win/gdi.h"
 #include "platform/win/mdi.h"
+#include "tests/golden_update.h"
 #include "user_testing.h"
 
 namespace {
@@ -57,13 +58,14 @@ std::string goldenDir() {
   return d;
 }
 
-// Set KX_UPDATE_GOLDEN=1 to write missing or changed references.
+// Set KX_UPDATE_GOLDEN=1 to write missing or changed references (then look
+// at them); each rewrite fails its test.
 void expectGolden(const std::string& name, HWND top) {
   const platform::gdi::Surface* s = platform::gdi::windowStore(top);
   ASSERT_TRUE(s);
   std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
   EXPECT_EQ(platform::goldenCompare(*s, ref, goldenDir() + "/" + name + ".actual.png",
-                                    goldenDir() + "/" + name + ".diff.png", std::getenv("KX_UPDATE_GOLDEN") != nullptr),
+                                    goldenDir() + "/" + name + ".diff.png", golden_update::on()),
             "");
 }
 

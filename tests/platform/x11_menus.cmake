@@ -16,4 +16,6 @@ target_include_directories(KxScreenProbe PRIVATE ${X11_INCLUDE_DIR})
 add_dependencies(x11_menu_tests KxScreenProbe)
 
 add_test(NAME X11Menus COMMAND x11_menu_tests)
-set_tests_properties(X11Menus PROPERTIES TIMEOUT 90 ENVIRONMENT "PLATFORM_BACKEND=x11")
+# Skipped only when the developer allows a missing Xvfb (tests/required_tool.h).
+set_tests_properties(X11Menus PROPERTIES TIMEOUT 90 ENVIRONMENT "PLATFORM_BACKEND=x11"
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

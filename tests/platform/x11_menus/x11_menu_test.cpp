@@ -17,6 +17,7 @@
 #include "platform/src/x11_backend.h"
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
+#include "tests/required_tool.h"
 #include "xvfb_screen.h"
 
 #include <X11/Xatom.h>
@@ -67,7 +68,7 @@ TEST(X11Screen, FrameOpensInsideTheScreenShowingTheWorkspaceColour) {
   for (const Case& c : {Case{"1280x1024x24", 1280, 1024, false}, Case{"1024x768x24", 1024, 768, true}}) {
     SCOPED_TRACE(c.geometry);
     xvfb_screen::Server server;
-    if (!server.start(c.geometry)) GTEST_SKIP() << "Xvfb is not available";
+    if (!server.start(c.geometry)) KX_TOOL_MISSING("Xvfb (/usr/bin/Xvfb) is missing or did not start");
     if (c.publishWorkArea) {
       Display* dpy = XOpenDisplay(server.display.c_str());
       ASSERT_TRUE(dpy);
@@ -150,7 +151,7 @@ class X11Menus : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!dpy) GTEST_SKIP() << "Xvfb is not available";
+    if (!dpy) KX_TOOL_MISSING("Xvfb (/usr/bin/Xvfb) is missing, did not start or cannot be opened");
     MSG m;
     PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
     ASSERT_TRUE(platform::x11::active());
@@ -290,7 +291,7 @@ TEST_F(X11Menus, AClickOutsideEveryWindowClosesTrackPopupMenu) {
 }
 
 TEST_F(X11Menus, XdotoolAltFOpensThePullDown) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not available";
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
   bool opened = false;
   gOnIdle = [&](HWND popup) {
     if (opened) return;
