@@ -643,6 +643,8 @@ void trackBar(Window* w, int index, bool byMouse, bool open) {
     select(s, 0, index, byMouse);
     Item* item = itemOf(s.levels[0], index);
     if (item && item->sub && open) openSub(s, 0, !byMouse);
+    // Alt+letter on a command of the bar itself chooses it at once.
+    else if (item && open && !byMouse) choose(s, 0, index, POINT{});
   } else {
     s.levels.clear();
   }

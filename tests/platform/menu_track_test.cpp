@@ -60,7 +60,7 @@ class MenuTrack : public ::testing::Test {
     logged().clear();
   }
   void TearDown() override {
-    DestroyWindow(frame);
+    if (IsWindow(frame)) DestroyWindow(frame);
     platform::testing::clearInput();
   }
 
@@ -175,6 +175,27 @@ TEST_F(MenuTrack, EscClosesTheDeepestPopUpFirst) {
   platform::testing::queueInput("keydown alt\nkey f\nkeyup alt\nkey r\nkey esc\nkey esc\nkey esc");
   usertest::pump();
   EXPECT_EQ(open, (std::vector<size_t>{1, 2, 1, 0}));
+}
+
+TEST_F(MenuTrack, AltLetterOfACommandOnTheBarChoosesIt) {
+  AppendMenuA(bar, MF_STRING, 401, "&Quit");
+  DrawMenuBar(frame);
+  platform::testing::queueInput("keydown alt\nkey q\nkeyup alt");
+  usertest::pump();
+  EXPECT_EQ(story(), (std::vector<std::string>{"enter", "init bar", "select 401", "closed", "exit", "command 401"}));
+}
+
+TEST_F(MenuTrack, OwnerDestroyedWhileTrackingEndsTheMenu) {
+  usertest::override() = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m != WM_TIMER) return false;
+    DestroyWindow(h);
+    return true;
+  };
+  SetTimer(frame, 7, 100, nullptr);
+  EXPECT_FALSE(TrackPopupMenu(edit, 0, 100, 100, 0, frame, nullptr));
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(popups().empty());
+  EXPECT_FALSE(GetCapture());
 }
 
 TEST_F(MenuTrack, UnmatchedAltLetterBeepsAndOpensNothing) {
