@@ -338,7 +338,11 @@ TEST(OwnFrame, ThirteenPixelFrameHitTestsAndPaintsItsOwn) {
   EXPECT_EQ(platform::gdi::rgbFromPixel(s->row(0)[50]), GetSysColor(COLOR_WINDOWFRAME));
   EXPECT_EQ(platform::gdi::rgbFromPixel(s->row(5)[50]), GetSysColor(COLOR_ACTIVECAPTION));
   EXPECT_EQ(platform::gdi::rgbFromPixel(s->row(40)[50]), GetSysColor(COLOR_WINDOW));
-  DestroyWindow(h);
+  // Alt+Space opens an undecorated window's system menu; "c" closes it.
+  SetFocus(h);
+  platform::testing::queueInput("keydown alt\nkey space\nkeyup alt\nkey c");
+  usertest::pump();
+  EXPECT_FALSE(IsWindow(h));
 }
 
 }  // namespace
