@@ -523,3 +523,32 @@ TEST_F(Gobject, PreferenceVariablesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* pens() { return "Thin;Medium;Thick"; }
+
+TEST_F(Gobject, SelectionWeightAndEmptyFeedback) {
+  objSeams.selectionBytes = selection;
+  objSeams.penNames = pens;
+  struct Case {
+    const char* script;
+    uint8_t weight;
+  } cases[] = {{"(Thick) aSetSelectWeight", 2 << 5},
+               {"(medium) aSetSelectWeight", 1 << 5},  // compared without case
+               {"(Huge) aSetSelectWeight", 3 << 5}};   // absent: the list's length
+  for (const Case& c : cases) {
+    ASSERT_EQ(feExecute(c.script), 0) << c.script;
+    EXPECT_EQ(selBytes[0][1], c.weight) << c.script;
+    EXPECT_EQ(selBytes[1][1], selBytes[0][1]);
+  }
+  ASSERT_EQ(feExecute("(Medium) aSetSelectWeight aGetSelectWeight"), 0);
+  const char* t;
+  int32_t n;
+  ASSERT_EQ(feValText(feStackPeek(feOperandStack, 0), &t, &n), 0);
+  EXPECT_EQ(std::string(t, static_cast<size_t>(n)), "Medium");
+  // No selected object: nothing happens.
+  EXPECT_EQ(feExecute("FeedBoxForObjects"), 0);
+}
+
+}  // namespace
