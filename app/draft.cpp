@@ -91,14 +91,19 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+
+// Every seam a lower floor offers and start-up fills, in one place. Two are
+// filled where they must be: the product texts at the very start of WinMain
+// (messages may be shown before this runs), and the image module takes the
+// translation table's block store when it starts (feImageInit).
 void connectServices() {
-  feHooks.message = showFeMessage;
-  feHooks.showBusy = showBusy;
-  uScriptRunner = feExecuteX;
-  translateHooks.error = uError;
-  translateHooks.runScript = translateRun;
-  vectSetUserError(vectMessage);
-  feImageRead = feBReadPath;
+  feSeams.message = showFeMessage;
+  feSeams.showBusy = showBusy;
+  allocSeams.runScript = feExecuteX;
+  translateSeams.error = uError;
+  translateSeams.runScript = translateRun;
+  vectSeams.userError = vectMessage;
+  feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
 }
@@ -183,7 +188,7 @@ int draftInit() {
     print("[draft.c] draftInit: (draft.fe) run [start]\n");
     int r = appSeams.feExecute("(draft.fe) aFEPath dup == run");
     print("[draft.c] draftInit: (draft.fe) run [e n d]\n");
-    if (r == 271 || r == 272) uError(3, "SCannot find '^0'.", "draft.fe");
+    if (r == FE_INVALIDFILENAME || r == FE_INVALIDFILEACCESS) uError(3, "SCannot find '^0'.", "draft.fe");
     if (r != 0) {
       uError(104, "WError reading startup file.", "draft.fe");
       appSeams.bootWindow(0);

@@ -727,7 +727,9 @@ int gobjPrefVar(const char* name, void* doc, IOStream* s) {
   if (n != "$WORKLAYER") return 0;
   if (!ioReading(s)) {
     const char* layer = objSeams.layerIdToName(objSeams.workLayer());
-    return ioFormat(s, "S", layer ? layer : "");
+    std::string copy = layer ? layer : "";
+    char* text = copy.data();
+    return ioFormat(s, "S", &text);
   }
   char* text = nullptr;
   const int32_t rc = ioFormat(s, "S", &text);
