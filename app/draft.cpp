@@ -22,6 +22,8 @@
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctm.h"
+#include "model/expr.h"
+#include "model/units.h"
 #include "model/vect.h"
 #include "view/dpmouse.h"
 #include "view/gx.h"
@@ -47,9 +49,9 @@ constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit"
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
                                   {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
-constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", nullptr},
+constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
-constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", nullptr},  {"ptSelInit", nullptr},
+constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", nullptr},  {"docInit", nullptr},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};

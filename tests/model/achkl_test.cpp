@@ -123,7 +123,7 @@ class AChkl : public ::testing::Test {
     uiAChklFree(&list);
     uLogConsoleSink = nullptr;
     uUiEventHook = nullptr;
-    feSetDebugFlags(0);
+    uSetDebugFlags(0);
     feApiSeamsReset();
     achklSeamsReset();
     objClassClose();
@@ -401,7 +401,7 @@ TEST_F(AChkl, AKeyThatIsNotANameIsUndefinedAndShown) {
   const AChklDef rows[] = {{3, "linefont", "S"}, {0, nullptr, nullptr}};
   uiDefAChkl(&list, rows);
   Values value(&box, &other);
-  feSetDebugFlags(0x20);
+  uSetDebugFlags(0x20);
   const FeObj* key = value("(linefont)");
   AChklValue rec;
   EXPECT_EQ(uiAChkl(list, key, value("(x)"), &rec), 0);

@@ -173,7 +173,7 @@ class CboxBoxes : public ::testing::Test {
     cboxBadBoxReset();
   }
   void TearDown() override {
-    feSetDebugFlags(0);
+    uSetDebugFlags(0);
     cboxBadBoxReset();
   }
 };
@@ -225,7 +225,7 @@ TEST_F(CboxBoxes, MakeOrdersTheCallersPoints) {
 }
 
 TEST_F(CboxBoxes, MakeShowsBadBoxesFourTimesAndLogsEveryOne) {
-  feSetDebugFlags(0x20);
+  uSetDebugFlags(0x20);
   LogCapture log;
   for (int i = 0; i < 5; ++i) {
     double p[3] = {-2e37, 0, 0};
