@@ -29,11 +29,12 @@ class UnitsTest : public ::testing::Test {
     exprSeamsReset();
     unitsSeamsReset();
   }
-  // Flags, precision and display units of the current settings.
+  // Flags, precision (which chooses fractions or decimals) and display units
+  // of the current settings.
   static void settings(uint16_t flags, double precision, const char* format) {
     Units* u = unitCurrent();
-    unitPutPrecision(u, precision);
     u->flags = flags;
+    unitPutPrecision(u, precision);  // sets or clears the fraction flag
     unitParseNames(format, static_cast<int32_t>(std::strlen(format)), u->units);
   }
   static void defineFoot() {
