@@ -847,6 +847,56 @@ bool unitReadBlock(std::span<const uint8_t> block) {
   return true;
 }
 
+// ---- Preference variables ---------------------------------------------------------
+
+namespace {
+
+struct PrefFlag {
+  const char* name;
+  uint16_t flag;
+};
+constexpr PrefFlag kPrefFlags[] = {
+    {"$TRAIL0", kUnitTrailZero}, {"$LEAD0", kUnitLeadZero}, {"$UFRAC", kUnitFraction}, {"$UABRV", kUnitAbbrev}};
+
+const PrefFlag* prefFlag(const char* name) {
+  for (const PrefFlag& f : kPrefFlags)
+    if (std::strcmp(f.name, name) == 0) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+int unitPrefGet(const char* name, UnitPrefValue* out) {
+  const Units* u = current();
+  if (std::strcmp(name, "$UNITS") == 0) out->text = joinedAbbrevs(u);
+  else if (const PrefFlag* f = prefFlag(name)) out->number = (u->flags & f->flag) != 0;
+  else if (std::strcmp(name, "$UPREC") == 0) out->number = u->precision;
+  else if (std::strcmp(name, "$INTUNITS") == 0) out->number = metric;
+  else return -1;
+  return 0;
+}
+
+int unitPrefApply(const char* name, const UnitPrefValue& value) {
+  Units* u = current();
+  if (std::strcmp(name, "$UNITS") == 0) {
+    const size_t n = value.text.size() < kPrefUnitsMax ? value.text.size() : kPrefUnitsMax;
+    unitParseNames(value.text.data(), static_cast<int32_t>(n), u->units);
+  } else if (const PrefFlag* f = prefFlag(name)) {
+    setFlag(u, f->flag, value.number != 0);
+  } else if (std::strcmp(name, "$UPREC") == 0) {
+    // Only the digits follow the precision here: the fraction flag has its
+    // own variable.
+    const uint16_t flags = u->flags;
+    unitPutPrecision(u, value.number);
+    u->flags = flags;
+  } else if (std::strcmp(name, "$INTUNITS") == 0) {
+    metric = value.number != 0;
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
 // ---- Start-up ---------------------------------------------------------------------
 
 void unitInit() {

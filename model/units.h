@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "model/expr.h"
 
@@ -86,6 +87,18 @@ int unitPutPrecision(Units* u, double precision);
 // Reads the "units" image block; false (and nothing changed) for a block
 // whose counts or offsets do not fit it.
 bool unitReadBlock(std::span<const uint8_t> block);
+
+// The preference variables ("$UNITS", "$TRAIL0", "$LEAD0", "$UFRAC",
+// "$UABRV", "$UPREC", "$INTUNITS") as the document variables store them:
+// "$UNITS" as text, the others as numbers. Apply follows the reading rules
+// ("$UNITS" at most 256 characters, "$UPREC" raised to 1e-9 with its digits
+// recomputed, "$INTUNITS" becoming the module flag). -1 for another name.
+struct UnitPrefValue {
+  double number = 0;
+  std::string text;
+};
+int unitPrefGet(const char* name, UnitPrefValue* out);
+int unitPrefApply(const char* name, const UnitPrefValue& value);
 
 // The module's built-ins, class and seven preference variables.
 void unitInit();

@@ -391,3 +391,37 @@ TEST_F(UnitsTest, ArrayBuiltInsUseTheParser) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a document stores and reads back, without the document: each value
+// read from the variables as written restores the settings.
+TEST_F(UnitsTest, PreferenceVariablesRoundTrip) {
+  defineFoot();
+  settings(kUnitAbbrev | kUnitTrailZero, 1.0 / 16, "' \"");
+  unitSetMetric(1);
+  const char* names[] = {"$UNITS", "$TRAIL0", "$LEAD0", "$UFRAC", "$UABRV", "$UPREC", "$INTUNITS"};
+  std::vector<UnitPrefValue> stored;
+  for (const char* n : names) {
+    UnitPrefValue v;
+    ASSERT_EQ(unitPrefGet(n, &v), 0) << n;
+    stored.push_back(v);
+  }
+  EXPECT_EQ(stored[0].text, "' \"");
+  const Units before = *unitCurrent();
+  settings(0, 0.5, "mm");
+  unitSetMetric(0);
+  for (size_t k = 0; k < stored.size(); ++k) ASSERT_EQ(unitPrefApply(names[k], stored[k]), 0) << names[k];
+  EXPECT_EQ(std::memcmp(unitCurrent(), &before, sizeof before), 0);
+  EXPECT_EQ(unitGetMetric(), 1);
+
+  UnitPrefValue tiny;
+  tiny.number = 1e-12;
+  ASSERT_EQ(unitPrefApply("$UPREC", tiny), 0);
+  EXPECT_EQ(unitCurrent()->precision, 1e-9);
+  EXPECT_EQ(unitCurrent()->digits, 9);
+  UnitPrefValue v;
+  EXPECT_EQ(unitPrefGet("$OTHER", &v), -1);
+}
+
+}  // namespace
