@@ -94,7 +94,8 @@ class GxXvfb : public ::testing::Test {
   static void SetUpTestSuite() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
     std::string display;
-    server = xvfb_testing::startXvfb(&display);
+    std::string why;
+    server = xvfb_testing::startXvfb(&display, &why);
     if (!server) return;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
