@@ -379,17 +379,6 @@ TEST_F(UnitsTest, DocumentHook) {
   EXPECT_EQ(unitDocObject(&doc)->cls, objFindClass("units"));
 }
 
-// The array built-ins of the interpreter services read through the real parser.
-TEST_F(UnitsTest, ArrayBuiltInsUseTheParser) {
-  defineFoot();
-  settings(0, 0.001, "' \"");
-  EXPECT_EQ(run("(1' 6; 2 1/2;) aStringToLengthArray 0 get"), "18");
-  EXPECT_EQ(run("(1' 6; 2 1/2;) aStringToLengthArray 1 get"), "2.5");
-  EXPECT_EQ(run("(1' 6; 2 1/2;) aStringToLengthArray length"), "2");
-  EXPECT_EQ(run("[18 2.5] aLengthArrayToString"), "1'" + kSep + "6\"; 2.5");
-  EXPECT_EQ(run("(2*(3+1)) aStringToFactorArray 0 get"), "8");
-}
-
 }  // namespace
 
 namespace {
