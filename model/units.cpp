@@ -6,6 +6,7 @@
 // factor F of a dimension-d value is the last listed unit's size to the d.
 #include "model/units.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -808,10 +809,11 @@ void unitParseNames(const char* text, int32_t length, int32_t out[kUnitMaxListed
   int32_t n = 0;
   const char* p = text;
   const char* end = text + length;
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (p < end && n < 2) {
-    while (p < end && *p == ' ') ++p;
+    while (p < end && blank(*p)) ++p;
     const char* word = p;
-    while (p < end && *p != ' ') ++p;
+    while (p < end && !blank(*p)) ++p;
     if (p == word) break;
     const int32_t unit = lookupWord(word, static_cast<int32_t>(p - word));
     if (unit >= 0) out[n++] = unit;

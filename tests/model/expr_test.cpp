@@ -113,6 +113,7 @@ TEST_F(Expr, ProcedureCalls) {
       {"add3(1; 2", 0, kExprSyntax},
       {"add3(1; (; 3)", 0, kExprSyntax},
       {"1 add3(1;2;3)", 0, kExprNameAfterOperand},
+      {"nosuchproc(1)", 0, FE_UNDEFINED},
   };
   for (const ExprCase& c : cases) {
     feExecute("clear 99 mark 98");
