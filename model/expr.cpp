@@ -322,7 +322,7 @@ double pow10i(int32_t n) {
   return result;
 }
 
-// Text that runs the evaluator.
+// "aExpEval" and "?": a failure is raised.
 int aExpEvalOp(FeText text, double* out) { return aExpEval(text.text, text.length, out); }
 int aDecimalPtComma(int32_t* out) {
   *out = decimalChar == ',';

@@ -89,6 +89,10 @@ const char* abbrevOf(const std::string& names) {
   const size_t at = names.rfind(' ');
   return names.c_str() + (at == std::string::npos ? 0 : at + 1);
 }
+// "" for no unit (an empty list, or an index the table no longer holds).
+const char* abbrevAt(int32_t index) {
+  return index >= 0 && index < static_cast<int32_t>(table.size()) ? abbrevOf(table[index].names) : "";
+}
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) || static_cast<uint8_t>(c) == kUnitSeparator; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -235,7 +239,7 @@ void formatValue(Out& out, double value, int32_t dimension, int32_t code, const 
     const double w = std::floor(v);
     double kept = v;
     if (w > threshold) {
-      out.printf("%s%g%s", wrote ? " " : "", w, abbrevOf(table[u].names));
+      out.printf("%s%g%s", wrote ? " " : "", w, abbrevAt(u));
       wrote = true;
       abbrev = true;
       kept = v - w;
@@ -262,7 +266,7 @@ void formatValue(Out& out, double value, int32_t dimension, int32_t code, const 
     if (wrote) out.put(static_cast<char>(kUnitSeparator));
     writeDecimal(out, v, digits, flags & kUnitLeadZero, flags & kUnitTrailZero);
   }
-  if (abbrev && dimension == 1 && last >= 0) out.puts(abbrevOf(table[last].names));
+  if (abbrev && dimension == 1) out.puts(abbrevAt(last));
 }
 
 int newText(const char* buffer, char** text, int32_t* length) {
@@ -344,9 +348,8 @@ void writeBlock() {
 std::string joinedAbbrevs(const Units* u) {
   std::string s;
   for (int k = 0; k <= kUnitMaxListed && u->units[k] >= 0; ++k) {
-    if (u->units[k] >= static_cast<int32_t>(table.size())) break;
     if (!s.empty()) s += ' ';
-    s += abbrevOf(table[u->units[k]].names);
+    s += abbrevAt(u->units[k]);
   }
   return s;
 }
