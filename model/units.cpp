@@ -431,13 +431,7 @@ int forPairs(const AChklEntry* list, const FeObj* pairs, Fn fn) {
 
 // ---- Built-ins --------------------------------------------------------------
 
-int opSetMM(int32_t flag) {
-  if (flag >= 0) {
-    metric = flag != 0;
-    unitsSeams.docSetMetric(metric);
-  }
-  return metric;
-}
+int opSetMM(int32_t flag) { return unitSetMM(flag); }
 int opGetMM(int32_t* out) {
   *out = metric;
   return 0;
@@ -642,6 +636,13 @@ double* unitCnvtInternalV(int32_t n, double* v) {
 }
 int32_t unitGetMetric() { return metric; }
 void unitSetMetric(int32_t flag) { metric = flag != 0; }
+int unitSetMM(int32_t flag) {
+  if (flag >= 0) {
+    metric = flag != 0;
+    unitsSeams.docSetMetric(metric);
+  }
+  return metric;
+}
 int32_t unitGetFlags() { return current()->flags & 0xFFFF; }
 
 int unitConvXform(int32_t storedMetric, double* out) {

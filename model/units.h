@@ -51,6 +51,9 @@ double unitCorrection();
 double* unitCnvtInternalV(int32_t n, double* v);
 int32_t unitGetMetric();
 void unitSetMetric(int32_t metric);
+// What "aSetMM" does: sets the internal unit system in the module and the
+// current document (a negative flag changes nothing); returns the flag.
+int unitSetMM(int32_t flag);
 int32_t unitGetFlags();
 // out (4×4) = identity, then the scaling from a document stored in the
 // given unit system to the current one; 1 when they agree, else 0.
@@ -81,7 +84,8 @@ const char* unitAbbrev(int32_t index);
 double unitSize(int32_t index);  // in the current internal unit
 // Words of the text that name units, at most two, into out (ended by -1).
 void unitParseNames(const char* text, int32_t length, int32_t out[kUnitMaxListed + 1]);
-// Attribute put on a settings record by key ("precision", "format", ...).
+// Sets the precision (raised to 1e-9), its digits, and the fraction flag when
+// the precision lies nearer a power of two than a power of ten.
 int unitPutPrecision(Units* u, double precision);
 
 // Reads the "units" image block; false (and nothing changed) for a block
