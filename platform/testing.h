@@ -70,6 +70,15 @@ void setClockStep(uint32_t milliseconds);
 uint64_t clockNow();
 bool clockIsVirtual();
 
+// --- Clipboard -------------------------------------------------------------
+// Headless stand-ins for other programs: one copies `text` (code-page bytes)
+// to the clipboard, taking it from us (our owner gets WM_DESTROYCLIPBOARD);
+// one holds the clipboard open, so that OpenClipboard fails, until released.
+void foreignClipboardText(std::string_view text);
+void holdClipboardElsewhere(bool held);
+// Forgets the clipboard's contents and state without telling anyone.
+void clearClipboard();
+
 // --- Scripted input --------------------------------------------------------
 // Steps are taken one at a time when the program polls or waits with an empty
 // queue, so a script advances in step with the program. Syntax of a step, one
