@@ -69,6 +69,9 @@ void setClockStep(uint32_t milliseconds);
 // The clock in milliseconds without moving it (not wrapped to 32 bits).
 uint64_t clockNow();
 bool clockIsVirtual();
+// Headless, runs the clock on real time (true) or virtual time again; the
+// reading carries on from where it was.
+void useRealClock(bool real);
 
 // --- Clipboard -------------------------------------------------------------
 // Headless stand-ins for other programs: one copies `text` (code-page bytes)
@@ -107,5 +110,8 @@ void clearInput();
 const std::vector<HCURSOR>& cursorHistory();
 // The system cursor id (32512 ...) behind a cursor handle, 0 when none.
 int systemCursorId(HCURSOR cursor);
+// Every MessageBeep, with the sound it asked for, in order.
+const std::vector<uint32_t>& beepHistory();
+void clearBeeps();
 
 }  // namespace platform::testing

@@ -713,6 +713,7 @@ PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 PLATFORM_API HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 PLATFORM_API HCURSOR GetCursor();
+PLATFORM_API BOOL MessageBeep(UINT type);
 
 // Timers and the clock
 PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
