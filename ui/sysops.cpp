@@ -191,7 +191,9 @@ int opSound(const FeObj*) {
 }
 
 // ---- Clipboard text.
-bool isTextFormat(FeText format) { return std::string_view(format.text, static_cast<size_t>(format.length)) == "TEXT"; }
+bool isTextFormat(FeText format) {
+  return std::string_view(format.text, static_cast<size_t>(format.length)) == "TEXT";
+}
 
 int opPutScrap(FeText text, FeText format) {
   if (!isTextFormat(format)) return FE_RANGECHECK;

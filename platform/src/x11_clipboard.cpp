@@ -248,9 +248,10 @@ bool waitFor(Conn& c, const std::function<bool(const XEvent&)>& want, XEvent* ou
 Time serverTime(Conn& c) {
   XChangeProperty(c.dpy, c.win, c.stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
   XEvent e;
-  bool got = waitFor(
-      c, [&](const XEvent& x) { return x.type == PropertyNotify && x.xproperty.window == c.win && x.xproperty.atom == c.stamp; },
-      &e, Clock::now() + kForeignWait);
+  auto stamped = [&](const XEvent& x) {
+    return x.type == PropertyNotify && x.xproperty.window == c.win && x.xproperty.atom == c.stamp;
+  };
+  bool got = waitFor(c, stamped, &e, Clock::now() + kForeignWait);
   return got ? e.xproperty.time : CurrentTime;
 }
 
