@@ -6,11 +6,12 @@
 #include <deque>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/ini.h"
-#include "app/log.h"
-#include "app/message.h"
+#include "app/sysops.h"
 #include "app/tarvin.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/log.h"
+#include "base/message.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "fe/op.h"
@@ -20,7 +21,6 @@
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
 #include "platform/win/resource.h"
-#include "ui/sysops.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ constexpr AppSeams kStandIns = {
     feInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
     interpClose, feImageCheckRegistration, standInUiInit, standInVoid, standInBoot, standInFalse, standInSetCursor,
     standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods, standInFalse,
-    standInVoid, standInGx, standInFileRead, standInTrace,
+    standInGx, standInFileRead, standInTrace,
 };
 
 HWND activeDocument() {
@@ -186,7 +186,7 @@ LRESULT clientSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_KEYDOWN && GetFocus() == hwnd) {
-    appSeams.beep();
+    aBeep();
     HWND doc = activeDocument();
     if (!doc || app.clientDepth >= 3) return 0;
     ++app.clientDepth;

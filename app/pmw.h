@@ -38,7 +38,6 @@ struct AppSeams {
   bool (*uiHelpMode)();
   uint32_t (*curModifiers)();        // aCurMod: 8 Ctrl, 2 Shift, 1 both
   bool (*mouseDown)();
-  void (*beep)();
   // Drawing layer and documents.
   void (*gxSetWindow)(HWND hwnd);
   int (*fileRead)(const char* name, int32_t length);  // 0: opened

@@ -8,7 +8,7 @@
 
 #include "fe/exec.h"
 #include "platform/testing.h"
-#include "ui/sysops.h"
+#include "app/sysops.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "fe/exec.h"
 
 namespace {

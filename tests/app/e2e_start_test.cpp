@@ -12,11 +12,11 @@
 #include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
+#include "base/sysbase.h"
 #include "e2e_testing.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "platform/testing.h"
-#include "ui/sysbase.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
 #include "app/draft.h"
 #include "app/tarvin.h"
+#include "base/alloc.h"
 #include "platform/testing.h"
 #include "startup_testing.h"
 

@@ -1,4 +1,4 @@
-#include "ui/sysops.h"
+#include "app/sysops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/alloc.h"
 #include "app/appinfo.h"
-#include "app/ini.h"
-#include "app/message.h"
 #include "app/pmw.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/message.h"
+#include "base/sysbase.h"
 #include "fe/argcode.h"
 #include "fe/array.h"
 #include "fe/op.h"
@@ -23,7 +24,6 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "ui/plugin.h"
-#include "ui/sysbase.h"
 
 namespace {
 
