@@ -269,6 +269,9 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       createClient(hwnd);
       return 0;
     case WM_DESTROY:
+      // The client goes with the frame: neither handle may be used after.
+      app.frame = HWND{};
+      app.client = HWND{};
       PostQuitMessage(0);
       return 0;
     case WM_ACTIVATE:
@@ -429,8 +432,10 @@ void appClose(void (*closeFunction)()) {
   if (closeFunction) closeFunction();
   appSeams.gxSetWindow(HWND{});
   if (app.client) DestroyWindow(app.client);
-  if (app.frame) DestroyWindow(app.frame);
+  // Gone before the frame goes: the frame's deactivation asks the client for
+  // the active document.
   app.client = HWND{};
+  if (app.frame) DestroyWindow(app.frame);
   app.frame = HWND{};
   uReserveFree();
   uiIniClose();
