@@ -21,6 +21,7 @@
 #include "tests/platform/user_testing.h"
 
 #include "tests/app/start_helpers/xvfb.h"
+#include "tests/required_tool.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ HGLOBAL textBlock(const std::string& text) {
 class X11Clipboard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server = xvfb_testing::startXvfb(&display);
+    server = xvfb_testing::startXvfb(&display, &why);
     if (!server) return;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
@@ -115,8 +116,8 @@ class X11Clipboard : public ::testing::Test {
     }
   }
   void SetUp() override {
-    ASSERT_GT(server, 0) << "Xvfb did not start (scripts/deps.sh installs it)";
-    ASSERT_EQ(access(kXclip, X_OK), 0) << "xclip is missing (scripts/deps.sh installs it)";
+    if (server <= 0) KX_TOOL_MISSING(why);
+    if (access(kXclip, X_OK) != 0) KX_TOOL_MISSING("xclip (/usr/bin/xclip) is not installed");
     static ATOM cls = registerLogging("X11ClipboardWindow");
     ASSERT_TRUE(cls);
     owner = CreateWindowExA(0, "X11ClipboardWindow", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, HWND{}, HMENU{},
@@ -149,6 +150,7 @@ class X11Clipboard : public ::testing::Test {
 
   static inline pid_t server = 0;
   static inline std::string display;
+  static inline std::string why;  // why Xvfb did not start
   HWND owner;
   Recorder recorder;
 };
