@@ -228,7 +228,7 @@ int uiOpFilterFiles2(FeText folder, FeText type, FeText creator, FeText pattern,
     int32_t length = 0;
     if (home(sub.data(), static_cast<int32_t>(sub.size()), &path, &length) == 0 && length <= kUiFilePathMax)
       walkFolder(f, std::string(path, static_cast<size_t>(length)));
-    uFree(path);
+    uFree(&path);
   }
   return 0;
 }
