@@ -181,9 +181,8 @@ int walkFolder(const FileFilter& f, const std::string& folder) {
   _findclose(handle);
 
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const char* pa = a.c_str();
-    const char* pb = b.c_str();
-    return alphaSortCmp(&pa, &pb) < 0;
+    int c = alphancmp(a.c_str(), b.c_str(), static_cast<int32_t>(std::max(a.size(), b.size())));
+    return c != 0 ? c < 0 : a < b;
   });
   for (const std::string& name : names) {
     if (int rc = pushText(folder + "\\" + name)) return rc;

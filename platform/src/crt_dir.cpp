@@ -199,11 +199,6 @@ std::mutex searchLock;
 std::unordered_map<intptr_t, std::unique_ptr<Search>> searches;
 intptr_t lastHandle;
 
-bool byNameWithoutCase(const std::string& a, const std::string& b) {
-  int c = _stricmp(a.c_str(), b.c_str());
-  return c != 0 ? c < 0 : a < b;
-}
-
 // The entry's record, or false when it vanished since the listing.
 bool describe(int dirFd, const std::string& name, _finddata_t* data) {
   struct ::stat st;
@@ -260,7 +255,7 @@ PLATFORM_API intptr_t _findfirst(const char* pattern, _finddata_t* data) {
   while (const dirent* e = ::readdir(dir))
     if (::fnmatch(mask.c_str(), e->d_name, FNM_CASEFOLD | FNM_NOESCAPE) == 0) s->names.emplace_back(e->d_name);
   ::closedir(dir);
-  std::sort(s->names.begin(), s->names.end(), byNameWithoutCase);
+  std::sort(s->names.begin(), s->names.end());
   if (!step(s.get(), data)) {
     errno = ENOENT;
     return -1;

@@ -150,7 +150,7 @@ PLATFORM_API int _commit(int fd);
 
 // Folder listings. The pattern's last component may hold * and ?, matched
 // without case ("*.*" matches every name); "." and ".." are listed; names
-// come in byte order without case.
+// come in byte order.
 constexpr uint32_t _A_NORMAL = 0x0;
 constexpr uint32_t _A_RDONLY = 0x1;
 constexpr uint32_t _A_HIDDEN = 0x2;   // a name beginning with "."
