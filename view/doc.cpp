@@ -64,8 +64,11 @@ uint8_t nextTag() {
 }
 
 bool undoNumberUsed(int32_t n) {
+  auto uses = [n](const Doc* d) { return d->undoNo[0] == n || d->undoNo[1] == n; };
+  // The preferences document is current while new ones are made.
+  if (defaultDoc && uses(defaultDoc)) return true;
   for (Doc* d = docList; d; d = d->next) {
-    if (d->undoNo[0] == n || d->undoNo[1] == n) return true;
+    if (uses(d)) return true;
   }
   return false;
 }
@@ -112,14 +115,15 @@ void docFree(Doc* doc) {
   uFree(&doc);
 }
 
-void unlink(Doc* doc) {
+bool unlink(Doc* doc) {
   for (Doc** p = &docList; *p; p = &(*p)->next) {
     if (*p == doc) {
       *p = doc->next;
       doc->next = nullptr;
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void release(Doc* doc) {
@@ -226,7 +230,13 @@ int attrPut(Doc* doc, const FeObj* key, const FeObj* value) {
   if (id == 0) return rec.error == FE_UNDEFINED ? kVwBadKey : rec.error;
   if (rec.error) return rec.error;
   switch (id) {
-    case kKeyTitle: return vwDocSetTitle(doc, static_cast<const char*>(rec.ptr), rec.number);
+    case kKeyTitle: {
+      const int rc = vwDocSetTitle(doc, static_cast<const char*>(rec.ptr), rec.number);
+      if (rc == 0) {
+        for (Sheet* s = doc->sheets; s; s = s->next) vwSheetSeams.setTitle(s);
+      }
+      return rc;
+    }
     case kKeyPlotShow:
     case kKeyShowPlane:
     case kKeyAlignPlane:
@@ -234,8 +244,19 @@ int attrPut(Doc* doc, const FeObj* key, const FeObj* value) {
       const uint32_t flag = flagOf(id);
       const uint32_t before = doc->flags;
       doc->flags = rec.number ? before | flag : before & ~flag;
-      if ((id == kKeyShowPlane || id == kKeyAlignPlane) && before != doc->flags) {
+      if (before == doc->flags) return 0;
+      if (id == kKeyShowPlane || id == kKeyAlignPlane) {
+        View* view = vwGetCurView();
+        if (id == kKeyAlignPlane && view) view->flags |= kViewAlignPlane;
+        for (Sheet* s = doc->sheets; s; s = s->next) vwSheetSeams.invalidate(s);
         eventBroadcast(kEvDocDisplayChanged, doc);
+      } else {
+        // The page outline follows whether either page flag is set.
+        const uint32_t page = kDocPlotShow | kDocPreview;
+        Sheet* sheet = vwGetCurSheet();
+        if (doc == curDoc && sheet && sheet->window && ((before & page) != 0) != ((doc->flags & page) != 0)) {
+          vwSheetSeams.pageOutline(sheet, (doc->flags & page) != 0);
+        }
       }
       return 0;
     }
@@ -504,8 +525,8 @@ int vwDocRemove(Doc* doc) {
   curDoc = doc;
   vwDeleteModels(doc);
   curDoc = wasCurrent;
-  unlink(doc);
-  release(doc);  // the list's reference
+  // A document closed before, or the preferences one, has no list reference.
+  if (unlink(doc)) release(doc);
   if (wasCurrent == doc) {
     vwSetCurView(nullptr);
     curDoc = nullptr;

@@ -22,9 +22,14 @@ void noAttach(Sheet* sheet, HWND window) {
 }
 void noSheetWork(Sheet*) {}
 void noActivate(View*) {}
+void noOutline(Sheet*, bool) {}
 
-constexpr VwSheetSeams kStoreOnly = {
-    .attachWindow = noAttach, .fitDraftView = noSheetWork, .setTitle = noSheetWork, .activateView = noActivate};
+constexpr VwSheetSeams kStoreOnly = {.attachWindow = noAttach,
+                                     .fitDraftView = noSheetWork,
+                                     .setTitle = noSheetWork,
+                                     .activateView = noActivate,
+                                     .invalidate = noSheetWork,
+                                     .pageOutline = noOutline};
 
 uint16_t viewObjCls, modelCls, sheetCls, viewCls;
 Sheet* curSheet;

@@ -39,6 +39,7 @@ struct Sheet {
 };
 
 inline constexpr uint32_t kViewDraft = 0x4;
+inline constexpr uint32_t kViewAlignPlane = 0x8;
 inline constexpr uint32_t kViewChanged = 0x100;
 
 struct View {
@@ -60,6 +61,10 @@ struct VwSheetSeams {
   void (*fitDraftView)(Sheet* sheet);
   void (*setTitle)(Sheet* sheet);
   void (*activateView)(View* view);
+  // Invalidates every view of the sheet's window.
+  void (*invalidate)(Sheet* sheet);
+  // Draws (on) or erases the page outline, recomputing the plot box.
+  void (*pageOutline)(Sheet* sheet, bool on);
 };
 extern VwSheetSeams vwSheetSeams;
 void vwSheetSeamsReset();

@@ -368,6 +368,67 @@ TEST_F(Docs, NewDocumentsComeFromThePreferencesDocument) {
   EXPECT_EQ(vwGetDocList(), a);
 }
 
+// Display flags reach the sheet windows through the seams.
+TEST_F(Docs, FlagWritesReachTheWindows) {
+  static int titles, invalidated;
+  static std::vector<bool> outlines;
+  titles = invalidated = 0;
+  outlines.clear();
+  vwSheetSeams.setTitle = [](Sheet*) { ++titles; };
+  vwSheetSeams.invalidate = [](Sheet*) { ++invalidated; };
+  vwSheetSeams.pageOutline = [](Sheet*, bool on) { outlines.push_back(on); };
+  Doc* a = vwNewDocument(HWND{});
+  a->sheets->window = HWND(7);
+  auto put = [a](const char* k, bool on) {
+    FeObj key_ = key(k), v;
+    feMakeBool(&v, on);
+    return objMeth(vwDocClass(), objmAttrPut, a, reinterpret_cast<intptr_t>(&key_), reinterpret_cast<intptr_t>(&v));
+  };
+  EXPECT_EQ(put("plotshow", true), 0);
+  EXPECT_EQ(put("preview", true), 0);  // the page stays shown
+  EXPECT_EQ(put("plotshow", false), 0);
+  EXPECT_EQ(put("preview", false), 0);
+  EXPECT_EQ(outlines, (std::vector<bool>{true, false}));
+  EXPECT_EQ(put("alignplane", true), 0);
+  EXPECT_TRUE(vwGetCurView()->flags & kViewAlignPlane);
+  EXPECT_EQ(invalidated, 1);
+  FeObj title = key("title"), text;
+  ASSERT_EQ(feMakeString(&text, "x.kx6", 5), 0);
+  EXPECT_EQ(objMeth(vwDocClass(), objmAttrPut, a, reinterpret_cast<intptr_t>(&title), reinterpret_cast<intptr_t>(&text)),
+            0);
+  feFree(&text);
+  EXPECT_EQ(titles, 1);
+  a->sheets->window = HWND{};
+}
+
+// Closing a document twice, or the preferences document, frees nothing twice.
+TEST_F(Docs, RemovingWhatIsNotListed) {
+  Doc* a = vwNewDocument(HWND{});
+  ++a->head.ref;  // as a script value would
+  EXPECT_EQ(vwDocRemove(a), 0);
+  EXPECT_EQ(vwDocRemove(a), 0);
+  EXPECT_EQ(a->head.ref, 1);
+  --a->head.ref;
+  objMeth(vwDocClass(), objmFree, a);
+  Doc* prefs = vwGetDefaultDoc();
+  EXPECT_EQ(vwDocRemove(prefs), 0);
+  EXPECT_EQ(vwGetDefaultDoc(), prefs);
+  EXPECT_EQ(vwGetDocList(), nullptr);
+}
+
+// The preferences document takes undo files too when it is made current.
+TEST_F(Docs, ThePreferencesDocumentSharesNoUndoFile) {
+  std::set<int> used;
+  for (int i = 0; i < 4; ++i) vwNewDocument(HWND{});
+  std::vector<Doc*> all{vwGetDefaultDoc()};
+  for (Doc* d = vwGetDocList(); d; d = d->next) all.push_back(d);
+  for (Doc* d : all) {
+    if (d->undoNo[0] == kDocNoUndo) continue;
+    for (int n : d->undoNo) EXPECT_TRUE(used.insert(n).second) << n;
+  }
+  EXPECT_GE(used.size(), 6u);
+}
+
 TEST_F(Docs, AnUnreadablePreferencesFileStillGivesAModelAndASheet) {
   docFileSeams.read = [](Doc*, const char*, int32_t) { return static_cast<int>(errBadData); };
   Doc* prefs = vwGetDefaultDoc();

@@ -17,6 +17,7 @@
 #include "view/doc.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
+#include "tests/model/model_testing.h"
 
 namespace {
 
@@ -45,26 +46,6 @@ class VwOps : public ::testing::Test {
     int32_t n;
     feNameText(feOps.entries[k].name, &text, &n);
     return std::string(text, static_cast<size_t>(n));
-  }
-  // The strings and integers left on the operand stack, bottom first.
-  static std::vector<std::string> stack() {
-    std::vector<std::string> out;
-    for (int32_t d = feStackDepth(feOperandStack) - 1; d >= 0; --d) {
-      const FeObj* v = feStackPeek(feOperandStack, d);
-      if (feIs(v, FeType::String)) {
-        const char* s;
-        int32_t n;
-        feValString(v, &s, &n);
-        out.emplace_back(s, static_cast<size_t>(n));
-      } else if (feIs(v, FeType::Int)) {
-        out.push_back(std::to_string(v->i));
-      } else if (feIs(v, FeType::Bool)) {
-        out.push_back(v->i ? "true" : "false");
-      } else {
-        out.push_back("?");
-      }
-    }
-    return out;
   }
   uint32_t first_ = 0;
 };
@@ -106,26 +87,26 @@ TEST_F(VwOps, ScriptErrorsAndStandIns) {
 
 TEST_F(VwOps, DocumentsFromScripts) {
   ASSERT_EQ(feExecute("null aNewDoc null aNewDoc aDocNames"), 0);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"Document 2", "Document 1", "2"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"(Document 2)", "(Document 1)", "2"}));
   feStackClear(feOperandStack);
 
   ASSERT_EQ(feExecute("aCurDoc /title get aCurDocX"), 0);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"Document 2", "?", "true"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"(Document 2)", "?", "true"}));
   feStackClear(feOperandStack);
 
   // A title another document has, in other case; then closing it.
   EXPECT_EQ(feExecute("aCurDoc /title (document 1) put"), -221);
   feStackClear(feOperandStack);
   ASSERT_EQ(feExecute("aCurDoc aRemoveDoc aDocNames aCurDocX"), 0);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"Document 1", "1", "false"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"(Document 1)", "1", "false"}));
   feStackClear(feOperandStack);
 
   ASSERT_EQ(feExecute("aDefaultDoc /untitled get"), 0);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"true"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"true"}));
   feStackClear(feOperandStack);
 
   ASSERT_EQ(feExecute("[10 10 400 300] aOffsetWindowBBox aload pop 5 1 aAutoSaveConfig autoSaveAllDoc"), 0);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"10", "10", "400", "300"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"10", "10", "400", "300"}));
   EXPECT_EQ(vwAutoSaveMinutes(), 0);
 }
 
@@ -134,7 +115,7 @@ TEST_F(VwOps, CloseAllUntitledKeepsModifiedOnes) {
   Doc* b = vwNewDocument(HWND{});
   b->flags |= kDocDirty;
   ASSERT_EQ(feExecute("aCloseAllUntitledDocs aDocNames"), 0);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"Document 2", "1"}));
+  EXPECT_EQ(modelOperands(), (std::vector<std::string>{"(Document 2)", "1"}));
   EXPECT_EQ(vwGetDocList(), b);
   (void)a;
 }
