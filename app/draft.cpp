@@ -33,7 +33,6 @@
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/gx.h"
-#include "view/vwobj.h"
 #include "view/vwops.h"
 
 namespace {
