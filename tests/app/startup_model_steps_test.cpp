@@ -59,10 +59,14 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
   Added vertex = addedBy("vertexInit");
   EXPECT_EQ(vertex.ops, std::vector<std::string>{"aVertexStat !"});
   EXPECT_EQ(vertex.classes, 0);
-  // "gobject" (objInit) started the class registry and its built-in before.
+  // "docdict" registers one class and no built-in: the registry's own
+  // built-in comes with whichever class an earlier step defines first.
   Added docdict = addedBy("docdictInit");
-  EXPECT_TRUE(docdict.ops.empty());
+  EXPECT_EQ(docdict.ops, std::vector<std::string>{});
   EXPECT_EQ(docdict.classes, 1);
+  auto ready = std::find_if(marks.begin(), marks.end(), [](const Mark& m) { return m.step == "ready"; });
+  ASSERT_NE(ready, marks.end());
+  EXPECT_EQ(std::count(ready->ops.begin(), ready->ops.end(), "aObjInClass !QS#B"), 1);
 }
 
 }  // namespace
