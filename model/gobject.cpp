@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -220,11 +221,6 @@ int enumAttrs(GObj* obj, ObjAttrNameFn fn, void* data) {
 
 // --- For-all -----------------------------------------------------------------------------
 
-int gloopRun() {
-  panic("@gloop run");
-  return 0;
-}
-
 struct ForAll {
   GObj* obj;
   const FeObj* proc;
@@ -235,41 +231,25 @@ int forAllOne(const FeObj* name, void* data) {
   auto* f = static_cast<ForAll*>(data);
   FeObj value;
   if (objAttrGet(f->obj, name, &value) != 0) return 0;
-  if (fePushCopy(&feOperandStack, name) || fePushCopy(&feOperandStack, &value) ||
-      fePushCopy(&feExecStack, f->proc)) {
-    feFree(&value);
+  const bool pushed = fePushCopy(&feOperandStack, name) == 0 && fePushCopy(&feOperandStack, &value) == 0 &&
+                      fePushCopy(&feExecStack, f->proc) == 0;
+  feFree(&value);
+  if (!pushed) {
     f->rc = FE_LIMITCHECK;
     return 1;
   }
-  feFree(&value);
-  uint16_t flags = 0;
-  feExecLoop(feStackDepth(feExecStack), &flags);
-  return (flags & FE_TERMINATED) ? 1 : 0;
+  return grpRunProc();
 }
 
-// Each readable attribute's name and value under the "@gloop" marker, at
-// which exit and stop end; a stop is then passed on.
+// Each readable attribute's name and value, under the loop marker.
 int forAll(GObj* obj, const FeObj* proc) {
   if (!proc || !feIsExec(proc)) return FE_TYPECHECK;
-  static FeObj gloop;
-  const FeObj* marker = feLazyMarker<gloopRun>(&gloop, "@gloop", FE_LOOP | FE_STOPPED);
-  int32_t current = -1;
-  if (feExecCurrent == feStackEntries(feExecStack) + feExecStack->top) current = feExecStack->top;
-  if (fePushCopy(&feExecStack, marker)) return FE_LIMITCHECK;
-  const int32_t markerAt = feExecStack->top;
   ForAll f{obj, proc, 0};
-  objMeth(obj->head.cls, objmEnumAttrs, obj, arg(reinterpret_cast<void*>(forAllOne)), arg(&f));
-  uint16_t flags = 0;
-  if (feExecStack->top >= markerAt) {
-    flags = feStackEntries(feExecStack)[markerAt].flags;
-    while (feExecStack->top >= markerAt) fePopN(feExecStack, 1);
-  }
-  if (current >= 0 && current <= feExecStack->top) feExecCurrent = feStackEntries(feExecStack) + current;
-  if (flags & FE_BYSTOP) {
-    if (fePushCopy(&feExecStack, feStopMarker())) return FE_LIMITCHECK;
-    feExecChanged();
-  }
-  return f.rc;
+  const int rc = grpRunGloop([&f] {
+    objMeth(f.obj->head.cls, objmEnumAttrs, f.obj, arg(reinterpret_cast<void*>(forAllOne)), arg(&f));
+    return 0;
+  });
+  return f.rc ? f.rc : rc;
 }
 
 // --- Messages ----------------------------------------------------------------------------
@@ -506,11 +486,21 @@ int aUpdateStyles(void* q) {
   return 0;
 }
 
-// --- Curve -------------------------------------------------------------------------------
+// --- Subclass inits, in registration order (each class fills its place) ---------------
 
-void curveSubclassInits() {
-  // line, arc, point, ellipse, polyline chain and the spline base class
-  // register here when they are built.
+struct InitStep {
+  const char* name;
+  void (*fn)();
+};
+constexpr InitStep kCurveSubclassInits[] = {{"lineInit", nullptr},    {"arcInit", nullptr},
+                                            {"pointInit", nullptr},   {"ellipseInit", nullptr},
+                                            {"polylineInit", nullptr}, {"myCurveInit", nullptr}};
+constexpr InitStep kLaterSubclassInits[] = {
+    {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", nullptr}, {"surfaceInit", nullptr}};
+
+void runInits(std::span<const InitStep> steps) {
+  for (const InitStep& step : steps)
+    if (step.fn) step.fn();
 }
 
 }  // namespace
@@ -745,9 +735,9 @@ void gobjectInit() {
   gobjectCls = objClassDefD("gobject", 0, gobjectMethod);
   if (!gobjChkl) uiDefAChkl(&gobjChkl, kGobjChkl);
   curveCls = objClassDefD("curve", gobjectCls, curveMethod);
-  curveSubclassInits();
+  runInits(kCurveSubclassInits);
   feInstallOpDS<aUpdateStyles>("aUpdateStyles", "Q[group]");
-  // Text, dimension, container and surface classes register here when built.
+  runInits(kLaterSubclassInits);
   feInstallOpDS<aDefaultObject>("aDefaultObject", "!#Q");
   feInstallOpDS<aDefaultObject>("aObjectDefault", "!#Q");
   feInstallOpDS<aSetDefaultStyle>("aSetDefaultStyle", "Q");

@@ -552,3 +552,26 @@ TEST_F(Gobject, SelectionWeightAndEmptyFeedback) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Gobject, ForAllGivesEachReadableAttributeAndEndsAtExit) {
+  GObj* o = &seg(0, 0, 1, 1)->g;
+  putText(o, "part", "bolt");
+  struct Case {
+    const char* proc;
+    int32_t count;
+  } cases[] = {{"{ pop pop /n n 1 add def }", 9},  // layer, line font and colour have no name to read
+               {"{ pop pop /n n 1 add def n 3 eq { exit } if }", 3}};
+  for (const Case& c : cases) {
+    FeObj inst;
+    feFobMake(&inst, o);
+    ASSERT_EQ(fePushCopy(&feOperandStack, &inst), 0);
+    feFree(&inst);
+    ASSERT_EQ(feExecute((std::string("/n 0 def ") + c.proc + " forall n").c_str()), 0) << c.proc;
+    EXPECT_EQ(feStackPeek(feOperandStack, 0)->i, c.count) << c.proc;
+    feStackClear(feOperandStack);
+  }
+}
+
+}  // namespace

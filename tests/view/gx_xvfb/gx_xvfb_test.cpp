@@ -112,7 +112,7 @@ class GxXvfb : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!dpy) KX_TOOL_MISSING(why);
+    if (!dpy) KX_TOOL_MISSING(why.empty() ? std::string("Xvfb did not take connections") : why);
     MSG m;
     PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
     ASSERT_TRUE(platform::x11::active());
@@ -146,8 +146,8 @@ class GxXvfb : public ::testing::Test {
   }
 
   static inline pid_t server = 0;
-  static inline std::string why;
   static inline ::Display* dpy = nullptr;
+  static inline std::string why;
   HWND frame;
   ::Window xwin = 0;
 };
