@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/src/controls.h"
 #include "platform/src/input.h"
 #include "platform/src/menu_track.h"
 #include "platform/src/metrics.h"
@@ -137,6 +138,13 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       w->ncActive = wParam != 0;
       if (isVisibleTree(w)) platform::nonclient::paint(w);
       return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: return platform::controls::defaultColours(HDC(static_cast<uint32_t>(wParam)), msg);
     case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_KEYDOWN: altAlone() = false; return 0;

@@ -80,13 +80,16 @@ HBRUSH brush(int colour) { return GetSysColorBrush(colour); }
 
 void fill(HDC dc, const RECT& r, int colour) { FillRect(dc, &r, brush(colour)); }
 
-// A one-pixel edge: top and left in one colour, bottom and right in another.
+}  // namespace
+
 void edge(HDC dc, const RECT& r, int topLeft, int bottomRight) {
   fill(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
   fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
   fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
   fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
+
+namespace {
 
 RECT inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
