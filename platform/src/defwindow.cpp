@@ -8,6 +8,7 @@
 #include "platform/src/menu_track.h"
 #include "platform/src/metrics.h"
 #include "platform/src/nonclient.h"
+#include "platform/src/scrollbar.h"
 #include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
 
@@ -88,6 +89,8 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
       else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON)
         platform::nonclient::trackButton(w, hit, hwnd, platform::nonclient::captionButton(w, hit));
+      else if (hit == HTHSCROLL || hit == HTVSCROLL)
+        platform::scrollbar::trackWindowBar(w, hit, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       else if (hit == HTMENU || hit == HTSYSMENU)
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | static_cast<WPARAM>(hit), lParam);
       return 0;
