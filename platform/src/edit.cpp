@@ -10,6 +10,7 @@
 
 #include "platform/src/controls.h"
 #include "platform/src/window_class.h"
+#include "platform/win/clipboard.h"
 
 namespace platform::controls {
 namespace {
@@ -410,6 +411,44 @@ LRESULT lineQuery(HWND h, Edit& e, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Puts the selection on the clipboard as CF_TEXT; false when it could not.
+bool copySelection(HWND h, const Edit& e) {
+  size_t s0 = selStart(e), n = selEnd(e) - s0;
+  if (!n) return false;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n + 1);
+  auto* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+  if (!bytes) {
+    if (block) GlobalFree(block);
+    return false;
+  }
+  std::copy_n(textOf(h).data() + s0, n, bytes);
+  bytes[n] = '\0';
+  GlobalUnlock(block);
+  if (!OpenClipboard(h)) {
+    GlobalFree(block);
+    return false;
+  }
+  bool ok = EmptyClipboard() && SetClipboardData(CF_TEXT, HANDLE(block.v));
+  if (!ok) GlobalFree(block);
+  CloseClipboard();
+  return ok;
+}
+
+// The clipboard's text up to its first NUL, empty when it holds none.
+std::string clipboardText(HWND h) {
+  std::string text;
+  if (!OpenClipboard(h)) return text;
+  HANDLE data = GetClipboardData(CF_TEXT);
+  HGLOBAL block(data.v);
+  if (const auto* bytes = data ? static_cast<const char*>(GlobalLock(block)) : nullptr) {
+    size_t size = GlobalSize(block);
+    text.assign(bytes, std::find(bytes, bytes + size, '\0'));
+    GlobalUnlock(block);
+  }
+  CloseClipboard();
+  return text;
+}
+
 LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   Edit* e = edits().find(h);
   if (!e && msg != WM_NCCREATE) return DefWindowProcA(h, msg, wParam, lParam);
@@ -541,11 +580,20 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR:
       if (!(styleOf(h) & ES_READONLY) && selStart(*e) != selEnd(*e)) replaceSelection(h, "", true);
       return 0;
+    case WM_COPY: copySelection(h, *e); return 0;
     case WM_CUT:
-    case WM_COPY:
-    case WM_PASTE:
-      // The text clipboard is not wired to the field yet: these change nothing.
+      // A read-only field keeps its text, and so does a failed copy.
+      if (!(styleOf(h) & ES_READONLY) && selStart(*e) != selEnd(*e) && copySelection(h, *e))
+        replaceSelection(h, "", true);
       return 0;
+    case WM_PASTE: {
+      if (styleOf(h) & ES_READONLY) return 0;
+      std::string text = clipboardText(h);
+      // A single line takes what comes before the first line end.
+      if (!multiLine(h)) text.resize(std::min(text.size(), text.find_first_of("\r\n")));
+      if (!text.empty()) replaceSelection(h, std::move(text), true);
+      return 0;
+    }
     default: return DefWindowProcA(h, msg, wParam, lParam);
   }
 }

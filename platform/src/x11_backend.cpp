@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/src/clipboard.h"
 #include "platform/src/clock.h"
 #include "platform/src/codepage.h"
 #include "platform/src/gdi_entry.h"
@@ -369,6 +370,7 @@ void poll(bool queueEmpty) {
   Conn& c = conn();
   syncWindows(c);
   bool any = remote::serveAll() > 0;
+  any |= x11clip::serve() > 0;
   while (XPending(c.dpy)) {
     XEvent e;
     XNextEvent(c.dpy, &e);
@@ -396,6 +398,7 @@ bool wait(uint64_t deadline) {
   }
   std::vector<pollfd> fds{pollfd{ConnectionNumber(c.dpy), POLLIN, 0}};
   for (int fd : remote::pollFds()) fds.push_back(pollfd{fd, POLLIN, 0});
+  if (int fd = x11clip::pollFd(); fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
   if (::poll(fds.data(), fds.size(), timeout) > 0) remote::serveAll();
   return true;
 }

@@ -107,3 +107,13 @@ PLATFORM_API intptr_t _spawnl(int mode, const char* path, const char* arg0, ...)
 // Compare without ASCII case.
 PLATFORM_API int _stricmp(const char* a, const char* b);
 PLATFORM_API int _strnicmp(const char* a, const char* b, size_t n);
+
+// ---- Paths -----------------------------------------------------------------------
+constexpr size_t _MAX_PATH = 260;
+// The absolute form of a path, worked out from the text alone: the current
+// folder joined to a relative path, "\" taken as "/", "." and ".." folded
+// (".." at the root stays there); a final separator is kept. An empty or
+// null path gives the current folder. With a null buffer a new one of
+// _MAX_PATH bytes is made with malloc. NULL with errno ERANGE when the
+// result and its NUL do not fit `maxLength` bytes (_MAX_PATH without buffer).
+PLATFORM_API char* _fullpath(char* absPath, const char* relPath, size_t maxLength);

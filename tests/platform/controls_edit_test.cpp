@@ -3,9 +3,11 @@
 // multi-line queries on a CR LF text and the end kept in view.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "controls_test_util.h"
+#include "platform/win/clipboard.h"
 
 namespace {
 
@@ -63,6 +65,64 @@ TEST_F(Edits, ChangeNotificationsCountEachChange) {
     EXPECT_EQ(text(e), c.after);
     DestroyWindow(e);
   }
+}
+
+std::string clipboardText() {
+  std::string out;
+  if (!OpenClipboard(HWND{})) return "<closed>";
+  HANDLE h = GetClipboardData(CF_TEXT);
+  if (h) out = static_cast<const char*>(GlobalLock(HGLOBAL(h.v)));
+  if (h) GlobalUnlock(HGLOBAL(h.v));
+  CloseClipboard();
+  return out;
+}
+
+void putClipboard(const std::string& text) {
+  ASSERT_TRUE(OpenClipboard(HWND{}));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+  GlobalUnlock(block);
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, HANDLE(block.v));
+  CloseClipboard();
+}
+
+TEST_F(Edits, CutCopyAndPasteThroughTheClipboard) {
+  HWND e = field(ES_AUTOHSCROLL, "one two");
+  SetFocus(e);
+  SendMessageA(e, EM_SETSEL, 0, 3);
+  platform::testing::queueInput("keydown ctrl\nkey c\nkeyup ctrl");
+  usertest::pump();
+  EXPECT_EQ(clipboardText(), "one");
+  EXPECT_EQ(text(e), "one two");
+  SendMessageA(e, EM_SETSEL, 3, 7);
+  platform::testing::queueInput("keydown ctrl\nkey x\nkeyup ctrl");
+  usertest::pump();
+  EXPECT_EQ(clipboardText(), " two");
+  EXPECT_EQ(text(e), "one");
+  EXPECT_EQ(countOf(notifications(parent, e), EN_CHANGE), 1u);
+  SendMessageA(e, EM_SETSEL, 0, 0);
+  platform::testing::queueInput("keydown ctrl\nkey v\nkeyup ctrl");
+  usertest::pump();
+  EXPECT_EQ(text(e), " twoone");
+  EXPECT_EQ(countOf(notifications(parent, e), EN_CHANGE), 2u);
+  // A single line takes the first line of what is pasted; a multi-line field all.
+  putClipboard("caf\xE9\r\nsecond");
+  SetWindowTextA(e, "");
+  SendMessageA(e, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(e), "caf\xE9");
+  HWND m = field(ES_MULTILINE | ES_AUTOVSCROLL, "", 200, 80);
+  SendMessageA(m, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(m), "caf\xE9\r\nsecond");
+  // A read-only field copies but neither cuts nor pastes.
+  SendMessageA(m, EM_SETREADONLY, TRUE, 0);
+  SendMessageA(m, EM_SETSEL, 0, 4);
+  SendMessageA(m, WM_CUT, 0, 0);
+  EXPECT_EQ(text(m), "caf\xE9\r\nsecond");
+  SendMessageA(m, WM_COPY, 0, 0);
+  EXPECT_EQ(clipboardText(), "caf\xE9");
+  SendMessageA(m, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(m), "caf\xE9\r\nsecond");
 }
 
 TEST_F(Edits, SetSelectionEdges) {
