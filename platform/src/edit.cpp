@@ -37,7 +37,14 @@ StateTable<Edit>& edits() {
 
 DWORD styleOf(HWND h) { return static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)); }
 bool multiLine(HWND h) { return (styleOf(h) & ES_MULTILINE) != 0; }
-std::string& textOf(HWND h) { return user::lookup(h)->title; }  // callers hold a live edit's handle
+// The field's text; empty once the handle went stale (messages sent while
+// the field is being destroyed).
+std::string& textOf(HWND h) {
+  static std::string none;
+  if (user::Window* w = user::lookup(h, 0)) return w->title;
+  none.clear();
+  return none;
+}
 
 size_t selStart(const Edit& e) { return std::min(e.anchor, e.caret); }
 size_t selEnd(const Edit& e) { return std::max(e.anchor, e.caret); }

@@ -310,6 +310,12 @@ TEST_F(Edits, ParentBrushAndBadHandles) {
     EXPECT_EQ(SendMessageA(h, EM_GETLINE, 0, reinterpret_cast<LPARAM>(buffer)), 0);
     EXPECT_EQ(SendMessageA(h, EM_LINEINDEX, 0, 0), 0);
   }
+  // A focused field destroyed while the parent watches its notifications.
+  HWND focused = field(ES_MULTILINE | WS_VSCROLL, "text\r\nmore", 100, 60);
+  SetFocus(focused);
+  SendMessageA(focused, EM_SETSEL, 0, -1);
+  DestroyWindow(focused);
+  EXPECT_EQ(SendMessageA(focused, WM_GETTEXTLENGTH, 0, 0), 0);
   EXPECT_TRUE(usertest::failures().empty());
 }
 
