@@ -7,7 +7,6 @@
 
 #include "platform/src/controls.h"
 #include "platform/src/nonclient.h"
-#include "platform/src/window_class.h"
 
 namespace platform::controls {
 namespace {
@@ -229,13 +228,7 @@ LRESULT buttonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ENABLE: redraw(h); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      if (dc) draw(dc, h, ODA_DRAWENTIRE);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT: return paintMessage(h, [](HDC dc, HWND b) { draw(dc, b, ODA_DRAWENTIRE); });
     case WM_SETFOCUS:
       b->focus = true;
       redraw(h, ODA_FOCUS);
@@ -325,16 +318,7 @@ LRESULT buttonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// Built in: registered when the layer loads, before any program code runs.
-[[maybe_unused]] const bool registered = [] {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = buttonProc;
-  wc.lpszClassName = "button";
-  if (!RegisterClassA(&wc)) return false;
-  if (user::WindowClass* cls = user::findClass("button")) cls->builtIn = true;
-  return true;
-}();
+[[maybe_unused]] const bool registered = registerBuiltIn("button", buttonProc, CS_DBLCLKS);
 
 }  // namespace
 }  // namespace platform::controls

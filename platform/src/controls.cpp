@@ -3,6 +3,7 @@
 
 #include "platform/src/controls.h"
 
+#include "platform/src/window_class.h"
 #include "platform/win/kernel.h"
 
 namespace platform::controls {
@@ -56,6 +57,32 @@ void focusRect(HDC dc, const RECT& r) {
     SetPixelV(dc, r.left, y, black);
     SetPixelV(dc, r.right - 1, y, black);
   }
+}
+
+void drawNow(HWND control, DrawFn draw) {
+  if (!IsWindowVisible(control)) return;
+  HDC dc = GetDC(control);
+  if (!dc) return;
+  draw(dc, control);
+  ReleaseDC(control, dc);
+}
+
+LRESULT paintMessage(HWND control, DrawFn draw) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(control, &ps);
+  if (dc) draw(dc, control);
+  EndPaint(control, &ps);
+  return 0;
+}
+
+bool registerBuiltIn(const char* name, WNDPROC proc, UINT style) {
+  WNDCLASSA wc{};
+  wc.style = style;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  if (!RegisterClassA(&wc)) return false;
+  if (user::WindowClass* cls = user::findClass(name)) cls->builtIn = true;
+  return true;
 }
 
 }  // namespace platform::controls

@@ -39,6 +39,13 @@ RECT clientRect(HWND h);
 void fillColour(HDC dc, const RECT& r, int colour);
 // The dotted rectangle that marks the focus.
 void focusRect(HDC dc, const RECT& r);
+// Drawing a control: at once on its own DC (when visible), and for WM_PAINT.
+using DrawFn = void (*)(HDC dc, HWND control);
+void drawNow(HWND control, DrawFn draw);
+LRESULT paintMessage(HWND control, DrawFn draw);
+// Registers one of the layer's own classes under a built-in name; run when
+// the layer loads, before any program code.
+bool registerBuiltIn(const char* name, WNDPROC proc, UINT style);
 // The default answers of DefWindowProcA to WM_CTLCOLOR*.
 LRESULT defaultColours(HDC dc, UINT msg);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/src/controls.h"
-#include "platform/src/window_class.h"
+#include "platform/src/user_internal.h"
 #include "platform/win/clipboard.h"
 
 namespace platform::controls {
@@ -210,13 +210,7 @@ void draw(HDC dc, HWND h) {
   SelectObject(dc, oldFont);
 }
 
-void redraw(HWND h) {
-  if (!IsWindowVisible(h)) return;
-  HDC dc = GetDC(h);
-  if (!dc) return;
-  draw(dc, h);
-  ReleaseDC(h, dc);
-}
+void redraw(HWND h) { drawNow(h, draw); }
 
 // After the selection or the text moved: caret in view, bars, pixels.
 void refresh(HWND h) {
@@ -480,13 +474,7 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ENABLE: redraw(h); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      if (dc) draw(dc, h);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT: return paintMessage(h, draw);
     case WM_SIZE: refresh(h); return 0;
     case WM_SETFOCUS:
       e->focus = true;
@@ -605,16 +593,7 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// Built in: registered when the layer loads, before any program code runs.
-[[maybe_unused]] const bool registered = [] {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = editProc;
-  wc.lpszClassName = "edit";
-  if (!RegisterClassA(&wc)) return false;
-  if (user::WindowClass* cls = user::findClass("edit")) cls->builtIn = true;
-  return true;
-}();
+[[maybe_unused]] const bool registered = registerBuiltIn("edit", editProc, CS_DBLCLKS);
 
 }  // namespace
 }  // namespace platform::controls

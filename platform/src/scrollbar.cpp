@@ -11,7 +11,6 @@
 #include "platform/src/controls.h"
 #include "platform/src/metrics.h"
 #include "platform/src/nonclient.h"
-#include "platform/src/window_class.h"
 
 namespace platform::scrollbar {
 namespace {
@@ -415,16 +414,7 @@ LRESULT controlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// Built in: registered when the layer loads, before any program code runs.
-[[maybe_unused]] const bool registered = [] {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = controlProc;
-  wc.lpszClassName = "scrollbar";
-  if (!RegisterClassA(&wc)) return false;
-  if (user::WindowClass* cls = user::findClass("scrollbar")) cls->builtIn = true;
-  return true;
-}();
+[[maybe_unused]] const bool registered = controls::registerBuiltIn("scrollbar", controlProc, CS_DBLCLKS);
 
 }  // namespace
 

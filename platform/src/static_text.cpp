@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/src/controls.h"
-#include "platform/src/window_class.h"
 
 namespace platform::controls {
 namespace {
@@ -41,13 +40,7 @@ void draw(HDC dc, HWND h) {
   SelectObject(dc, old);
 }
 
-void redraw(HWND h) {
-  if (!IsWindowVisible(h)) return;
-  HDC dc = GetDC(h);
-  if (!dc) return;
-  draw(dc, h);
-  ReleaseDC(h, dc);
-}
+void redraw(HWND h) { drawNow(h, draw); }
 
 LRESULT staticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   Static* s = statics().find(h);
@@ -68,26 +61,12 @@ LRESULT staticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ENABLE: redraw(h); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      if (dc) draw(dc, h);
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_PAINT: return paintMessage(h, draw);
     default: return DefWindowProcA(h, msg, wParam, lParam);
   }
 }
 
-// Built in: registered when the layer loads, before any program code runs.
-[[maybe_unused]] const bool registered = [] {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = staticProc;
-  wc.lpszClassName = "static";
-  if (!RegisterClassA(&wc)) return false;
-  if (user::WindowClass* cls = user::findClass("static")) cls->builtIn = true;
-  return true;
-}();
+[[maybe_unused]] const bool registered = registerBuiltIn("static", staticProc, 0);
 
 }  // namespace
 }  // namespace platform::controls
