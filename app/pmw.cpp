@@ -290,7 +290,9 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       createClient(hwnd);
       return 0;
     case WM_DESTROY:
-      // The client goes with the frame: neither handle may be used after.
+      // The client goes with the frame: neither handle may be used after,
+      // and drawing must not keep the client's device context.
+      gxForgetWindow(app.client);
       app.frame = HWND{};
       app.client = HWND{};
       PostQuitMessage(0);
