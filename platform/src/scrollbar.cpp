@@ -346,6 +346,10 @@ LRESULT controlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!w) return 0;
   ScrollState& s = w->scroll[0];
   switch (msg) {
+    case WM_NCCREATE:
+      s = ScrollState{};
+      s.max = 0;  // a control's range starts empty, a window bar's at 0 to 100
+      return DefWindowProcA(h, msg, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

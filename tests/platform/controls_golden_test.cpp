@@ -64,6 +64,7 @@ TEST_F(ControlPixels, ButtonsStaticsEditAndScrollBars) {
   SetFocus(edit);
   SendMessageA(edit, EM_SETSEL, 9, 14);
   HWND horz = make("scrollbar", nullptr, SBS_HORZ, 8, 196, 200, 16);
+  SetScrollRange(horz, SB_CTL, 0, 100, FALSE);
   SetScrollPos(horz, SB_CTL, 30, TRUE);
   HWND vert = make("scrollbar", nullptr, SBS_VERT, 216, 176, 16, 116);
   SCROLLINFO page;

@@ -28,6 +28,10 @@ class ScrollBars : public ctltest::Parent {
     // 16-pixel thumb starts 76 pixels into the track.
     bar = make("scrollbar", nullptr, SBS_VERT | WS_TABSTOP, 10, 10, 16, 200);
     ASSERT_TRUE(bar);
+    int lo = -1, hi = -1;
+    ASSERT_TRUE(GetScrollRange(bar, SB_CTL, &lo, &hi));
+    EXPECT_EQ(hi, 0);  // a control's range starts empty
+    SetScrollRange(bar, SB_CTL, 0, 100, FALSE);
     SetScrollPos(bar, SB_CTL, 50, TRUE);
     usertest::pump();
     logged().clear();

@@ -123,6 +123,7 @@ class X11Controls : public ::testing::Test {
                            HMENU(1), HINSTANCE{}, nullptr);
     bar = CreateWindowExA(0, "scrollbar", nullptr, WS_CHILD | WS_VISIBLE | SBS_VERT, 300, 10, 16, 200, parent,
                           HMENU(2), HINSTANCE{}, nullptr);
+    SetScrollRange(bar, SB_CTL, 0, 100, FALSE);
     SetScrollPos(bar, SB_CTL, 50, TRUE);
     SetActiveWindow(parent);
     SetFocus(edit);
