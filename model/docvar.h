@@ -1,0 +1,50 @@
+// Document variables: the value records that carry interpreter values in
+// document files, and the registry of preference variables whose owners
+// read and write them in a document's variable section.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+struct FeObj;
+struct IOStream;
+
+// The kind that opens every value record.
+enum FeValueKind : int32_t {
+  kFeValNone = 0,
+  kFeValBool = 1,
+  kFeValInt = 2,
+  kFeValReal = 3,
+  kFeValName = 4,
+  kFeValString = 5,
+  kFeValArray = 6,
+  kFeValDict = 7,
+};
+
+// What a value record may hold; a record beyond them is refused on both
+// sides, so that a damaged file cannot ask for a huge body or deep recursion.
+inline constexpr int32_t kFeValArrayMax = 32767;
+inline constexpr int32_t kFeValDictMax = 3072;
+inline constexpr int32_t kFeValStringMax = 65535;
+inline constexpr int32_t kFeValDepthMax = 64;
+// Names and strings are stored as 'S' from this format version on.
+inline constexpr int32_t kFeValCountedVersion = 5;
+
+// Writes the value record; without a stream only checks that it could be
+// written. 0, or -1 for a value that cannot be (logged).
+int32_t feWrite(const FeObj* v, IOStream* s);
+// Reads one value record into *out (which holds nothing on entry); 0, or -1
+// with *out left empty.
+int32_t feRead(FeObj* out, IOStream* s);
+
+// A preference variable's owner: reads or writes the value of `name` for the
+// document, with ioFormat, in either direction.
+using DocVarFn = int32_t (*)(const char* name, void* doc, IOStream* s);
+
+// Appends each name with its handler to the registry, in order.
+void docVarDef(DocVarFn handler, std::initializer_list<const char*> names);
+// The handler registered for the name, or null.
+DocVarFn docVarFind(const char* name);
+// Calls fn for every registered name in registration order.
+void docVarEach(void (*fn)(const char* name, DocVarFn handler, void* user), void* user);
+void docVarClose();
