@@ -30,6 +30,11 @@ namespace {
 
 std::string logged;
 
+// Writes each number as an 'i' field.
+void ints(IOStream* s, std::initializer_list<int32_t> values) {
+  for (int32_t v : values) EXPECT_GT(ioFormat(s, "i", &v), 0);
+}
+
 class DocVarValues : public ::testing::Test {
  protected:
   std::string dir;
@@ -214,29 +219,32 @@ TEST_F(DocVarValues, DamagedRecordsGiveMinusOneAndAnEmptyValue) {
     int32_t version;
     std::function<void(IOStream*)> body;
   } cases[] = {
-      {"unknown kind", 6, [](IOStream* s) { ioFormat(s, "i", 8); }},
-      {"negative kind", 6, [](IOStream* s) { ioFormat(s, "i", -1); }},
-      {"negative array", 6, [](IOStream* s) { ioFormat(s, "i i", kFeValArray, -5); }},
-      {"huge array", 6, [](IOStream* s) { ioFormat(s, "i i", kFeValArray, 0x7FFFFFFF); }},
-      {"array over the limit", 6, [](IOStream* s) { ioFormat(s, "i i", kFeValArray, 32768); }},
-      {"negative dictionary", 6, [](IOStream* s) { ioFormat(s, "i i", kFeValDict, -1); }},
-      {"dictionary over the limit", 6, [](IOStream* s) { ioFormat(s, "i i", kFeValDict, 3073); }},
-      {"old string over the limit", 4, [](IOStream* s) { ioFormat(s, "i i", kFeValString, 70000); }},
-      {"old negative name", 4, [](IOStream* s) { ioFormat(s, "i i", kFeValName, -2); }},
+      {"unknown kind", 6, [](IOStream* s) { ints(s, {8}); }},
+      {"negative kind", 6, [](IOStream* s) { ints(s, {-1}); }},
+      {"negative array", 6, [](IOStream* s) { ints(s, {kFeValArray, -5}); }},
+      {"huge array", 6, [](IOStream* s) { ints(s, {kFeValArray, 0x7FFFFFFF}); }},
+      {"array over the limit", 6, [](IOStream* s) { ints(s, {kFeValArray, 32768}); }},
+      {"negative dictionary", 6, [](IOStream* s) { ints(s, {kFeValDict, -1}); }},
+      {"dictionary over the limit", 6, [](IOStream* s) { ints(s, {kFeValDict, 3073}); }},
+      {"old string over the limit", 4, [](IOStream* s) { ints(s, {kFeValString, 70000}); }},
+      {"old negative name", 4, [](IOStream* s) { ints(s, {kFeValName, -2}); }},
       {"70 000-byte string", 6,
        [&](IOStream* s) {
          char* text = nullptr;
          strMake(longText.data(), static_cast<int32_t>(longText.size()), &text);
-         ioFormat(s, "i S", kFeValString, &text);
+         ints(s, {kFeValString});
+         ioFormat(s, "S", &text);
          strFree(&text);
        }},
       {"bad element after good ones", 6,
-       [](IOStream* s) { ioFormat(s, "i i i l i i", kFeValArray, 3, kFeValInt, 5, kFeValString + 10, 0); }},
+       [](IOStream* s) { ints(s, {kFeValArray, 3, kFeValInt, 5, kFeValString + 10, 0}); }},
       {"bad value in a dictionary", 6,
        [](IOStream* s) {
          char* key = nullptr;
          strMake("k", 1, &key);
-         ioFormat(s, "i i i S i", kFeValDict, 1, kFeValName, &key, 99);
+         ints(s, {kFeValDict, 1, kFeValName});
+         ioFormat(s, "S", &key);
+         ints(s, {99});
          strFree(&key);
        }},
   };
