@@ -27,11 +27,13 @@
 #include "model/expr.h"
 #include "model/gobj.h"
 #include "model/sieve.h"
+#include "model/stream.h"
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
+#include "view/docdata.h"
 #include "view/gx.h"
 #include "view/vwops.h"
 
@@ -59,7 +61,7 @@ constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},  
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
-                                  {"undoInit", nullptr},  {"docInit", nullptr},   {"traceInit", nullptr},
+                                  {"undoInit", nullptr},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}, {"fillInit", nullptr},
@@ -78,7 +80,7 @@ constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
 
 constexpr DraftStep kClose[] = {
     {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
-    {"docClose", nullptr},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
+    {"docClose", docClose},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
     {"objClose", objClose},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
@@ -107,6 +109,9 @@ void connectServices() {
   feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
+  ioSeams.unitsCode = unitGetMetric;
+  unitsSeams.prefVarsDefine = docDefineUnitVars;
+  unitsSeams.docSetMetric = docSetMetric;
 }
 
 void runStep(const DraftStep& step) {

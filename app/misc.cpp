@@ -15,6 +15,7 @@
 #include "fe/string.h"
 #include "model/damage.h"
 #include "model/vect.h"
+#include "view/docdata.h"
 
 namespace {
 
@@ -202,6 +203,11 @@ int aSetReserverSizeOp(FeText text) {
   return 0;
 }
 
+int opVarSave(FeText name, int32_t flag) {
+  docVarSave(name.text, name.length, static_cast<uint8_t>(flag));
+  return 0;
+}
+
 int opAlphaEq(FeText a, FeText b, int32_t* out) {
   *out = alphaEq(std::string_view(a.text, static_cast<size_t>(a.length)),
                  std::string_view(b.text, static_cast<size_t>(b.length)));
@@ -319,8 +325,8 @@ void miscOpsInit() {
   standIn<"aTrackStroke", Group, GroupOut, GroupOut, IntOut>("!A{II}#A{II}A{II}I/scrPoint # startPt endPt code/");
   standIn<"aTransform", Inst, Group, Int>("!Q[group]A{DDDDDDDDDDDDDDDD}I/group matrix copyflag # -/");
   feInstallOpDS<opTranslate>("aTranslate", "A{16D}A{DDD}#A{16D}");
-  standIn<"aVarSave", FeText, Int>("Si<0>");
-  standIn<"aGlobalVarSave", FeText, Int>("Si<1>");
+  feInstallOpDS<opVarSave>("aVarSave", "Si<0>");
+  feInstallOpDS<opVarSave>("aGlobalVarSave", "Si<1>");
   standIn<"aXlateFTypes", Obj, Int>("!Oi");
   standIn<"aXlateFileExtension", FeText, FeText, FeTextOut*>("!SS#S");
   standIn<"aXlateIn", Int, FeText, FeText, Int, Int, InstOut>("i<1>SSi<0>I#Q");

@@ -1047,6 +1047,8 @@ int32_t ioRecordLength(IOStream* s, int32_t field) {
   return s->longLengths[static_cast<size_t>(number)];
 }
 
+bool ioSeek(IOStream* s, int64_t at) { return seekTo(s, at); }
+
 int32_t objIO(void* obj, IOStream* s, void** slot) {
   return objMeth(static_cast<ObjHeader*>(obj)->cls, objmIO, obj, reinterpret_cast<intptr_t>(s),
                  reinterpret_cast<intptr_t>(slot));

@@ -206,6 +206,8 @@ void* ioNewType(IOStream* s, int32_t type);
 int32_t ioRecordBegin(IOStream* s, int32_t type);
 int32_t ioRecordEnd(IOStream* s, int32_t final);
 int32_t ioRecordLength(IOStream* s, int32_t field);
+// Moves a read stream to the file position; false when the file refuses.
+bool ioSeek(IOStream* s, int64_t at);
 
 // The element encoders; the readers read from the current stream.
 int32_t putlong(int32_t value, IOStream* s);

@@ -1,0 +1,325 @@
+// Drawing settings per document: what a new document inherits, document
+// variables following the current document, and the variable section of
+// document files (round trip, skipped and damaged records, byte order).
+#include "view/docdata.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/errcodes.h"
+#include "base/log.h"
+#include "fe/class.h"
+#include "fe/dict.h"
+#include "fe/exec.h"
+#include "fe/stack.h"
+#include "fe/string.h"
+#include "model/docvar.h"
+#include "model/event.h"
+#include "model/sieve.h"
+#include "model/stream.h"
+#include "model/vertex.h"
+#include "platform/testing.h"
+#include "view/doc.h"
+#include "view/vwobj.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string logged;
+
+class DocDataTest : public ::testing::Test {
+ protected:
+  std::string dir;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/kxdocdataXXXXXX";
+    dir = mkdtemp(pattern);
+    logged.clear();
+    platform::testing::clearAnswers();
+    logSeams.consoleWrite = [](const char* text, int32_t length) {
+      logged.append(text, static_cast<size_t>(length));
+      return true;
+    };
+    logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
+    ASSERT_EQ(feInitFresh(), 0);
+    vertexTableInit();
+    sieveInit();
+    vwViewObjClassesInit();
+    vwDocClassInit();
+    docInit();
+  }
+  void TearDown() override {
+    docClose();
+    vwDocClose();
+    docSeamsReset();
+    docDataOwnersReset();
+    vwSheetSeamsReset();
+    sieveClose();
+    eventClose();
+    ioTablesReset();
+    ioSeamsReset();
+    vertexTableClose();
+    feClose();
+    objClassClose();
+    logSeamsReset();
+    fs::remove_all(dir);
+  }
+
+  static Doc* open() {
+    Doc* d = vwDocNew();
+    vwDocLink(d);
+    vwSetCurDoc(d);
+    return d;
+  }
+  static void saveVar(const char* name, uint8_t flag) {
+    docVarSave(name, static_cast<int32_t>(std::strlen(name)), flag);
+  }
+  // What the interpreter prints for the name's value ("?" when undefined).
+  static std::string valueOf(const char* name) {
+    feStackClear(feOperandStack);
+    std::string script = std::string("/") + name + " where { pop " + name + " } { (?) } ifelse";
+    EXPECT_EQ(feExecute(script.c_str()), 0);
+    FeObj v;
+    fePop(feOperandStack, &v);
+    std::string out = "?";
+    if (feIs(&v, FeType::String)) {
+      const char* t;
+      int32_t n;
+      feValString(&v, &t, &n);
+      out = std::string(t, static_cast<size_t>(n));
+    } else if (feIs(&v, FeType::Int)) {
+      out = std::to_string(v.i);
+    }
+    feFree(&v);
+    return out;
+  }
+
+  std::string path(const char* name) const { return dir + "/" + name; }
+
+  // Writes or reads a whole file (the segments run inside); 0 or the abort.
+  static int32_t stream(const std::string& target, uint32_t flags, int32_t version = 6) {
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      int32_t rc = ioOpen(&s, target.c_str(), static_cast<int32_t>(target.size()), flags, version, &exit);
+      if (rc) return rc;
+      return ioClose(s);
+    } catch (const IoAbort& abort) {
+      if (abort.exit != &exit) throw;
+      return abort.code;
+    }
+  }
+
+  // A file whose variable section is what `body` writes.
+  int32_t handMade(const std::string& target, IoSegmentFn body) {
+    ioDefSegment(4, body);
+    int32_t rc = stream(target, kIoWrite);
+    ioDefSegment(4, docVarIO);
+    return rc;
+  }
+};
+
+void beginVar(IOStream* s, const char* name, int32_t type = 0) {
+  ioRecordBegin(s, type);
+  uint16_t n = static_cast<uint16_t>(std::strlen(name));
+  ioFormat(s, "C", &n, name);
+}
+
+void endSection(IOStream* s) {
+  beginVar(s, "$END");
+  ioRecordEnd(s, 1);
+}
+
+TEST_F(DocDataTest, ADocumentVariableFollowsTheCurrentDocument) {
+  saveVar("planTitle", kVarSaveDocument);
+  Doc* a = open();
+  ASSERT_EQ(feExecute("/planTitle (alpha) def"), 0);
+  Doc* b = open();
+  EXPECT_EQ(valueOf("planTitle"), "alpha");  // taken from the document current at its creation
+  ASSERT_EQ(feExecute("/planTitle (beta) store"), 0);
+  vwSetCurDoc(a);
+  EXPECT_EQ(valueOf("planTitle"), "alpha");
+  ASSERT_EQ(feExecute("/planTitle (alpha 2) store"), 0);
+  vwSetCurDoc(b);
+  EXPECT_EQ(valueOf("planTitle"), "beta");
+  vwSetCurDoc(a);
+  EXPECT_EQ(valueOf("planTitle"), "alpha 2");
+  // The document keeps its own copy: changing the string in place later
+  // leaves the captured value alone.
+  ASSERT_EQ(feExecute("planTitle 0 (A) putinterval"), 0);
+  vwSetCurDoc(b);
+  vwSetCurDoc(a);
+  EXPECT_EQ(valueOf("planTitle"), "Alpha 2");
+}
+
+TEST_F(DocDataTest, ANewDocumentTakesTheCurrentOnesSettings) {
+  Doc* a = open();
+  DocData* first = docDataOf(a);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->hitRadius, 12);
+  EXPECT_EQ(first->selColor, 1);
+  EXPECT_EQ(first->toolTypes, std::vector<uint8_t>(kDocToolTypesDefault, kDocToolTypeDefault));
+  EXPECT_EQ(0, std::memcmp(first->lights, vcGetDefLights(0), kDocLightBytes));
+  EXPECT_EQ(first->docId, uint32_t{a->tag} | uint32_t{a->tag} << 24);
+  EXPECT_EQ(first->objTag, uint32_t{a->tag} << 24);
+  first->workLayer = 5;
+  first->selColor = 7;
+  first->hitRadius = 20;
+  first->penWeights[3] = 0.35;
+  docSetToolType(kDocFirstTool + 3, 9);
+  docSetToolTypeCount(10);
+  Doc* b = open();
+  DocData* second = docDataOf(b);
+  EXPECT_EQ(docDataCur(), second);
+  EXPECT_EQ(second->workLayer, 5);
+  EXPECT_EQ(second->selColor, 7);
+  EXPECT_EQ(second->hitRadius, 20);
+  EXPECT_EQ(second->penWeights[3], 0.35);
+  EXPECT_EQ(second->toolTypes, std::vector<uint8_t>(10, kDocToolTypeDefault));  // tool types start afresh
+  // Tool numbers outside the document's array change and answer nothing.
+  int32_t got = -7;
+  docGetToolType(kDocFirstTool + 10, &got);
+  docGetToolType(kDocFirstTool - 1, &got);
+  EXPECT_EQ(got, -7);
+  docSetToolType(kDocFirstTool + 10, 1);
+  docGetToolType(kDocFirstTool + 9, &got);
+  EXPECT_EQ(got, kDocToolTypeDefault);
+  vwSetCurDoc(a);
+  docGetToolType(kDocFirstTool + 3, &got);
+  EXPECT_EQ(got, 9);
+}
+
+TEST_F(DocDataTest, TheDefaultLightBlockIsLittleEndianDoubles) {
+  const uint8_t* b = vcGetDefLights(0);
+  const uint8_t one[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // light 0 used
+  EXPECT_EQ(0, std::memcmp(b + 8, one, 8));
+  const uint8_t* v = vcGetDefaults(0);
+  EXPECT_EQ(std::vector<uint8_t>(v, v + 4), (std::vector<uint8_t>{1, 2, 2, 1}));
+}
+
+TEST_F(DocDataTest, TheVariableSectionRoundTripsValuesAndGlobalsOnlyWithCopies) {
+  saveVar("docText", kVarSaveDocument);
+  saveVar("docMix", kVarSaveDocument);
+  saveVar("userWide", kVarSaveGlobal);
+  Doc* a = open();
+  ASSERT_EQ(feExecute("/docText (kept) def /docMix [1 2.5 /n (s) true 2 dict dup /k 3 put] def /userWide 42 def"), 0);
+  DocData* dd = docDataOf(a);
+  dd->penWeights[7] = 1.25;
+  dd->viewControls[9] = 3;
+  const std::string plain = path("plain.kx6"), copy = path("copy.kx6");
+  ASSERT_EQ(stream(plain, kIoWrite), 0);
+  ASSERT_EQ(stream(copy, kIoWrite | kIoSaveCopy), 0);
+  auto holds = [](const std::string& file, const char* text) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return bytes.find(text) != std::string::npos;
+  };
+  EXPECT_FALSE(holds(plain, "userWide"));
+  EXPECT_TRUE(holds(copy, "userWide"));
+  EXPECT_TRUE(holds(plain, "docText"));
+
+  ASSERT_EQ(feExecute("/docText (changed) store /docMix 0 store /userWide 0 store"), 0);
+  dd->penWeights[7] = 0;
+  dd->viewControls[9] = 0;
+  ASSERT_EQ(stream(plain, kIoRead), 0);
+  EXPECT_EQ(valueOf("docText"), "kept");
+  EXPECT_EQ(valueOf("userWide"), "0");
+  EXPECT_EQ(dd->penWeights[7], 1.25);
+  EXPECT_EQ(dd->viewControls[9], 3);
+  ASSERT_EQ(feExecute("docMix 5 get /k get 3 eq docMix 3 get (s) eq and docMix length 6 eq and"), 0);
+  FeObj ok;
+  fePop(feOperandStack, &ok);
+  EXPECT_TRUE(feValBool(&ok));
+  ASSERT_EQ(stream(copy, kIoRead | kIoSaveCopy), 0);
+  EXPECT_EQ(valueOf("userWide"), "42");
+}
+
+TEST_F(DocDataTest, LongerAndUnknownRecordsAreSkippedByTheirLength) {
+  Doc* a = open();
+  DocData* dd = docDataOf(a);
+  const std::string file = path("hand.kx6");
+  ASSERT_EQ(handMade(file,
+                     [](IOStream* s, int32_t op) -> int32_t {
+                       if (op != kIoSegWrite) return 0;
+                       beginVar(s, "$PENWEIGHTS");
+                       int32_t n = 10;
+                       ioFormat(s, "i", &n);
+                       for (int32_t i = 0; i < n; ++i) {
+                         double w = 0.5 + i;
+                         ioFormat(s, "d", &w);
+                       }
+                       ioRecordEnd(s, 1);
+                       beginVar(s, "$NOSUCH");
+                       ioFormat(s, "i", &n);
+                       ioRecordEnd(s, 1);
+                       beginVar(s, "noSuchEither");
+                       ioRecordEnd(s, 1);
+                       beginVar(s, "$VISUALCON");
+                       n = 2;
+                       uint8_t b[2] = {7, 8};
+                       ioFormat(s, "i 2b", &n, b);
+                       ioRecordEnd(s, 1);
+                       endSection(s);
+                       return 0;
+                     }),
+            0);
+  ASSERT_EQ(stream(file, kIoRead), 0);
+  for (int32_t i = 0; i < kDocPenWeights; ++i) EXPECT_EQ(dd->penWeights[i], 0.5 + i);
+  EXPECT_EQ(dd->viewControls[0], 7);
+  EXPECT_EQ(dd->viewControls[1], 8);
+  EXPECT_NE(logged.find("[ERR docVarIO] $PENWEIGHTS: io: adjust"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("var '$NOSUCH': cannot find\n"), std::string::npos);
+  EXPECT_NE(logged.find("var 'noSuchEither': cannot find\n"), std::string::npos);
+}
+
+TEST_F(DocDataTest, ALightBlockInTheOtherByteOrderIsRepaired) {
+  Doc* a = open();
+  DocData* dd = docDataOf(a);
+  const std::string file = path("lights.kx6");
+  ASSERT_EQ(handMade(file,
+                     [](IOStream* s, int32_t op) -> int32_t {
+                       if (op != kIoSegWrite) return 0;
+                       uint8_t swapped[kDocLightBytes];
+                       std::memcpy(swapped, vcGetDefLights(0), kDocLightBytes);
+                       for (int32_t at = 0; at < kDocLightBytes; at += 8) std::reverse(swapped + at, swapped + at + 8);
+                       beginVar(s, "$DEFAULTLIGHT");
+                       int32_t n = kDocLightBytes;
+                       ioFormat(s, "i 368b", &n, swapped);
+                       ioRecordEnd(s, 1);
+                       endSection(s);
+                       return 0;
+                     }),
+            0);
+  std::memset(dd->lights, 0, kDocLightBytes);
+  ASSERT_EQ(stream(file, kIoRead), 0);
+  EXPECT_EQ(0, std::memcmp(dd->lights, vcGetDefLights(0), kDocLightBytes));
+}
+
+TEST_F(DocDataTest, ARecordOfAnotherTypeAbortsAndNoDocumentIsRefused) {
+  open();
+  const std::string file = path("typed.kx6");
+  ASSERT_EQ(handMade(file,
+                     [](IOStream* s, int32_t op) -> int32_t {
+                       if (op != kIoSegWrite) return 0;
+                       beginVar(s, "$PENWEIGHTS", 1);
+                       ioRecordEnd(s, 1);
+                       endSection(s);
+                       return 0;
+                     }),
+            0);
+  EXPECT_EQ(stream(file, kIoRead), errBadData);
+  vwSetCurDoc(nullptr);
+  IOStream s;
+  EXPECT_EQ(docVarIO(&s, kIoSegWrite), errNoDoc);
+}
+
+}  // namespace

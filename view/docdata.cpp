@@ -1,0 +1,550 @@
+#include "view/docdata.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "base/alloc.h"
+#include "base/errcodes.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "fe/array.h"
+#include "fe/dict.h"
+#include "fe/exec.h"
+#include "fe/string.h"
+#include "model/attrlist.h"
+#include "model/docvar.h"
+#include "model/event.h"
+#include "model/stream.h"
+#include "view/doc.h"
+
+namespace {
+
+// ---- Owners' least defaults ----------------------------------------------
+
+void* noTableCopy(const void*) { return nullptr; }
+void noFree(void*) {}
+void* noNew() { return nullptr; }
+void noIO(IOStream*, void**) {}
+void zeroWeights(double w[kDocPenWeights]) { std::fill_n(w, kDocPenWeights, 0.0); }
+void noWeights(const double*) {}
+void noSlice(int32_t, uint8_t*) {}
+
+constexpr DocDataOwners kOwnerDefaults = {
+    .layerTableCopy = noTableCopy,
+    .layerTableFree = noFree,
+    .colorTableNew = noNew,
+    .colorTableFree = noFree,
+    .colorTableSetCurrent = noFree,
+    .charStyleCurrent = noNew,
+    .charStyleRelease = noFree,
+    .charStyleSetCurrent = noFree,
+    .charStyleIO = noIO,
+    .penWeightsDefault = zeroWeights,
+    .penWeightsApply = noWeights,
+    .symbolsFree = noFree,
+    .heldFree = noFree,
+    .gridSlice = noSlice,
+    .snapSlice = noSlice,
+};
+
+// ---- Default blocks --------------------------------------------------------
+
+// Shade mode, hidden-line mode and font, default light, background, its
+// flag, hi-speed, width, texture, reserved.
+constexpr uint8_t kViewControls[kDocViewControlBytes] = {1, 2, 2, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+
+// Mode; use, type and intensity of lights 0-4; their sources; their targets.
+constexpr double kLights[kDocLightBytes / 8] = {
+    0,                                                     // mode
+    1, 1, 1, 0, 0,                                         // used
+    0, 2, 2, 0, 0,                                         // ambient, parallel, parallel
+    0.4, 0.9, 0.6, 0, 0,                                   // intensity
+    0, 0, 0, 0.25, -1, 0.5, -0.25, 1, -0.5, 0, 0, 0, 0, 0, 0,  // sources
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // targets
+};
+
+// The block holds the doubles as little-endian bytes, whatever the host.
+struct LightBlock {
+  uint8_t bytes[kDocLightBytes];
+  LightBlock() {
+    for (size_t i = 0; i < std::size(kLights); ++i) {
+      uint64_t bits = std::bit_cast<uint64_t>(kLights[i]);
+      for (size_t b = 0; b < 8; ++b) bytes[8 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
+    }
+  }
+};
+
+// ---- State -------------------------------------------------------------------
+
+struct VarSave {
+  uint8_t flag;
+  std::string name;
+  FeObj key;  // the name as an interpreter name
+};
+
+std::vector<VarSave> varSaves;
+DocData* cur = nullptr;
+int32_t toolTypeCount = kDocToolTypesDefault;
+
+FeObj emptyValue() {
+  FeObj v;
+  feMakeScalar(&v, FeType::Empty);
+  return v;
+}
+
+bool canRun(const char* name) {
+  FeObj key, v;
+  if (feMakeName(&key, name, static_cast<int32_t>(std::strlen(name)))) return false;
+  if (feDictLoad(&key, &v)) return false;
+  feFree(&v);
+  return true;
+}
+
+// A copy whose strings, arrays and dictionaries are new bodies; below the
+// nesting limit bodies are shared, so a value that holds itself ends.
+void deepCopy(const FeObj* from, FeObj* to, int32_t depth = 1) {
+  switch (feTypeOf(from)) {
+    case FeType::String: {
+      const uint8_t* bytes;
+      int32_t n;
+      feValString(from, &bytes, &n);
+      if (feMakeString(to, bytes, n) == 0) {
+        to->flags = from->flags;
+        return;
+      }
+      break;
+    }
+    case FeType::Array:
+      if (depth < kFeValDepthMax && feMakeArray(to, nullptr, feArrayLength(from)) == 0) {
+        to->flags = from->flags;
+        for (int32_t i = 0; i < feArrayLength(from); ++i) {
+          FeObj* at = feGetPtr(to, i);
+          feFree(at);
+          deepCopy(feGetPtr(from, i), at, depth + 1);
+        }
+        return;
+      }
+      break;
+    case FeType::Dict:
+      if (depth < kFeValDepthMax && feMakeDict(to, from->dict->cap) == 0) {
+        for (int32_t i = 0; i < from->dict->cap; ++i) {
+          const FeSlot& slot = from->dict->slots[i];
+          if (feTypeOf(&slot.key) == FeType::Empty) continue;
+          FeObj key, value;
+          deepCopy(&slot.key, &key, depth + 1);
+          deepCopy(&slot.value, &value, depth + 1);
+          feDictPut(to, &key, &value);
+          feFree(&key);
+          feFree(&value);
+        }
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  feDup(from, to);
+}
+
+void freeSaved(DocData* dd) {
+  for (FeObj& v : dd->saved) feFree(&v);
+  dd->saved.clear();
+}
+
+// The interpreter's values of the document variables into the record.
+void capture(DocData* dd) {
+  dd->saved.resize(varSaves.size(), emptyValue());
+  for (size_t i = 0; i < varSaves.size(); ++i) {
+    if (varSaves[i].flag != kVarSaveDocument) continue;
+    FeObj v;
+    if (feDictLoad(&varSaves[i].key, &v)) continue;
+    feFree(&dd->saved[i]);
+    deepCopy(&v, &dd->saved[i]);
+    feFree(&v);
+  }
+}
+
+void restore(DocData* dd) {
+  for (size_t i = 0; i < varSaves.size() && i < dd->saved.size(); ++i)
+    if (varSaves[i].flag == kVarSaveDocument && feTypeOf(&dd->saved[i]) != FeType::Empty)
+      feDictStore(&varSaves[i].key, &dd->saved[i]);
+}
+
+// Every record made and not yet freed, so that shutdown frees them all.
+std::vector<DocData*> live;
+
+void destroy(DocData* dd) {
+  freeSaved(dd);
+  docDataOwners.charStyleRelease(dd->charStyle);
+  docDataOwners.symbolsFree(dd->symbols);
+  docDataOwners.layerTableFree(dd->layerTable);
+  docDataOwners.heldFree(dd->held);
+  attrListFree(&dd->params);
+  docDataOwners.colorTableFree(dd->colorTable);
+  std::erase(live, dd);
+  delete dd;
+}
+
+void release(DocData* dd) {
+  if (dd->ref != 255 && --dd->ref == 0) destroy(dd);
+}
+
+DocData* create(Doc* doc) {
+  auto* dd = new DocData{};
+  live.push_back(dd);
+  dd->ref = 1;
+  dd->doc = doc;
+  dd->docId = uint32_t{doc->tag} | uint32_t{doc->tag} << 24;
+  dd->objTag = uint32_t{doc->tag} << 24;
+  if (cur) {
+    dd->hitRadius = cur->hitRadius;
+    dd->selColor = cur->selColor;
+    dd->layerTable = docDataOwners.layerTableCopy(cur->layerTable);
+    dd->workLayer = cur->workLayer;
+    dd->units = cur->units;
+    dd->charStyle = cur->charStyle ? docDataOwners.charStyleCurrent() : nullptr;
+    std::copy_n(cur->penWeights, kDocPenWeights, dd->penWeights);
+    std::copy_n(cur->viewControls, kDocViewControlBytes, dd->viewControls);
+    std::copy_n(cur->lights, kDocLightBytes, dd->lights);
+  } else {
+    dd->hitRadius = 12;
+    dd->selColor = 1;
+    dd->layerTable = docDataOwners.layerTableCopy(nullptr);
+    dd->charStyle = docDataOwners.charStyleCurrent();
+    docDataOwners.penWeightsDefault(dd->penWeights);
+    std::copy_n(vcGetDefaults(kDocViewControlBytes), kDocViewControlBytes, dd->viewControls);
+    std::copy_n(vcGetDefLights(kDocLightBytes), kDocLightBytes, dd->lights);
+  }
+  dd->toolTypes.assign(static_cast<size_t>(toolTypeCount), kDocToolTypeDefault);
+  dd->colorTable = docDataOwners.colorTableNew();
+  return dd;
+}
+
+void leave() {
+  if (!cur) return;
+  DocData* dd = cur;
+  cur = nullptr;
+  docDataOwners.charStyleSetCurrent(nullptr);
+  capture(dd);
+  release(dd);
+}
+
+void slices(int32_t op, DocData* dd) {
+  docDataOwners.gridSlice(op, dd->grid);
+  unitsDocHook(op, &dd->unitSlice);
+  docDataOwners.snapSlice(op, dd->snap);
+}
+
+void onDocEvent(int32_t code, void* arg) {
+  auto* doc = static_cast<Doc*>(arg);
+  const int32_t op = code & static_cast<int32_t>(kEvVerbMask);
+  switch (op) {
+    case 1: {
+      DocData* dd = create(doc);
+      slices(op, dd);
+      doc->data = dd;
+      capture(dd);
+      break;
+    }
+    case 2: {
+      DocData* dd = doc ? doc->data : nullptr;
+      if (!dd) break;
+      if (dd == cur) leave();
+      slices(op, dd);
+      doc->data = nullptr;
+      release(dd);
+      break;
+    }
+    case 3:
+    case 10:
+      leave();
+      break;
+    case 4:
+    case 11: {
+      DocData* dd = doc ? doc->data : nullptr;
+      if (!dd || dd == cur) break;
+      leave();
+      cur = dd;
+      if (dd->ref < 255) ++dd->ref;
+      docDataOwners.colorTableSetCurrent(dd->colorTable);
+      unitSetMetric(dd->units);
+      docDataOwners.charStyleSetCurrent(dd->charStyle);
+      docDataOwners.penWeightsApply(dd->penWeights);
+      slices(op, dd);
+      if (canRun("adict")) feExecute("/aLStyles [] adict store");
+      restore(dd);
+      eventBroadcast(kEvLayersInForce, nullptr);
+      if (canRun("aDocToolType")) feExecute("aDocToolType");
+      break;
+    }
+    case 8: {
+      DocData* dd = doc ? doc->data : nullptr;
+      if (!dd) break;
+      unitSetMetric(dd->units);
+      docDataOwners.penWeightsApply(dd->penWeights);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- This module's preference variables --------------------------------------
+
+// A counted run of bytes or doubles: what is stored beyond `room` is skipped
+// by the record length.
+template <class T>
+void countedIO(IOStream* s, T* values, int32_t room, const char* format) {
+  int32_t n = room;
+  ioFormat(s, "i", &n);
+  if (ioReading(s)) n = std::clamp(n, 0, room);
+  for (int32_t i = 0; i < n; ++i) ioFormat(s, format, &values[i]);
+}
+
+// A light block from the other byte order, and one older files left with
+// its first light unused.
+void repairLights(uint8_t* b) {
+  if (b[8] != 0) {
+    for (int32_t at = 0; at < kDocLightBytes; at += 8) std::reverse(b + at, b + at + 8);
+  } else if (b[15] == 0) {
+    b[0] = 112;
+  }
+}
+
+int32_t ownVars(const char* name, void*, IOStream* s) {
+  DocData* dd = cur;
+  if (!dd) return 0;
+  if (std::strcmp(name, "$PARAMS") == 0) {
+    attrListIO(&dd->params, s);
+  } else if (std::strcmp(name, "$CHSTYLE") == 0) {
+    docDataOwners.charStyleIO(s, &dd->charStyle);
+  } else if (std::strcmp(name, "$PENWEIGHTS") == 0) {
+    countedIO(s, dd->penWeights, kDocPenWeights, "d");
+    if (ioReading(s)) docDataOwners.penWeightsApply(dd->penWeights);
+  } else if (std::strcmp(name, "$VISUALCON") == 0) {
+    countedIO(s, dd->viewControls, kDocViewControlBytes, "b");
+  } else if (std::strcmp(name, "$DEFAULTLIGHT") == 0) {
+    countedIO(s, dd->lights, kDocLightBytes, "b");
+    if (ioReading(s)) repairLights(dd->lights);
+  }
+  return 0;
+}
+
+// The units module's variables: "$UNITS" as counted text, the flags as bits,
+// the precision as a double, the internal unit system as a short kept in the
+// document record.
+int32_t unitVars(const char* name, void*, IOStream* s) {
+  UnitPrefValue value;
+  const bool reading = ioReading(s);
+  if (!reading) unitPrefGet(name, &value);
+  if (std::strcmp(name, "$UNITS") == 0) {
+    char text[257] = {};
+    uint16_t n = 256;
+    if (!reading) {
+      n = static_cast<uint16_t>(std::min<size_t>(value.text.size(), 256));
+      std::memcpy(text, value.text.data(), n);
+    }
+    ioFormat(s, "C", &n, text);
+    value.text.assign(text, n);
+  } else if (std::strcmp(name, "$UPREC") == 0) {
+    ioFormat(s, "d", &value.number);
+  } else if (std::strcmp(name, "$INTUNITS") == 0) {
+    uint16_t metric = static_cast<uint16_t>(value.number != 0);
+    if (cur && !reading) cur->units = metric;
+    ioFormat(s, "s", &metric);
+    if (cur && reading) cur->units = metric;
+    value.number = metric;
+  } else {
+    uint16_t on = value.number != 0;
+    ioFormat(s, ".s", 1, &on);
+    value.number = on;
+  }
+  if (reading && !s->failed) unitPrefApply(name, value);
+  return 0;
+}
+
+// ---- The variable section -----------------------------------------------------
+
+bool globalsTravel(const IOStream* s) { return (s->flags & kIoSaveCopy) && !(s->flags & kIoLocked); }
+
+void writeName(IOStream* s, const char* name) {
+  uint16_t n = static_cast<uint16_t>(std::strlen(name));
+  ioFormat(s, "C", &n, name);
+}
+
+void writeSection(IOStream* s) {
+  docVarEach(
+      [](const char* name, DocVarFn handler, void* user) {
+        auto* st = static_cast<IOStream*>(user);
+        ioRecordBegin(st, 0);
+        writeName(st, name);
+        handler(name, vwGetCurDoc(), st);
+        ioRecordEnd(st, 1);
+      },
+      s);
+  if (DocData* dd = cur) {
+    capture(dd);
+    for (size_t i = 0; i < varSaves.size(); ++i) {
+      const VarSave& v = varSaves[i];
+      FeObj value;
+      feMakeScalar(&value, FeType::Empty);
+      if (v.flag == kVarSaveGlobal) {
+        if (!globalsTravel(s) || feDictLoad(&v.key, &value)) continue;
+      } else {
+        feDup(&dd->saved[i], &value);
+      }
+      if (feWrite(&value, nullptr)) {
+        uError(0, "TfeWrite failed [^0]", v.name.c_str());
+      } else {
+        ioRecordBegin(s, 0);
+        writeName(s, v.name.c_str());
+        feWrite(&value, s);
+        ioRecordEnd(s, 1);
+      }
+      feFree(&value);
+    }
+  }
+  ioRecordBegin(s, 0);
+  writeName(s, "$END");
+  ioRecordEnd(s, 1);
+}
+
+const VarSave* findSaved(const char* name, size_t* index) {
+  for (size_t i = 0; i < varSaves.size(); ++i)
+    if (varSaves[i].name == name) {
+      *index = i;
+      return &varSaves[i];
+    }
+  return nullptr;
+}
+
+void readSaved(IOStream* s, const char* name) {
+  DocData* dd = cur;
+  size_t i = 0;
+  const VarSave* v = dd ? findSaved(name, &i) : nullptr;
+  if (!v) {
+    print("var '%s': cannot find\n", name);
+    return;
+  }
+  if (v->flag == kVarSaveGlobal && !(s->flags & kIoSaveCopy)) return;
+  dd->saved.resize(varSaves.size(), emptyValue());
+  FeObj value;
+  if (feRead(&value, s)) return;
+  feFree(&dd->saved[i]);
+  dd->saved[i] = value;
+  if (v->flag == kVarSaveGlobal) feDictStore(&v->key, &value);
+}
+
+void readSection(IOStream* s) {
+  for (;;) {
+    int32_t type = -1;
+    int32_t field = 0;
+    ioFormat(s, "il", &type, &field);
+    if (s->failed) return;
+    const int64_t start = s->pos;
+    const int32_t length = ioRecordLength(s, field);
+    if (s->failed) return;
+    if (type != 0 || length < 0 || length > s->size - start) {
+      ioAbort(s, errBadData, "Tfile corrupted in var section", nullptr);
+      return;
+    }
+    char name[256];
+    uint16_t room = sizeof name - 1;
+    ioFormat(s, "C", &room, name);
+    if (s->failed) return;
+    if (std::strcmp(name, "$END") == 0) break;
+    if (name[0] == '$') {
+      if (DocVarFn handler = docVarFind(name)) handler(name, vwGetCurDoc(), s);
+      else print("var '%s': cannot find\n", name);
+    } else {
+      readSaved(s, name);
+    }
+    if (s->failed) return;
+    const int64_t want = start + length;
+    if (s->pos != want) {
+      print("[ERR docVarIO] %s: io: adjust %ld bytes at off:%ld nbytes:%ld\n", name, static_cast<long>(want - s->pos),
+            static_cast<long>(start), static_cast<long>(length));
+      if (!ioSeek(s, want)) {
+        ioAbort(s, errBadData, "TBad seek", nullptr);
+        return;
+      }
+      print("[docVarIO] reset to offset:%ld\n\n", static_cast<long>(want));
+    }
+  }
+  if (cur) restore(cur);
+}
+
+}  // namespace
+
+DocDataOwners docDataOwners = kOwnerDefaults;
+void docDataOwnersReset() { docDataOwners = kOwnerDefaults; }
+
+const uint8_t* vcGetDefaults(int32_t) { return kViewControls; }
+
+const uint8_t* vcGetDefLights(int32_t) {
+  static const LightBlock block;
+  return block.bytes;
+}
+
+DocData* docDataCur() { return cur; }
+DocData* docDataOf(const Doc* doc) { return doc ? doc->data : nullptr; }
+
+void docVarSave(const char* name, int32_t length, uint8_t flag) {
+  VarSave v{flag, std::string(name, static_cast<size_t>(length)), {}};
+  if (feMakeName(&v.key, name, length)) return;
+  varSaves.push_back(std::move(v));
+}
+
+int32_t docVarSaveCount() { return static_cast<int32_t>(varSaves.size()); }
+
+int32_t docVarIO(IOStream* s, int32_t op) {
+  if (s->flags & (kIoRaw | kIoImport)) return 0;
+  if (op != kIoSegRead && op != kIoSegWrite) return 0;
+  if (!vwGetCurDoc()) return errNoDoc;
+  if (op == kIoSegWrite) writeSection(s);
+  else readSection(s);
+  return 0;
+}
+
+void docSetToolType(int32_t tool, int32_t value) {
+  const int32_t i = tool - kDocFirstTool;
+  if (cur && i >= 0 && i < static_cast<int32_t>(cur->toolTypes.size()))
+    cur->toolTypes[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
+}
+
+void docGetToolType(int32_t tool, int32_t* out) {
+  const int32_t i = tool - kDocFirstTool;
+  if (cur && i >= 0 && i < static_cast<int32_t>(cur->toolTypes.size())) *out = cur->toolTypes[static_cast<size_t>(i)];
+}
+
+void docSetToolTypeCount(int32_t count) { toolTypeCount = std::max(count, 0); }
+int32_t docToolTypeCount() { return toolTypeCount; }
+
+void docDefineUnitVars(std::span<const char* const> names) {
+  for (const char* name : names) docVarDef(unitVars, {name});
+}
+
+void docSetMetric(int32_t metric) {
+  if (cur) cur->units = static_cast<uint16_t>(metric != 0);
+}
+
+void docInit() {
+  eventInstall(kEvKindMask, kEvKindDocument, onDocEvent);
+  docVarDef(ownVars, {"$PARAMS", "$CHSTYLE", "$PENWEIGHTS", "$VISUALCON", "$DEFAULTLIGHT"});
+  ioDefSegment(4, docVarIO);
+}
+
+void docClose() {
+  while (!live.empty()) {
+    DocData* dd = live.back();
+    if (dd->doc) dd->doc->data = nullptr;
+    slices(2, dd);  // the units module lets go of the record's settings
+    destroy(dd);
+  }
+  varSaves.clear();
+  docVarClose();
+  cur = nullptr;
+  toolTypeCount = kDocToolTypesDefault;
+}
