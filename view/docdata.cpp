@@ -12,6 +12,8 @@
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
+#include "fe/name.h"
+#include "fe/newbio.h"
 #include "fe/string.h"
 #include "model/attrlist.h"
 #include "model/docvar.h"
@@ -85,6 +87,8 @@ struct VarSave {
 };
 
 std::vector<VarSave> varSaves;
+constexpr char kVarSaveBlock[] = "varsave";
+std::vector<uint8_t> varSaveOut;  // kept until the image is written
 DocData* cur = nullptr;
 int32_t toolTypeCount = kDocToolTypesDefault;
 
@@ -476,6 +480,11 @@ void readSection(IOStream* s) {
   if (cur) restore(cur);
 }
 
+void storeVarSaveBlock(intptr_t) {
+  varSaveOut = docVarSaveBlock();
+  feBSetBlock(kVarSaveBlock, varSaveOut.data(), static_cast<int32_t>(varSaveOut.size()));
+}
+
 }  // namespace
 
 DocDataOwners docDataOwners = kOwnerDefaults;
@@ -492,12 +501,44 @@ DocData* docDataCur() { return cur; }
 DocData* docDataOf(const Doc* doc) { return doc ? doc->data : nullptr; }
 
 void docVarSave(const char* name, int32_t length, uint8_t flag) {
+  length = std::clamp(length, 0, FE_NAME_MAX);
   VarSave v{flag, std::string(name, static_cast<size_t>(length)), {}};
   if (feMakeName(&v.key, name, length)) return;
   varSaves.push_back(std::move(v));
 }
 
 int32_t docVarSaveCount() { return static_cast<int32_t>(varSaves.size()); }
+
+std::vector<uint8_t> docVarSaveBlock() {
+  size_t n = varSaves.size();
+  if (n > kVarSaveImageMax) {
+    panic("too many varsave variables");
+    n = kVarSaveImageMax;
+  }
+  std::vector<uint8_t> out = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+  for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(varSaves[i].name.size()));
+  for (size_t i = 0; i < n; ++i) out.push_back(varSaves[i].flag);
+  for (size_t i = 0; i < n; ++i) out.insert(out.end(), varSaves[i].name.begin(), varSaves[i].name.end());
+  out.push_back(0);
+  return out;
+}
+
+bool docReadVarSaveBlock(std::span<const uint8_t> block) {
+  varSaves.clear();
+  if (block.size() < 2) return false;
+  const size_t n = block[0] | size_t{block[1]} << 8;
+  size_t at = 2 + 2 * n;
+  if (n > kVarSaveImageMax || at > block.size()) return false;
+  size_t names = 0;
+  for (size_t i = 0; i < n; ++i) names += block[2 + i];
+  if (at + names > block.size()) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t length = block[2 + i];
+    docVarSave(reinterpret_cast<const char*>(block.data() + at), static_cast<int32_t>(length), block[2 + n + i]);
+    at += length;
+  }
+  return true;
+}
 
 int32_t docVarIO(IOStream* s, int32_t op) {
   if (s->flags & (kIoRaw | kIoImport)) return 0;
@@ -531,6 +572,14 @@ void docSetMetric(int32_t metric) {
 }
 
 void docInit() {
+  void* data = nullptr;
+  int32_t size = 0;
+  if (feBGetBlock(kVarSaveBlock, &data, &size) == 0) {
+    if (!docReadVarSaveBlock({static_cast<const uint8_t*>(data), static_cast<size_t>(size)}))
+      print("[doc] the image's varsave block does not fit its size; no saved variables\n");
+    uFree(&data);
+  }
+  feBAddPreBuild(storeVarSaveBlock, 0);
   eventInstall(kEvKindMask, kEvKindDocument, onDocEvent);
   docVarDef(ownVars, {"$PARAMS", "$CHSTYLE", "$PENWEIGHTS", "$VISUALCON", "$DEFAULTLIGHT"});
   ioDefSegment(4, docVarIO);
@@ -544,6 +593,7 @@ void docClose() {
     destroy(dd);
   }
   varSaves.clear();
+  varSaveOut.clear();
   docVarClose();
   cur = nullptr;
   toolTypeCount = kDocToolTypesDefault;

@@ -89,6 +89,12 @@ inline constexpr uint8_t kVarSaveGlobal = 1;
 inline constexpr int32_t kVarSaveImageMax = 255;
 void docVarSave(const char* name, int32_t length, uint8_t flag);
 int32_t docVarSaveCount();
+// The list in the compiled image's "varsave" block: a little-endian u16
+// count n, n name lengths, n flags, the names one after another and a NUL.
+// Reading replaces the list; false (list empty) when the block does not fit
+// its size.
+std::vector<uint8_t> docVarSaveBlock();
+bool docReadVarSaveBlock(std::span<const uint8_t> block);
 
 // The handler of the variable section (segment 4): 0, or errNoDoc without a
 // current document.

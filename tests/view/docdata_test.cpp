@@ -25,6 +25,7 @@
 #include "model/event.h"
 #include "model/sieve.h"
 #include "model/stream.h"
+#include "model/units.h"
 #include "model/vertex.h"
 #include "platform/testing.h"
 #include "view/doc.h"
@@ -320,6 +321,89 @@ TEST_F(DocDataTest, ARecordOfAnotherTypeAbortsAndNoDocumentIsRefused) {
   vwSetCurDoc(nullptr);
   IOStream s;
   EXPECT_EQ(docVarIO(&s, kIoSegWrite), errNoDoc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocDataTest, TheVarsaveBlockRoundTripsAndIsCheckedAgainstItsSize) {
+  saveVar("first", kVarSaveDocument);
+  saveVar("userWide", kVarSaveGlobal);
+  const std::vector<uint8_t> block = docVarSaveBlock();
+  const std::vector<uint8_t> want = {2, 0, 5, 8, 0, 1, 'f', 'i', 'r', 's', 't', 'u', 's', 'e', 'r', 'W', 'i', 'd', 'e', 0};
+  EXPECT_EQ(block, want);
+  ASSERT_TRUE(docReadVarSaveBlock(block));
+  EXPECT_EQ(docVarSaveBlock(), want);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t entries;  // -1: refused
+  } cases[] = {
+      {"empty list", {0, 0, 0}, 0},
+      {"no count", {1}, -1},
+      {"lengths cut off", {3, 0, 1, 1}, -1},
+      {"names beyond the block", {1, 0, 9, 0, 'a', 'b'}, -1},
+      {"count above 255", {0, 1}, -1},
+      {"huge count", {0xFF, 0xFF, 1, 2}, -1},
+      {"names without the NUL", {1, 0, 2, 1, 'a', 'b'}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(docReadVarSaveBlock(c.bytes), c.entries >= 0) << c.what;
+    EXPECT_EQ(docVarSaveCount(), std::max(c.entries, 0)) << c.what;
+  }
+}
+
+TEST_F(DocDataTest, UnitSettingsTravelWithTheDocument) {
+  unitsSeams.prefVarsDefine = docDefineUnitVars;
+  unitsSeams.docSetMetric = docSetMetric;
+  ioSeams.unitsCode = unitGetMetric;
+  unitInit();
+  Doc* a = open();
+  auto set = [](const char* name, double number, const char* text = "") {
+    UnitPrefValue v;
+    v.number = number;
+    v.text = text;
+    ASSERT_EQ(unitPrefApply(name, v), 0) << name;
+  };
+  auto get = [](const char* name) {
+    UnitPrefValue v;
+    EXPECT_EQ(unitPrefGet(name, &v), 0) << name;
+    return v;
+  };
+  set("$UNITS", 0, "mm");
+  set("$UPREC", 0.25);
+  set("$UABRV", 1);
+  ASSERT_EQ(unitSetMM(1), 1);
+  EXPECT_EQ(docDataOf(a)->units, 1);
+  const std::string file = path("units.kx6");
+  ASSERT_EQ(stream(file, kIoWrite), 0);
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> head(64);
+    in.read(reinterpret_cast<char*>(head.data()), 64);
+    EXPECT_EQ(head[3] & 0xF, 1);  // the magic carries the millimetre system
+  }
+  set("$UNITS", 0, "\"");
+  set("$UPREC", 0.5);
+  set("$UABRV", 0);
+  unitSetMM(0);
+  ASSERT_EQ(stream(file, kIoRead), 0);
+  EXPECT_EQ(get("$UNITS").text, "mm");
+  EXPECT_EQ(get("$UPREC").number, 0.25);
+  EXPECT_EQ(get("$UABRV").number, 1);
+  EXPECT_EQ(unitGetMetric(), 1);
+  EXPECT_EQ(docDataOf(a)->units, 1);
+  // A second document has settings of its own.
+  Doc* b = open();
+  set("$UPREC", 0.125);
+  vwSetCurDoc(a);
+  EXPECT_EQ(get("$UPREC").number, 0.25);
+  vwSetCurDoc(b);
+  EXPECT_EQ(get("$UPREC").number, 0.125);
+  docClose();
+  unitClose();
+  unitsSeamsReset();
 }
 
 }  // namespace
