@@ -112,6 +112,8 @@ void connectServices() {
   ioSeams.unitsCode = unitGetMetric;
   unitsSeams.prefVarsDefine = docDefineUnitVars;
   unitsSeams.docSetMetric = docSetMetric;
+  docSliceOwners.units = docUnitsSlice;
+  docdictSeams.params = docParamsOf;
 }
 
 void runStep(const DraftStep& step) {

@@ -13,9 +13,12 @@
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/name.h"
+#include "fe/op.h"
+#include "fe/class.h"
 #include "fe/newbio.h"
 #include "fe/string.h"
 #include "model/attrlist.h"
+#include "model/docdict.h"
 #include "model/docvar.h"
 #include "model/event.h"
 #include "model/stream.h"
@@ -485,6 +488,35 @@ void storeVarSaveBlock(intptr_t) {
   feBSetBlock(kVarSaveBlock, varSaveOut.data(), static_cast<int32_t>(varSaveOut.size()));
 }
 
+// ---- Built-ins ------------------------------------------------------------------
+
+int opDocAttr(void** out) {
+  if (!cur) return -1;
+  FeObj v;
+  if (int rc = docdictMake(cur->docId, &v)) return rc;
+  // The output takes the one reference.
+  auto* head = static_cast<ObjHeader*>(v.inst);
+  --head->ref;
+  *out = head;
+  return 0;
+}
+int opSetToolType(int32_t tool, int32_t value) {
+  docSetToolType(tool, value);
+  return 0;
+}
+int opGetToolType(int32_t tool, int32_t* out) {
+  docGetToolType(tool, out);
+  return 0;
+}
+int opSetToolCount(int32_t count) {
+  docSetToolTypeCount(count);
+  return 0;
+}
+int opGetToolCount(int32_t* out) {
+  *out = docToolTypeCount();
+  return 0;
+}
+
 }  // namespace
 
 DocDataOwners docDataOwners = kOwnerDefaults;
@@ -571,6 +603,18 @@ void docSetMetric(int32_t metric) {
   if (cur) cur->units = static_cast<uint16_t>(metric != 0);
 }
 
+AttrList** docParamsOf(uint32_t docId) {
+  for (DocData* dd : live)
+    if (dd->docId == docId) return &dd->params;
+  return nullptr;
+}
+
+int docUnitsSlice(Doc* doc, FeObj* out) {
+  if (!doc || !doc->data) return kVwBadObject;
+  feFobMake(out, unitDocObject(&doc->data->unitSlice));
+  return 0;
+}
+
 void docInit() {
   void* data = nullptr;
   int32_t size = 0;
@@ -580,6 +624,11 @@ void docInit() {
     uFree(&data);
   }
   feBAddPreBuild(storeVarSaveBlock, 0);
+  feInstallOpDS<opDocAttr>("aDocAttr", "#Q");
+  feInstallOpDS<opSetToolType>("aSetToolType", "!LL");
+  feInstallOpDS<opGetToolType>("aGetToolType", "!L#L");
+  feInstallOpDS<opSetToolCount>("aSetIconArrayLength", "!L");
+  feInstallOpDS<opGetToolCount>("aGetIconArrayLength", "!#L");
   eventInstall(kEvKindMask, kEvKindDocument, onDocEvent);
   docVarDef(ownVars, {"$PARAMS", "$CHSTYLE", "$PENWEIGHTS", "$VISUALCON", "$DEFAULTLIGHT"});
   ioDefSegment(4, docVarIO);

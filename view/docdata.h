@@ -106,6 +106,11 @@ void docGetToolType(int32_t tool, int32_t* out);
 void docSetToolTypeCount(int32_t count);
 int32_t docToolTypeCount();
 
+// The "$PARAMS" list of the live document with this id, or null.
+AttrList** docParamsOf(uint32_t docId);
+// The document's own unit settings as a "units" object (its "units" key).
+int docUnitsSlice(Doc* doc, FeObj* out);
+
 // The units module's preference variables ("$UNITS" ...), registered with
 // the document variables, and the stored unit system of the current document.
 void docDefineUnitVars(std::span<const char* const> names);

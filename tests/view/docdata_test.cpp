@@ -21,6 +21,8 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "model/attrlist.h"
+#include "model/docdict.h"
 #include "model/docvar.h"
 #include "model/event.h"
 #include "model/sieve.h"
@@ -404,6 +406,43 @@ TEST_F(DocDataTest, UnitSettingsTravelWithTheDocument) {
   docClose();
   unitClose();
   unitsSeamsReset();
+}
+
+}  // namespace
+
+namespace {
+
+int run(const char* script) {
+  feStackClear(feOperandStack);
+  return feExecute(script);
+}
+
+TEST_F(DocDataTest, ToolTypesAndTheDocumentAttributeObjectFromScripts) {
+  docdictInit();
+  docdictSeams.params = docParamsOf;
+  EXPECT_NE(run("aDocAttr"), 0);  // no current document
+  Doc* a = open();
+  ASSERT_EQ(run("21 7 aSetToolType 68 7 aSetToolType 21 aGetToolType 20 aGetToolType 67 aGetToolType "
+                "aGetIconArrayLength"),
+            0);
+  std::vector<int32_t> got;
+  while (feStackDepth(feOperandStack)) {
+    FeObj v;
+    fePop(feOperandStack, &v);
+    got.insert(got.begin(), v.i);
+  }
+  EXPECT_EQ(got, (std::vector<int32_t>{7, 2, 2, kDocToolTypesDefault}));
+  ASSERT_EQ(run("/attrs aDocAttr def attrs /sheetTitle (Plan) put attrs /sheetTitle get"), 0);
+  EXPECT_EQ(valueOf("sheetTitle"), "?");  // the attribute is the document's, not a variable
+  const char* value = nullptr;
+  int32_t valueLength = 0, found = 0;
+  ASSERT_EQ(attrListGet(docDataOf(a)->params, "sheetTitle", 10, &value, &valueLength, &found), 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(valueLength)), "Plan");
+  // The object outlives its document and then answers undefined.
+  vwDocRemove(a);
+  EXPECT_EQ(run("attrs /sheetTitle get"), FE_UNDEFINED);
+  docdictSeamsReset();
 }
 
 }  // namespace
