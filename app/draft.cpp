@@ -34,6 +34,7 @@
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
+#include "view/forms.h"
 #include "view/gx.h"
 #include "view/vwops.h"
 
@@ -70,7 +71,7 @@ constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
-    {"formsInit", nullptr}};
+    {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
 

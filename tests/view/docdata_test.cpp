@@ -31,6 +31,7 @@
 #include "model/vertex.h"
 #include "platform/testing.h"
 #include "view/doc.h"
+#include "view/forms.h"
 #include "view/vwobj.h"
 
 namespace fs = std::filesystem;
@@ -443,6 +444,30 @@ TEST_F(DocDataTest, ToolTypesAndTheDocumentAttributeObjectFromScripts) {
   vwDocRemove(a);
   EXPECT_EQ(run("attrs /sheetTitle get"), FE_UNDEFINED);
   docdictSeamsReset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocDataTest, FormFieldTriplesAreChecked) {
+  formsInit();
+  open();
+  struct Case {
+    const char* script;
+    int want;
+  } cases[] = {
+      {"5 aSetNewFormsData", FE_TYPECHECK},
+      {"[(name) (text)] aSetNewFormsData", FE_LENGTHCHECK},
+      {"[(name) (text) (7)] aSetNewFormsData", FE_TYPECHECK},
+      {"[/name (text) 7] aSetNewFormsData", FE_TYPECHECK},
+      {"[(name) (text) 7 (b) 1 2] aSetNewFormsData", FE_TYPECHECK},
+      {"[(name) (text) 7] aSetNewFormsData", 0},
+      {"[] aSetNewFormsData", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.script), c.want) << c.script;
+  ASSERT_EQ(run("aGetNewFormsData length"), 0);
+  EXPECT_EQ(feStackPeek(feOperandStack, 0)->i, 0);
 }
 
 }  // namespace
