@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/errcodes.h"
 #include "base/log.h"
 #include "fe/array.h"
 #include "fe/dict.h"
@@ -209,6 +210,29 @@ std::vector<DocVar> docVars;
 }  // namespace
 
 int32_t feWrite(const FeObj* v, IOStream* s) { return writeValue(v, s, 1); }
+
+int32_t docVarRecordHead(IOStream* s, char (&name)[256], int64_t* start, int32_t* length) {
+  name[0] = 0;
+  int32_t type = -1, field = 0;
+  if (s->pos < s->size) ioFormat(s, "il", &type, &field);
+  if (s->failed) return s->failed;
+  *start = s->pos;
+  *length = type == 0 ? ioRecordLength(s, field) : -1;
+  if (s->failed) return s->failed;
+  if (*length < 0 || *length > s->size - *start) {
+    ioAbort(s, errBadData, "Tfile corrupted in var section", nullptr);
+    return errBadData;
+  }
+  uint16_t room = sizeof name - 1;
+  ioFormat(s, "C", &room, name);
+  return s->failed;
+}
+
+bool docVarRecordSkip(IOStream* s, int64_t end) {
+  if (ioSeek(s, end)) return true;
+  ioAbort(s, errBadData, "TBad seek", nullptr);
+  return false;
+}
 
 int32_t feRead(FeObj* out, IOStream* s) { return readValue(s, out, 1); }
 

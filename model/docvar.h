@@ -37,6 +37,16 @@ int32_t feWrite(const FeObj* v, IOStream* s);
 // with *out left empty.
 int32_t feRead(FeObj* out, IOStream* s);
 
+// Variable records (type 0, the name as counted characters first). Reads
+// the next record's head: 0 with the name, where its body starts and its
+// length; or the abort's code (errBadData, "Tfile corrupted in var section")
+// at the end of the file, at a record of another type or at a length beyond
+// the file.
+int32_t docVarRecordHead(IOStream* s, char (&name)[256], int64_t* start, int32_t* length);
+// Moves to the record's end; false when the seek failed (the stream is
+// aborted with errBadData, "TBad seek").
+bool docVarRecordSkip(IOStream* s, int64_t end);
+
 // A preference variable's owner: reads or writes the value of `name` for the
 // document, with ioFormat, in either direction.
 using DocVarFn = int32_t (*)(const char* name, void* doc, IOStream* s);

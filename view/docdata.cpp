@@ -446,21 +446,10 @@ void readSaved(IOStream* s, const char* name) {
 
 void readSection(IOStream* s) {
   for (;;) {
-    int32_t type = -1;
-    int32_t field = 0;
-    ioFormat(s, "il", &type, &field);
-    if (s->failed) return;
-    const int64_t start = s->pos;
-    const int32_t length = ioRecordLength(s, field);
-    if (s->failed) return;
-    if (type != 0 || length < 0 || length > s->size - start) {
-      ioAbort(s, errBadData, "Tfile corrupted in var section", nullptr);
-      return;
-    }
     char name[256];
-    uint16_t room = sizeof name - 1;
-    ioFormat(s, "C", &room, name);
-    if (s->failed) return;
+    int64_t start;
+    int32_t length;
+    if (docVarRecordHead(s, name, &start, &length)) return;
     if (std::strcmp(name, "$END") == 0) break;
     if (name[0] == '$') {
       if (DocVarFn handler = docVarFind(name)) handler(name, vwGetCurDoc(), s);
@@ -473,10 +462,7 @@ void readSection(IOStream* s) {
     if (s->pos != want) {
       print("[ERR docVarIO] %s: io: adjust %ld bytes at off:%ld nbytes:%ld\n", name, static_cast<long>(want - s->pos),
             static_cast<long>(start), static_cast<long>(length));
-      if (!ioSeek(s, want)) {
-        ioAbort(s, errBadData, "TBad seek", nullptr);
-        return;
-      }
+      if (!docVarRecordSkip(s, want)) return;
       print("[docVarIO] reset to offset:%ld\n\n", static_cast<long>(want));
     }
   }

@@ -4,6 +4,7 @@
 
 #include "base/errcodes.h"
 #include "base/log.h"
+#include "model/docvar.h"
 #include "model/event.h"
 #include "model/stream.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 ModelVars* cur = nullptr;
 ModelVars* fallback = nullptr;
-
-constexpr char kCorrupt[] = "Tfile corrupted in var section";
 
 }  // namespace
 
@@ -56,32 +55,15 @@ int32_t ioSheetVar(IOStream* s) {
     return 0;
   }
   for (;;) {
-    if (s->pos >= s->size) {
-      ioAbort(s, errBadData, kCorrupt, nullptr);
-      return errBadData;
-    }
-    int32_t type = -1, field = 0;
-    ioFormat(s, "il", &type, &field);
-    if (s->failed) return s->failed;
-    const int64_t start = s->pos;
-    const int32_t length = ioRecordLength(s, field);
-    if (s->failed) return s->failed;
-    if (type != 0 || length < 0 || length > s->size - start) {
-      ioAbort(s, errBadData, kCorrupt, nullptr);
-      return errBadData;
-    }
     char name[256];
-    uint16_t room = sizeof name - 1;
-    ioFormat(s, "C", &room, name);
-    if (s->failed) return s->failed;
+    int64_t start;
+    int32_t length;
+    if (int32_t rc = docVarRecordHead(s, name, &start, &length)) return rc;
     if (std::strcmp(name, "$END") == 0) return 0;
     const int64_t want = start + length;
     if (s->pos != want) {
       print("[ioSheetVar]%s: io: adjust %ld bytes\n", name, static_cast<long>(want - s->pos));
-      if (!ioSeek(s, want)) {
-        ioAbort(s, errBadData, "TBad seek", nullptr);
-        return errBadData;
-      }
+      if (!docVarRecordSkip(s, want)) return errBadData;
     }
   }
 }
