@@ -26,6 +26,9 @@ FeObj* feExecCurrent;
 FeObj feUserDict;
 FeObj feErrorDict;
 FeObj feErrorState;
+#ifdef KX_FUZZING
+int64_t feFuzzStepsLeft = -1;
+#endif
 
 namespace {
 
@@ -944,6 +947,14 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
   bool finished = false;
   uint16_t finishedFlags = 0;
   while (feExecStack && feExecStack->top + 1 >= depth) {
+#ifdef KX_FUZZING
+    if (feFuzzStepsLeft == 0) {
+      while (feExecStack->top + 1 >= depth) unwindPop();
+      result = FE_INTERRUPT;
+      break;
+    }
+    if (feFuzzStepsLeft > 0) --feFuzzStepsLeft;
+#endif
     FeObj* e = feStackEntries(feExecStack) + feExecStack->top;
     feExecCurrent = e;
     int rc = step(e);
