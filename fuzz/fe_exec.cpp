@@ -6,8 +6,12 @@
 // execution or local-scope stack not as it found them fails.
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
+#include <vector>
 
 #include "app/log.h"
+#include "fe/array.h"
+#include "fe/dict.h"
 #include "fe/exec.h"
 #include "fe/op.h"
 #include "fe/stack.h"
@@ -44,6 +48,55 @@ int check() {
   return 0;
 }
 
+bool isContainer(const FeObj& v) {
+  return !(v.flags & FE_NOCOUNT) && (feIs(&v, FeType::Array) || feIs(&v, FeType::Dict));
+}
+
+// Script can store a container into itself; counted references never free
+// such a cycle, and the leak checker would report it. Emptying every
+// container the interpreter can still reach breaks those cycles, so that
+// only values the interpreter lost are reported.
+void breakCycles() {
+  std::vector<FeObj> held;
+  std::unordered_set<void*> seen;
+  auto visit = [&](const FeObj& v) {
+    if (!isContainer(v) || !seen.insert(v.arr).second) return;
+    FeObj copy;
+    feDup(&v, &copy);
+    held.push_back(copy);
+  };
+  for (FeStack* s : {feOperandStack, feDictStack, feLocalStack})
+    for (int32_t k = 0; s && k <= s->top; ++k) visit(feStackEntries(s)[k]);
+  for (const FeObj* d : {&feSystemDict, &feUserDict, &feErrorDict, &feErrorState}) visit(*d);
+  for (size_t at = 0; at < held.size(); ++at) {
+    FeObj v = held[at];
+    if (feIs(&v, FeType::Array)) {
+      for (int32_t k = 0; k < v.arr->length; ++k) visit(feArrElems(v.arr)[k]);
+    } else {
+      for (int32_t k = 0; k < v.dict->cap; ++k) {
+        if (feTypeOf(&v.dict->slots[k].key) == FeType::Empty) continue;
+        visit(v.dict->slots[k].key);
+        visit(v.dict->slots[k].value);
+      }
+    }
+  }
+  for (FeObj& v : held) {
+    if (feIs(&v, FeType::Array)) {
+      for (int32_t k = 0; k < v.arr->length; ++k) {
+        feFree(&feArrElems(v.arr)[k]);
+        feMakeNull(&feArrElems(v.arr)[k]);
+      }
+    } else {
+      for (int32_t k = 0; k < v.dict->cap; ++k) {
+        if (feTypeOf(&v.dict->slots[k].key) == FeType::Empty) continue;
+        feFree(&v.dict->slots[k].value);
+        feMakeNull(&v.dict->slots[k].value);
+      }
+    }
+  }
+  for (FeObj& v : held) feFree(&v);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,17 +106,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uUiEventHook = [](int32_t, int64_t, int64_t, void*) { return 1; };
   if (feInitFresh() != 0) std::abort();
   for (const char* name : kHarmful) feInstallOpDS<standIn>(name, "");
-  feInstallOpDS<enter>("kxEnter", "");
-  feInstallOpDS<check>("kxCheck", "");
+  // The wrapper {enter stopped check} holds its operators as values, in no
+  // dictionary, so that no script can call them.
+  FeObj wrapper, parts[3];
+  feMakeOp<enter>(&parts[0], "enter", 5, "");
+  feMakeOp<check>(&parts[2], "check", 5, "");
+  parts[0].flags |= FE_EXEC;
+  parts[2].flags |= FE_EXEC;
+  feDictGetName(&feSystemDict, "stopped", &parts[1]);
+  feMakeArray(&wrapper, parts, 3);
+  wrapper.flags |= FE_EXEC;
 
   FeObj text;
   feMakeString(&text, data, static_cast<int32_t>(size));
   text.flags |= FE_EXEC;
   fePushFree(&feOperandStack, &text);
   feFuzzStepsLeft = kStepBudget;
-  // Text after kxCheck keeps the source on the execution stack while it runs.
-  feExecute("kxEnter stopped kxCheck 0 pop");
+  feExecObj(&wrapper);
   feFuzzStepsLeft = -1;
+  feFree(&wrapper);
+  breakCycles();
   feStackClear(feOperandStack);
   feClose();
   return 0;
