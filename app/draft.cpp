@@ -5,27 +5,36 @@
 #include <cstring>
 #include <string>
 
-#include "app/alloc.h"
 #include "app/errnames.h"
-#include "app/ini.h"
-#include "app/log.h"
-#include "app/message.h"
 #include "app/misc.h"
 #include "app/objattr.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
 #include "app/ticket.h"
-#include "app/translate.h"
+#include "app/translateop.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/sysbase.h"
+#include "base/translate.h"
 #include "fe/api.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctm.h"
 #include "model/vect.h"
-#include "ui/sysbase.h"
 
 namespace {
 
-constexpr DraftStep kGroup5[] = {{"feApiInit", feApiInit}, {"translateInit", translateInit}};
+// The Windows user interface starts before the interpreter's own built-ins
+// are registered.
+void apiStep() {
+  appSeams.uiInit();
+  feApiInit();
+}
+void uiExitStep() { appSeams.uiExit(); }
+
+constexpr DraftStep kGroup5[] = {{"feApiInit", apiStep}, {"translateInit", translateOpsInit}};
 void programDictStep() { programDictInit(); }
 
 constexpr DraftStep kGroup6[] = {
@@ -59,7 +68,7 @@ constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
 constexpr DraftStep kClose[] = {
     {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
     {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
-    {"objClose", nullptr},      {"translateClose", translateClose}, {"uiExit", feApiClose},
+    {"objClose", nullptr},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", nullptr},        {"consoleClose", consoleClose}};
 
 // The interpreter's and the services' messages reach the user through
@@ -71,8 +80,10 @@ int translateRun(const char* text, int32_t length) {
   std::string line(text, static_cast<size_t>(length));
   return feExecute(line.c_str());
 }
+void showBusy() { dpShowSpin(); }
 void connectServices() {
   feHooks.message = showFeMessage;
+  feHooks.showBusy = showBusy;
   uScriptRunner = feExecuteX;
   translateHooks.error = uError;
   translateHooks.runScript = translateRun;

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/alloc.h"
 #include "app/errnames.h"
-#include "app/log.h"
 #include "app/objattr.h"
 #include "app/pmw.h"
-#include "app/strutil.h"
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/strutil.h"
 #include "fe/dict.h"
 #include "fe/op.h"
 #include "fe/string.h"
@@ -195,6 +195,11 @@ int opPtTransform(int32_t count, Group p, Group m, FeArgSlot* out) {
 }
 
 // --- Small general built-ins -----------------------------------------------------
+
+int aSetReserverSizeOp(FeText text) {
+  aSetReserverSize(text.text, text.length);
+  return 0;
+}
 
 int opAlphaEq(FeText a, FeText b, int32_t* out) {
   *out = alphaEq(std::string_view(a.text, static_cast<size_t>(a.length)),

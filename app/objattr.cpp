@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/name.h"

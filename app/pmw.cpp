@@ -6,11 +6,12 @@
 #include <deque>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/ini.h"
-#include "app/log.h"
-#include "app/message.h"
+#include "app/sysops.h"
 #include "app/tarvin.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/log.h"
+#include "base/message.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "fe/op.h"
@@ -20,7 +21,6 @@
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
 #include "platform/win/resource.h"
-#include "ui/sysops.h"
 
 namespace {
 
@@ -269,6 +269,9 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       createClient(hwnd);
       return 0;
     case WM_DESTROY:
+      // The client goes with the frame: neither handle may be used after.
+      app.frame = HWND{};
+      app.client = HWND{};
       PostQuitMessage(0);
       return 0;
     case WM_ACTIVATE:
@@ -429,8 +432,10 @@ void appClose(void (*closeFunction)()) {
   if (closeFunction) closeFunction();
   appSeams.gxSetWindow(HWND{});
   if (app.client) DestroyWindow(app.client);
-  if (app.frame) DestroyWindow(app.frame);
+  // Gone before the frame goes: the frame's deactivation asks the client for
+  // the active document.
   app.client = HWND{};
+  if (app.frame) DestroyWindow(app.frame);
   app.frame = HWND{};
   uReserveFree();
   uiIniClose();

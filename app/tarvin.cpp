@@ -11,16 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/alloc.h"
 #include "app/appinfo.h"
 #include "app/draft.h"
-#include "app/log.h"
-#include "app/message.h"
 #include "app/pmw.h"
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "base/sysbase.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
-#include "ui/sysbase.h"
 
 namespace {
 

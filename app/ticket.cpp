@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "app/pmw.h"
+#include "base/sysbase.h"
 #include "fe/op.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
-#include "ui/sysbase.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/name.h"

@@ -16,7 +16,7 @@
 #include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
-#include "ui/sysbase.h"
+#include "base/sysbase.h"
 
 namespace {
 

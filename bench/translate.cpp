@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/translate.h"
 
 namespace {
 

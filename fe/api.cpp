@@ -6,16 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/log.h"
-#include "app/pmw.h"
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/util.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
-#include "model/vect.h"
 
 namespace {
 
@@ -382,7 +381,6 @@ void uLogText(const char* text, int32_t length) { uLogWrite(text, length); }
 // ---- Module init and close ------------------------------------------------------
 
 void feApiInit() {
-  appSeams.uiInit();
   feInstallOpDS<textToArray>("aStringToLengthArray", "SP#O", kParseLength);
   feInstallOpDS<textToArray>("aStringToAngleArray", "SP#O", kParseAngle);
   feInstallOpDS<textToArray>("aStringToAngleArray2", "SP#O", kParseAngle);
@@ -396,5 +394,3 @@ void feApiInit() {
   feInstallOpDS<isJis>("IsJIS", "!#I");
   feInstallOpDS<aGetCurAppVer>("aGetCurAppVer", "!#I");
 }
-
-void feApiClose() { appSeams.uiExit(); }

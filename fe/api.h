@@ -88,7 +88,5 @@ extern FeApiSeams feApiSeams;
 // Puts every seam back to its stand-in.
 void feApiSeamsReset();
 
-// Starts the Windows user interface and registers the module's built-ins.
+// Registers the module's built-ins.
 void feApiInit();
-// Closes the Windows user interface.
-void feApiClose();

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/console.h"
 #include "fe/dict.h"
@@ -559,14 +559,14 @@ int opForallN(const FeObj* arr, const FeObj* proc, int32_t n) {
 // ---- Debugging
 
 int opSetDebugFlags(int32_t flags) {
-  feSetDebugFlags(static_cast<uint32_t>(flags));
-  print("[fe.dir:feSetDebugFlags] %ld\n", static_cast<long>(flags));
+  uSetDebugFlags(static_cast<uint32_t>(flags));
+  print("[fe.dir:uSetDebugFlags] %ld\n", static_cast<long>(flags));
   return 0;
 }
 
 int opDebugFlags() {
   FeObj v;
-  feMakeInt(&v, static_cast<int32_t>(feDebugFlags()));
+  feMakeInt(&v, static_cast<int32_t>(uDebugFlags()));
   return fePushFree(&feOperandStack, &v);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/log.h"
+#include "base/alloc.h"
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/name.h"
 #include "fe/stack.h"
@@ -327,7 +327,7 @@ int feDictDef(const FeObj* key, const FeObj* value) {
     if (isName) feNameEntry(k->u16)->cache |= FE_CACHE_LOCAL;
     return dictPut(local, k, value, nullptr);
   }
-  if (feDebugFlags() & 0x20) {
+  if (uDebugFlags() & 0x20) {
     int32_t at, slot;
     if (lookupInStack(k, &at, &slot) && at != feDictStack->top) {
       const char* text = "??????";

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/mifile.h"
+#include "base/log.h"
+#include "base/mifile.h"
 #include "fe/obj.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 
 FeNameTable feNames;
 

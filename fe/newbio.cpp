@@ -11,11 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/alloc.h"
-#include "app/ini.h"
-#include "app/log.h"
-#include "app/pmw.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/log.h"
+#include "base/translate.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/coreop.h"
@@ -832,7 +831,7 @@ int feBWrite(const char* path) {
     objMeth(static_cast<uint16_t>(cls), objmFeBPrepare, nullptr);
   setRegistrationBlock();
   // Writing takes a while; whoever asked for the image ends the busy section.
-  dpShowSpin();
+  feHooks.showBusy();
 
   // Written beside the target and renamed over it, so a failed write leaves
   // the previous image in place.

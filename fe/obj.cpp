@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/alloc.h"
-#include "app/log.h"
+#include "base/alloc.h"
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/console.h"
 #include "fe/dict.h"
@@ -20,16 +20,16 @@ uint64_t feAllocCount;
 namespace {
 
 uint32_t uniqueIdCounter;
-uint32_t debugFlags;
 
 void defaultWrite(const char* text, int32_t length) { uLogWrite(text, length); }
 bool defaultPollAttn() { return false; }
 void defaultMessage(const char* text) {
   // Messages of kind T only show while debugging.
-  if (text[0] == 'T' && debugFlags == 0) return;
+  if (text[0] == 'T' && uDebugFlags() == 0) return;
   print("%s\n", text + 1);
 }
 void defaultStackCrawl() {}
+void defaultShowBusy() {}
 
 // Deep enough for any real nesting; a self-containing array stops here.
 constexpr int kPrintDepthLimit = 256;
@@ -174,12 +174,9 @@ void destroyContainer(const FeObj& v) {
 
 }  // namespace
 
-FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, feOpNameText};
+FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, feOpNameText, defaultShowBusy};
 FeInstOps feInstOps = {};
 FeFileOps feFileOps = {};
-
-uint32_t feDebugFlags() { return debugFlags; }
-void feSetDebugFlags(uint32_t flags) { debugFlags = flags; }
 
 int feOutf(const char* format, ...) {
   va_list ap;

@@ -207,6 +207,8 @@ struct FeHooks {
   void (*stackCrawl)();
   // Text of an operator's name, for printing operator values.
   bool (*opName)(uint16_t index, const char** text, int32_t* length);
+  // Shows the busy cursor (the image writer; whoever asked ends the section).
+  void (*showBusy)();
 };
 extern FeHooks feHooks;
 
@@ -236,10 +238,6 @@ struct FeFileOps {
   int (*ungetc)(FeObj* file, int32_t ch);
 };
 extern FeFileOps feFileOps;
-
-// The debug-flags word set by aSetDebugFlags.
-uint32_t feDebugFlags();
-void feSetDebugFlags(uint32_t flags);
 
 // Formats into a 1024-byte buffer (longer output is cut) and writes it to
 // the console (feConsoleWrite, so the aOut redirect sees it).

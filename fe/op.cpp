@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/alloc.h"
-#include "app/log.h"
+#include "base/alloc.h"
+#include "base/log.h"
 #include "fe/api.h"
 #include "fe/array.h"
 #include "fe/dict.h"

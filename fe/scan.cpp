@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/translate.h"
 #include "fe/array.h"
 #include "fe/coreop.h"
 #include "fe/dict.h"

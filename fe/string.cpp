@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 #include "fe/array.h"
 
 int feMakeString(FeObj* v, const void* bytes, int32_t length) {

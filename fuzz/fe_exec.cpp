@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/exec.h"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/name.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/translate.h"
 
 namespace {
 

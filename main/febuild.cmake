@@ -16,7 +16,7 @@ file(WRITE ${WORK}/feb.ini "[Defaults]\nScreen=Default\nSkipFebBuild=FALSE\n")
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${WORK}/home PLATFORM_BACKEND=headless
-          ASAN_OPTIONS=detect_leaks=0
+          ASAN_OPTIONS=detect_leaks=1
           ${PROGRAM} -f -i ${WORK}/feb.ini
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE rc
@@ -39,6 +39,12 @@ endif()
 if(log MATCHES "Error: " OR out MATCHES "Error: ")
   file(REMOVE ${OUTPUT})
   message(FATAL_ERROR "The start-up script failed while writing the image:\n${out}\n${log}")
+endif()
+# The layer names every call on a window that is already gone: a fault of
+# the program, even when the image came out whole.
+if(out MATCHES "bad window handle")
+  file(REMOVE ${OUTPUT})
+  message(FATAL_ERROR "The program used a window that was gone while writing the image:\n${out}")
 endif()
 # The program writes its images for the user alone; the shipped one is read
 # by every user of the program folder.

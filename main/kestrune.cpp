@@ -4,7 +4,7 @@
 
 #include "app/appinfo.h"
 #include "app/tarvin.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/testing.h"
 #include "platform/win/user.h"
 

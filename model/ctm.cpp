@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/log.h"
+#include "base/alloc.h"
+#include "base/log.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/log.h"
-#include "app/util.h"
+#include "base/log.h"
+#include "base/util.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/log.h"
-#include "app/util.h"
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/util.h"
 
 namespace {
 
@@ -38,19 +38,6 @@ void logUserError(int32_t, const char* text, const char*) {
 }
 
 VectUserErrorFn userError = logUserError;
-
-int32_t roundClamped(double r, double lo, double hi) {
-  if (std::isnan(r)) return 0;
-  if (r > hi) return static_cast<int32_t>(hi);
-  if (r < lo) return static_cast<int32_t>(lo);
-  return static_cast<int32_t>(r);
-}
-
-double roundByMode(int mode, double x) {
-  if (mode < 0) return std::floor(x);
-  if (mode > 0) return std::ceil(x);
-  return std::floor(x + 0.5);
-}
 
 // c = b·a for 4×4, written through scratch so any aliasing is safe.
 void mult4(const double* a, const double* b, double* c) {
@@ -464,12 +451,6 @@ double* vectXform0(const double* v, const double* m, double* out) {
 // ---- Scalars and angles ----
 
 double sqr(double x) { return x * x; }
-
-int16_t uRound16(int mode, double x) {
-  return static_cast<int16_t>(roundClamped(roundByMode(mode, x), -32768.0, 32767.0));
-}
-
-int32_t uRound32(int mode, double x) { return roundClamped(roundByMode(mode, x), -2147483648.0, 2147483647.0); }
 
 void uCosSin(double t, double* c, double* s) {
   double whole;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/util.h"
+
 // A point or vector: x, y, z.
 using Vect3 = double[3];
 // A 4x4 transform in row-major order mapping a point as M·(x, y, z, 1): the
@@ -84,9 +86,6 @@ double* vectXform0(const double* v, const double* m, double* out);
 
 // Scalars and angles (angles in turns: 1.0 is a full circle).
 double sqr(double x);
-// mode < 0 floor, > 0 ceiling, 0 nearest (floor(x + 0.5)); clamped; NaN gives 0.
-int16_t uRound16(int mode, double x);
-int32_t uRound32(int mode, double x);
 // Exact at every multiple of a quarter turn.
 void uCosSin(double t, double* c, double* s);
 double uTurnsToRad(double t);

@@ -37,6 +37,14 @@ FailureHandler setFailureHandler(FailureHandler handler);
 // receiver) turns this on; PLATFORM_WAIT_FOR_PEERS=1 does the same.
 void setWaitForPeers(bool on);
 
+// --- Processes -------------------------------------------------------------
+// Limits the process walk (CreateToolhelp32Snapshot) to the processes
+// `accept` takes, given a process id and its parent's; nullptr lists all
+// again. A test that asks whether some process runs sees only those it
+// started, whatever else runs on the machine.
+using ProcessFilter = bool (*)(uint32_t pid, uint32_t parentPid);
+void setProcessFilter(ProcessFilter accept);
+
 // --- Answers and transcript ------------------------------------------------
 // Queues one answer in the syntax of a PLATFORM_ANSWERS line: "box IDOK",
 // "box IDCANCEL", "box IDYES", "box IDNO", "box IDABORT", "box IDRETRY",

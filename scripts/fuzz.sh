@@ -6,10 +6,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! ls fuzz/*.cpp >/dev/null 2>&1; then exit 0; fi
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ not found, skipping the fuzz runs"
-  exit 0
+# Without clang and libFuzzer no target runs: that is a failure, never a quiet
+# skip, unless the developer allows it (KX_ALLOW_MISSING_TOOLS=1, not in CI).
+missing() {
+  if [ "${KX_ALLOW_MISSING_TOOLS:-}" = 1 ] && [ -z "${CI:-}" ]; then
+    echo "fuzz: $1; the fuzz runs are skipped (KX_ALLOW_MISSING_TOOLS=1)"
+    exit 0
+  fi
+  echo "fuzz: $1; install it with scripts/deps.sh, or set KX_ALLOW_MISSING_TOOLS=1 to skip the fuzz runs" >&2
+  exit 1
+}
+clang++ --version >/dev/null 2>&1 || missing "clang++ is not installed (or does not run)"
+probe=$(mktemp -d)
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/probe.cpp"
+if ! clang++ -fsanitize=fuzzer,address "$probe/probe.cpp" -o "$probe/probe" >"$probe/log" 2>&1; then
+  cat "$probe/log" >&2
+  rm -rf "$probe"
+  missing "clang++ cannot link a libFuzzer target (libFuzzer, package libclang-rt-dev, is not installed)"
 fi
+rm -rf "$probe"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKX_FUZZ=ON -DKX_TESTS=OFF -DKX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)"

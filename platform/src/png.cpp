@@ -153,7 +153,8 @@ std::string goldenCompare(const gdi::Surface& s, const std::string& reference, c
       for (int32_t x = 0; x < s.width; ++x)
         if ((ref.row(y)[x] & 0xFFFFFF) != (s.row(y)[x] & 0xFFFFFF)) ++differing;
   if (same && differing == 0) return {};
-  if (update) return writePng(reference, s) ? std::string{} : "cannot write " + reference;
+  // A rewrite is reported like a mismatch: an update run must not pass.
+  if (update) return (writePng(reference, s) ? "rewrote " : "cannot write ") + reference;
   writePng(actualPath, s);
   if (!have) return "no reference image " + reference + " (actual written to " + actualPath + ")";
   if (ref.width != s.width || ref.height != s.height)

@@ -18,7 +18,8 @@ bool readPng(const std::string& path, gdi::Surface& out);
 // Compares a surface with the reference image at `reference` exactly. On a
 // mismatch writes `diffPath` (differing pixels red over a dimmed copy of the
 // reference, others as they are) and `actualPath`, and returns a message;
-// with `update` set a missing or different reference is (re)written instead.
+// with `update` set a missing or different reference is (re)written instead
+// and the message says so.
 std::string goldenCompare(const gdi::Surface& s, const std::string& reference, const std::string& actualPath,
                           const std::string& diffPath, bool update);
 

@@ -24,6 +24,7 @@
 
 #include "platform/src/kernel_object.h"
 #include "platform/src/path_edge.h"
+#include "platform/testing.h"
 #include "platform/win/kernel.h"
 
 namespace platform::process {
@@ -37,6 +38,8 @@ struct Snapshot {
   std::vector<PROCESSENTRY32> entries;
   size_t next = 0;
 };
+
+platform::testing::ProcessFilter walkFilter = nullptr;
 
 struct Process {
   int pid = 0;
@@ -278,6 +281,7 @@ PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
     if (!st) continue;  // ended meanwhile
     PROCESSENTRY32 entry;
     proc::fillEntry(entry, static_cast<int>(pid), *st, proc::processName(static_cast<int>(pid)));
+    if (proc::walkFilter && !proc::walkFilter(entry.th32ProcessID, entry.th32ParentProcessID)) continue;
     snap->entries.push_back(entry);
   }
   uint32_t h = handles::add(handles::Kind::Snapshot, snap.get());
@@ -381,3 +385,5 @@ PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   *exitCode = proc::alive(p ? *p : proc::Process{pid, false}) ? STILL_ACTIVE : 0;
   return TRUE;
 }
+
+void platform::testing::setProcessFilter(ProcessFilter accept) { proc::walkFilter = accept; }

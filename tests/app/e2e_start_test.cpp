@@ -12,11 +12,11 @@
 #include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
+#include "base/sysbase.h"
 #include "e2e_testing.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
 #include "platform/testing.h"
-#include "ui/sysbase.h"
 
 namespace {
 
@@ -103,7 +103,9 @@ class E2eStart : public ::testing::Test {
   std::string start(const char* commandLine, int code = 0) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, commandLine, SW_SHOW), code);
-    return ::testing::internal::GetCapturedStderr() + readFile(root / "fe.log");
+    std::string log = ::testing::internal::GetCapturedStderr() + readFile(root / "fe.log");
+    program_log::expectNoBadHandles(log);
+    return log;
   }
 
   fs::path root, home, pgm, user;

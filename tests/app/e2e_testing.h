@@ -18,6 +18,7 @@
 #include "fe/name.h"
 #include "fe/newbio.h"
 #include "fe/op.h"
+#include "start_helpers/program_log.h"
 
 namespace e2e {
 
@@ -121,6 +122,7 @@ inline ProgramRun runProgram(const fs::path& home, const fs::path& cwd, const st
   int status = 0;
   if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
   r.err = readFile(errPath);
+  program_log::expectNoBadHandles(r.err + readFile(cwd / "fe.log"));
   return r;
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/ini.h"
 #include "app/ticket.h"
+#include "base/ini.h"
 #include "fe/exec.h"
 #include "platform/win/kernel.h"
 

@@ -15,7 +15,8 @@
 #include "app/errnames.h"
 #include "app/misc.h"
 #include "app/objattr.h"
-#include "app/translate.h"
+#include "app/translateop.h"
+#include "base/translate.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/dict.h"
@@ -170,7 +171,7 @@ class MiscFixture : public ::testing::Test {
     opsBefore_ = feOps.count;
     miscOpsInit();
     createAttrInit();
-    translateInit();
+    translateOpsInit();
     feInstallOpDS<opAssert>("assert", "BO");
     feInstallOpDS<opExpect>("expect", "OOO");
     feInstallOpDS<opNear>("near", "RRO");

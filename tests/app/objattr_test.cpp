@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 #include "misc_testing.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "start_helpers/program_log.h"
 #include "start_helpers/spawn.h"
 #include "startup_testing.h"
 
@@ -40,6 +41,8 @@ TEST(HandOffBetweenProcesses, SecondStartGivesTheNameToTheFirstAndEnds) {
   // The second process never started up itself.
   std::string senderLog = startup_testing::readFile(home / "sender.log");
   EXPECT_EQ(senderLog.find("uiIniSetup"), std::string::npos) << senderLog;
+  program_log::expectNoBadHandles(senderLog);
+  program_log::expectNoBadHandles(startup_testing::readFile(home / "receiver.log"));
   fs::remove_all(home);
 }
 

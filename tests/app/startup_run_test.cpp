@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
+#include "app/appinfo.h"
 #include "app/draft.h"
 #include "app/tarvin.h"
+#include "base/alloc.h"
 #include "platform/testing.h"
 #include "startup_testing.h"
 
@@ -154,6 +155,59 @@ TEST(EarlierInstance, FoundWhenAProgramStartedBefore) {
     Child probe("KxStartProbe");
     return probe.wait() == 1;
   }));
+}
+
+// The walk sees only this test and what it starts, whatever else runs on the
+// machine, so "none" can be asserted.
+bool selfAndChildren(uint32_t pid, uint32_t parent) {
+  return pid == static_cast<uint32_t>(::getpid()) || parent == static_cast<uint32_t>(::getpid());
+}
+struct OwnProcessesOnly {
+  OwnProcessesOnly() { platform::testing::setProcessFilter(selfAndChildren); }
+  ~OwnProcessesOnly() { platform::testing::setProcessFilter(nullptr); }
+};
+
+TEST(EarlierInstance, NotFoundWhenNoneOrOnlyALaterOneRuns) {
+  OwnProcessesOnly own;
+  EXPECT_FALSE(appEarlierInstance());
+  // One started after this process is no earlier instance; the edition
+  // check, told to look for it, shows the walk sees it.
+  static AppEdition edition = kEditionStandard;
+  edition.otherEdition = "KestruneStartPeer";
+  appSetEdition(edition);
+  Child later("KestruneStartPeer");
+  ASSERT_TRUE(eventually(appOtherEditionRunning));
+  EXPECT_FALSE(appEarlierInstance());
+  appSetEdition(kEditionStandard);
+}
+
+TEST(EarlierInstance, OtherEditionNotFoundWhenItDoesNotRun) {
+  OwnProcessesOnly own;
+  appSetEdition(kEditionStandard);
+  EXPECT_FALSE(appOtherEditionRunning());
+  appSetEdition(kEditionCustom);
+  EXPECT_FALSE(appOtherEditionRunning());
+  appSetEdition(kEditionStandard);
+}
+
+// With no earlier instance a start with a document name starts up at once,
+// without waiting for a frame to hand the name to.
+uint64_t clockAtReady = 0;
+void noteClockAndClose(const char* step) {
+  recordStep(step);
+  if (std::string(step) != "ready") return;
+  clockAtReady = platform::testing::clockNow();
+  PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+}
+
+TEST_F(StartupTest, DocumentNameWithoutAnEarlierInstanceStartsAtOnce) {
+  OwnProcessesOnly own;
+  ASSERT_TRUE(platform::testing::clockIsVirtual());
+  seedRealImage();
+  appSeams.trace = noteClockAndClose;
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "doc.kx6", SW_SHOW), 0);
+  EXPECT_STREQ(appDocArg(), "doc.kx6");
+  EXPECT_LT(clockAtReady, kAppHandOffWaitMs);
 }
 
 int resets = 0;

@@ -18,10 +18,10 @@
 
 #include "app/appinfo.h"
 #include "app/pmw.h"
+#include "app/sysops.h"
 #include "app/tarvin.h"
+#include "base/sysbase.h"
 #include "fe/op.h"
-#include "ui/sysbase.h"
-#include "ui/sysops.h"
 
 namespace startup_testing {
 

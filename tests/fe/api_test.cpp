@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
-#include "app/log.h"
 #include "app/pmw.h"
+#include "base/alloc.h"
+#include "base/log.h"
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/name.h"
@@ -65,12 +65,9 @@ class FeApi : public ::testing::Test {
   }
 };
 
-TEST_F(FeApi, InitStartsTheUserInterfaceThenRegistersInOrder) {
-  static uint32_t countAtUiInit;
-  appSeams.uiInit = [] { countAtUiInit = feOps.count; };
+TEST_F(FeApi, InitRegistersInOrder) {
   const uint32_t before = feOps.count;
   feApiInit();
-  EXPECT_EQ(countAtUiInit, before) << "the user interface starts before any registration";
 
   const char* const expected[][2] = {
       {"aStringToLengthArray", "SP#O"}, {"aStringToAngleArray", "SP#O"},  {"aStringToAngleArray2", "SP#O"},

@@ -254,7 +254,7 @@ TEST_F(CoreOpsTest, SystemdictByText) {
 TEST_F(CoreOpsTest, DebugFlags) {
   check({{"32 aSetDebugFlags aDebugFlags 0 aSetDebugFlags aDebugFlags", "32 0", 0}});
   check({{"5 aSetDebugFlags", "", 0}});
-  EXPECT_EQ(feDebugFlags(), 5u);
+  EXPECT_EQ(uDebugFlags(), 5u);
 }
 
 TEST_F(CoreOpsTest, TracesPrintTheEntryBelowEachMarker) {
@@ -277,7 +277,7 @@ TEST_F(CoreOpsTest, TracesPrintTheEntryBelowEachMarker) {
   ASSERT_EQ(run("{ aStackCrawl } tTrace 1"), 0);
   EXPECT_EQ(feExecOut(), "caller \r");
   EXPECT_EQ(stack(), "1");
-  feSetDebugFlags(0x20);
+  uSetDebugFlags(0x20);
   feExecOut().clear();
   ASSERT_EQ(run("{ /add 1 def } tTrace"), 0);
   EXPECT_EQ(feExecOut(), "caller \r");

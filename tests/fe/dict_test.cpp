@@ -229,14 +229,14 @@ TEST_F(FeDictTest, DefOverwrittenIsLoggedInDebugMode) {
   feHooks.stackCrawl = [] { ++crawls; };
   put(&systemdict, "abcdefghijklmnopqrstuvwxyz0123456789", 1);
   FeObj k = name("abcdefghijklmnopqrstuvwxyz0123456789"), v = feTestInt(2);
-  feSetDebugFlags(0x20);
+  uSetDebugFlags(0x20);
   testing::internal::CaptureStderr();
   ASSERT_EQ(feDictDef(&k, &v), 0);
   ASSERT_EQ(feDictDef(&k, &v), 0);  // now the top holds it: nothing to say
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log, "abcdefghijklmnopqrstuvwxyz012345: def overwritten\n");
   EXPECT_EQ(crawls, 1);
-  feSetDebugFlags(0);
+  uSetDebugFlags(0);
 }
 
 TEST_F(FeDictTest, SlotsAndCopy) {

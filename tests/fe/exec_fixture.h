@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/console.h"
 #include "fe/dict.h"
@@ -132,7 +133,7 @@ class FeExecTest : public ::testing::Test {
     feStackClear(feOperandStack);
     feClose();
     feScanToken = nullptr;
-    feSetDebugFlags(0);
+    uSetDebugFlags(0);
     feHooks = savedHooks;
   }
 

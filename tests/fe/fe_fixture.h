@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/dict.h"
 #include "fe/name.h"
@@ -61,7 +62,7 @@ class FeTest : public ::testing::Test {
     feFree(&userdict);
     feStacksClose();
     feNameClose();
-    feSetDebugFlags(0);
+    uSetDebugFlags(0);
     feHooks = savedHooks;
   }
   std::string printed(const FeObj* v, int mode) {

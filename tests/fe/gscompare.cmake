@@ -1,5 +1,6 @@
 # The PostScript-compatible subset checked against Ghostscript: one ctest test
-# per snippet file in gs/, skipped when gs is not installed.
+# per snippet file in gs/; without gs each fails (or is skipped when the
+# developer allows it, tests/required_tool.h).
 add_executable(fe_gscompare ${CMAKE_CURRENT_LIST_DIR}/gs/compare.cpp)
 set_target_properties(fe_gscompare PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(fe_gscompare PRIVATE kcore platform)

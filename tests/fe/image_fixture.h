@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/translate.h"
+#include "base/translate.h"
 #include "fe/class.h"
 #include "fe/coreop.h"
 #include "fe/newbio.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/ini.h"
+#include "base/alloc.h"
+#include "base/ini.h"
 #include "image_fixture.h"
 
 namespace imagetest {

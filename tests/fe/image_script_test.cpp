@@ -2,9 +2,9 @@
 // interpreter exactly, sharing included, with the modules' blocks.
 #include <regex>
 
-#include "app/alloc.h"
 #include "app/pmw.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/translate.h"
 #include "fe/exec.h"
 #include "image_fixture.h"
 
@@ -41,6 +41,7 @@ class FeImageScript : public ::testing::Test {
     dir = tmpl;
     savedTranslate = translateHooks;
     feImageRead = feBReadPath;
+    feHooks.showBusy = [] { dpShowSpin(); };
   }
   void TearDown() override {
     translateClose();
@@ -49,6 +50,7 @@ class FeImageScript : public ::testing::Test {
     while (dpSpinCount() > 0) dpHideSpin();
     translateHooks = savedTranslate;
     feImageRead = nullptr;
+    feHooks.showBusy = [] {};
     std::filesystem::remove_all(dir);
   }
 };

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 #include "fe/api.h"
 #include "fe/op.h"
 #include "fe_fixture.h"

@@ -11,6 +11,7 @@
 #include "fe/exec.h"
 #include "fe/name.h"
 #include "fe/op.h"
+#include "tests/golden_update.h"
 
 namespace {
 
@@ -30,14 +31,14 @@ TEST(Registration, OperatorsAreRegisteredInTheFixedOrder) {
   std::string list = registeredList();
   feClose();
   const std::string path = std::string(KX_SOURCE_DIR) + "/tests/fe/golden/operators.txt";
-  if (std::getenv("KX_UPDATE_GOLDEN")) {
-    std::ofstream(path, std::ios::binary) << list;
-    GTEST_SKIP() << "reference rewritten";
-  }
   std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
   std::stringstream want;
   want << in.rdbuf();
+  if (golden_update::on() && list != want.str()) {
+    std::ofstream(path, std::ios::binary) << list;
+    FAIL() << golden_update::rewrote(path);
+  }
+  ASSERT_TRUE(in) << path;
   EXPECT_EQ(list, want.str());
 }
 

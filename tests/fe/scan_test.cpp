@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/translate.h"
 #include "fe/file.h"
 #include "fe/infix.h"
 #include "fe/macro.h"

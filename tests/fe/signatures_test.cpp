@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/op.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/src/png.h"
+#include "tests/golden_update.h"
 #include "tests/platform/gdi_test_util.h"
 
 using namespace gditest;
@@ -19,12 +20,12 @@ std::string outDir() {
   return d;
 }
 
-// Set KX_UPDATE_GOLDEN=1 to write missing or changed references (then look at them).
+// Set KX_UPDATE_GOLDEN=1 to write missing or changed references (then look at
+// them); each rewrite fails its test with "rewrote <file>".
 void expectGolden(const std::string& name, const gdi::Surface& s) {
   std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-  bool update = std::getenv("KX_UPDATE_GOLDEN") != nullptr;
   std::string msg = platform::goldenCompare(s, ref, outDir() + "/" + name + ".actual.png",
-                                            outDir() + "/" + name + ".diff.png", update);
+                                            outDir() + "/" + name + ".diff.png", golden_update::on());
   EXPECT_EQ(msg, "");
 }
 

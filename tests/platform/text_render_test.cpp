@@ -8,6 +8,7 @@
 
 #include "platform/src/font_internal.h"
 #include "platform/win/gdi_text.h"
+#include "tests/golden_update.h"
 
 namespace {
 
@@ -51,11 +52,13 @@ void expectGolden(const std::string& name, const pf::Mask& m, int32_t w, int32_t
   ASSERT_EQ(outside, 0) << "the canvas must hold the whole run";
   std::string actual = toPbm(m, w, h);
   std::string path = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".pbm";
-  if (const char* u = std::getenv("KX_UPDATE_GOLDEN"); u && *u == '1') std::ofstream(path) << actual;
   std::ifstream in(path);
   std::stringstream want;
   want << in.rdbuf();
-  if (want.str() != actual) {
+  if (want.str() != actual && golden_update::on()) {
+    std::ofstream(path) << actual;
+    ADD_FAILURE() << golden_update::rewrote(path);
+  } else if (want.str() != actual) {
     std::ofstream(std::string(KX_TEST_BIN_DIR) + "/" + name + ".actual.pbm") << actual;
     ADD_FAILURE() << name << " differs from " << path << " (actual written beside the test binary)";
   }

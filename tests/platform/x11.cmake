@@ -9,4 +9,6 @@ target_link_libraries(x11_display_tests PRIVATE platform GTest::gtest GTest::gte
   ${X11_XTest_LIB} pthread)
 target_include_directories(x11_display_tests PRIVATE ${X11_INCLUDE_DIR})
 add_test(NAME X11Display COMMAND x11_display_tests)
-set_tests_properties(X11Display PROPERTIES TIMEOUT 60 ENVIRONMENT "PLATFORM_BACKEND=x11")
+# Skipped only when the developer allows a missing Xvfb (tests/required_tool.h).
+set_tests_properties(X11Display PROPERTIES TIMEOUT 60 ENVIRONMENT "PLATFORM_BACKEND=x11"
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "../start_helpers/program_log.h"
 #include "../start_helpers/xvfb.h"
 
 extern char** environ;
@@ -76,10 +77,9 @@ struct Reaper {
 };
 
 TEST(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
-  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  std::string display;
-  pid_t server = startXvfb(&display);
-  ASSERT_GT(server, 0);
+  std::string display, why;
+  pid_t server = startXvfb(&display, &why);
+  if (server <= 0) KX_TOOL_MISSING(why);
   Reaper serverReaper{server};
   // A window that goes away between two requests is no reason to end.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -125,6 +125,7 @@ TEST(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   EXPECT_NE(output.find("[draft.fe] start"), std::string::npos) << output;
   EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
+  program_log::expectNoBadHandles(output);
 
   XCloseDisplay(dpy);
   fs::remove_all(home);

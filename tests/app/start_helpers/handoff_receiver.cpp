@@ -7,8 +7,8 @@
 #include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
+#include "base/sysbase.h"
 #include "platform/testing.h"
-#include "ui/sysbase.h"
 
 namespace {
 std::string record;

@@ -6,9 +6,9 @@
 #include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
+#include "base/sysbase.h"
 #include "fe/newbio.h"
 #include "platform/testing.h"
-#include "ui/sysbase.h"
 
 namespace {
 const char* target;

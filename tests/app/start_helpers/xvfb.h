@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,12 +14,17 @@
 #include <string>
 #include <thread>
 
+#include "../../required_tool.h"
+
 extern char** environ;
 
 namespace xvfb_testing {
 
-// Starts Xvfb on a free display; 0 when it cannot.
-inline pid_t startXvfb(std::string* display) {
+// Starts Xvfb on a free display; 0 when it cannot, with the reason in *why.
+inline pid_t startXvfb(std::string* display, std::string* why) {
+  *why = "Xvfb (/usr/bin/Xvfb) is not installed";
+  if (::access("/usr/bin/Xvfb", X_OK) != 0) return 0;
+  *why = "Xvfb did not start";
   int fds[2];
   if (::pipe(fds) != 0) return 0;
   std::string fd = std::to_string(fds[1]);
@@ -33,15 +39,24 @@ inline pid_t startXvfb(std::string* display) {
   ::close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  while (rc == 0 && ::poll(&p, 1, 10000) > 0) {
+  int ready = 0;
+  while (rc == 0 && (ready = ::poll(&p, 1, 20000)) > 0) {
     char c;
     if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
   }
   ::close(fds[0]);
   if (rc != 0) return 0;
+  if (number.empty()) {
+    ::kill(pid, SIGKILL);  // an Xvfb that failed has ended already and keeps its status
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    *why = ready == 0 ? "Xvfb gave no display number within 20 s"
+                      : "Xvfb " + required_tool::ended(status) + " before it gave its display number";
+    return 0;
+  }
   *display = ":" + number;
-  return number.empty() ? 0 : pid;
+  return pid;
 }
 
 // The first viewable top-level window titled `title`.

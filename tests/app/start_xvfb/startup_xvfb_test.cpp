@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "../start_helpers/program_log.h"
 #include "../start_helpers/xvfb.h"
 
 #include "../start_helpers/spawn.h"
@@ -31,10 +32,9 @@ using xvfb_testing::startXvfb;
 using xvfb_testing::waitForExit;
 
 TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
-  if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  std::string display;
-  pid_t server = startXvfb(&display);
-  ASSERT_GT(server, 0);
+  std::string display, why;
+  pid_t server = startXvfb(&display, &why);
+  if (server <= 0) KX_TOOL_MISSING(why);
   Display* dpy = XOpenDisplay(display.c_str());
   ASSERT_NE(dpy, nullptr);
 
@@ -74,6 +74,7 @@ TEST(ProgramOnXvfb, ShowsItsFrameAndQuitsOnTheCloseRequest) {
   EXPECT_EQ(output.find("no MDI client"), std::string::npos) << output;
   EXPECT_NE(output.find("WinMain: Calling Close routines..."), std::string::npos) << output;
   EXPECT_EQ(output.find("Feb "), std::string::npos) << output;  // the image was read
+  program_log::expectNoBadHandles(output);
 
   XCloseDisplay(dpy);
   ::kill(server, SIGTERM);

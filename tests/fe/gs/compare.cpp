@@ -22,8 +22,8 @@
 // program that holds every word and whose outputs hold the two texts
 // differs on purpose.
 //
-// Exit status: 0 all cases match; 1 a mismatch or a stale list; 77 (skipped)
-// Ghostscript is not installed.
+// Exit status: 0 all cases match; 1 a mismatch, a stale list or no
+// Ghostscript; 77 (skipped) no Ghostscript and KX_ALLOW_MISSING_TOOLS=1.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -52,6 +52,7 @@
 #include "fe/string.h"
 #include "tests/fe/gs/gsrun.h"
 #include "tests/fe/gs/random.h"
+#include "tests/required_tool.h"
 
 namespace {
 
@@ -354,8 +355,13 @@ int main(int argc, char** argv) {
 
   const std::string gs = gsFind();
   if (gs.empty()) {
-    std::printf("SKIPPED %s: Ghostscript (gs) is not installed\n", file.c_str());
-    return kSkipped;
+    std::string why = required_tool::message("Ghostscript (gs) is not installed");
+    if (required_tool::maySkip()) {
+      std::printf("SKIPPED %s: %s\n", file.c_str(), why.c_str());
+      return kSkipped;
+    }
+    std::printf("FAIL %s: %s\n", file.c_str(), why.c_str());
+    return 1;
   }
 
   feHooks.write = feWrite;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/pmw.h"
 #include "fe/api.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
@@ -77,6 +78,8 @@ bool runScript(const char* path) {
   feInstallOpDS<opAssert>("assert", "OO");
   feInstallOpDS<opExpect>("expect", "OOO");
   feInstallOpDS<opFail>("kxFail", "");
+  // As start-up does: the interface's built-ins, then the interpreter's.
+  appSeams.uiInit();
   feApiInit();
   feTestProbeInit();
   FeObj dir;

@@ -22,6 +22,7 @@
 #include "platform/testing.h"
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
+#include "tests/required_tool.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -90,7 +91,9 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
 class X11Display : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    why = "Xvfb (/usr/bin/Xvfb) is not installed";
     if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    why = "Xvfb did not start";
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
@@ -113,17 +116,27 @@ class X11Display : public ::testing::Test {
     // Xvfb writes the display number it chose once it accepts clients.
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, 20000)) > 0) {
       char c;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
       number += c;
     }
     close(fds[0]);
-    if (number.empty()) return;
+    if (number.empty()) {
+      kill(server, SIGKILL);  // an Xvfb that failed has ended already and keeps its status
+      int status = 0;
+      waitpid(server, &status, 0);
+      why = ready == 0 ? "Xvfb gave no display number within 20 s"
+                       : "Xvfb " + required_tool::ended(status) + " before it gave its display number";
+      server = 0;
+      return;
+    }
     std::string name = ":" + number;
     setenv("DISPLAY", name.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
     dpy = XOpenDisplay(name.c_str());
+    if (!dpy) why = "the tests cannot open Xvfb's display " + name;
     // The layer's windows come and go while this connection looks at them.
     XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
   }
@@ -139,7 +152,7 @@ class X11Display : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!dpy) GTEST_SKIP() << "Xvfb is not available";
+    if (!dpy) KX_TOOL_MISSING(why);
     MSG m;
     PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);  // chooses the backend
     ASSERT_TRUE(platform::x11::active()) << "the layer did not connect to the X server";
@@ -201,6 +214,7 @@ class X11Display : public ::testing::Test {
 
   static inline pid_t server = 0;
   static inline ::Display* dpy = nullptr;
+  static inline std::string why;  // why there is no display
   HWND frame, child;
   ::Window xwin = 0;
 };

@@ -1,4 +1,4 @@
-#include "app/translate.h"
+#include "base/translate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 
 namespace {
 

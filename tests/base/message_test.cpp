@@ -1,12 +1,12 @@
-#include "app/message.h"
+#include "base/message.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "app/translate.h"
-#include "fe/obj.h"
+#include "base/log.h"
+#include "base/translate.h"
 #include "core_testing.h"
 #include "platform/testing.h"
 #include "platform/win/resource.h"
@@ -25,7 +25,7 @@ class MessageTest : public ::testing::Test {
     translateHooks.setBlock = [](const char*, const void*, int32_t) {};
   }
   void TearDown() override {
-    feSetDebugFlags(0);
+    uSetDebugFlags(0);
     uProductInfoHook = nullptr;
     translateClose();
   }
@@ -58,7 +58,7 @@ TEST_F(MessageTest, EveryKindPicksItsBoxAndOnlyFatalQuits) {
   };
   for (const Case& c : cases) {
     pt::clearAnswers();
-    feSetDebugFlags(c.flags);
+    uSetDebugFlags(c.flags);
     int result = uError(0, c.text, c.arg);
     int code = 0;
     bool quit = takeQuit(&code);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/alloc.h"
-#include "app/message.h"
+#include "base/alloc.h"
+#include "base/message.h"
 
 namespace {
 

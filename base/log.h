@@ -20,6 +20,11 @@ bool uLogOpen();
 void uLogClose();
 bool uLogIsOpen();
 
+// The debug-flags word ("aSetDebugFlags"): while it is non-zero, traces and
+// messages of kind T are shown.
+uint32_t uDebugFlags();
+void uSetDebugFlags(uint32_t flags);
+
 // The console: until its window exists, opening it opens the log file alone
 // (the debug switches and "aPostFEWindow"); closing it at shutdown closes the
 // log file.

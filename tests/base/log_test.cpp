@@ -1,4 +1,4 @@
-#include "app/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 #include "core_testing.h"
 #include "platform/testing.h"
 #include "platform/win/user.h"

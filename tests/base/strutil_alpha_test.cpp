@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/strutil.h"
+#include "base/strutil.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The system built-ins as scripts call them.
-#include "ui/sysops.h"
+#include "app/sysops.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/ini.h"
 #include "app/pmw.h"
+#include "base/ini.h"
+#include "base/sysbase.h"
 #include "fe/array.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
 #include "platform/win/kernel.h"
-#include "ui/sysbase.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/message.h"
+#include "base/message.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "app/alloc.h"
-#include "app/translate.h"
-#include "fe/obj.h"
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/translate.h"
 #include "platform/win/resource.h"
 #include "platform/win/user.h"
 
@@ -100,7 +100,7 @@ std::string uSubstMessage(std::string_view message, const char* arg, std::string
 int uError(int32_t id, const char* text, const char* arg) {
   if (!text) text = "";
   char kind = kindOf(text);
-  if (kind == static_cast<char>(MsgKind::Trace) && feDebugFlags() == 0) return 0;
+  if (kind == static_cast<char>(MsgKind::Trace) && uDebugFlags() == 0) return 0;
 
   std::string message;
   if (!loadString(id, message)) message = cut(translated(text[0] ? text + 1 : text));

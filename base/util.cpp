@@ -1,10 +1,10 @@
-#include "app/util.h"
+#include "base/util.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/win/user.h"
 
 uint32_t uTicks() {
@@ -51,3 +51,26 @@ int32_t UTF8ToUTF16(const char* source, int32_t sourceLength, char* destination,
   if (destinationSize > 1) destination[n < destinationSize ? n : destinationSize - 1] = '\0';
   return n;
 }
+
+namespace {
+
+int32_t roundClamped(double r, double lo, double hi) {
+  if (std::isnan(r)) return 0;
+  if (r > hi) return static_cast<int32_t>(hi);
+  if (r < lo) return static_cast<int32_t>(lo);
+  return static_cast<int32_t>(r);
+}
+
+double roundByMode(int mode, double x) {
+  if (mode < 0) return std::floor(x);
+  if (mode > 0) return std::ceil(x);
+  return std::floor(x + 0.5);
+}
+
+}  // namespace
+
+int16_t uRound16(int mode, double x) {
+  return static_cast<int16_t>(roundClamped(roundByMode(mode, x), -32768.0, 32767.0));
+}
+
+int32_t uRound32(int mode, double x) { return roundClamped(roundByMode(mode, x), -2147483648.0, 2147483647.0); }

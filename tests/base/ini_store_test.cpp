@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/alloc.h"
-#include "app/ini.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/translate.h"
 
 namespace {
 

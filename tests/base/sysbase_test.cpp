@@ -1,4 +1,4 @@
-#include "ui/sysbase.h"
+#include "base/sysbase.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/alloc.h"
+#include "base/alloc.h"
 #include "platform/testing.h"
 
 namespace {

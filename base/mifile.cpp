@@ -1,4 +1,4 @@
-#include "app/mifile.h"
+#include "base/mifile.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ui/sysbase.h"
+#include "base/sysbase.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "app/alloc.h"
-#include "app/log.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/log.h"
+#include "base/translate.h"
 #include "platform/win/kernel.h"
 #include "platform/win/shell.h"
 #include "platform/win/user.h"

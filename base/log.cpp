@@ -1,4 +1,4 @@
-#include "app/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +14,7 @@ namespace {
 // Shared by print and panic; longer texts are cut, never overrun.
 char formatBuffer[4096];
 std::FILE* logFile = nullptr;
+uint32_t debugFlags;
 
 int formatInto(const char* format, va_list ap) {
   int n = std::vsnprintf(formatBuffer, sizeof formatBuffer, format, ap);
@@ -25,6 +26,9 @@ int formatInto(const char* format, va_list ap) {
 }
 
 }  // namespace
+
+uint32_t uDebugFlags() { return debugFlags; }
+void uSetDebugFlags(uint32_t flags) { debugFlags = flags; }
 
 void uLogWrite(const char* text, int32_t length) {
   if (!text || length <= 0) return;

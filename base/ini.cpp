@@ -1,4 +1,4 @@
-#include "app/ini.h"
+#include "base/ini.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/alloc.h"
-#include "app/translate.h"
+#include "base/alloc.h"
+#include "base/translate.h"
 
 namespace {
 

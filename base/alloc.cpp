@@ -1,11 +1,10 @@
-#include "app/alloc.h"
+#include "base/alloc.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/message.h"
-#include "fe/argcode.h"
+#include "base/log.h"
+#include "base/message.h"
 
 UScriptRunner uScriptRunner = nullptr;
 
@@ -184,11 +183,6 @@ int aAllocInfo() {
     }
   }
   print("%-16s:%-6ld %-8ld\n", "total", totalCount, totalBytes);
-  return 0;
-}
-
-int aSetReserverSizeOp(FeText text) {
-  aSetReserverSize(text.text, text.length);
   return 0;
 }
 

@@ -31,10 +31,9 @@ struct TranslateHooks {
 };
 extern TranslateHooks translateHooks;
 
-// Registers the built-ins "aTranslateLoad", "aXTranslate", "aTransRun" and
-// "aFETranslate", takes the "xlate-str" and "xlate-buf" blocks of the loaded
-// image, drops records that do not point at a terminated text inside the
-// pool, and builds the hash chains. Without an image the table starts empty.
+// Takes the "xlate-str" and "xlate-buf" blocks of the loaded image, drops
+// records that do not point at a terminated text inside the pool, and builds
+// the hash chains. Without an image the table starts empty.
 void translateInit();
 // Frees the table and every stored untranslated text.
 void translateClose();
@@ -69,5 +68,6 @@ void translateLoadPairs(std::span<const XlatePair> pairs);
 // "[", "]"), and script lines run through the runScript hook. 0, or -1 when
 // the file cannot be opened.
 int translateRunFile(const char* path);
+int translateRunFile(const char* path, int32_t length);
 // The same for an open stream, read to its end and left open.
 int translateRunStream(std::FILE* file);

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-struct FeText;
-
 // Thrown when the current operation is abandoned back to the main loop (memory
 // ran out). Deliberately not a std::exception, so that code catching those
 // cannot swallow the abandon on its way out.
@@ -49,8 +47,6 @@ bool uReserveHeld();
 int32_t uStatCount(const char* name, const uint16_t* count, int32_t elementSize);
 int32_t uStatBytes(const char* name, const uint16_t* count, const int32_t* bytes);
 int aAllocInfo();
-// Handler of the built-in "aSetReserverSize" (registered by miscOpsInit).
-int aSetReserverSizeOp(FeText text);
 // Frees the statistics list and the reserve at shutdown.
 void uAllocClose();
 

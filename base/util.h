@@ -15,6 +15,10 @@ int32_t fClassify(double value);
 // negative value. Other codes are reported through panic and change nothing.
 void fSetSpecial(int32_t code, double* value);
 
+// mode < 0 floor, > 0 ceiling, 0 nearest (floor(x + 0.5)); clamped; NaN gives 0.
+int16_t uRound16(int mode, double x);
+int32_t uRound32(int mode, double x);
+
 // Divides unless the quotient would be huge (|a| >= |b| x 1e60, so a zero
 // divisor always fails): 0 and *quotient, else -9 with *quotient untouched.
 int32_t safediv(double a, double b, double* quotient);

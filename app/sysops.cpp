@@ -1,4 +1,4 @@
-#include "ui/sysops.h"
+#include "app/sysops.h"
 
 #include <cmath>
 #include <ctime>
@@ -8,18 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "app/alloc.h"
 #include "app/appinfo.h"
-#include "app/ini.h"
-#include "app/message.h"
 #include "app/pmw.h"
+#include "base/alloc.h"
+#include "base/ini.h"
+#include "base/message.h"
+#include "base/sysbase.h"
 #include "fe/argcode.h"
 #include "fe/array.h"
 #include "fe/op.h"
 #include "fe/string.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
-#include "ui/sysbase.h"
 
 namespace {
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header from a floor above its own.
+# Floors, from the bottom: platform <- base <- fe <- model <- view and ui
+# <- app <- main. A call that must go up goes through a seam instead.
+set -euo pipefail
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+
+declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [view]=4 [ui]=4 [app]=5 [main]=6)
+
+status=0
+for dir in "${!floor[@]}"; do
+  [[ -d $dir ]] || continue
+  while IFS=: read -r file line text; do
+    target=${text#*\"}
+    target=${target%%/*}
+    [[ -n ${floor[$target]+set} ]] || continue
+    if (( floor[$target] > floor[$dir] )); then
+      echo "$file:$line: $dir/ includes $target/, a floor above it"
+      status=1
+    fi
+  done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$dir" || true)
+done
+exit $status
