@@ -6,7 +6,6 @@
 // execution or local-scope stack not as it found them fails.
 #include <cstdint>
 #include <cstdlib>
-#include <unordered_set>
 #include <vector>
 
 #include "base/log.h"
@@ -48,37 +47,25 @@ int check() {
   return 0;
 }
 
-bool isContainer(const FeObj& v) {
-  return !(v.flags & FE_NOCOUNT) && (feIs(&v, FeType::Array) || feIs(&v, FeType::Dict));
-}
-
-// Script can store a container into itself; counted references never free
-// such a cycle, and the leak checker would report it. Emptying every
-// container the interpreter can still reach breaks those cycles, so that
-// only values the interpreter lost are reported.
+// Script can store a container into itself, or into one it holds; counted
+// references never free such a cycle, and the leak checker would report it.
+// Emptying every array and dictionary alive breaks the cycles, so that only
+// values the interpreter lost are reported.
 void breakCycles() {
   std::vector<FeObj> held;
-  std::unordered_set<void*> seen;
-  auto visit = [&](const FeObj& v) {
-    if (!isContainer(v) || !seen.insert(v.arr).second) return;
-    FeObj copy;
-    feDup(&v, &copy);
-    held.push_back(copy);
-  };
-  for (FeStack* s : {feOperandStack, feDictStack, feLocalStack})
-    for (int32_t k = 0; s && k <= s->top; ++k) visit(feStackEntries(s)[k]);
-  for (const FeObj* d : {&feSystemDict, &feUserDict, &feErrorDict, &feErrorState}) visit(*d);
-  for (size_t at = 0; at < held.size(); ++at) {
-    FeObj v = held[at];
-    if (feIs(&v, FeType::Array)) {
-      for (int32_t k = 0; k < v.arr->length; ++k) visit(feArrElems(v.arr)[k]);
-    } else {
-      for (int32_t k = 0; k < v.dict->cap; ++k) {
-        if (feTypeOf(&v.dict->slots[k].key) == FeType::Empty) continue;
-        visit(v.dict->slots[k].key);
-        visit(v.dict->slots[k].value);
-      }
-    }
+  for (FeArray* a : feFuzzArrays()) {
+    ++a->head.ref;
+    FeObj v{};
+    v.arr = a;
+    v.flags = static_cast<uint16_t>(FeType::Array);
+    held.push_back(v);
+  }
+  for (FeDict* d : feFuzzDicts()) {
+    ++d->head.ref;
+    FeObj v{};
+    v.dict = d;
+    v.flags = static_cast<uint16_t>(FeType::Dict);
+    held.push_back(v);
   }
   for (FeObj& v : held) {
     if (feIs(&v, FeType::Array)) {
@@ -87,11 +74,16 @@ void breakCycles() {
         feMakeNull(&feArrElems(v.arr)[k]);
       }
     } else {
+      // Keys too: a dictionary may be a key in itself.
       for (int32_t k = 0; k < v.dict->cap; ++k) {
-        if (feTypeOf(&v.dict->slots[k].key) == FeType::Empty) continue;
-        feFree(&v.dict->slots[k].value);
-        feMakeNull(&v.dict->slots[k].value);
+        FeSlot* slot = &v.dict->slots[k];
+        if (feTypeOf(&slot->key) == FeType::Empty) continue;
+        feFree(&slot->key);
+        feFree(&slot->value);
+        slot->key = FeObj{};
+        slot->value = FeObj{};
       }
+      v.dict->count = 0;
     }
   }
   for (FeObj& v : held) feFree(&v);
