@@ -21,11 +21,11 @@ namespace {
 constexpr int64_t kStepBudget = 200000;
 
 // Every built-in that opens, reads, writes or runs files, loads plug-in
-// libraries, switches the language image or reads the clock.
+// libraries, writes or switches the compiled image, or reads the clock.
 constexpr const char* kHarmful[] = {
     "file",      "run",         "closefile", "currentfile", "resetfile", "flushfile", "bytesavailable",
     "status",    "write",       "writestring", "writehexstring", "readline", "read", "aInclude",
-    "aLoad",     "aUnload",     "aChangeLang", "prompt", "echo", "usertime", "quit",
+    "aLoad",     "aUnload",     "aChangeLang", "aBOut", "prompt", "echo", "usertime", "quit",
 };
 
 int standIn() { return FE_INVALIDFILEACCESS; }
