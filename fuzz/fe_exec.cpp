@@ -6,6 +6,7 @@
 // execution or local-scope stack not as it found them fails.
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "base/log.h"
@@ -52,21 +53,22 @@ int check() {
 // Emptying every array and dictionary alive breaks the cycles, so that only
 // values the interpreter lost are reported.
 void breakCycles() {
+  // Each body is held by a counted value while the others are emptied.
   std::vector<FeObj> held;
-  for (FeArray* a : feFuzzArrays()) {
-    ++a->head.ref;
+  auto hold = [&](auto* body) {
+    ++body->head.ref;
     FeObj v{};
-    v.arr = a;
-    v.flags = static_cast<uint16_t>(FeType::Array);
+    if constexpr (std::is_same_v<decltype(body), FeArray*>) {
+      v.arr = body;
+      v.flags = static_cast<uint16_t>(FeType::Array);
+    } else {
+      v.dict = body;
+      v.flags = static_cast<uint16_t>(FeType::Dict);
+    }
     held.push_back(v);
-  }
-  for (FeDict* d : feFuzzDicts()) {
-    ++d->head.ref;
-    FeObj v{};
-    v.dict = d;
-    v.flags = static_cast<uint16_t>(FeType::Dict);
-    held.push_back(v);
-  }
+  };
+  for (FeArray* a : feFuzzArrays()) hold(a);
+  for (FeDict* d : feFuzzDicts()) hold(d);
   for (FeObj& v : held) {
     if (feIs(&v, FeType::Array)) {
       for (int32_t k = 0; k < v.arr->length; ++k) {
