@@ -19,10 +19,17 @@
 #include "base/sysbase.h"
 #include "base/translate.h"
 #include "fe/api.h"
+#include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctm.h"
+#include "model/docdict.h"
+#include "model/expr.h"
+#include "model/units.h"
 #include "model/vect.h"
+#include "model/vertexop.h"
+#include "view/dpmouse.h"
+#include "view/gx.h"
 
 namespace {
 
@@ -41,13 +48,13 @@ constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
-                                 {"objInit", nullptr}, {"vertexInit", nullptr}};
+                                 {"objInit", nullptr}, {"vertexInit", vertexInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
                                   {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
-constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", nullptr},
+constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
-constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", nullptr},  {"ptSelInit", nullptr},
+constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", nullptr},  {"docInit", nullptr},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
@@ -56,7 +63,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
-    {"envelopeInit", nullptr},   {"docdictInit", nullptr},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
+    {"envelopeInit", nullptr},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", nullptr}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
@@ -69,7 +76,7 @@ constexpr DraftStep kClose[] = {
     {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
     {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
     {"objClose", nullptr},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
-    {"feClose", nullptr},       {"gxExit", nullptr},        {"consoleClose", consoleClose}};
+    {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
 // The interpreter's and the services' messages reach the user through
 // uError, and out-of-memory scripts run under the interpreter's catcher. Set
@@ -81,14 +88,19 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+
+// Every seam a lower floor offers and start-up fills, in one place. Two are
+// filled where they must be: the product texts at the very start of WinMain
+// (messages may be shown before this runs), and the image module takes the
+// translation table's block store when it starts (feImageInit).
 void connectServices() {
-  feHooks.message = showFeMessage;
-  feHooks.showBusy = showBusy;
-  uScriptRunner = feExecuteX;
-  translateHooks.error = uError;
-  translateHooks.runScript = translateRun;
-  vectSetUserError(vectMessage);
-  feImageRead = feBReadPath;
+  feSeams.message = showFeMessage;
+  feSeams.showBusy = showBusy;
+  allocSeams.runScript = feExecuteX;
+  translateSeams.error = uError;
+  translateSeams.runScript = translateRun;
+  vectSeams.userError = vectMessage;
+  feExecSeams.imageRead = feBReadPath;
 }
 
 void runStep(const DraftStep& step) {
@@ -125,9 +137,10 @@ std::span<const DraftStep> draftCloseChain() { return kClose; }
 
 int draftInit() {
   std::string image = appProgramFileIn("feb");
-  uint32_t modifiers = appSeams.curModifiers() | (appSeams.mouseDown() ? 0x100u : 0u);
-  appSeams.trace("gxInit");
+  uint32_t modifiers = appSeams.curModifiers() | (dpMouseDown() ? 0x100u : 0u);
   connectServices();
+  appSeams.trace("gxInit");
+  gxInit();
   bool imageLoaded = false;
   if (appSwitch('f')) {
     consoleOpen();
@@ -170,7 +183,7 @@ int draftInit() {
     print("[draft.c] draftInit: (draft.fe) run [start]\n");
     int r = appSeams.feExecute("(draft.fe) aFEPath dup == run");
     print("[draft.c] draftInit: (draft.fe) run [e n d]\n");
-    if (r == 271 || r == 272) uError(3, "SCannot find '^0'.", "draft.fe");
+    if (r == FE_INVALIDFILENAME || r == FE_INVALIDFILEACCESS) uError(3, "SCannot find '^0'.", "draft.fe");
     if (r != 0) {
       uError(104, "WError reading startup file.", "draft.fe");
       appSeams.bootWindow(0);

@@ -6,45 +6,29 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "fe/api.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/name.h"
 #include "fe/string.h"
+#include "model/achkl.h"
 
 namespace {
 
-// Until the keyed-attribute check lists exist, aCreate's one-entry list is
-// kept here: createAttrInit fills it, createArrayChkl reads it with the rules
-// of the check lists' array reader (id not in the list 265, not an array 269,
-// odd count 280, key missing 265, a "C" value that is not text 269). Both
-// give way to uiDefAChkl and uiAArrayChkl once those land.
-struct CreateChklEntry {
-  int16_t id;
-  char type;
-  uint16_t key;  // interned name; 0 before createAttrInit
-};
-CreateChklEntry createChkl = {1, 'C', 0};
+// aCreate reads "type" through its own check list.
+AChklEntry* createChkl = nullptr;
 constexpr int16_t kCreateType = 1;
+constexpr AChklDef kCreateChklDef[] = {{kCreateType, "type", "C"}, {0, nullptr, nullptr}};
 
+// The text under the id in the key/value array; valid until the next
+// check-list conversion.
 int createArrayChkl(const FeObj* list, int16_t id, const char** text, int32_t* length) {
-  if (createChkl.key == 0 || id != createChkl.id) return FE_UNDEFINED;
-  if (!feIs(list, FeType::Array)) return FE_TYPECHECK;
-  int32_t n = feArrayLength(list);
-  if (n % 2 != 0) return FE_LENGTHCHECK;
-  for (int32_t i = 0; i < n; i += 2) {
-    const FeObj* key = feGetPtr(list, i);
-    if (!feIs(key, FeType::Name) || feValName(key) != createChkl.key) continue;
-    const FeObj* value = feGetPtr(list, i + 1);
-    if (feIs(value, FeType::String)) {
-      feValString(value, text, length);
-    } else if (feIs(value, FeType::Name)) {
-      feValNameStr(value, text, length);
-    } else {
-      return FE_TYPECHECK;
-    }
-    return 0;
-  }
-  return FE_UNDEFINED;
+  AChklValue rec;
+  uiAArrayChkl(createChkl, list, id, &rec);
+  if (rec.error) return rec.error;
+  *text = static_cast<const char*>(rec.ptr);
+  *length = rec.number;
+  return 0;
 }
 
 uint16_t classOf(const void* obj) { return static_cast<const ObjHeader*>(obj)->cls; }
@@ -111,13 +95,7 @@ int convertValue(const FeObj* v, int32_t kind, void* out, int32_t* length) {
     case 'S': {
       const char* text;
       int32_t n;
-      if (feIs(v, FeType::String)) {
-        feValString(v, &text, &n);
-      } else if (feIs(v, FeType::Name)) {
-        feValNameStr(v, &text, &n);
-      } else {
-        return FE_TYPECHECK;
-      }
+      if (int rc = feValText(v, &text, &n)) return rc;
       char* copy = nullptr;
       uAlloc(&copy, nullptr, n + 1, 1);
       if (n > 0) std::memcpy(copy, text, static_cast<size_t>(n));
@@ -127,7 +105,7 @@ int convertValue(const FeObj* v, int32_t kind, void* out, int32_t* length) {
     }
     case kObjKind3D: return numbersFrom(v, 3, static_cast<double*>(out));
     case kObjKind9D: return numbersFrom(v, 9, static_cast<double*>(out));
-    default: return 281;
+    default: return kObjBadKind;
   }
 }
 
@@ -217,4 +195,8 @@ int aCreate(const FeObj* list, void** out) {
   return objMeth(cls, kObjmCreate, nullptr, reinterpret_cast<intptr_t>(list), reinterpret_cast<intptr_t>(out));
 }
 
-void createAttrInit() { createChkl.key = feNameIntern("type", 4); }
+void createAttrInit() {
+  // A new start of the interpreter interns its names afresh.
+  uiAChklFree(&createChkl);
+  uiDefAChkl(&createChkl, kCreateChklDef);
+}

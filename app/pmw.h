@@ -11,7 +11,8 @@
 
 // ---- Seams to modules built elsewhere ------------------------------------------
 // Start-up calls these; each default stands in until its module lands (the
-// module then assigns its own function). Every field is always callable.
+// module then assigns its own function, wired in connectServices). Every field
+// is always callable.
 struct AppSeams {
   // Interpreter: the real one by default; tests put their own in.
   int (*feInit)(const char* imagePath, int32_t length);  // 0: the image is loaded
@@ -37,10 +38,7 @@ struct AppSeams {
   void (*menuExecHelp)(int32_t item, bool popup);
   bool (*uiHelpMode)();
   uint32_t (*curModifiers)();        // aCurMod: 8 Ctrl, 2 Shift, 1 both
-  bool (*mouseDown)();
-  void (*beep)();
-  // Drawing layer and documents.
-  void (*gxSetWindow)(HWND hwnd);
+  // Documents.
   int (*fileRead)(const char* name, int32_t length);  // 0: opened
   // Called with the name of every module init and close step, in order.
   void (*trace)(const char* step);

@@ -26,6 +26,12 @@ enum ObjMethod : int32_t {
   objmFeMaxLength = 113,
   objmFeForAll = 119,
   objmFeBWrite = 122,
+  objmNew = 300,
+  objmIO = 312,
+  objmEnumAttrs = 406,
+  objmNameToNum = 407,
+  objmNumToName = 408,
+  objmNameList = 409,
   objmFeBPrepare = 500,
 };
 
@@ -58,7 +64,7 @@ int objClassCheck(const void* rec);
 void objClassClose();
 
 // Sends an interpreter operation's message to the instance's class. A chain
-// that does not serve the operation (-1, -303) gives 275 (unimplemented);
+// that does not serve the operation (-1, -303) gives FE_UNIMPLEMENTED;
 // every other result, the class's own errors included, passes unchanged.
 int objFeMessage(const FeObj* inst, int32_t msg, intptr_t a = 0, intptr_t b = 0);
 

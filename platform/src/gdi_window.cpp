@@ -130,11 +130,14 @@ int releaseDc(HWND hwnd, HDC hdc) {
 
 void fillRect(HDC hdc, const RECT* rect, HBRUSH brush) { FillRect(hdc, rect, brush); }
 
+bool regionBounds(HRGN region, RECT* bounds) { return GetRgnBox(region, bounds) != ERROR; }
+
 // The window layer learns of GDI when the library loads.
 const bool installed = [] {
   user::windowDcHook = windowDc;
   user::releaseDcHook = releaseDc;
   user::fillRectHook = fillRect;
+  user::regionBoundsHook = regionBounds;
   return true;
 }();
 

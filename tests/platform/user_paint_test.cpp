@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/src/user_gdi_hooks.h"
+#include "platform/win/gdi.h"
 #include "tests/platform/user_testing.h"
 
 using usertest::logged;
@@ -78,6 +79,16 @@ TEST_F(PaintTest, InvalidatingAParentReachesItsChildrenUnlessItClipsThem) {
     DestroyWindow(frame_);
     made_.clear();
   }
+}
+
+TEST_F(PaintTest, ShowingAHiddenParentPaintsTheChildrenItClips) {
+  frame_ = make("PaintWnd", WS_POPUP | WS_CLIPCHILDREN, HWND{}, 100, 100, 200, 100);
+  child_ = make("BrushWnd", WS_CHILD | WS_VISIBLE, frame_, 20, 20, 50, 40);
+  usertest::drain();
+  logged().clear();
+  ShowWindow(frame_, SW_SHOW);
+  UpdateWindow(frame_);
+  EXPECT_EQ(messagesOf(child_, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
 }
 
 TEST_F(PaintTest, PaintMessagesComeParentsFirstAndAfterPostedAndInput) {
@@ -172,6 +183,20 @@ TEST_F(PaintTest, ValidatingABandShrinksTheArea) {
   EXPECT_FALSE(GetUpdateRect(h, &r, FALSE));
 }
 
+TEST_F(PaintTest, InvalidatingARegionMarksItsBoundingBox) {
+  HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 100);
+  usertest::drain();
+  HRGN band = CreateRectRgn(10, 20, 30, 40);
+  HRGN other = CreateRectRgn(50, 20, 60, 25);
+  CombineRgn(band, band, other, RGN_OR);
+  InvalidateRgn(h, band, FALSE);
+  RECT r;
+  ASSERT_TRUE(GetUpdateRect(h, &r, FALSE));
+  EXPECT_EQ(r, (RECT{10, 20, 60, 40}));
+  DeleteObject(band);
+  DeleteObject(other);
+}
+
 TEST_F(PaintTest, UpdateWindowPaintsAtOnceAndNeverLoopsOnAnUnpaintedWindow) {
   frameWithChild(0);
   usertest::override() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
@@ -214,6 +239,7 @@ TEST_F(PaintTest, WindowDcsComeFromTheGdiHookWithThePaintClip) {
   HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 100, 200, 300, 200);
   usertest::drain();
   dcCalls().clear();
+  released().clear();  // activation painted the frame
   RECT a{10, 20, 30, 40};
   InvalidateRect(h, &a, FALSE);
   PAINTSTRUCT ps;

@@ -1,0 +1,54 @@
+#include "model/viewseams.h"
+
+#include "model/ctm.h"
+#include "model/vect.h"
+
+namespace {
+
+void worldToPixelOverCtm(const double world[3], int32_t pixel[2]) {
+  // Two output rows of a three-element point; nothing to map through before
+  // the coordinate-system stack starts.
+  const double* out = ctmCurOut();
+  if (!out) {
+    pixel[0] = pixel[1] = 0;
+    return;
+  }
+  vectXformToInt(0x302, world, out, pixel);
+}
+View* noView() { return nullptr; }
+Sheet* noSheet() { return nullptr; }
+void pushNoView(View*) {}
+void popNoView() {}
+void setNoView(View*) {}
+int noViewBox(RECT* box) {
+  *box = RECT{0, 0, 0, 0};
+  return kVwNoCurView;
+}
+void noDevice(int32_t, const RECT*) {}
+void noPen(const double*) {}
+void noDrawFlag(int32_t) {}
+bool modelUnchanged() { return false; }
+void noCmdEnd() {}
+
+constexpr ViewSeams kLeastViewSeams = {
+    .vwWorldToPixel = worldToPixelOverCtm,
+    .vwGetCurView = noView,
+    .vwGetCurSheet = noSheet,
+    .vwFirstSheetView = noView,
+    .vwNextSheetView = noView,
+    .vwPushView = pushNoView,
+    .vwPopView = popNoView,
+    .vwSetCurView = setNoView,
+    .vwGetCurViewBox = noViewBox,
+    .gxRect = noDevice,
+    .fMoveTo = noPen,
+    .fLineTo = noPen,
+    .lineSetDrawFlag = noDrawFlag,
+    .modelChanged = modelUnchanged,
+    .aCmdEnd = noCmdEnd,
+};
+
+}  // namespace
+
+ViewSeams viewSeams = kLeastViewSeams;
+void viewSeamsReset() { viewSeams = kLeastViewSeams; }

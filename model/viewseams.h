@@ -1,0 +1,45 @@
+// Services of the views, sheets and device-drawing layer that the object
+// model calls before that layer exists. Each field has a least default: no
+// current sheet, so no views, no device and nothing drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/types.h"
+
+struct View;
+struct Sheet;
+
+// gxRect verbs used by the object model.
+inline constexpr int32_t kGxRectInvalidate = 5;  // erase with the background and invalidate
+inline constexpr int32_t kGxRectErase = 6;
+
+// vwGetCurViewBox without a current view.
+inline constexpr int kVwNoCurView = -207;
+
+struct ViewSeams {
+  // The device pixel of a world point through the current output transform.
+  void (*vwWorldToPixel)(const double world[3], int32_t pixel[2]);
+  View* (*vwGetCurView)();
+  Sheet* (*vwGetCurSheet)();
+  // The views of the current sheet; null at the end.
+  View* (*vwFirstSheetView)();
+  View* (*vwNextSheetView)();
+  // Saves the current view and makes the given one current; pop restores.
+  void (*vwPushView)(View* view);
+  void (*vwPopView)();
+  void (*vwSetCurView)(View* view);
+  // 0 and the current view's device box, or kVwNoCurView.
+  int (*vwGetCurViewBox)(RECT* box);
+  void (*gxRect)(int32_t verb, const RECT* rect);
+  // World-coordinate pen moves (through the dash engine when one is current).
+  void (*fMoveTo)(const double world[3]);
+  void (*fLineTo)(const double world[3]);
+  void (*lineSetDrawFlag)(int32_t on);
+  // The current model's changed flag, and the end-of-command step.
+  bool (*modelChanged)();
+  void (*aCmdEnd)();
+};
+extern ViewSeams viewSeams;
+// Puts every field back to its least default.
+void viewSeamsReset();

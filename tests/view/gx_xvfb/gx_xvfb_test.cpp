@@ -1,0 +1,225 @@
+// The drawing layer on a real X server: a busy tracking loop polling the
+// mouse sees real presses, moves and the release, and what gx draws into a
+// window reaches the screen exactly as it draws into a memory store.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/src/gdi_entry.h"
+#include "platform/src/x11_backend.h"
+#include "platform/win/gdi.h"
+#include "platform/win/user.h"
+#include "tests/app/start_helpers/xvfb.h"
+#include "tests/required_tool.h"
+#include "view/dpmouse.h"
+#include "view/gx.h"
+#include "view/gxplot.h"
+#include "view/gxtext.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+LRESULT quietProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {  // the tests draw through gx themselves
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    if (done()) return true;
+    if (Clock::now() > end) return false;
+    usleep(5000);
+  }
+}
+
+// Lines, a dotted line, arcs, a curve, a polygon, markers and text.
+void drawScene(int w, int h) {
+  GxRect all{0, 0, w, h};
+  gxFillRect(&all, 0);
+  gxSetLimit(&all);
+  auto plot = [](int isLine, double x, double y) {
+    const double p[2] = {x, y};
+    gxPlot(isLine, p);
+  };
+  gxColor(1);
+  plot(0, 5, 5);
+  plot(1, w - 5.0, h - 5.0);
+  plot(1, -1e9, h / 2.0);
+  gxColor(5);
+  gxLineStyle(1);
+  gxMoveTo(POINT{10, h - 10});
+  gxLineTo(POINT{w - 10, 10});
+  gxLineStyle(0);
+  gxPenWidth(3);
+  const double c[2] = {w / 2.0, h / 2.0}, a[2] = {w / 2.0 + 60, h / 2.0}, b[2] = {w / 2.0, h / 2.0 + 60};
+  gxArc(c, a, b, 0.1, 0.7);
+  gxPenWidth(1);
+  const double e[2] = {w / 2.0 + 30, h / 2.0 + 10}, f[2] = {w / 2.0 - 10, h / 2.0 + 40};
+  gxArc(c, e, f, 0, 1);
+  plot(0, 20, 20);
+  const double c1[2] = {200, 10}, c2[2] = {10, 200}, end[2] = {250, 150};
+  gxCurveTo(c1, c2, end);
+  gxColor(3);
+  gxPolygon(0);
+  plot(0, 30, 100);
+  plot(1, 90, 110);
+  plot(1, 60, 170);
+  gxPolygon(1);
+  gxMode(kGxXor);
+  static const uint8_t plus[5] = {0x20, 0x20, 0xF8, 0x20, 0x20};
+  static int32_t marker = gxAddMarker(2, 2, 5, 5, plus);
+  gxDrawMarker(POINT{150, 40}, marker, -1);
+  GxFont font{0, 12, kGxBold};
+  gxDrawCachedText(POINT{120, 80}, &font, "Snap 12", 7);
+  gxMode(kGxCopy);
+}
+
+class GxXvfb : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string display;
+    server = xvfb_testing::startXvfb(&display, &why);
+    if (server <= 0) return;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("PLATFORM_BACKEND", "x11", 1);
+    dpy = XOpenDisplay(display.c_str());
+    XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
+  }
+  static void TearDownTestSuite() {
+    if (dpy) XCloseDisplay(dpy);
+    dpy = nullptr;
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+
+  void SetUp() override {
+    if (!dpy) KX_TOOL_MISSING(why.empty() ? std::string("Xvfb did not take connections") : why);
+    MSG m;
+    PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
+    ASSERT_TRUE(platform::x11::active());
+    static bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = quietProc;
+      wc.lpszClassName = "GxXvfbWindow";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    gxInit();
+    frame = CreateWindowExA(0, "GxXvfbWindow", "gx on X", WS_POPUP | WS_VISIBLE, 50, 40, 320, 240, HWND{},
+                            HMENU{}, HINSTANCE{}, nullptr);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(pumpUntil([&] { return (xwin = xvfb_testing::findFrame(dpy, "gx on X")) != 0; }));
+    gxSetWindow(frame);
+  }
+  void TearDown() override {
+    gxForgetWindow(frame);
+    gxExit();
+    dpMouseReset();
+    if (IsWindow(frame)) DestroyWindow(frame);
+  }
+
+  // Where a client point of the frame is on the X screen.
+  POINT rootPoint(POINT client) {
+    int rx = 0, ry = 0;
+    ::Window child;
+    XTranslateCoordinates(dpy, xwin, DefaultRootWindow(dpy), client.x, client.y, &rx, &ry, &child);
+    return POINT{rx, ry};
+  }
+
+  static inline pid_t server = 0;
+  static inline ::Display* dpy = nullptr;
+  static inline std::string why;
+  HWND frame;
+  ::Window xwin = 0;
+};
+
+TEST_F(GxXvfb, ABusyTrackingLoopSeesThePressTheMovesAndTheRelease) {
+  POINT start = rootPoint(POINT{40, 50}), moved = rootPoint(POINT{90, 70}), last = rootPoint(POINT{120, 100});
+  XTestFakeMotionEvent(dpy, -1, start.x, start.y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XFlush(dpy);
+  // The loops below never dispatch a message: only the poll reads the display.
+  auto busyUntil = [](const std::function<bool(int32_t, POINT)>& done) {
+    auto end = Clock::now() + std::chrono::seconds(5);
+    POINT p{};
+    int32_t down;
+    do down = dpGetMouse(&p);
+    while (!done(down, p) && Clock::now() < end);
+    return std::make_pair(down, p);
+  };
+  // The button and the position may arrive in either order.
+  auto [down, p] = busyUntil([](int32_t d, POINT q) { return d == 1 && q.x == 40 && q.y == 50; });
+  ASSERT_EQ(down, 1);
+  EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(40, 50));
+  XTestFakeMotionEvent(dpy, -1, moved.x, moved.y, CurrentTime);
+  XFlush(dpy);
+  std::tie(down, p) = busyUntil([](int32_t, POINT q) { return q.x == 90 && q.y == 70; });
+  EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(90, 70));
+  EXPECT_EQ(down, 1);
+  XTestFakeMotionEvent(dpy, -1, last.x, last.y, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XFlush(dpy);
+  std::tie(down, p) = busyUntil([](int32_t d, POINT q) { return d == 0 && q.x == 120 && q.y == 100; });
+  EXPECT_EQ(down, 0) << "the loop did not see the release";
+  EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(120, 100));
+}
+
+TEST_F(GxXvfb, AWindowDrawnThroughGxShowsWhatAMemoryStoreHolds) {
+  RECT client;
+  GetClientRect(frame, &client);
+  drawScene(client.right, client.bottom);
+  // The same scene into a memory store, output through a port at screen
+  // dot spacing.
+  HDC mem = CreateCompatibleDC(HDC{});
+  HBITMAP bmp = CreateBitmap(client.right, client.bottom, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  const double res[2] = {75, -75};
+  const GxRect page{0, 0, client.right, client.bottom};
+  gxPushPort(mem, res, &page);
+  drawScene(client.right, client.bottom);
+  gxPopPort();
+  const platform::gdi::Surface* expect = platform::gdi::bitmapSurface(bmp);
+  ASSERT_NE(expect, nullptr);
+  int differing = -1;
+  auto matches = [&] {
+    XSync(dpy, False);
+    XImage* img = XGetImage(dpy, xwin, 0, 0, static_cast<unsigned>(client.right),
+                            static_cast<unsigned>(client.bottom), AllPlanes, ZPixmap);
+    if (!img) return false;
+    differing = 0;
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x)
+        differing += (XGetPixel(img, x, y) & 0xFFFFFF) != (expect->row(y)[x] & 0xFFFFFF);
+    XDestroyImage(img);
+    return differing == 0;
+  };
+  EXPECT_TRUE(pumpUntil(matches)) << differing << " pixels differ";
+  // The scene really drew.
+  int ink = 0;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) ink += (expect->row(y)[x] & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(ink, 1000);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// Mouse polling.
+#include "view/dpmouse.h"
+
+#include <deque>
+
+#include "platform/win/user.h"
+#include "view/gxcore.h"
+
+namespace {
+
+constexpr DWORD kStepTicks = 100;  // milliseconds between scripted positions
+
+struct Mouse {
+  std::deque<POINT> queue;
+  DWORD lastStep = 0;
+};
+Mouse m;
+
+bool realWindow() { return gxCore.window && !(gxCore.window == kGxPortWindow); }
+
+bool buttonDown() {
+  return ((GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON)) & 0x8000) != 0;
+}
+
+bool buttonUpWaiting() {
+  MSG msg;
+  return PeekMessageA(&msg, HWND{}, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) ||
+         PeekMessageA(&msg, HWND{}, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE);
+}
+
+int32_t playQueued(POINT* point) {
+  if (point) *point = m.queue.front();
+  DWORD now = GetTickCount();
+  if (now < m.lastStep) m.lastStep = 0;
+  if (now - m.lastStep < kStepTicks) return 1;
+  m.queue.pop_front();
+  m.lastStep = now;
+  if (!m.queue.empty() && realWindow()) {
+    POINT next = m.queue.front();
+    ClientToScreen(gxCore.window, &next);
+    SetCursorPos(next.x, next.y);
+  }
+  return 1;
+}
+
+}  // namespace
+
+extern "C" int32_t dpGetMouse(POINT* point) {
+  if (!m.queue.empty()) return dpPollMouse(point);
+  // Peeking lets the layer read what the display sent, so a busy loop sees
+  // the button come up.
+  MSG msg;
+  PeekMessageA(&msg, HWND{}, 0, 0, PM_NOREMOVE);
+  if (point) {
+    GetCursorPos(point);
+    if (realWindow()) ScreenToClient(gxCore.window, point);
+  }
+  return buttonDown() ? 1 : 0;
+}
+
+int32_t dpPollMouse(POINT* point) {
+  if (!m.queue.empty()) return playQueued(point);
+  int32_t down = dpGetMouse(point);
+  return down && !buttonUpWaiting() ? 1 : 0;
+}
+
+int32_t dpMouseDown() { return !m.queue.empty() || buttonDown() ? 1 : 0; }
+
+extern "C" int32_t dpQueueMouse(int32_t count, const POINT* points) {
+  if (count <= 0 || !points) return -1;
+  m.queue.insert(m.queue.end(), points, points + count);
+  m.lastStep = GetTickCount();
+  return 0;
+}
+
+void dpMouseReset() { m = Mouse{}; }

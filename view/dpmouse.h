@@ -1,0 +1,21 @@
+// Mouse polling for the tracking loops: the position in the current output
+// window and whether a button is held, or scripted positions played back one
+// every 100 ms.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/types.h"
+
+// Position in client coordinates of the output window (screen coordinates
+// while a port is current); 1 while the left or right button is down.
+extern "C" int32_t dpGetMouse(POINT* point);
+// As dpGetMouse, but a waiting button-up message counts as released. A null
+// point gives the button state alone.
+int32_t dpPollMouse(POINT* point);
+// 1 while scripted positions are queued or a button is down.
+int32_t dpMouseDown();
+// Appends scripted positions: 0, or -1 for a count below 1 or no points.
+extern "C" int32_t dpQueueMouse(int32_t count, const POINT* points);
+// Drops the scripted positions (shutdown and tests).
+void dpMouseReset();
