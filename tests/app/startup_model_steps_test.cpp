@@ -70,3 +70,24 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  // objInit defines its check list and empties the damage region; its
+  // classes are not there yet.
+  Added obj = addedBy("objInit");
+  EXPECT_TRUE(obj.ops.empty());
+  EXPECT_EQ(obj.classes, 0);
+  Added envelope = addedBy("envelopeInit");
+  EXPECT_EQ(envelope.ops, std::vector<std::string>{"aGetEnvelope Q#A{6R}"});
+  // aObjErase keeps its place among the general built-ins, now answered.
+  Added misc = addedBy("miscOpsInit");
+  EXPECT_NE(std::find(misc.ops.begin(), misc.ops.end(), "aObjErase !Q"), misc.ops.end());
+  EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](const Mark& m) { return m.step == "objClose"; }));
+}
+
+}  // namespace
