@@ -33,6 +33,9 @@ FeObj* feExecCurrent;
 FeObj feUserDict;
 FeObj feErrorDict;
 FeObj feErrorState;
+#ifdef KX_FUZZING
+int64_t feFuzzStepsLeft = -1;
+#endif
 
 namespace {
 
@@ -51,6 +54,10 @@ std::vector<FeObj*> lazyMarkers;
 std::vector<void (*)()> exitHooks;
 Markers mk;
 FeStack* suspended;
+// Runs nested natively (a built-in running script, suspend): each costs
+// native stack, so script that nests them without end is stopped short.
+int32_t nestedRuns;
+constexpr int32_t kMaxNestedRuns = 200;
 FeObj errorCheck;
 
 constexpr ErrName kErrors[] = {
@@ -237,13 +244,6 @@ void unwindPop() {
   feFree(&v);
 }
 
-// A failed error report must not fail again: a full stack gives up its top
-// entry to make room, without a second overflow report.
-void pushForced(FeStack** var, FeObj* v) {
-  FeStack* s = *var;
-  if (s->top + 1 >= s->cap && s->cap + FE_STACK_STEP > FE_STACK_LIMIT) fePopN(s, 1);
-  if (fePushFree(var, v)) feFree(v);
-}
 
 // Replaces the running operator (a scalar) with a counted copy of v.
 void replaceTop(const FeObj* v) {
@@ -457,11 +457,13 @@ void stackArray(FeStack* s, FeObj* out) {
 class FreshRun {
  public:
   FreshRun() : saved_(feExecStack), savedCurrent_(feExecCurrent) {
+    ++nestedRuns;
     feExecStack = nullptr;
     feStackNew(&feExecStack, FE_STACK_POOLED);
     localDepth_ = feLocalStack ? feStackDepth(feLocalStack) : 0;
   }
   ~FreshRun() {
+    --nestedRuns;
     feStackFree(&feExecStack);
     feExecStack = saved_;
     feExecCurrent = savedCurrent_;
@@ -482,6 +484,7 @@ class FreshRun {
 };
 
 int runFresh(const FeObj* operand, const FeObj* exec) {
+  if (nestedRuns >= kMaxNestedRuns) return FE_LIMITCHECK;
   FreshRun run;
   if (operand && fePushOpStack(operand)) return FE_LIMITCHECK;
   pushExec(exec);
@@ -600,6 +603,11 @@ int opExec(const FeObj* v) {
 
 int opSuspend(const FeObj* text) {
   if (!feIs(text, FeType::String)) return FE_TYPECHECK;
+  if (nestedRuns >= kMaxNestedRuns) return FE_LIMITCHECK;
+  struct Nested {
+    Nested() { ++nestedRuns; }
+    ~Nested() { --nestedRuns; }
+  } nested;
   feExecPop();
   // Only one run can wait; an older one is given up rather than leaked.
   feStackFree(&suspended);
@@ -617,6 +625,9 @@ int opSuspend(const FeObj* text) {
 
 int opResume() {
   if (!suspended) return FE_RANGECHECK;
+  // The abandoned stack's procedures opened the topmost scopes, and its
+  // files were being run: both are closed as an unwind closes them.
+  while (feExecStack->top >= 0) unwindPop();
   feStackFree(&feExecStack);
   feExecStack = suspended;
   suspended = nullptr;
@@ -780,9 +791,12 @@ int markRFor() {
   return 0;
 }
 
+// After an overflow the operand stack may still be full: the answer is part
+// of raising the error and takes the reserve.
 int markStopped() {
   FeObj b;
   feMakeBool(&b, (execAt(0)->flags & FE_TERMINATED) != 0);
+  feStackMakeRoom(&feOperandStack, 1);
   return fePushOpStack(&b) ? FE_LIMITCHECK : 0;
 }
 
@@ -881,12 +895,15 @@ void feRaise(int32_t code) {
     break;
   }
   const FeObj* handler = feIs(&feErrorDict, FeType::Dict) ? feDictFindValue(feErrorDict.dict, &key) : nullptr;
-  pushForced(&feOperandStack, &offending);
-  if (!handler) pushForced(&feOperandStack, &key);
+  // Raising never fails again: the operand stack's reserve gives room. Once
+  // that is spent too, a handler of the script is passed over, so that one
+  // that overflows again cannot keep the error going round.
+  if (feStackMakeRoom(&feOperandStack, 2)) handler = nullptr;
+  fePushFree(&feOperandStack, &offending);
+  if (!handler) fePushFree(&feOperandStack, &key);
   if (!feExecStack) return;  // raised outside any run: nothing to unwind
-  FeObj next;
-  feDup(handler ? handler : &mk.recorderror, &next);
-  pushForced(&feExecStack, &next);
+  // The offending entry was popped, so this push has room.
+  fePushCopy(&feExecStack, handler ? handler : &mk.recorderror);
 }
 
 int feUnwind(uint16_t mask, uint16_t bits) {
@@ -912,9 +929,11 @@ bool isDoneProc(const FeObj* t) {
 // its next turn in place: the marker's work without popping the body and
 // pushing a new copy. Between the two nothing runs, so no script sees the
 // difference. False (nothing done) when the marker must decide: the loop
-// ends, it was left, or the operand stack is full.
+// ends, it was left, or the operand stack is full (the marker grows it, or
+// reports the overflow once).
 bool rerunLoopBody(FeObj* t, int32_t depth) {
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
+  if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;
   if ((m->flags & (FE_LOOP | FE_TERMINATED | FE_TYPE_MASK)) != (FE_LOOP | static_cast<uint16_t>(FeType::Operator)))
     return false;
@@ -926,16 +945,14 @@ bool rerunLoopBody(FeObj* t, int32_t depth) {
     src = m - 4;
     int32_t c = m[-1].i, inc = m[-2].i, limit = m[-3].i;
     if (!intForTurns(c, inc, limit) || src->arr != t->arr) return false;
-    FeObj* value = fePushSlot(&feOperandStack);
-    if (!value) return false;
+    FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeInt(value, c);
     if (!intForNext(c, inc, &m[-1].i)) m->flags |= FE_TERMINATED;
   } else if (m->u16 == mk.rfor.u16) {
     src = m - 4;
     double c = m[-1].r, inc = m[-2].r, limit = m[-3].r;
     if (!realForTurns(c, inc, limit) || src->arr != t->arr) return false;
-    FeObj* value = fePushSlot(&feOperandStack);
-    if (!value) return false;
+    FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeReal(value, realForStep(&m[-1].r, inc));
   } else if (m->u16 == mk.loop.u16) {
     src = m - 1;
@@ -962,6 +979,14 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
   bool finished = false;
   uint16_t finishedFlags = 0;
   while (feExecStack && feExecStack->top + 1 >= depth) {
+#ifdef KX_FUZZING
+    if (feFuzzStepsLeft == 0) {
+      while (feExecStack->top + 1 >= depth) unwindPop();
+      result = FE_INTERRUPT;
+      break;
+    }
+    if (feFuzzStepsLeft > 0) --feFuzzStepsLeft;
+#endif
     FeObj* e = feStackEntries(feExecStack) + feExecStack->top;
     feExecCurrent = e;
     int rc = step(e);

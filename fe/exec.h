@@ -60,6 +60,11 @@ int feExecObjX(const FeObj* v);
 // stack: 0x80 tells a native caller that exit or stop ended its procedure,
 // 0x2000 that it was stop (the caller then pushes the stop marker again).
 int feExecLoop(int32_t depth, uint16_t* outFlags);
+#ifdef KX_FUZZING
+// Fuzzing builds only: steps left before every run is ended with 277, so
+// that a script that never ends cannot hang the fuzzer; -1 for no budget.
+extern int64_t feFuzzStepsLeft;
+#endif
 // Raises an error as the executor does for a failed step.
 void feRaise(int32_t code);
 // Runs "start" when it is defined.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one briefly
-# (FUZZ_SECONDS, default 20). Seeds come from fuzz/corpus/<name>/ when present;
+# (FUZZ_SECONDS, default 20). Seeds come from fuzz/corpus/<name>/ when present,
+# and from what fuzz/seeds/<name>.sh writes into the folder it is given;
 # a crash leaves its input in build-fuzz/fuzz/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,11 @@ for target in build-fuzz/fuzz/fuzz_*; do
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
   work=$(mktemp -d)
+  made=$(mktemp -d)
+  if [ -x "fuzz/seeds/$name.sh" ]; then
+    "fuzz/seeds/$name.sh" "$made"
+    seeds+=("$made")
+  fi
   echo "fuzz: $name for ${seconds}s"
   if ! (cd "$work" && "$root/$target" -max_total_time="$seconds" -artifact_prefix="$root/build-fuzz/fuzz/$name-" \
           "$work" "${seeds[@]}" >"$work/log" 2>&1); then
@@ -44,5 +50,5 @@ for target in build-fuzz/fuzz/fuzz_*; do
     echo "fuzz: $name FAILED"
     exit 1
   fi
-  rm -rf "$work"
+  rm -rf "$work" "$made"
 done
