@@ -156,7 +156,7 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
 // result the operator itself gives; false (nothing done) for other operands, for
 // eq and ne on anything but two integers, and for an integer sum,
 // difference or product outside the integer range.
-bool quickNumbers(Quick q) {
+[[gnu::always_inline]] inline bool quickNumbers(Quick q) {
   FeStack* s = feOperandStack;
   FeObj* top = feStackEntries(s) + s->top;
   switch (q) {
@@ -277,18 +277,88 @@ bool nullScopeOnTop(const FeObj* e) {
   return s && s->top >= 0 && feIs(feStackEntries(s) + s->top, FeType::Null);
 }
 
+// Opens the scope a procedure entry opens as it starts.
+int openScope(FeObj* e) {
+  if (!(e->flags & (FE_STOREDPROC | FE_LOCALPROC)) || (e->flags & FE_OPENEDSCOPE) || nullScopeOnTop(e)) return 0;
+  // Made in its slot: a copy just after the making stalls the processor.
+  FeObj* scope = fePushSlot(&feLocalStack);
+  if (!scope) return FE_LIMITCHECK;
+  if (e->flags & FE_LOCALPROC) feMakeDict(scope, 4);
+  else feMakeNull(scope);
+  e->flags |= FE_OPENEDSCOPE;
+  return 0;
+}
+
+// A called procedure may run in place, without its entry, while nothing
+// could tell: its names find what they would find under its scope (a
+// stored procedure's null scope hides only a local dictionary), and there
+// is room to give it its entry and scope the moment something could.
+bool canRunInPlace(const FeObj* p) {
+  if (p->len == 0 || (p->flags & FE_LOCALPROC) || feExecStack->top + 2 >= feExecStack->cap) return false;
+  if (!(p->flags & FE_STOREDPROC)) return true;
+  return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
+}
+
+// Runs the elements of a called procedure that need no entry of their own:
+// values, names for values and plain operators. At the first other element
+// the procedure gets its entry there, stepped that far and with the scope it
+// opened, as if it had run from its entry all along; *next is then that
+// entry. A failed operator is raised from its own entry above it.
+int callInPlace(const FeObj* proc, FeObj** next) {
+  // Held while it runs: an operator may take it out of the dictionary.
+  FeObj p;
+  feDup(proc, &p);
+  FeObj* elems = feArrElems(p.arr);
+  uint16_t at = p.start, left = p.len;
+  FeStack* ops = feOperandStack;
+  auto giveEntry = [&](uint16_t from, uint16_t count) {
+    FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;  // room was checked
+    *slot = p;  // the reference moves over
+    slot->start = from;
+    slot->len = count;
+    openScope(slot);  // cannot fail: room was checked
+    return slot;
+  };
+  while (left > 0) {
+    const FeObj* el = elems + at;
+    const FeObj* run = el;
+    if (feIsExec(el) && !feIs(el, FeType::Array)) {
+      run = feIs(el, FeType::Name) ? feLookupName(el->u16) : el;
+      if (!run) break;
+    }
+    if (!feIsExec(run) || feIs(el, FeType::Array)) {
+      if (ops->top + 1 >= ops->cap) break;  // growth and its failure are the entry's
+      if (run->flags != 0) feDup(run, feStackEntries(ops) + ++ops->top);
+      ++at, --left;
+      continue;
+    }
+    Quick quick = inlineKind(run);
+    if (quick == Quick::None || quick == Quick::If || quick == Quick::IfElse) break;
+    FeObj op = *run;
+    ++at, --left;
+    if (quickNumbers(quick)) continue;
+    if (int rc = feOpCall(&op)) {
+      giveEntry(at, left);
+      fePushFree(&feExecStack, &op);
+      feExecChanged();
+      return rc;
+    }
+    ops = feOperandStack;  // the operator may have grown it
+  }
+  if (left == 0) {
+    feFree(&p);
+    *next = nullptr;
+    return 0;
+  }
+  *next = giveEntry(at, left);
+  return 0;
+}
+
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
 int stepBody(FeObj* e, FeObj** next) {
   FeArray* body = e->arr;
-  if (e->len != 0 && e->len == body->length && (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) &&
-      !(e->flags & FE_OPENEDSCOPE) && !nullScopeOnTop(e)) {
-    // Made in its slot: a copy just after the making stalls the processor.
-    FeObj* scope = fePushSlot(&feLocalStack);
-    if (!scope) return FE_LIMITCHECK;
-    if (e->flags & FE_LOCALPROC) feMakeDict(scope, 4);
-    else feMakeNull(scope);
-    e->flags |= FE_OPENEDSCOPE;
-  }
+  if (e->len != 0 && e->len == body->length)
+    if (int rc = openScope(e)) return rc;
   // The view is stepped in locals and stored on every way out: stepping it
   // in place makes the processor wait on its own stores.
   FeObj* elems = feArrElems(body);
@@ -347,6 +417,12 @@ int stepBody(FeObj* e, FeObj** next) {
     // failed push leaves the stack unmoved, so e is still the entry.
     e->start = static_cast<uint16_t>(at + 1);
     e->len = static_cast<uint16_t>(left - 1);
+    if (run != el && isProc(run) && canRunInPlace(run)) {
+      if (int rc = callInPlace(run, next)) return rc;
+      if (*next) return 0;
+      ++at, --left;
+      continue;
+    }
     FeObj* slot = fePushSlot(&feExecStack);
     if (!slot) return save(), FE_LIMITCHECK;
     feDup(run, slot);

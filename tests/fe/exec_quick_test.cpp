@@ -13,7 +13,7 @@ class ExecQuickTest : public FeExecTest {
  protected:
   struct Outcome {
     int rc;
-    std::string stack, errorName, command, ostack;
+    std::string stack, errorName, command, ostack, estack;
   };
 
   // The operand stack as stack() gives it, but reals in full, emptied.
@@ -36,6 +36,7 @@ class ExecQuickTest : public FeExecTest {
     o.errorName = errorEntry("errorname");
     o.command = errorEntry("command");
     o.ostack = errorEntry("ostack");
+    o.estack = errorEntry("estack");
     return o;
   }
 };
@@ -212,6 +213,61 @@ TEST_F(ExecQuickTest, StoredProceduresHideLocalDictionariesAtEveryDepth) {
   ASSERT_EQ(run("/bad { bad2 } def /bad2 { 1 (x) add } def { bad } stopped"), FE_TYPECHECK);
   EXPECT_EQ(feStackDepth(feLocalStack), 0);
   stack();
+}
+
+// A procedure a body calls runs in place until it reaches something that
+// could see its entry; it must leave and show what it leaves and shows when
+// run from its own entry (exec gives it one), errors and execution stack
+// included.
+TEST_F(ExecQuickTest, CalledProceduresRunInPlaceAsFromTheirOwnEntries) {
+  std::string many;
+  for (int k = 0; k < 60; ++k) many += std::to_string(k) + " ";
+  const std::string bodies[] = {
+      "1 2 add",
+      "1 (x) add 8",
+      "5 countexecstack 6",
+      "1 99 array execstack 7",
+      "true { 1 } if 2",
+      "1 q 2",
+      "1 nosuchname 2",
+      "userdict /p 0 put 7 (still here)",
+      "/k v dup mul exch pop",
+      many,
+      "",
+  };
+  ASSERT_EQ(run("/q { 3 4 mul } def /v 9 def"), 0);
+  for (const std::string& body : bodies) {
+    for (const char* call : {"{ p }", "{ 0 p 1 }", "{ 2 { p } repeat }"}) {
+      std::string define = "/p { " + body + " } def ";
+      Outcome inPlace = outcome(define + call + " stopped");
+      std::string own = std::string(call).replace(std::string(call).find(" p "), 3, " /p load exec ");
+      Outcome fromEntry = outcome(define + own + " stopped");
+      std::string where = body + " called by " + call;
+      // The loop's own copy of its body shows how the call is spelt.
+      for (std::string* text : {&fromEntry.stack, &fromEntry.estack})
+        for (size_t at; (at = text->find("/p load exec")) != std::string::npos;) text->replace(at, 12, "p");
+      EXPECT_EQ(inPlace.rc, fromEntry.rc) << where;
+      EXPECT_EQ(inPlace.stack, fromEntry.stack) << where;
+      EXPECT_EQ(feStackDepth(feLocalStack), 0) << where;
+      if (fromEntry.rc == 0) continue;  // $error holds an earlier case's error
+      EXPECT_EQ(inPlace.errorName, fromEntry.errorName) << where;
+      EXPECT_EQ(inPlace.command, fromEntry.command) << where;
+      EXPECT_EQ(inPlace.ostack, fromEntry.ostack) << where;
+      EXPECT_EQ(inPlace.estack, fromEntry.estack) << where;
+    }
+  }
+}
+
+// Under a local dictionary a stored procedure's scope hides it, so the
+// procedure runs from its entry; a name it holds finds the global value.
+TEST_F(ExecQuickTest, CalledProceduresUnderALocalDictionaryStillHideIt) {
+  FeObj proc = feTestProc("/x 5 def sp x");
+  proc.flags |= FE_LOCALPROC;
+  FeObj key = feTestName("lp");
+  ASSERT_EQ(feDictPut(&feUserDict, &key, &proc), 0);
+  feFree(&proc);
+  ASSERT_EQ(run("/x 1 def /sp { x 1 add } def lp"), 0);
+  EXPECT_EQ(stack(), "2 5");
 }
 
 }  // namespace
