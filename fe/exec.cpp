@@ -113,6 +113,7 @@ constexpr InlineOp kInlineOps[] = {
 };
 
 std::vector<Quick> inlineOps;  // by operator index
+std::vector<FeLoopTurnFn> loopTurns;  // by operator index of the marker
 
 void markInlineOps() {
   inlineOps.assign(feOps.count, Quick::None);
@@ -1033,6 +1034,9 @@ bool rerunLoopBody(FeObj* t, int32_t depth) {
   } else if (m->u16 == mk.loop.u16) {
     src = m - 1;
     if (src->arr != t->arr) return false;
+  } else if (m->u16 < loopTurns.size() && loopTurns[m->u16]) {
+    src = loopTurns[m->u16](m, t->arr);
+    if (!src) return false;
   } else {
     return false;
   }
@@ -1129,7 +1133,12 @@ constexpr FeOpDef kExecDefs[] = {
 
 std::span<const FeOpDef> feExecOpDefs() { return kExecDefs; }
 
-void feTrackMarker(FeObj* v) { lazyMarkers.push_back(v); }
+void feTrackMarker(FeObj* v, FeLoopTurnFn turn) {
+  lazyMarkers.push_back(v);
+  if (!turn) return;
+  if (loopTurns.size() <= v->u16) loopTurns.resize(v->u16 + 1u);
+  loopTurns[v->u16] = turn;
+}
 
 int feInit(const char* imagePath, int32_t length) {
   feConsoleReset();
@@ -1208,6 +1217,7 @@ void feClose() {
   feStacksClose();
   for (FeObj* m : lazyMarkers) m->flags = 0;
   lazyMarkers.clear();
+  loopTurns.clear();
   errNames.clear();
   mk = Markers{};
   inlineOps.clear();
