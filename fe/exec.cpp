@@ -107,6 +107,15 @@ constexpr InlineOp kInlineOps[] = {
     {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
     {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Call}, {"get", Quick::Get},
     {"put", Quick::Call}, {"type", Quick::Call},
+    // Sequences, strings and dictionaries; def and store are left out: with
+    // their debug flag they show a crawl of the execution stack.
+    {"string", Quick::Call}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
+    {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::Call}, {"putinterval", Quick::Call},
+    {"search", Quick::Call}, {"anchorsearch", Quick::Call}, {"aCat", Quick::Call}, {"cvs", Quick::Call},
+    {"cvn", Quick::Call}, {"cvrs", Quick::Call}, {"copy", Quick::Call}, {"clear", Quick::Call},
+    {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
+    {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
+    {"<<", Quick::Call}, {">>", Quick::Call},
     // These two change the execution stack: never called in line, but their
     // commonest use is taken in the procedure's own step (quickBranch).
     {"if", Quick::If}, {"ifelse", Quick::IfElse},
