@@ -254,7 +254,6 @@ void unwindPop() {
   feFree(&v);
 }
 
-
 // Replaces the running operator (a scalar) with a counted copy of v.
 void replaceTop(const FeObj* v) {
   FeObj* t = execAt(0);
@@ -981,10 +980,12 @@ void feRaise(int32_t code) {
     break;
   }
   const FeObj* handler = feIs(&feErrorDict, FeType::Dict) ? feDictFindValue(feErrorDict.dict, &key) : nullptr;
-  // Raising never fails again: the operand stack's reserve gives room. Once
-  // that is spent too, a handler of the script is passed over, so that one
-  // that overflows again cannot keep the error going round.
+  // Raising never fails again: the stacks' reserves give room, also for the
+  // handler's first steps. Once a reserve is spent too, a handler of the
+  // script is passed over, so that one that overflows again cannot keep the
+  // error going round.
   if (feStackMakeRoom(&feOperandStack, 2)) handler = nullptr;
+  if (feExecStack && !feStackOpenRoom(&feExecStack, 2)) handler = nullptr;
   fePushFree(&feOperandStack, &offending);
   if (!handler) fePushFree(&feOperandStack, &key);
   if (!feExecStack) return;  // raised outside any run: nothing to unwind

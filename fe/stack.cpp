@@ -84,14 +84,19 @@ int feStackGrow(FeStack** var) {
   return 0;
 }
 
-bool feStackMakeRoom(FeStack** var, int32_t n) {
+bool feStackOpenRoom(FeStack** var, int32_t n) {
   FeStack* s = *var;
-  if (s->top + n < s->cap) return false;
+  if (s->top + n < s->cap) return true;
   if (isLastBlock(s->cap)) {
     s->cap += FE_STACK_RESERVE;
-    return false;
+    return true;
   }
-  if (s->cap + FE_STACK_STEP <= FE_STACK_LIMIT && feStackGrow(var) == 0) return false;
+  return s->cap + FE_STACK_STEP <= FE_STACK_LIMIT && feStackGrow(var) == 0;
+}
+
+bool feStackMakeRoom(FeStack** var, int32_t n) {
+  if (feStackOpenRoom(var, n)) return false;
+  FeStack* s = *var;
   fePopN(s, s->top + n - s->cap + 1);
   return true;
 }

@@ -34,10 +34,12 @@ void feStackFree(FeStack** var);
 // Grows the stack by one step; FE_LIMITCHECK (after a panic report) when that would
 // take it past 32766 entries, or past the reserve once that is open.
 int feStackGrow(FeStack** var);
-// Room for n more entries (n at most a growth step) for the error machinery,
-// which must not fail again: grows as usual, opens the reserve past the
-// limit without a report, and when the reserve is spent too, gives up top
-// entries. True when entries were given up.
+// Room for n more entries (n at most a growth step) for the error machinery:
+// grows as usual, or opens the reserve past the limit without a report.
+// False when the reserve is spent too.
+bool feStackOpenRoom(FeStack** var, int32_t n);
+// The same for pushes that must not fail again: a spent reserve gives up
+// top entries. True when entries were given up.
 bool feStackMakeRoom(FeStack** var, int32_t n);
 // Closes an open reserve once the stack is back under its limit.
 void feStackSettle(FeStack* s);

@@ -29,6 +29,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DKX_FUZZ=ON -DKX_TESTS=OFF -DKX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 seconds=${FUZZ_SECONDS:-20}
+# A script that overflows a stack keeps every older block of it until its
+# run ends (some 450 MB under the sanitizers), and it may overflow three.
+rss=${FUZZ_RSS_MB:-4096}
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 root=$PWD
@@ -44,7 +47,7 @@ for target in build-fuzz/fuzz/fuzz_*; do
     seeds+=("$made")
   fi
   echo "fuzz: $name for ${seconds}s"
-  if ! (cd "$work" && "$root/$target" -max_total_time="$seconds" -artifact_prefix="$root/build-fuzz/fuzz/$name-" \
+  if ! (cd "$work" && "$root/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" -artifact_prefix="$root/build-fuzz/fuzz/$name-" \
           "$work" "${seeds[@]}" >"$work/log" 2>&1); then
     tail -40 "$work/log"
     echo "fuzz: $name FAILED"

@@ -327,6 +327,7 @@ TEST_F(ExecTest, EveryStackOverflowIsCaughtByStopped) {
     const char* top;      // the top of them as == prints it, null: not looked at
     int32_t local;        // local scopes filled in beforehand
     size_t reports;
+    bool recorded = true;  // $error holds the limitcheck (no handler of the script's took it)
   };
   const Overflow cases[] = {
       {"operand stack", "", "{1} loop", 32760, "1", 0, 1},
@@ -342,6 +343,8 @@ TEST_F(ExecTest, EveryStackOverflowIsCaughtByStopped) {
       {"a handler that overflows", "errordict /typecheck { {1} loop } put", "1 (a) tadd", 32760, "1", 0, 1},
       {"an overflow handler that overflows", "errordict /limitcheck { {2} loop } put", "{1} loop", 32798, "2", 0,
        2},
+      {"an overflow handler that runs a built-in", "/r { r 1 } def errordict /limitcheck { 1 dict pop stop } put",
+       "r", 1, "{r 1 }", 0, 1, false},
   };
   for (const Overflow& c : cases) {
     SCOPED_TRACE(c.what);
@@ -356,7 +359,9 @@ TEST_F(ExecTest, EveryStackOverflowIsCaughtByStopped) {
     EXPECT_EQ(run(script.c_str()), FE_LIMITCHECK);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(countReports(log), c.reports);
-    EXPECT_EQ(errorEntry("errorname"), "/limitcheck");
+    if (c.recorded) {
+      EXPECT_EQ(errorEntry("errorname"), "/limitcheck");
+    }
     ASSERT_EQ(feStackDepth(feOperandStack), c.below + 2);
     FeObj* seven = feStackPeek(feOperandStack, 0);
     FeObj* caught = feStackPeek(feOperandStack, 1);
