@@ -123,6 +123,7 @@ constexpr InlineOp kInlineOps[] = {
 
 std::vector<Quick> inlineOps;  // by operator index
 std::vector<FeLoopTurnFn> loopTurns;  // by operator index of the marker
+int32_t runDepth = 1;  // the depth the innermost running feExecLoop runs down to
 
 void markInlineOps() {
   inlineOps.assign(feOps.count, Quick::None);
@@ -203,7 +204,8 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
   } else {
     bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
     if (!numbers || q == Quick::Eq || q == Quick::Ne) return false;
-    double x = feNumVal(a), y = feNumVal(b);
+    // Both are numbers: read in line rather than through feNumVal's call.
+    double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
     if (arith) feMakeReal(a, q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y);
     else feMakeBool(a, compare(q, x, y));
   }
@@ -456,15 +458,26 @@ int stepBody(FeObj* e, FeObj** next) {
   return 0;
 }
 
+bool rerunLoopBody(FeObj* t, int32_t depth);
+bool isDoneProc(const FeObj* t);
+
 // A procedure a body calls is stepped at once, as the next turn of the loop
-// would step it.
+// would step it; a loop body run to its end takes its next turn at once too.
 int stepProc(FeObj* e) {
   for (;;) {
     FeObj* next = nullptr;
     int rc = stepBody(e, &next);
-    if (!next) return rc;
-    e = next;
-    feExecCurrent = e;
+    if (next) {
+      e = next;
+      feExecCurrent = e;
+      continue;
+    }
+#ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
+    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e) &&
+        rerunLoopBody(e, runDepth))
+      continue;
+#endif
+    return rc;
   }
 }
 
@@ -1063,8 +1076,13 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
   if (depth < 1) depth = 1;
   struct Restore {
     FeObj* saved = feExecCurrent;
-    ~Restore() { feExecCurrent = saved; }
+    int32_t savedDepth = runDepth;
+    ~Restore() {
+      feExecCurrent = saved;
+      runDepth = savedDepth;
+    }
   } restore;
+  runDepth = depth;
   int result = 0;
   bool finished = false;
   uint16_t finishedFlags = 0;
