@@ -86,7 +86,7 @@ constexpr ErrName kErrors[] = {
 // Built-ins that neither look at nor change the execution stack and never
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
-enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse };
+enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec };
 
 struct InlineOp {
   const char* name;
@@ -116,9 +116,9 @@ constexpr InlineOp kInlineOps[] = {
     {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
     {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
     {"<<", Quick::Call}, {">>", Quick::Call},
-    // These two change the execution stack: never called in line, but their
+    // These change the execution stack: never called in line, but their
     // commonest use is taken in the procedure's own step (quickBranch).
-    {"if", Quick::If}, {"ifelse", Quick::IfElse},
+    {"if", Quick::If}, {"ifelse", Quick::IfElse}, {"exec", Quick::Exec},
 };
 
 std::vector<Quick> inlineOps;  // by operator index
@@ -215,14 +215,30 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
 
 bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
 
+bool isBranch(Quick q) { return q == Quick::If || q == Quick::IfElse || q == Quick::Exec; }
+
 enum class Branch { Declined, Skipped, Pushed };
 
 // if or ifelse on a boolean and a procedure to run: the chosen procedure is
 // pushed as the operator would replace itself with it, without the
 // operator's own entry and turn. Declined (nothing done) for anything else,
 // which the operator then handles and reports.
-Branch quickBranch(bool withElse) {
+Branch quickBranch(Quick q) {
   FeStack* s = feOperandStack;
+  if (q == Quick::Exec) {
+    // exec of a procedure, which the operator would replace itself with.
+    if (s->top < 0 || feExecStack->top + 1 >= feExecStack->cap) return Branch::Declined;
+    FeObj* p = feStackEntries(s) + s->top;
+    if (!isProc(p)) return Branch::Declined;
+    --s->top;
+    if (p->len == 0) {
+      feFree(p);
+      return Branch::Skipped;
+    }
+    feStackEntries(feExecStack)[++feExecStack->top] = *p;
+    return Branch::Pushed;
+  }
+  bool withElse = q == Quick::IfElse;
   int32_t n = withElse ? 3 : 2;
   if (s->top < n - 1 || feExecStack->top + 1 >= feExecStack->cap) return Branch::Declined;
   FeObj* b = feStackEntries(s) + (s->top - (n - 1));
@@ -344,7 +360,7 @@ int callInPlace(const FeObj* proc, FeObj** next) {
       continue;
     }
     Quick quick = inlineKind(run);
-    if (quick == Quick::None || quick == Quick::If || quick == Quick::IfElse) break;
+    if (quick == Quick::None || isBranch(quick)) break;
     FeObj op = *run;
     ++at, --left;
     if (quickNumbers(quick)) continue;
@@ -400,8 +416,8 @@ int stepBody(FeObj* e, FeObj** next) {
     // entry of its own; only a failure shows it, so it gets one to raise
     // from. Room for that entry is there before the call.
     Quick quick = inlineKind(run);
-    if (quick == Quick::If || quick == Quick::IfElse) {
-      Branch taken = quickBranch(quick == Quick::IfElse);
+    if (isBranch(quick)) {
+      Branch taken = quickBranch(quick);
       if (taken == Branch::Skipped) {
         ++at, --left;
         continue;
