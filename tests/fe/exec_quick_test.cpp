@@ -229,9 +229,11 @@ TEST_F(ExecQuickTest, LoopBodiesTurnAsTheirMarkersWould) {
       {"/p { 99 array execstack } def 2 { p } repeat",
        "[{} {p } 1 --@repeat-- {} {} --execstack-- ] [{} {p } 0 --@repeat-- {} {} --execstack-- ]"},
       {"[ 5 6 ] { 99 array execstack } forall",
-       "5 [{} {99 array execstack } [6 ] --@arrayforall-- {} --execstack-- ] 6 [{} {99 array execstack } [] --@arrayforall-- {} --execstack-- ]"},
+       "5 [{} {99 array execstack } [6 ] --@arrayforall-- {} --execstack-- ] "
+       "6 [{} {99 array execstack } [] --@arrayforall-- {} --execstack-- ]"},
       {"(ab) { 99 array execstack } forall",
-       "97 [{} {99 array execstack } (b) --@stringforall-- {} --execstack-- ] 98 [{} {99 array execstack } () --@stringforall-- {} --execstack-- ]"},
+       "97 [{} {99 array execstack } (b) --@stringforall-- {} --execstack-- ] "
+       "98 [{} {99 array execstack } () --@stringforall-- {} --execstack-- ]"},
       {"<< /k 1 /j 2 >> { 99 array execstack dup 3 get exch 2 get } forall",
        "/k 1 3 {99 array execstack dup 3 get exch 2 get } /j 2 4 {99 array execstack dup 3 get exch 2 get }"},
       {"[ 5 6 ] { pop } forall [ 7 ] { } forall (a) { } forall", "7 97"},
