@@ -95,9 +95,9 @@ void breakCycles() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > FE_STRING_MAX) return 0;
-  feHooks.write = [](const char*, int32_t) {};
-  feHooks.message = [](const char*) {};
-  uUiEventHook = [](int32_t, int64_t, int64_t, void*) { return 1; };
+  feSeams.write = [](const char*, int32_t) {};
+  feSeams.message = [](const char*) {};
+  logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
   if (feInitFresh() != 0) std::abort();
   for (const char* name : kHarmful) feInstallOpDS<standIn>(name, "");
   // The wrapper {enter stopped check} holds its operators as values, in no
