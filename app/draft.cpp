@@ -24,6 +24,8 @@
 #include "fe/newbio.h"
 #include "model/ctm.h"
 #include "model/docdict.h"
+#include "model/expr.h"
+#include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "view/dpmouse.h"
@@ -50,9 +52,9 @@ constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit"
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
                                   {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
-constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", nullptr},
+constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
-constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", nullptr},  {"ptSelInit", nullptr},
+constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", nullptr},  {"docInit", nullptr},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
@@ -204,9 +206,6 @@ void appCloseModules() {
       appSeams.trace(step.name);
       appSeams.feClose();
       feImageClose();
-      // The registry's first class registered "aObjInClass": a start after
-      // this one (tests run several in one process) must register it again.
-      objClassClose();
       continue;
     }
     runStep(step);

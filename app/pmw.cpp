@@ -120,7 +120,6 @@ uint32_t curModifiersFromKeys() {
   if (shift) m |= 2;
   return m;
 }
-void beepNotBuilt() {}
 int fileReadNotBuilt(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
   return 1;
@@ -148,7 +147,6 @@ constexpr AppSeams kAppDefaults = {
     .menuExecHelp = menuExecHelpNotBuilt,
     .uiHelpMode = uiHelpModeNotBuilt,
     .curModifiers = curModifiersFromKeys,
-    .beep = beepNotBuilt,
     .fileRead = fileReadNotBuilt,
     .trace = traceNothing,
 };
@@ -207,7 +205,7 @@ LRESULT clientSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_KEYDOWN && GetFocus() == hwnd) {
-    appSeams.beep();
+    aBeep();
     HWND doc = activeDocument();
     if (!doc || app.clientDepth >= 3) return 0;
     ++app.clientDepth;
@@ -290,7 +288,9 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       createClient(hwnd);
       return 0;
     case WM_DESTROY:
-      // The client goes with the frame: neither handle may be used after.
+      // The client goes with the frame: neither handle may be used after,
+      // and drawing must not keep the client's device context.
+      gxForgetWindow(app.client);
       app.frame = HWND{};
       app.client = HWND{};
       PostQuitMessage(0);

@@ -38,7 +38,6 @@ struct AppSeams {
   void (*menuExecHelp)(int32_t item, bool popup);
   bool (*uiHelpMode)();
   uint32_t (*curModifiers)();        // aCurMod: 8 Ctrl, 2 Shift, 1 both
-  void (*beep)();
   // Documents.
   int (*fileRead)(const char* name, int32_t length);  // 0: opened
   // Called with the name of every module init and close step, in order.

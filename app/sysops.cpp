@@ -1,6 +1,8 @@
 #include "app/sysops.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <span>
 #include <cstdint>
@@ -18,8 +20,11 @@
 #include "fe/array.h"
 #include "fe/op.h"
 #include "fe/string.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "ui/fileops.h"
+#include "ui/plugin.h"
 
 namespace {
 
@@ -162,6 +167,73 @@ int opDateToSecs(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t
   return 0;
 }
 
+// ---- Delays and beeps.
+// Takes no messages. Ends when the tick count has advanced by `ms` or has
+// wrapped past zero; sleeps up to the nearer of the two instead of spinning.
+// A delay of zero or less ends at once.
+int opDelay(int32_t ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD now = GetTickCount();
+    DWORD gone = now - start;
+    if (now < start || static_cast<int64_t>(gone) >= ms) return 0;
+    uint64_t untilWrap = (uint64_t{1} << 32) - now;
+    Sleep(static_cast<DWORD>(std::min<uint64_t>(static_cast<uint64_t>(ms) - gone, untilWrap)));
+  }
+}
+int opBeep() {
+  aBeep();
+  return 0;
+}
+// The sound asked for is not told apart.
+int opSound(const FeObj*) {
+  aBeep();
+  return 0;
+}
+
+// ---- Clipboard text.
+bool isTextFormat(FeText format) {
+  return std::string_view(format.text, static_cast<size_t>(format.length)) == "TEXT";
+}
+
+int opPutScrap(FeText text, FeText format) {
+  if (!isTextFormat(format)) return FE_RANGECHECK;
+  size_t n = strnlen(text.text, static_cast<size_t>(text.length));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n + 1);
+  auto* bytes = static_cast<char*>(GlobalLock(block));
+  if (!bytes) {
+    GlobalFree(block);
+    return FE_LIMITCHECK;
+  }
+  std::memcpy(bytes, text.text, n);
+  GlobalUnlock(block);
+  if (!OpenClipboard(appMainWnd())) {
+    GlobalFree(block);
+    return 0;
+  }
+  EmptyClipboard();
+  if (!SetClipboardData(CF_TEXT, HANDLE(block.v))) GlobalFree(block);
+  CloseClipboard();
+  return 0;
+}
+
+// Another program's text need not end in a NUL and may be longer than a
+// string can be.
+int opGetScrap(FeText format, FeObj* out) {
+  if (!isTextFormat(format) || !IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(appMainWnd()))
+    return FE_IOERROR;
+  HGLOBAL block(GetClipboardData(CF_TEXT).v);
+  const auto* bytes = static_cast<const char*>(GlobalLock(block));
+  int rc = FE_IOERROR;
+  if (bytes) {
+    size_t n = strnlen(bytes, GlobalSize(block));
+    rc = n > FE_STRING_MAX ? FE_LIMITCHECK : feMakeString(out, bytes, static_cast<int32_t>(n));
+    GlobalUnlock(block);
+  }
+  CloseClipboard();
+  return rc;
+}
+
 // ---- By system and edition: one entry of an array of fixed length.
 int pickEntry(const FeObj* list, int32_t length, int32_t index, const char* complaint, FeObj* out) {
   if (!feIs(list, FeType::Array)) return FE_TYPECHECK;
@@ -202,29 +274,29 @@ constexpr Builtin later(const char* name, const char* signature) { return {name,
 constexpr Builtin kBuiltins[] = {
     later("aAskDlog", "O#I"),
     later("aDialogBold", "!Q"),
-    later("aGetFileStat", "!S"),
-    later("aSetFileStat", "!3S2IBB#I"),
-    later("aSeek", "2IO"),
-    later("aDeleteFile", "!S#I"),
-    later("aRenameFile", "!SS#I"),
-    later("aCreateDir", "!S#I"),
-    later("aCreateFile", "SSS#I"),
+    real<uiOpGetFileStat>("aGetFileStat", "!S"),
+    real<uiOpSetFileStat>("aSetFileStat", "!3S2IBB#I"),
+    real<uiOpSeek>("aSeek", "2IO"),
+    real<uiOpDeleteFile>("aDeleteFile", "!S#I"),
+    real<uiOpRenameFile>("aRenameFile", "!SS#I"),
+    real<uiOpCreateDir>("aCreateDir", "!S#I"),
+    real<uiOpCreateFile>("aCreateFile", "SSS#I"),
     later("aMenuCmdKey", "!#B"),
     later("aMenuMask", "!I"),
     later("aGetMenuSet", "#O"),
     later("aDialogActParent", "!Q[dialog]"),
-    later("aParsePath", "!S#O"),
-    later("aMakePath", "O#O"),
-    later("aFilterFiles", "4SBO"),
-    later("aFilterFiles2", "4SBO"),
-    later("aRemoveRepeat", "O#O"),
+    real<uiOpParsePath>("aParsePath", "!S#O"),
+    real<uiOpMakePath>("aMakePath", "O#O"),
+    real<uiOpFilterFiles>("aFilterFiles", "4SBO"),
+    real<uiOpFilterFiles2>("aFilterFiles2", "4SBO"),
+    real<uiOpRemoveRepeat>("aRemoveRepeat", "O#O"),
     later("aTrkBox", "2I#4I"),
-    later("aDelay", "!I"),
+    real<opDelay>("aDelay", "!I"),
     real<opSecs>("aSecs", "!#I"),
     real<opSecsToDate>("aSecsToDate", "!I#7I"),
     real<opDateToSecs>("aDateToSecs", "!7I#I"),
-    later("aBeep", "!"),
-    later("aSound", "O"),
+    real<opBeep>("aBeep", "!"),
+    real<opSound>("aSound", "O"),
     later("aStrSize", "!SSIS#IIII"),
     real<opBCtr>("aBCtr", "!A{4R}#2R"),
     real<opBRnd>("aBRnd", "!A{4R}#A{4I}"),
@@ -239,16 +311,16 @@ constexpr Builtin kBuiltins[] = {
     real<opSpin>("aSpin2", "!I#B"),
     real<opSpin>("aSpin", "!I#B"),
     real<opSetAttn>("aSetAttn", "!i"),
-    later("aPutScrap", "SS"),
-    later("aGetScrap", "S#O"),
+    real<opPutScrap>("aPutScrap", "SS"),
+    real<opGetScrap>("aGetScrap", "S#O"),
     later("aWind", "O#Q"),
     later("aDispatch", "!"),
     later("aPutFilePicker", "OO"),
     later("aGetFilePicker", "OO"),
     real<opSliderSize>("aSliderSize", "!#II"),
     later("aStringWH", "!SS#II"),
-    later("aLoadDLL", "C"),
-    later("aUnloadDLL", "C"),
+    real<aLoadDLL>("aLoadDLL", "C"),
+    real<aUnloadDLL>("aUnloadDLL", "C"),
     later("aDialogUnits", "!#II"),
     real<aGetIniString>("aGetIniString", "CC#C"),
     real<aPutIniString>("aPutIniString", "CC"),
@@ -281,6 +353,8 @@ void install(std::span<const Builtin> list) {
 }  // namespace
 
 int uiNotBuilt() { return FE_UNIMPLEMENTED; }
+
+void aBeep() { MessageBeep(MB_OK); }
 
 void uiSysInit() {
   std::tm start{};

@@ -9,6 +9,7 @@
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/translate.h"
+#include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 #include "platform/win/shell.h"
 #include "platform/win/user.h"
@@ -65,6 +66,13 @@ int homePathIn(int csidl, const char* name, int32_t length, char** out, int32_t*
 }
 
 }  // namespace
+
+char* uiFullPath(const char* text, int32_t length) {
+  std::string path(text, length > 0 ? static_cast<size_t>(length) : 0);
+  char full[kUiPathMax + 1];
+  if (!_fullpath(full, path.c_str(), sizeof full)) return nullptr;
+  return strMake(full, static_cast<int32_t>(std::strlen(full)), nullptr);
+}
 
 const std::string& uiPgmFolder() {
   if (pgmFolder().empty()) pgmFolder() = programFileFolder();

@@ -27,6 +27,12 @@ int uiTmpPath(const char* name, char* buffer);
 // Program folder + name into a buffer of kUiPathMax bytes.
 void uiPgmPath(const char* name, char* buffer);
 
+// The absolute form of a path worked out from its text (the current folder
+// joined, "\" taken as "/", "." and ".." folded) as a new text of the
+// program allocator (free it with uFree); null when longer than kUiPathMax
+// characters.
+char* uiFullPath(const char* text, int32_t length);
+
 // Makes a folder; one that exists is no failure. 0 or the C error number.
 int uiCreateFolder(const char* path);
 // While set (start-up provisioning), a folder that cannot be made ends the

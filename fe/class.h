@@ -26,6 +26,8 @@ enum ObjMethod : int32_t {
   objmFeMaxLength = 113,
   objmFeForAll = 119,
   objmFeBWrite = 122,
+  objmNew = 300,
+  objmIO = 312,
   objmEnumAttrs = 406,
   objmNameToNum = 407,
   objmNumToName = 408,

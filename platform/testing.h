@@ -77,6 +77,18 @@ void setClockStep(uint32_t milliseconds);
 // The clock in milliseconds without moving it (not wrapped to 32 bits).
 uint64_t clockNow();
 bool clockIsVirtual();
+// Headless, runs the clock on real time (true) or virtual time again; the
+// reading carries on from where it was.
+void useRealClock(bool real);
+
+// --- Clipboard -------------------------------------------------------------
+// Headless stand-ins for other programs: one copies `text` (code-page bytes)
+// to the clipboard, taking it from us (our owner gets WM_DESTROYCLIPBOARD);
+// one holds the clipboard open, so that OpenClipboard fails, until released.
+void foreignClipboardText(std::string_view text);
+void holdClipboardElsewhere(bool held);
+// Forgets the clipboard's contents and state without telling anyone.
+void clearClipboard();
 
 // --- Scripted input --------------------------------------------------------
 // Steps are taken one at a time when the program polls or waits with an empty
@@ -106,5 +118,8 @@ void clearInput();
 const std::vector<HCURSOR>& cursorHistory();
 // The system cursor id (32512 ...) behind a cursor handle, 0 when none.
 int systemCursorId(HCURSOR cursor);
+// Every MessageBeep, with the sound it asked for, in order.
+const std::vector<uint32_t>& beepHistory();
+void clearBeeps();
 
 }  // namespace platform::testing

@@ -59,6 +59,14 @@ void advance(uint64_t milliseconds) {
 
 void setStep(uint32_t milliseconds) { state().step = milliseconds; }
 
+void useReal(bool real) {
+  State& s = state();
+  if (real != s.virtualClock) return;
+  if (real) s.realStart = monotonicMs() - s.virtualNow;
+  else s.virtualNow = now();
+  s.virtualClock = !real;
+}
+
 void waitUntil(uint64_t when) {
   State& s = state();
   if (s.virtualClock) {
@@ -83,6 +91,7 @@ PLATFORM_API void Sleep(DWORD milliseconds) {
 namespace platform::testing {
 void advanceClock(uint64_t milliseconds) { clock::advance(milliseconds); }
 void setClockStep(uint32_t milliseconds) { clock::setStep(milliseconds); }
+void useRealClock(bool real) { clock::useReal(real); }
 uint64_t clockNow() { return clock::now(); }
 bool clockIsVirtual() { return clock::isVirtual(); }
 }  // namespace platform::testing

@@ -12,6 +12,9 @@ uint64_t now();
 uint64_t read();
 void advance(uint64_t milliseconds);
 void setStep(uint32_t milliseconds);
+// Switches between real and virtual time; the reading carries on from where
+// it was.
+void useReal(bool real);
 // Blocks (real) or jumps (virtual) until the clock reaches `when`.
 void waitUntil(uint64_t when);
 bool isVirtual();

@@ -161,6 +161,29 @@ PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
   extern "C" __attribute__((visibility("default"), used)) const FARPROC Ordinal##n = \
       reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&function))
 
+// ---- Global memory ---------------------------------------------------------------
+// Heap blocks behind handles, for the clipboard and the printer set-up. A
+// block never moves, so a lock only counts; every flag gives a handle.
+using SIZE_T = size_t;
+constexpr UINT GMEM_FIXED = 0x0;
+constexpr UINT GMEM_MOVEABLE = 0x2;
+constexpr UINT GMEM_ZEROINIT = 0x40;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+constexpr DWORD ERROR_NOT_LOCKED = 158;
+
+// NULL with ERROR_NOT_ENOUGH_MEMORY when the memory cannot be had (blocks
+// are limited to 2 GiB).
+PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+// The block's first byte, the lock count raised; NULL for a bad handle.
+PLATFORM_API LPVOID GlobalLock(HGLOBAL mem);
+// TRUE while still locked; FALSE with ERROR_SUCCESS once unlocked, with
+// ERROR_NOT_LOCKED when it was not locked.
+PLATFORM_API BOOL GlobalUnlock(HGLOBAL mem);
+// The size asked for; 0 for a bad handle.
+PLATFORM_API SIZE_T GlobalSize(HGLOBAL mem);
+// NULL when freed, else the handle.
+PLATFORM_API HGLOBAL GlobalFree(HGLOBAL mem);
+
 // ---- Debugging -------------------------------------------------------------------
 // Writes to stderr.
 PLATFORM_API void OutputDebugStringA(LPCSTR text);

@@ -2,6 +2,7 @@
 // their own places in the fixed order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,14 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
   Added vertex = addedBy("vertexInit");
   EXPECT_EQ(vertex.ops, std::vector<std::string>{"aVertexStat !"});
   EXPECT_EQ(vertex.classes, 0);
-  // Until the classes of earlier steps are built, "docdict" is the first
-  // class, whose registration starts the registry and its built-in.
+  // "docdict" registers one class and no built-in: the registry's own
+  // built-in comes with whichever class an earlier step defines first.
   Added docdict = addedBy("docdictInit");
-  EXPECT_EQ(docdict.ops, std::vector<std::string>{"aObjInClass !QS#B"});
-  EXPECT_EQ(docdict.classes, 2);  // the root and "docdict"
+  EXPECT_EQ(docdict.ops, std::vector<std::string>{});
+  EXPECT_EQ(docdict.classes, 1);
+  auto ready = std::find_if(marks.begin(), marks.end(), [](const Mark& m) { return m.step == "ready"; });
+  ASSERT_NE(ready, marks.end());
+  EXPECT_EQ(std::count(ready->ops.begin(), ready->ops.end(), "aObjInClass !QS#B"), 1);
 }
 
 }  // namespace

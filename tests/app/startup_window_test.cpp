@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/pmw.h"
+#include "platform/testing.h"
 #include "platform/win/mdi.h"
 #include "startup_testing.h"
 
@@ -127,6 +128,7 @@ TEST_F(WindowFunctions, OutOfScreenSettingsAreIgnored) {
   EXPECT_NE(r.bottom - r.top, 50000);
 }
 
+
 }  // namespace
 
 namespace {
@@ -169,6 +171,15 @@ TEST_F(WindowFunctions, DocumentWindowsAreMdiChildren) {
   winDestroy(first);
   EXPECT_FALSE(IsWindow(first));
   EXPECT_FALSE(IsWindow(second));
+}
+
+// A key the MDI client gets while it has the focus itself is the system beep.
+TEST_F(WindowFunctions, KeysOnTheBareClientBeep) {
+  platform::testing::clearBeeps();
+  SetFocus(appMdiClient());
+  ASSERT_EQ(GetFocus(), appMdiClient());
+  SendMessageA(appMdiClient(), WM_KEYDOWN, 'A', 0);
+  EXPECT_EQ(platform::testing::beepHistory(), std::vector<uint32_t>{MB_OK});
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,11 +23,14 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "platform/testing.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/kernel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace pt = platform::testing;
 
 // A value as text: numbers, (strings), true/false, [arrays].
 std::string show(const FeObj* v) {
@@ -117,7 +123,7 @@ TEST_F(SysOps, ResultsOnTheStack) {
       {"(/Defaults/New) (v1) aPutIniString (/Defaults/New) () aGetIniString", "(v1)"},
       {"(/Defaults) (v1) aPutIniString", "error 273:(/Defaults) (v1)"},
       // Services still to come answer "unimplemented" and keep the operands.
-      {"(text) (TEXT) aPutScrap", "error 275:(text) (TEXT)"},
+      {"1 2 aTrkBox", "error 275:1 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(stack(c.script), with(c.expected)) << c.script;
   EXPECT_TRUE(fs::is_directory(root / "common" / "Kestrune" / "Layouts"));
@@ -189,6 +195,110 @@ TEST_F(SysOps, BusyCursorAndInterrupt) {
   EXPECT_EQ(dpSpinUnits(), 8);
   EXPECT_EQ(stack("1 aSetAttn 0 aSpin"), "true");
   EXPECT_EQ(stack("0 aSetAttn 0 aSpin"), "false");
+}
+
+// Delays read the tick count and take no messages.
+TEST_F(SysOps, DelayEndsOnTheTickCountOrItsWrap) {
+  ASSERT_TRUE(pt::clockIsVirtual());
+  ASSERT_TRUE(PostMessageA(HWND{}, WM_USER, 0, 0));
+  uint64_t before = pt::clockNow();
+  EXPECT_EQ(stack("50 aDelay"), "");
+  EXPECT_GE(pt::clockNow() - before, 50u);
+  EXPECT_LT(pt::clockNow() - before, 55u);
+  before = pt::clockNow();
+  EXPECT_EQ(stack("0 aDelay -5 aDelay"), "");
+  EXPECT_LT(pt::clockNow() - before, 5u);
+
+  // Started 10 ms before the 32-bit tick count wraps, a long delay ends there.
+  constexpr uint64_t kWrap = uint64_t{1} << 32;
+  pt::advanceClock(kWrap - 10 - pt::clockNow());
+  EXPECT_EQ(stack("1000 aDelay"), "");
+  EXPECT_GE(pt::clockNow(), kWrap);
+  EXPECT_LT(pt::clockNow(), kWrap + 5);
+
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, HWND{}, WM_USER, WM_USER, PM_REMOVE)) << "the posted message was taken";
+}
+
+TEST_F(SysOps, DelayTakesWallTimeOnTheRealClock) {
+  pt::useRealClock(true);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(stack("200 aDelay"), "");
+  auto waited = std::chrono::steady_clock::now() - start;
+  pt::useRealClock(false);
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+}
+
+TEST_F(SysOps, BeepsAreTheSystemBeep) {
+  pt::clearBeeps();
+  EXPECT_EQ(stack("aBeep"), "");
+  EXPECT_EQ(pt::beepHistory(), std::vector<uint32_t>{MB_OK});
+  EXPECT_EQ(stack("(any sound) aSound"), "");
+  EXPECT_EQ(pt::beepHistory(), (std::vector<uint32_t>{MB_OK, MB_OK}));
+}
+
+HGLOBAL blockOf(const std::string& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+// What another part of the program put on the clipboard: the bytes as they are.
+void setBlock(HWND owner, const std::string& bytes) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, HANDLE(blockOf(bytes).v));
+  CloseClipboard();
+}
+
+UINT gDestroyClipboards = 0;
+LRESULT countingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_DESTROYCLIPBOARD) ++gDestroyClipboards;
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(SysOps, ClipboardText) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    const char* script;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"round trip", nullptr, "(two words) (TEXT) aPutScrap (TEXT) aGetScrap", "(two words)"},
+      {"put format", nullptr, "(a) (text) aPutScrap", "error 267:(a) (text)"},
+      {"get format", [] { setBlock(HWND{}, "abc"); }, "(text) aGetScrap", "error 273:(text)"},
+      {"empty", nullptr, "(TEXT) aGetScrap", "error 273:(TEXT)"},
+      {"emptied", [] { setBlock(HWND{}, ""); }, "(TEXT) aGetScrap", "()"},
+      {"held elsewhere", [] { setBlock(HWND{}, "abc"), pt::holdClipboardElsewhere(true); }, "(TEXT) aGetScrap",
+       "error 273:(TEXT)"},
+      {"no NUL", [] { setBlock(HWND{}, "abc"); }, "(TEXT) aGetScrap", "(abc)"},
+      {"embedded NUL", [] { setBlock(HWND{}, std::string("ab\0cd", 5)); }, "(TEXT) aGetScrap", "(ab)"},
+      {"other program", [] { pt::foreignClipboardText("theirs"); }, "(TEXT) aGetScrap", "(theirs)"},
+      {"longest", [] { pt::foreignClipboardText(std::string(65535, 'x')); }, "(TEXT) aGetScrap length", "65535"},
+      {"too long", [] { pt::foreignClipboardText(std::string(70000, 'x')); }, "(TEXT) aGetScrap",
+       "error 270:(TEXT)"},
+  };
+  for (const Case& c : cases) {
+    pt::clearClipboard();
+    if (c.before) c.before();
+    EXPECT_EQ(stack(c.script), c.expected) << c.name;
+    pt::holdClipboardElsewhere(false);
+  }
+
+  // The window that owned the clipboard is told that it no longer does.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = countingProc;
+  wc.lpszClassName = "SysOpsClipboardOwner";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND owner = CreateWindowExA(0, "SysOpsClipboardOwner", "", 0, 0, 0, 10, 10, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+  setBlock(owner, "before");
+  gDestroyClipboards = 0;
+  EXPECT_EQ(stack("(after) (TEXT) aPutScrap (TEXT) aGetScrap"), "(after)");
+  EXPECT_EQ(gDestroyClipboards, 1u);
+  DestroyWindow(owner);
+  pt::clearClipboard();
 }
 
 }  // namespace

@@ -74,6 +74,27 @@ TEST_F(SysPaths, FolderFailureEndsTheProgramOnlyDuringStartUp) {
               "Kestrune cannot create folder .*Kestrune.\nPlease check your permission.");
 }
 
+TEST_F(SysPaths, FullPathFromTheText) {
+  struct Case {
+    std::string path;
+    std::string expected;  // "-": null
+  };
+  std::string cwd = fs::current_path().string();
+  std::string longest = "/" + std::string(kUiPathMax - 1, 'a');  // 260 characters
+  const Case cases[] = {
+      {"doc.kx6", cwd + "/doc.kx6"},
+      {"../up/./x", fs::current_path().parent_path().string() + "/up/x"},
+      {"\\opt\\kx\\..\\Prefs\\a.ini", "/opt/Prefs/a.ini"},
+      {longest, longest},
+      {longest + "b", "-"},
+  };
+  for (const Case& c : cases) {
+    char* full = uiFullPath(c.path.data(), static_cast<int32_t>(c.path.size()));
+    EXPECT_EQ(full ? std::string(full) : "-", c.expected) << c.path;
+    uFree(&full);
+  }
+}
+
 TEST(SysFatal, ShowsTheCutMessageAndExitsWithOne) {
   EXPECT_EXIT(
       {

@@ -407,4 +407,13 @@ TEST_F(X11Display, MessageBoxRunsModallyAndTakesEnterAndEsc) {
   }
 }
 
+// The beep is the display's bell: recorded, and the connection carries on.
+TEST_F(X11Display, BeepRingsTheBell) {
+  platform::testing::clearBeeps();
+  EXPECT_TRUE(MessageBeep(MB_OK));
+  EXPECT_EQ(platform::testing::beepHistory(), std::vector<uint32_t>{MB_OK});
+  SetWindowTextA(frame, "after the bell");
+  EXPECT_TRUE(pumpUntil([&] { return xWindowNamed("after the bell") != 0; }));
+}
+
 }  // namespace

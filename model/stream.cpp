@@ -1,0 +1,1257 @@
+// The document file stream engine.
+//
+// A file is the 64-byte header, the object data, then segments 6, 4, 3, 2, 5
+// and 1, whose offsets the header holds; the header is written last, so an
+// unfinished file has no magic and is never taken for a document. An object
+// is a record: "il" (type index, body length) and the body. A body longer
+// than kIoRecordMax is a long record: its length field is kIoLongRecord plus
+// a number whose true length only segment 5 knows.
+//
+// Writing, every byte goes to the innermost open record's buffer
+// (frames[depth]); closing a record copies it into the enclosing level, and
+// level 0 is the file. Each level's buffer is kept for the next record at
+// that level. Reading never buffers: fields come straight from the file, and
+// the stream keeps its own position so that no read asks the C library.
+//
+// Every count and length read from a file is checked against the bytes
+// left before it is used; a bad one aborts the stream with errBadData.
+#include "model/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+#include "base/alloc.h"
+#include "base/errcodes.h"
+#include "base/log.h"
+#include "base/message.h"
+#include "fe/class.h"
+#include "model/attrlist.h"
+#include "model/vertex.h"
+#include "platform/win/crt.h"
+
+namespace {
+
+int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args);
+int32_t formatLayer(IOStream* s, int32_t count, IoArgs& args);
+int32_t segmentClassNames(IOStream* s, int32_t op);
+int32_t segmentLongLengths(IOStream* s, int32_t op);
+
+// The engine's own entries; modules add theirs at start-up.
+struct FormatTable {
+  IoFormatFn fn[256] = {};
+  constexpr FormatTable() {
+    fn[static_cast<uint8_t>('V')] = formatVertex;
+    fn[static_cast<uint8_t>('L')] = formatLayer;
+  }
+};
+constexpr FormatTable kBuiltinFormats;
+// In table order: segments 6, 4, 3, 2, 5, 1.
+constexpr std::array<IoSegmentFn, kIoSegments> kBuiltinSegments = {nullptr, nullptr, nullptr, nullptr,
+                                                                   segmentLongLengths, segmentClassNames};
+
+FormatTable gFormatTable = kBuiltinFormats;
+IoFormatFn* const gFormats = gFormatTable.fn;
+std::array<IoSegmentFn, kIoSegments> gSegments = kBuiltinSegments;
+IOStream* gCurrent;
+IoReadStats gStats;
+
+constexpr char kBadData[] = "SBad data in file";
+constexpr char kTempChars[] = "$#%_@";
+constexpr int32_t kCopySlice = 4096;
+
+// The engine's notion of the current stream, restored when a (possibly
+// nested) ioFormat returns or unwinds.
+struct CurrentGuard {
+  IOStream* saved;
+  explicit CurrentGuard(IOStream* s) : saved(gCurrent) { gCurrent = s; }
+  ~CurrentGuard() { gCurrent = saved; }
+};
+
+int32_t fail(IOStream* s, int32_t code, const char* message = nullptr) {
+  ioAbort(s, code, message, nullptr);
+  return code;
+}
+
+int64_t bytesLeft(const IOStream* s) { return s->size - s->pos; }
+
+bool seekTo(IOStream* s, int64_t at) {
+  if (at < 0 || fseeko(s->file, at, SEEK_SET) != 0) return false;
+  s->pos = at;
+  return true;
+}
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+void putBe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// ---- Bytes --------------------------------------------------------------
+
+void recordWrite(IOStream* s, const uint8_t* p, int32_t n);
+
+inline void putBytes(IOStream* s, const uint8_t* p, int32_t n) {
+  if (!s->output || n <= 0) return;
+  if (s->depth > 0) {
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    if (f.used + n <= static_cast<int32_t>(f.buffer.size())) {
+      std::memcpy(f.buffer.data() + f.used, p, static_cast<size_t>(n));
+      f.used += n;
+    } else {
+      recordWrite(s, p, n);
+    }
+    return;
+  }
+  fwrite_unlocked(p, 1, static_cast<size_t>(n), s->file);
+  s->pos += n;
+}
+
+// A byte, or -1 at the end of the file.
+inline int getByte(IOStream* s) {
+  int c = getc_unlocked(s->file);
+  if (c == EOF) return -1;
+  ++s->pos;
+  return c;
+}
+
+void getBytes(IOStream* s, uint8_t* p, int32_t n) {
+  size_t got = fread_unlocked(p, 1, static_cast<size_t>(n), s->file);
+  s->pos += static_cast<int64_t>(got);
+  std::memset(p + got, 0xFF, static_cast<size_t>(n) - got);
+}
+
+// Grows a record buffer in steps of 512 bytes, never past kIoRecordMax.
+void reserveRecord(IoFrame& f, int32_t need) {
+  if (need <= static_cast<int32_t>(f.buffer.size())) return;
+  int32_t capacity = std::min((need + 511) / 512 * 512, kIoRecordMax);
+  f.buffer.resize(static_cast<size_t>(capacity));
+}
+
+void recordWrite(IOStream* s, const uint8_t* p, int32_t n) {
+  IoFrame* f = &s->frames[static_cast<size_t>(s->depth)];
+  if (f->used + n > kIoRecordMax) {
+    // The record becomes long: what it holds goes out, the rest follows in
+    // whole slices, and the remainder starts the buffer again.
+    ioRecordEnd(s, 0);
+    f = &s->frames[static_cast<size_t>(s->depth)];
+    while (n > kIoRecordMax) {
+      reserveRecord(*f, kIoRecordMax);
+      std::memcpy(f->buffer.data(), p, kIoRecordMax);
+      f->used = kIoRecordMax;
+      ioRecordEnd(s, 0);
+      f = &s->frames[static_cast<size_t>(s->depth)];
+      p += kIoRecordMax;
+      n -= kIoRecordMax;
+    }
+  }
+  reserveRecord(*f, f->used + n);
+  std::memcpy(f->buffer.data() + f->used, p, static_cast<size_t>(n));
+  f->used += n;
+}
+
+// ---- Integers -----------------------------------------------------------
+
+int32_t encodeLong(int32_t v, uint8_t* out) {
+  if (v >= -64 && v <= 63) {
+    out[0] = static_cast<uint8_t>(v);
+    return 1;
+  }
+  uint8_t taken[4];
+  int32_t k = 0;
+  int32_t rest = v;
+  do {
+    taken[k++] = static_cast<uint8_t>(rest);
+    rest >>= 8;
+  } while (k < 4 && (rest < -16 || rest > 15));
+  out[0] = static_cast<uint8_t>(rest ^ (0x30 + 0x10 * k));
+  for (int32_t i = 0; i < k; ++i) out[1 + i] = taken[k - 1 - i];
+  return k + 1;
+}
+
+// Bytes following the first byte of an integer, by its high nibble.
+constexpr int8_t kLongFollow[16] = {0, 0, 0, 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 0};
+
+int32_t readLong(IOStream* s, int32_t* out) {
+  int c = getByte(s);
+  uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+  int32_t k = kLongFollow[(c & 0xFF) >> 4];
+  if (k) v ^= static_cast<uint32_t>(0x30 + 0x10 * k);
+  for (int32_t i = 0; i < k; ++i) v = v * 256u + static_cast<uint32_t>(getByte(s));
+  *out = static_cast<int32_t>(v);
+  return k + 1;
+}
+
+// ---- Doubles ------------------------------------------------------------
+
+// Upper words of the one-byte constants; indexes 3, 4, 11 and 12 are never
+// written (0.0 is index 0).
+constexpr uint32_t kDoubleConst[16] = {0x00000000, 0x3FF00000, 0x40000000, 0,          0,          0x3FD00000,
+                                       0x3FE00000, 0x3FE80000, 0x80000000, 0xBFF00000, 0xC0000000, 0,
+                                       0,          0xBFD00000, 0xBFE00000, 0xBFE80000};
+
+int32_t encodeDouble(double value, uint8_t* out) {
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  uint32_t hi = static_cast<uint32_t>(bits >> 32);
+  uint32_t lo = static_cast<uint32_t>(bits);
+  if (lo == 0 && (hi & 0xFFFFF) == 0) {
+    for (int32_t i = 0; i < 16; ++i) {
+      if (kDoubleConst[i] == hi) {
+        out[0] = static_cast<uint8_t>(i);
+        return 1;
+      }
+    }
+  }
+  int32_t e = static_cast<int32_t>((hi >> 20) & 0x7FF) - 1023;
+  uint8_t sign = static_cast<uint8_t>((hi >> 31) << 7);
+  if (e <= -127 || e >= 127) {
+    out[0] = 0x80;
+    for (int32_t i = 0; i < 8; ++i) out[1 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    return 9;
+  }
+  if (lo == 0 && (hi & 0xFFF) == 0 && e >= -7 && e <= 8) {
+    out[0] = static_cast<uint8_t>((e + 7) | 0x10 | sign);
+    out[1] = static_cast<uint8_t>(hi >> 12);
+    return 2;
+  }
+  uint32_t b = static_cast<uint32_t>(e + 127);
+  uint64_t fraction = bits & 0xFFFFFFFFFFFFull;  // bits 47-0
+  int32_t m = 1;
+  while (m < 6 && (fraction & ((uint64_t{1} << (8 * (6 - m))) - 1)) != 0) ++m;
+  out[0] = static_cast<uint8_t>(sign | (m + 1) << 4 | b >> 4);
+  out[1] = static_cast<uint8_t>((b & 0xF) << 4 | ((hi >> 16) & 0xF));
+  for (int32_t i = 0; i < m; ++i) out[2 + i] = static_cast<uint8_t>(fraction >> (40 - 8 * i));
+  return 2 + m;
+}
+
+// The bits of a stored double; the nine-byte form is checked only when
+// `check` (the older-double rule works on the raw bits).
+int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
+  int c = getByte(s) & 0xFF;
+  if (c < 0x10) {
+    *out = uint64_t{kDoubleConst[c]} << 32;
+    return 1;
+  }
+  uint64_t sign = uint64_t(c >> 7) << 63;
+  if ((c & 0x70) == 0x10) {
+    uint64_t exponent = static_cast<uint64_t>((c & 0xF) + 0x3F8);
+    uint64_t fraction = static_cast<uint64_t>(getByte(s) & 0xFF);
+    *out = sign | exponent << 52 | fraction << 44;
+    return 2;
+  }
+  if ((c & 0xF0) == 0x80) {
+    uint8_t bytes[8];
+    getBytes(s, bytes, 8);
+    uint64_t bits = 0;
+    for (uint8_t v : bytes) bits = bits << 8 | v;
+    if (check) {
+      double d = std::bit_cast<double>(bits);
+      ioCheckDouble(&d);
+      bits = std::bit_cast<uint64_t>(d);
+    }
+    *out = bits;
+    return 9;
+  }
+  int32_t follow = (c >> 4) & 7;
+  int b1 = getByte(s) & 0xFF;
+  uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
+  uint64_t fraction = static_cast<uint64_t>(b1 & 0xF) << 48;
+  for (int32_t i = 0; i < follow - 1; ++i)
+    fraction |= static_cast<uint64_t>(getByte(s) & 0xFF) << (40 - 8 * i);
+  *out = sign | exponent << 52 | fraction;
+  return 1 + follow;
+}
+
+// Doubles of older files: a different exponent bias and fraction position.
+double olderDouble(uint64_t bits) {
+  uint32_t w = static_cast<uint32_t>(bits >> 48);
+  uint32_t t = static_cast<uint32_t>(bits);
+  if ((w & 0x3FFF) <= 0x3C00) return 0.0;
+  uint32_t hi = (w + 0x400) << 20 | t >> 12;
+  uint32_t lo = t << 20;
+  return std::bit_cast<double>(uint64_t{hi} << 32 | lo);
+}
+
+// ---- Text ---------------------------------------------------------------
+
+int32_t escapeCount(const uint8_t* p, int32_t n) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; ++i) count += ioEscapeCode(p[i]) != 0;
+  return count;
+}
+
+void putEscaped(IOStream* s, const uint8_t* p, int32_t n) {
+  uint8_t chunk[512];
+  int32_t used = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (used > static_cast<int32_t>(sizeof chunk) - 2) {
+      putBytes(s, chunk, used);
+      used = 0;
+    }
+    uint8_t code = ioEscapeCode(p[i]);
+    if (code) {
+      chunk[used++] = 0xFF;
+      chunk[used++] = code;
+    } else {
+      chunk[used++] = p[i];
+    }
+  }
+  putBytes(s, chunk, used);
+}
+
+// Reads `stored` bytes, keeping at most `capacity` characters in `out`;
+// returns the characters kept. A final 0xFF without its code is kept only
+// when `keepLoneEscape`.
+int32_t readEscaped(IOStream* s, int32_t stored, uint8_t* out, int32_t capacity, bool keepLoneEscape) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < stored; ++i) {
+    int c = getByte(s) & 0xFF;
+    if (c == 0xFF) {
+      if (i + 1 < stored) {
+        c = ioEscapeChar(static_cast<uint8_t>(getByte(s)));
+        ++i;
+      } else if (!keepLoneEscape) {
+        break;
+      }
+    }
+    if (kept < capacity) out[kept++] = static_cast<uint8_t>(c);
+  }
+  return kept;
+}
+
+// A stored count must not promise more bytes than the file has left.
+bool storedCountOk(IOStream* s, int32_t count) {
+  if (count >= 0 && count <= bytesLeft(s)) return true;
+  ioAbort(s, errBadData, kBadData, nullptr);
+  return false;
+}
+
+// ---- Fields -------------------------------------------------------------
+
+using K = IoArg::Kind;
+
+// Integer fields of any width: stored values are sign-extended from the
+// field's width, whatever the signedness of the caller's type.
+int32_t intField(IOStream* s, bool reading, int32_t n, const IoArg* a) {
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t v = 0;
+    if (reading) {
+      bytes += readLong(s, &v);
+      switch (a->kind) {
+        case K::I8: case K::U8: static_cast<uint8_t*>(a->p)[i] = static_cast<uint8_t>(v); break;
+        case K::I16: case K::U16: static_cast<uint16_t*>(a->p)[i] = static_cast<uint16_t>(v); break;
+        default: static_cast<uint32_t*>(a->p)[i] = static_cast<uint32_t>(v); break;
+      }
+    } else {
+      switch (a->kind) {
+        case K::I8: case K::U8: v = static_cast<const int8_t*>(a->p)[i]; break;
+        case K::I16: case K::U16: v = static_cast<const int16_t*>(a->p)[i]; break;
+        default: v = static_cast<const int32_t*>(a->p)[i]; break;
+      }
+      uint8_t buf[5];
+      int32_t k = encodeLong(v, buf);
+      putBytes(s, buf, k);
+      bytes += k;
+    }
+  }
+  return bytes;
+}
+
+int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a) {
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (c == 'D') {
+      if (!reading) continue;
+      uint64_t bits;
+      bytes += readDoubleBits(s, &bits, false);
+      static_cast<double*>(a->p)[i] = olderDouble(bits);
+    } else if (a->kind == K::F32) {
+      float* f = static_cast<float*>(a->p) + i;
+      double d = *f;
+      bytes += reading ? getdouble(&d) : putdouble(&d, s);
+      *f = static_cast<float>(d);
+    } else {
+      double* d = static_cast<double*>(a->p) + i;
+      bytes += reading ? getdouble(d) : putdouble(d, s);
+    }
+  }
+  return bytes;
+}
+
+int32_t charsField(IOStream* s, bool reading, const IoArg* length, const IoArg* text, bool* stop) {
+  uint16_t* len = static_cast<uint16_t*>(length->p);
+  if (!reading) {
+    const uint8_t* p = static_cast<const uint8_t*>(text->cp);
+    int32_t bytes = putlong(*len + escapeCount(p, *len), s);
+    putEscaped(s, p, *len);
+    return bytes + *len;
+  }
+  int32_t stored;
+  int32_t bytes = readLong(s, &stored);
+  if (!storedCountOk(s, stored)) {
+    *stop = true;
+    return bytes;
+  }
+  uint8_t* out = static_cast<uint8_t*>(text->p);
+  int32_t kept = readEscaped(s, stored, out, *len, false);
+  out[kept] = 0;
+  *len = static_cast<uint16_t>(kept);
+  return bytes + kept;
+}
+
+int32_t stringField(IOStream* s, bool reading, char** slot, bool* stop) {
+  if (!reading) {
+    if (!*slot) return putlong(0, s);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(*slot);
+    int32_t n = static_cast<int32_t>(std::strlen(*slot));
+    int32_t bytes = putlong(n + escapeCount(p, n) + 1, s);
+    putEscaped(s, p, n);
+    return bytes + n;
+  }
+  strFree(slot);
+  int32_t stored;
+  int32_t bytes = readLong(s, &stored);
+  if (stored <= 0) return bytes;
+  if (!storedCountOk(s, stored - 1)) {
+    *stop = true;
+    return bytes;
+  }
+  char* text = nullptr;
+  strMake(nullptr, stored - 1, &text);
+  int32_t kept = readEscaped(s, stored - 1, reinterpret_cast<uint8_t*>(text), stored - 1, true);
+  text[kept] = 0;
+  *slot = text;
+  return bytes + kept;
+}
+
+int32_t bitField(IOStream* s, bool reading, int32_t mask, const IoArg* word) {
+  int32_t width = word->kind == K::I8 || word->kind == K::U8 ? 8 : word->kind == K::I16 || word->kind == K::U16 ? 16 : 32;
+  uint32_t w = width == 8 ? *static_cast<uint8_t*>(word->p)
+             : width == 16 ? *static_cast<uint16_t*>(word->p)
+                           : *static_cast<uint32_t*>(word->p);
+  uint32_t m = static_cast<uint32_t>(mask);
+  int32_t bytes;
+  if (reading) {
+    int32_t on;
+    bytes = readLong(s, &on);
+    w = on ? (w | m) : (w & ~m);
+  } else {
+    return putlong((w & m) != 0, s);
+  }
+  if (width == 8) *static_cast<uint8_t*>(word->p) = static_cast<uint8_t>(w);
+  else if (width == 16) *static_cast<uint16_t*>(word->p) = static_cast<uint16_t>(w);
+  else *static_cast<uint32_t*>(word->p) = w;
+  return bytes;
+}
+
+constexpr uint32_t bit(K k) { return 1u << static_cast<int>(k); }
+constexpr uint32_t kInt8 = bit(K::I8) | bit(K::U8);
+constexpr uint32_t kInt16 = bit(K::I16) | bit(K::U16);
+constexpr uint32_t kInt32 = bit(K::I32) | bit(K::U32);
+
+// The next argument when its kind is among `kinds`.
+const IoArg* nextArg(IoArgs& args, uint32_t kinds) {
+  if (args.left <= 0 || !(kinds & bit(args.at->kind))) return nullptr;
+  --args.left;
+  return args.at++;
+}
+
+// ---- Built-in format characters ----------------------------------------
+
+int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args) {
+  const IoArg* a = args.take(K::Vertex);
+  if (!a) return -1;
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < count; ++i) bytes += vertexIO(static_cast<Vertex**>(a->p) + i, s);
+  return bytes;
+}
+
+// Until layers come, a layer reference is the layer number itself.
+int32_t formatLayer(IOStream* s, int32_t count, IoArgs& args) {
+  const IoArg* a = nextArg(args, kInt16);
+  if (!a) return -1;
+  return intField(s, ioReading(s), count, a);
+}
+
+// ---- Segments 1 and 5 ---------------------------------------------------
+
+bool endsInM(const std::string& path) { return !path.empty() && (path.back() == 'M' || path.back() == 'm'); }
+
+void readClassNames(IOStream* s) {
+  int32_t count = -1;
+  if (ioFormat(s, "i", &count) < 0 || count < 0 || count > kIoMaxClasses || count > bytesLeft(s)) {
+    ioAbort(s, errBadData, "SFile has been corrupted. Cannot read.", nullptr);
+    return;
+  }
+  s->classes.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    char name[256];
+    uint16_t length = sizeof name - 1;
+    int16_t revision = 0;
+    if (ioFormat(s, "C", &length, name) < 0) return;
+    if (s->version > 0 && ioFormat(s, "s", &revision) < 0) return;
+    if (std::strcmp(name, "ballon") == 0) std::strcpy(name, "balloon");
+    uint16_t cls = objFindClass(name);
+    if (!cls) {
+      uError(0, "WFile contains object(s) of type '^0' that cannot be read", name);
+      print("[ioTypeTbl] '%s': unknown Class\n", name);
+    } else if (std::strcmp(name, "ldimen") == 0 && endsInM(s->path) && revision > 4) {
+      revision = 4;
+    }
+    s->classes.push_back(IoClassEntry{cls, static_cast<uint16_t>(revision)});
+  }
+}
+
+void writeClassNames(IOStream* s) {
+  int32_t count = static_cast<int32_t>(s->classes.size());
+  ioFormat(s, "i", &count);
+  for (IoClassEntry& e : s->classes) {
+    ObjHeader h{e.cls, 0};
+    char name[9];
+    objClassName(&h, name, sizeof name);
+    uint16_t length = static_cast<uint16_t>(std::strlen(name));
+    ioFormat(s, "C", &length, static_cast<const char*>(name));
+    if (s->version > 0) ioFormat(s, "s", &e.revision);
+  }
+}
+
+int32_t segmentClassNames(IOStream* s, int32_t op) {
+  switch (op) {
+    case kIoSegRead: readClassNames(s); break;
+    case kIoSegWrite: writeClassNames(s); break;
+    case kIoSegCloseRead:
+    case kIoSegCloseWrite: s->classes = {}; break;
+  }
+  return 0;
+}
+
+int32_t segmentLongLengths(IOStream* s, int32_t op) {
+  switch (op) {
+    case kIoSegRead: {
+      int32_t reserved, count = -1;
+      ioFormat(s, "ii", &reserved, &count);
+      if (!storedCountOk(s, count)) return 0;
+      s->longLengths.assign(static_cast<size_t>(count), 0);
+      for (int32_t& length : s->longLengths) ioFormat(s, "l", &length);
+      break;
+    }
+    case kIoSegWrite: {
+      int32_t reserved = 0, count = static_cast<int32_t>(s->longLengths.size());
+      ioFormat(s, "ii", &reserved, &count);
+      for (int32_t& length : s->longLengths) ioFormat(s, "l", &length);
+      break;
+    }
+    case kIoSegCloseRead:
+    case kIoSegCloseWrite: s->longLengths = {}; break;
+  }
+  return 0;
+}
+
+void runSegments(IOStream* s, int32_t op) {
+  for (IoSegmentFn fn : gSegments)
+    if (fn) fn(s, op);
+}
+
+// ---- Opening ------------------------------------------------------------
+
+int32_t truncated(IOStream* s) {
+  uError(0, "SFile appears to have been truncated", nullptr);
+  return fail(s, errFileTruncated);
+}
+
+int32_t openRead(IOStream* s) {
+  s->file = std::fopen(s->path.c_str(), "rb");
+  if (!s->file) return fail(s, errCannotOpenFile);
+  struct stat st;
+  s->size = fstat(fileno(s->file), &st) == 0 ? st.st_size : 0;
+  int32_t lock = ioSeams.fileLock(s, 0);
+  if (lock == 1) s->flags |= kIoLocked;
+  else if (lock != 0) return fail(s, lock);
+
+  uint8_t h[kIoHeaderSize];
+  getBytes(s, h, kIoHeaderSize);
+  if (s->pos != kIoHeaderSize) return fail(s, errCannotReadFile);
+  if ((be32(h) & ~0xFu) != kIoMagic) {
+    if (s->flags & kIoRaw) return fail(s, errBadMagicNumber);
+    if (!seekTo(s, kIoPrefixSize)) return fail(s, errCannotReadFile);
+    getBytes(s, h, kIoHeaderSize);
+    if (s->pos != kIoPrefixSize + kIoHeaderSize) return fail(s, errCannotReadFile);
+    if ((be32(h) & ~0xFu) != kIoMagic) return fail(s, errBadMagicNumber);
+    s->prefix = kIoPrefixSize;
+  }
+  s->units = static_cast<uint8_t>(be32(h) & 0xF);
+  uint32_t version = be32(h + 4);
+  if (version > kIoMaxVersion) return fail(s, errBadVersion);
+  s->version = static_cast<int32_t>(version);
+  s->headerFlags = h[40];
+  s->direction = 'r';
+  for (int32_t i = 0; i < 7; ++i) s->offsets[i] = be32(h + 8 + 4 * i);
+
+  runSegments(s, kIoSegOpenedRead);
+  for (int32_t i = kIoSegments - 1; i >= 0; --i) {
+    int64_t offset = s->offsets[kIoSegmentOrder[i]];
+    if (offset + s->prefix > s->size) return truncated(s);
+    if (offset == 0 || !gSegments[i]) continue;
+    if (!seekTo(s, offset + s->prefix)) {
+      uError(0, "Wfseek failed in ioOpen1", nullptr);
+      continue;
+    }
+    gSegments[i](s, kIoSegRead);
+    if (s->failed) return s->failed;
+    // A segment read past the end of the file: its tail was cut off.
+    if (std::feof(s->file)) return truncated(s);
+  }
+  if (!seekTo(s, int64_t{s->offsets[0]} + s->prefix))
+    panic("[ioOpen] fseek failed: couldn't find data segment [%lx, %d]", static_cast<unsigned long>(s->offsets[0]),
+          s->prefix);
+  return 0;
+}
+
+int defaultCreate(const char* path) { return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+FILE* defaultAttach(int fd) { return fdopen(fd, "w+b"); }
+
+// The sibling actually written: the target's name with its last character
+// replaced, created exclusively so that no existing file is ever truncated.
+int32_t createTemporary(IOStream* s) {
+  int lastError = ENOENT;
+  for (const char* c = kTempChars; *c; ++c) {
+    std::string candidate = s->path;
+    candidate.back() = *c;
+    if (candidate == s->path) continue;
+    int fd = ioSeams.create(candidate.c_str());
+    if (fd < 0) {
+      lastError = errno;
+      continue;
+    }
+    s->tempPath = candidate;
+    s->file = ioSeams.attach(fd);
+    if (!s->file) {
+      ::close(fd);
+      return fail(s, errCannotOpenFile);
+    }
+    return 0;
+  }
+  return fail(s, lastError == ENOENT ? errCannotCreateTemp : win_errnoFrom(lastError));
+}
+
+int32_t openWrite(IOStream* s, int32_t version) {
+  if (s->flags & kIoRaw) {
+    s->tempPath = s->path;
+    s->file = std::fopen(s->path.c_str(), "w+b");
+    if (!s->file) return fail(s, errCannotOpenFile);
+  } else if (int32_t r = createTemporary(s)) {
+    return r;
+  }
+  if (version < 0 || version > kIoMaxVersion) version = kIoMaxVersion;
+  s->version = version;
+  s->headerFlags = version == 6 ? 2 : 0;
+  uint8_t h[kIoHeaderSize] = {};
+  putBe32(h + 4, static_cast<uint32_t>(version));
+  putBe32(h + 8, kIoHeaderSize);
+  h[40] = s->headerFlags;
+  if (std::fwrite(h, 1, sizeof h, s->file) != sizeof h) return fail(s, errCannotWriteFile);
+  s->pos = kIoHeaderSize;
+  s->frames.resize(1);
+  runSegments(s, kIoSegOpenedWrite);
+  s->direction = 'w';
+  return 0;
+}
+
+bool isWriting(const IOStream* s) { return (s->flags & kIoDirection) == kIoWrite; }
+
+// The temporary file of a written stream, when it is not the target itself.
+bool hasTemporary(const IOStream* s) { return isWriting(s) && !s->tempPath.empty() && s->tempPath != s->path; }
+
+int32_t closeWritten(IOStream* s, int32_t finished, std::string* kept) {
+  runSegments(s, kIoSegCloseWrite);
+  int32_t result = s->failed ? s->failed : finished;
+  if (!result && s->file && std::ferror(s->file)) result = errDiskFull;
+  result = ioSeams.preview(s, result);
+  if (s->file) {
+    // The temporary file must be whole on disk before it replaces anything.
+    if (ioSeams.flush(s->file) != 0 && !result) result = win_errnoFrom(errno);
+    if (hasTemporary(s) && ioSeams.sync(fileno(s->file)) != 0 && !result) result = win_errnoFrom(errno);
+    if (ioSeams.close(s->file) != 0 && !result) result = win_errnoFrom(errno);
+    s->file = nullptr;
+  }
+  if (!hasTemporary(s)) return result;
+  if (result) {
+    std::remove(s->tempPath.c_str());
+  } else if (ioSeams.rename(s->tempPath.c_str(), s->path.c_str()) != 0) {
+    // One rename replaces the target; when it fails both files stay.
+    result = win_errnoFrom(errno);
+    *kept = s->tempPath;
+  }
+  s->tempPath.clear();
+  return result;
+}
+
+int32_t closeRead(IOStream* s) {
+  runSegments(s, kIoSegCloseRead);
+  int32_t result = s->file && std::ferror(s->file) ? -1 : 0;
+  if (s->file) std::fclose(s->file);
+  s->file = nullptr;
+  if (s->flags & kIoLocked) ioSeams.fileLock(s, 1);
+  s->flags &= ~kIoLocked;
+  return result;
+}
+
+void freeStream(IOStream* s) {
+  if (s->styleState) ioSeams.styleRelease(s);
+  if (s->owner && *s->owner == s) *s->owner = nullptr;
+  delete s;
+}
+
+// Frees an object nobody holds.
+void dropObject(void* obj) {
+  if (obj && static_cast<ObjHeader*>(obj)->ref == 0) objMeth(static_cast<ObjHeader*>(obj)->cls, objmFree, obj);
+}
+
+// The object objRead is reading: dropped on every way out unless kept.
+struct ReadObject {
+  void* obj;
+  ~ReadObject() { dropObject(obj); }
+};
+
+// An abort frees the stream before it unwinds through here, so the count is
+// only lowered on a normal return.
+struct ReadDepth {
+  IOStream* s;
+  int unwinding = std::uncaught_exceptions();
+  explicit ReadDepth(IOStream* stream) : s(stream) { ++s->readDepth; }
+  ~ReadDepth() {
+    if (std::uncaught_exceptions() == unwinding) --s->readDepth;
+  }
+};
+
+void reportReadFailure(void* obj) {
+  char name[9] = "?";
+  if (obj) objClassName(obj, name, sizeof name);
+  if (++gStats.failures <= 10) uError(0, "WError reading object of type ^0", name);
+  else print("Error reading object of type %s\n", name);
+}
+
+int32_t classIndex(IOStream* s, uint16_t cls) {
+  for (size_t i = 0; i < s->classes.size(); ++i)
+    if (s->classes[i].cls == cls) return static_cast<int32_t>(i);
+  s->classes.push_back(IoClassEntry{cls, 0});
+  return static_cast<int32_t>(s->classes.size() - 1);
+}
+
+int32_t newLongNumber(IOStream* s) {
+  if (s->longLengths.empty()) {
+    s->longLengths.push_back(0);  // entry 0 is never used
+    if (s->version < 2) {
+      s->version = 2;
+      uError(0, "WDrawing contains item too big for version 1.0 format, using version 2.0 format", nullptr);
+    }
+  }
+  s->longLengths.push_back(0);
+  return static_cast<int32_t>(s->longLengths.size() - 1);
+}
+
+int32_t putHeader(IOStream* s, int32_t type, int32_t field) { return putlong(type, s) + putlong(field, s); }
+
+int defaultFileLock(IOStream*, int32_t) { return 0; }
+int32_t defaultPreview(IOStream*, int32_t result) { return result; }
+void defaultStyleRelease(IOStream* s) { s->styleState = nullptr; }
+int32_t defaultUnits() { return 0; }
+int defaultSync(int fd) { return fsync(fd); }
+int defaultClose(FILE* f) { return std::fclose(f); }
+int defaultFlush(FILE* f) { return std::fflush(f); }
+int defaultRename(const char* from, const char* to) { return std::rename(from, to); }
+
+constexpr IoSeams kIoSeamDefaults = {
+    .preview = defaultPreview,
+    .styleRelease = defaultStyleRelease,
+    .unitsCode = defaultUnits,
+    .fileLock = defaultFileLock,
+    .create = defaultCreate,
+    .attach = defaultAttach,
+    .flush = defaultFlush,
+    .sync = defaultSync,
+    .close = defaultClose,
+    .rename = defaultRename,
+};
+
+}  // namespace
+
+IoSeams ioSeams = kIoSeamDefaults;
+void ioSeamsReset() { ioSeams = kIoSeamDefaults; }
+
+const IoArg* IoArgs::take(IoArg::Kind kind) { return nextArg(*this, bit(kind)); }
+
+// ---- Tables -------------------------------------------------------------
+
+void ioTablesReset() {
+  gFormatTable = kBuiltinFormats;
+  gSegments = kBuiltinSegments;
+}
+
+void ioDefFormat(char c, IoFormatFn fn) {
+  IoFormatFn& slot = gFormats[static_cast<uint8_t>(c)];
+  if (slot) print("[ioDefFormat] redefined format char '%c'\n", c);
+  slot = fn;
+}
+
+void ioDefSegment(int32_t segment, IoSegmentFn fn) {
+  for (int32_t i = 0; i < kIoSegments; ++i)
+    if (kIoSegmentOrder[i] == segment) gSegments[i] = fn;
+}
+
+// ---- Streams ------------------------------------------------------------
+
+int32_t ioOpen(IOStream** out, const char* path, int32_t length, uint32_t flags, int32_t version,
+               const IoExit* exit) {
+  if (!out) return errBadArg;
+  *out = nullptr;
+  // A NUL inside the name would make the file opened another than the one named.
+  if (!path || length <= 0 || std::memchr(path, 0, static_cast<size_t>(length))) return errBadArg;
+  IOStream* s = new IOStream;
+  s->path.assign(path, static_cast<size_t>(length));
+  s->flags = flags;
+  s->exit = exit;
+  s->owner = out;
+  *out = s;
+  switch (flags & kIoDirection) {
+    case kIoRead: return openRead(s);
+    case kIoWrite: return openWrite(s, version);
+    default: return fail(s, errBadArg, "TBad Arg in ioOpen");
+  }
+}
+
+int32_t ioFinish(IOStream* s) {
+  if (!s || !s->file) return -1;
+  if (s->direction != 'w') {
+    std::fflush(s->file);
+    return 0;
+  }
+  int32_t result = 0;
+  putlong(-1, s);
+  putlong(-1, s);
+  for (int32_t i = 0; i < kIoSegments; ++i) {
+    s->offsets[kIoSegmentOrder[i]] = static_cast<uint32_t>(s->pos);
+    if (gSegments[i]) gSegments[i](s, kIoSegWrite);
+  }
+  int64_t end = s->pos;
+  uint8_t h[kIoHeaderSize] = {};
+  uint32_t magic = s->version > 2 ? kIoMagic | (static_cast<uint32_t>(ioSeams.unitsCode()) & 0xF) : kIoMagicOld;
+  putBe32(h, magic);
+  putBe32(h + 4, static_cast<uint32_t>(s->version));
+  putBe32(h + 8, kIoHeaderSize);
+  for (int32_t seg = 1; seg <= kIoSegments; ++seg) putBe32(h + 8 + 4 * seg, s->offsets[seg]);
+  h[40] = s->headerFlags;
+  putBe32(h + 60, static_cast<uint32_t>(std::time(nullptr) - kIoTimeEpoch));
+  if (!seekTo(s, 0) || std::fwrite(h, 1, sizeof h, s->file) != sizeof h) result = errCannotWriteFile;
+  if (!seekTo(s, end)) result = errCannotWriteFile;
+  if (std::ferror(s->file)) result = errDiskFull;
+  std::fflush(s->file);
+  return result;
+}
+
+int32_t ioClose(IOStream* s) {
+  if (!s) return errBadArg;
+  int32_t finished = ioFinish(s);
+  std::string kept;
+  int32_t result = isWriting(s) ? closeWritten(s, finished, &kept) : closeRead(s);
+  if (result) {
+    if (!kept.empty()) ioAbort(s, result, "SThe drawing could not replace the file; it is kept as ^0", kept.c_str());
+    else ioAbort(s, result, nullptr, nullptr);
+  }
+  freeStream(s);
+  return result;
+}
+
+void ioAbort(IOStream* s, int32_t code, const char* message, const char* arg) {
+  if (message) uError(0, message, arg);
+  if (!s) return;
+  if (!s->failed) s->failed = code;
+  if (!s->exit) return;
+  const IoExit* exit = s->exit;
+  ioDiscard(s);
+  throw IoAbort{exit, code};
+}
+
+void ioDiscard(IOStream* s) {
+  if (!s) return;
+  if (s->file) std::fclose(s->file);
+  s->file = nullptr;
+  if (hasTemporary(s)) std::remove(s->tempPath.c_str());
+  if (s->flags & kIoLocked) ioSeams.fileLock(s, 1);
+  freeStream(s);
+}
+
+bool ioReading(const IOStream* s) { return s->direction == 'r'; }
+
+uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
+  IoClassEntry& e = s->classes[static_cast<size_t>(classIndex(s, cls))];
+  if (!ioReading(s) && e.revision == 0) e.revision = revision;
+  return s->version == 0 && ioReading(s) ? 0 : e.revision;
+}
+
+// ---- ioFormat -----------------------------------------------------------
+
+int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
+  if (!s || !s->file) {
+    panic("bad io_buf in ioFormat");
+    return -1;
+  }
+  CurrentGuard current(s);
+  bool reading = ioReading(s);
+  if (reading && std::feof(s->file)) panic("File Error in ioFormat");
+  int32_t total = 0;
+  int32_t n = 1;
+  bool stop = false;
+  for (const char* f = format; *f && !stop; ++f) {
+    char c = *f;
+    if (c >= '0' && c <= '9') {
+      n = 0;
+      while (*f >= '0' && *f <= '9') n = n * 10 + (*f++ - '0');
+      --f;
+      continue;
+    }
+    const IoArg* a = nullptr;
+    const IoArg* b = nullptr;
+    int32_t bytes = 0;
+    switch (c) {
+      case ' ': case '\t': case '\n': case '\r':
+        continue;
+      case '*': case 'A':
+        if (!(a = nextArg(args, bit(K::Int)))) break;
+        n = a->value < 0 ? 0 : a->value;
+        continue;
+      case 'b':
+        if ((a = nextArg(args, kInt8))) bytes = intField(s, reading, n, a);
+        break;
+      case 's':
+        if ((a = nextArg(args, kInt16))) bytes = intField(s, reading, n, a);
+        break;
+      case 'i': case 'l':
+        if ((a = nextArg(args, kInt32))) bytes = intField(s, reading, n, a);
+        break;
+      case 'f':
+        if ((a = nextArg(args, bit(K::F32)))) bytes = doubleField(s, reading, c, n, a);
+        break;
+      case 'd': case 'x': case 'R': case 'E': case 'D':
+        if ((a = nextArg(args, bit(K::F64)))) bytes = doubleField(s, reading, c, n, a);
+        break;
+      case 'c':
+        if ((a = nextArg(args, kInt8 | bit(K::Chars) | (reading ? 0 : bit(K::ConstChars))))) {
+          if (reading) getBytes(s, static_cast<uint8_t*>(a->p), n);
+          else putBytes(s, static_cast<const uint8_t*>(a->cp), n);
+          bytes = n;
+        }
+        break;
+      case 'C':
+        if ((a = nextArg(args, bit(K::U16))) && (b = nextArg(args, bit(K::Chars) | (reading ? 0 : bit(K::ConstChars)))))
+          bytes = charsField(s, reading, a, b, &stop);
+        break;
+      case 'S': case 'W':
+        if ((a = nextArg(args, bit(K::Str)))) bytes = stringField(s, reading, static_cast<char**>(a->p), &stop);
+        break;
+      case '.': {
+        char w = f[1] ? *++f : 0;
+        uint32_t kinds = w == 's' ? kInt16 : w == 'i' || w == 'l' ? kInt32 : kInt8;
+        if (w != 'b' && w != 's' && w != 'i' && w != 'l') panic("unknown code following '.' in ioFormat");
+        if ((a = nextArg(args, bit(K::Int))) && (b = nextArg(args, kinds))) bytes = bitField(s, reading, a->value, b);
+        break;
+      }
+      default: {
+        IoFormatFn fn = gFormats[static_cast<uint8_t>(c)];
+        if (!fn) {
+          panic("%c: bad format char\n", c);
+          n = 1;
+          continue;
+        }
+        bytes = fn(s, n, args);
+        if (bytes < 0) {
+          panic("%c: argument does not fit the format char\n", c);
+          return -1;
+        }
+        total += bytes;
+        n = 1;
+        continue;
+      }
+    }
+    if (!a) {
+      panic("%c: argument does not fit the format char\n", c);
+      return -1;
+    }
+    total += bytes;
+    n = 1;
+  }
+  if (stop || std::ferror(s->file)) return -1;
+  return total;
+}
+
+// ---- Records ------------------------------------------------------------
+
+int32_t ioRecordBegin(IOStream* s, int32_t type) {
+  ++s->depth;
+  if (s->frames.size() <= static_cast<size_t>(s->depth)) s->frames.resize(static_cast<size_t>(s->depth) + 1);
+  IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+  f.used = 0;
+  f.type = type;
+  f.longNumber = 0;
+  return 0;
+}
+
+int32_t ioRecordEnd(IOStream* s, int32_t final) {
+  if (s->depth <= 0) return 0;
+  int32_t level = s->depth;
+  s->depth = level - 1;
+  IoFrame& f = s->frames[static_cast<size_t>(level)];
+  int32_t length = f.used;
+  int32_t bytes = 0;
+  if (f.longNumber == 0) {
+    if (final) {
+      bytes = putHeader(s, f.type, length);
+    } else {
+      f.longNumber = newLongNumber(s);
+      bytes = putHeader(s, f.type, kIoLongRecord + f.longNumber);
+    }
+  }
+  if (f.longNumber) s->longLengths[static_cast<size_t>(f.longNumber)] += length;
+  // The enclosing level may itself become long while this is copied; it
+  // never touches this level's buffer.
+  for (int32_t at = 0; at < length; at += kCopySlice)
+    putBytes(s, s->frames[static_cast<size_t>(level)].buffer.data() + at, std::min(kCopySlice, length - at));
+  IoFrame& g = s->frames[static_cast<size_t>(level)];
+  g.used = 0;
+  if (final) g.longNumber = 0;
+  else s->depth = level;
+  return length + bytes;
+}
+
+int32_t ioRecordLength(IOStream* s, int32_t field) {
+  if (!(field & kIoLongRecord)) return field;
+  int32_t number = field & ~kIoLongRecord;
+  if (number < 0 || number >= static_cast<int32_t>(s->longLengths.size())) {
+    ioAbort(s, errBadData, kBadData, nullptr);
+    return errBadData;
+  }
+  return s->longLengths[static_cast<size_t>(number)];
+}
+
+int32_t objIO(void* obj, IOStream* s, void** slot) {
+  return objMeth(static_cast<ObjHeader*>(obj)->cls, objmIO, obj, reinterpret_cast<intptr_t>(s),
+                 reinterpret_cast<intptr_t>(slot));
+}
+
+int32_t objWrite(void* obj, IOStream* s) {
+  uint16_t cls = obj ? static_cast<ObjHeader*>(obj)->cls : 0;
+  if (cls == 0 || cls >= objClassCount()) return 0;
+  ioRecordBegin(s, classIndex(s, cls));
+  void* slot = obj;
+  objIO(obj, s, &slot);
+  return ioRecordEnd(s, 1);
+}
+
+void* ioNewType(IOStream* s, int32_t type) {
+  if (type < 0 || type >= static_cast<int32_t>(s->classes.size())) {
+    print("[ioNewType] bad type: %d\n", type);
+    return nullptr;
+  }
+  uint16_t cls = s->classes[static_cast<size_t>(type)].cls;
+  if (cls == 0) {
+    print("bad Class in ioNewType\n");
+    return nullptr;
+  }
+  void* made = nullptr;
+  objMeth(cls, objmNew, &cls, reinterpret_cast<intptr_t>(&made));
+  if (!made) {
+    ObjHeader h{cls, 0};
+    char name[9];
+    print("[ioNewType] Type '%.8s' [%d], new failed\n", objClassName(&h, name, sizeof name), type);
+  }
+  return made;
+}
+
+int32_t objRead(IOStream* s, int32_t* end, void** out) {
+  ++gStats.calls;
+  *out = nullptr;
+  int32_t type = -1;
+  int32_t field = 0;
+  if (ioFormat(s, "il", &type, &field) < 0 || type < 0) {
+    *end = -1;
+    return -1;
+  }
+  int64_t start = s->pos;
+  int32_t length = ioRecordLength(s, field);
+  if (s->failed) {
+    *end = -1;
+    return s->failed;
+  }
+  if (length < 0 || length > s->size - start || s->readDepth >= kIoMaxNesting) {
+    ioAbort(s, errBadData, kBadData, nullptr);
+    *end = -1;
+    return errBadData;
+  }
+  ReadObject held{ioNewType(s, type)};
+  int32_t result = 0;
+  void* kept = nullptr;
+  if (held.obj) {
+    void* slot = held.obj;
+    {
+      ReadDepth depth(s);
+      result = objIO(held.obj, s, &slot);
+    }
+    if (slot != held.obj) {
+      dropObject(held.obj);
+      held.obj = slot;
+    }
+    if (result < 0 || !slot) {
+      reportReadFailure(held.obj);
+    } else {
+      kept = slot;
+      held.obj = nullptr;
+    }
+  }
+  int64_t want = start + length;
+  if (kept && s->pos != want) {
+    char name[9];
+    print("[objRead] '%s': %lld bytes adjusted\n", objClassName(kept, name, sizeof name),
+          static_cast<long long>(want - s->pos));
+    print("[objRead] read %lld, start %lld, length %d, end %lld\n", static_cast<long long>(gStats.calls),
+          static_cast<long long>(start), length, static_cast<long long>(s->pos));
+  }
+  if ((!kept || s->pos != want) && !seekTo(s, want)) ioAbort(s, errBadData, "TBad seek", nullptr);
+  *out = kept;
+  return result;
+}
+
+IoReadStats ioReadStats() { return gStats; }
+
+// ---- Elements -----------------------------------------------------------
+
+int32_t putlong(int32_t value, IOStream* s) {
+  uint8_t buf[5];
+  int32_t n = encodeLong(value, buf);
+  putBytes(s, buf, n);
+  return n;
+}
+
+int32_t getlong(int32_t* out) { return readLong(gCurrent, out); }
+
+int32_t putdouble(double* value, IOStream* s) {
+  ioCheckDouble(value);
+  uint8_t buf[9];
+  int32_t n = encodeDouble(*value, buf);
+  putBytes(s, buf, n);
+  return n;
+}
+
+int32_t getdouble(double* out) {
+  uint64_t bits;
+  int32_t n = readDoubleBits(gCurrent, &bits, true);
+  *out = std::bit_cast<double>(bits);
+  return n;
+}
+
+void ioCheckDouble(double* value) {
+  uint64_t bits = std::bit_cast<uint64_t>(*value);
+  uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+  uint64_t sign = bits & (uint64_t{1} << 63);
+  if (*value == 0.0) {
+    *value = 0.0;  // -0.0 too
+  } else if (exponent == 0) {
+    *value = 0.0;
+    print("Invalid SMALL float found on I/O - set to 0.0!\n");
+  } else if (exponent > 0x5A4) {
+    if (std::isinf(*value)) uError(0, "WFloating Point ERROR - INFinity found in I/O", nullptr);
+    else if (std::isnan(*value)) uError(0, "WFloating Point ERROR - NAN found in I/O", nullptr);
+    *value = std::bit_cast<double>(sign | 0x5A4FFFFFFFFFFFFFull);
+    print("Invalid LARGE float found on I/O - set to MAX_DOUBLE!\n");
+  }
+}
+
+uint8_t ioEscapeCode(uint8_t c) {
+  switch (c) {
+    case 0xB0: return 2;
+    case 0xB1: return 3;
+    case 0xD8: return 4;
+    case 0xAD: return 5;
+    case 0xFF: return 0xFF;  // read back as itself; older readers show 0xA5
+    default: return 0;
+  }
+}
+
+uint8_t ioEscapeChar(uint8_t code) {
+  switch (code) {
+    case 1: return 0x01;
+    case 2: return 0xB0;
+    case 3: return 0xB1;
+    case 4: return 0xD8;
+    case 5: return 0xAD;
+    case 0xFF: return 0xFF;
+    default: return code >= 6 && code <= 25 ? static_cast<uint8_t>('A' + code) : 0xA5;
+  }
+}
+
+// ---- Records of other modules -------------------------------------------
+
+int32_t vertexIO(Vertex** slot, IOStream* s) {
+  double p[3];
+  if (!ioReading(s)) {
+    vertexPoint(*slot, p);
+    return ioFormat(s, "3d", p);
+  }
+  int32_t bytes = ioFormat(s, "3d", p);
+  vertexLoad(bytes, p, slot);
+  return bytes;
+}
+
+int32_t attrListIO(AttrList** slot, IOStream* s) {
+  int32_t first = 0, zero = 0;
+  int16_t count = 0, textSize = 0;
+  if (!ioReading(s)) {
+    const AttrList* list = *slot;
+    if (list) {
+      count = static_cast<int16_t>(list->count);
+      textSize = static_cast<int16_t>(list->textUsed);
+    }
+    int32_t bytes = ioFormat(s, "iiss", &first, &zero, &count, &textSize);
+    for (int32_t i = 0; i < count; ++i) {
+      const char *key, *value;
+      int32_t keyLength, valueLength;
+      attrListEntry(list, i, &key, &keyLength, &value, &valueLength);
+      uint16_t kl = static_cast<uint16_t>(keyLength), vl = static_cast<uint16_t>(valueLength);
+      bytes += ioFormat(s, "CC", &kl, key, &vl, value);
+    }
+    return bytes;
+  }
+  int32_t bytes = ioFormat(s, "iiss", &first, &zero, &count, &textSize);
+  AttrListLoad load;
+  // An abort while the entries are read must not lose the list being built.
+  struct Held {
+    AttrListLoad* load;
+    ~Held() { attrListFree(&load->list); }
+  } held{&load};
+  int32_t entries = attrListLoadBegin(&load, slot, first, count, textSize);
+  // Values may be as long as a list allows; one buffer serves every read.
+  static char value[kAttrValueMax + 1];
+  for (int32_t i = 0; i < entries; ++i) {
+    char key[256];
+    uint16_t keyLength = sizeof key - 1, valueLength = kAttrValueMax;
+    int32_t r = ioFormat(s, "CC", &keyLength, key, &valueLength, value);
+    if (r < 0) break;
+    bytes += r;
+    attrListLoadEntry(&load, key, keyLength, value, valueLength);
+  }
+  attrListLoadEnd(&load, slot);
+  return bytes;
+}

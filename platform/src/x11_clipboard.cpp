@@ -1,0 +1,385 @@
+// The X CLIPBOARD selection, on a connection of its own with a hidden window.
+//
+// After a close with new text the hidden window owns CLIPBOARD and serves
+// TARGETS, TIMESTAMP, UTF8_STRING, STRING (Latin-1) and TEXT (as UTF-8) from
+// a copy of the text; a text longer than one piece goes by INCR, one piece
+// per deletion of the requestor's property. Requests are served whenever the
+// program polls the display. Another program's text is fetched on demand,
+// waiting at most two seconds for the whole of it: UTF8_STRING first, then
+// STRING, converted to the code page. Losing the selection (SelectionClear)
+// empties our side of the clipboard.
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/src/backend.h"
+#include "platform/src/clipboard.h"
+#include "platform/src/codepage.h"
+#include "platform/src/x11_backend.h"
+#include "platform/win/kernel.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace platform::x11clip {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kForeignWait = std::chrono::seconds(2);
+// A reply longer than one piece goes by INCR.
+constexpr size_t kPiece = 64 * 1024;
+// Another program's text beyond this is refused rather than held.
+constexpr size_t kMaxForeign = size_t{64} << 20;
+// An INCR transfer whose requestor stops taking pieces is dropped.
+constexpr auto kTransferIdle = std::chrono::seconds(5);
+
+struct Transfer {
+  ::Window requestor = 0;
+  Atom property = 0;
+  Atom type = 0;
+  std::string bytes;
+  size_t sent = 0;
+  Clock::time_point last;
+};
+
+struct Conn {
+  bool tried = false;
+  ::Display* dpy = nullptr;
+  ::Window win = 0;
+  Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, incr = 0, timestamp = 0, fetch = 0, stamp = 0;
+  bool owned = false;
+  Time ownedAt = 0;
+  std::optional<std::string> held;  // what we serve, in the code page
+  std::vector<Transfer> transfers;
+};
+
+Conn& conn() {
+  static auto* c = new Conn;
+  return *c;
+}
+
+int (*previousErrorHandler)(::Display*, XErrorEvent*) = nullptr;
+
+// A requestor may go away during a transfer; such errors are no concern.
+int ignoreOwnErrors(::Display* dpy, XErrorEvent* e) {
+  if (dpy == conn().dpy) return 0;
+  return previousErrorHandler ? previousErrorHandler(dpy, e) : 0;
+}
+
+bool ready() {
+  Conn& c = conn();
+  if (c.tried) return c.dpy != nullptr;
+  c.tried = true;
+  backend::current();  // the display is chosen before the first clipboard call
+  if (!x11::active()) return false;
+  c.dpy = XOpenDisplay(nullptr);
+  if (!c.dpy) return false;
+  previousErrorHandler = XSetErrorHandler(ignoreOwnErrors);
+  c.win = XCreateSimpleWindow(c.dpy, DefaultRootWindow(c.dpy), -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(c.dpy, c.win, PropertyChangeMask);
+  c.clipboard = XInternAtom(c.dpy, "CLIPBOARD", False);
+  c.targets = XInternAtom(c.dpy, "TARGETS", False);
+  c.utf8 = XInternAtom(c.dpy, "UTF8_STRING", False);
+  c.text = XInternAtom(c.dpy, "TEXT", False);
+  c.incr = XInternAtom(c.dpy, "INCR", False);
+  c.timestamp = XInternAtom(c.dpy, "TIMESTAMP", False);
+  c.fetch = XInternAtom(c.dpy, "KESTRUNE_CLIPBOARD", False);
+  c.stamp = XInternAtom(c.dpy, "KESTRUNE_TIMESTAMP", False);
+  return true;
+}
+
+// ---- Text between the code page and X -------------------------------------
+
+std::string toLatin1(std::string_view ansi) {
+  std::string out;
+  UINT page = GetACP();
+  for (unsigned char b : ansi) {
+    char32_t u = codepage::toUnicode(page, b);
+    out += u < 0x100 ? static_cast<char>(u) : '?';
+  }
+  return out;
+}
+
+std::string fromLatin1(std::string_view bytes) {
+  std::string out;
+  UINT page = GetACP();
+  for (unsigned char b : bytes) {
+    int c = codepage::fromUnicode(page, b);
+    out += c < 0 ? '?' : static_cast<char>(c);
+  }
+  return out;
+}
+
+// ---- Serving ----------------------------------------------------------------
+
+void handle(Conn& c, XEvent& e);
+
+void stopWatching(Conn& c, ::Window requestor) {
+  for (const Transfer& t : c.transfers)
+    if (t.requestor == requestor) return;
+  XSelectInput(c.dpy, requestor, NoEventMask);
+}
+
+void putBytes(Conn& c, ::Window to, Atom property, Atom type, const char* bytes, size_t n) {
+  XChangeProperty(c.dpy, to, property, type, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(bytes),
+                  static_cast<int>(n));
+}
+
+// Writes the reply to `target` into the requestor's property; false to refuse.
+bool reply(Conn& c, ::Window to, Atom property, Atom target) {
+  if (target == c.targets) {
+    std::vector<Atom> list{c.targets, c.timestamp};
+    if (c.held) list.insert(list.end(), {c.utf8, XA_STRING, c.text});
+    XChangeProperty(c.dpy, to, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+    return true;
+  }
+  if (target == c.timestamp) {
+    long when = static_cast<long>(c.ownedAt);
+    XChangeProperty(c.dpy, to, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&when),
+                    1);
+    return true;
+  }
+  if (!c.held) return false;
+  Transfer t{to, property, 0, {}, 0, Clock::now()};
+  if (target == c.utf8 || target == c.text) {
+    t.type = c.utf8;
+    t.bytes = codepage::ansiToUtf8(*c.held);
+  } else if (target == XA_STRING) {
+    t.type = XA_STRING;
+    t.bytes = toLatin1(*c.held);
+  } else {
+    return false;
+  }
+  if (t.bytes.size() <= kPiece) {
+    putBytes(c, to, property, t.type, t.bytes.data(), t.bytes.size());
+    return true;
+  }
+  XSelectInput(c.dpy, to, PropertyChangeMask);
+  long size = static_cast<long>(t.bytes.size());
+  XChangeProperty(c.dpy, to, property, c.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+  c.transfers.push_back(std::move(t));
+  return true;
+}
+
+void answer(Conn& c, const XSelectionRequestEvent& r) {
+  // Clients of the oldest convention name no property: the target is used.
+  Atom property = r.property != None ? r.property : r.target;
+  bool ok = c.owned && r.selection == c.clipboard && r.owner == c.win && reply(c, r.requestor, property, r.target);
+  XEvent n{};
+  n.xselection.type = SelectionNotify;
+  n.xselection.display = c.dpy;
+  n.xselection.requestor = r.requestor;
+  n.xselection.selection = r.selection;
+  n.xselection.target = r.target;
+  n.xselection.property = ok ? property : None;
+  n.xselection.time = r.time;
+  XSendEvent(c.dpy, r.requestor, False, NoEventMask, &n);
+}
+
+// The requestor took a piece: the next one, and after the last an empty one.
+void nextPiece(Conn& c, const XPropertyEvent& e) {
+  auto it = std::find_if(c.transfers.begin(), c.transfers.end(),
+                         [&](const Transfer& t) { return t.requestor == e.window && t.property == e.atom; });
+  if (it == c.transfers.end()) return;
+  size_t n = std::min(kPiece, it->bytes.size() - it->sent);
+  putBytes(c, it->requestor, it->property, it->type, it->bytes.data() + it->sent, n);
+  it->sent += n;
+  it->last = Clock::now();
+  if (n > 0) return;
+  ::Window requestor = it->requestor;
+  c.transfers.erase(it);
+  stopWatching(c, requestor);
+}
+
+void dropIdleTransfers(Conn& c) {
+  auto now = Clock::now();
+  for (size_t k = c.transfers.size(); k-- > 0;) {
+    if (now - c.transfers[k].last < kTransferIdle) continue;
+    ::Window requestor = c.transfers[k].requestor;
+    c.transfers.erase(c.transfers.begin() + static_cast<std::ptrdiff_t>(k));
+    stopWatching(c, requestor);
+  }
+}
+
+void handle(Conn& c, XEvent& e) {
+  switch (e.type) {
+    case SelectionRequest: answer(c, e.xselectionrequest); break;
+    case SelectionClear:
+      if (e.xselectionclear.selection != c.clipboard || !c.owned) break;
+      c.owned = false;
+      c.held.reset();
+      clipboard::takenByOther();
+      break;
+    case PropertyNotify:
+      if (e.xproperty.window != c.win && e.xproperty.state == PropertyDelete) nextPiece(c, e.xproperty);
+      break;
+    default: break;
+  }
+}
+
+// Waits for an event `want` accepts, handling every other one meanwhile;
+// false at the deadline.
+bool waitFor(Conn& c, const std::function<bool(const XEvent&)>& want, XEvent* out, Clock::time_point deadline) {
+  XFlush(c.dpy);
+  for (;;) {
+    while (XPending(c.dpy)) {
+      XNextEvent(c.dpy, out);
+      if (want(*out)) return true;
+      handle(c, *out);
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{ConnectionNumber(c.dpy), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(std::min<long long>(left + 1, INT_MAX)));
+  }
+}
+
+// The server's time now, from a change to our own window's property.
+Time serverTime(Conn& c) {
+  XChangeProperty(c.dpy, c.win, c.stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent e;
+  auto stamped = [&](const XEvent& x) {
+    return x.type == PropertyNotify && x.xproperty.window == c.win && x.xproperty.atom == c.stamp;
+  };
+  bool got = waitFor(c, stamped, &e, Clock::now() + kForeignWait);
+  return got ? e.xproperty.time : CurrentTime;
+}
+
+// ---- Fetching -----------------------------------------------------------------
+
+// Reads and deletes our fetch property: its type and its items' bytes (format
+// 32 items as the client library gives them, one long each).
+bool readProperty(Conn& c, std::string* out, Atom* type) {
+  out->clear();
+  long offset = 0;
+  for (;;) {
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.dpy, c.win, c.fetch, offset, static_cast<long>(kPiece / 4), False, AnyPropertyType, type,
+                           &format, &count, &after, &data) != Success)
+      return false;
+    size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+    bool fits = out->size() + count * unit <= kMaxForeign;
+    if (data && fits) out->append(reinterpret_cast<const char*>(data), count * unit);
+    if (data) XFree(data);
+    if (!fits) return false;
+    offset += static_cast<long>(count * static_cast<unsigned long>(format) / 32);
+    if (after == 0) break;
+  }
+  XDeleteProperty(c.dpy, c.win, c.fetch);
+  return true;
+}
+
+// Asks the owner for `target` and reads the whole answer, INCR included.
+bool convert(Conn& c, Atom target, std::string* bytes, Atom* type, Clock::time_point deadline) {
+  XDeleteProperty(c.dpy, c.win, c.fetch);
+  XConvertSelection(c.dpy, c.clipboard, target, c.fetch, c.win, CurrentTime);
+  XEvent e;
+  auto notified = [&](const XEvent& x) {
+    return x.type == SelectionNotify && x.xselection.requestor == c.win && x.xselection.selection == c.clipboard;
+  };
+  if (!waitFor(c, notified, &e, deadline) || e.xselection.property == None) return false;
+  if (!readProperty(c, bytes, type)) return false;
+  if (*type != c.incr) return true;
+  // Deleting the INCR property asked for the first piece.
+  bytes->clear();
+  auto newPiece = [&](const XEvent& x) {
+    return x.type == PropertyNotify && x.xproperty.window == c.win && x.xproperty.atom == c.fetch &&
+           x.xproperty.state == PropertyNewValue;
+  };
+  for (;;) {
+    std::string piece;
+    Atom pieceType = None;
+    if (!waitFor(c, newPiece, &e, deadline) || !readProperty(c, &piece, &pieceType)) return false;
+    if (piece.empty()) return true;
+    if (bytes->size() + piece.size() > kMaxForeign) return false;
+    *bytes += piece;
+    *type = pieceType;
+  }
+}
+
+bool foreignOwner(Conn& c) {
+  ::Window owner = XGetSelectionOwner(c.dpy, c.clipboard);
+  return owner != None && owner != c.win;
+}
+
+}  // namespace
+
+bool enabled() { return ready(); }
+
+void own(std::optional<std::string> text) {
+  if (!ready()) return;
+  Conn& c = conn();
+  c.held = std::move(text);
+  c.ownedAt = serverTime(c);
+  XSetSelectionOwner(c.dpy, c.clipboard, c.win, c.ownedAt);
+  c.owned = XGetSelectionOwner(c.dpy, c.clipboard) == c.win;
+}
+
+void sync() {
+  if (!ready()) return;
+  XSync(conn().dpy, False);
+  serve();
+}
+
+bool foreignHasText() {
+  if (!ready()) return false;
+  Conn& c = conn();
+  std::string bytes;
+  Atom type = None;
+  if (!foreignOwner(c) || !convert(c, c.targets, &bytes, &type, Clock::now() + kForeignWait) || type != XA_ATOM)
+    return false;
+  std::vector<Atom> list(bytes.size() / sizeof(Atom));
+  std::memcpy(list.data(), bytes.data(), list.size() * sizeof(Atom));
+  return std::any_of(list.begin(), list.end(), [&](Atom a) { return a == c.utf8 || a == XA_STRING || a == c.text; });
+}
+
+bool foreignText(std::string* text) {
+  if (!ready()) return false;
+  Conn& c = conn();
+  if (!foreignOwner(c)) return false;
+  auto deadline = Clock::now() + kForeignWait;
+  for (Atom target : {c.utf8, static_cast<Atom>(XA_STRING)}) {
+    std::string bytes;
+    Atom type = None;
+    if (!convert(c, target, &bytes, &type, deadline)) continue;
+    if (type == c.utf8) *text = codepage::utf8ToAnsi(bytes);
+    else if (type == XA_STRING) *text = fromLatin1(bytes);
+    else continue;
+    return true;
+  }
+  return false;
+}
+
+int pollFd() {
+  Conn& c = conn();
+  return c.dpy ? ConnectionNumber(c.dpy) : -1;
+}
+
+int serve() {
+  Conn& c = conn();
+  if (!c.dpy) return 0;
+  int n = 0;
+  while (XPending(c.dpy)) {
+    XEvent e;
+    XNextEvent(c.dpy, &e);
+    handle(c, e);
+    ++n;
+  }
+  dropIdleTransfers(c);
+  XFlush(c.dpy);
+  return n;
+}
+
+}  // namespace platform::x11clip
