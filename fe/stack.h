@@ -31,8 +31,8 @@ extern FeStack* feLocalStack;  // a local dictionary or null per scope
 
 void feStackNew(FeStack** var, int32_t capacity);
 void feStackFree(FeStack** var);
-// Grows the stack by one step; FE_LIMITCHECK (after a panic report) when that would
-// take it past 32766 entries, or past the reserve once that is open.
+// Grows the stack by one step; FE_LIMITCHECK (after a panic report) when that
+// would take it past 32766 entries, or past the reserve once that is open.
 int feStackGrow(FeStack** var);
 // Room for n more entries (n at most a growth step) for the error machinery:
 // grows as usual, or opens the reserve past the limit without a report.

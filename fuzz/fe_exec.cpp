@@ -97,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > FE_STRING_MAX) return 0;
   feSeams.write = [](const char*, int32_t) {};
   feSeams.message = [](const char*) {};
+  // Overflow reports are expected here: taken, and kept out of the output.
   logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
+  logSeams.consoleWrite = [](const char*, int32_t) { return true; };
   if (feInitFresh() != 0) std::abort();
   for (const char* name : kHarmful) feInstallOpDS<standIn>(name, "");
   // The wrapper {enter stopped check} holds its operators as values, in no
