@@ -30,6 +30,7 @@ struct ListBox {
   int itemHeight = 0;
   bool focus = false;
   HFONT font;
+  HWND combo;  // set for a combo box's dropped list: it is told, not the owner
 };
 
 StateTable<ListBox>& lists() {
@@ -155,9 +156,18 @@ bool selectRange(ListBox& lb, int from, int to) {
   return changed;
 }
 
+void tell(HWND h, WORD code) {
+  ListBox* lb = lists().find(h);
+  if (lb && lb->combo) {
+    SendMessageA(lb->combo, WM_COMMAND, MAKEWPARAM(0, code), static_cast<LPARAM>(h.v));
+  } else if (styleOf(h) & LBS_NOTIFY) {
+    notify(h, code);
+  }
+}
+
 void userChanged(HWND h, bool changed) {
   redraw(h);
-  if (changed && (styleOf(h) & LBS_NOTIFY)) notify(h, LBN_SELCHANGE);
+  if (changed) tell(h, LBN_SELCHANGE);
 }
 
 void click(HWND h, ListBox& lb, int i, WPARAM keys) {
@@ -338,14 +348,26 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       lb->focus = true;
       redraw(h);
-      if (styleOf(h) & LBS_NOTIFY) notify(h, LBN_SETFOCUS);
+      tell(h, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       lb->focus = false;
       redraw(h);
-      if (styleOf(h) & LBS_NOTIFY) notify(h, LBN_KILLFOCUS);
+      if (lists().find(h)) tell(h, LBN_KILLFOCUS);
       return 0;
+    case WM_MOUSEACTIVATE: return lb->combo ? MA_NOACTIVATE : DefWindowProcA(h, msg, wParam, lParam);
     case WM_LBUTTONDOWN: {
+      if (lb->combo) {
+        // A dropped list chooses what is clicked, changed or not.
+        int i = itemAt(h, *lb, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (i >= 0) {
+          selectOnly(*lb, i);
+          lb->caret = lb->anchor = i;
+          redraw(h);
+          tell(h, LBN_SELCHANGE);
+        }
+        return 0;
+      }
       focusOnClick(h);
       if (!(lb = lists().find(h))) return 0;
       int i = itemAt(h, *lb, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -353,8 +375,8 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDBLCLK:
-      if (itemAt(h, *lb, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) >= 0 && (styleOf(h) & LBS_NOTIFY))
-        notify(h, LBN_DBLCLK);
+      if (lb->combo) return listProc(h, WM_LBUTTONDOWN, wParam, lParam);
+      if (itemAt(h, *lb, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) >= 0) tell(h, LBN_DBLCLK);
       return 0;
     case WM_KEYDOWN: key(h, *lb, wParam); return 0;
     case WM_VSCROLL: scroll(h, *lb, wParam); return 0;
@@ -478,4 +500,11 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 [[maybe_unused]] const bool registered = registerBuiltIn("listbox", listProc, CS_DBLCLKS);
 
 }  // namespace
+
+HWND createDropList(HWND combo) {
+  HWND list = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOPMOST, "listbox", "", WS_POPUP | WS_BORDER | WS_VSCROLL, 0, 0,
+                              10, 10, combo, HMENU{}, HINSTANCE{}, nullptr);
+  if (ListBox* lb = lists().find(list)) lb->combo = combo;
+  return list;
+}
 }  // namespace platform::controls
