@@ -241,27 +241,30 @@ bool replaceSelection(HWND h, std::string insert, bool typed) {
   std::string& t = textOf(h);
   size_t s0 = selStart(*e), s1 = selEnd(*e);
   size_t room = t.size() - (s1 - s0) >= e->limit ? 0 : e->limit - (t.size() - (s1 - s0));
+  bool asked = !insert.empty();
   bool full = insert.size() > room;
   if (full) {
     insert.resize(room);
     if (insert.size() && insert.back() == '\r') insert.pop_back();  // never half a line end
   }
   std::string after = t.substr(0, s0) + insert + t.substr(s1);
-  if (typed && !full) {
+  if (typed && !full && asked) {
+    // Without auto-scrolling, what the user adds must fit the field.
     Measure m(h, e->font);
     bool multi = (style & ES_MULTILINE) != 0;
     if (!multi && !(style & ES_AUTOHSCROLL) && m.width(after.data(), after.size()) > clientRect(h).right - 2 * kMargin)
-      full = true;
+      full = true, insert.clear();
     if (multi && !(style & ES_AUTOVSCROLL) &&
         static_cast<int>(lineStarts(after, true).size()) * m.lineHeight() > clientRect(h).bottom)
-      full = true;
-    if (full) insert.clear(), after = t;
+      full = true, insert.clear();
   }
   if (full) {
     notify(h, EN_MAXTEXT);
     if (!(e = edits().find(h))) return false;
   }
-  if (insert.empty() && s0 == s1) return false;
+  // Input refused whole leaves the selection standing.
+  if ((asked && insert.empty()) || (!asked && s0 == s1)) return false;
+  after = textOf(h).substr(0, s0) + insert + textOf(h).substr(std::min(s1, textOf(h).size()));
   textOf(h) = std::move(after);
   e->anchor = e->caret = s0 + insert.size();
   e->canUndo = true;

@@ -183,6 +183,17 @@ TEST_F(Edits, LimitAndRightEdgeTellMaxText) {
   EXPECT_GT(kept.size(), 0u);
   EXPECT_LT(kept.size(), 16u);
   EXPECT_GT(countOf(notifications(parent, narrow), EN_MAXTEXT), 0u);
+  // A refused letter leaves a selection standing; deleting still works.
+  putClipboard("WW");
+  SendMessageA(narrow, EM_SETSEL, 0, 1);
+  SendMessageA(narrow, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(narrow), kept);
+  EXPECT_EQ(selection(narrow), std::make_pair(DWORD{0}, DWORD{1}));
+  SetWindowTextA(narrow, "a text far wider than the field is");
+  SendMessageA(narrow, EM_SETSEL, 1, 1);
+  platform::testing::queueInput("key backspace");
+  usertest::pump();
+  EXPECT_EQ(text(narrow), " text far wider than the field is");
 }
 
 TEST_F(Edits, ReadOnlyRefusesInputButNotThePrograms) {
