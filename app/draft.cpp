@@ -24,6 +24,9 @@
 #include "fe/newbio.h"
 #include "model/ctm.h"
 #include "model/docdict.h"
+#include "model/expr.h"
+#include "model/gobj.h"
+#include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "view/dpmouse.h"
@@ -46,13 +49,13 @@ constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
-                                 {"objInit", nullptr}, {"vertexInit", vertexInit}};
+                                 {"objInit", objInit}, {"vertexInit", vertexInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
                                   {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
-constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", nullptr},
+constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
-constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", nullptr},  {"ptSelInit", nullptr},
+constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", nullptr},  {"docInit", nullptr},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
@@ -61,7 +64,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
-    {"envelopeInit", nullptr},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
+    {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", nullptr}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
@@ -73,7 +76,7 @@ constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
 constexpr DraftStep kClose[] = {
     {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
     {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
-    {"objClose", nullptr},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
+    {"objClose", objClose},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
 // The interpreter's and the services' messages reach the user through
@@ -99,6 +102,7 @@ void connectServices() {
   translateSeams.runScript = translateRun;
   vectSeams.userError = vectMessage;
   feExecSeams.imageRead = feBReadPath;
+  objSeams.checkAttn = evCheckAttn;
 }
 
 void runStep(const DraftStep& step) {
@@ -204,9 +208,6 @@ void appCloseModules() {
       appSeams.trace(step.name);
       appSeams.feClose();
       feImageClose();
-      // The registry's first class registered "aObjInClass": a start after
-      // this one (tests run several in one process) must register it again.
-      objClassClose();
       continue;
     }
     runStep(step);

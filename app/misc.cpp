@@ -13,6 +13,7 @@
 #include "fe/dict.h"
 #include "fe/op.h"
 #include "fe/string.h"
+#include "model/damage.h"
 #include "model/vect.h"
 
 namespace {
@@ -334,7 +335,7 @@ void miscOpsInit() {
   standIn<"aResetSelection">("!");
   standIn<"aFormat", Obj, FeText, FeTextOut*>("OS#S");
   standIn<"aCleanUp2", Inst, InstOut>("Q<group>#Q");
-  standIn<"aObjErase", Inst>("!Q");
+  feInstallOpDS<aObjErase>("aObjErase", "!Q");
   feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");
   standIn<"getAttachArray">("!");
   standIn<"ShortFileName", FeText, FeTextOut*>("!S#S");

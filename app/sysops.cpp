@@ -23,6 +23,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "ui/fileops.h"
 #include "ui/plugin.h"
 
 namespace {
@@ -273,22 +274,22 @@ constexpr Builtin later(const char* name, const char* signature) { return {name,
 constexpr Builtin kBuiltins[] = {
     later("aAskDlog", "O#I"),
     later("aDialogBold", "!Q"),
-    later("aGetFileStat", "!S"),
-    later("aSetFileStat", "!3S2IBB#I"),
-    later("aSeek", "2IO"),
-    later("aDeleteFile", "!S#I"),
-    later("aRenameFile", "!SS#I"),
-    later("aCreateDir", "!S#I"),
-    later("aCreateFile", "SSS#I"),
+    real<uiOpGetFileStat>("aGetFileStat", "!S"),
+    real<uiOpSetFileStat>("aSetFileStat", "!3S2IBB#I"),
+    real<uiOpSeek>("aSeek", "2IO"),
+    real<uiOpDeleteFile>("aDeleteFile", "!S#I"),
+    real<uiOpRenameFile>("aRenameFile", "!SS#I"),
+    real<uiOpCreateDir>("aCreateDir", "!S#I"),
+    real<uiOpCreateFile>("aCreateFile", "SSS#I"),
     later("aMenuCmdKey", "!#B"),
     later("aMenuMask", "!I"),
     later("aGetMenuSet", "#O"),
     later("aDialogActParent", "!Q[dialog]"),
-    later("aParsePath", "!S#O"),
-    later("aMakePath", "O#O"),
-    later("aFilterFiles", "4SBO"),
-    later("aFilterFiles2", "4SBO"),
-    later("aRemoveRepeat", "O#O"),
+    real<uiOpParsePath>("aParsePath", "!S#O"),
+    real<uiOpMakePath>("aMakePath", "O#O"),
+    real<uiOpFilterFiles>("aFilterFiles", "4SBO"),
+    real<uiOpFilterFiles2>("aFilterFiles2", "4SBO"),
+    real<uiOpRemoveRepeat>("aRemoveRepeat", "O#O"),
     later("aTrkBox", "2I#4I"),
     real<opDelay>("aDelay", "!I"),
     real<opSecs>("aSecs", "!#I"),

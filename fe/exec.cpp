@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fe/array.h"
+#include "fe/class.h"
 #include "fe/console.h"
 #include "fe/coreop.h"
 #include "fe/dict.h"
@@ -1111,6 +1112,9 @@ void feClose() {
   mk = Markers{};
   inlineOps.clear();
   feOpTableFree();
+  // The registry's built-in went with the table: the next start registers
+  // both again at the first class.
+  objClassClose();
   feNameClose();
   feScanClose();
 }

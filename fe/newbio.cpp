@@ -38,7 +38,15 @@ struct Block {
   int32_t size;
   void* owned;
 };
-std::vector<Block> blocks;
+// Data read and not yet taken goes with the list, also when the program
+// ends before the image is closed (a start-up interrupted before the owner's
+// init).
+struct Blocks : std::vector<Block> {
+  ~Blocks() {
+    for (Block& b : *this) uFree(&b.owned);
+  }
+};
+Blocks blocks;
 
 struct PreBuild {
   void (*callback)(intptr_t);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fe/class.h"
 #include "model/cbox.h"
+#include "model/gobj.h"
+#include "model/group.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
 
@@ -64,6 +67,15 @@ void repaintCurrentView() {
   if (touches) viewSeams.gxRect(kGxRectInvalidate, &r);
 }
 
+// Instances of other classes carry no box.
+bool isGobj(const void* rec) { return rec && objInClass(rec, "gobject") > 0; }
+
+bool pointBox(const int16_t* b) { return b[0] == b[3] && b[1] == b[4] && b[2] == b[5]; }
+
+void addVisible(const GObj* obj) {
+  if (!(obj->flags & kGobjHidden) && !pointBox(obj->box)) cboxUnion(obj->box, region);
+}
+
 }  // namespace
 
 int16_t* damageRegion() { return region; }
@@ -100,4 +112,22 @@ void damageRepaint(int32_t endCommand) {
   }
   viewSeams.vwPopView();
   cboxEmpty(region);
+}
+
+void objDamage(GObj* obj) {
+  if (!isGobj(obj) || (obj->flags & kGobjHidden)) return;
+  addVisible(obj);
+  obj->flags &= static_cast<uint16_t>(~kGobjDamagePending);
+}
+
+void grpDamage(const Group* g) {
+  grpForEach(g, [](GObj* m) {
+    if (isGobj(m)) cboxUnion(m->box, region);
+    return 0;
+  });
+}
+
+int aObjErase(void* rec) {
+  if (isGobj(rec)) addVisible(static_cast<GObj*>(rec));
+  return 0;
 }

@@ -17,3 +17,11 @@ void damageEraseBox(double* p, double* q);
 // it touches, then empties it; with endCommand set, a changed model first
 // runs the end-of-command step.
 void damageRepaint(int32_t endCommand);
+
+struct GObj;
+// Adds a visible object's box (a point box adds nothing) and clears its
+// damage-pending flag.
+void objDamage(GObj* obj);
+// grpDamage is the group module's (model/group.h).
+// "aObjErase": as objDamage, leaving the pending flag alone.
+int aObjErase(void* rec);

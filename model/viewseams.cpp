@@ -29,6 +29,14 @@ void noPen(const double*) {}
 void noDrawFlag(int32_t) {}
 bool modelUnchanged() { return false; }
 void noCmdEnd() {}
+void noObjDraw(GObj*) {}
+int noDeferred(GObj*) { return 0; }
+void noUpdate(GObj*, int32_t) {}
+int32_t allModels() { return 0; }
+bool noObjectColors() { return false; }
+void noColor(int32_t) {}
+void noState() {}
+double unitScale(int32_t) { return 1.0; }
 
 constexpr ViewSeams kLeastViewSeams = {
     .vwWorldToPixel = worldToPixelOverCtm,
@@ -46,6 +54,19 @@ constexpr ViewSeams kLeastViewSeams = {
     .lineSetDrawFlag = noDrawFlag,
     .modelChanged = modelUnchanged,
     .aCmdEnd = noCmdEnd,
+    .objDraw = noObjDraw,
+    .objDrawDeferred = noDeferred,
+    .drawDeferredDelete = noObjDraw,
+    .vwDrawInModelViews = noObjDraw,
+    .objUpdate = noUpdate,
+    .vwGetCurModelNo = allModels,
+    .objectColors = noObjectColors,
+    .gxColor = noColor,
+    .gxColorRaw = noColor,
+    .gxMode = noColor,
+    .gxPushState = noState,
+    .gxPopState = noState,
+    .viewScale = unitScale,
 };
 
 }  // namespace

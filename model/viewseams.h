@@ -9,6 +9,7 @@
 
 struct View;
 struct Sheet;
+struct GObj;
 
 // gxRect verbs used by the object model.
 inline constexpr int32_t kGxRectInvalidate = 5;  // erase with the background and invalidate
@@ -39,6 +40,25 @@ struct ViewSeams {
   // The current model's changed flag, and the end-of-command step.
   bool (*modelChanged)();
   void (*aCmdEnd)();
+  // Object drawing: at once, queued for the end of the command, taken off
+  // the queue, in every view of the current model.
+  void (*objDraw)(GObj* obj);
+  int (*objDrawDeferred)(GObj* obj);
+  void (*drawDeferredDelete)(GObj* obj);
+  void (*vwDrawInModelViews)(GObj* obj);
+  // Marks an object changed for redraw and undo.
+  void (*objUpdate)(GObj* obj, int32_t mode);
+  // The model number of the current view (0 without one).
+  int32_t (*vwGetCurModelNo)();
+  // Whether the object-drawing flags select the objects' own colours.
+  bool (*objectColors)();
+  void (*gxColor)(int32_t color);
+  void (*gxColorRaw)(int32_t color);
+  void (*gxMode)(int32_t mode);
+  void (*gxPushState)();
+  void (*gxPopState)();
+  // aGetViewScale: code 4 is the current sheet's zoom-to-scale ratio.
+  double (*viewScale)(int32_t code);
 };
 extern ViewSeams viewSeams;
 // Puts every field back to its least default.

@@ -144,9 +144,14 @@ void applyAll() {
   if (gxCore.pattern != 0) selectPattern();
 }
 
+// A window destroyed while it was the output took its context with it.
+void releaseOutputDc() {
+  if (isRealWindow(gxCore.window) && gxCore.dc && IsWindow(gxCore.window)) ReleaseDC(gxCore.window, gxCore.dc);
+}
+
 // Makes `window` the output, releasing the previous window's context.
 void setOutput(HWND window) {
-  if (isRealWindow(gxCore.window) && gxCore.dc) ReleaseDC(gxCore.window, gxCore.dc);
+  releaseOutputDc();
   gxCore.window = window;
   if (window == kGxPortWindow) gxCore.dc = topPortDc();
   else if (window) gxCore.dc = GetDC(window);
@@ -760,7 +765,7 @@ void gxExit() {
   }
   for (PenEntry& p : s.pens) DeleteObject(p.pen);
   if (gxCore.framePen) DeleteObject(gxCore.framePen);
-  if (isRealWindow(gxCore.window) && gxCore.dc) ReleaseDC(gxCore.window, gxCore.dc);
+  releaseOutputDc();
   s = State{};
   gxCore = GxCore{};
   gxPlotReset();

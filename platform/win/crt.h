@@ -12,6 +12,9 @@
 //                  SIGABRT) runs, and then the process ends with _exit, since
 //                  returning would re-run the faulting instruction.
 //   win_errno      errno in the Windows numbering.
+//   win_rename     rename that never replaces an existing target.
+// The file functions below take paths through the path edge and leave errno
+// in the Linux numbering; win_errno() gives the Windows value.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +96,83 @@ PLATFORM_API int win_errnoFrom(int linuxErrno);
 // mode; "x" creates exclusively). A text-mode stream that reads has no
 // descriptor behind it: fileno() gives -1.
 PLATFORM_API FILE* win_fopen(const char* path, const char* mode);
+
+// Permission and kind bits of st_mode (the Linux values agree).
+constexpr uint32_t _S_IFMT = 0xF000;
+constexpr uint32_t _S_IFDIR = 0x4000;
+constexpr uint32_t _S_IFREG = 0x8000;
+constexpr uint32_t _S_IREAD = 0x100;
+constexpr uint32_t _S_IWRITE = 0x80;
+constexpr uint32_t _S_IEXEC = 0x40;
+
+// What _stat reports. glibc makes st_atime and its kin macros, so the
+// record has names of its own.
+struct win_stat_t {
+  uint64_t dev;
+  uint64_t ino;
+  uint32_t mode;    // _S_IFDIR or _S_IFREG, and the owner's permission bits
+  uint32_t nlink;
+  int64_t size;
+  int64_t atime;    // seconds since 1970
+  int64_t mtime;
+  int64_t ctime;    // creation: the birth time where the file system keeps one, else mtime
+};
+// 0, or -1 with errno. Follows symbolic links.
+PLATFORM_API int _stat(const char* path, win_stat_t* out);
+// _S_IWRITE in mode sets the owner write bit, its absence clears it; nothing
+// else changes.
+PLATFORM_API int _chmod(const char* path, int mode);
+// Refuses (EACCES) a read-only file and a folder.
+PLATFORM_API int _unlink(const char* path);
+// Fails with EEXIST when the target exists (unless it is the source under
+// another letter case, which renames it).
+PLATFORM_API int win_rename(const char* from, const char* to);
+PLATFORM_API int _mkdir(const char* path);
+
+// Descriptors: binary always.
+constexpr int _O_RDONLY = 0x0;
+constexpr int _O_WRONLY = 0x1;
+constexpr int _O_RDWR = 0x2;
+constexpr int _O_APPEND = 0x8;
+constexpr int _O_CREAT = 0x100;
+constexpr int _O_TRUNC = 0x200;
+constexpr int _O_EXCL = 0x400;
+constexpr int _O_BINARY = 0x8000;
+// pmode: _S_IREAD, _S_IWRITE, for a file the call creates. -1 with errno.
+PLATFORM_API int _open(const char* path, int oflag, int pmode = _S_IREAD | _S_IWRITE);
+// _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC, pmode).
+PLATFORM_API int _creat(const char* path, int pmode);
+PLATFORM_API int _read(int fd, void* buffer, uint32_t count);
+PLATFORM_API int _write(int fd, const void* buffer, uint32_t count);
+PLATFORM_API int _close(int fd);
+// Writes the file's data through to the disk.
+PLATFORM_API int _commit(int fd);
+
+// Folder listings. The pattern's last component may hold * and ?, matched
+// without case ("*.*" matches every name); "." and ".." are listed; names
+// come in byte order.
+constexpr uint32_t _A_NORMAL = 0x0;
+constexpr uint32_t _A_RDONLY = 0x1;
+constexpr uint32_t _A_HIDDEN = 0x2;   // a name beginning with "."
+constexpr uint32_t _A_SYSTEM = 0x4;
+constexpr uint32_t _A_SUBDIR = 0x10;
+constexpr uint32_t _A_ARCH = 0x20;
+// A symbolic link (the reparse-point attribute): besides it, the attributes
+// of what the link names.
+constexpr uint32_t WIN_A_LINK = 0x400;
+struct _finddata_t {
+  uint32_t attrib;
+  int64_t time_create;
+  int64_t time_access;
+  int64_t time_write;
+  int64_t size;
+  char name[260];
+};
+// A search handle, or -1 with errno (ENOENT when nothing matches).
+PLATFORM_API intptr_t _findfirst(const char* pattern, _finddata_t* data);
+// 0, or -1 with errno (ENOENT after the last entry).
+PLATFORM_API int _findnext(intptr_t handle, _finddata_t* data);
+PLATFORM_API int _findclose(intptr_t handle);
 
 // ---- Processes -----------------------------------------------------------------
 constexpr int _P_WAIT = 0;

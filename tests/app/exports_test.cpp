@@ -18,6 +18,7 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     if (space != std::string::npos) names.insert(s.substr(space + 1));
   }
   ASSERT_EQ(pclose(nm), 0) << "nm could not read the program";
-  for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse"})
+  for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse",
+                           "uiDeleteFile", "uiCreateFile", "extract_name"})
     EXPECT_TRUE(names.count(name)) << name;
 }

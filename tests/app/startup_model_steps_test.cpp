@@ -2,6 +2,7 @@
 // their own places in the fixed order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,35 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
   Added vertex = addedBy("vertexInit");
   EXPECT_EQ(vertex.ops, std::vector<std::string>{"aVertexStat !"});
   EXPECT_EQ(vertex.classes, 0);
-  // Until the classes of earlier steps are built, "docdict" is the first
-  // class, whose registration starts the registry and its built-in.
+  // "docdict" registers one class and no built-in: the registry's own
+  // built-in comes with whichever class an earlier step defines first.
   Added docdict = addedBy("docdictInit");
-  EXPECT_EQ(docdict.ops, std::vector<std::string>{"aObjInClass !QS#B"});
-  EXPECT_EQ(docdict.classes, 2);  // the root and "docdict"
+  EXPECT_EQ(docdict.ops, std::vector<std::string>{});
+  EXPECT_EQ(docdict.classes, 1);
+  auto ready = std::find_if(marks.begin(), marks.end(), [](const Mark& m) { return m.step == "ready"; });
+  ASSERT_NE(ready, marks.end());
+  EXPECT_EQ(std::count(ready->ops.begin(), ready->ops.end(), "aObjInClass !QS#B"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  // objInit defines its check list and empties the damage region; its
+  // classes are not there yet.
+  Added obj = addedBy("objInit");
+  EXPECT_TRUE(obj.ops.empty());
+  EXPECT_EQ(obj.classes, 0);
+  Added envelope = addedBy("envelopeInit");
+  EXPECT_EQ(envelope.ops, std::vector<std::string>{"aGetEnvelope Q#A{6R}"});
+  // aObjErase keeps its place among the general built-ins, now answered.
+  Added misc = addedBy("miscOpsInit");
+  EXPECT_NE(std::find(misc.ops.begin(), misc.ops.end(), "aObjErase !Q"), misc.ops.end());
+  EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](const Mark& m) { return m.step == "objClose"; }));
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   actual expected (label) expect   fails unless the two are equal (eq)
 //   kxTemp                           a scratch folder path, ending in "/"
 //   kxProbe, kxProbeFreed            class instances (probe.cpp)
-// and the C-API module's built-ins.
+// and the C-API module's built-ins; with --units first, also the units and
+// expression modules' built-ins, which the C-API module's then use.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,11 +20,14 @@
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "model/expr.h"
+#include "model/units.h"
 #include "probe.h"
 
 namespace {
 
 int failures;
+bool withUnits;
 
 std::string textOf(const FeObj* v) {
   if (!feIs(v, FeType::String)) return "?";
@@ -82,6 +86,10 @@ bool runScript(const char* path) {
   appSeams.uiInit();
   feApiInit();
   feTestProbeInit();
+  if (withUnits) {
+    unitInit();
+    exprInit();
+  }
   FeObj dir;
   std::string temp = tempDir();
   feMakeString(&dir, temp.data(), static_cast<int32_t>(temp.size()));
@@ -97,6 +105,11 @@ bool runScript(const char* path) {
   bool ok = failures == 0;
   std::printf("%s %s\n", ok ? "PASS" : "FAIL", path);
   std::fflush(stdout);
+  if (withUnits) {
+    unitClose();
+    exprClose();
+    feApiSeamsReset();
+  }
   feClose();
   return ok;
 }
@@ -108,6 +121,8 @@ int main(int argc, char** argv) {
     for (int32_t k = 0; k < length; ++k) std::fputc(text[k] == '\r' ? '\n' : text[k], stdout);
   };
   int failed = 0;
-  for (int k = 1; k < argc; ++k) failed += runScript(argv[k]) ? 0 : 1;
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--units") withUnits = true, first = 2;
+  for (int k = first; k < argc; ++k) failed += runScript(argv[k]) ? 0 : 1;
   return failed > 125 ? 125 : failed;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "platform/src/gdi_entry.h"
 #include "platform/src/x11_backend.h"
