@@ -251,10 +251,14 @@ LRESULT comboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   for (const Forward& f : kForwards)
     if (f.cb == msg) return toList(*c, f.lb, wParam, lParam);
   switch (msg) {
-    case WM_NCCREATE: combos().make(h); return DefWindowProcA(h, msg, wParam, lParam);
+    case WM_NCCREATE:
+      // Scroll bars belong to the list, which always has one.
+      combos().make(h);
+      SetWindowLongPtrA(h, GWL_STYLE, static_cast<LONG_PTR>(styleOf(h) & ~(WS_VSCROLL | WS_HSCROLL)));
+      return DefWindowProcA(h, msg, wParam, lParam);
     case WM_CREATE: return create(h, *c, reinterpret_cast<const CREATESTRUCTA*>(lParam));
     case WM_DESTROY:
-      if (c->list) DestroyWindow(c->list);
+      if (IsWindow(c->list)) DestroyWindow(c->list);
       if ((c = combos().find(h))) c->list = HWND{};
       return 0;
     case WM_NCDESTROY: combos().drop(h); return DefWindowProcA(h, msg, wParam, lParam);

@@ -151,12 +151,13 @@ LRESULT defaultHandling(HWND h, Dialog& d, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_ACTIVATE:
       if (LOWORD(static_cast<DWORD>(wParam)) == WA_INACTIVE) {
         HWND focus = GetFocus();
-        if (IsChild(h, focus)) d.lastFocus = focus;
+        if (focus && IsChild(h, focus)) d.lastFocus = focus;
       }
       return DefWindowProcA(h, msg, wParam, lParam);
     case WM_SETFOCUS: {
       // The dialog passes the focus on to a control.
-      HWND to = IsChild(h, d.initialFocus) ? d.initialFocus : IsChild(h, d.lastFocus) ? d.lastFocus : HWND{};
+      auto mine = [h](HWND c) { return c && IsChild(h, c); };
+      HWND to = mine(d.initialFocus) ? d.initialFocus : mine(d.lastFocus) ? d.lastFocus : HWND{};
       d.initialFocus = HWND{};
       if (!to) to = GetNextDlgTabItem(h, HWND{}, FALSE);
       if (to) focusControl(to);
@@ -216,7 +217,7 @@ void show(HWND dlg) {
   if (!d || !d->initialFocus) return;
   HWND focus = d->initialFocus;
   d->initialFocus = HWND{};
-  if (IsChild(dlg, focus)) focusControl(focus);
+  if (focus && IsChild(dlg, focus)) focusControl(focus);
 }
 
 HFONT templateFont(const Template& t) {

@@ -31,6 +31,7 @@ struct ListBox {
   bool focus = false;
   HFONT font;
   HWND combo;  // set for a combo box's dropped list: it is told, not the owner
+  bool scrollBar = false;  // made with WS_VSCROLL: the bar shows when items overflow
 };
 
 StateTable<ListBox>& lists() {
@@ -53,7 +54,7 @@ int visibleRows(HWND h, const ListBox& lb) {
 }
 
 void syncScrollBar(HWND h, const ListBox& lb) {
-  if (!(styleOf(h) & WS_VSCROLL)) return;
+  if (!lb.scrollBar) return;
   SCROLLINFO info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   info.nMax = std::max(0, count(lb) - 1);
@@ -326,7 +327,9 @@ LRESULT listProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   ListBox* lb = lists().find(h);
   if (!lb && msg != WM_NCCREATE) return DefWindowProcA(h, msg, wParam, lParam);
   switch (msg) {
-    case WM_NCCREATE: lists().make(h); return DefWindowProcA(h, msg, wParam, lParam);
+    case WM_NCCREATE:
+      lists().make(h).scrollBar = (reinterpret_cast<const CREATESTRUCTA*>(lParam)->style & WS_VSCROLL) != 0;
+      return DefWindowProcA(h, msg, wParam, lParam);
     case WM_NCDESTROY: lists().drop(h); return DefWindowProcA(h, msg, wParam, lParam);
     case WM_CREATE:
       lb->itemHeight = defaultHeight(*lb);
