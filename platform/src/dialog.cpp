@@ -13,7 +13,6 @@
 #include "platform/src/controls.h"
 #include "platform/src/dialog_template.h"
 #include "platform/src/modal.h"
-#include "platform/src/window_class.h"
 #include "platform/win/gdi_text.h"
 #include "platform/win/kernel.h"
 
@@ -198,16 +197,8 @@ LRESULT dialogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return defaultHandling(h, *d, msg, wParam, lParam);
 }
 
-[[maybe_unused]] const bool registered = [] {
-  WNDCLASSA wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = dialogProc;
-  wc.cbWndExtra = DLGWINDOWEXTRA;
-  wc.lpszClassName = kDialogClass;
-  if (!RegisterClassA(&wc)) return false;
-  if (user::WindowClass* cls = user::findClass(kDialogClass)) cls->builtIn = true;
-  return true;
-}();
+[[maybe_unused]] const bool registered =
+    controls::registerBuiltIn(kDialogClass, dialogProc, CS_DBLCLKS, DLGWINDOWEXTRA);
 
 // Shows and activates the dialog, then gives the focus WM_INITDIALOG asked for.
 void show(HWND dlg) {
