@@ -21,7 +21,6 @@ constexpr UINT kEditId = 1001;
 struct Combo {
   HWND edit;
   HWND list;
-  WNDPROC editProc = nullptr;  // the edit's own procedure under our key filter
   bool dropped = false;
   bool quiet = false;  // the combo box is setting its edit's text itself
   int droppedHeight = 0;
@@ -170,15 +169,18 @@ bool key(HWND h, Combo& c, UINT msg, WPARAM vk) {
   return false;
 }
 
+// The "edit" class's procedure, under the combo box's key filter.
+WNDPROC editClassProc = nullptr;
+
 // Keys reach the focused edit; those that work the list go to the combo.
+// The edit keeps its own procedure to the end, the combo box gone or not.
 LRESULT editFilter(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND combo = GetParent(edit);
-  Combo* c = combos().find(combo);
-  if (!c) return DefWindowProcA(edit, msg, wParam, lParam);
-  WNDPROC own = c->editProc;
-  if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && key(combo, *c, msg, wParam)) return 0;
-  if (msg == WM_CHAR && (wParam == '\r' || wParam == 27)) return 0;
-  return CallWindowProcA(own, edit, msg, wParam, lParam);
+  if (Combo* c = combos().find(combo)) {
+    if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && key(combo, *c, msg, wParam)) return 0;
+    if (msg == WM_CHAR && (wParam == '\r' || wParam == 27)) return 0;
+  }
+  return CallWindowProcA(editClassProc, edit, msg, wParam, lParam);
 }
 
 void fromEdit(HWND h, Combo& c, WORD code) {
@@ -217,7 +219,7 @@ LRESULT create(HWND h, Combo& c, const CREATESTRUCTA* cs) {
     DWORD es = WS_CHILD | WS_VISIBLE | ((styleOf(h) & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
     c.edit = CreateWindowExA(0, "edit", "", es, 0, 0, 10, 10, h, HMENU(kEditId), HINSTANCE{}, nullptr);
     if (!c.edit) return -1;
-    c.editProc = reinterpret_cast<WNDPROC>(
+    editClassProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&editFilter)));
   }
   layout(h, c);
