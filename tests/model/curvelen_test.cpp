@@ -3,7 +3,7 @@
 #include <gsl/gsl_mode.h>
 #include <gsl/gsl_sf_ellint.h>
 
-#include "kernel_curves.h"
+#include "kernel_curves_fixture.h"
 
 namespace {
 

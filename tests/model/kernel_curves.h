@@ -6,11 +6,10 @@
 // message a curve gets is counted.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <utility>
 
 #include "base/alloc.h"
 #include "fe/class.h"
@@ -280,21 +279,5 @@ inline void defineClasses() {
       {Kind::line, "tline"}, {Kind::arc, "tarc"}, {Kind::parabola, "tparab"}, {Kind::helix, "thelix"}, {Kind::wave, "twave"}};
   for (auto& [kind, name] : names) world.classes[kind] = objClassDefD(name, world.curve, shapeMethod);
 }
-
-// Frees the objects at the end of each test.
-class Curves : public ::testing::Test {
- protected:
-  void SetUp() override { defineClasses(); }
-  void TearDown() override {
-    for (GObj* g : made) objFree(g);
-    objClassClose();
-    EXPECT_EQ(world.live, 0) << "curves left";
-  }
-  GObj* keep(GObj* g) {
-    made.push_back(g);
-    return g;
-  }
-  std::vector<GObj*> made;
-};
 
 }  // namespace kernel_curves
