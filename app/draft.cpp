@@ -25,6 +25,7 @@
 #include "model/ctm.h"
 #include "model/docdict.h"
 #include "model/gobj.h"
+#include "model/sieve.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "view/dpmouse.h"
@@ -49,7 +50,7 @@ constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
-                                  {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
+                                  {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", nullptr},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
@@ -87,14 +88,19 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+
+// Every seam a lower floor offers and start-up fills, in one place. Two are
+// filled where they must be: the product texts at the very start of WinMain
+// (messages may be shown before this runs), and the image module takes the
+// translation table's block store when it starts (feImageInit).
 void connectServices() {
-  feHooks.message = showFeMessage;
-  feHooks.showBusy = showBusy;
-  uScriptRunner = feExecuteX;
-  translateHooks.error = uError;
-  translateHooks.runScript = translateRun;
-  vectSetUserError(vectMessage);
-  feImageRead = feBReadPath;
+  feSeams.message = showFeMessage;
+  feSeams.showBusy = showBusy;
+  allocSeams.runScript = feExecuteX;
+  translateSeams.error = uError;
+  translateSeams.runScript = translateRun;
+  vectSeams.userError = vectMessage;
+  feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
 }
 
@@ -178,7 +184,7 @@ int draftInit() {
     print("[draft.c] draftInit: (draft.fe) run [start]\n");
     int r = appSeams.feExecute("(draft.fe) aFEPath dup == run");
     print("[draft.c] draftInit: (draft.fe) run [e n d]\n");
-    if (r == 271 || r == 272) uError(3, "SCannot find '^0'.", "draft.fe");
+    if (r == FE_INVALIDFILENAME || r == FE_INVALIDFILEACCESS) uError(3, "SCannot find '^0'.", "draft.fe");
     if (r != 0) {
       uError(104, "WError reading startup file.", "draft.fe");
       appSeams.bootWindow(0);

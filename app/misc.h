@@ -8,7 +8,7 @@
 #include "fe/argcode.h"
 
 // Registers the general built-ins in their fixed order. Those whose modules
-// do not exist yet answer 275 (unimplemented) and log their name.
+// do not exist yet answer FE_UNIMPLEMENTED and log their name.
 void miscOpsInit();
 
 // Defines "program" (name: the product title, id: "PELM") in the current

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "fe/api.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/name.h"
@@ -94,13 +95,7 @@ int convertValue(const FeObj* v, int32_t kind, void* out, int32_t* length) {
     case 'S': {
       const char* text;
       int32_t n;
-      if (feIs(v, FeType::String)) {
-        feValString(v, &text, &n);
-      } else if (feIs(v, FeType::Name)) {
-        feValNameStr(v, &text, &n);
-      } else {
-        return FE_TYPECHECK;
-      }
+      if (int rc = feValText(v, &text, &n)) return rc;
       char* copy = nullptr;
       uAlloc(&copy, nullptr, n + 1, 1);
       if (n > 0) std::memcpy(copy, text, static_cast<size_t>(n));
@@ -110,7 +105,7 @@ int convertValue(const FeObj* v, int32_t kind, void* out, int32_t* length) {
     }
     case kObjKind3D: return numbersFrom(v, 3, static_cast<double*>(out));
     case kObjKind9D: return numbersFrom(v, 9, static_cast<double*>(out));
-    default: return 281;
+    default: return kObjBadKind;
   }
 }
 

@@ -11,6 +11,8 @@
 constexpr int32_t objKind2(char a, char b) { return static_cast<int32_t>(a) * 256 + static_cast<int32_t>(b); }
 inline constexpr int32_t kObjKind3D = objKind2('3', 'D');  // three doubles
 inline constexpr int32_t kObjKind9D = objKind2('9', 'D');  // nine doubles (get only)
+// The answer for a kind the attribute readers do not know.
+inline constexpr int32_t kObjBadKind = 281;
 
 // Class-level message: make an object of the class from a key/value array
 // (a = const FeObj* array, b = void** receiving the new record).
@@ -22,7 +24,7 @@ inline constexpr int32_t kObjmCreate = 402;
 //   'S'       char* copy made with uAlloc (the caller frees it with uFree);
 //             its length goes to *length when length is not null
 //   3D, 9D    three or nine doubles from an array of exactly that many numbers
-// 0; 269 for a value of the wrong type; 281 for another kind; else the
+// 0; FE_TYPECHECK for a value of the wrong type; kObjBadKind for another kind; else the
 // class's own error (-4152 when no class knows the name).
 int objGetAttr(void* obj, const char* name, int32_t kind, void* out, int32_t* length);
 
@@ -38,7 +40,7 @@ int objPutAttr(void* obj, const char* name, int32_t kind, ...);
 // name. The result of "aCreate", or -1 for a kind outside the list above.
 int objCreate(void** out, ...);
 
-// "aCreate": array of alternating keys and values -> new object. 269 when the
+// "aCreate": array of alternating keys and values -> new object. FE_TYPECHECK when the
 // operand is not an array, the check list's error when "type" is missing or
 // not a text, -2 when no class has that name, else the class's result.
 int aCreate(const FeObj* list, void** out);

@@ -90,28 +90,29 @@ void interpPushString(const char* text, int32_t length) {
 }
 void interpSetFresh(bool enter) { feEnterOps = enter; }
 
-// ---- Stand-ins ------------------------------------------------------------------
-void standInVoid() {}
+// ---- Least defaults ---------------------------------------------------------------
 // Of the interface's inits only the system ones exist so far, in their
 // places: the time init, and the system built-ins at the end.
-void standInUiInit() {
+void uiInitSystemOnly() {
   uiSysInit();
   uiBuiltinsInit();
 }
-void standInBoot(int32_t) {}
-bool standInFalse() { return false; }
-void standInSetCursor(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
-void standInRecord(const MSG*) {}
-bool standInFilter(MSG*) { return false; }
+void uiExitNotBuilt() {}
+void bootWindowNotBuilt(int32_t) {}
+bool bootWindowNotShown() { return false; }
+void uiSetCursorArrow(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
+void uiRecordEventNotBuilt(const MSG*) {}
+bool menuFilterMsgNotBuilt(MSG*) { return false; }
 // Until the command path exists, only the close command is known: it closes
 // the frame as the scripts will.
-int standInExecCmd(int32_t cmd, int32_t, int32_t) {
+int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
   if (cmd != kAppCloseCmd) return 0;
   if (app.frame) DestroyWindow(app.frame);
   return 1;
 }
-void standInHelp(int32_t, bool) {}
-uint32_t standInMods() {
+void menuExecHelpNotBuilt(int32_t, bool) {}
+bool uiHelpModeNotBuilt() { return false; }
+uint32_t curModifiersFromKeys() {
   uint32_t m = 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   if (ctrl && shift) return 1;
@@ -119,17 +120,37 @@ uint32_t standInMods() {
   if (shift) m |= 2;
   return m;
 }
-int standInFileRead(const char* name, int32_t length) {
+void beepNotBuilt() {}
+int fileReadNotBuilt(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
   return 1;
 }
-void standInTrace(const char*) {}
+void traceNothing(const char*) {}
 
-constexpr AppSeams kStandIns = {
-    feInit, feInitFresh, interpExecute, interpPushString, interpRunStart, interpSetFresh, feExecReset,
-    interpClose, feImageCheckRegistration, standInUiInit, standInVoid, standInBoot, standInFalse, standInSetCursor,
-    standInRecord, standInFilter, standInExecCmd, standInHelp, standInFalse, standInMods,
-    standInVoid, standInFileRead, standInTrace,
+constexpr AppSeams kAppDefaults = {
+    .feInit = feInit,
+    .feInitFresh = feInitFresh,
+    .feExecute = interpExecute,
+    .fePushString = interpPushString,
+    .feRunStart = interpRunStart,
+    .feSetFresh = interpSetFresh,
+    .feExecReset = feExecReset,
+    .feClose = interpClose,
+    .imageCheck = feImageCheckRegistration,
+    .uiInit = uiInitSystemOnly,
+    .uiExit = uiExitNotBuilt,
+    .bootWindow = bootWindowNotBuilt,
+    .bootWindowShown = bootWindowNotShown,
+    .uiSetCursor = uiSetCursorArrow,
+    .uiRecordEvent = uiRecordEventNotBuilt,
+    .menuFilterMsg = menuFilterMsgNotBuilt,
+    .menuExecCmd = menuExecCloseOnly,
+    .menuExecHelp = menuExecHelpNotBuilt,
+    .uiHelpMode = uiHelpModeNotBuilt,
+    .curModifiers = curModifiersFromKeys,
+    .beep = beepNotBuilt,
+    .fileRead = fileReadNotBuilt,
+    .trace = traceNothing,
 };
 
 HWND activeDocument() {
@@ -225,8 +246,8 @@ UINT commdlgHelpMessage() {
 
 }  // namespace
 
-AppSeams appSeams = kStandIns;
-void appSeamsReset() { appSeams = kStandIns; }
+AppSeams appSeams = kAppDefaults;
+void appSeamsReset() { appSeams = kAppDefaults; }
 
 HWND appMainWnd() { return app.frame; }
 HWND appMdiClient() { return app.client; }
@@ -269,7 +290,9 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       createClient(hwnd);
       return 0;
     case WM_DESTROY:
-      // The client goes with the frame: neither handle may be used after.
+      // The client goes with the frame: neither handle may be used after,
+      // and drawing must not keep the client's device context.
+      gxForgetWindow(app.client);
       app.frame = HWND{};
       app.client = HWND{};
       PostQuitMessage(0);

@@ -11,7 +11,8 @@
 
 // ---- Seams to modules built elsewhere ------------------------------------------
 // Start-up calls these; each default stands in until its module lands (the
-// module then assigns its own function). Every field is always callable.
+// module then assigns its own function, wired in connectServices). Every field
+// is always callable.
 struct AppSeams {
   // Interpreter: the real one by default; tests put their own in.
   int (*feInit)(const char* imagePath, int32_t length);  // 0: the image is loaded

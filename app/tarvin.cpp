@@ -292,7 +292,7 @@ bool appRun(int (*start)(), HINSTANCE instance, HINSTANCE, const char*, int show
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show) {
-  uProductInfoHook = appProductInfo;
+  messageSeams.productInfo = appProductInfo;
   uiFolderFailureFatal = true;
   appPurgeUndoFiles();
   if (appOtherEditionRunning()) {

@@ -185,11 +185,14 @@ int opSubmitTicket() {
   uiTmpPath("", folder);
   std::string f = folder;
   while (!f.empty() && f.back() == '/') f.pop_back();
-  return aSubmitTicket(f, ticketGatherFacts(), ticketOpenLink);
+  return aSubmitTicket(f, ticketGatherFacts(), ticketSeams.openLink);
 }
+
+constexpr TicketSeams kTicketDefaults = {.openLink = openWithDesktop};
 
 }  // namespace
 
-int (*ticketOpenLink)(const char* link) = openWithDesktop;
+TicketSeams ticketSeams = kTicketDefaults;
+void ticketSeamsReset() { ticketSeams = kTicketDefaults; }
 
 void ticketInit() { feInstallOpDS<opSubmitTicket>("aSubmitTicket", "!"); }

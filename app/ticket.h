@@ -41,8 +41,12 @@ int uOSVersion(char* name, int32_t* code, char* version);
 
 // The facts of the running system and program, now.
 TicketFacts ticketGatherFacts();
-// Opens the mail link; by default with the desktop's opener. Tests put their
-// own in.
-extern int (*ticketOpenLink)(const char* link);
+struct TicketSeams {
+  // Opens the mail link. Default: the desktop's opener; tests put their own in.
+  int (*openLink)(const char* link);
+};
+extern TicketSeams ticketSeams;
+// Puts every seam back to its default.
+void ticketSeamsReset();
 // Registers "aSubmitTicket".
 void ticketInit();

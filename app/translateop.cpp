@@ -6,6 +6,7 @@
 
 #include "base/alloc.h"
 #include "base/translate.h"
+#include "fe/api.h"
 #include "fe/array.h"
 #include "fe/op.h"
 #include "fe/string.h"
@@ -15,13 +16,7 @@ namespace {
 bool textOf(const FeObj* v, std::string_view* out) {
   const char* text;
   int32_t length;
-  if (feIs(v, FeType::String)) {
-    feValString(v, &text, &length);
-  } else if (feIs(v, FeType::Name)) {
-    feValNameStr(v, &text, &length);
-  } else {
-    return false;
-  }
+  if (feValText(v, &text, &length) != 0) return false;
   *out = std::string_view(text, static_cast<size_t>(length));
   return true;
 }

@@ -6,9 +6,10 @@
 #include "base/log.h"
 #include "base/message.h"
 
-UScriptRunner uScriptRunner = nullptr;
-
 namespace {
+
+int runScriptNotBuilt(const char*) { return 0; }
+constexpr AllocSeams kAllocDefaults = {.runScript = runScriptNotBuilt};
 
 void* loadSlot(void* slot) {
   void* p;
@@ -51,11 +52,12 @@ int32_t statAppend(const StatRecord& record) {
   return ++statUsed;
 }
 
-void runScript(const char* text) {
-  if (uScriptRunner) uScriptRunner(text);
-}
+void runScript(const char* text) { allocSeams.runScript(text); }
 
 }  // namespace
+
+AllocSeams allocSeams = kAllocDefaults;
+void allocSeamsReset() { allocSeams = kAllocDefaults; }
 
 void* uAlloc(void* slot, uint32_t* capacity, int32_t count, int32_t size) {
   void* old = slot ? loadSlot(slot) : nullptr;

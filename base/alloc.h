@@ -50,10 +50,15 @@ int aAllocInfo();
 // Frees the statistics list and the reserve at shutdown.
 void uAllocClose();
 
-// Runs script text under the interpreter's error catcher. Until the executor
-// sets this (to its feExecuteX), out-of-memory script calls are skipped.
-using UScriptRunner = int (*)(const char* text);
-extern UScriptRunner uScriptRunner;
+// What memory needs of the floors above; start-up wires each in connectServices.
+struct AllocSeams {
+  // Runs script text under the interpreter's error catcher (the out-of-memory
+  // scripts). Default: skipped, until there is an interpreter.
+  int (*runScript)(const char* text);
+};
+extern AllocSeams allocSeams;
+// Puts every seam back to its default.
+void allocSeamsReset();
 
 // Test hook: the next `n` block requests of uAlloc fail as if memory had run
 // out.

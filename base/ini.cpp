@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kIoError = 273;
 // Values handed to scripts are at most this long.
 constexpr size_t kValueMax = 255;
 
@@ -241,6 +240,6 @@ int aGetIniString(const char* path, const char* def, char** out) {
 
 int aPutIniString(const char* path, const char* value) {
   std::string section, key;
-  if (!store || !splitPath(path, section, key)) return kIoError;
-  return store->put(section, key, value ? value : "") ? 0 : kIoError;
+  if (!store || !splitPath(path, section, key)) return kIniIoError;
+  return store->put(section, key, value ? value : "") ? 0 : kIniIoError;
 }

@@ -54,6 +54,8 @@ CIniFile* uiIniStore();
 // *out = a new text (free with strFree): the translated value at path, or
 // def when there is no store, no such key or the path lacks a section or key.
 int aGetIniString(const char* path, const char* def, char** out);
-// 0, or 273 when there is no store, the path lacks a part or the file could
-// not be written.
+// The script's ioerror, which aPutIniString gives scripts.
+constexpr int kIniIoError = 273;
+// 0, or kIniIoError when there is no store, the path lacks a part or the file
+// could not be written.
 int aPutIniString(const char* path, const char* value);

@@ -6,10 +6,11 @@
 
 #include "platform/win/user.h"
 
-ULogConsoleFn uLogConsoleSink = nullptr;
-UUiEventFn uUiEventHook = nullptr;
-
 namespace {
+
+bool consoleNotBuilt(const char*, int32_t) { return false; }
+int uiEventNotBuilt(int32_t, int64_t, int64_t, void*) { return 0; }
+constexpr LogSeams kLogDefaults = {.consoleWrite = consoleNotBuilt, .uiEvent = uiEventNotBuilt};
 
 // Shared by print and panic; longer texts are cut, never overrun.
 char formatBuffer[4096];
@@ -27,6 +28,9 @@ int formatInto(const char* format, va_list ap) {
 
 }  // namespace
 
+LogSeams logSeams = kLogDefaults;
+void logSeamsReset() { logSeams = kLogDefaults; }
+
 uint32_t uDebugFlags() { return debugFlags; }
 void uSetDebugFlags(uint32_t flags) { debugFlags = flags; }
 
@@ -43,10 +47,10 @@ void uLogWrite(const char* text, int32_t length) {
     std::fwrite(text + start, 1, static_cast<size_t>(length - start), logFile);
     std::fflush(logFile);
   }
-  if (uLogConsoleSink) uLogConsoleSink(text, length);
+  bool shown = logSeams.consoleWrite(text, length);
   // Until a console opens, the text goes to the terminal the program was
   // started from: the user never sees it, a developer (or a test) does.
-  if (!logFile && !uLogConsoleSink) std::fwrite(text, 1, static_cast<size_t>(length), stderr);
+  if (!logFile && !shown) std::fwrite(text, 1, static_cast<size_t>(length), stderr);
 }
 
 int print(const char* format, ...) {
@@ -67,7 +71,7 @@ int panic(const char* format, ...) {
   // The box runs a nested message loop in which script may print into the
   // shared buffer, so the report keeps its own copy.
   std::string text(formatBuffer, static_cast<size_t>(n));
-  if (uUiEventHook && uUiEventHook(kUiEventPanic, 0, 0, text.data()) == 1) return 1;
+  if (logSeams.uiEvent(kUiEventPanic, 0, 0, text.data()) == 1) return 1;
   return MessageBoxA(GetFocus(), text.c_str(), "Panic: Internal Error (Ctrl)", MB_OK | MB_ICONSTOP);
 }
 

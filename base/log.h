@@ -31,13 +31,17 @@ void uSetDebugFlags(uint32_t flags);
 void consoleOpen();
 void consoleClose();
 
-// Seams filled in by the modules that own these services.
-// Appends log text to the console window while it exists.
-using ULogConsoleFn = void (*)(const char* text, int32_t length);
-extern ULogConsoleFn uLogConsoleSink;
-// The UI event hook (uiEventHook): panic offers its text with kind 7, and a
-// result of 1 means the report was taken and no box is shown.
-using UUiEventFn = int (*)(int32_t kind, int64_t a, int64_t b, void* data);
-extern UUiEventFn uUiEventHook;
+// What the log needs of the floors above; start-up wires each in connectServices.
+struct LogSeams {
+  // Appends log text to the console window; false when there is none, and
+  // the text then goes to stderr unless the log file is open. Default: none.
+  bool (*consoleWrite)(const char* text, int32_t length);
+  // The UI event hook (uiEventHook): panic offers its text with kind 7, and a
+  // result of 1 means the report was taken and no box is shown. Default: 0.
+  int (*uiEvent)(int32_t kind, int64_t a, int64_t b, void* data);
+};
+extern LogSeams logSeams;
+// Puts every seam back to its default.
+void logSeamsReset();
 
 constexpr int32_t kUiEventPanic = 7;

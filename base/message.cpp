@@ -1,5 +1,6 @@
 #include "base/message.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -8,8 +9,6 @@
 #include "base/translate.h"
 #include "platform/win/resource.h"
 #include "platform/win/user.h"
-
-UProductInfoFn uProductInfoHook = nullptr;
 
 namespace {
 
@@ -43,15 +42,21 @@ bool loadString(int32_t id, std::string& out) {
 // The version (kind 0) or the title (kind 2), at most 31 characters.
 std::string productText(int32_t kind) {
   char buffer[32] = {};
-  if (uProductInfoHook) {
-    uProductInfoHook(kind, buffer, sizeof buffer, "");
-    buffer[sizeof buffer - 1] = '\0';
-    return buffer;
-  }
+  messageSeams.productInfo(kind, buffer, sizeof buffer, "");
+  buffer[sizeof buffer - 1] = '\0';
+  return buffer;
+}
+
+int productInfoFromResources(int32_t kind, char* buffer, int32_t size, const char*) {
+  if (size <= 0) return 0;
   std::string text = kind == 2 ? resourceString(16)
                                : resourceString(21) + "." + resourceString(22) + "." + resourceString(23);
-  return text.substr(0, sizeof buffer - 1);
+  size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return 0;
 }
+constexpr MessageSeams kMessageDefaults = {.productInfo = productInfoFromResources};
 
 bool startsWith(std::string_view text, size_t at, std::string_view key) {
   return text.substr(at, key.size()) == key;
@@ -60,6 +65,9 @@ bool startsWith(std::string_view text, size_t at, std::string_view key) {
 HWND boxOwner() { return GetFocus(); }
 
 }  // namespace
+
+MessageSeams messageSeams = kMessageDefaults;
+void messageSeamsReset() { messageSeams = kMessageDefaults; }
 
 std::string uSubstMessage(std::string_view message, const char* arg, std::string_view title,
                           std::string_view version) {

@@ -33,7 +33,12 @@ char* uSubstArgs(const char* text, int32_t length, int32_t count, const char* co
 std::string uSubstMessage(std::string_view message, const char* arg, std::string_view title,
                           std::string_view version);
 
-// Product texts (kind 0 version, 2 title): start-up points this at its
-// appProductInfo; until then they are read from the string resources.
-using UProductInfoFn = int (*)(int32_t kind, char* buffer, int32_t size, const char* fallback);
-extern UProductInfoFn uProductInfoHook;
+// What messages need of the floors above; start-up wires each.
+struct MessageSeams {
+  // Product texts (kind 0 version, 2 title) into the buffer. Default: read
+  // from the string resources.
+  int (*productInfo)(int32_t kind, char* buffer, int32_t size, const char* fallback);
+};
+extern MessageSeams messageSeams;
+// Puts every seam back to its default.
+void messageSeamsReset();

@@ -1,5 +1,6 @@
-// Name comparison for sorted lists: case-insensitive, with digit runs
-// ordered by value, so "Layer 9" comes before "Layer 10".
+// Text helpers: name comparison for sorted lists (case-insensitive, with
+// digit runs ordered by value, so "Layer 9" comes before "Layer 10") and the
+// backslash escapes of string text.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,24 @@ int alphacmp(const char* a, const char* b);
 int alphaSortCmp(const void* a, const void* b);
 // Same length and equal under alphancmp.
 bool alphaEq(std::string_view a, std::string_view b);
+
+// The byte a backslash escape of string text stands for: \b \f \n \r \t,
+// and the drafting symbols \* degree, \+ plus-minus, \- soft hyphen and
+// \@ diameter (code page 1252). -1 for any other character: an octal digit
+// starts up to three of them, a line end continues the text, and any other
+// character stands for itself.
+constexpr int strEscape(int c) {
+  switch (c) {
+    case 'b': return 8;
+    case 'f': return 12;
+    case 'n': return 10;
+    case 'r': return 13;
+    case 't': return 9;
+    case '*': return 176;
+    case '+': return 177;
+    case '-': return 173;
+    case '@': return 216;
+    default: return -1;
+  }
+}
+constexpr bool strIsOctal(int c) { return c >= '0' && c <= '7'; }

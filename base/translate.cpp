@@ -9,6 +9,7 @@
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/mifile.h"
+#include "base/strutil.h"
 
 namespace {
 
@@ -129,8 +130,8 @@ void rebuildChains() {
 }
 
 void registerBlocks() {
-  translateHooks.setBlock(kPoolBlock, t.pool, static_cast<int32_t>(t.poolUsed));
-  translateHooks.setBlock(kRecordBlock, t.records, static_cast<int32_t>(t.recordCount * kXlateRecordSize));
+  translateSeams.setBlock(kPoolBlock, t.pool, static_cast<int32_t>(t.poolUsed));
+  translateSeams.setBlock(kRecordBlock, t.records, static_cast<int32_t>(t.recordCount * kXlateRecordSize));
 }
 
 // After pairs were appended. Also when a load is abandoned part-way: the
@@ -263,7 +264,7 @@ int lookup(int32_t direction, const char* text, size_t length, const char** out,
 void adoptImageBlocks() {
   void* data = nullptr;
   int32_t size = 0;
-  if (translateHooks.getBlock(kPoolBlock, &data, &size) == 0 && data && size > 0) {
+  if (translateSeams.getBlock(kPoolBlock, &data, &size) == 0 && data && size > 0) {
     t.pool = static_cast<char*>(data);
     t.poolCap = static_cast<uint32_t>(size);
     t.poolUsed = static_cast<uint32_t>(size);
@@ -272,7 +273,7 @@ void adoptImageBlocks() {
   }
   data = nullptr;
   size = 0;
-  if (translateHooks.getBlock(kRecordBlock, &data, &size) == 0 && data && size > 0) {
+  if (translateSeams.getBlock(kRecordBlock, &data, &size) == 0 && data && size > 0) {
     t.records = static_cast<uint8_t*>(data);
     t.recordCap = static_cast<uint32_t>(size) / kXlateRecordSize;
     t.recordCount = t.recordCap;
@@ -368,8 +369,6 @@ int logError(int32_t, const char* text, const char* argument) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool isOctal(char c) { return c >= '0' && c <= '7'; }
-
 // Reads the parenthesised text at line[pos] == '(' with the escapes of string
 // literals; false when the line ends inside it. pos ends after the ')'.
 bool readText(std::string_view line, size_t& pos, std::string& out) {
@@ -385,25 +384,14 @@ bool readText(std::string_view line, size_t& pos, std::string& out) {
     } else if (c == '\\') {
       if (pos >= line.size()) return false;
       c = line[pos++];
-      switch (c) {
-        case 'b': c = 8; break;
-        case 'f': c = 12; break;
-        case 'n': c = 10; break;
-        case 'r': c = 13; break;
-        case 't': c = 9; break;
-        case '*': c = static_cast<char>(176); break;
-        case '+': c = static_cast<char>(177); break;
-        case '-': c = static_cast<char>(173); break;
-        case '@': c = static_cast<char>(216); break;
-        default:
-          if (isOctal(c)) {
-            unsigned v = static_cast<unsigned>(c - '0');
-            for (int n = 1; n < 3 && pos < line.size() && isOctal(line[pos]); ++n) {
-              v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
-            }
-            c = static_cast<char>(v & 0xFF);
-          }
-          break;
+      if (int e = strEscape(c); e >= 0) {
+        c = static_cast<char>(e);
+      } else if (strIsOctal(c)) {
+        unsigned v = static_cast<unsigned>(c - '0');
+        for (int n = 1; n < 3 && pos < line.size() && strIsOctal(line[pos]); ++n) {
+          v = v * 8 + static_cast<unsigned>(line[pos++] - '0');
+        }
+        c = static_cast<char>(v & 0xFF);
       }
     }
     out.push_back(c);
@@ -430,7 +418,7 @@ bool readEntry(std::string_view line, int lineNumber, std::string& source, std::
   if (!ok) {
     print("line %d: syntax error\n", lineNumber);
     std::string number = std::to_string(lineNumber);
-    translateHooks.error(0, "SLine ^0: syntax error in translation table", number.c_str());
+    translateSeams.error(0, "SLine ^0: syntax error in translation table", number.c_str());
   }
   return ok;
 }
@@ -471,7 +459,10 @@ int runFile(const char* path, int32_t length) {
 
 }  // namespace
 
-TranslateHooks translateHooks = {noScript, memSetBlock, memGetBlock, logError};
+constexpr TranslateSeams kTranslateDefaults = {
+    .runScript = noScript, .setBlock = memSetBlock, .getBlock = memGetBlock, .error = logError};
+TranslateSeams translateSeams = kTranslateDefaults;
+void translateSeamsReset() { translateSeams = kTranslateDefaults; }
 
 void translateInit() {
   translateClose();
@@ -562,7 +553,7 @@ int translateRunStream(std::FILE* file) {
         continue;
       }
       print("exec: %s\n", line.data());
-      translateHooks.runScript(line.data(), static_cast<int32_t>(line.size()));
+      translateSeams.runScript(line.data(), static_cast<int32_t>(line.size()));
     }
   } catch (...) {
     finishLoad();

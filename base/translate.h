@@ -12,9 +12,9 @@
 // fields (source offset, translation offset, next forward, next reverse, used).
 inline constexpr uint32_t kXlateRecordSize = 20;
 
-// Services of modules that arrive later. Each is replaced in one place at
-// start-up; the defaults let the table work on its own.
-struct TranslateHooks {
+// What the table needs of the floors above; the defaults let it work on its
+// own. Start-up wires the script and the messages, the image module the blocks.
+struct TranslateSeams {
   // Runs one script line of a translation file (feExecute). Default: nothing.
   int (*runScript)(const char* text, int32_t length);
   // Registers a named data block for the next compiled image (feBSetBlock).
@@ -29,7 +29,9 @@ struct TranslateHooks {
   // argument for "^0"). Default: logs the text.
   int (*error)(int32_t id, const char* text, const char* argument);
 };
-extern TranslateHooks translateHooks;
+extern TranslateSeams translateSeams;
+// Puts every seam back to its default.
+void translateSeamsReset();
 
 // Takes the "xlate-str" and "xlate-buf" blocks of the loaded image, drops
 // records that do not point at a terminated text inside the pool, and builds

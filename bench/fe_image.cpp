@@ -64,7 +64,7 @@ const std::string& imagePath() {
 
 void BM_LoadImage(benchmark::State& state) {
   const std::string& path = imagePath();
-  translateHooks.error = quiet;
+  translateSeams.error = quiet;
   for (auto _ : state) {
     if (feBRead(path.c_str()) != 0) state.SkipWithError("image unreadable");
     state.PauseTiming();

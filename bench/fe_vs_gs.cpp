@@ -106,7 +106,7 @@ double timeGs(const std::string& gs, const Program& p, std::string* result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  feHooks.write = [](const char* text, int32_t length) {
+  feSeams.write = [](const char* text, int32_t length) {
     for (int32_t k = 0; k < length; ++k) feOut += text[k] == '\r' ? '\n' : text[k];
   };
   const std::string gs = gsFind();

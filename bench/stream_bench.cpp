@@ -31,7 +31,7 @@ const std::string& workPath() {
 
 void setUp() {
   static bool done = [] {
-    uLogConsoleSink = [](const char*, int32_t) {};
+    logSeams.consoleWrite = [](const char*, int32_t) { return true; };
     vertexTableInit();
     registerClasses();
     return true;

@@ -70,16 +70,16 @@ int valueText(double value, int32_t, char** text, int32_t* length) {
 }
 int angleText(double turns, char** text, int32_t* length) { return valueText(turns * 360.0, 0, text, length); }
 
-constexpr FeApiSeams kStandIns = {.wpXVect = copyXVect,
-                                  .stringToLength = parsePlain,
-                                  .stringToAngle = parseDegrees,
-                                  .expEval = parsePlain,
-                                  .cs2v = parseDimension,
-                                  .lengthToStr = formatLength,
-                                  .angleToStr = formatAngle,
-                                  .scalarToStr = formatScalar,
-                                  .cv2s = valueText,
-                                  .angleToString = angleText};
+constexpr FeApiSeams kFeApiDefaults = {.wpXVect = copyXVect,
+                                       .stringToLength = parsePlain,
+                                       .stringToAngle = parseDegrees,
+                                       .expEval = parsePlain,
+                                       .cs2v = parseDimension,
+                                       .lengthToStr = formatLength,
+                                       .angleToStr = formatAngle,
+                                       .scalarToStr = formatScalar,
+                                       .cv2s = valueText,
+                                       .angleToString = angleText};
 
 // ---- The module's built-ins ---------------------------------------------------
 
@@ -184,8 +184,8 @@ int pushValue(FeObj* v) {
 
 }  // namespace
 
-FeApiSeams feApiSeams = kStandIns;
-void feApiSeamsReset() { feApiSeams = kStandIns; }
+FeApiSeams feApiSeams = kFeApiDefaults;
+void feApiSeamsReset() { feApiSeams = kFeApiDefaults; }
 
 // ---- Value readers ------------------------------------------------------------
 

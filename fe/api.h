@@ -10,14 +10,14 @@
 // Exported to plug-ins under these names.
 extern "C" {
 // Formats into a 2560-byte buffer and runs the text under the error
-// catcher; a text that does not fit runs nothing and gives 270.
+// catcher; a text that does not fit runs nothing and gives FE_LIMITCHECK.
 int feExecf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Pops one value: a boolean's value, false for any other type (or an empty
 // stack). The popped value is released.
 int fePopBool();
 int feStrPush(const char* text, int32_t length);
 int feLongPush(int32_t n);
-// 0 and the integer, 269 for another type (popped all the same), 263 when
+// 0 and the integer, FE_TYPECHECK for another type (popped all the same), FE_STACKUNDERFLOW when
 // the stack is empty.
 int feLongPop(int32_t* out);
 // A class-instance value holding a new reference; null pushes null.
@@ -28,10 +28,10 @@ int feMakeRealArray(FeObj* out, const double* values, int32_t count);
 int ClearFeObj(FeObj* v);
 }
 
-// Value readers: 0, or 269 for another type; outputs are written only on
+// Value readers: 0, or FE_TYPECHECK for another type; outputs are written only on
 // success.
 // The text is the interpreter's own storage: not NUL-terminated, read-only.
-// A null value gives a null text, length 0 and 269.
+// A null value gives a null text, length 0 and FE_TYPECHECK.
 int feValText(const FeObj* v, const char** text, int32_t* length);
 int feValNum(const FeObj* v, double* out);     // integer or real
 int feValLong(const FeObj* v, int32_t* out);   // integer only
@@ -39,7 +39,7 @@ int feValVect3(const FeObj* v, double out[3]); // array of exactly 3 numbers
 int feValReal9(const FeObj* v, double out[9]); // array of exactly 9 numbers
 // Up to *n numbers from the start of the array; *n becomes the count read.
 // 0 when the whole array was read, -1 when reading stopped early (array
-// longer than *n, or a non-number met), 269 (count 0) for a non-array.
+// longer than *n, or a non-number met), FE_TYPECHECK (count 0) for a non-array.
 int feValReals(const FeObj* v, int32_t* n, double* out);
 
 int feRealPush(double d);
@@ -55,7 +55,7 @@ void feArgWPConvert(double xyz[3], int32_t kind);
 
 // Unit kinds "len", "ang", "sca", "int" (first three characters compared).
 // The text is a new NUL-terminated allocation (uAlloc) owned by the caller.
-// -1 for another kind; a value of the wrong type gives 269.
+// -1 for another kind; a value of the wrong type gives FE_TYPECHECK.
 int unitValToStr(const char* kind, const FeObj* value, char** text, int32_t* length);
 // The value is a real ("len", "sca", "ang" in turns) or an integer ("int").
 int unitStrToVal(const char* kind, const char* text, int32_t length, FeObj* out);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/strutil.h"
+#include "fe/scan.h"
 
 namespace {
 
@@ -12,64 +14,11 @@ constexpr int kMaxItems = 256;  // a side's items, repeats counted
 constexpr int kMaxOpen = 16;    // groups open at once
 constexpr int kMaxAreas = 256;  // top level, each output and each group
 
-// The script number syntax: sign, digits, fraction, exponent (a missing
-// mantissa counts as 1), or base#digits. False when the text is no number.
-bool parseNumber(const std::string& t, double* value, bool* isInt) {
-  size_t i = 0, n = t.size();
-  if (n == 0) return false;
-  size_t hash = t.find('#');
-  if (hash != std::string::npos) {
-    if (hash == 0 || hash + 1 >= n) return false;
-    uint32_t base = 0;
-    for (size_t k = 0; k < hash; ++k) {
-      if (!std::isdigit(static_cast<unsigned char>(t[k]))) return false;
-      base = base * 10 + static_cast<uint32_t>(t[k] - '0');
-      if (base > 36) return false;
-    }
-    if (base < 2) return false;
-    uint32_t v = 0;
-    for (size_t k = hash + 1; k < n; ++k) {
-      int c = std::tolower(static_cast<unsigned char>(t[k]));
-      uint32_t d = std::isdigit(c) ? static_cast<uint32_t>(c - '0')
-                   : (c >= 'a' && c <= 'z') ? static_cast<uint32_t>(c - 'a' + 10) : 99;
-      if (d >= base) return false;
-      v = v * base + d;
-    }
-    *value = static_cast<int32_t>(v);
-    *isInt = true;
-    return true;
-  }
-  double sign = 1;
-  if (t[0] == '+' || t[0] == '-') {
-    if (n == 1) return false;
-    sign = t[0] == '-' ? -1 : 1;
-    ++i;
-  }
-  double v = 0;
-  bool digits = false, real = false;
-  for (; i < n && std::isdigit(static_cast<unsigned char>(t[i])); ++i, digits = true) v = v * 10 + (t[i] - '0');
-  if (i < n && t[i] == '.') {
-    real = true;
-    double scale = 0.1;
-    for (++i; i < n && std::isdigit(static_cast<unsigned char>(t[i])); ++i, scale /= 10, digits = true)
-      v += (t[i] - '0') * scale;
-  }
-  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-    real = true;
-    if (!digits) v = 1;
-    ++i;
-    int esign = 1;
-    if (i < n && (t[i] == '+' || t[i] == '-')) esign = t[i++] == '-' ? -1 : 1;
-    if (i >= n) return false;
-    int e = 0;
-    for (; i < n && std::isdigit(static_cast<unsigned char>(t[i])); ++i) e = e < 10000 ? e * 10 + (t[i] - '0') : e;
-    v *= std::pow(10.0, esign * e);
-  } else if (!digits && !real) {
-    return false;
-  }
-  if (i != n) return false;
-  *value = sign * v;
-  *isInt = !real && v <= 2147483647.0;
+// A constant in the script number syntax; false when the text is no number.
+bool parseNumber(const std::string& t, double* value) {
+  FeObj v;
+  if (!feScanNumber(t.data(), static_cast<int32_t>(t.size()), &v)) return false;
+  *value = feNumVal(&v);
   return true;
 }
 
@@ -95,25 +44,17 @@ struct Compiler {
         continue;
       }
       c = *p++;
-      switch (c) {
-        case '\0': return false;
-        case 'b': out->push_back(8); break;
-        case 'f': out->push_back(12); break;
-        case 'n': out->push_back(10); break;
-        case 'r': out->push_back(13); break;
-        case 't': out->push_back(9); break;
-        case '\r':
-        case '\n':
-          if ((*p == '\n' || *p == '\r') && *p != c) ++p;
-          break;
-        default:
-          if (c >= '0' && c <= '7') {
-            int v = c - '0';
-            for (int k = 0; k < 2 && *p >= '0' && *p <= '7'; ++k) v = v * 8 + (*p++ - '0');
-            out->push_back(static_cast<char>(v));
-          } else {
-            out->push_back(c);
-          }
+      if (c == '\0') return false;
+      if (c == '\r' || c == '\n') {
+        if ((*p == '\n' || *p == '\r') && *p != c) ++p;
+      } else if (int e = strEscape(c); e >= 0) {
+        out->push_back(static_cast<char>(e));
+      } else if (strIsOctal(c)) {
+        int v = c - '0';
+        for (int k = 0; k < 2 && strIsOctal(*p); ++k) v = v * 8 + (*p++ - '0');
+        out->push_back(static_cast<char>(v));
+      } else {
+        out->push_back(c);
       }
     }
   }
@@ -250,7 +191,6 @@ struct Compiler {
 
   static void applyConstant(FeArgItem* item, const std::string& text) {
     double v;
-    bool isInt;
     switch (item->kind) {
       case FeArgKind::Bool:
         item->constant = true;
@@ -258,14 +198,14 @@ struct Compiler {
         break;
       case FeArgKind::Int:
       case FeArgKind::Int16:
-        if (!parseNumber(text, &v, &isInt)) break;
+        if (!parseNumber(text, &v)) break;
         item->constant = true;
         item->ivalue = std::isnan(v) ? 0 : v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN
                                                                                            : static_cast<int32_t>(v);
         break;
       case FeArgKind::Real:
       case FeArgKind::Double:
-        if (!parseNumber(text, &v, &isInt)) break;
+        if (!parseNumber(text, &v)) break;
         item->constant = true;
         item->rvalue = v;
         break;

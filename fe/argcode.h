@@ -108,7 +108,7 @@ constexpr bool feArgScalarKind(FeArgKind k) {
 constexpr int32_t FE_ARG_SCALAR_OPERANDS = 6;
 constexpr size_t FE_ARG_SCALAR_SLOTS = 8;
 
-// Compiles a signature; 260 when it does not follow the grammar or does not
+// Compiles a signature; FE_SYNTAXERROR when it does not follow the grammar or does not
 // fit the compiler's bounds (256 items a side, 16 open groups, 256 areas).
 int feArgCompile(const char* signature, FeArgCode* code);
 // The handler's parameter list the compiled signature asks for.

@@ -18,7 +18,7 @@ constexpr int32_t FE_ARRAY_MAX = 32767;
 
 // A new body of n elements and a literal array viewing it; given elements
 // are taken over as they are (their references pass to the array), else
-// every element is null. 270 above 32767 elements.
+// every element is null. FE_LIMITCHECK above 32767 elements.
 int feMakeArray(FeObj* v, const FeObj* elements, int32_t n);
 void feArrayDestroy(FeArray* a);
 int feArrayGet(const FeObj* a, int32_t index, FeObj* out);

@@ -136,7 +136,7 @@ int objInClass(const void* rec, const char* name) {
     if (k.stamp != registry.stamp) {
       for (uint16_t i = header(rec)->cls; i != 0 && i < registry.count; i = registry.classes[i].parent)
         print("Class: %d %.8s\n", i, registry.classes[i].name);
-      feHooks.message("TBad object in objInClass");
+      feSeams.message("TBad object in objInClass");
       return OBJ_BAD_CLASS;
     }
     if (sameName(k, name)) return 1;

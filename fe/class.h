@@ -41,6 +41,7 @@ enum ObjMethod : int32_t {
   objmLength = 314,
   objmLength2 = 315,
   objmSetLength = 316,
+  objmCurve317 = 317,
   objmNearest2d = 318,
   objmPickTest = 319,
   objmChanged = 320,
@@ -63,7 +64,9 @@ enum ObjMethod : int32_t {
   objmFlatten = 338,
   objmStore = 344,
   objmDelete = 345,
+  objmInfo = 346,
   objmTypeName = 347,
+  objmViewBound = 348,
   objmPerp = 349,
   objmTanParallel = 350,
   objmTanFromPt = 351,
@@ -79,7 +82,9 @@ enum ObjMethod : int32_t {
   objmNameToNum = 407,
   objmNumToName = 408,
   objmNameList = 409,
+  objmFeedbackSetup = 415,
   objmFeBPrepare = 500,
+  objmCompare = 703,
   // Text editing of text objects.
   objmTextSetSel = 800,
   objmTextDblSel = 801,
@@ -128,7 +133,7 @@ int objClassCheck(const void* rec);
 void objClassClose();
 
 // Sends an interpreter operation's message to the instance's class. A chain
-// that does not serve the operation (-1, -303) gives 275 (unimplemented);
+// that does not serve the operation (-1, -303) gives FE_UNIMPLEMENTED;
 // every other result, the class's own errors included, passes unchanged.
 int objFeMessage(const FeObj* inst, int32_t msg, intptr_t a = 0, intptr_t b = 0);
 

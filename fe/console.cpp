@@ -1,6 +1,5 @@
 #include "fe/console.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "fe/coreop.h"
@@ -58,7 +57,7 @@ int printWrapped(const FeObj* v) {
 // Every operand from the top down; an interrupt stops the listing early.
 int listStack(bool wrapped) {
   for (int32_t i = feOperandStack->top; i >= 0; --i) {
-    if (feHooks.pollAttn()) break;
+    if (feSeams.pollAttn()) break;
     if (i > feOperandStack->top) continue;  // a redirect procedure ate entries
     FeObj v;
     feDup(feStackEntries(feOperandStack) + i, &v);
@@ -88,14 +87,6 @@ int opPrompt() {
 
 }  // namespace
 
-int fePrintf(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  int n = feVOutf(format, ap);
-  va_end(ap);
-  return n;
-}
-
 void feConsoleWrite(const char* bytes, int32_t n) {
   if (n <= 0) return;
   if (!redirecting && redirect.flags != 0 && !feIs(&redirect, FeType::Null) && feOperandStack) {
@@ -106,10 +97,10 @@ void feConsoleWrite(const char* bytes, int32_t n) {
     wrapCount += n;
     if (wrapCount > wrapLimit) {
       wrapCount = 0;
-      feHooks.write("\r", 1);
+      feSeams.write("\r", 1);
     }
   }
-  feHooks.write(bytes, n);
+  feSeams.write(bytes, n);
 }
 
 void feConsoleReset() {

@@ -745,7 +745,7 @@ static_assert(!kCoreOrder[FE_CORE_OPS - 1].empty(), "every place of the core lis
 
 int feCoreOpsInit() {
   randState = 1;
-  feHooks.stackCrawl = stackCrawl;
+  feSeams.stackCrawl = stackCrawl;
   const std::span<const FeOpDef> modules[] = {
       std::span<const FeOpDef>(kCoreDefs), feExecOpDefs(), feSeqOpDefs(),  feDictOpDefs(),
       feConsoleOpDefs(),                   feFileOpDefs(), feScanOpDefs(), feImageOpDefs(),

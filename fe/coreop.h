@@ -36,7 +36,7 @@ constexpr uint32_t FE_CORE_OPS = 153;
 
 // Registers the core built-ins in systemdict in their fixed order. A name the
 // list does not find in any module, or one offered twice, is reported as an
-// internal error and the result is 275: images would bind the wrong
+// internal error and the result is FE_UNIMPLEMENTED: images would bind the wrong
 // operators. Also puts the random generator back to its start state.
 int feCoreOpsInit();
 // Starts the clock "usertime" counts from.

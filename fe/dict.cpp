@@ -334,7 +334,7 @@ int feDictDef(const FeObj* key, const FeObj* value) {
       int32_t n = 6;
       if (isName) feNameText(k->u16, &text, &n);
       print("%.*s: def overwritten\n", n < 32 ? n : 32, text);
-      feHooks.stackCrawl();
+      feSeams.stackCrawl();
     }
   }
   FeObj* top = feStackPeek(feDictStack, 0);

@@ -65,7 +65,7 @@ inline FeObj* feLookupName(uint16_t index) {
   }
   return feLookupNameSlow(index);
 }
-// The load operator: a counted copy of the value; 265 when undefined.
+// The load operator: a counted copy of the value; FE_UNDEFINED when undefined.
 int feDictLoad(const FeObj* key, FeObj* out);
 // Where the key is defined: the local dictionary, then the stack from the
 // top; null when nowhere.

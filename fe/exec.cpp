@@ -19,9 +19,16 @@
 #include "fe/string.h"
 #include "platform/win/user.h"
 
-FeScanFn feScanToken;
-FeCloseFn feCloseOnUnwind;
-FeImageReadFn feImageRead;
+namespace {
+int scanNotBuilt(FeObj*, FeObj*) { return FE_UNIMPLEMENTED; }
+void closeNotBuilt(FeObj*) {}
+int imageReadNotBuilt(const char*, int32_t) { return FE_IOERROR; }
+constexpr FeExecSeams kFeExecDefaults = {
+    .scanToken = scanNotBuilt, .closeOnUnwind = closeNotBuilt, .imageRead = imageReadNotBuilt};
+}  // namespace
+
+FeExecSeams feExecSeams = kFeExecDefaults;
+void feExecSeamsReset() { feExecSeams = kFeExecDefaults; }
 FeObj* feExecCurrent;
 FeObj feUserDict;
 FeObj feErrorDict;
@@ -47,13 +54,26 @@ FeStack* suspended;
 FeObj errorCheck;
 
 constexpr ErrName kErrors[] = {
-    {260, "syntaxerror", 0},      {261, "notanumber", 0},     {262, "unmatchedmark", 0},
-    {263, "stackunderflow", 0},   {265, "undefined", 0},      {266, "dictfull", 0},
-    {267, "rangecheck", 0},       {269, "typecheck", 0},      {270, "limitcheck", 0},
-    {271, "invalidfilename", 0},  {272, "invalidfileaccess", 0}, {273, "ioerror", 0},
-    {274, "undefinedresult", 0},  {275, "unimplemented", 0},  {276, "invalidexit", 0},
-    {279, "invalidaccess", 0},    {277, "interrupt", 0},      {278, "dictstackunderflow", 0},
-    {259, "eof", 0},              {280, "lengthcheck", 0},
+    {FE_SYNTAXERROR, "syntaxerror", 0},
+    {FE_NOTANUMBER, "notanumber", 0},
+    {FE_UNMATCHEDMARK, "unmatchedmark", 0},
+    {FE_STACKUNDERFLOW, "stackunderflow", 0},
+    {FE_UNDEFINED, "undefined", 0},
+    {FE_DICTFULL, "dictfull", 0},
+    {FE_RANGECHECK, "rangecheck", 0},
+    {FE_TYPECHECK, "typecheck", 0},
+    {FE_LIMITCHECK, "limitcheck", 0},
+    {FE_INVALIDFILENAME, "invalidfilename", 0},
+    {FE_INVALIDFILEACCESS, "invalidfileaccess", 0},
+    {FE_IOERROR, "ioerror", 0},
+    {FE_UNDEFINEDRESULT, "undefinedresult", 0},
+    {FE_UNIMPLEMENTED, "unimplemented", 0},
+    {FE_INVALIDEXIT, "invalidexit", 0},
+    {FE_INVALIDACCESS, "invalidaccess", 0},
+    {FE_INTERRUPT, "interrupt", 0},
+    {FE_DICTSTACKUNDERFLOW, "dictstackunderflow", 0},
+    {FE_EOF, "eof", 0},
+    {FE_LENGTHCHECK, "lengthcheck", 0},
 };
 
 // Built-ins that neither look at nor change the execution stack and never
@@ -213,7 +233,7 @@ void unwindPop() {
   FeObj v;
   fePop(feExecStack, &v);
   if (v.flags & FE_OPENEDSCOPE) popLocalScope();
-  if ((v.flags & FE_CLOSEUNWIND) && feCloseOnUnwind) feCloseOnUnwind(&v);
+  if (v.flags & FE_CLOSEUNWIND) feExecSeams.closeOnUnwind(&v);
   feFree(&v);
 }
 
@@ -364,10 +384,9 @@ int stepProc(FeObj* e) {
 }
 
 int stepSource(FeObj* e) {
-  if (!feScanToken) return FE_UNIMPLEMENTED;
   FeObj tok;
   tok.flags = 0;
-  if (int rc = feScanToken(e, &tok)) return rc;
+  if (int rc = feExecSeams.scanToken(e, &tok)) return rc;
   if (tok.flags == 0) return 0;
   // A scanner code still held in the value is text not yet read.
   bool emptied = feIs(e, FeType::String) && e->len == 0 && e->spare == 0;
@@ -635,11 +654,11 @@ int opPrintError() {
   if (!feIs(&flag, FeType::Bool) || !feValBool(&flag)) return 0;
   feMakeBool(&flag, 0);
   feDictPutName(&feErrorState, "newerror", &flag);
-  fePrintf("%s[ Error: ", "%%");
+  feOutf("%s[ Error: ", "%%");
   if (int rc = printEntry("errorname")) return rc;
-  fePrintf("; OffendingCommand: ");
+  feOutf("; OffendingCommand: ");
   if (int rc = printEntry("command")) return rc;
-  fePrintf(" ]%s\r", "%%");
+  feOutf(" ]%s\r", "%%");
   return 0;
 }
 
@@ -679,6 +698,32 @@ int markLoop() {
   return 0;
 }
 
+// The stepping of repeat and for, shared by their markers and by the turn in
+// place (rerunLoopBody).
+// A repeat takes another turn while its count is above zero, counting down.
+bool repeatTurns(int32_t* count) {
+  if (*count <= 0) return false;
+  --*count;
+  return true;
+}
+bool intForTurns(int32_t c, int32_t inc, int32_t limit) { return inc >= 0 ? c <= limit : c >= limit; }
+// The counter after a turn; false when it would step past the integer range,
+// where it has passed any limit and the loop ends.
+bool intForNext(int32_t c, int32_t inc, int32_t* next) {
+  int64_t n = static_cast<int64_t>(c) + inc;
+  if (n > INT32_MAX || n < INT32_MIN) return false;
+  *next = static_cast<int32_t>(n);
+  return true;
+}
+bool realForTurns(double c, double inc, double limit) { return inc >= 0 ? !(c > limit) : c >= limit; }
+// Steps the counter and gives the value of this turn: (c + inc) - inc, which
+// rounding may set apart from c.
+double realForStep(double* counter, double inc) {
+  double next = *counter + inc;
+  *counter = next;
+  return next - inc;
+}
+
 int markRepeat() {
   if (execAt(0)->flags & FE_TERMINATED) {
     fePopN(feExecStack, 3);
@@ -686,8 +731,7 @@ int markRepeat() {
     return 0;
   }
   if (int rc = feStackReserve(&feExecStack, 1)) return rc;
-  FeObj* counter = execAt(1);
-  if (--counter->i >= 0) pushExec(execAt(2));
+  if (repeatTurns(&execAt(1)->i)) pushExec(execAt(2));
   else fePopN(feExecStack, 3);
   feExecChanged();
   return 0;
@@ -713,33 +757,26 @@ FeObj* forStep(bool go) {
 int markIFor() {
   if (execAt(0)->flags & FE_TERMINATED) return forStep(false), 0;
   if (int rc = feStackReserve(&feExecStack, 1)) return rc;
-  FeObj* counter = execAt(1);
-  int32_t c = counter->i, inc = execAt(2)->i, limit = execAt(3)->i;
-  bool go = inc >= 0 ? c <= limit : c >= limit;
+  int32_t c = execAt(1)->i, inc = execAt(2)->i, limit = execAt(3)->i;
+  bool go = intForTurns(c, inc, limit);
   FeObj* value = forStep(go);
   if (!go) return 0;
   if (!value) return FE_LIMITCHECK;
   feMakeInt(value, c);
-  // A counter stepping past the integer range has passed any limit. The
-  // procedure now sits above the marker and the counter.
-  int64_t next = static_cast<int64_t>(c) + inc;
-  if (next > INT32_MAX || next < INT32_MIN) execAt(1)->flags |= FE_TERMINATED;
-  else execAt(2)->i = static_cast<int32_t>(next);
+  // The procedure now sits above the marker and the counter.
+  if (!intForNext(c, inc, &execAt(2)->i)) execAt(1)->flags |= FE_TERMINATED;
   return 0;
 }
 
 int markRFor() {
   if (execAt(0)->flags & FE_TERMINATED) return forStep(false), 0;
   if (int rc = feStackReserve(&feExecStack, 1)) return rc;
-  FeObj* counter = execAt(1);
-  double c = counter->r, inc = execAt(2)->r, limit = execAt(3)->r;
-  bool go = inc >= 0 ? !(c > limit) : c >= limit;
-  double next = c + inc;
+  double c = execAt(1)->r, inc = execAt(2)->r, limit = execAt(3)->r;
+  bool go = realForTurns(c, inc, limit);
   FeObj* value = forStep(go);
   if (!go) return 0;
   if (!value) return FE_LIMITCHECK;
-  feMakeReal(value, next - inc);
-  execAt(2)->r = next;  // the procedure now sits above the counter
+  feMakeReal(value, realForStep(&execAt(2)->r, inc));  // the procedure now sits above the counter
   return 0;
 }
 
@@ -884,27 +921,22 @@ bool rerunLoopBody(FeObj* t, int32_t depth) {
   const FeObj* src;
   if (m->u16 == mk.repeat.u16) {
     src = m - 2;
-    if (m[-1].i <= 0 || src->arr != t->arr) return false;
-    --m[-1].i;
+    if (src->arr != t->arr || !repeatTurns(&m[-1].i)) return false;
   } else if (m->u16 == mk.ifor.u16) {
     src = m - 4;
     int32_t c = m[-1].i, inc = m[-2].i, limit = m[-3].i;
-    if (!(inc >= 0 ? c <= limit : c >= limit) || src->arr != t->arr) return false;
+    if (!intForTurns(c, inc, limit) || src->arr != t->arr) return false;
     FeObj* value = fePushSlot(&feOperandStack);
     if (!value) return false;
     feMakeInt(value, c);
-    int64_t next = static_cast<int64_t>(c) + inc;
-    if (next > INT32_MAX || next < INT32_MIN) m->flags |= FE_TERMINATED;
-    else m[-1].i = static_cast<int32_t>(next);
+    if (!intForNext(c, inc, &m[-1].i)) m->flags |= FE_TERMINATED;
   } else if (m->u16 == mk.rfor.u16) {
     src = m - 4;
     double c = m[-1].r, inc = m[-2].r, limit = m[-3].r;
-    if (!(inc >= 0 ? !(c > limit) : c >= limit) || src->arr != t->arr) return false;
+    if (!realForTurns(c, inc, limit) || src->arr != t->arr) return false;
     FeObj* value = fePushSlot(&feOperandStack);
     if (!value) return false;
-    double next = c + inc;
-    feMakeReal(value, next - inc);  // the value the marker itself gives
-    m[-1].r = next;
+    feMakeReal(value, realForStep(&m[-1].r, inc));
   } else if (m->u16 == mk.loop.u16) {
     src = m - 1;
     if (src->arr != t->arr) return false;
@@ -1004,7 +1036,7 @@ int feInit(const char* imagePath, int32_t length) {
   int result = 0;
   bool fresh = true;
   if (imagePath) {
-    result = feImageRead ? feImageRead(imagePath, length) : FE_IOERROR;
+    result = feExecSeams.imageRead(imagePath, length);
     if (result == 0) {
       fresh = false;
       lookupDicts();
@@ -1012,7 +1044,7 @@ int feInit(const char* imagePath, int32_t length) {
       char text[80];
       if (result == FE_LIMITCHECK) std::snprintf(text, sizeof text, "FInsufficient memory to load");
       else std::snprintf(text, sizeof text, "WCannot find or read *.FEB file [%d]", result);
-      feHooks.message(text);
+      feSeams.message(text);
     }
   }
   if (fresh) makeDicts();
@@ -1047,6 +1079,11 @@ int feInit(const char* imagePath, int32_t length) {
 int feInitFresh() { return feInit(nullptr, 0); }
 
 void feClose() {
+  // The modules' clean-ups (loaded bitmaps, plug-ins) run first, newest
+  // first, while everything they may use still exists; each runs once.
+  std::vector<void (*)()> hooks;
+  hooks.swap(exitHooks);
+  for (auto h = hooks.rbegin(); h != hooks.rend(); ++h) (*h)();
   feExecReset();
   feConsoleReset();
   feFree(&errorCheck);

@@ -8,23 +8,26 @@
 #include "fe/obj.h"
 #include "fe/op.h"
 
-// Reads one token from a source on the execution stack (a string, a file or
-// a character-stream instance), advancing the source in place. Returns 0 with
-// *token set (a value whose reference passes to the caller), or 0 with
-// token->flags == 0 at the end of the text, or an error code. The scanner
-// sets this; until then running text fails with 275 (unimplemented).
+// What the executor needs of the interpreter's later modules.
 using FeScanFn = int (*)(FeObj* source, FeObj* token);
-extern FeScanFn feScanToken;
-
-// Closes the file an unwound entry with the close-on-unwind flag holds. The
-// file module sets it; until then unwinding only releases the value.
-using FeCloseFn = void (*)(FeObj* file);
-extern FeCloseFn feCloseOnUnwind;
-
-// Reads the compiled image at start-up (0 on success). The image module sets
-// it; without it a path given to feInit counts as an unreadable image.
 using FeImageReadFn = int (*)(const char* path, int32_t length);
-extern FeImageReadFn feImageRead;
+struct FeExecSeams {
+  // Reads one token from a source on the execution stack (a string, a file
+  // or a character-stream instance), advancing the source in place. Returns
+  // 0 with *token set (a value whose reference passes to the caller), or 0
+  // with token->flags == 0 at the end of the text, or an error code. The
+  // scanner's ops init sets it. Default: FE_UNIMPLEMENTED.
+  FeScanFn scanToken;
+  // Closes the file an unwound entry with the close-on-unwind flag holds. The
+  // file module's ops init sets it. Default: unwinding only releases the value.
+  void (*closeOnUnwind)(FeObj* file);
+  // Reads the compiled image at start-up (0 on success); start-up wires it.
+  // Default: a path given to feInit counts as an unreadable image.
+  FeImageReadFn imageRead;
+};
+extern FeExecSeams feExecSeams;
+// Puts every seam back to its default.
+void feExecSeamsReset();
 
 // The entry being executed in this step. A handler that changes the
 // execution stack under it clears it (feExecChanged), so that the executor
@@ -62,10 +65,10 @@ void feRaise(int32_t code);
 // Runs "start" when it is defined.
 void feRunStart();
 // Unwinds the execution stack to the nearest entry with any bit of mask,
-// setting bits on it; 276 when there is none.
+// setting bits on it; FE_INVALIDEXIT when there is none.
 int feUnwind(uint16_t mask, uint16_t bits);
 // Makes sure n more entries fit on a stack without growing it in between;
-// 270 when they cannot.
+// FE_LIMITCHECK when they cannot.
 int feStackReserve(struct FeStack** var, int32_t n);
 
 // The stop marker, for native callers that pass a stop on.
@@ -78,6 +81,7 @@ void feExecReset();
 int feInit(const char* imagePath, int32_t length);
 int feInitFresh();
 void feClose();
+// Adds a clean-up that feClose runs; returns the number of them.
 int feAddExitHook(void (*hook)());
 
 // The marker "@st" that traces on the execution stack carry.

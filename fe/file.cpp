@@ -273,7 +273,7 @@ std::span<const FeOpDef> feFileOpDefs() { return kFileDefs; }
 
 void feFileOpsInit() {
   feFileInit();
-  feCloseOnUnwind = [](FeObj* v) {
+  feExecSeams.closeOnUnwind = [](FeObj* v) {
     if (feIs(v, FeType::File)) feFileShut(v->file);
   };
 }

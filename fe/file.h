@@ -28,7 +28,7 @@ void feFileClose();
 // A new literal file value over the stream (null: a file that is closed).
 int feMakeFile(FeObj* v, std::FILE* stream, char mode);
 // Opens the counted path as the "file" operator does: mode 'r' or 'w' in
-// text mode; 271 for a missing file, 270 when too many files are open, 272
+// text mode; FE_INVALIDFILENAME for a missing file, FE_LIMITCHECK when too many files are open, FE_INVALIDFILEACCESS
 // for any other failure.
 int feFileOpen(const char* path, int32_t length, char mode, FeObj* out);
 inline std::FILE* feFileHandle(const FeObj* v) { return v->file->stream; }

@@ -11,5 +11,5 @@ constexpr int32_t FE_INFIX_OPS = 31;  // depth of the operator stack
 
 // Reads up to and including the closing parenthesis and makes the
 // executable array; -1 for an operator error, -4135 for a malformed
-// expression, 260 when the source ends inside it.
+// expression, FE_SYNTAXERROR when the source ends inside it.
 int feInfixCompile(FeObj* source, FeObj* out);

@@ -577,7 +577,7 @@ bool takeRegistrationBlock() {
 }
 
 void showUnreadable(const char* path) {
-  translateHooks.error(0, "FUnable to Read FEB file!", nullptr);
+  translateSeams.error(0, "FUnable to Read FEB file!", nullptr);
   // The next start copies a fresh image instead of tripping over this one.
   if (path) std::remove(path);
 }
@@ -831,7 +831,7 @@ int feBWrite(const char* path) {
     objMeth(static_cast<uint16_t>(cls), objmFeBPrepare, nullptr);
   setRegistrationBlock();
   // Writing takes a while; whoever asked for the image ends the busy section.
-  feHooks.showBusy();
+  feSeams.showBusy();
 
   // Written beside the target and renamed over it, so a failed write leaves
   // the previous image in place.
@@ -925,7 +925,12 @@ int feBRead(const char* path) {
   return 0;
 }
 
-FeLangHooks feLangHooks = {defaultProgramFolder, defaultUserFolder, runPrefFile, noMainWindow};
+constexpr FeLangSeams kLangDefaults = {.programFolder = defaultProgramFolder,
+                                       .userFolder = defaultUserFolder,
+                                       .prefFile = runPrefFile,
+                                       .mainWindow = noMainWindow};
+FeLangSeams feLangSeams = kLangDefaults;
+void feLangSeamsReset() { feLangSeams = kLangDefaults; }
 
 int feChangeLang(const char* language) {
   if (MessageBoxA(GetFocus(), "To change the language of interface the program must be restarted. Do you want to quit?",
@@ -933,22 +938,22 @@ int feChangeLang(const char* language) {
     return 0;
   // The name picks a file inside the program's folders, never outside them.
   if (!*language || *language == '.' || std::strpbrk(language, "/\\")) return FE_INVALIDFILEACCESS;
-  std::string program = feLangHooks.programFolder();
-  if (!copyOver(program + "Languages/" + language + ".feb", feLangHooks.userFolder() + "Kestrune.feb"))
+  std::string program = feLangSeams.programFolder();
+  if (!copyOver(program + "Languages/" + language + ".feb", feLangSeams.userFolder() + "Kestrune.feb"))
     return FE_INVALIDFILEACCESS;
   std::string prefs;
-  if (feLangHooks.prefFile(&prefs)) {
+  if (feLangSeams.prefFile(&prefs)) {
     if (prefs.size() > 255) prefs.resize(255);
     if (!copyOver(program + "Prefs/" + language + ".kx6", prefs)) return FE_INVALIDFILEACCESS;
   }
-  if (uint32_t main = feLangHooks.mainWindow()) PostMessageA(HWND(main), WM_CLOSE, 0, 0);
+  if (uint32_t main = feLangSeams.mainWindow()) PostMessageA(HWND(main), WM_CLOSE, 0, 0);
   return 0;
 }
 
 int feBReadPath(const char* path, int32_t length) {
   return feBRead(std::string(path, static_cast<size_t>(length)).c_str());
 }
-static_assert(std::is_same_v<decltype(&feBReadPath), FeImageReadFn>, "start-up installs it as feImageRead");
+static_assert(std::is_same_v<decltype(&feBReadPath), FeImageReadFn>, "start-up installs it as feExecSeams.imageRead");
 
 int feImageCheckRegistration(const char* path) {
   initOps = feOps.count;
@@ -967,8 +972,8 @@ constexpr FeOpDef kImageDefs[] = {
 std::span<const FeOpDef> feImageOpDefs() { return kImageDefs; }
 
 void feImageInit() {
-  translateHooks.setBlock = feBSetBlock;
-  translateHooks.getBlock = feBGetBlock;
+  translateSeams.setBlock = feBSetBlock;
+  translateSeams.getBlock = feBGetBlock;
 }
 
 void feImageClose() {

@@ -5,18 +5,18 @@
 // Entry points for start-up:
 //   feBRead(path)              read an image into the fresh interpreter
 //                              (before the module inits register anything);
-//                              0, 272 (cannot open) or 273 (unreadable: the
+//                              0, FE_INVALIDFILEACCESS (cannot open) or FE_IOERROR (unreadable: the
 //                              message is shown and the file deleted).
 //   feImageCheckRegistration(path)
 //                              after the module inits, with or without an
 //                              image (it marks where the registration list
 //                              the image carries ends): compares the image's
 //                              registration hash with the running operator
-//                              list; 0, or 273 with the message shown and the
+//                              list; 0, or FE_IOERROR with the message shown and the
 //                              image at path deleted. Start-up then ends.
 //   feBReadPath(path, length)  the same as feBRead for feInit's seam: start-up
-//                              sets `feImageRead = feBReadPath` before feInit.
-//   feBWrite(path)             what "aBOut" does: 0, 272 or 273.
+//                              sets `feExecSeams.imageRead = feBReadPath` before feInit.
+//   feBWrite(path)             what "aBOut" does: 0, FE_INVALIDFILEACCESS or FE_IOERROR.
 //   feImageInit / feImageClose module init and close ("aBOut" and
 //                              "aChangeLang" are in the core list).
 //
@@ -91,7 +91,7 @@ uint64_t feImageRegistrationHash(uint32_t n);
 
 // Services "aChangeLang" needs from modules that arrive later; each default
 // works alone. Folders are returned with a trailing "/".
-struct FeLangHooks {
+struct FeLangSeams {
   // The program file's folder (default: from GetModuleFileNameA).
   std::string (*programFolder)();
   // The per-user folder (default: $XDG_DATA_HOME/Kestrune/ or
@@ -104,8 +104,10 @@ struct FeLangHooks {
   // The handle value of the window that gets WM_CLOSE (default: 0, none).
   uint32_t (*mainWindow)();
 };
-extern FeLangHooks feLangHooks;
-// "aChangeLang": 0 (declined, or switched and closing), or 272 when a
+extern FeLangSeams feLangSeams;
+// Puts every seam back to its default.
+void feLangSeamsReset();
+// "aChangeLang": 0 (declined, or switched and closing), or FE_INVALIDFILEACCESS when a
 // language file cannot be copied; nothing is replaced then.
 int feChangeLang(const char* language);
 

@@ -75,7 +75,7 @@ int printString(const FeObj* s, int mode) {
     if (c >= 32 && c <= 126) continue;
     write(reinterpret_cast<const char*>(p + run), i - run);
     run = i + 1;
-    if (feHooks.pollAttn()) return FE_INTERRUPT;
+    if (feSeams.pollAttn()) return FE_INTERRUPT;
     switch (c) {
       case 8: write("\\b"); break;
       case 9: write("\\t"); break;
@@ -98,7 +98,7 @@ int printArray(const FeObj* a, int depth) {
   write(exec ? "{" : "[", 1);
   int rc = 0;
   for (int32_t i = 0; i < a->len; ++i) {
-    if (i > 0 && feHooks.pollAttn()) break;
+    if (i > 0 && feSeams.pollAttn()) break;
     rc = printValue(feGetPtr(a, i), 1, depth + 1);
     if (rc == FE_LIMITCHECK) return rc;
     write(" ", 1);
@@ -141,7 +141,7 @@ int printValue(const FeObj* v, int mode, int depth) {
     case FeType::Operator: {
       const char* text = "";
       int32_t n = 0;
-      feHooks.opName(v->u16, &text, &n);
+      feSeams.opName(v->u16, &text, &n);
       if (mode == 1) write("--", 2);
       write(text, n);
       if (mode == 1) write("--", 2);
@@ -174,7 +174,14 @@ void destroyContainer(const FeObj& v) {
 
 }  // namespace
 
-FeHooks feHooks = {defaultWrite, defaultPollAttn, defaultMessage, defaultStackCrawl, feOpNameText, defaultShowBusy};
+constexpr FeSeams kFeDefaults = {.write = defaultWrite,
+                                 .pollAttn = defaultPollAttn,
+                                 .message = defaultMessage,
+                                 .stackCrawl = defaultStackCrawl,
+                                 .opName = feOpNameText,
+                                 .showBusy = defaultShowBusy};
+FeSeams feSeams = kFeDefaults;
+void feSeamsReset() { feSeams = kFeDefaults; }
 FeInstOps feInstOps = {};
 FeFileOps feFileOps = {};
 
@@ -210,7 +217,7 @@ void feFreeBytes(void* p) { uFree(&p); }
 
 int feMakeName(FeObj* v, const char* text, int32_t length) {
   if (length > FE_NAME_MAX) {
-    feHooks.message("TName too long");
+    feSeams.message("TName too long");
     length = FE_NAME_MAX;
   }
   uint16_t index = feNameIntern(text, length);

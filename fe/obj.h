@@ -128,7 +128,7 @@ inline void feMakeOpIdx(FeObj* v, uint16_t index) {
   feMakeScalar(v, FeType::Operator);
   v->u16 = index;
 }
-// Interns the text and makes a literal name; 270 when the name table is full.
+// Interns the text and makes a literal name; FE_LIMITCHECK when the name table is full.
 int feMakeName(FeObj* v, const char* text, int32_t length);
 // Executable name from NUL-terminated text.
 int feMakeNameX(FeObj* v, const char* text);
@@ -196,7 +196,7 @@ int feStrToName(const FeObj* s, FeObj* result);
 
 // Seams that later modules fill. Each pointer has a working default, so the
 // data layer runs on its own.
-struct FeHooks {
+struct FeSeams {
   // Console output; the console module replaces the default (the log).
   void (*write)(const char* text, int32_t length);
   // User-interrupt poll between printed elements; true when interrupted.
@@ -210,11 +210,13 @@ struct FeHooks {
   // Shows the busy cursor (the image writer; whoever asked ends the section).
   void (*showBusy)();
 };
-extern FeHooks feHooks;
+extern FeSeams feSeams;
+// Puts every seam back to its default.
+void feSeamsReset();
 
 // Class instances (type 6) answer through the class registry. Each entry
 // stands for one message to the instance's class; a null entry means the
-// class does not answer (275, or identity for the hash).
+// class does not answer (FE_UNIMPLEMENTED, or identity for the hash).
 struct FeInstOps {
   void (*retain)(void* rec);
   void (*release)(void* rec);

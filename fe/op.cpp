@@ -259,7 +259,7 @@ void release(FeObj* operands, int32_t* popped) {
 void pushBack(Call& call) { giveBack(call.operands, &call.popped); }
 void release(Call& call) { release(call.operands, &call.popped); }
 
-// Pushes a handler's one output; 270, with the output released, when the
+// Pushes a handler's one output; FE_LIMITCHECK, with the output released, when the
 // stack is full.
 int pushOut(const FeArgItem& it, FeArgSlot* s) {
   // Made in its slot: a copy just after the making stalls the processor.
@@ -406,7 +406,7 @@ int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, c
       feOutf("[feMakeOp] Error: name '%.*s', argstr '%s'\n", length, name, signature);
       char warning[64];
       std::snprintf(warning, sizeof warning, "WError in defining op '%.31s'", name);
-      feHooks.message(warning);
+      feSeams.message(warning);
       return FE_SYNTAXERROR;
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/alloc.h"
+#include "base/strutil.h"
 #include "base/translate.h"
 #include "fe/array.h"
 #include "fe/coreop.h"
@@ -399,41 +400,29 @@ int feScanString(FeObj* src, int mode, FeObj* out) {
       rc = feScanGetc(src, &c);
       if (rc == FE_EOF) return FE_SYNTAXERROR;
       if (rc) return rc;
-      switch (c) {
-        case 'b': c = 8; break;
-        case 'f': c = 12; break;
-        case 'n': c = 10; break;
-        case 'r': c = 13; break;
-        case 't': c = 9; break;
-        case '*': c = 176; break;
-        case '+': c = 177; break;
-        case '-': c = 173; break;
-        case '@': c = 216; break;
-        case 10:
-        case 13: continue;
-        default:
-          if (c >= '0' && c <= '7') {
-            int32_t v = c - '0';
-            for (int k = 0; k < 2; ++k) {
-              int32_t d;
-              rc = feScanGetc(src, &d);
-              if (rc == FE_EOF) break;
-              if (rc) return rc;
-              if (d < '0' || d > '7') {
-                feScanUngetc(src, d);
-                break;
-              }
-              v = v * 8 + (d - '0');
-            }
-            c = v & 0xFF;
+      if (c == 10 || c == 13) continue;
+      if (int e = strEscape(c); e >= 0) {
+        c = e;
+      } else if (strIsOctal(c)) {
+        int32_t v = c - '0';
+        for (int k = 0; k < 2; ++k) {
+          int32_t d;
+          rc = feScanGetc(src, &d);
+          if (rc == FE_EOF) break;
+          if (rc) return rc;
+          if (!strIsOctal(d)) {
+            feScanUngetc(src, d);
+            break;
           }
-          break;
+          v = v * 8 + (d - '0');
+        }
+        c = v & 0xFF;
       }
     }
     bufPut(c);
     if (used > FE_SCAN_STRING_MAX) {
       std::string message = "SString too long [" + std::string(buf, 20) + "...]";
-      feHooks.message(message.c_str());
+      feSeams.message(message.c_str());
       return FE_LIMITCHECK;
     }
   }
@@ -543,5 +532,5 @@ constexpr FeOpDef kScanDefs[] = {
 std::span<const FeOpDef> feScanOpDefs() { return kScanDefs; }
 
 void feScanOpsInit() {
-  feScanToken = scanForExec;
+  feExecSeams.scanToken = scanForExec;
 }

@@ -7,7 +7,7 @@
 #include "fe/argcode.h"
 #include "fe/obj.h"
 
-// Internal end of a procedure; a caller outside any procedure sees 260.
+// Internal end of a procedure; a caller outside any procedure sees FE_SYNTAXERROR.
 constexpr int FE_SCAN_ENDPROC = 256;
 // Procedures nest at most this deep; deeper text is a limitcheck, long
 // before the native stack runs out.
@@ -16,7 +16,7 @@ constexpr int32_t FE_SCAN_MAX_DEPTH = 400;
 constexpr int32_t FE_SCAN_STRING_MAX = 32000;
 
 // Reads one token. A string source is consumed in place (its view
-// advances). 0, 259 at the end of the source, or an error code.
+// advances). 0, FE_EOF at the end of the source, or an error code.
 int feScanNext(FeObj* source, FeObj* out);
 
 // Character input for the scanner and the infix compiler. Scanner codes

@@ -28,7 +28,7 @@ extern FeStack* feLocalStack;  // a local dictionary or null per scope
 
 void feStackNew(FeStack** var, int32_t capacity);
 void feStackFree(FeStack** var);
-// Grows the stack by one step; 270 (after a panic report) when that would
+// Grows the stack by one step; FE_LIMITCHECK (after a panic report) when that would
 // take it past 32766 entries.
 int feStackGrow(FeStack** var);
 // Frees the pooled blocks.
@@ -73,7 +73,7 @@ inline void feStackClear(FeStack* s) { fePopN(s, s->top + 1); }
 // Pushes a counted copy of the entry that was at the depth before the push.
 int fePushDepthCopy(FeStack** var, int32_t depth);
 int feStackRoll(FeStack* s, int32_t n, int32_t j);
-// Entries above the topmost entry of the type; 262 when there is none.
+// Entries above the topmost entry of the type; FE_UNMATCHEDMARK when there is none.
 int feCountToType(FeStack* s, FeType type, int32_t* out);
 // An array of the top n entries, bottom first, taking their references.
 int feStackToArray(FeStack* s, int32_t n, FeObj* result);

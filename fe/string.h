@@ -15,7 +15,7 @@ inline uint8_t* feStrBytes(FeString* s) { return reinterpret_cast<uint8_t*>(s) +
 constexpr int32_t FE_STRING_MAX = 65535;
 
 // A new body holding a copy of the bytes (zeros when bytes is null) and a
-// literal string viewing all of it; 267 above 65535 bytes.
+// literal string viewing all of it; FE_RANGECHECK above 65535 bytes.
 int feMakeString(FeObj* v, const void* bytes, int32_t length);
 inline void feValString(const FeObj* v, const uint8_t** bytes, int32_t* length) {
   *bytes = feStrBytes(v->str) + v->start;

@@ -59,7 +59,7 @@ void dropGraph(FeObj* root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string path = "/tmp/fuzz_fe_image_" + std::to_string(getpid()) + ".feb";
-  translateHooks.error = quiet;
+  translateSeams.error = quiet;
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);

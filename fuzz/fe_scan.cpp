@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > FE_STRING_MAX) return 0;
-  feHooks.message = [](const char*) {};
+  feSeams.message = [](const char*) {};
   feStacksInit();
   FeObj systemdict, userdict, key, value;
   feMakeDict(&systemdict, 50);

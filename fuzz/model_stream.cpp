@@ -19,7 +19,7 @@ namespace {
 std::string inputPath;
 
 int swallowPanic(int32_t, int64_t, int64_t, void*) { return 1; }
-void dropLog(const char*, int32_t) {}
+bool dropLog(const char*, int32_t) { return true; }
 
 }  // namespace
 
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("PLATFORM_BACKEND", "headless", 1);
   char dir[] = "/tmp/kxfuzzstreamXXXXXX";
   inputPath = std::string(mkdtemp(dir)) + "/input.kx6";
-  uUiEventHook = swallowPanic;
-  uLogConsoleSink = dropLog;
+  logSeams.uiEvent = swallowPanic;
+  logSeams.consoleWrite = dropLog;
   vertexTableInit();
   stream_classes::registerClasses();
   return 0;

@@ -14,7 +14,7 @@ int quiet(int32_t, const char*, const char*) { return 0; }
 void dropBlock(const char* name) {
   void* data = nullptr;
   int32_t size = 0;
-  translateHooks.getBlock(name, &data, &size);
+  translateSeams.getBlock(name, &data, &size);
   uFree(&data);
 }
 
@@ -35,7 +35,7 @@ void lookUpPool(const uint8_t* pool, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  translateHooks.error = quiet;
+  translateSeams.error = quiet;
   translateClose();
   dropBlock("xlate-str");
   dropBlock("xlate-buf");
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* pool = rest + 2;
     const uint8_t* records = pool + poolSize;
     size_t recordBytes = restSize - 2 - poolSize;
-    translateHooks.setBlock("xlate-str", pool, static_cast<int32_t>(poolSize));
-    translateHooks.setBlock("xlate-buf", records, static_cast<int32_t>(recordBytes));
+    translateSeams.setBlock("xlate-str", pool, static_cast<int32_t>(poolSize));
+    translateSeams.setBlock("xlate-buf", records, static_cast<int32_t>(recordBytes));
     translateInit();
     lookUpPool(pool, poolSize);
   }

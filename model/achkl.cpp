@@ -78,7 +78,7 @@ AChklEntry parseSpec(const char* spec) {
     e.cls = objFindClass(cls.c_str());
   } else {
     e.type = p[0];
-    if (p[0] != '\0' && p[1] != '\0') fePrintf("uiDefAChkl: illegal Class spec '%s' ignored\n", p + 1);
+    if (p[0] != '\0' && p[1] != '\0') feOutf("uiDefAChkl: illegal Class spec '%s' ignored\n", p + 1);
   }
   if (e.type == 'H') {
     panic("uiDefAChkl: def string has an 'H'");

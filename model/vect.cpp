@@ -37,7 +37,7 @@ void logUserError(int32_t, const char* text, const char*) {
   print("%s\n", text[0] ? text + 1 : text);
 }
 
-VectUserErrorFn userError = logUserError;
+constexpr VectSeams kVectDefaults = {.userError = logUserError};
 
 // c = b·a for 4×4, written through scratch so any aliasing is safe.
 void mult4(const double* a, const double* b, double* c) {
@@ -146,7 +146,8 @@ int invertWith(int32_t n, const double* a, double* out, double* work, double* co
 
 }  // namespace
 
-void vectSetUserError(VectUserErrorFn fn) { userError = fn ? fn : logUserError; }
+VectSeams vectSeams = kVectDefaults;
+void vectSeamsReset() { vectSeams = kVectDefaults; }
 
 // ---- General n-vectors ----
 
@@ -571,7 +572,7 @@ int xformInvert(int32_t n, const double* a, double* out, int report) {
     int32_t* index = reinterpret_cast<int32_t*>(col + n);
     rc = invertWith(n, a, out, work, col, index);
   }
-  if (rc != 0 && report) userError(0, "TCan't invert matrix", nullptr);
+  if (rc != 0 && report) vectSeams.userError(0, "TCan't invert matrix", nullptr);
   return rc;
 }
 

@@ -23,11 +23,15 @@ using PlaneEq = double[4];
 // first operand has a fourth element added as a constant term.
 inline constexpr int32_t kVectHomog3 = 0x403;
 
-// Seam for the user-message module: how a failed inversion that asks for a
-// report is shown (id, text with its kind letter, argument). Until uError is
-// installed here the text goes to the log.
-using VectUserErrorFn = void (*)(int32_t id, const char* text, const char* arg);
-void vectSetUserError(VectUserErrorFn fn);
+// What the vector library needs from above; start-up wires it.
+struct VectSeams {
+  // How a failed inversion that asks for a report is shown (id, text with its
+  // kind letter, argument). Default: the text goes to the log.
+  void (*userError)(int32_t id, const char* text, const char* arg);
+};
+extern VectSeams vectSeams;
+// Puts every seam back to its default.
+void vectSeamsReset();
 
 // General n-vectors.
 int vectEq(int32_t n, const double* a, const double* b);

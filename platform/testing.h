@@ -106,5 +106,8 @@ void clearInput();
 const std::vector<HCURSOR>& cursorHistory();
 // The system cursor id (32512 ...) behind a cursor handle, 0 when none.
 int systemCursorId(HCURSOR cursor);
+// Every MessageBeep, with the sound it asked for, in order.
+const std::vector<uint32_t>& beepHistory();
+void clearBeeps();
 
 }  // namespace platform::testing

@@ -4,45 +4,18 @@
 #include <cstring>
 
 #include "platform/src/input.h"
+#include "platform/src/menu_track.h"
 #include "platform/src/metrics.h"
+#include "platform/src/nonclient.h"
 #include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
 
 namespace platform::user {
 namespace {
 
-bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-int hitTest(const Window* w, POINT pt) {
-  if (!inside(w->window, pt)) return HTNOWHERE;
-  if (w->style & WS_MINIMIZE) return HTCAPTION;
-  if (inside(w->client, pt)) return HTCLIENT;
-  const RECT& r = w->window;
-  int frame = metrics::frameSize(w->style, w->exStyle);
-  bool inFrame = pt.x < r.left + frame || pt.x >= r.right - frame || pt.y < r.top + frame || pt.y >= r.bottom - frame;
-  if (inFrame) {
-    if (!(w->style & WS_THICKFRAME)) return HTBORDER;
-    // Corners reach along the edges as far as a caption button is wide.
-    int corner = metrics::get(SM_CYCAPTION) + frame;
-    bool left = pt.x < r.left + corner, right = pt.x >= r.right - corner;
-    bool top = pt.y < r.top + corner, bottom = pt.y >= r.bottom - corner;
-    if (pt.y < r.top + frame) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
-    if (pt.y >= r.bottom - frame) return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
-    if (pt.x < r.left + frame) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
-    return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
-  }
-  int caption = metrics::captionHeight(w->style, w->exStyle);
-  if (caption && pt.y < r.top + frame + caption) {
-    if (w->style & WS_SYSMENU) {
-      if (pt.x < r.left + frame + caption) return HTSYSMENU;
-      if (pt.x >= r.right - frame - caption) return HTCLOSE;
-    }
-    return HTCAPTION;
-  }
-  if ((w->style & WS_VSCROLL) && pt.x >= w->client.right) return HTVSCROLL;
-  if ((w->style & WS_HSCROLL) && pt.y >= w->client.bottom) return HTHSCROLL;
-  if (pt.y < w->client.top) return HTMENU;
-  return HTBORDER;
+bool& altAlone() {
+  static bool alone = false;
+  return alone;
 }
 
 LPCSTR cursorForHit(int hit) {
@@ -74,10 +47,11 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     case WM_NCCREATE: return TRUE;
     case WM_NCCALCSIZE: {
       auto* r = reinterpret_cast<RECT*>(lParam);  // also the first rectangle of NCCALCSIZE_PARAMS
-      if (r) *r = metrics::clientFromWindow(*r, w->style, w->exStyle);
+      if (r) *r = platform::nonclient::clientFromWindow(w, *r);
       return 0;
     }
-    case WM_NCHITTEST: return hitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCHITTEST: return platform::nonclient::hitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCPAINT: platform::nonclient::paint(w); return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT:
       w->title = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
@@ -111,11 +85,22 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       if (hit == HTCAPTION) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
       else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
+      else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON)
+        platform::nonclient::trackButton(w, hit, hwnd, platform::nonclient::captionButton(w, hit));
+      else if (hit == HTMENU || hit == HTSYSMENU)
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | static_cast<WPARAM>(hit), lParam);
       return 0;
     }
-    case WM_NCLBUTTONUP:
-      if (static_cast<int>(wParam) == HTCLOSE) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+    case WM_NCLBUTTONDBLCLK: {
+      int hit = static_cast<int>(wParam);
+      if (hit == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        SendMessageA(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      else if (hit == HTSYSMENU)
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      else
+        return DefWindowProcA(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
       return 0;
+    }
     case WM_SETCURSOR: {
       int hit = static_cast<SHORT>(LOWORD(static_cast<uint64_t>(lParam)));
       // The parent may choose first, except on a sizing border.
@@ -148,20 +133,48 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
       return 0;
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE:
+      w->ncActive = wParam != 0;
+      if (isVisibleTree(w)) platform::nonclient::paint(w);
+      return TRUE;
     case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
     case WM_QUERYENDSESSION: return TRUE;
+    case WM_KEYDOWN: altAlone() = false; return 0;
     case WM_SYSKEYDOWN:
+      // Alt pressed and let go with nothing between enters the menu bar.
+      altAlone() = wParam == static_cast<WPARAM>(VK_MENU) && !(lParam & (1 << 30));
       if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1 << 29))) {
         SendMessageA(topLevelOf(w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
+    case WM_SYSKEYUP:
+      if ((wParam == static_cast<WPARAM>(VK_MENU) && altAlone()) || wParam == static_cast<WPARAM>(VK_F10)) {
+        altAlone() = false;
+        SendMessageA(topLevelOf(w)->handle, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR: {
+      altAlone() = false;
+      if (wParam == '\r' || wParam == 27) return 0;
+      // Alt+"-" opens an MDI child's system menu; every other letter goes to the frame's bar.
+      Window* target = topLevelOf(w);
+      if (wParam == '-')
+        for (Window* a = w; a && a != target; a = a->parent)
+          if (a->exStyle & WS_EX_MDICHILD) {
+            target = a;
+            break;
+          }
+      SendMessageA(target->handle, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
+      return 0;
+    }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU: platform::menu::systemCommand(w, wParam, lParam); return 0;
         case SC_MOVE:
         case SC_SIZE:
           if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {

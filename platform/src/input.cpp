@@ -11,6 +11,7 @@
 #include "platform/src/clock.h"
 #include "platform/src/handle_table.h"
 #include "platform/src/metrics.h"
+#include "platform/src/x11_backend.h"
 #include "platform/testing.h"
 
 namespace platform::input {
@@ -47,6 +48,7 @@ struct State {
   POINT lastPressPoint;
   HCURSOR cursorShape;
   std::vector<HCURSOR> cursorHistory;
+  std::vector<uint32_t> beeps;
 };
 
 State& state() {
@@ -272,7 +274,8 @@ void routeMouse(UINT clientMessage, int vk, bool down) {
   }
   if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) return;
   UINT message = clientMessage;
-  if (down && (target->cls->style & CS_DBLCLKS)) {
+  // The non-client area always tells double clicks apart.
+  if (down && ((target->cls->style & CS_DBLCLKS) || hit != HTCLIENT)) {
     uint64_t now = clock::now();
     int dx = metrics::get(SM_CXDOUBLECLK) / 2, dy = metrics::get(SM_CYDOUBLECLK) / 2;
     bool twice = s.lastPressWindow == target->handle && s.lastPressMessage == clientMessage &&
@@ -537,9 +540,20 @@ PLATFORM_API HCURSOR SetCursor(HCURSOR cursor) {
 
 PLATFORM_API HCURSOR GetCursor() { return state().cursorShape; }
 
+// Every sound is the display's bell.
+PLATFORM_API BOOL MessageBeep(UINT type) {
+  state().beeps.push_back(type);
+  platform::x11::bell();
+  return TRUE;
+}
+
 namespace platform::testing {
 
 const std::vector<HCURSOR>& cursorHistory() { return input::state().cursorHistory; }
+
+const std::vector<uint32_t>& beepHistory() { return input::state().beeps; }
+
+void clearBeeps() { input::state().beeps.clear(); }
 
 int systemCursorId(HCURSOR cursor) {
   for (const auto& c : input::systemCursors())

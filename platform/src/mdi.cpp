@@ -69,6 +69,8 @@ void refreshFrameTitle(HWND client, Client& c) {
     if (*child) text += std::string(" - [") + child + "]";
   }
   DefWindowProcA(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  // A maximised child's system box and buttons sit on the frame's bar.
+  DrawMenuBar(frame);
 }
 
 // A maximised child's client area covers the MDI client exactly; its frame
@@ -219,6 +221,13 @@ LRESULT CALLBACK clientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MDIACTIVATE:
       if (isChildOf(*c, target)) activate(hwnd, *c, target);
       return 0;
+    case WM_MDISETMENU: {
+      HWND frame = GetParent(hwnd);
+      HMENU old = GetMenu(frame);
+      HMENU bar(static_cast<uint32_t>(wParam));
+      if (bar && !SetMenu(frame, bar)) return 0;
+      return static_cast<LRESULT>(old.v);
+    }
     case WM_MDIGETACTIVE: {
       HWND active = liveActive(*c);
       if (lParam) *reinterpret_cast<BOOL*>(lParam) = active && IsZoomed(active) ? TRUE : FALSE;

@@ -1,11 +1,13 @@
-// System metrics and colours: a fixed classic scheme on a 1920 x 1080 screen
-// at 96 dpi, the same under every backend so that layouts match.
+// System metrics and colours: a fixed classic scheme at 96 dpi, the same
+// under every backend so that layouts match; the screen and work area are a
+// fixed 1920 x 1080 headless and the display's own on X11.
 
 #include "platform/src/metrics.h"
 
 #include <algorithm>
 #include <iterator>
 
+#include "platform/src/backend.h"
 #include "platform/win/kernel.h"
 
 namespace platform::metrics {
@@ -20,8 +22,6 @@ struct Metric {
 };
 
 constexpr Metric kMetrics[] = {
-    {SM_CXSCREEN, kScreenWidth},
-    {SM_CYSCREEN, kScreenHeight},
     {SM_CXVSCROLL, 16},
     {SM_CYHSCROLL, 16},
     {SM_CYCAPTION, 19},
@@ -36,8 +36,6 @@ constexpr Metric kMetrics[] = {
     {SM_CXCURSOR, 32},
     {SM_CYCURSOR, 32},
     {SM_CYMENU, 19},
-    {SM_CXFULLSCREEN, kScreenWidth},
-    {SM_CYFULLSCREEN, kScreenHeight - 19},
     {SM_MOUSEPRESENT, 1},
     {SM_CYVSCROLL, 16},
     {SM_CXHSCROLL, 16},
@@ -66,15 +64,9 @@ constexpr Metric kMetrics[] = {
     {SM_CYMENUSIZE, 18},
     {SM_CXMINIMIZED, 160},
     {SM_CYMINIMIZED, 24},
-    {SM_CXMAXTRACK, kScreenWidth + 12},
-    {SM_CYMAXTRACK, kScreenHeight + 12},
-    {SM_CXMAXIMIZED, kScreenWidth + 8},
-    {SM_CYMAXIMIZED, kScreenHeight + 8},
     {SM_CXMENUCHECK, 13},
     {SM_CYMENUCHECK, 13},
     {SM_MOUSEWHEELPRESENT, 1},
-    {SM_CXVIRTUALSCREEN, kScreenWidth},
-    {SM_CYVIRTUALSCREEN, kScreenHeight},
     {SM_CMONITORS, 1},
 };
 
@@ -112,12 +104,68 @@ constexpr COLORREF kColors[] = {
     RGB(192, 192, 192),  // COLOR_MENUBAR
 };
 
+struct Display {
+  int width = kScreenWidth;
+  int height = kScreenHeight;
+  bool (*workArea)(RECT*) = nullptr;
+};
+
+Display& display() {
+  static Display d;
+  return d;
+}
+
+// The display as the chosen backend tells it.
+const Display& chosenDisplay() {
+  backend::current();
+  return display();
+}
+
 }  // namespace
 
-int screenWidth() { return kScreenWidth; }
-int screenHeight() { return kScreenHeight; }
+int screenWidth() { return chosenDisplay().width; }
+int screenHeight() { return chosenDisplay().height; }
+
+void setDisplay(int width, int height, bool (*workArea)(RECT*)) {
+  Display& d = display();
+  d.width = width > 0 ? width : kScreenWidth;
+  d.height = height > 0 ? height : kScreenHeight;
+  d.workArea = workArea;
+}
+
+RECT workArea() {
+  const Display& d = chosenDisplay();
+  RECT screen{0, 0, d.width, d.height};
+  RECT r;
+  if (!d.workArea || !d.workArea(&r)) return screen;
+  // Only what lies on the screen, and never nothing.
+  r = RECT{std::max(r.left, screen.left), std::max(r.top, screen.top), std::min(r.right, screen.right),
+           std::min(r.bottom, screen.bottom)};
+  return (r.right > r.left && r.bottom > r.top) ? r : screen;
+}
 
 int get(int index) {
+  int frame = 0;
+  for (const Metric& m : kMetrics)
+    if (m.index == SM_CXFRAME) frame = m.value;
+  switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN: return screenWidth();
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN: return screenHeight();
+    case SM_CXMAXTRACK: return screenWidth() + 3 * frame;
+    case SM_CYMAXTRACK: return screenHeight() + 3 * frame;
+    default: break;
+  }
+  if (index == SM_CXFULLSCREEN || index == SM_CYFULLSCREEN || index == SM_CXMAXIMIZED || index == SM_CYMAXIMIZED) {
+    RECT w = workArea();
+    switch (index) {
+      case SM_CXFULLSCREEN: return w.right - w.left;
+      case SM_CYFULLSCREEN: return w.bottom - w.top - get(SM_CYCAPTION);
+      case SM_CXMAXIMIZED: return w.right - w.left + 2 * frame;
+      default: return w.bottom - w.top + 2 * frame;
+    }
+  }
   for (const Metric& m : kMetrics)
     if (m.index == index) return m.value;
   return 0;
@@ -174,7 +222,7 @@ PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  *static_cast<RECT*>(value) = RECT{0, 0, metrics::screenWidth(), metrics::screenHeight()};
+  *static_cast<RECT*>(value) = metrics::workArea();
   return TRUE;
 }
 

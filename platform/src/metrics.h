@@ -6,8 +6,14 @@
 
 namespace platform::metrics {
 
+// The screen: fixed headless, the display's on X11.
 int screenWidth();
 int screenHeight();
+// The display backend tells its screen size and how to read the work area
+// (false when the desktop publishes none).
+void setDisplay(int width, int height, bool (*workArea)(RECT* out));
+// The work area: the desktop's where it publishes one, else the screen.
+RECT workArea();
 int get(int index);
 MINMAXINFO defaultMinMax();
 // The border on each side of a window of that style, without the caption.

@@ -44,6 +44,11 @@ void invalidate(Window* w, const RECT& area, bool erase) {
   // they must paint again over it.
   for (Window* c : w->children) {
     RECT inChild = offset(r, w->client.left - c->client.left, w->client.top - c->client.top);
+    // A frame or caption the parent paints over must be painted again too.
+    RECT over = intersect(offset(r, w->client.left, w->client.top), c->window);
+    bool reachesFrame = over.left < c->client.left || over.top < c->client.top || over.right > c->client.right ||
+                        over.bottom > c->client.bottom;
+    if (!isEmpty(over) && reachesFrame && isVisibleTree(c)) c->ncPending = true;
     invalidate(c, inChild, erase);
   }
 }
@@ -75,7 +80,9 @@ void sendErase(Window* w, PAINTSTRUCT* ps) {
 
 }  // namespace
 
-bool needsPaint(const Window* w) { return w->updatePending && w->redraw && !w->painting && isVisibleTree(w); }
+bool needsPaint(const Window* w) {
+  return (w->updatePending || w->ncPending) && w->redraw && !w->painting && isVisibleTree(w);
+}
 
 std::vector<RECT> visibleRects(HWND hwnd, bool wholeWindow, HWND* topLevel) {
   Window* w = lookup(hwnd, 0);
@@ -131,6 +138,7 @@ PLATFORM_API BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
 PLATFORM_API BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   Window* w = lookup(hwnd);
   if (!w) return FALSE;
+  if (!rect) w->ncPending = false;  // what asks for no paint at all asks for no frame either
   if (!w->updatePending) return TRUE;
   if (!rect) {
     w->updatePending = false;
@@ -177,6 +185,11 @@ PLATFORM_API HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   w->updatePending = false;
   w->update = RECT{};
   w->painting = true;
+  if (w->ncPending) {
+    w->ncPending = false;
+    callProc(w, WM_NCPAINT, 1, 0);
+    if (!isAlive(w)) return {};
+  }
   if (erase) {
     sendErase(w, ps);
     if (!isAlive(w)) return {};
@@ -215,7 +228,7 @@ PLATFORM_API BOOL UpdateWindow(HWND hwnd) {
     if (c && needsPaint(c)) {
       callProc(c, WM_PAINT, 0, 0);
       // A procedure that did not paint must not be asked again and again.
-      if (isAlive(c) && c->updatePending) ValidateRect(h, nullptr);
+      if (isAlive(c) && (c->updatePending || c->ncPending)) ValidateRect(h, nullptr);
     }
   }
   return TRUE;

@@ -155,6 +155,15 @@ void pollDisplay() {
   backend::current().pollEvents(q.posted.empty() && q.input.empty() && !q.quitPending);
 }
 
+bool queueIdle() {
+  Queue& q = queue();
+  if (!q.posted.empty() || !q.input.empty() || q.quitPending) return false;
+  bool paint = false;
+  forEachWindow([](Window* w, void* ctx) { *static_cast<bool*>(ctx) = *static_cast<bool*>(ctx) || needsPaint(w); },
+                &paint);
+  return !paint;
+}
+
 void dropMessagesFor(HWND h) {
   Queue& q = queue();
   std::erase_if(q.posted, [h](const MSG& m) { return m.hwnd == h; });

@@ -73,6 +73,14 @@ struct Window {
   bool painting = false;
   bool redraw = true;  // WM_SETREDRAW FALSE holds painting back
   bool destroying = false;
+  // Non-client state: drawn active, waiting to be painted, the bar item
+  // shown highlighted (-1 none) and the caption button shown pressed (its
+  // hit code, 0 none).
+  bool ncActive = false;
+  bool ncPending = false;
+  int barHot = -1;
+  int pressedButton = 0;
+  HMENU systemMenu;  // made at the first GetSystemMenu
 };
 
 // The desktop: root of the window tree; its children are the top-level windows.
@@ -124,6 +132,9 @@ void queueInput(const MSG& msg, int vk = 0, bool keyDown = false);
 // that look at input without taking messages (GetAsyncKeyState ...).
 void pollDisplay();
 void dropMessagesFor(HWND h);
+// True when nothing is queued or waiting to be painted, without asking the
+// display (or the input script) for more: the moment a modal loop is idle.
+bool queueIdle();
 // True when the window could get a WM_PAINT now.
 bool needsPaint(const Window* w);
 // Timers: the earliest due time among timers matching the filter, or UINT64_MAX.

@@ -12,7 +12,9 @@
 
 #include "platform/src/handle_table.h"
 #include "platform/src/input.h"
+#include "platform/src/menu.h"
 #include "platform/src/metrics.h"
+#include "platform/src/nonclient.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
 #include "platform/src/user_gdi_hooks.h"
@@ -103,6 +105,13 @@ RECT clientFor(Window* w, const RECT& windowInParent, bool resizing) {
 void release(Window* w) {
   Tree& t = tree();
   if (windowDestroyedHook) windowDestroyedHook(w->handle);
+  if (platform::menu::lookup(w->systemMenu, 0)) DestroyMenu(w->systemMenu);
+  // A top-level window's menu bar goes with it.
+  if (!(w->style & WS_CHILD))
+    if (platform::menu::Menu* bar = platform::menu::lookup(w->menu, 0); bar && bar->window == w->handle) {
+      bar->window = HWND{};
+      DestroyMenu(w->menu);
+    }
   killTimersOf(w->handle);
   dropMessagesFor(w->handle);
   platform::remote::topLevelReleased(w);
@@ -285,18 +294,21 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
   if (!(style & WS_CHILD)) style |= WS_CLIPSIBLINGS;
   if (overlapped) style |= WS_CAPTION;  // an overlapped window always has a caption
 
+  // Default places and sizes keep an overlapped window inside the work area.
+  RECT work = metrics::workArea();
   if (x == CW_USEDEFAULT) {
     if (overlapped) {
       int step = 26 * (tree().cascade++ % 10);
-      x = y = step;
+      x = work.left + step;
+      y = work.top + step;
     } else {
       x = y = 0;
     }
   }
   if (cx == CW_USEDEFAULT) {
     if (overlapped) {
-      cx = metrics::screenWidth() * 3 / 4;
-      cy = metrics::screenHeight() * 3 / 4;
+      cx = (work.right - work.left) * 3 / 4;
+      cy = (work.bottom - work.top) * 3 / 4;
     } else {
       cx = cy = 0;
     }
@@ -319,7 +331,10 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
   w->parent = parent;
   w->owner = owner;
   if (style & WS_CHILD) w->id = menu.v & 0xFFFF;  // a child's "menu" is its 16-bit id
-  else w->menu = menu;
+  else if (platform::menu::Menu* bar = platform::menu::lookup(menu, 0)) {
+    w->menu = menu;
+    bar->window = h;
+  }
   w->instance = instance;
   w->extra.assign(extraSlots(cls->wndExtraBytes), 0);
   if (style & WS_CHILD) parent->children.push_back(w);  // children are added at the bottom
@@ -692,6 +707,7 @@ void applyPos(Window* w, WINDOWPOS& wp) {
     w->window = offset(inParent, parent->client.left, parent->client.top);
     w->client = offset(client, parent->client.left, parent->client.top);
     shiftTree(w, w->client.left - oldClient.left, w->client.top - oldClient.top);
+    if (!(wp.flags & SWP_NOREDRAW)) platform::nonclient::invalidate(w);
   }
   if (!(wp.flags & SWP_NOZORDER)) {
     if (isTopLevel(w)) {
@@ -718,7 +734,10 @@ void applyPos(Window* w, WINDOWPOS& wp) {
       }
     }
   }
-  if (!sized) wp.flags |= SWP_NOSIZE;
+  // A changed frame that moves the client edges resizes the client area.
+  bool clientSized = width(oldClient) != width(w->client) || height(oldClient) != height(w->client);
+  if (clientSized) wp.flags &= ~SWP_NOSIZE;
+  else if (!sized) wp.flags |= SWP_NOSIZE;
   if (!moved) wp.flags |= SWP_NOMOVE;
   wp.x = inParent.left;
   wp.y = inParent.top;
@@ -749,6 +768,15 @@ void applyPos(Window* w, WINDOWPOS& wp) {
 }
 
 BOOL showWindow(Window* w, int cmd);
+
+// A window that appears paints whole, with every visible window inside it
+// (a parent with WS_CLIPCHILDREN would not invalidate them).
+void invalidateTree(Window* w) {
+  InvalidateRect(w->handle, nullptr, TRUE);
+  platform::nonclient::invalidate(w);
+  for (Window* c : w->children)
+    if (c->style & WS_VISIBLE) invalidateTree(c);
+}
 
 }  // namespace
 
@@ -814,7 +842,9 @@ void placeFor(Window* w, const RECT& inParent, UINT sizeType) {
     if (!isAlive(w)) return;
   }
   callProc(w, WM_SIZE, sizeType, MAKELPARAM(static_cast<WORD>(width(w->client)), static_cast<WORD>(height(w->client))));
-  if (isAlive(w)) InvalidateRect(w->handle, nullptr, TRUE);
+  if (!isAlive(w)) return;
+  InvalidateRect(w->handle, nullptr, TRUE);
+  platform::nonclient::invalidate(w);
 }
 
 void maximize(Window* w) {
@@ -850,7 +880,7 @@ BOOL showWindow(Window* w, int cmd) {
     callProc(w, WM_SHOWWINDOW, TRUE, 0);
     if (!isAlive(w)) return FALSE;
     w->style |= WS_VISIBLE;
-    InvalidateRect(h, nullptr, TRUE);
+    invalidateTree(w);
   }
   bool wantMax = cmd == SW_MAXIMIZE;
   bool wantMin = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE;

@@ -23,6 +23,7 @@
 #include "platform/src/codepage.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/src/input.h"
+#include "platform/src/metrics.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/user_internal.h"
 #include "platform/testing.h"
@@ -55,6 +56,7 @@ struct Conn {
        typeNormal = 0;
   std::unordered_map<uint32_t, XWin> wins;  // by HWND
   HWND focused;                             // the top-level window given the X focus last
+  HWND grabbed;                             // the top-level window holding the pointer grab
   uint64_t lastPresent = 0;
   bool exposed = false;
   bool active = false;
@@ -77,9 +79,16 @@ int ignoreOwnErrors(::Display* dpy, XErrorEvent* e) {
 }
 
 // The part of a top-level window the X window shows: a decorated window's
-// caption and borders are the window manager's, so only its client area.
+// caption and borders are the window manager's, so only its menu bar and
+// client area.
 bool isDecorated(const user::Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
-RECT presentedRect(const user::Window* w) { return isDecorated(w) ? w->client : w->window; }
+RECT presentedRect(const user::Window* w) {
+  if (!isDecorated(w)) return w->window;
+  int frame = metrics::frameSize(w->style, w->exStyle);
+  int caption = metrics::captionHeight(w->style, w->exStyle);
+  return RECT{w->window.left + frame, w->window.top + frame + caption, w->window.right - frame,
+              w->window.bottom - frame};
+}
 
 bool sameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -169,6 +178,20 @@ void syncWindows(Conn& c) {
       x.mapped = true;
       c.exposed = true;
     }
+  }
+  // While a window has the capture the pointer is grabbed, so presses and
+  // moves outside every window of ours (a click that closes a menu) arrive too.
+  HWND capture = GetCapture();
+  user::Window* cw = capture ? user::lookup(capture, 0) : nullptr;
+  HWND top = cw ? user::topLevelOf(cw)->handle : HWND{};
+  if (top != c.grabbed) {
+    if (c.grabbed) XUngrabPointer(c.dpy, CurrentTime);
+    c.grabbed = HWND{};
+    auto it = top ? c.wins.find(top.v) : c.wins.end();
+    if (it != c.wins.end() && it->second.mapped &&
+        XGrabPointer(c.dpy, it->second.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+      c.grabbed = top;
   }
   HWND active = GetActiveWindow();
   if (active != c.focused) {
@@ -379,6 +402,45 @@ bool wait(uint64_t deadline) {
 
 }  // namespace
 
+namespace {
+
+// One CARDINAL of a root window property, by index; false when absent.
+bool rootCardinals(Conn& c, const char* name, long first, long count, long* out) {
+  Atom prop = XInternAtom(c.dpy, name, True);
+  if (prop == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c.dpy, c.root, prop, first, count, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) != Success)
+    return false;
+  bool ok = data && type == XA_CARDINAL && format == 32 && items == static_cast<unsigned long>(count);
+  // Xlib hands 32-bit items back as longs.
+  if (ok)
+    for (long i = 0; i < count; ++i) out[i] = reinterpret_cast<long*>(data)[i];
+  if (data) XFree(data);
+  return ok;
+}
+
+// The window manager's work area for the current desktop, when it publishes one.
+bool workArea(RECT* out) {
+  Conn& c = conn();
+  if (!c.active) return false;
+  long desktop = 0;
+  if (!rootCardinals(c, "_NET_CURRENT_DESKTOP", 0, 1, &desktop) || desktop < 0 || desktop > 64) desktop = 0;
+  long area[4];
+  if (!rootCardinals(c, "_NET_WORKAREA", desktop * 4, 4, area) &&
+      (desktop == 0 || !rootCardinals(c, "_NET_WORKAREA", 0, 4, area)))
+    return false;
+  if (area[2] <= 0 || area[3] <= 0) return false;
+  *out = RECT{static_cast<LONG>(area[0]), static_cast<LONG>(area[1]), static_cast<LONG>(area[0] + area[2]),
+              static_cast<LONG>(area[1] + area[3])};
+  return true;
+}
+
+}  // namespace
+
 const backend::Backend* connect() {
   Conn& c = conn();
   if (c.dpy) return nullptr;
@@ -422,17 +484,27 @@ const backend::Backend* connect() {
   c.typeDialog = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   c.typeNormal = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
   c.active = true;
+  metrics::setDisplay(DisplayWidth(c.dpy, c.screen), DisplayHeight(c.dpy, c.screen), workArea);
   static const backend::Backend b{"x11", poll, wait, false};
   return &b;
 }
 
 bool active() { return conn().active; }
 
+
+void bell() {
+  Conn& c = conn();
+  if (!c.active) return;
+  XBell(c.dpy, 0);
+  XFlush(c.dpy);
+}
+
 void presentAll() {
   Conn& c = conn();
   if (!c.active) return;
   syncWindows(c);
   present(c);
+  XSync(c.dpy, False);  // on screen before anyone else looks
 }
 
 }  // namespace platform::x11

@@ -13,6 +13,9 @@ const backend::Backend* connect();
 // True once the X11 backend is the one in use.
 bool active();
 
+// Rings the display's bell.
+void bell();
+
 // Shows every top-level window's backing store on its X window now.
 void presentAll();
 

@@ -255,6 +255,7 @@ constexpr UINT SC_MOVE = 0xF010;
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_MOUSEMENU = 0xF090;
 constexpr UINT SC_KEYMENU = 0xF100;
 constexpr UINT SC_RESTORE = 0xF120;
 
@@ -528,6 +529,58 @@ inline const LPCSTR IDI_WARNING = IDI_EXCLAMATION;
 inline const LPCSTR IDI_INFORMATION = IDI_ASTERISK;
 
 // ---------------------------------------------------------------------------
+// Menus
+
+constexpr UINT MF_INSERT = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_BITMAP = 0x0004;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_MENUBARBREAK = 0x0020;
+constexpr UINT MF_MENUBREAK = 0x0040;
+constexpr UINT MF_HILITE = 0x0080;
+constexpr UINT MF_OWNERDRAW = 0x0100;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_SYSMENU = 0x2000;
+constexpr UINT MF_MOUSESELECT = 0x8000;
+
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_LEFTALIGN = 0x0000;
+constexpr UINT TPM_TOPALIGN = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_CENTERALIGN = 0x0004;
+constexpr UINT TPM_RIGHTALIGN = 0x0008;
+constexpr UINT TPM_VCENTERALIGN = 0x0010;
+constexpr UINT TPM_BOTTOMALIGN = 0x0020;
+
+constexpr UINT MSGF_DIALOGBOX = 0;
+constexpr UINT MSGF_MENU = 2;
+
+// Owner drawing
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODT_STATIC = 5;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_GRAYED = 0x0002;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_CHECKED = 0x0008;
+constexpr UINT ODS_FOCUS = 0x0010;
+
+// MessageBeep sounds
+constexpr UINT MB_SIMPLEBEEP = 0xFFFFFFFF;
+
+// ---------------------------------------------------------------------------
 // Records
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -612,6 +665,30 @@ struct NCCALCSIZE_PARAMS {
   RECT rgrc[3];
   WINDOWPOS* lppos = nullptr;
 };
+
+struct MEASUREITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemWidth = 0;
+  UINT itemHeight = 0;
+  ULONG_PTR itemData = 0;
+};
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+
+// hwndItem carries the menu's handle for ODT_MENU.
+struct DRAWITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemAction = 0;
+  UINT itemState = 0;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  ULONG_PTR itemData = 0;
+};
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -730,6 +807,31 @@ PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 
 // Message boxes
 PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Menus
+PLATFORM_API HMENU CreateMenu();
+PLATFORM_API HMENU CreatePopupMenu();
+PLATFORM_API BOOL DestroyMenu(HMENU menu);
+PLATFORM_API BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR item);
+PLATFORM_API BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR item);
+PLATFORM_API BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR item);
+PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+PLATFORM_API BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+PLATFORM_API DWORD EnableMenuItem(HMENU menu, UINT item, UINT flags);
+PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
+PLATFORM_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+PLATFORM_API int GetMenuItemCount(HMENU menu);
+PLATFORM_API UINT GetMenuItemID(HMENU menu, int position);
+PLATFORM_API HMENU GetSubMenu(HMENU menu, int position);
+PLATFORM_API int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+PLATFORM_API LONG GetMenuCheckMarkDimensions();
+PLATFORM_API BOOL SetMenu(HWND hwnd, HMENU menu);
+PLATFORM_API HMENU GetMenu(HWND hwnd);
+PLATFORM_API BOOL DrawMenuBar(HWND hwnd);
+PLATFORM_API HMENU GetSystemMenu(HWND hwnd, BOOL revert);
+PLATFORM_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                                 const RECT* ignored);
+PLATFORM_API BOOL MessageBeep(UINT type);
 
 #if defined(__clang__)
 #pragma clang diagnostic pop

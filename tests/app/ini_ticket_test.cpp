@@ -141,8 +141,7 @@ TEST(Ticket, BuiltInWritesInfoIntoTheUserFolderAndOpensTheLink) {
   ::setenv("XDG_DATA_HOME", home.c_str(), 1);
   static std::string opened;
   opened.clear();
-  auto saved = ticketOpenLink;
-  ticketOpenLink = [](const char* link) {
+  ticketSeams.openLink = [](const char* link) {
     opened = link;
     return 0;
   };
@@ -150,7 +149,7 @@ TEST(Ticket, BuiltInWritesInfoIntoTheUserFolderAndOpensTheLink) {
   ticketInit();
   EXPECT_EQ(feExecute("aSubmitTicket"), 0);
   feClose();
-  ticketOpenLink = saved;
+  ticketSeamsReset();
   std::ifstream f(home / "Kestrune" / "Info.txt", std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_NE(written.find("OS : unknown Windows version\nOS Build Version : 0.0.0\n"), std::string::npos) << written;

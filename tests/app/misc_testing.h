@@ -148,18 +148,18 @@ class MiscFixture : public ::testing::Test {
   void SetUp() override {
     classLog = {};
     xlateMessages.clear();
-    savedHooks_ = translateHooks;
-    translateHooks.runScript = [](const char* text, int32_t length) {
+    savedHooks_ = translateSeams;
+    translateSeams.runScript = [](const char* text, int32_t length) {
       return feExecute(std::string(text, static_cast<size_t>(length)).c_str());
     };
     // No image: the tables start empty and nothing is kept for one.
-    translateHooks.setBlock = [](const char*, const void*, int32_t) {};
-    translateHooks.getBlock = [](const char*, void** data, int32_t* size) {
+    translateSeams.setBlock = [](const char*, const void*, int32_t) {};
+    translateSeams.getBlock = [](const char*, void** data, int32_t* size) {
       *data = nullptr;
       *size = 0;
       return -1;
     };
-    translateHooks.error = [](int32_t, const char* text, const char* arg) {
+    translateSeams.error = [](int32_t, const char* text, const char* arg) {
       xlateMessages.push_back(std::string(text) + "|" + (arg ? arg : ""));
       return 0;
     };
@@ -182,7 +182,7 @@ class MiscFixture : public ::testing::Test {
     translateClose();
     feClose();
     objClassClose();
-    translateHooks = savedHooks_;
+    translateSeams = savedHooks_;
   }
 
   // Runs script text; the error it ended with (0 if none).
@@ -220,7 +220,7 @@ class MiscFixture : public ::testing::Test {
   uint32_t opsBefore_ = 0;
 
  private:
-  TranslateHooks savedHooks_{};
+  TranslateSeams savedHooks_{};
 };
 
 }  // namespace misc_testing

@@ -91,8 +91,8 @@ TEST_F(ObjAttrTest, GetConvertsByKind) {
       {"count", kObjKind3D, FE_TYPECHECK, {}},
       {"nine", kObjKind9D, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"pt", kObjKind9D, FE_TYPECHECK, {}},
-      {"count", 'Q', 281, {}},
-      {"count", 'H', 281, {}},
+      {"count", 'Q', kObjBadKind, {}},
+      {"count", 'H', kObjBadKind, {}},
       {"nosuch", 'R', errUnknownKey, {}},
   };
   for (const Case& c : cases) {

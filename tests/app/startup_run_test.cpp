@@ -8,6 +8,8 @@
 #include "app/draft.h"
 #include "app/tarvin.h"
 #include "base/alloc.h"
+#include "fe/name.h"
+#include "fe/op.h"
 #include "platform/testing.h"
 #include "startup_testing.h"
 
@@ -60,6 +62,34 @@ TEST_F(StartupTest, ClosingTheFrameRunsTheCloseChainAndReturnsZero) {
   EXPECT_LT(at("aPasteMenu"), at("ready"));
   EXPECT_EQ(appMainWnd(), HWND{});
   EXPECT_FALSE(uReserveHeld());
+}
+
+// Start-up starts the user interface inside the interpreter's API step,
+// before that step registers its own built-ins.
+TEST_F(StartupTest, TheUserInterfaceStartsBeforeTheInterpretersBuiltIns) {
+  static void (*programUiInit)();
+  static uint32_t afterUi;
+  static std::string next;
+  programUiInit = appSeams.uiInit;
+  afterUi = 0;
+  next.clear();
+  appSeams.uiInit = [] {
+    programUiInit();
+    afterUi = feOps.count;
+  };
+  appSeams.trace = [](const char* step) {
+    closeWhenReady(step);
+    if (std::string(step) != "translateInit" || afterUi >= feOps.count) return;
+    const char* text;
+    int32_t n;
+    feNameText(feOps.entries[afterUi].name, &text, &n);
+    next.assign(text, static_cast<size_t>(n));
+  };
+  seedRealImage();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  EXPECT_GT(afterUi, 0u);
+  EXPECT_EQ(next, "aStringToLengthArray");
+  appSeams.uiInit = programUiInit;
 }
 
 TEST_F(StartupTest, EditionCheckRefusesBesideTheOtherEdition) {

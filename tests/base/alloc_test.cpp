@@ -137,10 +137,10 @@ class OutOfMemory : public ::testing::Test {
   void SetUp() override {
     pt::clearAnswers();
     scriptCalls.clear();
-    uScriptRunner = recordScript;
+    allocSeams.runScript = recordScript;
   }
   void TearDown() override {
-    uScriptRunner = nullptr;
+    allocSeamsReset();
     uAllocFailNext(0);
     uAllocClose();
   }

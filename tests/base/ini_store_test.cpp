@@ -246,11 +246,11 @@ TEST_F(Ini, NamesWithoutAFolderLiveBesideTheProgram) {
 
 TEST_F(Ini, ValuesButNotDefaultsAreTranslated) {
   open("[Defaults]\nScreen=FULL\nLiteral=@FULL\n");
-  const TranslateHooks saved = translateHooks;
-  translateHooks.setBlock = [](const char*, const void*, int32_t) {};  // no image to keep them for
+  const TranslateSeams saved = translateSeams;
+  translateSeams.setBlock = [](const char*, const void*, int32_t) {};  // no image to keep them for
   const XlatePair pairs[] = {{"FULL", "Vollbild"}, {"Fallback", "Ersatz"}};
   translateLoadPairs(pairs);
-  translateHooks = saved;
+  translateSeams = saved;
   EXPECT_EQ(get("/Defaults/Screen"), "Vollbild");
   EXPECT_EQ(get("/Defaults/Literal"), "FULL");
   char* out = nullptr;

@@ -28,8 +28,7 @@ class LogTest : public ::testing::Test {
   }
   void TearDown() override {
     consoleClose();
-    uLogConsoleSink = nullptr;
-    uUiEventHook = nullptr;
+    logSeamsReset();
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
   }
@@ -89,7 +88,10 @@ TEST_F(LogTest, FileStaysOpenUntilShutdownAndOpensOnce) {
 TEST_F(LogTest, ConsoleSinkGetsTheTextAsWritten) {
   static std::string seen;
   seen.clear();
-  uLogConsoleSink = [](const char* text, int32_t length) { seen.append(text, static_cast<size_t>(length)); };
+  logSeams.consoleWrite = [](const char* text, int32_t length) {
+    seen.append(text, static_cast<size_t>(length));
+    return true;
+  };
   print("[f] %s\r\n", "x");
   EXPECT_EQ(seen, "[f] x\r\n");
 }
@@ -143,7 +145,8 @@ TEST_F(LogTest, PanicLogsThenTheHookMayTakeTheReport) {
     pt::clearAnswers();
     hookCalls.clear();
     hookAnswer = c.answer;
-    uUiEventHook = c.hooked ? recordEvent : nullptr;
+    logSeamsReset();
+    if (c.hooked) logSeams.uiEvent = recordEvent;
     EXPECT_EQ(panic("%x: unknown code in argexec", 0x2a), 1);
     expectedLog += "2a: unknown code in argexec";
     EXPECT_EQ(logText(), expectedLog);

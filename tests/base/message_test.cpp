@@ -22,11 +22,11 @@ class MessageTest : public ::testing::Test {
   void SetUp() override {
     pt::clearAnswers();
     // The tables alone are enough; nothing here writes an image.
-    translateHooks.setBlock = [](const char*, const void*, int32_t) {};
+    translateSeams.setBlock = [](const char*, const void*, int32_t) {};
   }
   void TearDown() override {
     uSetDebugFlags(0);
-    uProductInfoHook = nullptr;
+    messageSeamsReset();
     translateClose();
   }
 };
@@ -108,7 +108,7 @@ TEST_F(MessageTest, TextAndTitleAreTranslatedBeforeSubstitution) {
   const XlatePair pairs[] = {{"Warning", "Avertissement"},
                              {"Save changes to ^0?", "Enregistrer ^0 (^{PROG} ^{VERSION}) ?"}};
   translateLoadPairs(pairs);
-  uProductInfoHook = [](int32_t kind, char* buffer, int32_t size, const char*) {
+  messageSeams.productInfo = [](int32_t kind, char* buffer, int32_t size, const char*) {
     std::snprintf(buffer, static_cast<size_t>(size), "%s", kind == 2 ? "Title" : "9.9.9");
     return 0;
   };

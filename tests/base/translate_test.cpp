@@ -25,7 +25,7 @@ Calls& calls() {
 void dropBlock(const char* name) {
   void* data = nullptr;
   int32_t size = 0;
-  translateHooks.getBlock(name, &data, &size);
+  translateSeams.getBlock(name, &data, &size);
   uFree(&data);
 }
 
@@ -55,21 +55,21 @@ struct TempFile {
 class TranslateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = translateHooks;
+    saved_ = translateSeams;
     reset();
     calls() = {};
-    translateHooks.runScript = [](const char* text, int32_t length) {
+    translateSeams.runScript = [](const char* text, int32_t length) {
       calls().scripts.emplace_back(text, static_cast<size_t>(length));
       return 0;
     };
-    translateHooks.error = [](int32_t, const char* text, const char* argument) {
+    translateSeams.error = [](int32_t, const char* text, const char* argument) {
       calls().errors.push_back(std::string(text) + "|" + argument);
       return 0;
     };
   }
   void TearDown() override {
     reset();
-    translateHooks = saved_;
+    translateSeams = saved_;
   }
   // An empty table and an empty block store.
   static void reset() {
@@ -85,7 +85,7 @@ class TranslateTest : public ::testing::Test {
   }
 
  private:
-  TranslateHooks saved_{};
+  TranslateSeams saved_{};
 };
 
 const std::string kSample = std::string(KX_SOURCE_DIR) + "/tests/fixtures/translate/sample.txt";
@@ -140,14 +140,14 @@ TEST_F(TranslateTest, FileLinesOfAnyLengthAndWindowsLineEnds) {
 
 TEST_F(TranslateTest, FileAbandonedByAScriptLineKeepsWhatWasRead) {
   TempFile file("(Open) (Oeffnen)\nstop here\n(Save) (Sichern)\n");
-  translateHooks.runScript = [](const char*, int32_t) -> int { throw std::runtime_error("interrupt"); };
+  translateSeams.runScript = [](const char*, int32_t) -> int { throw std::runtime_error("interrupt"); };
   EXPECT_THROW(translateRunFile(file.path.c_str()), std::runtime_error);
 
   EXPECT_EQ(forward("Open"), "Oeffnen");
   EXPECT_EQ(forward("Save"), "Save");
   void* data = nullptr;
   int32_t size = 0;
-  ASSERT_EQ(translateHooks.getBlock("xlate-str", &data, &size), 0);
+  ASSERT_EQ(translateSeams.getBlock("xlate-str", &data, &size), 0);
   EXPECT_EQ(bytes(static_cast<const char*>(data), static_cast<size_t>(size)), std::string("Open\0Oeffnen\0", 13));
   uFree(&data);
 }
@@ -211,7 +211,7 @@ TEST_F(TranslateTest, BlocksHoldLittleEndianRecordsAndTheUsedFlag) {
     int32_t size;
   };
   static Captured pool, records;
-  translateHooks.setBlock = [](const char* name, const void* data, int32_t size) {
+  translateSeams.setBlock = [](const char* name, const void* data, int32_t size) {
     (std::strcmp(name, "xlate-str") == 0 ? pool : records) = {static_cast<const uint8_t*>(data), size};
   };
   const XlatePair pairs[] = {{"Open", "Oeffnen"}, {"Save", "Sichern"}};
@@ -369,8 +369,8 @@ TEST_F(TranslateTest, DamagedImageRecordsAreDropped) {
   add(5, 25);           // at the end of the pool
   add(0xFFFFFFFF, 0);
   records.insert(records.end(), 7, 0xAB);  // a partial record
-  translateHooks.setBlock("xlate-str", pool.data(), static_cast<int32_t>(pool.size()));
-  translateHooks.setBlock("xlate-buf", records.data(), static_cast<int32_t>(records.size()));
+  translateSeams.setBlock("xlate-str", pool.data(), static_cast<int32_t>(pool.size()));
+  translateSeams.setBlock("xlate-buf", records.data(), static_cast<int32_t>(records.size()));
 
   translateInit();
   const char* out = nullptr;
@@ -383,7 +383,7 @@ TEST_F(TranslateTest, DamagedImageRecordsAreDropped) {
   // Only the good record is registered for the next image.
   void* data = nullptr;
   int32_t size = 0;
-  ASSERT_EQ(translateHooks.getBlock("xlate-buf", &data, &size), 0);
+  ASSERT_EQ(translateSeams.getBlock("xlate-buf", &data, &size), 0);
   EXPECT_EQ(size, static_cast<int32_t>(kXlateRecordSize));
   uFree(&data);
 }
@@ -391,7 +391,7 @@ TEST_F(TranslateTest, DamagedImageRecordsAreDropped) {
 TEST_F(TranslateTest, RecordsWithoutAPoolAreDropped) {
   std::vector<uint8_t> records;
   for (uint32_t v : {0u, 0u, 0u, 0u, 0u}) putLe32(records, v);
-  translateHooks.setBlock("xlate-buf", records.data(), static_cast<int32_t>(records.size()));
+  translateSeams.setBlock("xlate-buf", records.data(), static_cast<int32_t>(records.size()));
   translateInit();
   EXPECT_EQ(forward(""), "");
   EXPECT_EQ(forward("Open"), "Open");

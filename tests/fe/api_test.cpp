@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/pmw.h"
 #include "base/alloc.h"
 #include "base/log.h"
 #include "fe/class.h"
@@ -36,14 +35,13 @@ class FeApi : public ::testing::Test {
   void SetUp() override {
     panics.clear();
     modes.clear();
-    uUiEventHook = panicHook;
+    logSeams.uiEvent = panicHook;
     ASSERT_EQ(feInitFresh(), 0);
   }
   void TearDown() override {
     feClose();
     feApiSeamsReset();
-    appSeamsReset();
-    uUiEventHook = nullptr;
+    logSeamsReset();
   }
   static FeObj array(std::vector<FeObj> elements) {
     FeObj a;

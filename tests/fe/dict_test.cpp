@@ -226,7 +226,7 @@ TEST_F(FeDictTest, NonNameKeysLoadThroughTheStack) {
 TEST_F(FeDictTest, DefOverwrittenIsLoggedInDebugMode) {
   static int crawls;
   crawls = 0;
-  feHooks.stackCrawl = [] { ++crawls; };
+  feSeams.stackCrawl = [] { ++crawls; };
   put(&systemdict, "abcdefghijklmnopqrstuvwxyz0123456789", 1);
   FeObj k = name("abcdefghijklmnopqrstuvwxyz0123456789"), v = feTestInt(2);
   uSetDebugFlags(0x20);

@@ -120,21 +120,21 @@ inline int feTestScan(FeObj* source, FeObj* token) {
 
 class FeExecTest : public ::testing::Test {
  protected:
-  FeHooks savedHooks{};
+  FeSeams savedHooks{};
 
   void SetUp() override {
-    savedHooks = feHooks;
+    savedHooks = feSeams;
     feExecOut().clear();
-    feHooks.write = [](const char* text, int32_t length) { feExecOut().append(text, static_cast<size_t>(length)); };
-    feScanToken = feTestScan;
+    feSeams.write = [](const char* text, int32_t length) { feExecOut().append(text, static_cast<size_t>(length)); };
+    feExecSeams.scanToken = feTestScan;
     ASSERT_EQ(feInitFresh(), 0);
   }
   void TearDown() override {
     feStackClear(feOperandStack);
     feClose();
-    feScanToken = nullptr;
+    feExecSeamsReset();
     uSetDebugFlags(0);
-    feHooks = savedHooks;
+    feSeams = savedHooks;
   }
 
   struct Held {

@@ -163,10 +163,10 @@ TEST_F(ExecTest, ErrorcheckPrintsTheErrorLine) {
 TEST_F(ExecTest, TextRunsThroughTheScannerSeam) {
   EXPECT_EQ(feExecute("1 2 {3} exec"), 0);
   EXPECT_EQ(stack(), "1 2 3");
-  FeScanFn saved = feScanToken;
-  feScanToken = nullptr;
+  FeScanFn saved = feExecSeams.scanToken;
+  feExecSeamsReset();
   EXPECT_EQ(feExecute("1"), FE_UNIMPLEMENTED);
-  feScanToken = saved;
+  feExecSeams.scanToken = saved;
   stack();
 }
 
@@ -225,6 +225,19 @@ TEST_F(ExecTest, AnAbandonLeavesTheRunStateClean) {
   stack();
   EXPECT_EQ(run("1 2 tadd"), 0) << "the interpreter runs again";
   EXPECT_EQ(stack(), "3");
+}
+
+TEST_F(ExecTest, CloseRunsTheExitHooksNewestFirstAndOnce) {
+  static std::string ran;
+  ran.clear();
+  EXPECT_EQ(feAddExitHook([] { ran += '1'; }), 1);
+  EXPECT_EQ(feAddExitHook([] { ran += '2'; }), 2);
+  feClose();
+  EXPECT_EQ(ran, "21");
+  ASSERT_EQ(feInitFresh(), 0);
+  feClose();
+  EXPECT_EQ(ran, "21") << "a hook runs at one close only";
+  ASSERT_EQ(feInitFresh(), 0);
 }
 
 TEST_F(ExecTest, ExecLoopTellsNativeCallersHowTheProcedureEnded) {

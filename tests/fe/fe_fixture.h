@@ -45,12 +45,12 @@ inline std::string feTestText(const FeObj* s) {
 class FeTest : public ::testing::Test {
  protected:
   FeObj systemdict{}, userdict{};
-  FeHooks savedHooks{};
+  FeSeams savedHooks{};
 
   void SetUp() override {
-    savedHooks = feHooks;
+    savedHooks = feSeams;
     feTestOut().clear();
-    feHooks.write = [](const char* text, int32_t length) { feTestOut().append(text, static_cast<size_t>(length)); };
+    feSeams.write = [](const char* text, int32_t length) { feTestOut().append(text, static_cast<size_t>(length)); };
     feStacksInit();
     ASSERT_EQ(feMakeDict(&systemdict, 800), 0);
     ASSERT_EQ(feMakeDict(&userdict, 2000), 0);
@@ -63,7 +63,7 @@ class FeTest : public ::testing::Test {
     feStacksClose();
     feNameClose();
     uSetDebugFlags(0);
-    feHooks = savedHooks;
+    feSeams = savedHooks;
   }
   std::string printed(const FeObj* v, int mode) {
     feTestOut().clear();

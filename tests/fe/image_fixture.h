@@ -148,7 +148,7 @@ inline std::string describe(const FeObj* v) {
 class FeImage : public FeTest {
  protected:
   std::string dir, image;
-  TranslateHooks savedTranslate{};
+  TranslateSeams savedTranslate{};
 
   // What every run registers, in one fixed order.
   static void registerAll() {
@@ -161,9 +161,9 @@ class FeImage : public FeTest {
 
   void SetUp() override {
     FeTest::SetUp();
-    savedTranslate = translateHooks;
+    savedTranslate = translateSeams;
     errors().clear();
-    translateHooks.error = [](int32_t, const char* text, const char*) {
+    translateSeams.error = [](int32_t, const char* text, const char*) {
       errors().push_back(text);
       return 0;
     };
@@ -189,7 +189,7 @@ class FeImage : public FeTest {
     feOpTableFree();
     feOpMismatches = 0;
     feEnterOps = true;
-    translateHooks = savedTranslate;
+    translateSeams = savedTranslate;
     std::filesystem::remove_all(dir);
     FeTest::TearDown();
   }

@@ -16,13 +16,13 @@ bool prefFile(std::string* path) {
 
 class FeChangeLang : public FeImage {
  protected:
-  FeLangHooks saved{};
+  FeLangSeams saved{};
   void SetUp() override {
     FeImage::SetUp();
-    saved = feLangHooks;
-    feLangHooks.programFolder = programFolder;
-    feLangHooks.userFolder = userFolder;
-    feLangHooks.prefFile = prefFile;
+    saved = feLangSeams;
+    feLangSeams.programFolder = programFolder;
+    feLangSeams.userFolder = userFolder;
+    feLangSeams.prefFile = prefFile;
     programDir = dir + "/prog/";
     userDir = dir + "/user/";
     prefsPath = userDir + "Prefs.kx6";
@@ -34,7 +34,7 @@ class FeChangeLang : public FeImage {
     pt::clearAnswers();
   }
   void TearDown() override {
-    feLangHooks = saved;
+    feLangSeams = saved;
     pt::clearAnswers();
     FeImage::TearDown();
   }

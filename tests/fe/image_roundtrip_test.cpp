@@ -60,7 +60,7 @@ TEST_F(FeImageRoundTrip, FreshInterpreterStartsWithTheSameSystemdict) {
   static const char poolData[] = "Hallo\0Hello\0";
   static const uint8_t records[] = {1, 2, 3, 4, 5};
   feBSetBlock("xlate-str", poolData, sizeof poolData);
-  translateHooks.setBlock("xlate-buf", records, sizeof records);
+  translateSeams.setBlock("xlate-buf", records, sizeof records);
 
   std::string before = describe(&feSystemDict);
   uint32_t namesBefore = feNames.count;
@@ -114,10 +114,10 @@ TEST_F(FeImageRoundTrip, FreshInterpreterStartsWithTheSameSystemdict) {
   EXPECT_EQ(feBGetBlock("xlate-str", &data, &size), -1);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 0);
-  ASSERT_EQ(translateHooks.getBlock("xlate-buf", &data, &size), 0);
+  ASSERT_EQ(translateSeams.getBlock("xlate-buf", &data, &size), 0);
   EXPECT_EQ(std::memcmp(data, records, sizeof records), 0);
   uFree(&data);
-  EXPECT_EQ(translateHooks.getBlock("xlate-buf", &data, &size), -1);
+  EXPECT_EQ(translateSeams.getBlock("xlate-buf", &data, &size), -1);
 }
 
 TEST_F(FeImageRoundTrip, OperatorsRegisteredAfterTheInitsStayOutOfTheHash) {

@@ -34,23 +34,25 @@ std::string topText() {
 class FeImageScript : public ::testing::Test {
  protected:
   std::string dir;
-  TranslateHooks savedTranslate{};
+  TranslateSeams savedTranslate{};
+  FeExecSeams savedExec{};
   void SetUp() override {
     char tmpl[] = "/tmp/feimagescriptXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    savedTranslate = translateHooks;
-    feImageRead = feBReadPath;
-    feHooks.showBusy = [] { dpShowSpin(); };
+    savedTranslate = translateSeams;
+    savedExec = feExecSeams;
+    feExecSeams.imageRead = feBReadPath;
+    feSeams.showBusy = [] { dpShowSpin(); };
   }
   void TearDown() override {
     translateClose();
     feClose();
     feImageClose();
     while (dpSpinCount() > 0) dpHideSpin();
-    translateHooks = savedTranslate;
-    feImageRead = nullptr;
-    feHooks.showBusy = [] {};
+    translateSeams = savedTranslate;
+    feExecSeams = savedExec;
+    feSeams.showBusy = [] {};
     std::filesystem::remove_all(dir);
   }
 };

@@ -31,7 +31,7 @@ TEST_F(FeName, HashIsTheSignedByteSumLow11Bits) {
 TEST_F(FeName, LongNamesKeep255Characters) {
   static int messages;
   messages = 0;
-  feHooks.message = [](const char* text) {
+  feSeams.message = [](const char* text) {
     EXPECT_STREQ(text, "TName too long");
     ++messages;
   };

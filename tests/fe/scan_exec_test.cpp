@@ -12,16 +12,16 @@ namespace {
 
 class FeScanExec : public ::testing::Test {
  protected:
-  FeHooks saved{};
+  FeSeams saved{};
   void SetUp() override {
-    saved = feHooks;
+    saved = feSeams;
     feTestOut().clear();
-    feHooks.write = [](const char* text, int32_t length) { feTestOut().append(text, static_cast<size_t>(length)); };
+    feSeams.write = [](const char* text, int32_t length) { feTestOut().append(text, static_cast<size_t>(length)); };
     ASSERT_EQ(feInitFresh(), 0);
   }
   void TearDown() override {
     feClose();
-    feHooks = saved;
+    feSeams = saved;
   }
   // The operand stack, bottom first, in the "==" form; then cleared.
   std::string stack() {

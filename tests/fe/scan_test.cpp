@@ -19,7 +19,7 @@ class FeScan : public FeTest {
   void SetUp() override {
     FeTest::SetUp();
     feFileInit();
-    feHooks.message = [](const char* text) { messages().push_back(text); };
+    feSeams.message = [](const char* text) { messages().push_back(text); };
     messages().clear();
   }
   void TearDown() override {
@@ -170,7 +170,7 @@ TEST_F(FeScan, LiteralsAreTranslatedUnlessSlashed) {
   for (const char* block : {"xlate-str", "xlate-buf"}) {
     void* data = nullptr;
     int32_t size = 0;
-    translateHooks.getBlock(block, &data, &size);
+    translateSeams.getBlock(block, &data, &size);
     uFree(&data);
   }
 }

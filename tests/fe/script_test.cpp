@@ -45,7 +45,7 @@ TEST_F(ScriptTest, AnUnreadableImageIsReportedAndStartUpBuildsFresh) {
   feClose();
   static std::string message;
   message.clear();
-  feHooks.message = [](const char* text) { message = text; };
+  feSeams.message = [](const char* text) { message = text; };
   ASSERT_EQ(feInit("missing.feb", 11), FE_IOERROR);
   EXPECT_EQ(message, "WCannot find or read *.FEB file [273]");
   EXPECT_EQ(run("true {1} if"), 0);

@@ -99,7 +99,7 @@ TEST_F(FeValue, HashKeepsEqualNumbersTogetherAndNeverTrapsOnReals) {
 }
 
 TEST_F(FeValue, PrintFormsInBothModes) {
-  feHooks.opName = [](uint16_t, const char** text, int32_t* n) {
+  feSeams.opName = [](uint16_t, const char** text, int32_t* n) {
     *text = "add";
     *n = 3;
     return true;
@@ -167,7 +167,7 @@ TEST_F(FeValue, PrintFormsInBothModes) {
 TEST_F(FeValue, PrintStopsOnInterrupt) {
   static int polls;
   polls = 0;
-  feHooks.pollAttn = [] { return ++polls >= 2; };
+  feSeams.pollAttn = [] { return ++polls >= 2; };
   FeObj s = feTestStr("a\nb\nc");
   EXPECT_EQ(printed(&s, 1), "(a\\nb");
   feTestOut().clear();

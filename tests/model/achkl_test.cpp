@@ -85,10 +85,10 @@ class Values {
 std::string show(const FeObj* v) {
   static std::string text;
   text.clear();
-  FeHooks saved = feHooks;
-  feHooks.write = [](const char* t, int32_t n) { text.append(t, static_cast<size_t>(n)); };
+  FeSeams saved = feSeams;
+  feSeams.write = [](const char* t, int32_t n) { text.append(t, static_cast<size_t>(n)); };
   fePrint(v, 1);
-  feHooks = saved;
+  feSeams = saved;
   return text;
 }
 
@@ -109,8 +109,11 @@ class AChkl : public ::testing::Test {
     pt::clearAnswers();
     logText.clear();
     panics.clear();
-    uLogConsoleSink = [](const char* t, int32_t n) { logText.append(t, static_cast<size_t>(n)); };
-    uUiEventHook = [](int32_t kind, int64_t, int64_t, void* data) {
+    logSeams.consoleWrite = [](const char* t, int32_t n) {
+      logText.append(t, static_cast<size_t>(n));
+      return true;
+    };
+    logSeams.uiEvent = [](int32_t kind, int64_t, int64_t, void* data) {
       if (kind == kUiEventPanic) panics += static_cast<const char*>(data);
       return 1;
     };
@@ -121,8 +124,7 @@ class AChkl : public ::testing::Test {
   }
   void TearDown() override {
     uiAChklFree(&list);
-    uLogConsoleSink = nullptr;
-    uUiEventHook = nullptr;
+    logSeamsReset();
     uSetDebugFlags(0);
     feApiSeamsReset();
     achklSeamsReset();

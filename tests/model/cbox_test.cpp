@@ -26,9 +26,12 @@ struct LogCapture {
   static inline std::string text;
   LogCapture() {
     text.clear();
-    uLogConsoleSink = [](const char* t, int32_t n) { text.append(t, static_cast<size_t>(n)); };
+    logSeams.consoleWrite = [](const char* t, int32_t n) {
+      text.append(t, static_cast<size_t>(n));
+      return true;
+    };
   }
-  ~LogCapture() { uLogConsoleSink = nullptr; }
+  ~LogCapture() { logSeamsReset(); }
 };
 
 int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }

@@ -29,11 +29,11 @@ class Events : public ::testing::Test {
     eventClose();
     heard.clear();
     panics.clear();
-    uUiEventHook = takePanic;
+    logSeams.uiEvent = takePanic;
   }
   void TearDown() override {
     eventClose();
-    uUiEventHook = nullptr;
+    logSeamsReset();
   }
 };
 

@@ -232,12 +232,15 @@ TEST_F(Groups, NamedEnumerators) {
   seen.clear();
   static std::string logged;
   logged.clear();
-  uLogConsoleSink = [](const char* text, int32_t n) { logged.append(text, static_cast<size_t>(n)); };
+  logSeams.consoleWrite = [](const char* text, int32_t n) {
+    logged.append(text, static_cast<size_t>(n));
+    return true;
+  };
   EXPECT_GT(grpEnum("allfoo", 6, collect, nullptr), 0);
   EXPECT_GT(grpEnum("al", 2, collect, nullptr), 0);
   EXPECT_EQ(grpEnum("all", 3, collect, nullptr), 0);
   EXPECT_TRUE(seen.empty());
-  uLogConsoleSink = nullptr;
+  logSeamsReset();
   EXPECT_NE(logged.find("[grpEnum] No entry for group 'allfoo'\n"), std::string::npos) << logged;
   // opGroup builds from the enumerator; an unknown name gives an empty group.
   for (int i = 0; i < 5; ++i) fiveObjects[i] = obj(i + 1);

@@ -1,5 +1,5 @@
-// Analytic curves for the length and intersection kernels: a test "curve"
-// class that answers 307, 311 and 314 as the real one does, and under it a
+// Analytic curves for the length and intersection kernels: under the
+// program's class "curve" (which answers 307, 311 and 314) a
 // line, an elliptic arc (circular when both radii agree), a parabola, a helix
 // and a sine wave, each with exact boxes (304), points and derivatives
 // (308), a conservative flatness test (352) and its range (405). Every
@@ -15,6 +15,7 @@
 #include "fe/class.h"
 #include "model/curvelen.h"
 #include "model/gobj.h"
+#include "model/gobject.h"
 #include "model/isect.h"
 #include "model/vect.h"
 
@@ -165,7 +166,7 @@ inline void rangeBox(const TCurve& s, double t0, double t1, double* box) {
 inline intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 inline double at(intptr_t p) { return *reinterpret_cast<const double*>(p); }
 
-inline int32_t gobjectMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+inline int32_t rootMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   if (msg == objmFree) {
     --world.live;
     uFree(&rec);
@@ -174,25 +175,11 @@ inline int32_t gobjectMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, int
   return objMeth(objClassParent(world.gobject), msg, rec, a, b, c);
 }
 
-// What the class curve answers with the kernels.
-inline int32_t curveMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
-  auto* g = static_cast<GObj*>(rec);
-  switch (msg) {
-    case objmEvalPt: return objEvalPt(g, at(a), reinterpret_cast<double*>(b));
-    case objmIntersect: return curveIntersect(g, reinterpret_cast<IsectReq*>(a));
-    case objmLength: {
-      auto* block = reinterpret_cast<ObjLengthBlock*>(a);
-      return SuperLength(g, block->t0, block->t1, block->tol, block->out);
-    }
-    case objmIsFlat: return 0;
-    default: return objMeth(world.gobject, msg, rec, a, b, c);
-  }
-}
-
 inline int32_t shapeMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   auto* s = static_cast<TCurve*>(rec);
   ++world.counts[msg];
   switch (msg) {
+    case objmFree: return rootMethod(rec, msg, a, b, c);
     case objmEval: {
       auto* e = reinterpret_cast<ObjEvalBlock*>(a);
       if (e->order < 0 || e->order > 2) return -1;
@@ -272,9 +259,11 @@ inline GObj* wave(double amp, double omega, double x0, double w) {
 
 inline void defineClasses() {
   world = World{};
-  world.gobject = objClassDefD("gobject", 0, gobjectMethod);
+  world.gobject = objClassDefD("gobject", 0, rootMethod);
+  // The program's own class curve: points (307), intersections (311) and
+  // lengths (314) through the kernels.
   world.curve = objClassDefD("curve", world.gobject, curveMethod);
-  world.tbox = objClassDefD("tbox", world.gobject, gobjectMethod);
+  world.tbox = objClassDefD("tbox", world.gobject, rootMethod);
   const std::pair<Kind, const char*> names[] = {
       {Kind::line, "tline"}, {Kind::arc, "tarc"}, {Kind::parabola, "tparab"}, {Kind::helix, "thelix"}, {Kind::wave, "twave"}};
   for (auto& [kind, name] : names) world.classes[kind] = objClassDefD(name, world.curve, shapeMethod);

@@ -96,8 +96,11 @@ class Stream : public ::testing::Test {
     logged.clear();
     panics.clear();
     pt::clearAnswers();
-    uLogConsoleSink = [](const char* text, int32_t length) { logged.append(text, static_cast<size_t>(length)); };
-    uUiEventHook = [](int32_t, int64_t, int64_t, void* text) {
+    logSeams.consoleWrite = [](const char* text, int32_t length) {
+      logged.append(text, static_cast<size_t>(length));
+      return true;
+    };
+    logSeams.uiEvent = [](int32_t, int64_t, int64_t, void* text) {
       panics.emplace_back(static_cast<const char*>(text));
       return 1;
     };
@@ -108,8 +111,7 @@ class Stream : public ::testing::Test {
     ioTablesReset();
     ioSeamsReset();
     vertexTableClose();
-    uLogConsoleSink = nullptr;
-    uUiEventHook = nullptr;
+    logSeamsReset();
     fs::remove_all(dir);
   }
 

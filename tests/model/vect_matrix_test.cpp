@@ -115,9 +115,9 @@ class XformInvert : public ::testing::Test {
  protected:
   void SetUp() override {
     reported.clear();
-    vectSetUserError(recordError);
+    vectSeams.userError = recordError;
   }
-  void TearDown() override { vectSetUserError(nullptr); }
+  void TearDown() override { vectSeamsReset(); }
 
   static void expectInverse(int n, const Mat& a, const Mat& inv) {
     Mat prod(n * n), id(n * n);

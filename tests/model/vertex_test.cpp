@@ -23,8 +23,11 @@ class Vertices : public ::testing::Test {
   void SetUp() override {
     logged.clear();
     panics.clear();
-    uLogConsoleSink = [](const char* text, int32_t length) { logged.append(text, static_cast<size_t>(length)); };
-    uUiEventHook = [](int32_t, int64_t, int64_t, void* text) {
+    logSeams.consoleWrite = [](const char* text, int32_t length) {
+      logged.append(text, static_cast<size_t>(length));
+      return true;
+    };
+    logSeams.uiEvent = [](int32_t, int64_t, int64_t, void* text) {
       panics.emplace_back(static_cast<const char*>(text));
       return 1;
     };
@@ -33,8 +36,7 @@ class Vertices : public ::testing::Test {
   void TearDown() override {
     vertexTableClose();
     feApiSeamsReset();
-    uLogConsoleSink = nullptr;
-    uUiEventHook = nullptr;
+    logSeamsReset();
   }
 };
 

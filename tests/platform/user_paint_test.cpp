@@ -81,6 +81,16 @@ TEST_F(PaintTest, InvalidatingAParentReachesItsChildrenUnlessItClipsThem) {
   }
 }
 
+TEST_F(PaintTest, ShowingAHiddenParentPaintsTheChildrenItClips) {
+  frame_ = make("PaintWnd", WS_POPUP | WS_CLIPCHILDREN, HWND{}, 100, 100, 200, 100);
+  child_ = make("BrushWnd", WS_CHILD | WS_VISIBLE, frame_, 20, 20, 50, 40);
+  usertest::drain();
+  logged().clear();
+  ShowWindow(frame_, SW_SHOW);
+  UpdateWindow(frame_);
+  EXPECT_EQ(messagesOf(child_, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+}
+
 TEST_F(PaintTest, PaintMessagesComeParentsFirstAndAfterPostedAndInput) {
   frameWithChild(0);
   InvalidateRect(frame_, nullptr, FALSE);
@@ -229,6 +239,7 @@ TEST_F(PaintTest, WindowDcsComeFromTheGdiHookWithThePaintClip) {
   HWND h = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 100, 200, 300, 200);
   usertest::drain();
   dcCalls().clear();
+  released().clear();  // activation painted the frame
   RECT a{10, 20, 30, 40};
   InvalidateRect(h, &a, FALSE);
   PAINTSTRUCT ps;

@@ -9,18 +9,6 @@ using usertest::messagesOf;
 
 namespace {
 
-// Runs the program's side of the loop until the script is used up.
-void pump() {
-  MSG m;
-  for (;;) {
-    if (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    } else if (t::pendingInput() == 0) {
-      return;
-    }
-  }
-}
 
 TEST(SizeMoveLoop, CaptionAndBordersDragTheWindow) {
   usertest::Recorder recorder;
@@ -45,7 +33,7 @@ TEST(SizeMoveLoop, CaptionAndBordersDragTheWindow) {
     usertest::drain();
     usertest::logged().clear();
     t::queueInput(c.script);
-    pump();
+    usertest::pump();
     if (c.expected.right == 0) {
       EXPECT_FALSE(IsWindow(h)) << c.name;
       continue;

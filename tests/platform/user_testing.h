@@ -42,6 +42,20 @@ inline std::vector<MSG> drain() {
   }
 }
 
+// Runs the program's side of the loop (translating and dispatching) until
+// the queue and the input script are used up.
+inline void pump() {
+  MSG m;
+  for (;;) {
+    if (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    } else if (platform::testing::pendingInput() == 0) {
+      return;
+    }
+  }
+}
+
 // The messages among `msgs` that are not WM_PAINT.
 inline std::vector<MSG> withoutPaint(const std::vector<MSG>& msgs) {
   std::vector<MSG> out;

@@ -35,10 +35,10 @@ inline int takePanic(int32_t kind, int64_t, int64_t, void* data) {
 
 // The layer as start-up leaves it; gxExit and the seams put back at the end.
 struct GxLayer {
-  UUiEventFn previous;
-  GxLayer() : previous(uUiEventHook) {
+  decltype(logSeams.uiEvent) previous;
+  GxLayer() : previous(logSeams.uiEvent) {
     panics().clear();
-    uUiEventHook = takePanic;
+    logSeams.uiEvent = takePanic;
     gxSeamsReset();
     gxInit();
   }
@@ -46,7 +46,7 @@ struct GxLayer {
     gxExit();
     dpMouseReset();
     gxSeamsReset();
-    uUiEventHook = previous;
+    logSeams.uiEvent = previous;
   }
 };
 

@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  feHooks.write = feWrite;
+  feSeams.write = feWrite;
   if (feInitFresh() != 0) {
     std::printf("FAIL %s: the interpreter did not start\n", file.c_str());
     return 1;

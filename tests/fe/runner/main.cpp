@@ -104,7 +104,7 @@ bool runScript(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  feHooks.write = [](const char* text, int32_t length) {
+  feSeams.write = [](const char* text, int32_t length) {
     for (int32_t k = 0; k < length; ++k) std::fputc(text[k] == '\r' ? '\n' : text[k], stdout);
   };
   int failed = 0;

@@ -15,6 +15,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
 #include "tests/app/start_helpers/xvfb.h"
+#include "tests/required_tool.h"
 #include "view/dpmouse.h"
 #include "view/gx.h"
 #include "view/gxplot.h"
