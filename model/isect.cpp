@@ -20,6 +20,14 @@ constexpr double kApparentTol = 1e-8;
 
 intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
+// The pairs of pieces to search after splitting: A's halves outermost, the
+// half nearer t0 first.
+template <class Fn>
+void forEachPair(const CurvePiece* as, int na, const CurvePiece* bs, int nb, Fn&& fn) {
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j) fn(as[i], bs[j]);
+}
+
 bool strictlyOpposite(double a, double b) { return (a < 0 && b > 0) || (a > 0 && b < 0); }
 
 bool isFlat(const CurvePiece& p, const double* tol) {
@@ -252,23 +260,15 @@ void recurse(const Search& s, const CurvePiece& a, const CurvePiece& b, int dept
   }
   const bool splitA = !flatA && mustSplit(a, req->searchTol);
   const bool splitB = !flatB && mustSplit(b, req->searchTol);
-  CurvePiece a1, a2, b1, b2;
-  if (splitA) splitPiece(a, &a1, &a2);
-  if (splitB) splitPiece(b, &b1, &b2);
-  if (splitA && splitB) {
-    recurse(s, a1, b1, depth + 1);
-    recurse(s, a1, b2, depth + 1);
-    recurse(s, a2, b1, depth + 1);
-    recurse(s, a2, b2, depth + 1);
-  } else if (splitA) {
-    recurse(s, a1, b, depth + 1);
-    recurse(s, a2, b, depth + 1);
-  } else if (splitB) {
-    recurse(s, a, b1, depth + 1);
-    recurse(s, a, b2, depth + 1);
-  } else {
+  if (!splitA && !splitB) {
     refineAndStore(s, a, b);
+    return;
   }
+  CurvePiece halvesA[2], halvesB[2];
+  if (splitA) splitPiece(a, &halvesA[0], &halvesA[1]);
+  if (splitB) splitPiece(b, &halvesB[0], &halvesB[1]);
+  forEachPair(splitA ? halvesA : &a, splitA ? 2 : 1, splitB ? halvesB : &b, splitB ? 2 : 1,
+              [&](const CurvePiece& x, const CurvePiece& y) { recurse(s, x, y, depth + 1); });
 }
 
 void getPoint(IsectReq* req, int32_t index, double* point) {
@@ -471,26 +471,18 @@ void seenRecurse(Apparent& s, const CurvePiece& a, const CurvePiece& b, int dept
   }
   const bool splitA = !flatA && seenMustSplit(a);
   const bool splitB = !flatB && seenMustSplit(b);
-  CurvePiece a1, a2, b1, b2;
-  if (splitA) seenSplit(s, a, &a1, &a2);
-  if (splitB) seenSplit(s, b, &b1, &b2);
-  if (splitA && splitB) {
-    seenRecurse(s, a1, b1, depth + 1);
-    seenRecurse(s, a1, b2, depth + 1);
-    seenRecurse(s, a2, b1, depth + 1);
-    seenRecurse(s, a2, b2, depth + 1);
-  } else if (splitA) {
-    seenRecurse(s, a1, b, depth + 1);
-    seenRecurse(s, a2, b, depth + 1);
-  } else if (splitB) {
-    seenRecurse(s, a, b1, depth + 1);
-    seenRecurse(s, a, b2, depth + 1);
-  } else {
+  if (!splitA && !splitB) {
     double tA = (a.t0 + a.t1) / 2, tB = (b.t0 + b.t1) / 2;
     seenRefine(s, a, b, &tA);
     seenRefine(s, b, a, &tB);
     appendHit(s, a.curve, tA, b.curve, tB);
+    return;
   }
+  CurvePiece halvesA[2], halvesB[2];
+  if (splitA) seenSplit(s, a, &halvesA[0], &halvesA[1]);
+  if (splitB) seenSplit(s, b, &halvesB[0], &halvesB[1]);
+  forEachPair(splitA ? halvesA : &a, splitA ? 2 : 1, splitB ? halvesB : &b, splitB ? 2 : 1,
+              [&](const CurvePiece& x, const CurvePiece& y) { seenRecurse(s, x, y, depth + 1); });
 }
 
 void seenWhole(const Apparent& s, GObj* curve, int32_t options, CurvePiece* out) {
