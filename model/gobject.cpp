@@ -222,11 +222,6 @@ int enumAttrs(GObj* obj, ObjAttrNameFn fn, void* data) {
 
 // --- For-all -----------------------------------------------------------------------------
 
-int gloopRun() {
-  panic("@gloop run");
-  return 0;
-}
-
 struct ForAll {
   GObj* obj;
   const FeObj* proc;
@@ -237,41 +232,25 @@ int forAllOne(const FeObj* name, void* data) {
   auto* f = static_cast<ForAll*>(data);
   FeObj value;
   if (objAttrGet(f->obj, name, &value) != 0) return 0;
-  if (fePushCopy(&feOperandStack, name) || fePushCopy(&feOperandStack, &value) ||
-      fePushCopy(&feExecStack, f->proc)) {
-    feFree(&value);
+  const bool pushed = fePushCopy(&feOperandStack, name) == 0 && fePushCopy(&feOperandStack, &value) == 0 &&
+                      fePushCopy(&feExecStack, f->proc) == 0;
+  feFree(&value);
+  if (!pushed) {
     f->rc = FE_LIMITCHECK;
     return 1;
   }
-  feFree(&value);
-  uint16_t flags = 0;
-  feExecLoop(feStackDepth(feExecStack), &flags);
-  return (flags & FE_TERMINATED) ? 1 : 0;
+  return grpRunProc();
 }
 
-// Each readable attribute's name and value under the "@gloop" marker, at
-// which exit and stop end; a stop is then passed on.
+// Each readable attribute's name and value, under the loop marker.
 int forAll(GObj* obj, const FeObj* proc) {
   if (!proc || !feIsExec(proc)) return FE_TYPECHECK;
-  static FeObj gloop;
-  const FeObj* marker = feLazyMarker<gloopRun>(&gloop, "@gloop", FE_LOOP | FE_STOPPED);
-  int32_t current = -1;
-  if (feExecCurrent == feStackEntries(feExecStack) + feExecStack->top) current = feExecStack->top;
-  if (fePushCopy(&feExecStack, marker)) return FE_LIMITCHECK;
-  const int32_t markerAt = feExecStack->top;
   ForAll f{obj, proc, 0};
-  objMeth(obj->head.cls, objmEnumAttrs, obj, arg(reinterpret_cast<void*>(forAllOne)), arg(&f));
-  uint16_t flags = 0;
-  if (feExecStack->top >= markerAt) {
-    flags = feStackEntries(feExecStack)[markerAt].flags;
-    while (feExecStack->top >= markerAt) fePopN(feExecStack, 1);
-  }
-  if (current >= 0 && current <= feExecStack->top) feExecCurrent = feStackEntries(feExecStack) + current;
-  if (flags & FE_BYSTOP) {
-    if (fePushCopy(&feExecStack, feStopMarker())) return FE_LIMITCHECK;
-    feExecChanged();
-  }
-  return f.rc;
+  const int rc = grpRunGloop([&f] {
+    objMeth(f.obj->head.cls, objmEnumAttrs, f.obj, arg(reinterpret_cast<void*>(forAllOne)), arg(&f));
+    return 0;
+  });
+  return f.rc ? f.rc : rc;
 }
 
 // --- Messages ----------------------------------------------------------------------------
@@ -732,7 +711,9 @@ int gobjPrefVar(const char* name, void* doc, IOStream* s) {
   if (n != "$WORKLAYER") return 0;
   if (!ioReading(s)) {
     const char* layer = objSeams.layerIdToName(objSeams.workLayer());
-    return ioFormat(s, "S", layer ? layer : "");
+    std::string copy = layer ? layer : "";
+    char* text = copy.data();
+    return ioFormat(s, "S", &text);
   }
   char* text = nullptr;
   const int32_t rc = ioFormat(s, "S", &text);

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "base/log.h"
+#include "fe/exec.h"
 #include "model/ctm.h"
 #include "tests/model/gobj_testing.h"
 
@@ -413,6 +415,30 @@ TEST_F(SieveBrute, QueryClassFilterAndContainment) {
   for (GObj* o : objects) want += cboxContains(qb, o->box) ? 1 : 0;
   EXPECT_EQ(n, want);
   grpFree(g);
+}
+
+}  // namespace
+
+namespace {
+
+std::string logged;
+bool capture(const char* text, int32_t n) {
+  logged.append(text, static_cast<size_t>(n));
+  return true;
+}
+
+TEST_F(SieveTest, SieveStatLogsEveryBinAndTheTotal) {
+  put(-200, -200, -100, -100);
+  put(-200, -200, -150, -150);
+  put(-10, -10, 10, 10);
+  logged.clear();
+  logSeams.consoleWrite = capture;
+  ASSERT_EQ(feExecute("aSieveStat"), 0);
+  logSeamsReset();
+  EXPECT_NE(logged.find("\t1  :1     ["), std::string::npos) << logged;
+  EXPECT_NE(logged.find("\t4  :2     ["), std::string::npos) << logged;
+  EXPECT_NE(logged.find("\t7  :0     ["), std::string::npos) << logged;
+  EXPECT_NE(logged.find("total: 8  :3    \n"), std::string::npos) << logged;
 }
 
 }  // namespace
