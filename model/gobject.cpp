@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -487,11 +488,21 @@ int aUpdateStyles(void* q) {
   return 0;
 }
 
-// --- Curve -------------------------------------------------------------------------------
+// --- Subclass inits, in registration order (each class fills its place) ---------------
 
-void curveSubclassInits() {
-  // line, arc, point, ellipse, polyline chain and the spline base class
-  // register here when they are built.
+struct InitStep {
+  const char* name;
+  void (*fn)();
+};
+constexpr InitStep kCurveSubclassInits[] = {{"lineInit", nullptr},    {"arcInit", nullptr},
+                                            {"pointInit", nullptr},   {"ellipseInit", nullptr},
+                                            {"polylineInit", nullptr}, {"myCurveInit", nullptr}};
+constexpr InitStep kLaterSubclassInits[] = {
+    {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", nullptr}, {"surfaceInit", nullptr}};
+
+void runInits(std::span<const InitStep> steps) {
+  for (const InitStep& step : steps)
+    if (step.fn) step.fn();
 }
 
 }  // namespace
@@ -729,9 +740,9 @@ void gobjectInit() {
   gobjectCls = objClassDefD("gobject", 0, gobjectMethod);
   if (!gobjChkl) uiDefAChkl(&gobjChkl, kGobjChkl);
   curveCls = objClassDefD("curve", gobjectCls, curveMethod);
-  curveSubclassInits();
+  runInits(kCurveSubclassInits);
   feInstallOpDS<aUpdateStyles>("aUpdateStyles", "Q[group]");
-  // Text, dimension, container and surface classes register here when built.
+  runInits(kLaterSubclassInits);
   feInstallOpDS<aDefaultObject>("aDefaultObject", "!#Q");
   feInstallOpDS<aDefaultObject>("aObjectDefault", "!#Q");
   feInstallOpDS<aSetDefaultStyle>("aSetDefaultStyle", "Q");
