@@ -68,8 +68,6 @@ GObj* noDefaultObject() { return nullptr; }
 uint8_t* noSelectionBytes(int32_t, int32_t) { return nullptr; }
 void noCurObj(GObj*) {}
 int noPtDraw(const double*, int32_t) { return 0; }
-int noIntersect(GObj*, intptr_t, intptr_t, intptr_t) { return errNoMethod; }
-int noLength(GObj*, ObjLengthBlock*) { return errNoMethod; }
 
 constexpr ObjSeams kLeastObjSeams = {
     .selectionColor = noRecordColor,
@@ -118,8 +116,6 @@ constexpr ObjSeams kLeastObjSeams = {
     .curObjRemove = noCurObj,
     .modelVarsChanged = nothing,
     .ptDraw = noPtDraw,
-    .curveIntersect = noIntersect,
-    .curveLength = noLength,
 };
 
 void markSelectionChanged() {

@@ -286,9 +286,6 @@ struct ObjSeams {
   void (*curObjRemove)(GObj* obj);
   void (*modelVarsChanged)();
   int (*ptDraw)(const double* point, int32_t value);
-  // The curve kernels: intersection and length of a curve.
-  int (*curveIntersect)(GObj* obj, intptr_t a, intptr_t b, intptr_t c);
-  int (*curveLength)(GObj* obj, ObjLengthBlock* block);
 };
 extern ObjSeams objSeams;
 void objSeamsReset();

@@ -21,8 +21,10 @@
 #include "fe/string.h"
 #include "model/achkl.h"
 #include "model/attrlist.h"
+#include "model/curvelen.h"
 #include "model/damage.h"
 #include "model/group.h"
+#include "model/isect.h"
 #include "model/sieve.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
@@ -697,9 +699,12 @@ int32_t curveMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmSetLength:
     case objmCurve317:
     case objmIsClosed:
-    case objmCurve352: return 0;
-    case objmIntersect: return objSeams.curveIntersect(obj, a, b, c);
-    case objmLength: return objSeams.curveLength(obj, reinterpret_cast<ObjLengthBlock*>(a));
+    case objmIsFlat: return 0;
+    case objmIntersect: return curveIntersect(obj, reinterpret_cast<IsectReq*>(a));
+    case objmLength: {
+      auto* block = reinterpret_cast<ObjLengthBlock*>(a);
+      return SuperLength(obj, block->t0, block->t1, block->tol, block->out);
+    }
     case objmPickTest: return 1;
     default: return objMeth(gobjectCls, msg, rec, a, b, c);
   }

@@ -18,6 +18,7 @@
 #include "fe/stack.h"
 #include "fe/string.h"
 #include "model/attrlist.h"
+#include "model/isect.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/vect.h"
@@ -410,9 +411,18 @@ TEST_F(Gobject, SelectCompareAndCurveAnswers) {
   EXPECT_EQ(objMeth(segCls, objmCompare, o, arg(same)), 0);
   EXPECT_EQ(objMeth(segCls, objmCompare, o, arg(arc)), -1);
   EXPECT_EQ(objPick(o), 1);
-  EXPECT_EQ(objMeth(segCls, objmIntersect, o), errNoMethod);
-  ObjLengthBlock block{0, 1, 0.1, nullptr};
-  EXPECT_EQ(objMeth(segCls, objmLength, o, arg(&block)), errNoMethod);
+  // The kernels answer: a curve meets itself nowhere; one whose class gives
+  // no derivatives (curve's own answer to 308 is 0) has length 0.
+  IsectReq req{};
+  req.curveA = req.curveB = o;
+  req.tol = 1e-6;
+  EXPECT_EQ(intersect(&req), 0);
+  ASSERT_NE(req.release, nullptr);
+  req.release(&req);
+  double length = -1;
+  ObjLengthBlock block{0, 1, 0.1, &length};
+  EXPECT_EQ(objMeth(segCls, objmLength, o, arg(&block)), 0);
+  EXPECT_EQ(length, 0);
 }
 
 double widest() { return 0.5; }

@@ -442,3 +442,44 @@ TEST_F(SieveTest, SieveStatLogsEveryBinAndTheTotal) {
 }
 
 }  // namespace
+
+namespace {
+
+int endOnSeventh(GObj* o, void*) { return labelOf(o) % 7 == 0 ? -1 : 0; }
+
+TEST_F(SieveBrute, QueryRectTakesWhatTheFilterAndPlanesPass) {
+  world.answers[objmPickTest] = 1;  // every object is under the aperture
+  const double c = std::cos(0.5), s = std::sin(0.5);
+  const double rotated[16] = {2 * c, -2 * s, 0.3, 400, s, c, 1.5, 300, 0.2, 0.4, 1, 0, 0, 0, 0, 1};
+  ctmSet(rotated, 0);
+  SieveQueryRect q{};
+  q.rect = RECT{300, 200, 500, 400};
+  Group* g = nullptr;
+  const int32_t n = sieveQueryRect(reinterpret_cast<Model*>(sieve), &q, &g);
+  std::set<GObj*> got;
+  grpForEach(g, [&](GObj* m) {
+    got.insert(m);
+    return 0;
+  });
+  grpFree(g);
+  std::set<GObj*> want;
+  for (GObj* o : objects)
+    if (!(o->flags & kGobjHidden) && !outsideRect(rotated, q.rect, o->box)) want.insert(o);
+  EXPECT_EQ(n, static_cast<int32_t>(want.size()));
+  EXPECT_EQ(got, want);
+  EXPECT_GT(want.size(), 100u);
+  // A pre-callback's negative result ends the bin: nothing after it in that
+  // chain is taken.
+  q.pre = endOnSeventh;
+  sieveQueryRect(reinterpret_cast<Model*>(sieve), &q, &g);
+  std::set<GObj*> cut;
+  grpForEach(g, [&](GObj* m) {
+    cut.insert(m);
+    return 0;
+  });
+  grpFree(g);
+  EXPECT_LT(cut.size(), want.size());
+  for (GObj* m : cut) EXPECT_TRUE(want.count(m));
+}
+
+}  // namespace
