@@ -59,6 +59,13 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
   Added vertex = addedBy("vertexInit");
   EXPECT_EQ(vertex.ops, std::vector<std::string>{"aVertexStat !"});
   EXPECT_EQ(vertex.classes, 0);
+  // "style" is the first class start-up defines: the registry's own class
+  // and built-in come first.
+  Added style = addedBy("styleInit");
+  EXPECT_EQ(style.ops, (std::vector<std::string>{"aObjInClass !QS#B", "aStyleText O#Q", "aStylePara O#Q", "aStyleChar O#Q",
+                                                 "aStyleHatch O#Q", "aStyleCopy Q#Q", "aStyleSetDefText Q",
+                                                 "aStyleSetDefPara Q", "aStyleSetDefChar Q"}));
+  EXPECT_EQ(style.classes, 2);
   // "docdict" registers one class and no built-in: the registry's own
   // built-in comes with whichever class an earlier step defines first.
   Added docdict = addedBy("docdictInit");
