@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/errcodes.h"
 #include "fe/api.h"
+#include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "model/stream.h"
@@ -254,14 +259,176 @@ TEST_F(StyleStreamTest, MissingFontTakesTheDefaultCharacterFont) {
 }
 
 TEST_F(StyleStreamTest, NumberBeyondTheListIsRefused) {
-  Style* text = made(kStyleText, "[]");
-  ASSERT_EQ(write({text}), 0);
-  // Patch the first number (0) into 5: the record count word stays as written.
+  IoExit exit;
+  IOStream* s = nullptr;
+  ASSERT_EQ(ioOpen(&s, path_.c_str(), static_cast<int32_t>(path_.size()), kIoWrite, 6, &exit), 0);
+  int32_t five = 5;
+  ioFormat(s, "l", &five);
+  ASSERT_EQ(ioClose(s), 0);
   std::vector<Style*> back;
-  ASSERT_EQ(read(1, &back), 0);
-  EXPECT_EQ(back.size(), 1u);
-  for (Style* s : back) styleUnref(s);
-  styleUnref(text);
+  EXPECT_EQ(read(1, &back), -1);
+  EXPECT_TRUE(back.empty());
+}
+
+// Runs the command; its output, "" when it failed.
+std::string runCommand(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  return pclose(p) == 0 ? out : "";
+}
+const std::string kRecords = std::string("python3 ") + KX_SOURCE_DIR + "/tests/model/style_records.py ";
+
+std::vector<uint8_t> fromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+TEST_F(StyleStreamTest, AnIndependentDecoderSeesOneRecordThenNumbers) {
+  Style* chr = made(kStyleChar, "[/size 9 /fontName (Arial)]");
+  ASSERT_EQ(write({chr, chr, chr}), 0);
+  const std::string out = runCommand(kRecords + "decode " + path_ + " 3");
+  ASSERT_EQ(out.rfind("record ", 0), 0u) << out;
+  EXPECT_EQ(out.substr(out.find('\n') + 1), "1\n1\n");
+  styleUnref(chr);
+}
+
+// The record body a python writer made, written by a stand-in method of
+// class "style" at that class version.
+std::vector<uint8_t> recordBody;
+int32_t recordVersion = 0;
+int32_t rawStyleMethod(void*, int32_t msg, intptr_t a, intptr_t, intptr_t) {
+  if (msg != objmIO) return 0;
+  auto* s = reinterpret_cast<IOStream*>(a);
+  ioClassVersion(s, styleClass(), static_cast<uint16_t>(recordVersion));
+  return ioFormat(s, "*c", static_cast<int32_t>(recordBody.size()), reinterpret_cast<const char*>(recordBody.data()));
+}
+
+class StyleRecordTest : public StyleStreamTest {
+ protected:
+  // Writes recordBody as one style record, then reads it back (into back_).
+  int32_t roundTrip(int32_t version) {
+    recordVersion = version;
+    Style* carrier = styleNew(kStyleText);
+    styleRef(carrier);
+    objClassDefD("style", 0, rawStyleMethod);
+    const int32_t written = write({carrier});
+    styleClassInit();
+    styleUnref(carrier);
+    EXPECT_EQ(written, 0);
+    return read(1, &back_);
+  }
+  void TearDown() override {
+    for (Style* b : back_) styleUnref(b);
+    StyleStreamTest::TearDown();
+  }
+  std::vector<Style*> back_;
+};
+
+TEST_F(StyleRecordTest, RecordsOfEveryVersionRead) {
+  struct Row {
+    int32_t version;
+    const char* kind;
+  } rows[] = {{2, "char"}, {2, "hatch"}, {3, "text"}, {3, "para"}, {3, "hatch"},
+              {5, "char"}, {5, "text"}, {5, "para"}, {5, "hatch"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.version) + " " + r.kind);
+    recordBody = fromHex(runCommand(kRecords + "write " + std::to_string(r.version) + " " + r.kind));
+    ASSERT_FALSE(recordBody.empty());
+    for (Style* b : back_) styleUnref(b);
+    back_.clear();
+    ASSERT_EQ(roundTrip(r.version), 0);
+    ASSERT_EQ(back_.size(), 1u);
+    const Style* s = back_[0];
+    const std::string kind = r.kind;
+    if (kind == "char") {
+      EXPECT_EQ(s->kind, kStyleChar);
+      EXPECT_STREQ(s->name, "Title");
+      EXPECT_EQ(s->chr.size, 10.5f);
+      EXPECT_EQ(s->chr.slant, -0.25f);
+      EXPECT_EQ(s->chr.color, 4);
+      EXPECT_EQ(s->chr.width, 3);
+      EXPECT_EQ(s->chr.font, 2);
+    } else if (kind == "text") {
+      EXPECT_EQ(s->text.rightMargin, 4.0);
+      EXPECT_EQ(s->text.xScale, 1.0f);
+    } else if (kind == "para") {
+      EXPECT_EQ(s->para.align, 1);
+      EXPECT_EQ(s->para.firstLineIndent, -0.25);
+      EXPECT_EQ(s->para.rightIndent, 3.0);
+    } else {
+      ASSERT_EQ(s->hatch.count, 1);
+      EXPECT_EQ(s->hatch.scale, 2.0f);
+      EXPECT_EQ(s->hatch.extra[1], r.version >= 5 ? 2.0f : 0.0f);
+      const HatchLineSet& set = s->hatch.sets[0];
+      EXPECT_EQ(hlsFloat(set, kHlsInset), 5.0f);
+      EXPECT_EQ(hlsShort(set, kHlsLineType), 7);
+      EXPECT_EQ(hlsFloat(set, kHlsPhaseAngle), 7.0f);
+      EXPECT_EQ(hlsShort(set, kHlsPatternlen), r.version >= 4 ? 2 : 0);
+      EXPECT_EQ(hlsFloat(set, kHlsPattern + 4), r.version >= 4 ? 0.25f : 0.0f);
+    }
+  }
+}
+
+// Record bodies of corrupt files: the stream aborts, nothing is kept.
+TEST_F(StyleRecordTest, CorruptRecordsFailCleanly) {
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> body;
+  } rows[] = {
+      // a character style named by 60000 bytes with ten left
+      {"long name", {0x00, 0x50, 0xEA, 0x60, 0x50, 0xEA, 0x60, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"kind code 9", {0x09, 0x00}},
+      // a hatch style of 65535 line sets with a few bytes left
+      {"line-set count", {0x03, 0x00, 0x50, 0xFF, 0xFF, 0, 0, 0, 0, 1, 2, 3}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    recordBody = r.body;
+    EXPECT_EQ(roundTrip(5), errBadData);
+    EXPECT_TRUE(back_.empty());
+  }
+}
+
+TEST_F(StyleRecordTest, PatternLengthIsClamped) {
+  recordBody = fromHex(runCommand(kRecords + "write 5 hatch"));
+  // patternlen 2 is the long before the six nine-byte pattern values.
+  const size_t at = recordBody.size() - 6 * 9 - 1;
+  ASSERT_EQ(recordBody[at], 2);
+  recordBody[at] = 0x40;  // the long 200
+  recordBody.insert(recordBody.begin() + static_cast<ptrdiff_t>(at) + 1, 0xC8);
+  ASSERT_EQ(roundTrip(5), 0);
+  ASSERT_EQ(back_.size(), 1u);
+  EXPECT_EQ(hlsShort(back_[0]->hatch.sets[0], kHlsPatternlen), 6);
+}
+
+TEST_F(StyleTest, PlainCPluginQueriesThroughTheProgramSymbols) {
+  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_style_plugin.so", RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using RunFn = int (*)(const Style*, const char*, int32_t*, Style**);
+  auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxStylePluginRun"));
+  ASSERT_NE(run, nullptr);
+  Style* hatch = made(kStyleHatch,
+                      "[/name (Brick) /rotation 0.25 0 [/offset 1 /rotation 0.5 /spacing 2 /interLineSpace 3 /inset 4 "
+                      "/phase 5 /phaseAngle 6 /lines 7 /lineType 8 /lockpoint 9 /linephase 10 /patternlen 3 "
+                      "/pattern [11 12 13 14 15 16]]]");
+  const std::string out = path_ + ".hls";
+  int32_t results[6] = {};
+  Style* fresh = nullptr;
+  ASSERT_EQ(run(hatch, out.c_str(), results, &fresh), 0);
+  const int32_t want[6] = {1, 0, 250, 0, 'B', 0};  // count, status, rotation, status, name, new count
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(results[i], want[i]) << i;
+  styleUnref(fresh);
+  const std::string unpacked = runCommand(
+      "python3 -c \"import struct,sys; print(struct.unpack('=7f3HfH6f', open(sys.argv[1],'rb').read()))\" " + out);
+  EXPECT_EQ(unpacked, "(1.0, 0.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7, 8, 9, 10.0, 3, 11.0, 12.0, 13.0, 14.0, 15.0, 16.0)\n");
+  std::remove(out.c_str());
+  styleUnref(hatch);
+  dlclose(lib);
 }
 
 }  // namespace
