@@ -18,6 +18,7 @@
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
+#include "fe/string.h"
 #include "model/stream.h"
 #include "model/styleop.h"
 
@@ -180,6 +181,60 @@ TEST_F(StyleTest, NegativeValuesAndPutErrors) {
   ASSERT_EQ(styleAttrGet(chr, value("/slant"), &out), 0);
   EXPECT_EQ(out.r, -1.5) << "set by the rows above";
   for (Style* s : {chr, para, hatch, text}) styleUnref(s);
+}
+
+// The built-ins as scripts use them.
+TEST_F(StyleTest, BuiltInsMakeCopyAndSetDefaults) {
+  const struct {
+    const char* script;
+    const char* want;
+  } rows[] = {
+      {"[/size 12 /flag 1] aStyleChar /size get", "12"},
+      {"null aStyleText /xScale get", "1"},
+      {"[/align 2] aStylePara aStyleCopy /align get", "2"},
+      {"[0 [/spacing 0.5]] aStyleHatch [0 /spacing] aget", "0.5"},
+      {"[/name (Body)] aStyleChar aStyleCopy /name get", "Body"},
+      {"[/size] aStyleChar", "280"},
+      {"5 aStyleHatch", "269"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.script);
+    const int rc = feExecute(r.script);
+    std::string got;
+    if (rc != 0) {
+      got = std::to_string(rc);
+    } else {
+      const FeObj* v = feStackPeek(feOperandStack, 0);
+      if (feIs(v, FeType::Int)) got = std::to_string(v->i);
+      else if (feIs(v, FeType::Real)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v->r);
+        got = text;
+      }
+      else if (feIs(v, FeType::String)) {
+        const char* text;
+        int32_t n;
+        feValString(v, &text, &n);
+        got.assign(text, static_cast<size_t>(n));
+      }
+    }
+    EXPECT_EQ(got, r.want);
+    feExecute("clear");
+  }
+  ASSERT_EQ(feExecute("[/size 8] aStyleChar aStyleSetDefChar"), 0);
+  ASSERT_NE(styleDefChar(), nullptr);
+  EXPECT_EQ(styleDefChar()->chr.size, 8.0f);
+  EXPECT_EQ(styleDefChar()->h.ref, 1);
+  ASSERT_EQ(feExecute("[/size 9] aStyleChar aStyleSetDefChar"), 0);
+  EXPECT_EQ(styleDefChar()->chr.size, 9.0f);
+  // "unknown case" for a record of another kind.
+  Style* odd = styleNew(kStyleText);
+  odd->kind = 7;
+  Style* copy = odd;
+  EXPECT_EQ(styleCopy(odd, &copy), 0);
+  EXPECT_EQ(copy, nullptr);
+  odd->kind = kStyleText;
+  styleUnref(odd);
 }
 
 // Writes the styles (each through styleWrite) to one stream, then reads as
@@ -392,6 +447,22 @@ TEST_F(StyleRecordTest, CorruptRecordsFailCleanly) {
     EXPECT_EQ(roundTrip(5), errBadData);
     EXPECT_TRUE(back_.empty());
   }
+}
+
+TEST_F(StyleRecordTest, LongNamesAreCutToTheBuffer) {
+  // A text style named by 300 bytes, then its four margins 1, 2, 3, 4.
+  recordBody = {0x01, 0x41, 0x2C, 0x41, 0x2C};
+  recordBody.insert(recordBody.end(), 300, 'n');
+  for (double d : {1.0, 2.0, 3.0, 4.0}) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    recordBody.push_back(0x80);
+    for (int k = 0; k < 8; ++k) recordBody.push_back(static_cast<uint8_t>(bits >> (56 - 8 * k)));
+  }
+  ASSERT_EQ(roundTrip(5), 0);
+  ASSERT_EQ(back_.size(), 1u);
+  EXPECT_EQ(back_[0]->nameLen, kStyleNameMax);
+  EXPECT_EQ(back_[0]->text.rightMargin, 4.0);
 }
 
 TEST_F(StyleRecordTest, PatternLengthIsClamped) {
