@@ -5,8 +5,12 @@ write VERSION KIND: prints, as hex, the body of a style record of that class
 version built from the record's field lists (doubles in their nine-byte form).
 decode FILE: prints the style numbers and records at the start of a file's
 data: "record TYPE LENGTH" for a number 0 and its record, else the number."""
+import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from stream_layout import varint  # noqa: E402
 
 
 def long_(v):
@@ -53,18 +57,6 @@ def record(version, kind):
         if version >= 4:
             out += long_(1) + dbl(0.5) + long_(2) + b''.join(dbl(v) for v in (0.125, 0.25, 0, 0, 0, 0))
     return bytes(out)
-
-
-def varint(b, at):
-    first = b[at]
-    v = first - 256 if first >= 128 else first
-    k = {4: 1, 0xB: 1, 5: 2, 0xA: 2, 6: 3, 9: 3, 7: 4, 8: 4}.get(first >> 4, 0)
-    if k:
-        v ^= 0x30 + 0x10 * k
-    for i in range(k):
-        v = v * 256 + b[at + 1 + i]
-    v &= 0xFFFFFFFF
-    return (v - (1 << 32) if v & 0x80000000 else v), at + 1 + k
 
 
 def decode(path, count):
