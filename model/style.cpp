@@ -199,8 +199,6 @@ void setLineSets(Style* s, int32_t n) {
   s->hatch.count = static_cast<uint16_t>(n);
 }
 
-bool isStyle(const void* rec) { return rec && styleCls != 0 && static_cast<const ObjHeader*>(rec)->cls == styleCls; }
-
 // ---- Attributes ------------------------------------------------------------------
 
 enum : int16_t {
@@ -639,6 +637,7 @@ void hlsSetShort(HatchLineSet& s, int32_t offset, uint16_t value) {
 // ---- Records and sharing -------------------------------------------------------------------
 
 uint16_t styleClass() { return styleCls; }
+bool styleIs(const void* rec) { return rec && styleCls != 0 && static_cast<const ObjHeader*>(rec)->cls == styleCls; }
 
 Style* styleNew(uint16_t kind) {
   Style* s = nullptr;
@@ -673,7 +672,8 @@ Style* styleRegister(Style* s) {
 Style* styleIntern(Style* s) {
   for (int32_t i = table.len - 1; i >= 0; --i) {
     Style* t = table.slots[i];
-    if (t && (t == s || styleEqual(t, s))) {
+    if (t == s) return s;  // its own reference stands for the one it would gain
+    if (t && styleEqual(t, s)) {
       styleRef(t);
       styleUnref(s);
       return t;
@@ -1001,7 +1001,7 @@ void styleIOClose(IOStream* s) {
 }
 
 int32_t styleWrite(Style* style, IOStream* s) {
-  if (!isStyle(style)) {
+  if (!styleIs(style)) {
     print("styleWrite, invalid style: %lx\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(style)));
     uError(0, "Tbad styleWrite", nullptr);
     return -1;
@@ -1040,7 +1040,7 @@ int32_t styleRead(Style** out, IOStream* s) {
   void* obj = nullptr;
   const int32_t r = objRead(s, &end, &obj);
   if (!obj) return -1;
-  if (!isStyle(obj)) {
+  if (!styleIs(obj)) {
     objDeRef(&obj);
     print("style read error stId = %ld, tblLen = %d\n", 0L, static_cast<int>(st->count));
     uError(0, "Tbad styleRead", nullptr);

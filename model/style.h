@@ -75,6 +75,7 @@ extern StyleFontSeams styleFontSeams;
 void styleFontSeamsReset();
 
 uint16_t styleClass();
+bool styleIs(const void* rec);
 // A new style of the kind, count 0, not in the table.
 Style* styleNew(uint16_t kind);
 

@@ -23,17 +23,15 @@ int aStyleHatch(const FeObj* pairs, void** out) {
   return styleMakeHatch(pairs, reinterpret_cast<Style**>(out));
 }
 
-bool isStyle(const void* rec) { return rec && static_cast<const ObjHeader*>(rec)->cls == styleClass(); }
-
 int aStyleCopy(void* s, void** out) {
   *out = nullptr;
-  if (!isStyle(s)) return FE_TYPECHECK;
+  if (!styleIs(s)) return FE_TYPECHECK;
   return styleCopy(static_cast<Style*>(s), reinterpret_cast<Style**>(out));
 }
 
 template <int (*Set)(const Style*)>
 int aStyleSetDef(void* s) {
-  if (s && !isStyle(s)) return FE_TYPECHECK;
+  if (s && !styleIs(s)) return FE_TYPECHECK;
   return Set(static_cast<const Style*>(s));
 }
 

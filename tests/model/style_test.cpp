@@ -85,6 +85,8 @@ TEST_F(StyleTest, InterningSharesEqualStylesAndBalancesFonts) {
   Style* d = styleIntern(made(kStyleText, "[/topMargin 1]"));
   EXPECT_EQ(styleTableSize(), 2) << "the freed slot is reused";
   styleUnref(d);
+  EXPECT_EQ(styleIntern(a), a) << "a style already in the table is itself";
+  EXPECT_EQ(a->h.ref, 2);
   styleUnref(a);
   styleUnref(a);
   EXPECT_EQ(styleTableUsed(), 0);
