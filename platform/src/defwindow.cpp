@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/src/controls.h"
 #include "platform/src/input.h"
 #include "platform/src/menu_track.h"
 #include "platform/src/metrics.h"
 #include "platform/src/nonclient.h"
+#include "platform/src/scrollbar.h"
 #include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
 
@@ -87,6 +89,8 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + 1), lParam);
       else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON)
         platform::nonclient::trackButton(w, hit, hwnd, platform::nonclient::captionButton(w, hit));
+      else if (hit == HTHSCROLL || hit == HTVSCROLL)
+        platform::scrollbar::trackWindowBar(w, hit, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       else if (hit == HTMENU || hit == HTSYSMENU)
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | static_cast<WPARAM>(hit), lParam);
       return 0;
@@ -137,6 +141,13 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       w->ncActive = wParam != 0;
       if (isVisibleTree(w)) platform::nonclient::paint(w);
       return TRUE;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: return platform::controls::defaultColours(HDC(static_cast<uint32_t>(wParam)), msg);
     case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_KEYDOWN: altAlone() = false; return 0;

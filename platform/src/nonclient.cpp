@@ -9,6 +9,7 @@
 
 #include "platform/src/menu.h"
 #include "platform/src/metrics.h"
+#include "platform/src/scrollbar.h"
 #include "platform/win/gdi.h"
 
 namespace platform::nonclient {
@@ -80,13 +81,16 @@ HBRUSH brush(int colour) { return GetSysColorBrush(colour); }
 
 void fill(HDC dc, const RECT& r, int colour) { FillRect(dc, &r, brush(colour)); }
 
-// A one-pixel edge: top and left in one colour, bottom and right in another.
+}  // namespace
+
 void edge(HDC dc, const RECT& r, int topLeft, int bottomRight) {
   fill(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
   fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
   fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
   fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
+
+namespace {
 
 RECT inset(const RECT& r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
@@ -317,15 +321,7 @@ void paint(Window* w) {
   paintFrame(dc, w, all, l.frame);
   if (!isEmpty(l.caption)) paintCaption(dc, w, l);
   if (!isEmpty(l.bar)) paintBar(dc, w, l);
-  // Window scroll bars belong to their own module; until then their areas are plain.
-  RECT client{w->client.left - w->window.left, w->client.top - w->window.top, w->client.right - w->window.left,
-              w->client.bottom - w->window.top};
-  if (w->style & WS_VSCROLL)
-    fill(dc, RECT{client.right, client.top, client.right + metrics::get(SM_CXVSCROLL), client.bottom}, COLOR_SCROLLBAR);
-  if (w->style & WS_HSCROLL)
-    fill(dc, RECT{client.left, client.bottom, client.right + ((w->style & WS_VSCROLL) ? metrics::get(SM_CXVSCROLL) : 0),
-                  client.bottom + metrics::get(SM_CYHSCROLL)},
-         COLOR_SCROLLBAR);
+  scrollbar::paintWindowBars(w, dc);
   ReleaseDC(w->handle, dc);
 }
 

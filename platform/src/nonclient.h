@@ -43,6 +43,8 @@ HWND barChild(user::Window* frame);
 int barButtonAt(user::Window* frame, POINT screen, RECT* box);
 // The raised two-line edge around buttons and pop-up menus.
 void raisedEdge(HDC dc, const RECT& r);
+// A one-pixel edge: top and left in one system colour, bottom and right in another.
+void edge(HDC dc, const RECT& r, int topLeft, int bottomRight);
 // Marks the non-client area for painting with the next WM_PAINT.
 void invalidate(user::Window* w);
 

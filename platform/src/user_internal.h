@@ -46,6 +46,18 @@ struct WindowClass {
   bool builtIn = false;
 };
 
+// One scroll bar's values: the window's horizontal and vertical bars, or a
+// "scrollbar" control's own (index 0).
+struct ScrollState {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;
+  bool tracking = false;  // the thumb is being dragged
+  int pressed = 0;        // the part shown pressed while tracking, 0 none
+};
+
 struct Window {
   HWND handle;
   WindowClass* cls = nullptr;
@@ -81,6 +93,7 @@ struct Window {
   int barHot = -1;
   int pressedButton = 0;
   HMENU systemMenu;  // made at the first GetSystemMenu
+  ScrollState scroll[2];  // SB_HORZ, SB_VERT
 };
 
 // The desktop: root of the window tree; its children are the top-level windows.

@@ -837,4 +837,5 @@ PLATFORM_API BOOL MessageBeep(UINT type);
 #pragma clang diagnostic pop
 #endif
 
-#include "platform/win/mdi.h"  // MDI declarations travel with USER
+#include "platform/win/mdi.h"       // MDI declarations travel with USER
+#include "platform/win/controls.h"  // and so do the control classes
