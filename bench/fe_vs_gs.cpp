@@ -10,7 +10,8 @@
 //   cmake --build build-bench --target bench_fe_vs_gs && build-bench/bench/bench_fe_vs_gs
 //
 // Given arguments (set-up text, then body text), it times that program
-// instead, for looking into one operation.
+// instead, for looking into one operation; given one argument, only the
+// programs whose name holds it.
 //
 // Each program leaves its result on the stack; a result that differs between
 // the two is flagged, since the timings then compare different work.
@@ -38,21 +39,66 @@ struct Program {
   const char* body;
 };
 
+// Set-ups the two languages spell alike.
+constexpr const char* kDeep = "/d1 10 dict def /d2 10 dict def /d3 10 dict def d1 /x 1 put";
+constexpr const char* kStore = "/d1 10 dict def /d2 10 dict def d1 /x 0 put";
+constexpr const char* kDict50 = "/d 50 dict def 0 1 49 { d exch dup put } for";
+constexpr const char* kArray100 = "/a 100 array def 0 1 99 { a exch dup put } for";
+constexpr const char* kArrays = "/a 10 array def /b 10 array def 0 1 9 { a exch dup put } for";
+constexpr const char* kFox = "/s (the quick brown fox jumps) def /t 40 string def";
+
 // FE's string operator makes at most 32767 bytes, so the 60 000-byte string
-// is joined from two halves there.
+// is joined from two halves there. FE reads /12345 as a number, so cvn is
+// tried on a name that is not one.
 constexpr Program kPrograms[] = {
+    // Loops.
     {"for loop of add, 10 million steps", "", "", "0 1 1 10000000 { add } for cvr"},
+    {"loop with exit, 3 million turns", "", "", "0 { 1 add dup 3000000 ge { exit } if } loop"},
+    // Procedure calls.
+    {"bind-ed procedure calls, 10 million", "/inc { 1 add } bind def", "/inc { 1 add } bind def",
+     "0 10000000 { inc } repeat"},
+    {"calls through def, 3 million", "/inc { 1 add } def", "/inc { 1 add } def", "0 3000000 { inc } repeat"},
     {"recursive fib 30 through def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def", "30 fib"},
+    // Names through a dictionary stack of several levels.
+    {"begin, def, load three levels deep, 1 million", kDeep, kDeep,
+     "d1 begin d2 begin d3 begin 0 1000000 { x add /y 1 def y add /x load add } repeat end end end"},
+    {"store two levels down, 1 million", kStore, kStore,
+     "d1 begin d2 begin 1000000 { x 1 add /x exch store } repeat x end end"},
+    // Dictionaries.
     {"2 million dictionary gets", "/d << /a 1 /b 2 /c 3 /k 4 /z 5 >> def",
      "/d << /a 1 /b 2 /c 3 /k 4 /z 5 >> def", "0 2000000 { d /k get add } repeat"},
+    {"dictionary put, get, known, 1 million", "/d 10 dict def", "/d 10 dict def",
+     "0 1000000 { d /k 1 put d /k get add d /j known { 1 add } if } repeat"},
+    {"forall of a 50-entry dictionary, 20 000", kDict50, kDict50, "0 20000 { d { add add } forall } repeat"},
+    // Arrays.
+    {"array built with [ ], aload, astore, 300 000", "/a 5 array def", "/a 5 array def",
+     "0 300000 { [ 1 2 3 4 5 ] aload pop a astore 4 get add } repeat"},
+    {"forall of a 100-element array, 50 000", kArray100, kArray100, "0 50000 { a { add } forall } repeat"},
+    {"array getinterval, putinterval, 500 000", kArrays, kArrays,
+     "0 500000 { a 2 5 getinterval b exch 3 exch putinterval b 6 get add } repeat"},
+    // Strings.
     {"search in a 60 000-byte string, 20 000 times",
      "/s 30000 string dup aCat def s 59997 (xyz) putinterval",
      "/s 60000 string def s 59997 (xyz) putinterval",
      "0 20000 { s (xyz) search { pop pop pop 1 add } if } repeat"},
-    {"bind-ed procedure calls, 10 million", "/inc { 1 add } bind def", "/inc { 1 add } bind def",
-     "0 10000000 { inc } repeat"},
+    {"short search, anchorsearch, 500 000", kFox, kFox,
+     "0 500000 { s (the) anchorsearch { pop pop 1 add } { pop } ifelse "
+     "s (fox) search { pop pop pop 1 add } { pop } ifelse } repeat"},
+    {"string getinterval, putinterval, length, 500 000", kFox, kFox,
+     "0 500000 { s 4 5 getinterval dup length exch t exch 3 exch putinterval add } repeat"},
+    {"cvs into a fresh string, cvn, 300 000", "", "",
+     "0 300000 { 12345 10 string cvs length add /abc 10 string cvs cvn /abc eq { 1 add } if } repeat"},
+    // Arithmetic and comparisons.
+    {"integer arithmetic and comparison, 2 million", "", "",
+     "0 1 1 2000000 { dup 7 mod 3 mul 2 add 5 idiv exch 1000000 lt { add } { sub } ifelse } for"},
+    {"real arithmetic and comparison, 1 million", "", "",
+     "0 1 1 1000000 { cvr 0.5 mul 1.5 add dup 3.0 gt exch 100.25 lt and { 1 add } if } for"},
+    // Errors and procedures made at run time.
+    {"stopped around a failing idiv, 200 000", "", "",
+     "0 200000 { { mark /x 0 idiv } stopped { cleartomark 1 add } if } repeat"},
+    {"exec of a procedure built at run time, 300 000", "", "", "0 300000 { [ 1 /add cvx ] cvx exec } repeat"},
 };
 
 constexpr int kRuns = 5;
@@ -123,19 +169,22 @@ int main(int argc, char** argv) {
   }
   std::printf("Ghostscript start-up (wall time of an empty program): %.1f ms, not counted below\n", startup);
   std::printf("processor time of each program, best of %d runs\n\n", kRuns);
-  std::printf("%-45s %10s %10s %8s\n", "program", "FE ms", "gs ms", "FE/gs");
+  std::printf("%-50s %8s %8s %6s %9s\n", "program", "FE ms", "gs ms", "FE/gs", "FE speed");
   std::vector<Program> programs(std::begin(kPrograms), std::end(kPrograms));
   if (argc == 3) programs = {{"given program", argv[1], argv[1], argv[2]}};
+  if (argc == 2)
+    std::erase_if(programs, [&](const Program& p) { return std::string(p.name).find(argv[1]) == std::string::npos; });
   for (const Program& p : programs) {
     std::string feResult, gsResult;
     double fe = timeFe(p, &feResult);
     double g = timeGs(gs, p, &gsResult);
     if (fe < 0 || g < 0) {
-      std::printf("%-45s %10s %10.1f %8s  (failed: FE %s, gs %s)\n", p.name, "-", g, "-", feResult.c_str(),
+      std::printf("%-50s %8s %8.1f %6s %9s  (failed: FE %s, gs %s)\n", p.name, "-", g, "-", "-", feResult.c_str(),
                   gsResult.c_str());
       continue;
     }
-    std::printf("%-45s %10.1f %10.1f %8.2f", p.name, fe, g, g > 0 ? fe / g : 0.0);
+    // Speed as a multiple of Ghostscript's: its time over FE's.
+    std::printf("%-50s %8.1f %8.1f %6.2f %8.2fx", p.name, fe, g, g > 0 ? fe / g : 0.0, fe > 0 ? g / fe : 0.0);
     if (feResult != gsResult) std::printf("  (results differ: FE %s, gs %s)", feResult.c_str(), gsResult.c_str());
     std::printf("\n");
   }

@@ -19,6 +19,9 @@ int feMakeArray(FeObj* v, const FeObj* elements, int32_t n) {
   } else {
     for (int32_t i = 0; i < n; ++i) feMakeNull(&e[i]);
   }
+#ifdef KX_FUZZING
+  feFuzzArrays().insert(a);
+#endif
   v->arr = a;
   v->start = 0;
   v->len = static_cast<uint16_t>(n);
@@ -27,7 +30,17 @@ int feMakeArray(FeObj* v, const FeObj* elements, int32_t n) {
   return 0;
 }
 
+#ifdef KX_FUZZING
+std::unordered_set<FeArray*>& feFuzzArrays() {
+  static std::unordered_set<FeArray*> alive;
+  return alive;
+}
+#endif
+
 void feArrayDestroy(FeArray* a) {
+#ifdef KX_FUZZING
+  feFuzzArrays().erase(a);
+#endif
   FeObj* e = feArrElems(a);
   for (int32_t i = 0; i < a->length; ++i) feFree(&e[i]);
   feFreeBytes(a);

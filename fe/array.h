@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#ifdef KX_FUZZING
+#include <unordered_set>
+#endif
 
 #include "fe/obj.h"
 
@@ -21,6 +24,11 @@ constexpr int32_t FE_ARRAY_MAX = 32767;
 // every element is null. FE_LIMITCHECK above 32767 elements.
 int feMakeArray(FeObj* v, const FeObj* elements, int32_t n);
 void feArrayDestroy(FeArray* a);
+#ifdef KX_FUZZING
+// Fuzzing builds only: every array body alive, so that a fuzz target can
+// break the cycles script makes, which counted references never free.
+std::unordered_set<FeArray*>& feFuzzArrays();
+#endif
 int feArrayGet(const FeObj* a, int32_t index, FeObj* out);
 // Stores the value as it is, taking its reference over; no range check.
 inline void feArrayPut(const FeObj* a, int32_t index, const FeObj* value) {

@@ -140,6 +140,9 @@ int feMakeDict(FeObj* v, int32_t n) {
   d->cap = static_cast<uint16_t>(n);
   d->count = 0;
   d->slots = newSlots(n);
+#ifdef KX_FUZZING
+  feFuzzDicts().insert(d);
+#endif
   v->dict = d;
   v->start = v->len = 0;
   v->flags = static_cast<uint16_t>(FeType::Dict);
@@ -147,7 +150,17 @@ int feMakeDict(FeObj* v, int32_t n) {
   return 0;
 }
 
+#ifdef KX_FUZZING
+std::unordered_set<FeDict*>& feFuzzDicts() {
+  static std::unordered_set<FeDict*> alive;
+  return alive;
+}
+#endif
+
 void feDictDestroy(FeDict* d) {
+#ifdef KX_FUZZING
+  feFuzzDicts().erase(d);
+#endif
   for (int32_t i = 0; i < d->cap; ++i) {
     FeSlot* s = &d->slots[i];
     if (feTypeOf(&s->key) == FeType::Empty) continue;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#ifdef KX_FUZZING
+#include <unordered_set>
+#endif
 
 #include "fe/name.h"
 #include "fe/obj.h"
@@ -26,6 +29,10 @@ constexpr int32_t FE_DICT_MAX_GROWN = 3072;
 
 int feMakeDict(FeObj* v, int32_t n);
 void feDictDestroy(FeDict* d);
+#ifdef KX_FUZZING
+// Fuzzing builds only: every dictionary body alive (see feFuzzArrays).
+std::unordered_set<FeDict*>& feFuzzDicts();
+#endif
 // Slot of the key (a name or any other non-string value): its own slot, the
 // empty slot where it would go, or -1 when the table is full without it.
 int32_t feDictFind(const FeDict* d, const FeObj* key);

@@ -271,6 +271,12 @@ int opDupLoad(const FeObj* c, const FeObj* key) {
   return rc;
 }
 
+// The first filled slot from the cursor on; the dictionary's capacity when none is.
+int32_t nextFilledSlot(const FeDict* d, int32_t s) {
+  while (s < d->cap && feTypeOf(&d->slots[s].key) == FeType::Empty) ++s;
+  return s;
+}
+
 int markDictForall() {
   if (feStackPeek(feExecStack, 0)->flags & FE_TERMINATED) {
     fePopN(feExecStack, 4);
@@ -279,8 +285,7 @@ int markDictForall() {
   }
   FeObj* cursor = feStackPeek(feExecStack, 1);
   FeDict* d = feStackPeek(feExecStack, 3)->dict;
-  int32_t s = cursor->i;
-  while (s < d->cap && feTypeOf(&d->slots[s].key) == FeType::Empty) ++s;
+  int32_t s = nextFilledSlot(d, cursor->i);
   if (s >= d->cap) {
     fePopN(feExecStack, 4);
     feExecChanged();
@@ -296,6 +301,20 @@ int markDictForall() {
   return 0;
 }
 
+const FeObj* dictForallTurn(FeObj* m, const FeArray* body) {
+  FeObj* cursor = m - 1;
+  const FeObj* proc = m - 2;
+  const FeDict* d = m[-3].dict;
+  int32_t s = nextFilledSlot(d, cursor->i);
+  if (s >= d->cap || proc->arr != body || feOperandStack->top + 2 >= feOperandStack->cap) return nullptr;
+  // As the marker pushes them (an empty value is not pushed).
+  FeObj* out = feStackEntries(feOperandStack);
+  feDup(&d->slots[s].key, out + ++feOperandStack->top);
+  if (d->slots[s].value.flags != 0) feDup(&d->slots[s].value, out + ++feOperandStack->top);
+  cursor->i = s + 1;
+  return proc;
+}
+
 }  // namespace
 
 int feAGet(const FeObj* c, const FeObj* path, FeObj* out) {
@@ -309,7 +328,7 @@ int feAGet(const FeObj* c, const FeObj* path, FeObj* out) {
 }
 
 int feDictForall(const FeObj* dict, const FeObj* proc) {
-  const FeObj* marker = feLazyMarker<markDictForall>(&dictForall, "@dictforall", FE_LOOP);
+  const FeObj* marker = feLazyMarker<markDictForall>(&dictForall, "@dictforall", FE_LOOP, dictForallTurn);
   if (int rc = feStackReserve(&feExecStack, 3)) return rc;
   FeObj* top = feStackPeek(feExecStack, 0);
   feDup(dict, top);  // the operator itself is a scalar

@@ -34,6 +34,9 @@ FeObj* feExecCurrent;
 FeObj feUserDict;
 FeObj feErrorDict;
 FeObj feErrorState;
+#ifdef KX_FUZZING
+int64_t feFuzzStepsLeft = -1;
+#endif
 
 namespace {
 
@@ -52,6 +55,10 @@ std::vector<FeObj*> lazyMarkers;
 std::vector<void (*)()> exitHooks;
 Markers mk;
 FeStack* suspended;
+// Runs nested natively (a built-in running script, suspend): each costs
+// native stack, so script that nests them without end is stopped short.
+int32_t nestedRuns;
+constexpr int32_t kMaxNestedRuns = 200;
 FeObj errorCheck;
 
 constexpr ErrName kErrors[] = {
@@ -80,7 +87,7 @@ constexpr ErrName kErrors[] = {
 // Built-ins that neither look at nor change the execution stack and never
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
-enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse };
+enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec };
 
 struct InlineOp {
   const char* name;
@@ -101,12 +108,23 @@ constexpr InlineOp kInlineOps[] = {
     {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
     {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Call}, {"get", Quick::Get},
     {"put", Quick::Call}, {"type", Quick::Call},
-    // These two change the execution stack: never called in line, but their
+    // Sequences, strings and dictionaries; def and store are left out: with
+    // their debug flag they show a crawl of the execution stack.
+    {"string", Quick::Call}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
+    {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::Call}, {"putinterval", Quick::Call},
+    {"search", Quick::Call}, {"anchorsearch", Quick::Call}, {"aCat", Quick::Call}, {"cvs", Quick::Call},
+    {"cvn", Quick::Call}, {"cvrs", Quick::Call}, {"copy", Quick::Call}, {"clear", Quick::Call},
+    {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
+    {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
+    {"<<", Quick::Call}, {">>", Quick::Call},
+    // These change the execution stack: never called in line, but their
     // commonest use is taken in the procedure's own step (quickBranch).
-    {"if", Quick::If}, {"ifelse", Quick::IfElse},
+    {"if", Quick::If}, {"ifelse", Quick::IfElse}, {"exec", Quick::Exec},
 };
 
 std::vector<Quick> inlineOps;  // by operator index
+std::vector<FeLoopTurnFn> loopTurns;  // by operator index of the marker
+int32_t runDepth = 1;  // the depth the innermost running feExecLoop runs down to
 
 void markInlineOps() {
   inlineOps.assign(feOps.count, Quick::None);
@@ -150,7 +168,7 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
 // result the operator itself gives; false (nothing done) for other operands, for
 // eq and ne on anything but two integers, and for an integer sum,
 // difference or product outside the integer range.
-bool quickNumbers(Quick q) {
+[[gnu::always_inline]] inline bool quickNumbers(Quick q) {
   FeStack* s = feOperandStack;
   FeObj* top = feStackEntries(s) + s->top;
   switch (q) {
@@ -187,7 +205,8 @@ bool quickNumbers(Quick q) {
   } else {
     bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
     if (!numbers || q == Quick::Eq || q == Quick::Ne) return false;
-    double x = feNumVal(a), y = feNumVal(b);
+    // Both are numbers: read in line rather than through feNumVal's call.
+    double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
     if (arith) feMakeReal(a, q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y);
     else feMakeBool(a, compare(q, x, y));
   }
@@ -197,14 +216,30 @@ bool quickNumbers(Quick q) {
 
 bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
 
+bool isBranch(Quick q) { return q == Quick::If || q == Quick::IfElse || q == Quick::Exec; }
+
 enum class Branch { Declined, Skipped, Pushed };
 
 // if or ifelse on a boolean and a procedure to run: the chosen procedure is
 // pushed as the operator would replace itself with it, without the
 // operator's own entry and turn. Declined (nothing done) for anything else,
 // which the operator then handles and reports.
-Branch quickBranch(bool withElse) {
+Branch quickBranch(Quick q) {
   FeStack* s = feOperandStack;
+  if (q == Quick::Exec) {
+    // exec of a procedure, which the operator would replace itself with.
+    if (s->top < 0 || feExecStack->top + 1 >= feExecStack->cap) return Branch::Declined;
+    FeObj* p = feStackEntries(s) + s->top;
+    if (!isProc(p)) return Branch::Declined;
+    --s->top;
+    if (p->len == 0) {
+      feFree(p);
+      return Branch::Skipped;
+    }
+    feStackEntries(feExecStack)[++feExecStack->top] = *p;
+    return Branch::Pushed;
+  }
+  bool withElse = q == Quick::IfElse;
   int32_t n = withElse ? 3 : 2;
   if (s->top < n - 1 || feExecStack->top + 1 >= feExecStack->cap) return Branch::Declined;
   FeObj* b = feStackEntries(s) + (s->top - (n - 1));
@@ -236,14 +271,6 @@ void unwindPop() {
   if (v.flags & FE_OPENEDSCOPE) popLocalScope();
   if (v.flags & FE_CLOSEUNWIND) feExecSeams.closeOnUnwind(&v);
   feFree(&v);
-}
-
-// A failed error report must not fail again: a full stack gives up its top
-// entry to make room, without a second overflow report.
-void pushForced(FeStack** var, FeObj* v) {
-  FeStack* s = *var;
-  if (s->top + 1 >= s->cap && s->cap + FE_STACK_STEP > FE_STACK_LIMIT) fePopN(s, 1);
-  if (fePushFree(var, v)) feFree(v);
 }
 
 // Replaces the running operator (a scalar) with a counted copy of v.
@@ -278,18 +305,88 @@ bool nullScopeOnTop(const FeObj* e) {
   return s && s->top >= 0 && feIs(feStackEntries(s) + s->top, FeType::Null);
 }
 
+// Opens the scope a procedure entry opens as it starts.
+int openScope(FeObj* e) {
+  if (!(e->flags & (FE_STOREDPROC | FE_LOCALPROC)) || (e->flags & FE_OPENEDSCOPE) || nullScopeOnTop(e)) return 0;
+  // Made in its slot: a copy just after the making stalls the processor.
+  FeObj* scope = fePushSlot(&feLocalStack);
+  if (!scope) return FE_LIMITCHECK;
+  if (e->flags & FE_LOCALPROC) feMakeDict(scope, 4);
+  else feMakeNull(scope);
+  e->flags |= FE_OPENEDSCOPE;
+  return 0;
+}
+
+// A called procedure may run in place, without its entry, while nothing
+// could tell: its names find what they would find under its scope (a
+// stored procedure's null scope hides only a local dictionary), and there
+// is room to give it its entry and scope the moment something could.
+bool canRunInPlace(const FeObj* p) {
+  if (p->len == 0 || (p->flags & FE_LOCALPROC) || feExecStack->top + 2 >= feExecStack->cap) return false;
+  if (!(p->flags & FE_STOREDPROC)) return true;
+  return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
+}
+
+// Runs the elements of a called procedure that need no entry of their own:
+// values, names for values and plain operators. At the first other element
+// the procedure gets its entry there, stepped that far and with the scope it
+// opened, as if it had run from its entry all along; *next is then that
+// entry. A failed operator is raised from its own entry above it.
+int callInPlace(const FeObj* proc, FeObj** next) {
+  // Held while it runs: an operator may take it out of the dictionary.
+  FeObj p;
+  feDup(proc, &p);
+  FeObj* elems = feArrElems(p.arr);
+  uint16_t at = p.start, left = p.len;
+  FeStack* ops = feOperandStack;
+  auto giveEntry = [&](uint16_t from, uint16_t count) {
+    FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;  // room was checked
+    *slot = p;  // the reference moves over
+    slot->start = from;
+    slot->len = count;
+    openScope(slot);  // cannot fail: room was checked
+    return slot;
+  };
+  while (left > 0) {
+    const FeObj* el = elems + at;
+    const FeObj* run = el;
+    if (feIsExec(el) && !feIs(el, FeType::Array)) {
+      run = feIs(el, FeType::Name) ? feLookupName(el->u16) : el;
+      if (!run) break;
+    }
+    if (!feIsExec(run) || feIs(el, FeType::Array)) {
+      if (ops->top + 1 >= ops->cap) break;  // growth and its failure are the entry's
+      if (run->flags != 0) feDup(run, feStackEntries(ops) + ++ops->top);
+      ++at, --left;
+      continue;
+    }
+    Quick quick = inlineKind(run);
+    if (quick == Quick::None || isBranch(quick)) break;
+    FeObj op = *run;
+    ++at, --left;
+    if (quickNumbers(quick)) continue;
+    if (int rc = feOpCall(&op)) {
+      giveEntry(at, left);
+      fePushFree(&feExecStack, &op);
+      feExecChanged();
+      return rc;
+    }
+    ops = feOperandStack;  // the operator may have grown it
+  }
+  if (left == 0) {
+    feFree(&p);
+    *next = nullptr;
+    return 0;
+  }
+  *next = giveEntry(at, left);
+  return 0;
+}
+
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
 int stepBody(FeObj* e, FeObj** next) {
   FeArray* body = e->arr;
-  if (e->len != 0 && e->len == body->length && (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) &&
-      !(e->flags & FE_OPENEDSCOPE) && !nullScopeOnTop(e)) {
-    // Made in its slot: a copy just after the making stalls the processor.
-    FeObj* scope = fePushSlot(&feLocalStack);
-    if (!scope) return FE_LIMITCHECK;
-    if (e->flags & FE_LOCALPROC) feMakeDict(scope, 4);
-    else feMakeNull(scope);
-    e->flags |= FE_OPENEDSCOPE;
-  }
+  if (e->len != 0 && e->len == body->length)
+    if (int rc = openScope(e)) return rc;
   // The view is stepped in locals and stored on every way out: stepping it
   // in place makes the processor wait on its own stores.
   FeObj* elems = feArrElems(body);
@@ -320,8 +417,8 @@ int stepBody(FeObj* e, FeObj** next) {
     // entry of its own; only a failure shows it, so it gets one to raise
     // from. Room for that entry is there before the call.
     Quick quick = inlineKind(run);
-    if (quick == Quick::If || quick == Quick::IfElse) {
-      Branch taken = quickBranch(quick == Quick::IfElse);
+    if (isBranch(quick)) {
+      Branch taken = quickBranch(quick);
       if (taken == Branch::Skipped) {
         ++at, --left;
         continue;
@@ -348,6 +445,12 @@ int stepBody(FeObj* e, FeObj** next) {
     // failed push leaves the stack unmoved, so e is still the entry.
     e->start = static_cast<uint16_t>(at + 1);
     e->len = static_cast<uint16_t>(left - 1);
+    if (run != el && isProc(run) && canRunInPlace(run)) {
+      if (int rc = callInPlace(run, next)) return rc;
+      if (*next) return 0;
+      ++at, --left;
+      continue;
+    }
     FeObj* slot = fePushSlot(&feExecStack);
     if (!slot) return save(), FE_LIMITCHECK;
     feDup(run, slot);
@@ -372,15 +475,26 @@ int stepBody(FeObj* e, FeObj** next) {
   return 0;
 }
 
+bool rerunLoopBody(FeObj* t, int32_t depth);
+bool isDoneProc(const FeObj* t);
+
 // A procedure a body calls is stepped at once, as the next turn of the loop
-// would step it.
+// would step it; a loop body run to its end takes its next turn at once too.
 int stepProc(FeObj* e) {
   for (;;) {
     FeObj* next = nullptr;
     int rc = stepBody(e, &next);
-    if (!next) return rc;
-    e = next;
-    feExecCurrent = e;
+    if (next) {
+      e = next;
+      feExecCurrent = e;
+      continue;
+    }
+#ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
+    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e) &&
+        rerunLoopBody(e, runDepth))
+      continue;
+#endif
+    return rc;
   }
 }
 
@@ -458,11 +572,13 @@ void stackArray(FeStack* s, FeObj* out) {
 class FreshRun {
  public:
   FreshRun() : saved_(feExecStack), savedCurrent_(feExecCurrent) {
+    ++nestedRuns;
     feExecStack = nullptr;
     feStackNew(&feExecStack, FE_STACK_POOLED);
     localDepth_ = feLocalStack ? feStackDepth(feLocalStack) : 0;
   }
   ~FreshRun() {
+    --nestedRuns;
     feStackFree(&feExecStack);
     feExecStack = saved_;
     feExecCurrent = savedCurrent_;
@@ -483,6 +599,7 @@ class FreshRun {
 };
 
 int runFresh(const FeObj* operand, const FeObj* exec) {
+  if (nestedRuns >= kMaxNestedRuns) return FE_LIMITCHECK;
   FreshRun run;
   if (operand && fePushOpStack(operand)) return FE_LIMITCHECK;
   pushExec(exec);
@@ -601,6 +718,11 @@ int opExec(const FeObj* v) {
 
 int opSuspend(const FeObj* text) {
   if (!feIs(text, FeType::String)) return FE_TYPECHECK;
+  if (nestedRuns >= kMaxNestedRuns) return FE_LIMITCHECK;
+  struct Nested {
+    Nested() { ++nestedRuns; }
+    ~Nested() { --nestedRuns; }
+  } nested;
   feExecPop();
   // Only one run can wait; an older one is given up rather than leaked.
   feStackFree(&suspended);
@@ -618,6 +740,9 @@ int opSuspend(const FeObj* text) {
 
 int opResume() {
   if (!suspended) return FE_RANGECHECK;
+  // The abandoned stack's procedures opened the topmost scopes, and its
+  // files were being run: both are closed as an unwind closes them.
+  while (feExecStack->top >= 0) unwindPop();
   feStackFree(&feExecStack);
   feExecStack = suspended;
   suspended = nullptr;
@@ -781,9 +906,12 @@ int markRFor() {
   return 0;
 }
 
+// After an overflow the operand stack may still be full: the answer is part
+// of raising the error and takes the reserve.
 int markStopped() {
   FeObj b;
   feMakeBool(&b, (execAt(0)->flags & FE_TERMINATED) != 0);
+  feStackMakeRoom(&feOperandStack, 1);
   return fePushOpStack(&b) ? FE_LIMITCHECK : 0;
 }
 
@@ -882,12 +1010,17 @@ void feRaise(int32_t code) {
     break;
   }
   const FeObj* handler = feIs(&feErrorDict, FeType::Dict) ? feDictFindValue(feErrorDict.dict, &key) : nullptr;
-  pushForced(&feOperandStack, &offending);
-  if (!handler) pushForced(&feOperandStack, &key);
+  // Raising never fails again: the stacks' reserves give room, also for the
+  // handler's first steps. Once a reserve is spent too, a handler of the
+  // script is passed over, so that one that overflows again cannot keep the
+  // error going round.
+  if (feStackMakeRoom(&feOperandStack, 2)) handler = nullptr;
+  if (feExecStack && !feStackOpenRoom(&feExecStack, 2)) handler = nullptr;
+  fePushFree(&feOperandStack, &offending);
+  if (!handler) fePushFree(&feOperandStack, &key);
   if (!feExecStack) return;  // raised outside any run: nothing to unwind
-  FeObj next;
-  feDup(handler ? handler : &mk.recorderror, &next);
-  pushForced(&feExecStack, &next);
+  // The offending entry was popped, so this push has room.
+  fePushCopy(&feExecStack, handler ? handler : &mk.recorderror);
 }
 
 int feUnwind(uint16_t mask, uint16_t bits) {
@@ -913,9 +1046,11 @@ bool isDoneProc(const FeObj* t) {
 // its next turn in place: the marker's work without popping the body and
 // pushing a new copy. Between the two nothing runs, so no script sees the
 // difference. False (nothing done) when the marker must decide: the loop
-// ends, it was left, or the operand stack is full.
+// ends, it was left, or the operand stack is full (the marker grows it, or
+// reports the overflow once).
 bool rerunLoopBody(FeObj* t, int32_t depth) {
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
+  if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;
   if ((m->flags & (FE_LOOP | FE_TERMINATED | FE_TYPE_MASK)) != (FE_LOOP | static_cast<uint16_t>(FeType::Operator)))
     return false;
@@ -927,20 +1062,21 @@ bool rerunLoopBody(FeObj* t, int32_t depth) {
     src = m - 4;
     int32_t c = m[-1].i, inc = m[-2].i, limit = m[-3].i;
     if (!intForTurns(c, inc, limit) || src->arr != t->arr) return false;
-    FeObj* value = fePushSlot(&feOperandStack);
-    if (!value) return false;
+    FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeInt(value, c);
     if (!intForNext(c, inc, &m[-1].i)) m->flags |= FE_TERMINATED;
   } else if (m->u16 == mk.rfor.u16) {
     src = m - 4;
     double c = m[-1].r, inc = m[-2].r, limit = m[-3].r;
     if (!realForTurns(c, inc, limit) || src->arr != t->arr) return false;
-    FeObj* value = fePushSlot(&feOperandStack);
-    if (!value) return false;
+    FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeReal(value, realForStep(&m[-1].r, inc));
   } else if (m->u16 == mk.loop.u16) {
     src = m - 1;
     if (src->arr != t->arr) return false;
+  } else if (m->u16 < loopTurns.size() && loopTurns[m->u16]) {
+    src = loopTurns[m->u16](m, t->arr);
+    if (!src) return false;
   } else {
     return false;
   }
@@ -957,12 +1093,25 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
   if (depth < 1) depth = 1;
   struct Restore {
     FeObj* saved = feExecCurrent;
-    ~Restore() { feExecCurrent = saved; }
+    int32_t savedDepth = runDepth;
+    ~Restore() {
+      feExecCurrent = saved;
+      runDepth = savedDepth;
+    }
   } restore;
+  runDepth = depth;
   int result = 0;
   bool finished = false;
   uint16_t finishedFlags = 0;
   while (feExecStack && feExecStack->top + 1 >= depth) {
+#ifdef KX_FUZZING
+    if (feFuzzStepsLeft == 0) {
+      while (feExecStack->top + 1 >= depth) unwindPop();
+      result = FE_INTERRUPT;
+      break;
+    }
+    if (feFuzzStepsLeft > 0) --feFuzzStepsLeft;
+#endif
     FeObj* e = feStackEntries(feExecStack) + feExecStack->top;
     feExecCurrent = e;
     int rc = step(e);
@@ -1029,7 +1178,12 @@ constexpr FeOpDef kExecDefs[] = {
 
 std::span<const FeOpDef> feExecOpDefs() { return kExecDefs; }
 
-void feTrackMarker(FeObj* v) { lazyMarkers.push_back(v); }
+void feTrackMarker(FeObj* v, FeLoopTurnFn turn) {
+  lazyMarkers.push_back(v);
+  if (!turn) return;
+  if (loopTurns.size() <= v->u16) loopTurns.resize(v->u16 + 1u);
+  loopTurns[v->u16] = turn;
+}
 
 int feInit(const char* imagePath, int32_t length) {
   feConsoleReset();
@@ -1108,6 +1262,7 @@ void feClose() {
   feStacksClose();
   for (FeObj* m : lazyMarkers) m->flags = 0;
   lazyMarkers.clear();
+  loopTurns.clear();
   errNames.clear();
   mk = Markers{};
   inlineOps.clear();

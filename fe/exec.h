@@ -60,6 +60,11 @@ int feExecObjX(const FeObj* v);
 // stack: 0x80 tells a native caller that exit or stop ended its procedure,
 // 0x2000 that it was stop (the caller then pushes the stop marker again).
 int feExecLoop(int32_t depth, uint16_t* outFlags);
+#ifdef KX_FUZZING
+// Fuzzing builds only: steps left before every run is ended with 277, so
+// that a script that never ends cannot hang the fuzzer; -1 for no budget.
+extern int64_t feFuzzStepsLeft;
+#endif
 // Raises an error as the executor does for a failed step.
 void feRaise(int32_t code);
 // Runs "start" when it is defined.
@@ -87,15 +92,23 @@ int feAddExitHook(void (*hook)());
 // The marker "@st" that traces on the execution stack carry.
 const FeObj* feTraceMarker();
 
+// A loop marker's next turn taken by its body, run to its end just above
+// it, in place of the marker: the marker's work on its own entries and the
+// operand stack (which has room for one more), giving the procedure entry
+// the body restarts as. Null, with nothing done, when the marker must decide
+// (the loop ends, the body is not the loop's, no room).
+using FeLoopTurnFn = const FeObj* (*)(FeObj* marker, const FeArray* body);
+
 // Control markers that live only on the execution stack, made on first use
-// and forgotten when the interpreter closes.
-void feTrackMarker(FeObj* v);
+// and forgotten when the interpreter closes; a loop's marker may give its
+// turn in place.
+void feTrackMarker(FeObj* v, FeLoopTurnFn turn = nullptr);
 template <auto F>
-const FeObj* feLazyMarker(FeObj* v, const char* name, uint16_t bits) {
+const FeObj* feLazyMarker(FeObj* v, const char* name, uint16_t bits, FeLoopTurnFn turn = nullptr) {
   if (v->flags == 0) {
     if (feMakeOp<F>(v, name, static_cast<int32_t>(__builtin_strlen(name)), "") != 0) return v;
     v->flags |= static_cast<uint16_t>(FE_EXEC | bits);
-    feTrackMarker(v);
+    feTrackMarker(v, turn);
   }
   return v;
 }

@@ -1,5 +1,6 @@
 #include "fe/obj.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -431,8 +432,12 @@ int feCvs(const FeObj* v, const FeObj* target, FeObj* result) {
       break;
     case FeType::String: feValString(v, &text, &n); break;
     case FeType::Name: feValNameStr(v, &text, &n); break;
-    case FeType::Int: n = std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(v->i)); break;
-    case FeType::Real: n = std::snprintf(buffer, sizeof buffer, "%g", v->r); break;
+    // As printf's %d and %g write them, without its set-up on every call.
+    case FeType::Int: n = static_cast<int32_t>(std::to_chars(buffer, buffer + sizeof buffer, v->i).ptr - buffer); break;
+    case FeType::Real:
+      n = static_cast<int32_t>(
+          std::to_chars(buffer, buffer + sizeof buffer, v->r, std::chars_format::general, 6).ptr - buffer);
+      break;
     default:
       text = "--nostringval--";
       n = 15;

@@ -17,9 +17,14 @@ constexpr int kPoolSize = 4;
 FeStack* pool[kPoolSize];
 int pooled;
 
+// A block whose next growth would pass the limit is the last one: it holds
+// the reserve beyond its capacity.
+bool isLastBlock(int32_t capacity) { return capacity <= FE_STACK_LIMIT && capacity + FE_STACK_STEP > FE_STACK_LIMIT; }
+
 FeStack* newBlock(int32_t capacity) {
   // One spare entry beyond the capacity, as the block layout has always had.
-  auto bytes = static_cast<int32_t>(sizeof(FeStack) + (static_cast<size_t>(capacity) + 1) * sizeof(FeObj));
+  size_t entries = static_cast<size_t>(capacity) + 1 + (isLastBlock(capacity) ? FE_STACK_RESERVE : 0);
+  auto bytes = static_cast<int32_t>(sizeof(FeStack) + entries * sizeof(FeObj));
   auto* s = static_cast<FeStack*>(feAllocBytes(bytes));
   s->cap = capacity;
   s->top = -1;
@@ -77,6 +82,28 @@ int feStackGrow(FeStack** var) {
   old->top = -1;
   *var = s;
   return 0;
+}
+
+bool feStackOpenRoom(FeStack** var, int32_t n) {
+  FeStack* s = *var;
+  if (s->top + n < s->cap) return true;
+  if (isLastBlock(s->cap)) {
+    s->cap += FE_STACK_RESERVE;
+    return true;
+  }
+  return s->cap + FE_STACK_STEP <= FE_STACK_LIMIT && feStackGrow(var) == 0;
+}
+
+bool feStackMakeRoom(FeStack** var, int32_t n) {
+  if (feStackOpenRoom(var, n)) return false;
+  FeStack* s = *var;
+  fePopN(s, s->top + n - s->cap + 1);
+  return true;
+}
+
+void feStackSettle(FeStack* s) {
+  int32_t closed = s->cap - FE_STACK_RESERVE;
+  if (isLastBlock(closed) && s->top + 1 < closed) s->cap = closed;
 }
 
 void feStackPoolClear() {

@@ -20,6 +20,9 @@ inline FeObj* feStackEntries(FeStack* s) {
 constexpr int32_t FE_STACK_STEP = 20;
 constexpr int32_t FE_STACK_LIMIT = 32766;
 constexpr int32_t FE_STACK_POOLED = 40;
+// Entries past the limit that only the error machinery opens, so that
+// raising an overflow, its handler and the script after stopped have room.
+constexpr int32_t FE_STACK_RESERVE = 40;
 
 extern FeStack* feOperandStack;
 extern FeStack* feExecStack;
@@ -28,9 +31,18 @@ extern FeStack* feLocalStack;  // a local dictionary or null per scope
 
 void feStackNew(FeStack** var, int32_t capacity);
 void feStackFree(FeStack** var);
-// Grows the stack by one step; FE_LIMITCHECK (after a panic report) when that would
-// take it past 32766 entries.
+// Grows the stack by one step; FE_LIMITCHECK (after a panic report) when that
+// would take it past 32766 entries, or past the reserve once that is open.
 int feStackGrow(FeStack** var);
+// Room for n more entries (n at most a growth step) for the error machinery:
+// grows as usual, or opens the reserve past the limit without a report.
+// False when the reserve is spent too.
+bool feStackOpenRoom(FeStack** var, int32_t n);
+// The same for pushes that must not fail again: a spent reserve gives up
+// top entries. True when entries were given up.
+bool feStackMakeRoom(FeStack** var, int32_t n);
+// Closes an open reserve once the stack is back under its limit.
+void feStackSettle(FeStack* s);
 // Frees the pooled blocks.
 void feStackPoolClear();
 
@@ -64,10 +76,14 @@ inline int fePushCopy(FeStack** var, const FeObj* v) {
   return 0;
 }
 // Moves the top entry out with its reference; the caller checks the depth.
-inline void fePop(FeStack* s, FeObj* out) { *out = feStackEntries(s)[s->top--]; }
+inline void fePop(FeStack* s, FeObj* out) {
+  *out = feStackEntries(s)[s->top--];
+  if (s->cap > FE_STACK_LIMIT) [[unlikely]] feStackSettle(s);
+}
 inline void fePopN(FeStack* s, int32_t n) {
   FeObj* e = feStackEntries(s);
   for (; n > 0 && s->top >= 0; --n) feFree(&e[s->top--]);
+  if (s->cap > FE_STACK_LIMIT) [[unlikely]] feStackSettle(s);
 }
 inline void feStackClear(FeStack* s) { fePopN(s, s->top + 1); }
 // Pushes a counted copy of the entry that was at the depth before the push.

@@ -13,7 +13,7 @@ class ExecQuickTest : public FeExecTest {
  protected:
   struct Outcome {
     int rc;
-    std::string stack, errorName, command, ostack;
+    std::string stack, errorName, command, ostack, estack;
   };
 
   // The operand stack as stack() gives it, but reals in full, emptied.
@@ -36,6 +36,7 @@ class ExecQuickTest : public FeExecTest {
     o.errorName = errorEntry("errorname");
     o.command = errorEntry("command");
     o.ostack = errorEntry("ostack");
+    o.estack = errorEntry("estack");
     return o;
   }
 };
@@ -96,6 +97,51 @@ constexpr QuickCase kCases[] = {
     {"{ 1 }", "if", true, nullptr},
     {"(x) { 1 } { 2 }", "ifelse", true, nullptr},
     {"{ 1 } { 2 }", "ifelse", true, nullptr},
+    {"{ 1 2 add }", "exec", false, " | 3 false"},
+    {"{ }", "exec", false, " | false"},
+    {"5", "exec", false, " | 5 false"},
+    {"", "exec", true, nullptr},
+    {"3", "string", false, " | (\\0\\0\\0) false"},
+    {"-1", "string", true, nullptr},
+    {"2", "array", false, " | [-null- -null- ] false"},
+    {"(x)", "array", true, nullptr},
+    {"", "[", false, " | -mark- false"},
+    {"[ 1 2", "]", false, " | [1 2 ] false"},
+    {"1 2", "]", true, nullptr},
+    {"[ 1 2 ]", "aload", false, " | 1 2 [1 2 ] false"},
+    {"5", "aload", true, nullptr},
+    {"1 2 2 array", "astore", false, " | [1 2 ] false"},
+    {"1 2 array", "astore", true, nullptr},
+    {"(abc) 1 1", "getinterval", false, " | (b) false"},
+    {"(abc) 1 5", "getinterval", true, nullptr},
+    {"(abc) 1 (x)", "putinterval", false, " | false"},
+    {"(abc) 2 (xy)", "putinterval", true, nullptr},
+    {"(abc) (b)", "search", false, " | (c) (b) (a) true false"},
+    {"(abc) (z)", "search", false, " | (abc) false false"},
+    {"(abc) 1", "search", true, nullptr},
+    {"(abc) (ab)", "anchorsearch", false, " | (c) (ab) true false"},
+    {"(abc) (b)", "anchorsearch", false, " | (abc) false false"},
+    {"(a) (b)", "aCat", false, " | (ab) false"},
+    {"(a) 1", "aCat", true, nullptr},
+    {"12 5 string", "cvs", false, " | (12) false"},
+    {"12345 2 string", "cvs", true, nullptr},
+    {"(k)", "cvn", false, " | /k false"},
+    {"1", "cvn", true, nullptr},
+    {"10 2 8 string", "cvrs", false, " | (1010) false"},
+    {"10 99 8 string", "cvrs", true, nullptr},
+    {"1 2 2", "copy", false, " | 1 2 1 2 false"},
+    {"1 5", "copy", true, nullptr},
+    {"1 2", "clear", false, " | false"},
+    {"-1", "dict", true, nullptr},
+    {"1", "begin", true, nullptr},
+    {"", "end", true, nullptr},
+    {"/nosuchname", "load", true, nullptr},
+    {"/dq", "where", false, nullptr},
+    {"/nosuchname", "where", false, " | false false"},
+    {"dq /k", "known", false, " | true false"},
+    {"1 /k", "known", false, nullptr},
+    {"", "countdictstack", false, " | 2 false"},
+    {"/a 1", ">>", true, nullptr},
 };
 
 TEST_F(ExecQuickTest, ABodyRunsOperatorsAsTheirOwnEntriesWould) {
@@ -182,6 +228,19 @@ TEST_F(ExecQuickTest, LoopBodiesTurnAsTheirMarkersWould) {
        "[{} {pop 99 array execstack } 2 1 3 --@ifor-- {} --execstack-- ]"},
       {"/p { 99 array execstack } def 2 { p } repeat",
        "[{} {p } 1 --@repeat-- {} {} --execstack-- ] [{} {p } 0 --@repeat-- {} {} --execstack-- ]"},
+      {"[ 5 6 ] { 99 array execstack } forall",
+       "5 [{} {99 array execstack } [6 ] --@arrayforall-- {} --execstack-- ] "
+       "6 [{} {99 array execstack } [] --@arrayforall-- {} --execstack-- ]"},
+      {"(ab) { 99 array execstack } forall",
+       "97 [{} {99 array execstack } (b) --@stringforall-- {} --execstack-- ] "
+       "98 [{} {99 array execstack } () --@stringforall-- {} --execstack-- ]"},
+      {"<< /k 1 /j 2 >> { 99 array execstack dup 3 get exch 2 get } forall",
+       "/k 1 3 {99 array execstack dup 3 get exch 2 get } /j 2 4 {99 array execstack dup 3 get exch 2 get }"},
+      {"[ 5 6 ] { pop } forall [ 7 ] { } forall (a) { } forall", "7 97"},
+      {"[ 5 6 7 ] { dup 6 eq { exit } if } forall", "5 6"},
+      {"<< /a 1 /b 2 /c 3 >> { exch pop } forall add add", "6"},
+      {"<< /a 1 /b 2 >> { exit } forall", "/a 1"},
+      {"0 [ 1 2 3 ] { 2 { 1 index add } repeat exch pop } forall", "11"},
   };
   for (const auto& c : seen) {
     ASSERT_EQ(run(c.script), 0) << c.script;
@@ -212,6 +271,61 @@ TEST_F(ExecQuickTest, StoredProceduresHideLocalDictionariesAtEveryDepth) {
   ASSERT_EQ(run("/bad { bad2 } def /bad2 { 1 (x) add } def { bad } stopped"), FE_TYPECHECK);
   EXPECT_EQ(feStackDepth(feLocalStack), 0);
   stack();
+}
+
+// A procedure a body calls runs in place until it reaches something that
+// could see its entry; it must leave and show what it leaves and shows when
+// run from its own entry (exec gives it one), errors and execution stack
+// included.
+TEST_F(ExecQuickTest, CalledProceduresRunInPlaceAsFromTheirOwnEntries) {
+  std::string many;
+  for (int k = 0; k < 60; ++k) many += std::to_string(k) + " ";
+  const std::string bodies[] = {
+      "1 2 add",
+      "1 (x) add 8",
+      "5 countexecstack 6",
+      "1 99 array execstack 7",
+      "true { 1 } if 2",
+      "1 q 2",
+      "1 nosuchname 2",
+      "userdict /p 0 put 7 (still here)",
+      "/k v dup mul exch pop",
+      many,
+      "",
+  };
+  ASSERT_EQ(run("/q { 3 4 mul } def /v 9 def"), 0);
+  for (const std::string& body : bodies) {
+    for (const char* call : {"{ p }", "{ 0 p 1 }", "{ 2 { p } repeat }"}) {
+      std::string define = "/p { " + body + " } def ";
+      Outcome inPlace = outcome(define + call + " stopped");
+      std::string own = std::string(call).replace(std::string(call).find(" p "), 3, " /p load exec ");
+      Outcome fromEntry = outcome(define + own + " stopped");
+      std::string where = body + " called by " + call;
+      // The loop's own copy of its body shows how the call is spelt.
+      for (std::string* text : {&fromEntry.stack, &fromEntry.estack})
+        for (size_t at; (at = text->find("/p load exec")) != std::string::npos;) text->replace(at, 12, "p");
+      EXPECT_EQ(inPlace.rc, fromEntry.rc) << where;
+      EXPECT_EQ(inPlace.stack, fromEntry.stack) << where;
+      EXPECT_EQ(feStackDepth(feLocalStack), 0) << where;
+      if (fromEntry.rc == 0) continue;  // $error holds an earlier case's error
+      EXPECT_EQ(inPlace.errorName, fromEntry.errorName) << where;
+      EXPECT_EQ(inPlace.command, fromEntry.command) << where;
+      EXPECT_EQ(inPlace.ostack, fromEntry.ostack) << where;
+      EXPECT_EQ(inPlace.estack, fromEntry.estack) << where;
+    }
+  }
+}
+
+// Under a local dictionary a stored procedure's scope hides it, so the
+// procedure runs from its entry; a name it holds finds the global value.
+TEST_F(ExecQuickTest, CalledProceduresUnderALocalDictionaryStillHideIt) {
+  FeObj proc = feTestProc("/x 5 def sp x");
+  proc.flags |= FE_LOCALPROC;
+  FeObj key = feTestName("lp");
+  ASSERT_EQ(feDictPut(&feUserDict, &key, &proc), 0);
+  feFree(&proc);
+  ASSERT_EQ(run("/x 1 def /sp { x 1 add } def lp"), 0);
+  EXPECT_EQ(stack(), "2 5");
 }
 
 }  // namespace

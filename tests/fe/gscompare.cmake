@@ -14,3 +14,9 @@ foreach(_snippet ${_gs_snippets})
   set_tests_properties(fe_gscompare.${_stem} PROPERTIES
     TIMEOUT 60 SKIP_RETURN_CODE 77 ENVIRONMENT "PLATFORM_BACKEND=headless")
 endforeach()
+# Random programs from a fixed seed; any other seed and count on the command
+# line: fe_gscompare --random SEED COUNT DIFFERENCES.md
+add_test(NAME fe_gscompare.random
+         COMMAND fe_gscompare --random 1 5000 ${CMAKE_CURRENT_LIST_DIR}/gs/DIFFERENCES.md)
+set_tests_properties(fe_gscompare.random PROPERTIES
+  TIMEOUT 120 SKIP_RETURN_CODE 77 ENVIRONMENT "PLATFORM_BACKEND=headless")

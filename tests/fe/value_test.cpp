@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 
@@ -252,6 +253,32 @@ TEST_F(FeValue, CvsTexts) {
   }
   feFree(&arr);
   feFree(&s);
+}
+
+// Numbers are written without printf; the text must be printf's %d and %g.
+TEST_F(FeValue, CvsWritesNumbersAsPrintfDoes) {
+  const int32_t ints[] = {0, 7, -1, 12345, 2147483647, -2147483647 - 1};
+  const double reals[] = {0.0,    -0.0,   0.5,      1.0 / 3,  123456.0, 1234567.0, 1e-4,   1e-5,
+                          -2.5e-7, 1e100, 5e-324, 0.1 + 0.2, 999999.5, 1e21,    std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), std::nan("")};
+  auto check = [](const FeObj* v, const char* expected) {
+    FeObj out;
+    ASSERT_EQ(feCvs(v, nullptr, &out), 0);
+    EXPECT_EQ(feTestText(&out), expected);
+    feFree(&out);
+  };
+  char text[64];
+  for (int32_t i : ints) {
+    std::snprintf(text, sizeof text, "%d", i);
+    FeObj v = feTestInt(i);
+    check(&v, text);
+  }
+  for (double r : reals) {
+    std::snprintf(text, sizeof text, "%g", r);
+    FeObj v;
+    feMakeReal(&v, r);
+    check(&v, text);
+  }
 }
 
 TEST_F(FeValue, CvsIntoATarget) {

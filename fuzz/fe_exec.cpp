@@ -1,0 +1,128 @@
+// The executor: any text a user or a plug-in hands the interpreter, run by
+// the scanner under stopped. Built-ins that reach the file system, plug-in
+// libraries or the clock are replaced by stand-ins that fail harmlessly, and
+// a budget of steps ends script that would run for ever. Besides crashes,
+// leaks and sanitizer reports, a run whose stopped returns with the
+// execution or local-scope stack not as it found them fails.
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+#include <vector>
+
+#include "base/log.h"
+#include "fe/array.h"
+#include "fe/dict.h"
+#include "fe/exec.h"
+#include "fe/op.h"
+#include "fe/stack.h"
+#include "fe/string.h"
+
+namespace {
+
+constexpr int64_t kStepBudget = 200000;
+
+// Every built-in that opens, reads, writes or runs files, loads plug-in
+// libraries, writes or switches the compiled image, or reads the clock.
+constexpr const char* kHarmful[] = {
+    "file",      "run",         "closefile", "currentfile", "resetfile", "flushfile", "bytesavailable",
+    "status",    "write",       "writestring", "writehexstring", "readline", "read", "aInclude",
+    "aLoad",     "aUnload",     "aChangeLang", "aBOut", "prompt", "echo", "usertime", "quit",
+};
+
+int standIn() { return FE_INVALIDFILEACCESS; }
+
+struct Entered {
+  int32_t exec, local;
+} entered;
+
+int enter() {
+  entered = {feStackDepth(feExecStack), feStackDepth(feLocalStack)};
+  return 0;
+}
+
+// Runs just after stopped: the stacks stopped must have put back.
+int check() {
+  const FeObj* top = feStackPeek(feOperandStack, 0);
+  if (!top || !feIs(top, FeType::Bool)) std::abort();
+  if (feStackDepth(feExecStack) != entered.exec || feStackDepth(feLocalStack) != entered.local) std::abort();
+  return 0;
+}
+
+// Script can store a container into itself, or into one it holds; counted
+// references never free such a cycle, and the leak checker would report it.
+// Emptying every array and dictionary alive breaks the cycles, so that only
+// values the interpreter lost are reported.
+void breakCycles() {
+  // Each body is held by a counted value while the others are emptied.
+  std::vector<FeObj> held;
+  auto hold = [&](auto* body) {
+    ++body->head.ref;
+    FeObj v{};
+    if constexpr (std::is_same_v<decltype(body), FeArray*>) {
+      v.arr = body;
+      v.flags = static_cast<uint16_t>(FeType::Array);
+    } else {
+      v.dict = body;
+      v.flags = static_cast<uint16_t>(FeType::Dict);
+    }
+    held.push_back(v);
+  };
+  for (FeArray* a : feFuzzArrays()) hold(a);
+  for (FeDict* d : feFuzzDicts()) hold(d);
+  for (FeObj& v : held) {
+    if (feIs(&v, FeType::Array)) {
+      for (int32_t k = 0; k < v.arr->length; ++k) {
+        feFree(&feArrElems(v.arr)[k]);
+        feMakeNull(&feArrElems(v.arr)[k]);
+      }
+    } else {
+      // Keys too: a dictionary may be a key in itself.
+      for (int32_t k = 0; k < v.dict->cap; ++k) {
+        FeSlot* slot = &v.dict->slots[k];
+        if (feTypeOf(&slot->key) == FeType::Empty) continue;
+        feFree(&slot->key);
+        feFree(&slot->value);
+        slot->key = FeObj{};
+        slot->value = FeObj{};
+      }
+      v.dict->count = 0;
+    }
+  }
+  for (FeObj& v : held) feFree(&v);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > FE_STRING_MAX) return 0;
+  feSeams.write = [](const char*, int32_t) {};
+  feSeams.message = [](const char*) {};
+  // Overflow reports are expected here: taken, and kept out of the output.
+  logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
+  logSeams.consoleWrite = [](const char*, int32_t) { return true; };
+  if (feInitFresh() != 0) std::abort();
+  for (const char* name : kHarmful) feInstallOpDS<standIn>(name, "");
+  // The wrapper {enter stopped check} holds its operators as values, in no
+  // dictionary, so that no script can call them.
+  FeObj wrapper, parts[3];
+  feMakeOp<enter>(&parts[0], "enter", 5, "");
+  feMakeOp<check>(&parts[2], "check", 5, "");
+  parts[0].flags |= FE_EXEC;
+  parts[2].flags |= FE_EXEC;
+  feDictGetName(&feSystemDict, "stopped", &parts[1]);
+  feMakeArray(&wrapper, parts, 3);
+  wrapper.flags |= FE_EXEC;
+
+  FeObj text;
+  feMakeString(&text, data, static_cast<int32_t>(size));
+  text.flags |= FE_EXEC;
+  fePushFree(&feOperandStack, &text);
+  feFuzzStepsLeft = kStepBudget;
+  feExecObj(&wrapper);
+  feFuzzStepsLeft = -1;
+  feFree(&wrapper);
+  breakCycles();
+  feStackClear(feOperandStack);
+  feClose();
+  return 0;
+}
