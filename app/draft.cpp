@@ -26,6 +26,7 @@
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
 #include "model/styleop.h"
@@ -54,7 +55,7 @@ constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
-                                  {"sieveInit", nullptr}, {"trackInit", nullptr}, {"vwInit", nullptr},
+                                  {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};

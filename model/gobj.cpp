@@ -16,7 +16,9 @@
 #include "model/attrlist.h"
 #include "model/ctm.h"
 #include "model/damage.h"
+#include "model/gobject.h"
 #include "model/group.h"
+#include "model/sieve.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
 
@@ -46,6 +48,26 @@ void noSort(char*) {}
 bool noAttn() { return false; }
 int noMembers(GObj*, ObjEnumFn, void*) { return 0; }
 bool noPlacement(GObj*, double*, double*) { return false; }
+bool noDocIds(void*, uint8_t*, uint32_t**) { return false; }
+double noArrows(GObj*) { return 0.0; }
+void rememberNothing(int32_t, GObj*, Sieve*) {}
+void rememberNoState(GObj*) {}
+void setLayerField(GObj* obj, int32_t layer) { obj->layer = static_cast<uint8_t>(layer); }
+int32_t noLayerMove(GObj*, const char*, int32_t) { return -1; }
+int32_t everyLayerNamed(int32_t, int32_t) { return 1; }
+int32_t layerZero() { return 0; }
+void noWorkLayer(int32_t) {}
+int32_t noColorName(const char*, int32_t) { return -1; }
+const char* noName(int32_t) { return nullptr; }
+void noSelect(int32_t) {}
+void noPen(uint8_t) {}
+double noWidth(int32_t) { return 0.0; }
+int32_t thinnest(double) { return 0; }
+double noWidest() { return 0.0; }
+GObj* noDefaultObject() { return nullptr; }
+uint8_t* noSelectionBytes(int32_t, int32_t) { return nullptr; }
+void noCurObj(GObj*) {}
+int noPtDraw(const double*, int32_t) { return 0; }
 
 constexpr ObjSeams kLeastObjSeams = {
     .selectionColor = noRecordColor,
@@ -69,6 +91,31 @@ constexpr ObjSeams kLeastObjSeams = {
     .attnSuspended = noAttn,
     .instEnumMembers = noMembers,
     .instPlacement = noPlacement,
+    .docIds = noDocIds,
+    .arrowAllowance = noArrows,
+    .undoRememberFn = rememberNothing,
+    .undoRemember = rememberNoState,
+    .layerNoSet = setLayerField,
+    .layerNameSet = noLayerMove,
+    .layerNoQuery = everyLayerNamed,
+    .workLayer = layerZero,
+    .setWorkLayer = noWorkLayer,
+    .colorNameToIndex = noColorName,
+    .colorIndexToName = noName,
+    .linefontNameToNum = noColorName,
+    .linefontNumToName = noName,
+    .linefontSelect = noSelect,
+    .penSelect = noPen,
+    .penSizeGet = noWidth,
+    .penSizeSet = thinnest,
+    .widestPen = noWidest,
+    .defaultObject = noDefaultObject,
+    .selectionBytes = noSelectionBytes,
+    .selByStyle = notSelByColor,
+    .selByWeight = notSelByColor,
+    .curObjRemove = noCurObj,
+    .modelVarsChanged = nothing,
+    .ptDraw = noPtDraw,
 };
 
 void markSelectionChanged() {
@@ -676,13 +723,16 @@ const AChklEntry* objBaseChkl() { return baseChkl; }
 void objInit() {
   static constexpr AChklDef kBase[] = {{kIdLocked, "locked", "B"}, {0, nullptr, nullptr}};
   if (!baseChkl) uiDefAChkl(&baseChkl, kBase);
+  gobjectInit();
   cboxEmpty(damageRegion());
 }
 
 void objClose() {
   for (const ObjCloseStep& step : kSubclassCloses)
     if (step.fn) step.fn();
+  sieveClose();
   grpClose();
+  gobjectClose();
   // The keys are names of this interpreter; a later start interns them anew.
   uiAChklFree(&baseChkl);
 }

@@ -245,6 +245,47 @@ struct ObjSeams {
   // A placed symbol instance's members, its symbol origin and placement.
   int (*instEnumMembers)(GObj* inst, ObjEnumFn fn, void* data);
   bool (*instPlacement)(GObj* inst, double origin[3], double matrix[16]);
+  // The drawing record's document tag and object-id counter; false without
+  // a record.
+  bool (*docIds)(void* doc, uint8_t* tag, uint32_t** counter);
+  // How far an arc's arrow ends reach beyond its envelope in x and y (the
+  // largest size of its line style); 0 for anything else.
+  double (*arrowAllowance)(GObj* obj);
+  // Undo: an entry whose undo sends msg to the object (holding references to
+  // it and the sieve), and a saved state before an edit.
+  void (*undoRememberFn)(int32_t msg, GObj* obj, Sieve* sieve);
+  void (*undoRemember)(GObj* obj);
+  // Layers: moving an object (also its hidden flag), a name's move (the
+  // lookup's negative result when unknown), the query of what 4 (non-zero
+  // when the layer exists and has a name), the work layer.
+  void (*layerNoSet)(GObj* obj, int32_t layer);
+  int32_t (*layerNameSet)(GObj* obj, const char* name, int32_t length);
+  int32_t (*layerNoQuery)(int32_t layer, int32_t what);
+  int32_t (*workLayer)();
+  void (*setWorkLayer)(int32_t layer);
+  // Colours and line fonts: names to numbers (negative when unknown) and back.
+  int32_t (*colorNameToIndex)(const char* name, int32_t length);
+  const char* (*colorIndexToName)(int32_t color);
+  int32_t (*linefontNameToNum)(const char* name, int32_t length);
+  const char* (*linefontNumToName)(int32_t font);
+  void (*linefontSelect)(int32_t font);
+  // Pens: the weight in the top 3 bits of a style byte, a weight's width,
+  // the weight nearest a width, the widest pen of the table.
+  void (*penSelect)(uint8_t style);
+  double (*penSizeGet)(int32_t weight);
+  int32_t (*penSizeSet)(double width);
+  double (*widestPen)();
+  // The current drawing record's default object; null without a record.
+  GObj* (*defaultObject)();
+  // The selection bytes (colour, pen weight, line font) of the current
+  // drawing record (doc 0) or the default document's (doc 1); null without.
+  uint8_t* (*selectionBytes)(int32_t doc, int32_t which);
+  bool (*selByStyle)();
+  bool (*selByWeight)();
+  // The current-object list, the model variables' changed flag, point markers.
+  void (*curObjRemove)(GObj* obj);
+  void (*modelVarsChanged)();
+  int (*ptDraw)(const double* point, int32_t value);
 };
 extern ObjSeams objSeams;
 void objSeamsReset();

@@ -310,40 +310,14 @@ int attrPut(Group* g, const FeObj* key, const FeObj* value) {
   return CountGroup(g) == 1 ? rc : 0;
 }
 
-int gloopRun() {
-  panic("@gloop run");
-  return 0;
-}
-
-// Runs the procedure for each member under the "@gloop" marker, at which
-// exit and stop end; a stop is then passed on.
 int forAll(Group* g, const FeObj* proc) {
   if (!proc || !feIsExec(proc) || !isGroup(g)) return FE_TYPECHECK;
-  static FeObj gloop;
-  const FeObj* marker = feLazyMarker<gloopRun>(&gloop, "@gloop", FE_LOOP | FE_STOPPED);
-  // The nested runs may move the execution stack: the entry being executed
-  // is found again by its place afterwards.
-  int32_t current = -1;
-  if (feExecCurrent == feStackEntries(feExecStack) + feExecStack->top) current = feExecStack->top;
-  if (fePushCopy(&feExecStack, marker)) return FE_LIMITCHECK;
-  const int32_t markerAt = feExecStack->top;
-  int rc = grpForEach(g, [&](GObj* m) {
-    if (feFobPush(m) || fePushCopy(&feExecStack, proc)) return static_cast<int>(FE_LIMITCHECK);
-    uint16_t flags = 0;
-    feExecLoop(feStackDepth(feExecStack), &flags);
-    return (flags & FE_TERMINATED) ? 1 : 0;
+  return grpRunGloop([g, proc] {
+    return grpForEach(g, [proc](GObj* m) {
+      if (feFobPush(m) || fePushCopy(&feExecStack, proc)) return static_cast<int>(FE_LIMITCHECK);
+      return grpRunProc();
+    });
   });
-  uint16_t flags = 0;
-  if (feExecStack->top >= markerAt) {
-    flags = feStackEntries(feExecStack)[markerAt].flags;
-    while (feExecStack->top >= markerAt) fePopN(feExecStack, 1);
-  }
-  if (current >= 0 && current <= feExecStack->top) feExecCurrent = feStackEntries(feExecStack) + current;
-  if (flags & FE_BYSTOP) {
-    if (fePushCopy(&feExecStack, feStopMarker())) return FE_LIMITCHECK;
-    feExecChanged();
-  }
-  return rc == 1 ? 0 : rc;
 }
 
 int transform(Group* g, const double* matrix, void** slot, int32_t mode) {
@@ -724,6 +698,44 @@ void grpDrawXor(const Group* g) {
   viewSeams.gxMode(2);
   grpDraw(g);
   viewSeams.gxPopState();
+}
+
+// --- The "@gloop" marker ------------------------------------------------------------------
+
+namespace {
+int gloopRun() {
+  panic("@gloop run");
+  return 0;
+}
+}  // namespace
+
+int grpRunProc() {
+  uint16_t flags = 0;
+  feExecLoop(feStackDepth(feExecStack), &flags);
+  return (flags & FE_TERMINATED) ? 1 : 0;
+}
+
+int grpRunGloopRaw(int (*body)(void* data), void* data) {
+  static FeObj gloop;
+  const FeObj* marker = feLazyMarker<gloopRun>(&gloop, "@gloop", FE_LOOP | FE_STOPPED);
+  // The nested runs may move the execution stack: the entry being executed
+  // is found again by its place afterwards.
+  int32_t current = -1;
+  if (feExecCurrent == feStackEntries(feExecStack) + feExecStack->top) current = feExecStack->top;
+  if (fePushCopy(&feExecStack, marker)) return FE_LIMITCHECK;
+  const int32_t markerAt = feExecStack->top;
+  const int rc = body(data);
+  uint16_t flags = 0;
+  if (feExecStack->top >= markerAt) {
+    flags = feStackEntries(feExecStack)[markerAt].flags;
+    while (feExecStack->top >= markerAt) fePopN(feExecStack, 1);
+  }
+  if (current >= 0 && current <= feExecStack->top) feExecCurrent = feStackEntries(feExecStack) + current;
+  if (flags & FE_BYSTOP) {
+    if (fePushCopy(&feExecStack, feStopMarker())) return FE_LIMITCHECK;
+    feExecChanged();
+  }
+  return rc == 1 ? 0 : rc;
 }
 
 // --- Named enumerators -------------------------------------------------------------------

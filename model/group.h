@@ -58,6 +58,17 @@ int grpForEach(const Group* g, F&& fn) {
   return 0;
 }
 
+// Runs body under the "@gloop" marker, at which exit and stop inside the
+// procedures it runs end; a stop is then passed on. body's 1 (ended by exit
+// or stop) gives 0, any other result is returned.
+int grpRunGloopRaw(int (*body)(void* data), void* data);
+template <class F>
+int grpRunGloop(F body) {
+  return grpRunGloopRaw([](void* d) { return (*static_cast<F*>(d))(); }, &body);
+}
+// Runs the procedure pushed on the execution stack; 1 when exit or stop ended it.
+int grpRunProc();
+
 // Named enumerators.
 using GrpEnumCb = int (*)(GObj* obj, void* data);
 using GrpEnumFn = int (*)(GrpEnumCb cb, void* data, int32_t value);

@@ -37,6 +37,21 @@ bool noObjectColors() { return false; }
 void noColor(int32_t) {}
 void noState() {}
 double unitScale(int32_t) { return 1.0; }
+void screenToWorldOverCtm(const int32_t pixel[2], double world[3]) {
+  double m[16];
+  const double device[3] = {static_cast<double>(pixel[0]), static_cast<double>(pixel[1]), 0.0};
+  const double* out = ctmCurOut();
+  if (!out || xformInvert(4, out, m, 0) != 0) {
+    vectCopy3(device, world);
+    return;
+  }
+  vectXform3(device, m, world);
+}
+void* noDoc() { return nullptr; }
+int noModels(void*, int (*)(Model*, void*), void*) { return 0; }
+Sieve* noSieve(Model*) { return nullptr; }
+bool modelShown(int32_t) { return true; }
+bool notPrinting() { return false; }
 
 constexpr ViewSeams kLeastViewSeams = {
     .vwWorldToPixel = worldToPixelOverCtm,
@@ -67,6 +82,12 @@ constexpr ViewSeams kLeastViewSeams = {
     .gxPushState = noState,
     .gxPopState = noState,
     .viewScale = unitScale,
+    .vwScreenToWorld = screenToWorldOverCtm,
+    .vwGetCurDoc = noDoc,
+    .vwForEachModel = noModels,
+    .vwModelSieve = noSieve,
+    .vwModelNoIsCur = modelShown,
+    .vwIsPrinting = notPrinting,
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 struct View;
 struct Sheet;
 struct GObj;
+struct Model;
+struct Sieve;
 
 // gxRect verbs used by the object model.
 inline constexpr int32_t kGxRectInvalidate = 5;  // erase with the background and invalidate
@@ -59,6 +61,17 @@ struct ViewSeams {
   void (*gxPopState)();
   // aGetViewScale: code 4 is the current sheet's zoom-to-scale ratio.
   double (*viewScale)(int32_t code);
+  // A device pixel back to world coordinates through the current output
+  // transform (device z 0).
+  void (*vwScreenToWorld)(const int32_t pixel[2], double world[3]);
+  // The current document, and its models in order; fn's non-zero result stops.
+  void* (*vwGetCurDoc)();
+  int (*vwForEachModel)(void* doc, int (*fn)(Model* model, void* data), void* data);
+  Sieve* (*vwModelSieve)(Model* model);
+  // Whether the view with that model number shows the current model.
+  bool (*vwModelNoIsCur)(int32_t modelNo);
+  // Whether output is going to a printer.
+  bool (*vwIsPrinting)();
 };
 extern ViewSeams viewSeams;
 // Puts every field back to its least default.

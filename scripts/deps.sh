@@ -10,7 +10,8 @@ packages=(
   libgl1-mesa-dev libegl-dev libglu1-mesa-dev libcairo2-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript
-  clang libclang-rt-dev python3
+  clang libclang-rt-dev python3 libboost-dev
+  libgsl-dev
 )
 
 missing=()

@@ -75,9 +75,10 @@ LRESULT paintMessage(HWND control, DrawFn draw) {
   return 0;
 }
 
-bool registerBuiltIn(const char* name, WNDPROC proc, UINT style) {
+bool registerBuiltIn(const char* name, WNDPROC proc, UINT style, int wndExtra) {
   WNDCLASSA wc{};
   wc.style = style;
+  wc.cbWndExtra = wndExtra;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
   if (!RegisterClassA(&wc)) return false;

@@ -45,7 +45,11 @@ void drawNow(HWND control, DrawFn draw);
 LRESULT paintMessage(HWND control, DrawFn draw);
 // Registers one of the layer's own classes under a built-in name; run when
 // the layer loads, before any program code.
-bool registerBuiltIn(const char* name, WNDPROC proc, UINT style);
+bool registerBuiltIn(const char* name, WNDPROC proc, UINT style, int wndExtra = 0);
+// A combo box's list: a hidden top-level pop-up "listbox" that takes no
+// focus and tells `combo` (rather than its owner) LBN_SELCHANGE for every
+// item the user clicks or a forwarded key selects.
+HWND createDropList(HWND combo);
 // The default answers of DefWindowProcA to WM_CTLCOLOR*.
 LRESULT defaultColours(HDC dc, UINT msg);
 

@@ -4,7 +4,7 @@
 
 namespace platform::user {
 
-bool runModal(HWND owner, bool (*done)(void*), void* ctx) {
+bool runModal(HWND owner, bool (*done)(void*), void* ctx, bool (*take)(MSG*, void*)) {
   HWND top{};
   if (owner) {
     Window* w = lookup(owner, 0);
@@ -23,6 +23,7 @@ bool runModal(HWND owner, bool (*done)(void*), void* ctx) {
       break;
     }
     if (got < 0) break;
+    if (take && take(&m, ctx)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }

@@ -10,7 +10,9 @@ namespace platform::user {
 // then gets, translates and dispatches every message, so timers and scripts
 // keep running, until `done(ctx)` is true. A WM_QUIT taken inside ends the
 // loop and is posted again for the loop outside. The owner is enabled again
-// afterwards. Returns false when the loop ended on WM_QUIT.
-bool runModal(HWND owner, bool (*done)(void* ctx), void* ctx);
+// afterwards. Returns false when the loop ended on WM_QUIT. A `take`
+// function sees each message first and keeps it from dispatch by answering
+// true (a dialog's keyboard interface).
+bool runModal(HWND owner, bool (*done)(void* ctx), void* ctx, bool (*take)(MSG* m, void* ctx) = nullptr);
 
 }  // namespace platform::user

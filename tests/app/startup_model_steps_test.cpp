@@ -59,13 +59,11 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
   Added vertex = addedBy("vertexInit");
   EXPECT_EQ(vertex.ops, std::vector<std::string>{"aVertexStat !"});
   EXPECT_EQ(vertex.classes, 0);
-  // "style" is the first class start-up defines: the registry's own class
-  // and built-in come first.
   Added style = addedBy("styleInit");
-  EXPECT_EQ(style.ops, (std::vector<std::string>{"aObjInClass !QS#B", "aStyleText O#Q", "aStylePara O#Q", "aStyleChar O#Q",
+  EXPECT_EQ(style.ops, (std::vector<std::string>{"aStyleText O#Q", "aStylePara O#Q", "aStyleChar O#Q",
                                                  "aStyleHatch O#Q", "aStyleCopy Q#Q", "aStyleSetDefText Q",
                                                  "aStyleSetDefPara Q", "aStyleSetDefChar Q"}));
-  EXPECT_EQ(style.classes, 2);
+  EXPECT_EQ(style.classes, 1);
   // "docdict" registers one class and no built-in: the registry's own
   // built-in comes with whichever class an earlier step defines first.
   Added docdict = addedBy("docdictInit");
@@ -84,11 +82,25 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   marks.clear();
   appSeams.trace = markStep;
   ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
-  // objInit defines its check list and empties the damage region; its
-  // classes are not there yet.
+  // objInit's first class starts the registry (the root and its built-in);
+  // then "gobject", "curve", the curve's built-in and the class's own.
   Added obj = addedBy("objInit");
-  EXPECT_TRUE(obj.ops.empty());
-  EXPECT_EQ(obj.classes, 0);
+  const std::vector<std::string> objOps = {
+      "aObjInClass !QS#B",         "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
+      "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
+      "aSetSelectStyle S",         "aSetSelectWeight S",              "aGetSelectColor #S",
+      "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
+      "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
+  EXPECT_EQ(obj.ops, objOps);
+  EXPECT_EQ(obj.classes, 3);
+  // The index's step registers its class and built-ins, and its "all" starts
+  // the group module.
+  Added sieve = addedBy("sieveInit");
+  ASSERT_GE(sieve.ops.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(sieve.ops.begin(), sieve.ops.begin() + 3),
+            (std::vector<std::string>{"SieveResort !", "SieveDraw !", "aSieveStat !"}));
+  EXPECT_NE(std::find(sieve.ops.begin(), sieve.ops.end(), "aAll !P#Q"), sieve.ops.end());
+  EXPECT_EQ(sieve.classes, 2);  // "sieve" and "group"
   Added envelope = addedBy("envelopeInit");
   EXPECT_EQ(envelope.ops, std::vector<std::string>{"aGetEnvelope Q#A{6R}"});
   // aObjErase keeps its place among the general built-ins, now answered.

@@ -1,0 +1,224 @@
+// A dialog on a real X server, worked by XTest from a second connection as a
+// user would: type into the edit, Tab to the check box and tick it with
+// Space, Tab through the list (Down chooses) to the combo box, open it with a
+// click on its button (its list is its own X window), click an item, and
+// press Enter: the dialog's procedure sees IDOK with the values. The screen
+// shows exactly the dialog's and the open list's stores.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/src/gdi_entry.h"
+#include "platform/src/surface.h"
+#include "platform/src/x11_backend.h"
+#include "platform/win/dialog.h"
+#include "tests/app/start_helpers/xvfb.h"
+#include "tests/required_tool.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+bool pumpDialog(HWND dlg, const std::function<bool()>& done, int ms = 15000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
+      if (IsDialogMessageA(dlg, &m)) continue;
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    usleep(2000);
+  }
+}
+
+enum : int { kEdit = 10, kCheck = 11, kList = 12, kCombo = 13 };
+
+struct Values {
+  bool ended = false;
+  int command = 0;
+  std::string edit;
+  LRESULT check = 0, list = -1, combo = -1;
+};
+Values values;
+
+INT_PTR formProc(HWND h, UINT m, WPARAM w, LPARAM) {
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m != WM_COMMAND) return FALSE;
+  int id = LOWORD(static_cast<DWORD>(w));
+  if (id != IDOK && id != IDCANCEL) return FALSE;
+  char text[64] = {};
+  GetDlgItemTextA(h, kEdit, text, sizeof text);
+  values.edit = text;
+  values.check = SendDlgItemMessageA(h, kCheck, BM_GETCHECK, 0, 0);
+  values.list = SendDlgItemMessageA(h, kList, LB_GETCURSEL, 0, 0);
+  values.combo = SendDlgItemMessageA(h, kCombo, CB_GETCURSEL, 0, 0);
+  values.command = id;
+  values.ended = true;
+  return TRUE;
+}
+
+// The X window against the store from (dx, dy): a captioned window's X
+// window shows its client area, its caption being the window manager's.
+int differingPixels(Display* dpy, ::Window xwin, const platform::gdi::Surface& s, int width, int height, int dx = 0,
+                    int dy = 0) {
+  XImage* img = XGetImage(dpy, xwin, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                          ZPixmap);
+  if (!img) return -1;
+  int differ = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) differ += (XGetPixel(img, x, y) & 0xFFFFFF) != (s.row(y + dy)[x + dx] & 0xFFFFFF);
+  XDestroyImage(img);
+  return differ;
+}
+
+// The viewable top-level X window at a screen rectangle.
+::Window windowAt(Display* dpy, const RECT& r) {
+  ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.x == r.left && a.y == r.top &&
+        a.width == r.right - r.left && a.height == r.bottom - r.top)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+class X11Dialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = xvfb_testing::startXvfb(&display, &why);
+    if (server <= 0) return;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("PLATFORM_BACKEND", "x11", 1);
+    dpy = XOpenDisplay(display.c_str());
+  }
+  static void TearDownTestSuite() {
+    if (dpy) XCloseDisplay(dpy);
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (server <= 0 || !dpy) KX_TOOL_MISSING(why.empty() ? "Xvfb cannot be opened" : why);
+  }
+
+  static inline pid_t server = 0;
+  static inline std::string display, why;
+  static inline Display* dpy = nullptr;
+};
+
+TEST_F(X11Dialogs, UserTabsChoosesInTheComboAndEntersOk) {
+  platform::DialogTemplateBuilder b(WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 150, "Form");
+  b.item(kDlgAtomEdit, "", kEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 50, 5, 100, 12);
+  b.item(kDlgAtomButton, "&Check", kCheck, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 5, 20, 80, 10);
+  b.item(kDlgAtomListBox, "", kList, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 5, 35, 80, 50);
+  b.item(kDlgAtomComboBox, "", kCombo, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 100, 35, 80, 60);
+  b.item(kDlgAtomButton, "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 100, 120, 40, 14);
+  b.item(kDlgAtomButton, "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 150, 120, 40, 14);
+  DLGTEMPLATEA block = b.block();
+  HWND dlg = CreateDialogIndirectParamA(HINSTANCE{}, &block, HWND{}, formProc, 0);
+  ASSERT_TRUE(dlg);
+  ASSERT_TRUE(platform::x11::active());
+  for (const char* s : {"one", "two", "three"}) SendDlgItemMessageA(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (const char* s : {"Red", "Green", "Blue"}) SendDlgItemMessageA(dlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  ::Window xwin = 0;
+  ASSERT_TRUE(pumpDialog(dlg, [&] { return (xwin = xvfb_testing::findFrame(dpy, "Form")) != 0; }));
+
+  // Where the user will click, worked out here on the UI thread.
+  RECT combo;
+  GetWindowRect(GetDlgItem(dlg, kCombo), &combo);
+  int row = static_cast<int>(SendDlgItemMessageA(dlg, kCombo, CB_GETITEMHEIGHT, 0, 0));
+  POINT button{combo.right - 5, (combo.top + combo.bottom) / 2};
+  POINT blue{combo.left + 10, combo.bottom + 1 + 2 * row + row / 2};
+
+  std::atomic<bool> userDone{false};
+  std::thread user([&, button, blue] {
+    Display* other = XOpenDisplay(display.c_str());
+    if (!other) return;
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    auto key = [&](KeySym sym) {
+      KeyCode code = XKeysymToKeycode(other, sym);
+      XTestFakeKeyEvent(other, code, True, CurrentTime);
+      XTestFakeKeyEvent(other, code, False, CurrentTime);
+      XFlush(other);
+      pause();
+    };
+    auto click = [&](POINT p) {
+      XTestFakeMotionEvent(other, -1, p.x, p.y, CurrentTime);
+      XTestFakeButtonEvent(other, 1, True, CurrentTime);
+      XTestFakeButtonEvent(other, 1, False, CurrentTime);
+      XFlush(other);
+      pause();
+    };
+    pause();
+    key(XK_a);
+    key(XK_b);
+    key(XK_Tab);    // the check box
+    key(XK_space);  // ticks it
+    key(XK_Tab);    // the list
+    key(XK_Down);   // moves from the first line to the second
+    key(XK_Tab);    // the combo box
+    click(button);  // opens its list
+    click(blue);    // chooses "Blue"
+    key(XK_Return);
+    XCloseDisplay(other);
+    userDone = true;
+  });
+  bool ended = pumpDialog(dlg, [&] { return values.ended && userDone; });
+  user.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(values.command, IDOK);
+  EXPECT_EQ(values.edit, "ab");
+  EXPECT_EQ(values.check, BST_CHECKED);
+  EXPECT_EQ(values.list, 1);
+  EXPECT_EQ(values.combo, 2);
+
+  // The screen shows the stores: the dialog, and the open list in its own window.
+  platform::x11::presentAll();
+  XSync(dpy, False);
+  const platform::gdi::Surface* s = platform::gdi::windowStore(dlg);
+  ASSERT_TRUE(s);
+  RECT client, frame;
+  GetClientRect(dlg, &client);
+  GetWindowRect(dlg, &frame);
+  POINT origin{0, 0};
+  ClientToScreen(dlg, &origin);
+  EXPECT_EQ(differingPixels(dpy, xwin, *s, client.right, client.bottom, origin.x - frame.left, origin.y - frame.top), 0);
+
+  HWND cb = GetDlgItem(dlg, kCombo);
+  SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list{};
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == dlg) list = w;
+  ASSERT_TRUE(list);
+  RECT lr;
+  GetWindowRect(list, &lr);
+  ::Window listWin = 0;
+  ASSERT_TRUE(pumpDialog(dlg, [&] { return (listWin = windowAt(dpy, lr)) != 0; }));
+  EXPECT_NE(listWin, xwin);
+  platform::x11::presentAll();
+  XSync(dpy, False);
+  const platform::gdi::Surface* ls = platform::gdi::windowStore(list);
+  ASSERT_TRUE(ls);
+  EXPECT_EQ(differingPixels(dpy, listWin, *ls, lr.right - lr.left, lr.bottom - lr.top), 0);
+  DestroyWindow(dlg);
+}
+
+}  // namespace
