@@ -28,6 +28,8 @@
 #include "model/gobj.h"
 #include "model/sieve.h"
 #include "model/stream.h"
+#include "model/style.h"
+#include "model/styleop.h"
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
@@ -55,7 +57,7 @@ constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
-                                 {"objInit", objInit}, {"vertexInit", vertexInit}};
+                                 {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
                                   {"nearestInit", nullptr}};
@@ -79,10 +81,16 @@ constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
 constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
     kGroup5, kGroup6, kGroup7, kGroup9, kGroup10, kGroup11, kGroup12, kGroup13, kGroup14, kGroup15, kGroup16, kGroup17};
 
+// The styles' table and defaults go with the object model.
+void objCloseStep() {
+  styleClose();
+  objClose();
+}
+
 constexpr DraftStep kClose[] = {
     {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
     {"docClose", docClose},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
-    {"objClose", objClose},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
+    {"objClose", objCloseStep},  {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
 // The interpreter's and the services' messages reach the user through
@@ -115,6 +123,7 @@ void connectServices() {
   unitsSeams.docSetMetric = docSetMetric;
   docSliceOwners.units = docUnitsSlice;
   docdictSeams.params = docParamsOf;
+  ioSeams.styleRelease = styleIOClose;
 }
 
 void runStep(const DraftStep& step) {

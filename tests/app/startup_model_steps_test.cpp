@@ -59,6 +59,11 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
   Added vertex = addedBy("vertexInit");
   EXPECT_EQ(vertex.ops, std::vector<std::string>{"aVertexStat !"});
   EXPECT_EQ(vertex.classes, 0);
+  Added style = addedBy("styleInit");
+  EXPECT_EQ(style.ops, (std::vector<std::string>{"aStyleText O#Q", "aStylePara O#Q", "aStyleChar O#Q",
+                                                 "aStyleHatch O#Q", "aStyleCopy Q#Q", "aStyleSetDefText Q",
+                                                 "aStyleSetDefPara Q", "aStyleSetDefChar Q"}));
+  EXPECT_EQ(style.classes, 1);
   // "docdict" registers one class and no built-in: the registry's own
   // built-in comes with whichever class an earlier step defines first.
   Added docdict = addedBy("docdictInit");

@@ -65,4 +65,5 @@ def main():
     print('stamp %d' % stamp)
 
 
-main()
+if __name__ == '__main__':
+    main()
