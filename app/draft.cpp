@@ -26,12 +26,16 @@
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/lnfont.h"
+#include "model/tbl.h"
 #include "model/sieve.h"
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "view/dpmouse.h"
 #include "view/gx.h"
+#include "view/gxcore.h"
+#include "view/gxplot.h"
 
 namespace {
 
@@ -68,14 +72,14 @@ constexpr DraftStep kGroup15[] = {
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", nullptr}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
-constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
+constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
 
 // Group 8 (the FE path) runs between groups 7 and 9; see draftInit.
 constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
     kGroup5, kGroup6, kGroup7, kGroup9, kGroup10, kGroup11, kGroup12, kGroup13, kGroup14, kGroup15, kGroup16, kGroup17};
 
 constexpr DraftStep kClose[] = {
-    {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
+    {"linefontClose", linefontClose}, {"lightExit", nullptr}, {"ballClose", nullptr},
     {"docClose", nullptr},      {"vwFreeViewStack", nullptr}, {"ctmClose", ctmClose},
     {"objClose", objClose},      {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
@@ -90,6 +94,15 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
+void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
+int64_t deviceLimit() { return gxCore.limitK; }
+const char* linefontName(int32_t font) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  return linefontNumToName(font, &text, &length) == 0 ? text : nullptr;
+}
+const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
@@ -104,6 +117,14 @@ void connectServices() {
   vectSeams.userError = vectMessage;
   feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
+  lnfontViewSeams.gxMoveTo = deviceMoveTo;
+  lnfontViewSeams.gxLineTo = deviceLineTo;
+  lnfontViewSeams.gxLineStyle = gxLineStyle;
+  lnfontViewSeams.deviceLimit = deviceLimit;
+  objSeams.linefontSelect = linefontSelect;
+  objSeams.linefontNameToNum = linefontNameToNum;
+  objSeams.linefontNumToName = linefontName;
+  objSeams.lineFontNames = linefontNames;
 }
 
 void runStep(const DraftStep& step) {
