@@ -27,6 +27,7 @@
 #include "model/expr.h"
 #include "model/gobj.h"
 #include "model/lnfont.h"
+#include "model/pen.h"
 #include "model/tbl.h"
 #include "model/sieve.h"
 #include "model/units.h"
@@ -55,7 +56,7 @@ constexpr DraftStep kGroup6[] = {
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}};
-constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
+constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", nullptr},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
@@ -102,6 +103,11 @@ const char* linefontName(int32_t font) {
   int32_t length = 0;
   return linefontNumToName(font, &text, &length) == 0 ? text : nullptr;
 }
+double screenPixelsPerInch() {
+  double x = 0, y = 0, mean = 0;
+  gxGetResolution(&x, &y, &mean);
+  return x;
+}
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
@@ -125,6 +131,13 @@ void connectServices() {
   objSeams.linefontNameToNum = linefontNameToNum;
   objSeams.linefontNumToName = linefontName;
   objSeams.lineFontNames = linefontNames;
+  penViewSeams.screenRes = screenPixelsPerInch;
+  penViewSeams.gxPenWidth16 = gxPenWidth16;
+  objSeams.penSelect = penSelect;
+  objSeams.penSizeGet = PenWidth;
+  objSeams.penSizeSet = penNearest;
+  objSeams.widestPen = penMaxWidth;
+  objSeams.penNames = penSizeList;
 }
 
 void runStep(const DraftStep& step) {
