@@ -33,6 +33,7 @@ double screenPixelsPerInch() {
 // Until the view layer answers these itself, the view services' own.
 bool viewPrinting() { return viewSeams.vwIsPrinting(); }
 void noPenWidth(int32_t) {}
+double* noDocWidths() { return nullptr; }
 double viewZoomOverScale() { return viewSeams.viewScale(4); }
 void upright(double normal[3]) {
   normal[0] = normal[1] = 0;
@@ -45,6 +46,7 @@ constexpr PenViewSeams kLeastSeams = {
     .zoomOverScale = viewZoomOverScale,
     .workPlaneNormal = upright,
     .gxPenWidth16 = noPenWidth,
+    .curDocPenWeights = noDocWidths,
 };
 
 struct Pens {

@@ -11,7 +11,8 @@ inline constexpr int32_t kLnstyleMax = 2048;
 inline constexpr int32_t kLnstyleGrowBy = 8;
 
 // Services of the view layer. Defaults: the screen's pixels per inch, not
-// printing, zoom over scale 1, the work plane's normal (0, 0, 1), no device.
+// printing, zoom over scale 1, the work plane's normal (0, 0, 1), no device, no
+// document.
 struct PenViewSeams {
   double (*screenRes)();
   bool (*isPrinting)();
@@ -19,6 +20,8 @@ struct PenViewSeams {
   void (*workPlaneNormal)(double normal[3]);
   // Sets the device pen, in sixteenths of a pixel (negative: fixed width).
   void (*gxPenWidth16)(int32_t sixteenths);
+  // The current document's eight pen widths; null without a document.
+  double* (*curDocPenWeights)();
 };
 extern PenViewSeams penViewSeams;
 void penViewSeamsReset();
