@@ -26,10 +26,13 @@
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/lnfont.h"
+#include "model/pen.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
 #include "model/styleop.h"
+#include "model/tbl.h"
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
@@ -38,6 +41,8 @@
 #include "view/docdata.h"
 #include "view/forms.h"
 #include "view/gx.h"
+#include "view/gxcore.h"
+#include "view/gxplot.h"
 #include "view/vwops.h"
 
 namespace {
@@ -58,7 +63,7 @@ constexpr DraftStep kGroup6[] = {
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
-constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", nullptr},
+constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
@@ -75,7 +80,7 @@ constexpr DraftStep kGroup15[] = {
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
-constexpr DraftStep kGroup17[] = {{"linefontInit", nullptr}};
+constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
 
 // Group 8 (the FE path) runs between groups 7 and 9; see draftInit.
 constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
@@ -88,7 +93,7 @@ void objCloseStep() {
 }
 
 constexpr DraftStep kClose[] = {
-    {"linefontClose", nullptr}, {"lightExit", nullptr}, {"ballClose", nullptr},
+    {"linefontClose", linefontClose}, {"lightExit", nullptr}, {"ballClose", nullptr},
     {"docClose", docClose},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
     {"objClose", objCloseStep},  {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
@@ -103,6 +108,20 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
+void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
+int64_t deviceLimit() { return gxCore.limitK; }
+const char* linefontName(int32_t font) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  return linefontNumToName(font, &text, &length) == 0 ? text : nullptr;
+}
+double screenPixelsPerInch() {
+  double x = 0, y = 0, mean = 0;
+  gxGetResolution(&x, &y, &mean);
+  return x;
+}
+const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
@@ -124,6 +143,21 @@ void connectServices() {
   docSliceOwners.units = docUnitsSlice;
   docdictSeams.params = docParamsOf;
   ioSeams.styleRelease = styleIOClose;
+  lnfontViewSeams.gxMoveTo = deviceMoveTo;
+  lnfontViewSeams.gxLineTo = deviceLineTo;
+  lnfontViewSeams.gxLineStyle = gxLineStyle;
+  lnfontViewSeams.deviceLimit = deviceLimit;
+  objSeams.linefontSelect = linefontSelect;
+  objSeams.linefontNameToNum = linefontNameToNum;
+  objSeams.linefontNumToName = linefontName;
+  objSeams.lineFontNames = linefontNames;
+  penViewSeams.screenRes = screenPixelsPerInch;
+  penViewSeams.gxPenWidth16 = gxPenWidth16;
+  objSeams.penSelect = penSelect;
+  objSeams.penSizeGet = PenWidth;
+  objSeams.penSizeSet = penNearest;
+  objSeams.widestPen = penMaxWidth;
+  objSeams.penNames = penSizeList;
 }
 
 void runStep(const DraftStep& step) {

@@ -14,6 +14,7 @@
 #include "fe/op.h"
 #include "fe/string.h"
 #include "model/damage.h"
+#include "model/penop.h"
 #include "model/vect.h"
 #include "view/docdata.h"
 
@@ -281,7 +282,7 @@ void miscOpsInit() {
   standIn<"aCleanUp", Inst, InstOut>("Q<group>#Q");
   standIn<"aFlattenGroup", Inst, InstOut>("Q<group>#Q");
   feInstallOpDS<aCreate>("aCreate", "O#Q");
-  standIn<"aDefPenSizes", Obj>("O");
+  feInstallOpDS<aDefPenSizes>("aDefPenSizes", "O");
   standIn<"aDelete", Inst>("Q");
   standIn<"aDrawDeferList">("!");
   standIn<"aDump", Obj, Inst>("OQ<group>");
@@ -295,7 +296,7 @@ void miscOpsInit() {
   standIn<"aRSweep", Inst, Group, Group, double, Int, Int>("Q AP{3D} AV{3D} RII");
   standIn<"aLineArrow", Inst, Int, double, Int, Int>("QiRiB");
   standIn<"aLinearDup", Inst, Obj>("Q[group]O");
-  standIn<"aListPenSizes", Int>("!B");
+  feInstallOpDS<aListPenSizes>("aListPenSizes", "!B");
   feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");
   feInstallOpDS<opMirror>("aMirror", "A{16D}A{DDD}#A{16D}");
   standIn<"aOnEvent", Obj, FeText, FeText>("!OSS");

@@ -4,6 +4,7 @@
 
 #include "fe/name.h"
 #include "misc_testing.h"
+#include "model/pen.h"
 
 namespace {
 
@@ -102,6 +103,25 @@ TEST_F(MiscFixture, GeneralBuiltInsAreRegisteredInTheirFixedOrder) {
 
 TEST_F(MiscFixture, MatrixAndSmallBuiltInsBehaveAsScriptsExpect) {
   EXPECT_EQ(runScript("misc_ops.fe"), "");
+}
+
+TEST_F(MiscFixture, PenWidthBuiltInsSetAndListTheWidths) {
+  penReset();
+  static double docWidths[kPenCount] = {};
+  penViewSeams.curDocPenWeights = [] { return docWidths; };
+  EXPECT_EQ(run("[0.1 0.3] aDefPenSizes"), 0);
+  EXPECT_EQ(PenWidth(0), 0.1);
+  EXPECT_EQ(PenWidth(1), 0.3);
+  EXPECT_EQ(PenWidth(2), 0.01);
+  EXPECT_EQ(penMaxWidth(), 0.3);
+  EXPECT_EQ(docWidths[1], 0.3);
+  EXPECT_EQ(docWidths[2], 0.0);
+  EXPECT_EQ(run("false aListPenSizes count 8 (eight widths) expect clear"), 0);
+  const std::string inches = penSizeList();
+  EXPECT_EQ(run("true aListPenSizes clear"), 0);
+  EXPECT_NE(std::string(penSizeList()), inches) << inches;
+  penViewSeamsReset();
+  penReset();
 }
 
 TEST_F(MiscFixture, ScaleWorksInPlaceAndOnACopy) {
