@@ -20,6 +20,7 @@
 #include "base/translate.h"
 #include "fe/api.h"
 #include "fe/class.h"
+#include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctm.h"
@@ -104,6 +105,8 @@ void connectServices() {
   vectSeams.userError = vectMessage;
   feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
+  consoleSeams.owner = appMainWnd;
+  consoleSeams.instance = appResInstance;
 }
 
 void runStep(const DraftStep& step) {
