@@ -1,6 +1,7 @@
 #include "fe/conwin.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -238,6 +239,8 @@ RECT consolePlacement(const RECT* workArea, int screenWidth, int screenHeight, i
 
 bool uLogConsoleSink(const char* text, int32_t length) {
   if (!alive()) return false;
+  // Headless nobody sees the window: the terminal gets the log as well.
+  if (!win_hasDisplay()) std::fwrite(text, 1, static_cast<size_t>(length), stderr);
   con.appending = true;
   for (int32_t at = 0; at < length && alive(); at += static_cast<int32_t>(kPiece))
     appendPiece(text + at, std::min(kPiece, static_cast<size_t>(length - at)));

@@ -19,7 +19,8 @@ void consoleClose();
 HWND consoleWindow();
 // Its text control, or null.
 HWND consoleControl();
-// Appends log text to the control; false when there is no console.
+// Appends log text to the control (and headless to stderr too); false when
+// there is no console.
 bool uLogConsoleSink(const char* text, int32_t length);
 
 // Where the console stands: from the work area when there is one, else the
