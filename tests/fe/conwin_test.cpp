@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/ini.h"
 #include "base/log.h"
 #include "fe/exec.h"
 #include "fe/obj.h"
@@ -211,6 +212,33 @@ TEST_F(ConsoleWindowTest, NoClassNoConsoleButTheLogOpens) {
   print("logged\n");
   EXPECT_EQ(logText(), "logged\n");
   UnregisterClassA("FE_Window", HINSTANCE{});
+}
+
+TEST_F(ConsoleWindowTest, PlacementFollowsTheIniKey) {
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  struct Case {
+    const char* ini;
+    bool minimized;
+  };
+  const Case cases[] = {{"FeWindowMinimized=TRUE\n", true},
+                        {"FeWindowMinimized=true\n", true},
+                        {"FeWindowMinimized=FALSE\n", false},
+                        {"", false}};
+  std::string path = (dir_ / "console.ini").string();
+  for (const Case& c : cases) {
+    consoleClose();
+    std::ofstream(path, std::ios::binary) << "[Defaults]\n" << c.ini;
+    uiIniSetup(path.c_str(), static_cast<int32_t>(path.size()));
+    consoleOpen();
+    RECT at, want = consolePlacement(&work, 0, 0, 0, 0, c.minimized);
+    ASSERT_TRUE(GetWindowRect(consoleWindow(), &at)) << c.ini;
+    EXPECT_EQ(at.left, want.left) << c.ini;
+    EXPECT_EQ(at.top, want.top) << c.ini;
+    EXPECT_EQ(at.right, want.right) << c.ini;
+    EXPECT_EQ(at.bottom, want.bottom) << c.ini;
+    uiIniClose();
+  }
 }
 
 TEST(ConsolePlacement, FromTheWorkAreaOrTheScreen) {
