@@ -269,7 +269,11 @@ void consoleDestroy(HWND frame) {
   Console was = con;
   con = Console{};
   if (logSeams.consoleWrite == uLogConsoleSink) logSeams.consoleWrite = was.previousSink;
-  if (IsWindow(was.control)) DestroyWindow(was.control);
+  if (IsWindow(was.control)) {
+    // The control's own procedure sees its destruction through.
+    SetWindowLongPtrA(was.control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(was.controlProc));
+    DestroyWindow(was.control);
+  }
   if (IsWindow(was.frame)) DestroyWindow(was.frame);
   UnregisterClassA(kClass, consoleSeams.instance());
   print("[debug.c] Info: FE_Window freed. Local segment buffer was used.\n");
