@@ -20,6 +20,7 @@
 #include "base/translate.h"
 #include "fe/api.h"
 #include "fe/class.h"
+#include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctm.h"
@@ -158,6 +159,8 @@ void connectServices() {
   objSeams.penSizeSet = penNearest;
   objSeams.widestPen = penMaxWidth;
   objSeams.penNames = penSizeList;
+  consoleSeams.owner = appMainWnd;
+  consoleSeams.instance = appResInstance;
 }
 
 void runStep(const DraftStep& step) {
@@ -240,6 +243,8 @@ int draftInit() {
     print("[draft.c] draftInit: (draft.fe) run [start]\n");
     int r = appSeams.feExecute("(draft.fe) aFEPath dup == run");
     print("[draft.c] draftInit: (draft.fe) run [e n d]\n");
+    // The error that stopped the script, as the interpreter reports it.
+    if (r != 0) appSeams.feExecute("handleerror");
     if (r == FE_INVALIDFILENAME || r == FE_INVALIDFILEACCESS) uError(3, "SCannot find '^0'.", "draft.fe");
     if (r != 0) {
       uError(104, "WError reading startup file.", "draft.fe");

@@ -14,6 +14,7 @@
 #include "app/appinfo.h"
 #include "app/draft.h"
 #include "app/pmw.h"
+#include "fe/conwin.h"
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/message.h"

@@ -86,7 +86,3 @@ void uLogClose() {
 }
 
 bool uLogIsOpen() { return logFile != nullptr; }
-
-void consoleOpen() { uLogOpen(); }
-
-void consoleClose() { uLogClose(); }

@@ -25,16 +25,11 @@ bool uLogIsOpen();
 uint32_t uDebugFlags();
 void uSetDebugFlags(uint32_t flags);
 
-// The console: until its window exists, opening it opens the log file alone
-// (the debug switches and "aPostFEWindow"); closing it at shutdown closes the
-// log file.
-void consoleOpen();
-void consoleClose();
-
 // What the log needs of the floors above; start-up wires each in connectServices.
 struct LogSeams {
-  // Appends log text to the console window; false when there is none, and
-  // the text then goes to stderr unless the log file is open. Default: none.
+  // Appends log text to the console window (uLogConsoleSink while it
+  // exists); false when there is none, and the text then goes to stderr
+  // unless the log file is open. Default: none.
   bool (*consoleWrite)(const char* text, int32_t length);
   // The UI event hook (uiEventHook): panic offers its text with kind 7, and a
   // result of 1 means the report was taken and no box is shown. Default: 0.

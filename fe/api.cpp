@@ -11,6 +11,7 @@
 #include "base/util.h"
 #include "fe/array.h"
 #include "fe/class.h"
+#include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/op.h"
 #include "fe/stack.h"

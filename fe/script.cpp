@@ -27,6 +27,8 @@ int feProcRunInt(const char* format, int32_t n) {
 void feRunStart() {
   FeObj key, v;
   if (feMakeName(&key, "start", 5) != 0 || feDictLoad(&key, &v) != 0) return;
-  feExecObj(&v);
+  // Nobody sees the result: an error that ends "start" is reported, as
+  // handleerror reports it, not one the script caught itself.
+  feExecObjX(&v);
   feFree(&v);
 }

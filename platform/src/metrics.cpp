@@ -5,6 +5,7 @@
 #include "platform/src/metrics.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "platform/src/backend.h"
@@ -225,6 +226,8 @@ PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT, LPVOID value, UINT) {
   *static_cast<RECT*>(value) = metrics::workArea();
   return TRUE;
 }
+
+PLATFORM_API BOOL win_hasDisplay() { return std::strcmp(platform::backend::current().name, "headless") != 0; }
 
 PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
   if (!rect) {

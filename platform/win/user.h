@@ -803,6 +803,9 @@ PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID value, U
 PLATFORM_API DWORD GetSysColor(int index);
 // GetSysColorBrush is GDI's (gdi.h): one stock brush per colour above.
 PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+// Our own: TRUE when windows reach a display (X11), FALSE headless, where
+// nobody sees them.
+PLATFORM_API BOOL win_hasDisplay();
 PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 
 // Message boxes

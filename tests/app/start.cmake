@@ -37,3 +37,12 @@ target_link_libraries(KestruneHandOffReceiver PRIVATE kcore platform)
 target_compile_definitions(KestruneHandOffReceiver PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
 set_target_properties(KestruneHandOffReceiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(app_tests KestruneHandOffReceiver KxMakeImage Kestrune)
+
+# The console of the real program on a private Xvfb, driven by xdotool and xclip.
+add_executable(console_xvfb_tests ${CMAKE_CURRENT_LIST_DIR}/console_xvfb/console_xvfb_test.cpp)
+set_target_properties(console_xvfb_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(console_xvfb_tests PRIVATE GTest::gtest GTest::gtest_main ${X11_LIBRARIES} pthread)
+target_include_directories(console_xvfb_tests PRIVATE ${X11_INCLUDE_DIR})
+target_compile_definitions(console_xvfb_tests PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+add_dependencies(console_xvfb_tests Kestrune KxMakeImage)
+gtest_discover_tests(console_xvfb_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)

@@ -64,6 +64,7 @@ TEST_P(StartScript, RunsFromTheScriptFolderAndCloses) {
   EXPECT_EQ(steps().back(), "consoleClose");
   EXPECT_EQ(readFile(out), c.written);
   EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error: "), std::string::npos) << "an error the script caught is not reported\n" << log;
   for (const auto& box : platform::testing::transcript()) ADD_FAILURE() << "message box: " << box.text;
 }
 
@@ -75,5 +76,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"NoStart", "-f", "/notstart { } def\n", "",
                                  "[draft.c] draftInit: (draft.fe) run [e n d]"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+  const char* name;
+  const char* script;
+  int code;
+  const char* report;
+  bool startupFileBox;
+};
+
+class StartScriptError : public StartupTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+// An error that ends "draft.fe" or "start" leaves the interpreter's report in
+// the log, and so fails every check for "Error: " lines in a run's log.
+TEST_P(StartScriptError, IsReportedInTheLog) {
+  const ErrorCase& c = GetParam();
+  writeFile(pgm / "draft.fe", c.script);
+  appSeams.trace = closeWhenReady;
+  fs::current_path(root);
+  platform::testing::clearAnswers();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), c.code);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string log = readFile(root / "fe.log");
+  EXPECT_NE(log.find(c.report), std::string::npos) << log;
+  EXPECT_NE(log.find("Error: "), std::string::npos) << log;
+  EXPECT_NE(err.find(c.report), std::string::npos) << "headless the console's lines reach stderr too";
+  EXPECT_EQ(steps().back(), "consoleClose");
+  const auto& boxes = platform::testing::transcript();
+  bool box = !boxes.empty() && boxes.back().text.find("Error reading startup file.") != std::string::npos;
+  EXPECT_EQ(box, c.startupFileBox) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartScriptError,
+    ::testing::Values(ErrorCase{"DraftFe", "/x 1 def 60000 string\n", 0,
+                                "%%[ Error: rangecheck; OffendingCommand: string ]%%", true},
+                      ErrorCase{"Start", "/start { 1 0 idiv } def\n", 0,
+                                "%%[ Error: rangecheck; OffendingCommand: idiv ]%%", false}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,7 +27,7 @@ class LogTest : public ::testing::Test {
     pt::clearAnswers();
   }
   void TearDown() override {
-    consoleClose();
+    uLogClose();
     logSeamsReset();
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
@@ -43,12 +43,12 @@ class LogTest : public ::testing::Test {
   std::filesystem::path old_, dir_;
 };
 
-TEST_F(LogTest, OnlyStderrHearsTheLogBeforeTheFirstConsole) {
+TEST_F(LogTest, OnlyStderrHearsTheLogBeforeTheFileOpens) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(print("[t] early %d\n", 1), 12);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[t] early 1\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "fe.log"));
-  consoleOpen();
+  uLogOpen();
   EXPECT_TRUE(uLogIsOpen());
   ::testing::internal::CaptureStderr();
   print("[t] late\n");
@@ -57,7 +57,7 @@ TEST_F(LogTest, OnlyStderrHearsTheLogBeforeTheFirstConsole) {
 }
 
 TEST_F(LogTest, EveryCrAndLfBecomesOneNewline) {
-  consoleOpen();
+  uLogOpen();
   struct Case {
     std::string text;
     std::string written;
@@ -74,12 +74,12 @@ TEST_F(LogTest, EveryCrAndLfBecomesOneNewline) {
 }
 
 TEST_F(LogTest, FileStaysOpenUntilShutdownAndOpensOnce) {
-  consoleOpen();
+  uLogOpen();
   print("one\n");
-  consoleOpen();  // a second console keeps the file and what it holds
+  uLogOpen();  // a second opening keeps the file and what it holds
   print("two\n");
   EXPECT_EQ(logText(), "one\ntwo\n");
-  consoleClose();
+  uLogClose();
   EXPECT_FALSE(uLogIsOpen());
   print("three\n");
   EXPECT_EQ(logText(), "one\ntwo\n");
@@ -97,7 +97,7 @@ TEST_F(LogTest, ConsoleSinkGetsTheTextAsWritten) {
 }
 
 TEST_F(LogTest, LongTextIsCutNotOverrun) {
-  consoleOpen();
+  uLogOpen();
   std::string big(10000, 'q');
   int n = print("%s", big.c_str());
   EXPECT_GT(n, 1000);
@@ -106,7 +106,7 @@ TEST_F(LogTest, LongTextIsCutNotOverrun) {
 }
 
 TEST_F(LogTest, AllocInfoListsLiveRecordsAndSumsThoseNotMarked) {
-  consoleOpen();
+  uLogOpen();
   uint16_t strings = 3, dicts = 2, idle = 0;
   int32_t dictBytes = 500;
   EXPECT_EQ(uStatCount("strings", &strings, 10), 1);
@@ -133,7 +133,7 @@ int recordEvent(int32_t kind, int64_t, int64_t, void* data) {
 }
 
 TEST_F(LogTest, PanicLogsThenTheHookMayTakeTheReport) {
-  consoleOpen();
+  uLogOpen();
   struct Case {
     bool hooked;
     int answer;
