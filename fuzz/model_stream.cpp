@@ -9,36 +9,22 @@
 #include <string>
 
 #include "base/log.h"
+#include "fuzz/file_input.h"
 #include "model/stream.h"
 #include "model/vertex.h"
 #include "platform/testing.h"
 #include "tests/model/stream_classes.h"
 
-namespace {
-
-std::string inputPath;
-
-int swallowPanic(int32_t, int64_t, int64_t, void*) { return 1; }
-bool dropLog(const char*, int32_t) { return true; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("PLATFORM_BACKEND", "headless", 1);
-  char dir[] = "/tmp/kxfuzzstreamXXXXXX";
-  inputPath = std::string(mkdtemp(dir)) + "/input.kx6";
-  logSeams.uiEvent = swallowPanic;
-  logSeams.consoleWrite = dropLog;
+  fuzz_input::start("stream");
   vertexTableInit();
   stream_classes::registerClasses();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(inputPath.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!fuzz_input::write(data, size)) return 0;
+  const std::string& inputPath = fuzz_input::path();
   int32_t objects = 0;
   stream_classes::readAll(inputPath.c_str(), &objects);
   platform::testing::clearAnswers();  // the message boxes' transcript would grow

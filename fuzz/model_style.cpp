@@ -9,26 +9,14 @@
 #include <string>
 
 #include "base/log.h"
+#include "fuzz/file_input.h"
 #include "fe/exec.h"
 #include "model/stream.h"
 #include "model/style.h"
 #include "platform/testing.h"
 
-namespace {
-
-std::string inputPath;
-
-int swallowPanic(int32_t, int64_t, int64_t, void*) { return 1; }
-bool dropLog(const char*, int32_t) { return true; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("PLATFORM_BACKEND", "headless", 1);
-  char dir[] = "/tmp/kxfuzzstyleXXXXXX";
-  inputPath = std::string(mkdtemp(dir)) + "/input.kx6";
-  logSeams.uiEvent = swallowPanic;
-  logSeams.consoleWrite = dropLog;
+  fuzz_input::start("style");
   feInitFresh();
   styleClassInit();
   ioSeams.styleRelease = styleIOClose;
@@ -36,10 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(inputPath.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!fuzz_input::write(data, size)) return 0;
+  const std::string& inputPath = fuzz_input::path();
   IoExit exit;
   IOStream* s = nullptr;
   try {

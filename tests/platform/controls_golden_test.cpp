@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controls_test_util.h"
+#include "golden_store.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/src/png.h"
 #include "platform/src/surface.h"
@@ -16,16 +17,7 @@
 
 namespace {
 
-void expectGolden(const std::string& name, HWND top) {
-  const platform::gdi::Surface* s = platform::gdi::windowStore(top);
-  ASSERT_TRUE(s);
-  std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
-  std::filesystem::create_directories(out);
-  std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-  EXPECT_EQ(platform::goldenCompare(*s, ref, out + "/" + name + ".actual.png", out + "/" + name + ".diff.png",
-                                    golden_update::on()),
-            "");
-}
+using goldentest::expectStore;
 
 class ControlPixels : public ctltest::Parent {};
 
@@ -77,7 +69,7 @@ TEST_F(ControlPixels, ButtonsStaticsEditAndScrollBars) {
                     244, 176, 148, 116);
   SendMessageA(lines, EM_LINESCROLL, 0, 1);
   usertest::pump();
-  expectGolden("controls", parent);
+  expectStore("controls", parent);
 }
 
 }  // namespace
