@@ -1,6 +1,6 @@
 // The drawing layer's entries that take numbers from documents and plug-ins
-// (plot, arc, cubic and rational curves) fed arbitrary doubles, and the font
-// specification reader fed arbitrary bytes. The first byte picks the entry.
+// (plot, arc, cubic and rational curves) fed arbitrary doubles, and the
+// font-name reader ("face.12.b.n") fed arbitrary bytes. The first byte picks the entry.
 #include <cstdint>
 #include <cstring>
 #include <vector>

@@ -18,7 +18,7 @@ struct AChklEntry {
   uint16_t cls;   // class an O or Q value must have, or 0 for any
 };
 
-// A definition row: the spec is a letter ("R"), a count and a letter ("3W"),
+// A definition row: its type text is a letter ("R"), a count and a letter ("3W"),
 // "n" and a letter (count 255), or "O[class]" / "Q[class]".
 struct AChklDef {
   int16_t id;

@@ -1,5 +1,5 @@
 // Text of the drawing layer: the face-name list, font records and their
-// dotted specifications, text through the current font, the text-bitmap
+// dotted names ("face.12.b.n"), text through the current font, the text-bitmap
 // cache for feedback labels, and the banner of printed pages.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Fonts and text of the drawing layer: face names and font specifications,
+// Fonts and text of the drawing layer: face names and dotted font names,
 // the text-bitmap cache, the banner; and mouse polling.
 #include <cstring>
 
@@ -25,7 +25,7 @@ TEST_F(GxTest, FaceNamesComeFromTheScreensFamilies) {
   EXPECT_GE(faceIndex("Liberation Sans"), 0);
 }
 
-TEST_F(GxTest, FontSpecificationsParseLeftToRight) {
+TEST_F(GxTest, DottedFontNamesParseLeftToRight) {
   const int16_t sans = static_cast<int16_t>(faceIndex("Liberation Sans"));
   const int16_t mono = static_cast<int16_t>(faceIndex("Liberation Mono"));
   ASSERT_GE(sans, 0);
