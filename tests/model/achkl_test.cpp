@@ -263,7 +263,7 @@ TEST_F(AChkl, ConvertsEveryLetterAndGivesItBack) {
     rec.error = 99;
     EXPECT_EQ(uiAChkl(list, &key, v, &rec), c.id);
     EXPECT_EQ(rec.error, c.error);
-    if (c.error == 269) {
+    if (c.error == FE_TYPECHECK) {
       const std::string letter(1, list[uiAIdl(list, &key, &rec) - 1].type);
       EXPECT_EQ(logText, "WARNING - Type wrong in UI Argument Checker\n    Type = " + letter + ", Key = " + c.key +
                              ", Value = " + show(v) + "\n");
