@@ -44,6 +44,7 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/undo.h"
 #include "view/vwops.h"
 
 namespace {
@@ -70,7 +71,7 @@ constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},  
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
-                                  {"undoInit", nullptr},  {"docInit", docInit},   {"traceInit", nullptr},
+                                  {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}, {"fillInit", nullptr},
@@ -161,6 +162,8 @@ void connectServices() {
   objSeams.penNames = penSizeList;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
+  undoConnectSeams();
+  undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };
 }
 
 void runStep(const DraftStep& step) {

@@ -290,6 +290,7 @@ void docSeamsReset() {
 }
 
 uint32_t vwMenuState() { return menuState; }
+void vwMenuStateSet(uint32_t word) { menuState = word; }
 uint16_t vwDocClass() { return docCls; }
 
 void vwDocClassInit() {

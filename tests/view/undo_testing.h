@@ -1,0 +1,212 @@
+// A document of stored objects for the undo tests: pins (a point class
+// under "curve" whose state is its point), a spatial index holding them, two
+// documents with undo records, and snapshots of the model as record bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/log.h"
+#include "fe/class.h"
+#include "fe/exec.h"
+#include "model/event.h"
+#include "model/gobj.h"
+#include "model/gobject.h"
+#include "model/sieve.h"
+#include "model/stream.h"
+#include "model/vect.h"
+#include "model/viewseams.h"
+#include "platform/testing.h"
+#include "view/doc.h"
+#include "view/undo.h"
+#include "view/vwobj.h"
+
+namespace undo_testing {
+
+namespace fs = std::filesystem;
+
+struct Pin {
+  GObj g;
+  double p[3];
+};
+
+inline uint16_t pinCls;
+// While set, reading a pin's state delivers a new pin instead of filling it.
+inline bool deliverOther;
+inline std::string logged;
+inline std::vector<std::string> panics;
+
+inline int32_t pinMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  auto* pin = static_cast<Pin*>(rec);
+  switch (msg) {
+    case objmNew: {
+      Pin* made = nullptr;
+      uAllocT(&made, nullptr, 1);
+      *made = Pin{};
+      *reinterpret_cast<GObj**>(a) = &made->g;
+      break;
+    }
+    case objmEnvelope: {
+      auto* box = reinterpret_cast<double*>(a);
+      vectCopy3(pin->p, box);
+      vectCopy3(pin->p, box + 3);
+      return 0;
+    }
+    case objmIO: {
+      auto* s = reinterpret_cast<IOStream*>(a);
+      if (ioReading(s) && deliverOther) pin = reinterpret_cast<Pin*>(objNew(pinCls));
+      const int32_t n = objMeth(curveClass(), msg, pin, a, b, c);
+      return n < 0 ? n : n + ioFormat(s, "3d", pin->p);
+    }
+    default: break;
+  }
+  return objMeth(curveClass(), msg, rec, a, b, c);
+}
+
+class UndoFixture : public ::testing::Test {
+ protected:
+  fs::path dir;
+  Sieve* sieve = nullptr;
+  std::vector<Pin*> pins;
+  Doc* docs[3] = {};
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("kx-undo-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    logged.clear();
+    panics.clear();
+    deliverOther = false;
+    platform::testing::clearAnswers();
+    logSeams.consoleWrite = [](const char* text, int32_t length) {
+      logged.append(text, static_cast<size_t>(length));
+      return true;
+    };
+    logSeams.uiEvent = [](int32_t, int64_t, int64_t, void* text) {
+      panics.emplace_back(static_cast<const char*>(text));
+      return 1;
+    };
+    ASSERT_EQ(feInitFresh(), 0);
+    objInit();
+    sieveInit();
+    vwViewObjClassesInit();
+    vwDocClassInit();
+    undoInit();
+    undoConnectSeams();
+    pinCls = objClassDefD("tpin", curveClass(), pinMethod);
+    double lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
+    CompactBox keys;
+    cboxMake(lo, hi, keys);
+    sieve = sieveMake(0, keys, nullptr, 0);
+    objRef(sieve);
+    sieveSetCurrent(sieve);
+    // The first document current has no undo record; the others get theirs
+    // (depth 128) when they become current after it.
+    for (Doc*& d : docs) {
+      d = vwDocNew();
+      vwDocLink(d);
+      vwSetCurDoc(d);
+    }
+    vwSetCurDoc(docs[1]);
+  }
+
+  void TearDown() override {
+    for (Pin* p : pins) objDeRefT(&p);
+    vwDocClose();
+    undoClose();
+    sieveSetCurrent(nullptr);
+    objDeRefT(&sieve);
+    docSeamsReset();
+    undoSeamsReset();
+    objSeamsReset();
+    viewSeamsReset();
+    sieveClose();
+    eventClose();
+    objClose();
+    feClose();
+    objClassClose();
+    ioTablesReset();
+    logSeamsReset();
+    ::unsetenv("XDG_DATA_HOME");
+    fs::remove_all(dir);
+  }
+
+  // A pin held by the fixture, stored in the model unless told otherwise.
+  Pin* pin(double x, bool store = true) {
+    auto* p = reinterpret_cast<Pin*>(objNew(pinCls));
+    p->p[0] = x;
+    objRef(p);
+    pins.push_back(p);
+    if (store) {
+      undoSuspend(1);
+      objStore(&p->g);
+      undoSuspend(-1);
+    }
+    return p;
+  }
+
+  // An edit as the drawing modules make one: the state first, then the change.
+  static void move(Pin* p, double dx) {
+    undoRemember(&p->g, 1);
+    p->p[0] += dx;
+    objChanged(&p->g, 0);
+  }
+
+  // Every object of the model as its record bytes, in a fixed order.
+  std::vector<std::string> snapshot() {
+    const std::string path = (dir / "snapshot").string();
+    IOStream* s = nullptr;
+    EXPECT_EQ(ioOpen(&s, path.c_str(), static_cast<int32_t>(path.size()), kIoWrite | kIoRaw, 6, nullptr), 0);
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    struct Walk {
+      IOStream* s;
+      std::vector<std::pair<int64_t, int64_t>>* spans;
+    } walk{s, &spans};
+    sieveEnum(
+        sieve,
+        [](GObj* obj, void* data) {
+          auto* w = static_cast<Walk*>(data);
+          const int64_t start = w->s->pos;
+          objWrite(obj, w->s);
+          w->spans->emplace_back(start, w->s->pos);
+          return 0;
+        },
+        &walk, -1, nullptr, 0, 0);
+    ioClose(s);
+    const std::string bytes = fileBytes(path);
+    std::vector<std::string> records;
+    for (auto [from, to] : spans) records.push_back(bytes.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+    std::sort(records.begin(), records.end());
+    return records;
+  }
+
+  int32_t modelCount() {
+    int32_t n = 0;
+    sieveEnum(
+        sieve, [](GObj*, void* data) { return ++*static_cast<int32_t*>(data), 0; }, &n, -1, nullptr, 0, 0);
+    return n;
+  }
+
+  static std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  static std::vector<std::string> boxes() {
+    std::vector<std::string> out;
+    for (const auto& e : platform::testing::transcript()) out.push_back(e.text);
+    return out;
+  }
+};
+
+}  // namespace undo_testing
