@@ -383,7 +383,13 @@ void undoRestore(void* rec, int32_t position, void*) {
   objIO(obj, g.read, &slot);
   GObj* result = slot ? static_cast<GObj*>(slot) : obj;
   objChanged(result, 0);
-  if (result != obj && (obj->flags & kGobjInSieve)) {
+  if (result != obj && !(obj->flags & kGobjInSieve)) {
+    // Nothing would hold the object delivered for one outside every model.
+    objRef(result);
+    objDeRefT(&result);
+    return;
+  }
+  if (result != obj) {
     Sieve* sieve = obj->sieve;
     takeOut(obj);
     storeInto(result, sieve);

@@ -29,48 +29,15 @@
 #include "view/doc.h"
 #include "view/undo.h"
 #include "view/vwobj.h"
+#include "tests/view/undo_pins.h"
 
 namespace undo_testing {
 
-namespace fs = std::filesystem;
-
-struct Pin {
-  GObj g;
-  double p[3];
-};
-
-inline uint16_t pinCls;
-// While set, reading a pin's state delivers a new pin instead of filling it.
-inline bool deliverOther;
 inline std::string logged;
 inline std::vector<std::string> panics;
 
-inline int32_t pinMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
-  auto* pin = static_cast<Pin*>(rec);
-  switch (msg) {
-    case objmNew: {
-      Pin* made = nullptr;
-      uAllocT(&made, nullptr, 1);
-      *made = Pin{};
-      *reinterpret_cast<GObj**>(a) = &made->g;
-      break;
-    }
-    case objmEnvelope: {
-      auto* box = reinterpret_cast<double*>(a);
-      vectCopy3(pin->p, box);
-      vectCopy3(pin->p, box + 3);
-      return 0;
-    }
-    case objmIO: {
-      auto* s = reinterpret_cast<IOStream*>(a);
-      if (ioReading(s) && deliverOther) pin = reinterpret_cast<Pin*>(objNew(pinCls));
-      const int32_t n = objMeth(curveClass(), msg, pin, a, b, c);
-      return n < 0 ? n : n + ioFormat(s, "3d", pin->p);
-    }
-    default: break;
-  }
-  return objMeth(curveClass(), msg, rec, a, b, c);
-}
+namespace fs = std::filesystem;
+using namespace undo_pins;
 
 class UndoFixture : public ::testing::Test {
  protected:
@@ -103,7 +70,7 @@ class UndoFixture : public ::testing::Test {
     vwDocClassInit();
     undoInit();
     undoConnectSeams();
-    pinCls = objClassDefD("tpin", curveClass(), pinMethod);
+    pinClassInit();
     double lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
     CompactBox keys;
     cboxMake(lo, hi, keys);
