@@ -290,9 +290,11 @@ uint32_t undoIdentity(const void* obj) {
 
 void undoRemember(GObj* obj, int32_t damage) {
   if (g.suspend > 0 || g.depth == 0) return;
-  if (obj->flags & kGobjInSieve) vwDocSetModified();
+  // A group has no graphic-object header beyond the class.
+  const bool isGroup = obj->head.cls == grpClass();
+  if (!isGroup && (obj->flags & kGobjInSieve)) vwDocSetModified();
   if (!objSeams.selChanged()) objSeams.aResetSelection();
-  if (obj->head.cls == grpClass()) {
+  if (isGroup) {
     Group* group = reinterpret_cast<Group*>(obj);
     if (damage) grpDamage(group);
     if (g.list && g.write) grpForEach(group, [](GObj* member) {

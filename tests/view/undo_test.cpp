@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "model/group.h"
+
 #include "tests/view/undo_testing.h"
 
 namespace {
@@ -133,6 +135,43 @@ TEST_F(Undo, MenuBitsFollowUndoAndRedo) {
   ASSERT_EQ(feExecute("aUndoClear"), 0);
   EXPECT_EQ(bits(), 0u);
   EXPECT_EQ(feExecute("aUndo"), -4098);
+}
+
+// A group is saved member by member, once each however often it is given.
+TEST_F(Undo, AGroupIsSavedByItsMembers) {
+  Pin* a = pin(1);
+  Pin* b = pin(2);
+  auto before = snapshot();
+  grpBegin();
+  grpAdd(&a->g);
+  grpAdd(&b->g);
+  Group* g = grpEnd();
+  undoRemember(reinterpret_cast<GObj*>(g), 1);
+  a->p[0] = b->p[0] = 50;
+  undoRememberGroup(g, 0);
+  b->p[0] = 60;
+  grpFree(g);
+  int32_t records = 0;
+  for (const UndoEntry* e = undoState().cur->records; e; e = e->next) ++records;
+  EXPECT_EQ(records, 2);
+  ASSERT_EQ(feExecute("aUndoStart aUndo"), 0);
+  EXPECT_EQ(snapshot(), before);
+}
+
+// Points in the input buffer: cleared, and one level more is undone.
+TEST_F(Undo, InputInProgressCostsALevel) {
+  Pin* p = pin(0);
+  for (int i = 0; i < 3; ++i) {
+    move(p, 1);
+    ASSERT_EQ(feExecute("aUndoStart"), 0);
+  }
+  static int32_t points;
+  points = 2;
+  undoSeams.inputPoints = [] { return points; };
+  undoSeams.ieClear = [] { points = 0; };
+  ASSERT_EQ(feExecute("aUndo"), 0);
+  EXPECT_EQ(points, 0);
+  EXPECT_EQ(p->p[0], 1);
 }
 
 TEST_F(Undo, SuspensionNeverGoesBelowZero) {
