@@ -11,6 +11,7 @@
 
 #include "base/log.h"
 #include "fe/exec.h"
+#include "model/gobj.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "tests/view/undo_pins.h"
@@ -43,16 +44,26 @@ World& world() {
     undoInit();
     undoConnectSeams();
     pinClassInit();
-    double lo[3] = {-1e5, -1e5, -1e5}, hi[3] = {1e5, 1e5, 1e5};
+    double lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
     CompactBox keys;
     cboxMake(lo, hi, keys);
-    Sieve* sieve = sieveMake(0, keys, nullptr, 0);
+    // A model of its own document, with bins for this many objects.
+    static int documentRecord;
+    objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
+      static uint32_t last = 1u << 24;
+      *tag = 1;
+      *counter = &last;
+      return true;
+    };
+    Sieve* sieve = sieveMake(kSieveMaxBins, keys, &documentRecord, 0);
     objRef(sieve);
     sieveSetCurrent(sieve);
     for (int32_t i = 0; i < kObjects; ++i) {
       auto* p = reinterpret_cast<Pin*>(objNew(pinCls));
-      p->p[0] = i * 0.25;
-      p->p[1] = i * 0.5;
+      // A grid off the bins' dividing planes, so that each bin chains few.
+      p->p[0] = (i % 100) * 19.3 - 997;
+      p->p[1] = (i / 100) * 19.7 - 991;
+      p->p[2] = 3.1;
       objRef(p);
       objStore(&p->g);
       made.pins.push_back(p);
