@@ -37,16 +37,6 @@ World& world() {
     made.floorPath = std::string(dir) + "/floor.kx6";
     logSeams.consoleWrite = [](const char*, int32_t) { return true; };
     logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
-    if (feInitFresh() != 0) std::abort();
-    objInit();
-    sieveInit();
-    vwViewObjClassesInit();
-    undoInit();
-    undoConnectSeams();
-    pinClassInit();
-    double lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
-    CompactBox keys;
-    cboxMake(lo, hi, keys);
     // A model of its own document, with bins for this many objects.
     static int documentRecord;
     objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
@@ -55,9 +45,7 @@ World& world() {
       *counter = &last;
       return true;
     };
-    Sieve* sieve = sieveMake(kSieveMaxBins, keys, &documentRecord, 0);
-    objRef(sieve);
-    sieveSetCurrent(sieve);
+    if (!pinWorldStart(1000, kSieveMaxBins, &documentRecord)) std::abort();
     for (int32_t i = 0; i < kObjects; ++i) {
       auto* p = reinterpret_cast<Pin*>(objNew(pinCls));
       // A grid off the bins' dividing planes, so that each bin chains few.

@@ -62,19 +62,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_input::start("undo");
   folder = std::filesystem::path(fuzz_input::path()).parent_path().string();
   if (chdir(folder.c_str()) != 0) std::abort();  // the pair's plain names land here
-  if (feInitFresh() != 0) std::abort();
-  objInit();
-  sieveInit();
-  vwViewObjClassesInit();
-  undoInit();
-  undoConnectSeams();
-  pinClassInit();
-  double lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
-  CompactBox keys;
-  cboxMake(lo, hi, keys);
-  sieve = sieveMake(0, keys, nullptr, 0);
-  objRef(sieve);
-  sieveSetCurrent(sieve);
+  sieve = pinWorldStart(1000, 0, nullptr);
+  if (!sieve) std::abort();
   if (const char* seed = std::getenv("KX_UNDO_SEED")) {
     Pin* pins[3];
     recordLevel(pins);

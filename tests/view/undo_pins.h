@@ -1,15 +1,19 @@
-// Pins, the graphic objects of the undo tests and fuzz target: a point class
-// under "curve" whose state is its point.
+// The world of the undo tests, fuzz target and benchmark: pins (a point class
+// under "curve" whose state is its point) in a model's spatial index.
 #pragma once
 
 #include <cstdint>
 
 #include "base/alloc.h"
+#include "fe/exec.h"
 #include "fe/class.h"
 #include "model/gobj.h"
 #include "model/gobject.h"
+#include "model/sieve.h"
 #include "model/stream.h"
 #include "model/vect.h"
+#include "view/undo.h"
+#include "view/vwobj.h"
 
 namespace undo_pins {
 
@@ -49,6 +53,24 @@ inline int32_t pinMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_
   return objMeth(curveClass(), msg, rec, a, b, c);
 }
 
-inline void pinClassInit() { pinCls = objClassDefD("tpin", curveClass(), pinMethod); }
+// Starts the modules undo needs and makes current a spatial index over the
+// cube of the given half-size, of the document record given; null when the
+// interpreter does not start.
+inline Sieve* pinWorldStart(double extent, int32_t bins, void* doc) {
+  if (feInitFresh() != 0) return nullptr;
+  objInit();
+  sieveInit();
+  vwViewObjClassesInit();
+  undoInit();
+  undoConnectSeams();
+  pinCls = objClassDefD("tpin", curveClass(), pinMethod);
+  double lo[3] = {-extent, -extent, -extent}, hi[3] = {extent, extent, extent};
+  CompactBox keys;
+  cboxMake(lo, hi, keys);
+  Sieve* sieve = sieveMake(bins, keys, doc, 0);
+  objRef(sieve);
+  sieveSetCurrent(sieve);
+  return sieve;
+}
 
 }  // namespace undo_pins

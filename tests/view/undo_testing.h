@@ -63,20 +63,9 @@ class UndoFixture : public ::testing::Test {
       panics.emplace_back(static_cast<const char*>(text));
       return 1;
     };
-    ASSERT_EQ(feInitFresh(), 0);
-    objInit();
-    sieveInit();
-    vwViewObjClassesInit();
+    sieve = pinWorldStart(1000, 0, nullptr);
+    ASSERT_TRUE(sieve);
     vwDocClassInit();
-    undoInit();
-    undoConnectSeams();
-    pinClassInit();
-    double lo[3] = {-1000, -1000, -1000}, hi[3] = {1000, 1000, 1000};
-    CompactBox keys;
-    cboxMake(lo, hi, keys);
-    sieve = sieveMake(0, keys, nullptr, 0);
-    objRef(sieve);
-    sieveSetCurrent(sieve);
     // The first document current has no undo record; the others get theirs
     // (depth 128) when they become current after it.
     for (Doc*& d : docs) {
