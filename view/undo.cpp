@@ -255,6 +255,7 @@ void takeOut(GObj* obj) {
 }
 
 void stateRelease(UndoState& s) {
+  if (s.cur) clearMarks(s.cur);
   while (UndoLevel* level = s.head) {
     s.head = level->next;
     levelFree(level);
@@ -519,6 +520,7 @@ void aUndoSetup(int32_t depth) {
 
 void aUndoClear() {
   for (UndoLevel* level = g.cur; level; level = level->prev) {
+    clearMarks(level);  // the open level's objects must be saved again
     levelFree(level);
     g.cur = level;
   }

@@ -174,6 +174,17 @@ TEST_F(Undo, InputInProgressCostsALevel) {
   EXPECT_EQ(p->p[0], 1);
 }
 
+// Clearing drops the open level too; its objects are saved again afterwards.
+TEST_F(Undo, ClearingForgetsTheOpenLevel) {
+  Pin* p = pin(0);
+  move(p, 1);
+  ASSERT_EQ(feExecute("aUndoClear"), 0);
+  move(p, 1);
+  ASSERT_EQ(feExecute("aUndoStart aUndo"), 0);
+  EXPECT_EQ(p->p[0], 1);
+  EXPECT_EQ(feExecute("aUndo"), -4098);
+}
+
 TEST_F(Undo, SuspensionNeverGoesBelowZero) {
   Pin* p = pin(0);
   undoSuspend(-5);
