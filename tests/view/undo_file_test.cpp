@@ -107,6 +107,24 @@ TEST_F(UndoFiles, AFailedSwitchShutsUndoDown) {
   EXPECT_EQ(vwMenuState() & 0x10, 0u);
 }
 
+// The finish that makes the written data readable fails: the write stream is
+// given up, and the replay still goes on.
+TEST_F(UndoFiles, AFailedFinishGivesUpTheWriteStream) {
+  Pin* p = pin(0);
+  step({p});
+  UndoState& u = undoState();
+  std::FILE* real = u.write->file;
+  u.write->file = std::fopen(pathOf(u.curFile).c_str(), "rb");  // every write now fails
+  ASSERT_TRUE(u.write->file);
+  EXPECT_EQ(feExecute("aUndo"), 0);
+  std::fclose(real);
+  EXPECT_NE(logged.find("[undoDoList] freopen failed"), std::string::npos) << logged;
+  EXPECT_EQ(p->p[0], 0);
+  EXPECT_EQ(u.write, nullptr);
+  EXPECT_EQ(feExecute("aUndo"), -4097);
+  EXPECT_EQ(feExecute("aRedo"), -4099);
+}
+
 // ---- Damaged files --------------------------------------------------------------------------
 
 // Where the pieces of level B lie in the file it was written to.
