@@ -598,10 +598,12 @@ void undoFreeDoc(Doc* doc) {
 void undoConnectSeams() {
   docUndoSeams.create = [](Doc*, const char* f1, const char* f2) -> void* { return undoMake(f1, f2); };
   docUndoSeams.store = undoSaveDoc;
-  // A record whose paths were never built was just made.
+  // A record whose paths were never built was just made. The menu shows the
+  // new document's undo and redo.
   docUndoSeams.load = [](Doc* doc) {
     const UndoState* rec = recordOf(doc);
     undoLoadDoc(doc, rec && !rec->path[0]);
+    undoSetEditFlags();
   };
   docUndoSeams.free = undoFreeDoc;
   objSeams.undoRememberFn = rememberMessage;

@@ -88,11 +88,13 @@ TEST_F(Undo, EachDocumentKeepsItsOwnLevels) {
   auto afterA = snapshot();
 
   vwSetCurDoc(docs[2]);
+  EXPECT_EQ(vwMenuState() & 0x10, 0u) << "the menu shows the other document's undo";
   EXPECT_EQ(feExecute("aUndo"), -4098) << "the other document has nothing to undo";
   move(b, 7);
   ASSERT_EQ(feExecute("aUndoStart"), 0);
 
   vwSetCurDoc(docs[1]);
+  EXPECT_EQ(vwMenuState() & 0x10, 0x10u);
   ASSERT_EQ(feExecute("aUndo"), 0);
   EXPECT_EQ(a->p[0], 1);
   EXPECT_EQ(b->p[0], 9) << "the other document's change stays";
