@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/strutil.h"
 #include "model/ctm.h"
+#include "model/gobj.h"
 #include "model/strlist.h"
 #include "model/units.h"
 #include "model/viewseams.h"
@@ -155,6 +156,14 @@ int32_t penNearest(double width) {
   for (int32_t i = 1; i < kPenCount; ++i)
     if (std::fabs(pens.widths[i] - width) < std::fabs(pens.widths[best] - width)) best = i;
   return best;
+}
+
+void penSizeSet(GObj* obj, double width) {
+  if (obj) obj->style = static_cast<uint8_t>((obj->style & 0x1F) | penNearest(width) << 5);
+}
+
+void penSizeGet(const GObj* obj, double* width) {
+  if (obj && width) *width = PenWidth(obj->style >> 5);
 }
 
 int32_t penWidthsSwap(int32_t count, const double* widths, double* old) {
