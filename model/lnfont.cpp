@@ -471,7 +471,8 @@ bool linefontReadBlock(std::span<const uint8_t> block) {
   const int64_t nameOffset = getInt(block, 4), dashOffset = getInt(block, 8), total = getInt(block, 12);
   const auto size = static_cast<int64_t>(block.size());
   if (k < 0 || k > kBlockMaxFonts || total != size) return false;
-  if (dashOffset != static_cast<int64_t>(kBlockHead + kBlockPair * static_cast<size_t>(k))) return false;
+  if (dashOffset != static_cast<int64_t>(kBlockHead + kBlockPair * static_cast<size_t>(k)) || dashOffset > size)
+    return false;
   int64_t dashes = 0, nameBytes = 0;
   for (int64_t i = 0; i < k; ++i) {
     const int64_t length = getInt(block, kBlockHead + kBlockPair * static_cast<size_t>(i));

@@ -259,6 +259,11 @@ TEST(LineFontBlock, ADamagedBlockDefinesNothing) {
       {"negative count", [](std::vector<uint8_t>& b) { put32(b, 0, 0xFFFFFFFFu); }},
       {"more fonts than numbers", [](std::vector<uint8_t>& b) { put32(b, 0, 125); }},
       {"count beyond the pairs", [](std::vector<uint8_t>& b) { put32(b, 0, 3); }},
+      {"pairs past the end",
+       [](std::vector<uint8_t>& b) {
+         put32(b, 0, 10);
+         put32(b, 8, 16 + 8 * 10);
+       }},
       {"name offset moved", [](std::vector<uint8_t>& b) { put32(b, 4, 79); }},
       {"dash offset moved", [](std::vector<uint8_t>& b) { put32(b, 8, 40); }},
       {"total larger", [](std::vector<uint8_t>& b) { put32(b, 12, 87); }},
