@@ -11,6 +11,7 @@
 #include "base/ini.h"
 #include "base/log.h"
 #include "base/strutil.h"
+#include "fe/newbio.h"
 #include "model/ctm.h"
 #include "model/gobj.h"
 #include "model/strlist.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr double kDefaultWidths[kPenCount] = {0.002, 0.005, 0.01, 0.016, 0.02, 0.032, 0.04, 0.05};
 constexpr int32_t kUnitLength = 1;
 constexpr int32_t kNotComputed = -1;
+// The widths as eight little-endian doubles: on this machine their own
+// layout, so the writer reads them in place.
+constexpr char kPenBlock[] = "penwidth";
+constexpr int32_t kPenBlockSize = kPenCount * sizeof(double);
+static_assert(std::endian::native == std::endian::little, "image blocks are little-endian");
 
 double screenPixelsPerInch() {
   HDC screen = GetDC(HWND{});
@@ -133,6 +139,17 @@ void penInit() {
   aGetIniString("/Defaults/VarWidths", "OFF", &value);
   pens.varWidths = value && alphacmp(value, "OFF") != 0;
   strFree(&value);
+  void* data = nullptr;
+  int32_t size = 0;
+  if (feBGetBlock(kPenBlock, &data, &size) == 0) {
+    if (size == kPenBlockSize) std::memcpy(pens.widths, data, kPenBlockSize);
+    else print("[penInit] the image's pen-width block holds %d bytes, not %d; ignored\n", size, kPenBlockSize);
+    uFree(&data);
+  }
+  // The writer reads the widths when it writes, so the next image keeps
+  // whatever widths are current then.
+  feBSetBlock(kPenBlock, pens.widths, kPenBlockSize);
+  computeMax();
 }
 
 double PenWidth(int32_t number) { return number >= 0 && number < kPenCount ? pens.widths[number] : 0.0; }

@@ -23,6 +23,7 @@
 #include "fe/string.h"
 #include "model/lnfont.h"
 #include "model/lnfontop.h"
+#include "model/pen.h"
 #include "model/tbl.h"
 #include "model_testing.h"
 #include "tests/golden_update.h"
@@ -55,17 +56,45 @@ std::string runCommand(const std::string& command, int* status = nullptr) {
 
 class LineFontOps : public ::testing::Test {
  protected:
+  FeExecSeams savedExec{};
   void SetUp() override {
+    savedExec = feExecSeams;
+    feExecSeams.imageRead = feBReadPath;
     ASSERT_EQ(feInitFresh(), 0);
-    feImageInit();
-    linefontInit();
-    lnfontPicInit();
+    moduleInits();
   }
   void TearDown() override {
+    shutDown();
+    feExecSeams = savedExec;
+  }
+  static void moduleInits() {
+    feImageInit();
+    penInit();
+    lnfontPicInit();
+    linefontInit();
+  }
+  static void shutDown() {
     linefontClose();
     feClose();
     feImageClose();
     objClassClose();
+    penReset();
+  }
+  // A first start, without an image at the path.
+  static void fresh(const std::string& image) {
+    shutDown();
+    ASSERT_EQ(feInitFresh(), 0);
+    moduleInits();
+    ASSERT_EQ(feImageCheckRegistration(image.c_str()), 0);
+  }
+  // Starts again from the image, as the program does.
+  static void restart(const std::string& image) {
+    shutDown();
+    ASSERT_EQ(feInit(image.c_str(), static_cast<int32_t>(image.size())), 0);
+    feEnterOps = false;  // the image already names every built-in
+    moduleInits();
+    ASSERT_EQ(feImageCheckRegistration(image.c_str()), 0);
+    feEnterOps = true;
   }
   static int run(const char* text) {
     feStackClear(feOperandStack);
@@ -194,8 +223,6 @@ TEST_F(LineFontOps, FontsComeBackFromTheImageAfterARestart) {
   ImageDir tmp;
   ASSERT_FALSE(tmp.dir.empty());
   const std::string image = tmp.dir + "/Kestrune.feb";
-  const FeExecSeams savedExec = feExecSeams;
-  feExecSeams.imageRead = feBReadPath;
   ASSERT_EQ(feImageCheckRegistration(image.c_str()), 0);
   ASSERT_EQ(run("0 (Dashed) [0.25 0.125] aDefLineFont 0 (Empty) [] aDefLineFont "
                 "0 (Dash dot) [0.5 0.125 0 0.125] aDefLineFont (" + image + ") aBOut"),
@@ -207,17 +234,7 @@ TEST_F(LineFontOps, FontsComeBackFromTheImageAfterARestart) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(decoded, "Dashed: 0.25 0.125\nEmpty:\nDash dot: 0.5 0.125 0 0.125\n");
 
-  linefontClose();
-  feClose();
-  feImageClose();
-  objClassClose();
-  ASSERT_EQ(feInit(image.c_str(), static_cast<int32_t>(image.size())), 0);
-  feEnterOps = false;  // as start-up: the image already names every built-in
-  feImageInit();
-  linefontInit();
-  lnfontPicInit();
-  ASSERT_EQ(feImageCheckRegistration(image.c_str()), 0);
-  feEnterOps = true;
+  restart(image);
   EXPECT_EQ(nameOf(4), "Dashed");
   EXPECT_EQ(dashesOf(4), (std::vector<float>{0.25f, 0.125f}));
   EXPECT_FLOAT_EQ(linefontGet(4, nullptr)->total, 0.375f);
@@ -227,7 +244,28 @@ TEST_F(LineFontOps, FontsComeBackFromTheImageAfterARestart) {
   // The restarted program hands the same fonts to its next image.
   EXPECT_EQ(run("(Dash dot) aGetLineFont"), 0);
   EXPECT_EQ(topReals(), (std::vector<double>{0.5, 0.125, 0, 0.125}));
-  feExecSeams = savedExec;
+}
+
+TEST_F(LineFontOps, PenWidthsComeBackFromTheImageUnlessTheBlockIsAnotherSize) {
+  const double widths[kPenCount] = {0.001, 0.003, 0.007, 0.011, 0.013, 0.017, 0.019, 0.1};
+  const double defaults[kPenCount] = {0.002, 0.005, 0.01, 0.016, 0.02, 0.032, 0.04, 0.05};
+  static const uint8_t shortBlock[63] = {};
+  struct Case {
+    const char* what;
+    bool damage;
+    const double* expected;
+  };
+  for (const Case& c : {Case{"kept", false, widths}, Case{"63 bytes", true, defaults}}) {
+    ImageDir tmp;
+    const std::string image = tmp.dir + "/Kestrune.feb";
+    fresh(image);
+    penWidthsSwap(kPenCount, widths, nullptr);
+    if (c.damage) feBSetBlock("penwidth", shortBlock, sizeof shortBlock);
+    ASSERT_EQ(run("(" + image + ") aBOut"), 0) << c.what;
+    restart(image);
+    for (int32_t i = 0; i < kPenCount; ++i) EXPECT_EQ(PenWidth(i), c.expected[i]) << c.what << " pen " << i;
+    EXPECT_EQ(penMaxWidth(), c.expected[kPenCount - 1]) << c.what;
+  }
 }
 
 // A block as the writer makes it, for damaging.
