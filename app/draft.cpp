@@ -30,6 +30,7 @@
 #include "model/lnfont.h"
 #include "model/lnfontop.h"
 #include "model/pen.h"
+#include "model/penop.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
@@ -123,6 +124,10 @@ double screenPixelsPerInch() {
   gxGetResolution(&x, &y, &mean);
   return x;
 }
+uint16_t* docArrowBits() {
+  DocData* data = docDataCur();
+  return data ? &data->arrowBits : nullptr;
+}
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
@@ -160,6 +165,7 @@ void connectServices() {
   objSeams.penSizeSet = penNearest;
   objSeams.widestPen = penMaxWidth;
   objSeams.penNames = penSizeList;
+  lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
 }
