@@ -46,6 +46,7 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/vwobj.h"
 #include "view/vwops.h"
 
 namespace {
@@ -114,6 +115,11 @@ void showBusy() { dpShowSpin(); }
 void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
+// The dash engine scales patterns by the current sheet's drawing scale.
+double curSheetScale() {
+  const Sheet* sheet = vwGetCurSheet();
+  return sheet && sheet->scale > 0 ? sheet->scale : 1.0;
+}
 const char* linefontName(int32_t font) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -154,6 +160,7 @@ void connectServices() {
   lnfontViewSeams.gxLineTo = deviceLineTo;
   lnfontViewSeams.gxLineStyle = gxLineStyle;
   lnfontViewSeams.deviceLimit = deviceLimit;
+  lnfontViewSeams.sheetScale = curSheetScale;
   objSeams.linefontSelect = linefontSelect;
   objSeams.linefontNameToNum = linefontNameToNum;
   objSeams.linefontNumToName = linefontName;
