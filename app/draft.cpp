@@ -39,6 +39,7 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
+#include "ui/files.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
@@ -178,6 +179,11 @@ void connectServices() {
   consoleSeams.instance = appResInstance;
   undoConnectSeams();
   undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };
+  undoSeams.deleteFile = [](const char* path) {
+    int32_t error = 0;
+    uiDeleteFile(path, static_cast<int32_t>(std::strlen(path)), &error);
+    return error;
+  };
 }
 
 void runStep(const DraftStep& step) {
