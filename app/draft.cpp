@@ -143,6 +143,7 @@ void connectServices() {
   unitsSeams.docSetMetric = docSetMetric;
   docSliceOwners.units = docUnitsSlice;
   docdictSeams.params = docParamsOf;
+  docDataConnectOwners();
   ioSeams.styleRelease = styleIOClose;
   lnfontViewSeams.gxMoveTo = deviceMoveTo;
   lnfontViewSeams.gxLineTo = deviceLineTo;
