@@ -528,6 +528,29 @@ void penDefault(double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, nullpt
 void penApply(const double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, w, nullptr); }
 double* curPenWeights() { return cur ? cur->penWeights : nullptr; }
 
+// The object model's view of the records: id tags, the template of new
+// objects, the work layer and the selection bytes.
+bool docIds(void* doc, uint8_t* tag, uint32_t** counter) {
+  DocData* dd = docDataOf(static_cast<Doc*>(doc));
+  if (!dd) return false;
+  *tag = static_cast<uint8_t>(dd->objTag >> 24);
+  *counter = &dd->objTag;
+  return true;
+}
+int32_t workLayer() { return cur ? cur->workLayer : 0; }
+// Colour, pen weight, line font of the current record (0) or the
+// preferences document's (1).
+uint8_t* selectionBytes(int32_t doc, int32_t which) {
+  DocData* dd = doc == 0 ? cur : docDataOf(vwGetDefaultDoc());
+  if (!dd) return nullptr;
+  switch (which) {
+    case 0: return &dd->selColor;
+    case 1: return &dd->selWeight;
+    case 2: return &dd->selPattern;
+    default: return nullptr;
+  }
+}
+
 // ---- Built-ins ------------------------------------------------------------------
 
 int opDocAttr(void** out) {
@@ -578,6 +601,11 @@ void docDataConnectOwners() {
   docDataOwners.penWeightsDefault = penDefault;
   docDataOwners.penWeightsApply = penApply;
   penViewSeams.curDocPenWeights = curPenWeights;
+  objSeams.docIds = docIds;
+  objSeams.defaultObject = docDefaultObj;
+  objSeams.workLayer = workLayer;
+  objSeams.setWorkLayer = docSetWorkLayer;
+  objSeams.selectionBytes = selectionBytes;
 }
 
 DocData* docDataCur() { return cur; }

@@ -80,8 +80,9 @@ struct DocDataOwners {
 };
 extern DocDataOwners docDataOwners;
 void docDataOwnersReset();
-// Connects the owners that exist (styles, pen widths) and the pen module's
-// view of the current document's widths.
+// Connects the owners that exist (styles, pen widths), the pen module's view
+// of the current document's widths and the object model's of the records
+// (id tags, default object, work layer, selection bytes).
 void docDataConnectOwners();
 
 // The program's default view-control (16 bytes) and light (368 bytes)

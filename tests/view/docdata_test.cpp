@@ -16,6 +16,7 @@
 
 #include "base/errcodes.h"
 #include "base/log.h"
+#include "fe/array.h"
 #include "fe/class.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
@@ -25,6 +26,7 @@
 #include "model/docdict.h"
 #include "model/docvar.h"
 #include "model/event.h"
+#include "model/cbox.h"
 #include "model/gobj.h"
 #include "model/pen.h"
 #include "model/sieve.h"
@@ -496,6 +498,7 @@ class ConnectedOwners : public DocDataTest {
     styleClose();
     penReset();
     penViewSeamsReset();
+    objSeamsReset();
   }
   static Style* charStyleOf(const Doc* d) { return static_cast<Style*>(docDataOf(d)->charStyle); }
   static std::vector<double> pens() {
@@ -575,6 +578,31 @@ TEST_F(ConnectedOwners, TheCharacterStyleTravelsInItsBracket) {
   // Reading again finds the same style in the table.
   ASSERT_EQ(stream(file, kIoRead), 0);
   EXPECT_EQ(charStyleOf(a), read);
+}
+
+TEST_F(ConnectedOwners, TheObjectModelSeesTheCurrentRecord) {
+  EXPECT_EQ(objSeams.defaultObject(), nullptr);
+  EXPECT_EQ(objSeams.selectionBytes(0, 0), nullptr);
+  Doc* a = open();
+  Doc* b = open();
+  uint8_t tag = 0;
+  uint32_t* counter = nullptr;
+  ASSERT_TRUE(objSeams.docIds(a, &tag, &counter));
+  EXPECT_EQ(tag, a->tag);
+  EXPECT_EQ(counter, &docDataOf(a)->objTag);
+  EXPECT_FALSE(objSeams.docIds(nullptr, &tag, &counter));
+  EXPECT_EQ(objSeams.defaultObject(), docDataOf(b)->defaultObj);
+  objSeams.setWorkLayer(6);
+  *objSeams.selectionBytes(0, 0) = 3;
+  *objSeams.selectionBytes(0, 2) = 4;
+  EXPECT_EQ(objSeams.selectionBytes(0, 3), nullptr);
+  vwSetCurDoc(a);
+  EXPECT_EQ(objSeams.workLayer(), 0);
+  EXPECT_EQ(objSeams.defaultObject(), docDataOf(a)->defaultObj);
+  vwSetCurDoc(b);
+  EXPECT_EQ(objSeams.workLayer(), 6);
+  EXPECT_EQ(docDataOf(b)->selColor, 3);
+  EXPECT_EQ(docDataOf(b)->selPattern, 4);
 }
 
 TEST_F(DocDataTest, TheDefaultObjectIsInheritedAndOwnedPerDocument) {
@@ -660,6 +688,122 @@ TEST_F(DocDataTest, TheUnitsObjectOutlivesItsDocument) {
   docClose();
   unitClose();
   unitsSeamsReset();
+}
+
+}  // namespace
+
+namespace {
+
+// Text objects of a test class "textEd" whose texts the forms seam reads.
+struct TextProbe {
+  GObj g;
+  std::string text;
+  int changed = 0;
+};
+uint16_t textClass;
+
+int32_t textMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  auto* t = static_cast<TextProbe*>(rec);
+  switch (msg) {
+    case objmChanged: ++t->changed; return 0;
+    case objmDelete: {
+      const int rc = sieveRemove(t->g.sieve, &t->g);
+      if (t->g.head.ref == 0) objFree(t);
+      return rc;
+    }
+    case objmFree:
+      attrListFree(&t->g.attrs);
+      delete t;
+      return 0;
+    default: return OBJ_NOT_APPLICABLE;
+  }
+}
+
+TEST_F(DocDataTest, FormFieldsAreNamedSortedAndFilledIn) {
+  static int remembered = 0;
+  remembered = 0;
+  formsInit();
+  textClass = objClassDefD("textEd", 0, textMethod);
+  formsSeams.text = [](GObj* o, const char** text, int32_t* n) {
+    auto* t = reinterpret_cast<TextProbe*>(o);
+    *text = t->text.data();
+    *n = static_cast<int32_t>(t->text.size());
+    return true;
+  };
+  formsSeams.setText = [](GObj* o, const char* text, int32_t n) {
+    reinterpret_cast<TextProbe*>(o)->text.assign(text, static_cast<size_t>(n));
+  };
+  objSeams.layerIdToName = [](int32_t layer) { return layer == 3 ? "Forms" : "Plan"; };
+  objSeams.undoRemember = [](GObj*) { ++remembered; };
+  Doc* d = open();
+  Model* m = nullptr;
+  vwNewModel(&m);
+  vwModelStore(m, d);
+  vwSetCurView(vwNewSheet(d, m, HWND{})->draftView);
+  d->flags &= ~kDocDirty;
+
+  const std::string longName(40, 'm');
+  struct Item {
+    uint8_t layer;
+    const char* key;
+    std::string value;
+    const char* text;
+  } items[] = {
+      {3, ".FormsInfo", "zeta", "Z text"},         // 1: named outright
+      {3, ".SFormInfo", "x(alpha)y(no)", "A"},     // 2: the first parenthesised part
+      {3, nullptr, "", "@Beta"},                   // 3: the text names it
+      {3, nullptr, "", "plain"},                   // 4: a label, not a field
+      {5, ".FormsInfo", "other", "elsewhere"},     // 5: another layer
+      {3, ".FormsInfo", longName, "long"},         // 6: the name is cut
+  };
+  std::vector<TextProbe*> made;
+  for (const Item& it : items) {
+    auto* t = new TextProbe{};
+    t->g.head.cls = textClass;
+    t->g.layer = it.layer;
+    t->g.id = static_cast<uint32_t>(made.size() + 1);
+    t->text = it.text;
+    if (it.key)
+      attrListPut(&t->g.attrs, it.key, static_cast<int32_t>(std::strlen(it.key)), it.value.data(),
+                  static_cast<int32_t>(it.value.size()));
+    double p[3] = {static_cast<double>(made.size()), 0, 0}, q[3] = {p[0] + 1, 1, 0};
+    cboxMake(p, q, t->g.box);
+    sieveInsert(m->sieve, &t->g);
+    made.push_back(t);
+  }
+  auto fields = [] {
+    EXPECT_EQ(run("aGetNewFormsData"), 0);
+    std::vector<std::string> out;
+    const FeObj* a = feStackPeek(feOperandStack, 0);
+    for (int32_t i = 0; i < feArrayLength(a); ++i) {
+      const FeObj* e = feGetPtr(a, i);
+      if (feIs(e, FeType::Int)) {
+        out.push_back(std::to_string(e->i));
+      } else {
+        const uint8_t* t;
+        int32_t n;
+        feValString(e, &t, &n);
+        out.emplace_back(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+      }
+    }
+    return out;
+  };
+  const std::string cut(31, 'm');
+  EXPECT_EQ(fields(), (std::vector<std::string>{"alpha", "A", "2", "Beta", "Beta", "3", cut, "long", "6", "zeta",
+                                                "Z text", "1"}));
+  // Any text object of the model with the id takes the triple; a label so
+  // filled in becomes a field.
+  ASSERT_EQ(run("[(Plain) (filled) 4 (zeta) (Z2) 1 (none) (x) 99] aSetNewFormsData"), 0);
+  EXPECT_EQ(made[3]->text, "filled");
+  EXPECT_EQ(made[0]->text, "Z2");
+  EXPECT_EQ(remembered, 2);
+  EXPECT_EQ(made[3]->changed, 1);
+  EXPECT_TRUE(d->flags & kDocDirty);
+  EXPECT_EQ(fields(), (std::vector<std::string>{"alpha", "A", "2", "Beta", "Beta", "3", cut, "long", "6", "Plain",
+                                                "filled", "4", "zeta", "Z2", "1"}));
+  vwDocRemove(d);
+  formsSeamsReset();
+  objSeamsReset();
 }
 
 }  // namespace
