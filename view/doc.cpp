@@ -120,6 +120,9 @@ void makeUndo(Doc* doc) {
 }
 
 void docFree(Doc* doc) {
+  // A record that never went through aRemoveDoc (a failed preferences read,
+  // one a script made) still has its drawing settings to let go of.
+  if (doc->data) eventBroadcast(kEvDocRemoved, doc);
   if (doc->undo) docUndoSeams.free(doc);
   while (doc->sheets && vwDeleteSheet(doc->sheets) == 0) {
   }

@@ -605,6 +605,22 @@ TEST_F(ConnectedOwners, TheObjectModelSeesTheCurrentRecord) {
   EXPECT_EQ(docDataOf(b)->selPattern, 4);
 }
 
+// Records freed without being closed (a preferences file that failed to
+// read, a record a script made and dropped) take their settings with them.
+TEST_F(DocDataTest, RecordsFreedUnclosedLetGoOfTheirSettings) {
+  static int reads = 0;
+  reads = 0;
+  docFileSeams.read = [](Doc*, const char*, int32_t) { return ++reads == 1 ? static_cast<int>(errBadData) : 0; };
+  Doc* prefs = vwGetDefaultDoc();
+  EXPECT_EQ(reads, 2);
+  ASSERT_NE(docDataOf(prefs), nullptr);
+  Doc* loose = vwDocNew();
+  const uint32_t id = docDataOf(loose)->docId;
+  ASSERT_NE(docParamsOf(id), nullptr);
+  objMeth(vwDocClass(), objmFree, loose, 0, 0, 0);
+  EXPECT_EQ(docParamsOf(id), nullptr);
+}
+
 TEST_F(DocDataTest, TheDefaultObjectIsInheritedAndOwnedPerDocument) {
   EXPECT_EQ(docDefaultObj(), nullptr);
   Doc* a = open();
