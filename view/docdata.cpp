@@ -620,12 +620,13 @@ void vwDocSetPenWeights(int32_t count, const double* weights) {
   if (cur && weights) std::copy_n(weights, std::clamp(count, 0, kDocPenWeights), cur->penWeights);
 }
 
+DocData* docDataOf(const Doc* doc) { return doc ? doc->data : nullptr; }
+
 void docDataCopyColors(const Doc* from, Doc* to) {
   DocData* src = docDataOf(from);
   DocData* dst = docDataOf(to);
   if (src && dst && src->colorTable && dst->colorTable) docDataOwners.colorTableCopy(dst->colorTable, src->colorTable);
 }
-DocData* docDataOf(const Doc* doc) { return doc ? doc->data : nullptr; }
 
 void docVarSave(const char* name, int32_t length, uint8_t flag) {
   length = std::clamp(length, 0, FE_NAME_MAX);

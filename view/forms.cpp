@@ -33,7 +33,7 @@ std::string_view attr(const GObj* obj, const char* key) {
   return {value, static_cast<size_t>(length)};
 }
 
-// The field's name (empty: not a field) and text.
+// The field's name and text; false when the object is no field (a label).
 bool fieldOf(GObj* obj, FormField* out) {
   const char* text = nullptr;
   int32_t length = 0;
