@@ -28,7 +28,9 @@
 #include "model/expr.h"
 #include "model/gobj.h"
 #include "model/lnfont.h"
+#include "model/lnfontop.h"
 #include "model/pen.h"
+#include "model/penop.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
@@ -44,6 +46,7 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/vwobj.h"
 #include "view/vwops.h"
 
 namespace {
@@ -77,7 +80,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}
                                   {"daInit", nullptr}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
-    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
+    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
@@ -112,6 +115,11 @@ void showBusy() { dpShowSpin(); }
 void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
+// The dash engine scales patterns by the current sheet's drawing scale.
+double curSheetScale() {
+  const Sheet* sheet = vwGetCurSheet();
+  return sheet && sheet->scale > 0 ? sheet->scale : 1.0;
+}
 const char* linefontName(int32_t font) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -121,6 +129,10 @@ double screenPixelsPerInch() {
   double x = 0, y = 0, mean = 0;
   gxGetResolution(&x, &y, &mean);
   return x;
+}
+uint16_t* docArrowBits() {
+  DocData* data = docDataCur();
+  return data ? &data->arrowBits : nullptr;
 }
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 
@@ -149,6 +161,7 @@ void connectServices() {
   lnfontViewSeams.gxLineTo = deviceLineTo;
   lnfontViewSeams.gxLineStyle = gxLineStyle;
   lnfontViewSeams.deviceLimit = deviceLimit;
+  lnfontViewSeams.sheetScale = curSheetScale;
   objSeams.linefontSelect = linefontSelect;
   objSeams.linefontNameToNum = linefontNameToNum;
   objSeams.linefontNumToName = linefontName;
@@ -160,6 +173,7 @@ void connectServices() {
   objSeams.penSizeSet = penNearest;
   objSeams.widestPen = penMaxWidth;
   objSeams.penNames = penSizeList;
+  lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
 }
