@@ -23,6 +23,8 @@
 #include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
+#include "model/ctab.h"
+#include "model/ctabop.h"
 #include "model/ctm.h"
 #include "model/docdict.h"
 #include "model/expr.h"
@@ -62,7 +64,7 @@ void programDictStep() { programDictInit(); }
 constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
-constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
+constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", nullptr},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
@@ -159,6 +161,7 @@ void connectServices() {
   objSeams.penSizeSet = penNearest;
   objSeams.widestPen = penMaxWidth;
   objSeams.penNames = penSizeList;
+  gxSeams.ctabInverted = ctabInverted;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
 }
