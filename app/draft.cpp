@@ -29,6 +29,7 @@
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/layerop.h"
 #include "model/lnfont.h"
 #include "model/pen.h"
 #include "model/sieve.h"
@@ -64,7 +65,7 @@ void programDictStep() { programDictInit(); }
 constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
-constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", nullptr},
+constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
@@ -89,9 +90,12 @@ constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
 constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
     kGroup5, kGroup6, kGroup7, kGroup9, kGroup10, kGroup11, kGroup12, kGroup13, kGroup14, kGroup15, kGroup16, kGroup17};
 
-// The styles' table and defaults go with the object model.
+// The styles', layers' and colours' tables and lists go with the object model.
 void objCloseStep() {
   styleClose();
+  layerClose();
+  ctabOpClose();
+  ctabClose();
   objClose();
 }
 

@@ -114,6 +114,16 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aColorFind O#B"};
   EXPECT_EQ(ctab.ops, ctabOps);
   EXPECT_EQ(ctab.classes, 2);  // the root and "colorTable"
+  // layerInit: its built-ins, "layer", "layrtbl" and the colour name classes.
+  Added layer = addedBy("layerInit");
+  const std::vector<std::string> layerOps = {
+      "aLayer PS#Q",         "aListLayers BB<false>",  "aListVisLayers BB<true>", "aStripName !S#S",
+      "aLayerFind !SO#B",    "aLayerHide SI",          "aLayerDelete S",          "aLayerRename SS",
+      "aLayerDefine S",      "aLayerNumber PSI<0>#I",  "aLayerGenName PS#S",      "aLayerMatch !QQ",
+      "aSetWorkLayer2 S",    "aCurLayer !#Q",          "aFindNamedLayer S#Q",     "aStartClumpElementLayerHide !",
+      "aEndClumpElementLayerHide !"};
+  EXPECT_EQ(layer.ops, layerOps);
+  EXPECT_EQ(layer.classes, 4);
   // objInit: "gobject", "curve", the curve's built-in and the class's own.
   Added obj = addedBy("objInit");
   const std::vector<std::string> objOps = {
