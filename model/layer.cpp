@@ -1,6 +1,7 @@
 #include "model/layer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -532,6 +533,8 @@ uint16_t readLayer(NamedTbl* t, const char* name, uint32_t attrs, uint16_t versi
   return static_cast<uint16_t>(layer);
 }
 
+// Every stored layer is read before the document changes, so a damaged
+// segment leaves the document's layers as they were.
 void readSegment(IOStream* s) {
   const uint16_t version = segmentVersion(s, 0);
   int32_t n = 0;
@@ -540,6 +543,22 @@ void readSegment(IOStream* s) {
     ioAbort(s, errBadData, "SBad data in file", nullptr);
     return;
   }
+  struct Stored {
+    std::string name;
+    uint32_t attrs;
+  };
+  std::vector<Stored> stored;
+  for (int32_t i = 0; i < n; ++i) {
+    char* name = nullptr;
+    uint32_t attrs = 0;
+    uint16_t count = 0;
+    const int32_t rc = ioFormat(s, "Sls", &name, &attrs, &count);
+    stored.push_back(Stored{name ? name : "", attrs});
+    uFree(&name);
+    if (rc < 0) return;
+  }
+  // Cut off: the engine reports it when the segment returns.
+  if (std::feof(s->file)) return;
   s->layerMap.assign(static_cast<size_t>(n), kLayerNoMap);
   s->layerState |= kMapMade;
   LayerDocRef ref;
@@ -549,15 +568,10 @@ void readSegment(IOStream* s) {
     *ref.table = layerTblNew(0);
   }
   NamedTbl* t = doc ? static_cast<NamedTbl*>(*ref.table) : nullptr;
-  for (int32_t i = 0; i < n; ++i) {
-    char* name = nullptr;
-    uint32_t attrs = 0;
-    uint16_t count = 0;
-    const int32_t rc = ioFormat(s, "Sls", &name, &attrs, &count);
-    if (rc >= 0) s->layerMap[static_cast<size_t>(i)] = (s->flags & kLayerOntoWork) ? 0 : readLayer(t, name, attrs, version);
-    uFree(&name);
-    if (rc < 0) return;
-  }
+  for (int32_t i = 0; i < n; ++i)
+    s->layerMap[static_cast<size_t>(i)] =
+        (s->flags & kLayerOntoWork) ? 0 : readLayer(t, stored[static_cast<size_t>(i)].name.c_str(),
+                                                    stored[static_cast<size_t>(i)].attrs, version);
 }
 
 }  // namespace
