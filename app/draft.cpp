@@ -29,6 +29,7 @@
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/layer.h"
 #include "model/layerop.h"
 #include "model/lnfont.h"
 #include "model/pen.h"
@@ -129,6 +130,26 @@ double screenPixelsPerInch() {
   return x;
 }
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
+bool curDocLayers(LayerDocRef* ref) {
+  DocData* dd = docDataCur();
+  if (!dd) return false;
+  ref->table = &dd->layerTable;
+  ref->workLayer = &dd->workLayer;
+  return true;
+}
+void* docLayersCopy(const void* from) {
+  return from ? layerTblCopy(static_cast<NamedTbl*>(const_cast<void*>(from))) : layerTblNew(1);
+}
+void docLayersFree(void* table) { layerTblFree(static_cast<NamedTbl*>(table)); }
+void* docColorsNew() { return ctabNew(); }
+// Scripts may hold the table too: the document drops only its reference.
+void docColorsFree(void* table) { ctabRelease(static_cast<ColorTable*>(table)); }
+void docColorsCurrent(void* table) { ctabSetCur(static_cast<ColorTable*>(table)); }
+ColorTable* defaultDocColors() {
+  Doc* doc = vwGetDefaultDoc();
+  DocData* dd = doc ? docDataOf(doc) : nullptr;
+  return dd ? static_cast<ColorTable*>(dd->colorTable) : nullptr;
+}
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
@@ -166,6 +187,15 @@ void connectServices() {
   objSeams.widestPen = penMaxWidth;
   objSeams.penNames = penSizeList;
   gxSeams.ctabInverted = ctabInverted;
+  ctabSeams.defaultDocTable = defaultDocColors;
+  ctabConnectObjSeams();
+  layerSeams.curDoc = curDocLayers;
+  layerConnectObjSeams();
+  docDataOwners.layerTableCopy = docLayersCopy;
+  docDataOwners.layerTableFree = docLayersFree;
+  docDataOwners.colorTableNew = docColorsNew;
+  docDataOwners.colorTableFree = docColorsFree;
+  docDataOwners.colorTableSetCurrent = docColorsCurrent;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
 }

@@ -16,6 +16,7 @@
 #include "model/achkl.h"
 #include "model/ctab.h"
 #include "model/docvar.h"
+#include "model/gobj.h"
 #include "model/stream.h"
 
 namespace {
@@ -391,4 +392,15 @@ void ctabNameClassesInit() {
 void ctabOpClose() {
   uiAChklFree(&colorentChkl);
   ops = OpState{};
+}
+
+void ctabConnectObjSeams() {
+  objSeams.colorNames = ctabNameList;
+  objSeams.colorPosition = ctabIdToMenuIndex;
+  objSeams.colorNameToIndex = [](const char* name, int32_t length) {
+    int32_t id = -1;
+    colorNameToIndex(nullptr, name, length, &id);
+    return id;
+  };
+  objSeams.colorIndexToName = ctabIdName;
 }

@@ -9,6 +9,8 @@ void ctabInit();
 // "colortbl", "colorent" and "$COLORTBL": the layer step registers them.
 void ctabNameClassesInit();
 void ctabOpClose();
+// Fills the object model's colour services.
+void ctabConnectObjSeams();
 
 // The names of the defined entries with IDs 0..253, each followed by ";".
 const char* ctabNameList();
