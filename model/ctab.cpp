@@ -735,4 +735,5 @@ void ctabClose() {
   st = State{};
   st.tables = tables;
   uiAChklFree(&tableChkl);
+  tableCls = 0;
 }

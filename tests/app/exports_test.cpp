@@ -20,6 +20,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   ASSERT_EQ(pclose(nm), 0) << "nm could not read the program";
   for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse",
                            "uiDeleteFile", "uiCreateFile", "extract_name", "GetIDColor", "aGetIDColorInCurCTab",
-                           "aCTab_E_Select", "aCTabGetEntryPtr", "FindColor"})
+                           "aCTab_E_Select", "aCTabGetEntryPtr", "FindColor", "LayerDataGet", "LayersCount",
+                           "LayerNameToId", "LayerIdToName", "aLayerGet", "getCurLayerNo", "layerNoSet",
+                           "layerLookup", "aLayerHide", "aLayerDefine"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -424,6 +424,45 @@ TEST_F(CtabTest, DamagedRecordsStayInsideTheTable) {
   ctabFree(t);
 }
 
+TEST_F(CtabTest, PreferenceVariablesTravelOnlyWithThePreferencesDocument) {
+  const DocVarFn invert = docVarFind("$INVERTBKGRND");
+  const DocVarFn names = docVarFind("$COLORTBL");
+  ASSERT_TRUE(invert && names);
+  auto rename = [](const char* name) {
+    const std::string script = "[/number 13] aColorFind pop /name (" + std::string(name) + ") put";
+    ASSERT_EQ(feExecute(script.c_str()), 0);
+  };
+  auto save = [&](uint32_t flags) {
+    return stream(kIoWrite | flags, [&](IOStream* s) {
+      invert("$INVERTBKGRND", nullptr, s);
+      names("$COLORTBL", nullptr, s);
+    });
+  };
+  auto load = [&](uint32_t flags) {
+    return stream(kIoRead | flags, [&](IOStream* s) {
+      invert("$INVERTBKGRND", nullptr, s);
+      names("$COLORTBL", nullptr, s);
+    });
+  };
+  ctabSetInverted(true);
+  rename("Picked");
+  ASSERT_EQ(save(kIoSaveCopy), 0);
+  ctabSetInverted(false);
+  rename("Other");
+  ASSERT_EQ(load(0), 0);  // another document's values are read and dropped
+  EXPECT_FALSE(ctabInverted());
+  EXPECT_STREQ(ctabColorentName(13), "Other");
+  ASSERT_EQ(load(kIoSaveCopy), 0);
+  EXPECT_TRUE(ctabInverted());
+  EXPECT_STREQ(ctabColorentName(13), "Picked");
+  EXPECT_STREQ(ctabColorentName(1), "red");
+  // Other documents carry no names.
+  ASSERT_EQ(save(0), 0);
+  rename("Third");
+  ASSERT_EQ(load(kIoSaveCopy), 0);
+  EXPECT_STREQ(ctabColorentName(13), "Third");
+}
+
 TEST_F(CtabTest, IntegerVectors) {
   int32_t a[3] = {1, -5, 7}, b[3] = {4, 2, 7}, out[3];
   EXPECT_EQ(ivectSub(3, a, b, out), out);

@@ -3,11 +3,14 @@
 // that keep numbers, and the plug-in services.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <string>
 #include <vector>
 
 #include "layer_testing.h"
+#include "model/ctab.h"
 #include "model_testing.h"
 
 namespace {
@@ -297,6 +300,24 @@ TEST_F(LayerTest, ListHelpersAndMatching) {
   EXPECT_EQ(layerClumpHideOn(), 1);
   EXPECT_EQ(run("aEndClumpElementLayerHide"), 0);
   EXPECT_EQ(layerClumpHideOn(), 0);
+}
+
+// A plug-in built by a C compiler against the exported headers.
+TEST_F(LayerTest, CPluginFindsColoursAndLayers) {
+  ColorTable* colours = ctabNew();
+  ctabSetCur(colours);
+  const_cast<LayerEntry*>(entry(3))->attrs = layerAttrWord(0, 12, 0, 0);
+  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_colour_plugin.so", RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using RunFn = int (*)(int32_t*);
+  auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxColourPluginRun"));
+  ASSERT_NE(run, nullptr);
+  int32_t results[6] = {};
+  EXPECT_EQ(run(results), 0);
+  EXPECT_EQ((std::vector<int32_t>(results, results + 6)), (std::vector<int32_t>{26214, 23, 40, 6, 12, 3}));
+  dlclose(lib);
+  ctabFree(colours);
+  ctabClose();
 }
 
 }  // namespace
