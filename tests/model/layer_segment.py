@@ -5,17 +5,7 @@ one line per layer with its name, attribute word and object count."""
 import struct
 import sys
 
-
-def varint(b, at):
-    first = b[at]
-    v = first - 256 if first >= 128 else first
-    k = {4: 1, 0xB: 1, 5: 2, 0xA: 2, 6: 3, 9: 3, 7: 4, 8: 4}.get(first >> 4, 0)
-    if k:
-        v ^= 0x30 + 0x10 * k
-    for i in range(k):
-        v = v * 256 + b[at + 1 + i]
-    v &= 0xFFFFFFFF
-    return (v - (1 << 32) if v & 0x80000000 else v), at + 1 + k
+from stream_layout import varint
 
 
 def text(b, at):
