@@ -32,7 +32,9 @@
 #include "model/layer.h"
 #include "model/layerop.h"
 #include "model/lnfont.h"
+#include "model/lnfontop.h"
 #include "model/pen.h"
+#include "model/penop.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
@@ -48,6 +50,7 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/vwobj.h"
 #include "view/vwops.h"
 
 namespace {
@@ -81,7 +84,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}
                                   {"daInit", nullptr}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
-    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
+    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
@@ -119,6 +122,11 @@ void showBusy() { dpShowSpin(); }
 void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
+// The dash engine scales patterns by the current sheet's drawing scale.
+double curSheetScale() {
+  const Sheet* sheet = vwGetCurSheet();
+  return sheet && sheet->scale > 0 ? sheet->scale : 1.0;
+}
 const char* linefontName(int32_t font) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -128,6 +136,10 @@ double screenPixelsPerInch() {
   double x = 0, y = 0, mean = 0;
   gxGetResolution(&x, &y, &mean);
   return x;
+}
+uint16_t* docArrowBits() {
+  DocData* data = docDataCur();
+  return data ? &data->arrowBits : nullptr;
 }
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 bool curDocLayers(LayerDocRef* ref) {
@@ -175,6 +187,7 @@ void connectServices() {
   lnfontViewSeams.gxLineTo = deviceLineTo;
   lnfontViewSeams.gxLineStyle = gxLineStyle;
   lnfontViewSeams.deviceLimit = deviceLimit;
+  lnfontViewSeams.sheetScale = curSheetScale;
   objSeams.linefontSelect = linefontSelect;
   objSeams.linefontNameToNum = linefontNameToNum;
   objSeams.linefontNumToName = linefontName;
@@ -196,6 +209,7 @@ void connectServices() {
   docDataOwners.colorTableNew = docColorsNew;
   docDataOwners.colorTableFree = docColorsFree;
   docDataOwners.colorTableSetCurrent = docColorsCurrent;
+  lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
 }

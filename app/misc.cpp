@@ -294,7 +294,7 @@ void miscOpsInit() {
   standIn<"aGetType", Inst, FeText, InstOut>("QS#Q");
   standIn<"aLSweep", Inst, Group, Int>("Q AV{3D} B");
   standIn<"aRSweep", Inst, Group, Group, double, Int, Int>("Q AP{3D} AV{3D} RII");
-  standIn<"aLineArrow", Inst, Int, double, Int, Int>("QiRiB");
+  feInstallOpDS<aLineArrow>("aLineArrow", "QiRiB");
   standIn<"aLinearDup", Inst, Obj>("Q[group]O");
   feInstallOpDS<aListPenSizes>("aListPenSizes", "!B");
   feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");

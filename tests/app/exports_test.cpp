@@ -22,6 +22,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "uiDeleteFile", "uiCreateFile", "extract_name", "GetIDColor", "aGetIDColorInCurCTab",
                            "aCTab_E_Select", "aCTabGetEntryPtr", "FindColor", "LayerDataGet", "LayersCount",
                            "LayerNameToId", "LayerIdToName", "aLayerGet", "getCurLayerNo", "layerNoSet",
-                           "layerLookup", "aLayerHide", "aLayerDefine"})
+                           "layerLookup", "aLayerHide", "aLayerDefine", "lnfontAlloc", "lnfontFree", "lnfontSum",
+                           "lnfontSet", "lnfontSetSpacing", "lnfontSetPhase", "GetCurPhase", "GetCurDush",
+                           "SetCurDush", "lnfontRescaleCur", "linefontGet", "linefontNumToName", "PenWidth",
+                           "penSizeSet", "penSizeGet", "GetLineStyleData"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -151,3 +151,19 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, LineFontStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("lnfontPicInit").ops, std::vector<std::string>{"aLnEditPic IIOORIIS"});
+  EXPECT_EQ(addedBy("linefontInit").ops,
+            (std::vector<std::string>{"aListLineFonts !P", "aLnFontNameToNumber PSI<0>#I", "aLnFontNumberToName Pi#S",
+                                      "aLnfontGenName PS#S", "aDefLineFont iSO", "aGetLineFont S#O",
+                                      "aLnfontFull !#l", "aMakeNewLnFont !S", "aLnFontNameToNumber2 S#L",
+                                      "aBuildLnFontNoUseAll !", "aDocDashed !S", "aIsBlankLnFontName !S#l"}));
+}
+
+}  // namespace
