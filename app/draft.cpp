@@ -157,6 +157,10 @@ void* docColorsNew() { return ctabNew(); }
 // Scripts may hold the table too: the document drops only its reference.
 void docColorsFree(void* table) { ctabRelease(static_cast<ColorTable*>(table)); }
 void docColorsCurrent(void* table) { ctabSetCur(static_cast<ColorTable*>(table)); }
+void docColorsCopy(void* to, const void* from) {
+  auto* dst = static_cast<ColorTable*>(to);
+  ctabCopy(static_cast<const ColorTable*>(from), &dst);
+}
 ColorTable* defaultDocColors() {
   Doc* doc = vwGetDefaultDoc();
   DocData* dd = doc ? docDataOf(doc) : nullptr;
@@ -210,6 +214,7 @@ void connectServices() {
   docDataOwners.colorTableNew = docColorsNew;
   docDataOwners.colorTableFree = docColorsFree;
   docDataOwners.colorTableSetCurrent = docColorsCurrent;
+  docDataOwners.colorTableCopy = docColorsCopy;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;

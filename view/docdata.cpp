@@ -529,7 +529,7 @@ void penApply(const double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, w,
 double* curPenWeights() { return cur ? cur->penWeights : nullptr; }
 
 // The object model's view of the records: id tags, the template of new
-// objects, the work layer and the selection bytes.
+// objects and the selection bytes (the work layer is the layer module's).
 bool docIds(void* doc, uint8_t* tag, uint32_t** counter) {
   DocData* dd = docDataOf(static_cast<Doc*>(doc));
   if (!dd) return false;
@@ -537,7 +537,6 @@ bool docIds(void* doc, uint8_t* tag, uint32_t** counter) {
   *counter = &dd->objTag;
   return true;
 }
-int32_t workLayer() { return cur ? cur->workLayer : 0; }
 // Colour, pen weight, line font of the current record (0) or the
 // preferences document's (1).
 uint8_t* selectionBytes(int32_t doc, int32_t which) {
@@ -603,8 +602,6 @@ void docDataConnectOwners() {
   penViewSeams.curDocPenWeights = curPenWeights;
   objSeams.docIds = docIds;
   objSeams.defaultObject = docDefaultObj;
-  objSeams.workLayer = workLayer;
-  objSeams.setWorkLayer = docSetWorkLayer;
   objSeams.selectionBytes = selectionBytes;
 }
 

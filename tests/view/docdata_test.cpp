@@ -592,15 +592,12 @@ TEST_F(ConnectedOwners, TheObjectModelSeesTheCurrentRecord) {
   EXPECT_EQ(counter, &docDataOf(a)->objTag);
   EXPECT_FALSE(objSeams.docIds(nullptr, &tag, &counter));
   EXPECT_EQ(objSeams.defaultObject(), docDataOf(b)->defaultObj);
-  objSeams.setWorkLayer(6);
   *objSeams.selectionBytes(0, 0) = 3;
   *objSeams.selectionBytes(0, 2) = 4;
   EXPECT_EQ(objSeams.selectionBytes(0, 3), nullptr);
   vwSetCurDoc(a);
-  EXPECT_EQ(objSeams.workLayer(), 0);
   EXPECT_EQ(objSeams.defaultObject(), docDataOf(a)->defaultObj);
   vwSetCurDoc(b);
-  EXPECT_EQ(objSeams.workLayer(), 6);
   EXPECT_EQ(docDataOf(b)->selColor, 3);
   EXPECT_EQ(docDataOf(b)->selPattern, 4);
 }
