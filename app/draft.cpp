@@ -23,10 +23,14 @@
 #include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
+#include "model/ctab.h"
+#include "model/ctabop.h"
 #include "model/ctm.h"
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/layer.h"
+#include "model/layerop.h"
 #include "model/lnfont.h"
 #include "model/lnfontop.h"
 #include "model/pen.h"
@@ -67,7 +71,7 @@ void programDictStep() { programDictInit(); }
 constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
-constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
+constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
@@ -92,9 +96,12 @@ constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
 constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
     kGroup5, kGroup6, kGroup7, kGroup9, kGroup10, kGroup11, kGroup12, kGroup13, kGroup14, kGroup15, kGroup16, kGroup17};
 
-// The styles' table and defaults go with the object model.
+// The styles', layers' and colours' tables and lists go with the object model.
 void objCloseStep() {
   styleClose();
+  layerClose();
+  ctabOpClose();
+  ctabClose();
   objClose();
 }
 
@@ -137,6 +144,30 @@ uint16_t* docArrowBits() {
   return data ? &data->arrowBits : nullptr;
 }
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
+bool curDocLayers(LayerDocRef* ref) {
+  DocData* dd = docDataCur();
+  if (!dd) return false;
+  ref->table = &dd->layerTable;
+  ref->workLayer = &dd->workLayer;
+  return true;
+}
+void* docLayersCopy(const void* from) {
+  return from ? layerTblCopy(static_cast<NamedTbl*>(const_cast<void*>(from))) : layerTblNew(1);
+}
+void docLayersFree(void* table) { layerTblFree(static_cast<NamedTbl*>(table)); }
+void* docColorsNew() { return ctabNew(); }
+// Scripts may hold the table too: the document drops only its reference.
+void docColorsFree(void* table) { ctabRelease(static_cast<ColorTable*>(table)); }
+void docColorsCurrent(void* table) { ctabSetCur(static_cast<ColorTable*>(table)); }
+void docColorsCopy(void* to, const void* from) {
+  auto* dst = static_cast<ColorTable*>(to);
+  ctabCopy(static_cast<const ColorTable*>(from), &dst);
+}
+ColorTable* defaultDocColors() {
+  Doc* doc = vwGetDefaultDoc();
+  DocData* dd = doc ? docDataOf(doc) : nullptr;
+  return dd ? static_cast<ColorTable*>(dd->colorTable) : nullptr;
+}
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
@@ -157,6 +188,7 @@ void connectServices() {
   unitsSeams.docSetMetric = docSetMetric;
   docSliceOwners.units = docUnitsSlice;
   docdictSeams.params = docParamsOf;
+  docDataConnectOwners();
   ioSeams.styleRelease = styleIOClose;
   lnfontViewSeams.gxMoveTo = deviceMoveTo;
   lnfontViewSeams.gxLineTo = deviceLineTo;
@@ -174,6 +206,17 @@ void connectServices() {
   objSeams.penSizeSet = penNearest;
   objSeams.widestPen = penMaxWidth;
   objSeams.penNames = penSizeList;
+  gxSeams.ctabInverted = ctabInverted;
+  ctabSeams.defaultDocTable = defaultDocColors;
+  ctabConnectObjSeams();
+  layerSeams.curDoc = curDocLayers;
+  layerConnectObjSeams();
+  docDataOwners.layerTableCopy = docLayersCopy;
+  docDataOwners.layerTableFree = docLayersFree;
+  docDataOwners.colorTableNew = docColorsNew;
+  docDataOwners.colorTableFree = docColorsFree;
+  docDataOwners.colorTableSetCurrent = docColorsCurrent;
+  docDataOwners.colorTableCopy = docColorsCopy;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;

@@ -311,10 +311,10 @@ void miscOpsInit() {
   standIn<"aQueryOrigin", Group>("!AP{3D}");
   standIn<"aQuestion", FeText, IntOut>("!S#B");
   feInstallOpDS<opRotate>("aRotate", "!A{16D}A{3D}A{3D}RR#A{16D}");
-  standIn<"aRegen">("!");
+  feInstallOpDS<aRegen>("aRegen", "!");
   feInstallOpDS<opScale>("aScale", "A{16D}R#A{16D}");
   standIn<"aSetAttr", Inst, Obj>("Q[group]O");
-  standIn<"aSetCurObj", Inst>("!Q[group]");
+  feInstallOpDS<aSetCurObj>("aSetCurObj", "!Q[group]");
   standIn<"aSetLength", Inst, double>("Q[group]R");
   standIn<"aSetLock", Inst, Int>("!Q[group]I");
   standIn<"aSetPort">("!");

@@ -248,6 +248,8 @@ constexpr ErrName kViewErrNames[] = {
 
 int32_t fileMethod(void*, int32_t, intptr_t, intptr_t, intptr_t) { return OBJ_NOT_APPLICABLE; }
 
+void afterRedraw(void*) { vwSheetSeams.afterRedraw(); }
+
 constexpr auto kNames = [] {
   std::array<VwOpName, std::size(kBuiltins)> names{};
   for (size_t i = 0; i < names.size(); ++i) names[i] = {kBuiltins[i].name, kBuiltins[i].signature};
@@ -269,9 +271,11 @@ void vwConnectModelSeams() {
 void vwInit() {
   vwBuiltinsInit();
   for (const ErrName& e : kViewErrNames) feDefError(e.code, e.name);
+  docUiSeams.setPrintHook(vwPrintPage);
   vwViewObjClassesInit();
   vwDocClassInit();
   objClassDefD("file", 0, fileMethod);
+  vwAddRedraw(afterRedraw, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);
   installAll<kLast>(std::make_index_sequence<std::size(kLast)>{}, reinterpret_cast<intptr_t>("docAll"));
 }
