@@ -39,7 +39,7 @@ void noVdefs(Doc*, VDef*) {}
 int noRead(Doc*, const char*, int32_t) { return errCannotOpenFile; }
 int noWrite(Doc*, const char*) { return kUnimplemented; }
 
-void rememberNothing(int (*)(void*, intptr_t, void*), void*, intptr_t, void*) {}
+void rememberNothing(void (*)(void*, int32_t, void*), void*, int32_t, void*) {}
 
 constexpr DocUndoSeams kUndoOff = {
     .create = noUndo, .store = undoNothing, .load = undoNothing, .free = undoNothing, .rememberFn = rememberNothing};

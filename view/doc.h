@@ -68,7 +68,7 @@ struct DocUndoSeams {
   void (*free)(Doc* doc);
   // Records a call of fn(object, value, second) for the undo step; the
   // objects are referenced by the entry.
-  void (*rememberFn)(int (*fn)(void* obj, intptr_t value, void* second), void* obj, intptr_t value, void* second);
+  void (*rememberFn)(void (*fn)(void* obj, int32_t value, void* second), void* obj, int32_t value, void* second);
 };
 extern DocUndoSeams docUndoSeams;
 

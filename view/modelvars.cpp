@@ -39,7 +39,7 @@ ModelVars* theFallback() {
 }
 
 // Replaying the undo entry makes the recorded group current again.
-int setCurObjAgain(void* group, intptr_t, void*) { return aSetCurObj(group); }
+void setCurObjAgain(void* group, int32_t, void*) { aSetCurObj(group); }
 
 int regenOne(GObj* obj, void*) {
   objChanged(obj, 0);

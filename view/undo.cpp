@@ -606,6 +606,7 @@ void undoConnectSeams() {
     undoSetEditFlags();
   };
   docUndoSeams.free = undoFreeDoc;
+  docUndoSeams.rememberFn = undoRememberFn;
   objSeams.undoRememberFn = rememberMessage;
   objSeams.undoRemember = rememberEdit;
 }

@@ -203,7 +203,7 @@ class CurrentObjects : public ::testing::Test {
     vwViewObjClassesInit();
     vwDocClassInit();
     probeClass = objClassDefD("probe", 0, probeMethod);
-    docUndoSeams.rememberFn = [](int (*fn)(void*, intptr_t, void*), void* obj, intptr_t, void*) {
+    docUndoSeams.rememberFn = [](void (*fn)(void*, int32_t, void*), void* obj, int32_t, void*) {
       counts.undone.push_back(obj);
       (void)fn;
     };
