@@ -23,6 +23,7 @@
 #include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
+#include "model/achkl.h"
 #include "model/ctm.h"
 #include "model/docdict.h"
 #include "model/expr.h"
@@ -37,6 +38,9 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
+#include "ui/uifont.h"
+#include "ui/uiutil.h"
+#include "ui/wind.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
@@ -124,6 +128,24 @@ double screenPixelsPerInch() {
 }
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 
+// Window records are made through the frame's window functions; drawing takes
+// the interface's colours, brushes and fonts.
+void connectWindows() {
+  windFrameSeams.create = winCreate;
+  windFrameSeams.createChild = winCreateChild;
+  windFrameSeams.destroy = winDestroy;
+  windFrameSeams.registerClass = winRegisterClass;
+  windFrameSeams.mainWnd = appMainWnd;
+  windFrameSeams.mdiClient = appMdiClient;
+  windFrameSeams.instance = appGetInstance;
+  windFrameSeams.resInstance = appResInstance;
+  gxSeams.colorRef = uiColorRef;
+  gxSeams.docBrush = uiDocBrush;
+  gxSeams.getFont = uiGxFont;
+  exprSeams.uiSysInfo = uiSysInfo;
+  achklSeams.uiValString = uiValString;
+}
+
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
 // (messages may be shown before this runs), and the image module takes the
@@ -161,6 +183,7 @@ void connectServices() {
   objSeams.penNames = penSizeList;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
+  connectWindows();
 }
 
 void runStep(const DraftStep& step) {

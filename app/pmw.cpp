@@ -8,6 +8,7 @@
 
 #include "app/sysops.h"
 #include "app/tarvin.h"
+#include "app/uistart.h"
 #include "base/alloc.h"
 #include "base/ini.h"
 #include "base/log.h"
@@ -91,13 +92,6 @@ void interpPushString(const char* text, int32_t length) {
 void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Least defaults ---------------------------------------------------------------
-// Of the interface's inits only the system ones exist so far, in their
-// places: the time init, and the system built-ins at the end.
-void uiInitSystemOnly() {
-  uiSysInit();
-  uiBuiltinsInit();
-}
-void uiExitNotBuilt() {}
 void bootWindowNotBuilt(int32_t) {}
 bool bootWindowNotShown() { return false; }
 void uiSetCursorArrow(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
@@ -136,8 +130,8 @@ constexpr AppSeams kAppDefaults = {
     .feExecReset = feExecReset,
     .feClose = interpClose,
     .imageCheck = feImageCheckRegistration,
-    .uiInit = uiInitSystemOnly,
-    .uiExit = uiExitNotBuilt,
+    .uiInit = uiInit,
+    .uiExit = uiExit,
     .bootWindow = bootWindowNotBuilt,
     .bootWindowShown = bootWindowNotShown,
     .uiSetCursor = uiSetCursorArrow,

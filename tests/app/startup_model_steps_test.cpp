@@ -82,17 +82,18 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   marks.clear();
   appSeams.trace = markStep;
   ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
-  // objInit's first class starts the registry (the root and its built-in);
-  // then "gobject", "curve", the curve's built-in and the class's own.
+  // The interface's class "window" started the registry (the root and its
+  // built-in) before; objInit adds "gobject", "curve", the curve's built-in
+  // and the class's own.
   Added obj = addedBy("objInit");
   const std::vector<std::string> objOps = {
-      "aObjInClass !QS#B",         "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
+      "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
       "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
       "aSetSelectStyle S",         "aSetSelectWeight S",              "aGetSelectColor #S",
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  EXPECT_EQ(obj.classes, 3);
+  EXPECT_EQ(obj.classes, 2);
   // The index's step registers its class and built-ins, and its "all" starts
   // the group module.
   Added sieve = addedBy("sieveInit");
