@@ -448,6 +448,7 @@ void windCreate(const int32_t* rect, const char* title, int32_t kind, Wind** out
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     ReleaseDC(h, dc);
   }
+  gxSetWindow(previous);
   if (visible) windShow(h, visible);
   if (row->creation != 3) {
     if (kind == kWindDoc) ws.lastDoc = w;
@@ -474,8 +475,7 @@ Wind* windCreateOffscreen(HWND surface, const int32_t* page) {
 void windNewDocWindow(const int32_t* rect, const char* title, Wind** out) {
   windCreate(rect, title, kWindDoc, out, 0, 0, 0);
   FeObj v;
-  feFobMake(&v, *out);
-  windRetain(*out);
+  feFobMake(&v, *out);  // the script's own reference
   if (fePushFree(&feOperandStack, &v) == 0) feExecuteX("aNewWind");
   else feFree(&v);
   windShow((*out)->hwnd, 1);

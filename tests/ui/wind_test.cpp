@@ -17,6 +17,7 @@
 
 #include "app/pmw.h"
 #include "app/uistart.h"
+#include "base/alloc.h"
 #include "fe/api.h"
 #include "fe/array.h"
 #include "fe/class.h"
@@ -560,6 +561,158 @@ TEST_F(WindTest, AToolWindowIsPlacedThroughTheTaskBarSeam) {
   GetWindowRect(w->hwnd, &wr);
   EXPECT_EQ(wr.top, work.bottom - 30 - 13 - 40);
   EXPECT_EQ(wr.right - wr.left, 202) << "a one-pixel border each side";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- References, the reader's document windows, off-screen records, lookups ---------------
+
+TEST_F(WindTest, AttachmentsHoldTheRecordAndCountsSaturate) {
+  Wind* w = make("<< /type /dialog >>");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->ref, 1) << "the script value's";
+  Probe a{{probeClass, 255}, w, true, {}}, b = a, c = a;
+  windAttach(w, &a);
+  windAttach(w, nullptr);
+  windAttach(w, &b);
+  EXPECT_EQ(w->ref, 3);
+  EXPECT_EQ(w->objectCount, 2);
+  windDetach(w, &a);
+  EXPECT_EQ(w->objects[0], nullptr);
+  windAttach(w, &c);
+  EXPECT_EQ(w->objects[0], &c) << "a free slot is reused";
+  EXPECT_EQ(w->ref, 3);
+  windDetach(w, &b);
+  windDetach(w, &c);
+  EXPECT_EQ(w->ref, 1);
+
+  // A permanent record stays whatever is taken from it.
+  w->ref = 255;
+  windRetain(w);
+  EXPECT_EQ(w->ref, 255);
+  windDropRef(w);
+  windRelease(w);
+  windAttach(w, &a);
+  windDetach(w, &a);
+  EXPECT_EQ(w->ref, 255);
+  EXPECT_EQ(windList(), w);
+  w->ref = 1;
+}
+
+TEST_F(WindTest, TheReadersDocumentWindowRunsANewWindThenShows) {
+  ASSERT_EQ(run("/aNewWind { /kxnew exch def } def"), 0);
+  const int32_t rect[4] = {0, 0, 300, 200};
+  Wind* w = nullptr;
+  windNewDocWindow(rect, "Reader", &w);
+  ASSERT_TRUE(w && w->hwnd);
+  EXPECT_EQ(run("kxnew /name get (Reader) eq"), 0);
+  FeObj ok;
+  fePop(feOperandStack, &ok);
+  EXPECT_TRUE(ok.u16) << "the script was given the window";
+  EXPECT_TRUE(IsWindowVisible(w->hwnd));
+  EXPECT_EQ(w->ref, 2) << "the reader's and the script's";
+  windRelease(w);
+  EXPECT_EQ(run("/kxnew null def"), 0);
+  EXPECT_EQ(windList(), nullptr);
+}
+
+TEST_F(WindTest, OffscreenRecordsDrawOnTheirPage) {
+  const int32_t page[4] = {0, 0, 640, 480};
+  Wind* w = windCreateOffscreen(HWND{}, page);
+  EXPECT_EQ(w->kind, kWindOffscreen);
+  EXPECT_TRUE(w->flags & kWindHidden);
+  int32_t r[4];
+  windClientRect(w, r);
+  EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{0, 0, 640, 480}));
+  windRelease(w);
+  EXPECT_EQ(windList(), nullptr);
+}
+
+TEST_F(WindTest, FindDialogByTitle) {
+  uint16_t dialogClass = objClassDefD("dialog", 0, probeMethod);
+  Wind* one = make("<< /type /dialog /name (Probe) >>");
+  Wind* two = make("<< /type /dialog /name (Pair) >>");
+  Wind* hidden = make("<< /type /tool /name (Hidden) /visible false >>");
+  ASSERT_TRUE(one && two && hidden);
+  Probe d1{{dialogClass, 255}, one, true, {}}, d2 = d1, d3 = d1, other{{probeClass, 255}, one, true, {}};
+  windAttach(one, &other);
+  windAttach(one, &d1);
+  windAttach(two, &d2);
+  windAttach(two, &d3);
+  windAttach(hidden, &d3);
+  EXPECT_EQ(windFindDialog("Probe"), &d1);
+  EXPECT_EQ(windFindDialog("Pair"), nullptr) << "two dialogs";
+  EXPECT_EQ(windFindDialog("Hidden"), nullptr) << "not visible";
+  EXPECT_EQ(windFindDialog("Nothing"), nullptr);
+  for (auto [w, o] : {std::pair{one, &other}, {one, &d1}, {two, &d2}, {two, &d3}, {hidden, &d3}}) windDetach(w, o);
+}
+
+TEST_F(WindTest, InvertDisplayRepaintsDocumentWindowsWithTheInvertedBrush) {
+  Wind* doc = make("<< /type /doc >>");
+  ASSERT_TRUE(doc && doc->hwnd);
+  auto background = [&] {
+    pump();
+    HDC dc = GetDC(doc->hwnd);
+    COLORREF c = GetPixel(dc, 20, 20);
+    ReleaseDC(doc->hwnd, dc);
+    return c;
+  };
+  EXPECT_EQ(background(), GetSysColor(COLOR_WINDOW));
+  windInvertDisplay(1);
+  EXPECT_EQ(GetClassLongPtrA(doc->hwnd, GCLP_HBRBACKGROUND), uiDocBrush().v);
+  EXPECT_EQ(background(), ~GetSysColor(COLOR_WINDOW) & 0xFFFFFF);
+  windInvertDisplay(0);
+  EXPECT_EQ(background(), GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(WindTest, SharedUtilities) {
+  static constexpr UiNameValue table[] = {{"doc", 1}, {"dialog", 2}, {"dialogue", 3}, {nullptr, 0}};
+  int32_t v = -1;
+  EXPECT_EQ(uiLookupName(table, "dialog", 6, &v), 6);
+  EXPECT_EQ(v, 2);
+  v = -1;
+  EXPECT_EQ(uiLookupName(table, "dia", 3, &v), 0);
+  EXPECT_EQ(uiLookupName(table, "dialogs", 7, &v), 0);
+  EXPECT_EQ(v, -1) << "untouched without a match";
+  EXPECT_EQ(uiLookupPrefix(table, "dialogs", 7, &v), 6);
+  EXPECT_EQ(v, 2);
+  const char* text = nullptr;
+  int32_t n = 0;
+  EXPECT_EQ(uiLookupValue(table, 3, &text, &n), 1);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(n)), "dialogue");
+  EXPECT_EQ(uiLookupValue(table, 9, &text, &n), 0);
+
+  int32_t r[4] = {3, 3, 5, 11};
+  uiDlgToPixels(r);  // a dialog unit is two pixels both ways
+  EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{6, 6, 10, 22}));
+  int32_t p[4] = {3, 3, 5, 11};
+  uiPixelsToDlg(p);
+  EXPECT_EQ(std::vector<int32_t>(p, p + 4), (std::vector<int32_t>{1, 1, 2, 5}));
+
+  ASSERT_EQ(run("/kxd << 1 << /a 5 >> >> def /kxn /named"), 0);
+  FeObj name;
+  fePop(feOperandStack, &name);
+  char* copy = nullptr;
+  EXPECT_EQ(uiValCString(&name, &copy, &n), 0);
+  EXPECT_STREQ(copy, "named");
+  uFree(&copy);
+  FeObj number;
+  feMakeInt(&number, 4);
+  EXPECT_EQ(uiValCString(&number, &copy, &n), FE_TYPECHECK);
+
+  ASSERT_EQ(run("kxd"), 0);
+  FeObj dict, out;
+  fePop(feOperandStack, &dict);
+  EXPECT_EQ(uiSubDictGet(&dict, 1, "a", &out), 0);
+  EXPECT_EQ(out.i, 5);
+  feMakeInt(&number, 6);
+  EXPECT_EQ(uiSubDictPut(&dict, 1, "b", &number), 0);
+  EXPECT_EQ(uiSubDictGet(&dict, 1, "b", &out), 0);
+  EXPECT_EQ(out.i, 6);
+  EXPECT_NE(uiSubDictGet(&dict, 2, "a", &out), 0) << "no dictionary under 2";
+  feFree(&dict);
 }
 
 }  // namespace
