@@ -23,6 +23,9 @@
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
+#include "platform/win/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/testing.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_text.h"
@@ -713,6 +716,51 @@ TEST_F(WindTest, SharedUtilities) {
   EXPECT_EQ(out.i, 6);
   EXPECT_NE(uiSubDictGet(&dict, 2, "a", &out), 0) << "no dictionary under 2";
   feFree(&dict);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindTest, ToolsCloseControlsAreChildrenAndDispatchRunsPendingMessages) {
+  Wind* a = make("<< /type /tool /name (A) >>");
+  Wind* b = make("<< /type /tool /name (B) >>");
+  Wind* other = make("<< /type /parm /name (P) >>");
+  ASSERT_TRUE(a && b && other);
+  HWND kept = other->hwnd;
+  windCloseTools();
+  EXPECT_TRUE(a->flags & kWindClosed);
+  EXPECT_TRUE(b->flags & kWindClosed);
+  EXPECT_TRUE(IsWindow(kept)) << "only tool windows close";
+
+  const int32_t box[4] = {5, 6, 85, 26};
+  HWND button = windCreateControl(other, "button", BS_PUSHBUTTON, "OK", box, 0x12345);
+  ASSERT_TRUE(button);
+  EXPECT_EQ(GetParent(button), kept);
+  EXPECT_EQ(GetDlgCtrlID(button), 0x2345) << "a 16-bit control id";
+  EXPECT_FALSE(IsWindowVisible(button)) << "controls start hidden";
+
+  Probe probe{{probeClass, 255}, other, true, {}};
+  windAttach(other, &probe);
+  PostMessageA(kept, WM_USER + 7, 0, 0);
+  EXPECT_EQ(run("aDispatch"), 0);
+  EXPECT_EQ(std::count(probe.seen.begin(), probe.seen.end(), WM_USER + 7), 1);
+  windDetach(other, &probe);
+}
+
+TEST_F(WindTest, MonochromeDevicesAreToldToTheColourTable) {
+  static std::vector<bool> told;
+  told.clear();
+  uiColorSeams.monochrome = [](bool on) { told.push_back(on); };
+  uiCheckMonochrome(HDC{});
+  HDC screen = GetDC(HWND{});
+  uiCheckMonochrome(screen);
+  platform::gdi::setReportTwoColours(true);
+  uiCheckMonochrome(screen);
+  platform::gdi::setReportTwoColours(false);
+  ReleaseDC(HWND{}, screen);
+  EXPECT_EQ(told, (std::vector<bool>{false, false, true}));
+  uiColorSeamsReset();
 }
 
 }  // namespace
