@@ -12,6 +12,7 @@
 #include "app/tarvin.h"
 #include "app/ticket.h"
 #include "app/translateop.h"
+#include "app/uistart.h"
 #include "base/alloc.h"
 #include "base/ini.h"
 #include "base/log.h"
@@ -40,7 +41,6 @@
 #include "model/vertexop.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
-#include "ui/wind.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
@@ -128,17 +128,9 @@ double screenPixelsPerInch() {
 }
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
 
-// Window records are made through the frame's window functions; drawing takes
-// the interface's colours, brushes and fonts.
+// Drawing takes the interface's colours, brushes and fonts.
 void connectWindows() {
-  windFrameSeams.create = winCreate;
-  windFrameSeams.createChild = winCreateChild;
-  windFrameSeams.destroy = winDestroy;
-  windFrameSeams.registerClass = winRegisterClass;
-  windFrameSeams.mainWnd = appMainWnd;
-  windFrameSeams.mdiClient = appMdiClient;
-  windFrameSeams.instance = appGetInstance;
-  windFrameSeams.resInstance = appResInstance;
+  uiConnectFrame();
   gxSeams.colorRef = uiColorRef;
   gxSeams.docBrush = uiDocBrush;
   gxSeams.getFont = uiGxFont;

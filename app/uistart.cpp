@@ -1,5 +1,6 @@
 #include "app/uistart.h"
 
+#include "app/pmw.h"
 #include "app/sysops.h"
 #include "ui/fileops.h"
 #include "ui/uifont.h"
@@ -51,6 +52,17 @@ void run(std::span<const DraftStep> steps) {
 
 std::span<const DraftStep> uiInitSteps() { return kInit; }
 std::span<const DraftStep> uiExitSteps() { return kExit; }
+
+void uiConnectFrame() {
+  windFrameSeams.create = winCreate;
+  windFrameSeams.createChild = winCreateChild;
+  windFrameSeams.destroy = winDestroy;
+  windFrameSeams.registerClass = winRegisterClass;
+  windFrameSeams.mainWnd = appMainWnd;
+  windFrameSeams.mdiClient = appMdiClient;
+  windFrameSeams.instance = appGetInstance;
+  windFrameSeams.resInstance = appResInstance;
+}
 
 void uiInit() { run(kInit); }
 void uiExit() { run(kExit); }

@@ -10,6 +10,9 @@
 std::span<const DraftStep> uiInitSteps();
 std::span<const DraftStep> uiExitSteps();
 
+// Window records are made through the frame's window functions.
+void uiConnectFrame();
+
 // Run once by the interpreter services' init and close.
 void uiInit();
 void uiExit();

@@ -76,12 +76,7 @@ class WindTest : public ::testing::Test {
     if (withFrame_) {
       ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
     }
-    windFrameSeams.create = winCreate;
-    windFrameSeams.createChild = winCreateChild;
-    windFrameSeams.destroy = winDestroy;
-    windFrameSeams.registerClass = winRegisterClass;
-    windFrameSeams.mainWnd = appMainWnd;
-    windFrameSeams.mdiClient = appMdiClient;
+    uiConnectFrame();
     ASSERT_EQ(feInitFresh(), 0);
     uiInit();
     probeClass = objClassDefD("wprobe", 0, probeMethod);

@@ -15,9 +15,7 @@
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   ::setenv("PLATFORM_BACKEND", "headless", 1);
-  windFrameSeams.create = winCreate;
-  windFrameSeams.destroy = winDestroy;
-  windFrameSeams.registerClass = winRegisterClass;
+  uiConnectFrame();
   if (feInitFresh() != 0) return 3;
   uiInit();
   if (feExecute("<< /type /dialog /name (Probe) /bbox [100 100 300 200] >> aWind /kxprobe exch def") != 0) return 4;

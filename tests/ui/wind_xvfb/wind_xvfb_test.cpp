@@ -185,12 +185,7 @@ TEST_F(WindXvfb, AClickReachesADocumentWindowOnlyWhileNoDialogIsVisible) {
   PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
   ASSERT_TRUE(platform::x11::active());
   ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
-  windFrameSeams.create = winCreate;
-  windFrameSeams.createChild = winCreateChild;
-  windFrameSeams.destroy = winDestroy;
-  windFrameSeams.registerClass = winRegisterClass;
-  windFrameSeams.mainWnd = appMainWnd;
-  windFrameSeams.mdiClient = appMdiClient;
+  uiConnectFrame();
   ASSERT_EQ(feInitFresh(), 0);
   uiInit();
   Recorder recorder{{objClassDefD("wrecord", 0, recorderMethod), 255}, {}};
