@@ -120,7 +120,8 @@ HFONT uiGetFont(int32_t kind, int32_t size, int32_t style) {
   bool owned = false;
   HFONT font = makeFont(kind, size, style, &owned);
   if (!font) return font;
-  fs.cache.push_back({static_cast<int16_t>(kind), static_cast<int16_t>(size), static_cast<int16_t>(style), owned, font});
+  fs.cache.push_back(
+      {static_cast<int16_t>(kind), static_cast<int16_t>(size), static_cast<int16_t>(style), owned, font});
   return font;
 }
 

@@ -118,7 +118,8 @@ bool isLive(const Wind* w) {
 RECT outerRect(const Wind* w, const int32_t* client) {
   RECT r = toRect(client);
   if (w->kind == kWindXTool) return windToolFrame(r);
-  if (const WindClassRow* row = windClassRow(w->kind)) AdjustWindowRectEx(&r, row->style, w->kind == kWindDoc, row->exStyle);
+  if (const WindClassRow* row = windClassRow(w->kind))
+    AdjustWindowRectEx(&r, row->style, w->kind == kWindDoc, row->exStyle);
   return r;
 }
 

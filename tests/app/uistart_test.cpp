@@ -92,7 +92,8 @@ TEST(UiStart, InitsKeepTheirPlacesAndRegisterTheirBuiltinsInOrder) {
   std::vector<std::string> steps, want;
   for (const DraftStep& s : uiInitSteps()) {
     steps.emplace_back(s.name);
-    auto g = std::find_if(kGroups.begin(), kGroups.end(), [&](const Group& x) { return s.name == std::string(x.step); });
+    auto g = std::find_if(kGroups.begin(), kGroups.end(),
+                          [&](const Group& x) { return s.name == std::string(x.step); });
     ASSERT_NE(g, kGroups.end()) << s.name;
     if (s.fn) want.insert(want.end(), g->builtins.begin(), g->builtins.end());
   }
