@@ -580,11 +580,16 @@ ATOM winRegisterClass(const WNDCLASSA* wc, int32_t kind) {
   copy.cbClsExtra = 4;
   ATOM atom = RegisterClassA(&copy);
   if (atom && kind == 1) {
-    // Creating one window is what stores the kind in the class data.
+    // Creating one window is what stores the kind in the class data. The
+    // window is never seen: the active window and the focus stay where they
+    // were (the console may already hold them).
+    HWND active = GetActiveWindow(), focus = GetFocus();
     RECT r{0, 0, 10, 10};
     HWND w = winCreate(copy.lpszClassName, 0, 0, "", &r, 1, nullptr);
     if (w) winDestroy(w);
     if (app.client) ShowWindow(app.client, SW_SHOW);
+    if (active && IsWindow(active) && GetActiveWindow() != active) SetActiveWindow(active);
+    if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
   }
   return atom;
 }

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fe/exec.h"
 #include "fe/name.h"
 #include "fe/op.h"
+#include "app/pmw.h"
+#include "platform/win/user.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -123,6 +129,34 @@ TEST(UiStart, ExitStepsKeepTheirPlaces) {
   for (const DraftStep& s : uiExitSteps()) steps.emplace_back(s.name);
   EXPECT_EQ(steps, (std::vector<std::string>{"printExit", "picExit", "exitHook", "editTextExit", "statTextExit",
                                              "menuExit", "windExit", "comboExit", "uiFontExit"}));
+}
+
+// The console may hold the focus when the interface starts: registering the
+// document class makes and drops a window, and must leave the focus alone.
+TEST(UiStart, StartingLeavesTheFocusWhereItWas) {
+  namespace fs = std::filesystem;
+  fs::path home = fs::temp_directory_path() / ("kxuistart_" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+  HWND console = CreateWindowExA(0, "edit", "console", WS_POPUP | WS_CAPTION | WS_VISIBLE, 600, 10, 200, 100,
+                                 appMainWnd(), HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(console);
+  SetActiveWindow(console);
+  SetFocus(console);
+  ASSERT_EQ(GetFocus(), console);
+  uiConnectFrame();
+  ASSERT_EQ(feInitFresh(), 0);
+  uiInit();
+  EXPECT_EQ(GetFocus(), console);
+  EXPECT_EQ(GetActiveWindow(), console);
+  uiExit();
+  feClose();
+  DestroyWindow(console);
+  appClose(nullptr);
+  windFrameSeamsReset();
+  uiColorSeamsReset();
+  fs::remove_all(home);
 }
 
 }  // namespace
