@@ -1,5 +1,6 @@
 #include "app/draft.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/tarvin.h"
 #include "app/ticket.h"
 #include "app/translateop.h"
+#include "app/uistart.h"
 #include "base/alloc.h"
 #include "base/ini.h"
 #include "base/log.h"
@@ -24,7 +26,9 @@
 #include "fe/exec.h"
 #include "fe/newbio.h"
 #include "model/ctab.h"
+#include "model/ctabc.h"
 #include "model/ctabop.h"
+#include "model/achkl.h"
 #include "model/ctm.h"
 #include "model/docdict.h"
 #include "model/expr.h"
@@ -44,6 +48,8 @@
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "ui/files.h"
+#include "ui/uifont.h"
+#include "ui/uiutil.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
@@ -169,6 +175,28 @@ ColorTable* defaultDocColors() {
   return dd ? static_cast<ColorTable*>(dd->colorTable) : nullptr;
 }
 
+bool idColor(int32_t id, uint16_t rgb[3]) {
+  const uint16_t* c = GetIDColor(id);
+  if (!c) return false;
+  std::copy_n(c, 3, rgb);
+  return true;
+}
+
+// Drawing takes the interface's colours, brushes and fonts; the interface
+// takes its colours from the current document's table.
+void connectWindows() {
+  uiColorSeams.idColor = idColor;
+  uiColorSeams.inverted = ctabInverted;
+  uiColorSeams.setInverted = ctabSetInverted;
+  uiColorSeams.monochrome = [](bool on) { ctabMonochrome(on ? 1 : 0); };
+  uiConnectFrame();
+  gxSeams.colorRef = uiColorRef;
+  gxSeams.docBrush = uiDocBrush;
+  gxSeams.getFont = uiGxFont;
+  exprSeams.uiSysInfo = uiSysInfo;
+  achklSeams.uiValString = uiValString;
+}
+
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
 // (messages may be shown before this runs), and the image module takes the
@@ -227,6 +255,7 @@ void connectServices() {
     uiDeleteFile(path, static_cast<int32_t>(std::strlen(path)), &error);
     return error;
   };
+  connectWindows();
 }
 
 void runStep(const DraftStep& step) {

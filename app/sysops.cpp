@@ -25,6 +25,7 @@
 #include "platform/win/user.h"
 #include "ui/fileops.h"
 #include "ui/plugin.h"
+#include "ui/wind.h"
 
 namespace {
 
@@ -258,6 +259,12 @@ int opReboot(FeText text) {
   return 0;
 }
 
+// Every pending message, through the main loop's filter and event record.
+int opDispatch() {
+  appPumpMessages(0);
+  return 0;
+}
+
 struct Builtin {
   const char* name;
   const char* signature;
@@ -313,8 +320,8 @@ constexpr Builtin kBuiltins[] = {
     real<opSetAttn>("aSetAttn", "!i"),
     real<opPutScrap>("aPutScrap", "SS"),
     real<opGetScrap>("aGetScrap", "S#O"),
-    later("aWind", "O#Q"),
-    later("aDispatch", "!"),
+    real<windOpWind>("aWind", "O#Q"),
+    real<opDispatch>("aDispatch", "!"),
     later("aPutFilePicker", "OO"),
     later("aGetFilePicker", "OO"),
     real<opSliderSize>("aSliderSize", "!#II"),

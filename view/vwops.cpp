@@ -15,6 +15,7 @@
 #include "model/sieve.h"
 #include "model/viewseams.h"
 #include "view/doc.h"
+#include "ui/wind.h"
 #include "view/vwobj.h"
 
 namespace {
@@ -208,7 +209,7 @@ constexpr Row kBuiltins[] = {
 
 constexpr Row kLast[] = {
     {"aDocAll", "!P#Q", FeHandler<opDocAll>::call, FeHandler<opDocAll>::kinds},
-    later("aInvertDisplay", "!B"),
+    {"aInvertDisplay", "!B", FeHandler<windInvertDisplay>::call, FeHandler<windInvertDisplay>::kinds},
 };
 
 template <const Row* Table, size_t I>

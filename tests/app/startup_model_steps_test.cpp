@@ -82,11 +82,10 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   marks.clear();
   appSeams.trace = markStep;
   ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
-  // ctabInit's class starts the registry (the root and its built-in), then
-  // the colour built-ins in order.
+  // ctabInit: the colour built-ins in order (the interface's class "window"
+  // started the registry before).
   Added ctab = addedBy("ctabInit");
   const std::vector<std::string> ctabOps = {
-      "aObjInClass !QS#B",
       "aColorTableMake !#O",
       "aNewColorTable !#O",
       "aColorTableGet !#O",
@@ -113,7 +112,7 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aListColorsForMask !i<0>",
       "aColorFind O#B"};
   EXPECT_EQ(ctab.ops, ctabOps);
-  EXPECT_EQ(ctab.classes, 2);  // the root and "colorTable"
+  EXPECT_EQ(ctab.classes, 1);  // "colorTable"
   // layerInit: its built-ins, "layer", "layrtbl" and the colour name classes.
   Added layer = addedBy("layerInit");
   const std::vector<std::string> layerOps = {
@@ -124,7 +123,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aEndClumpElementLayerHide !"};
   EXPECT_EQ(layer.ops, layerOps);
   EXPECT_EQ(layer.classes, 4);
-  // objInit: "gobject", "curve", the curve's built-in and the class's own.
+  // The interface's class "window" started the registry (the root and its
+  // built-in) before; objInit adds "gobject", "curve", the curve's built-in
+  // and the class's own.
   Added obj = addedBy("objInit");
   const std::vector<std::string> objOps = {
       "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
