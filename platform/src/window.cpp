@@ -345,7 +345,7 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
     MINMAXINFO mmi = metrics::defaultMinMax();
     callProc(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
     if (!isAlive(w)) return {};
-    if ((style & WS_THICKFRAME) || (style & WS_CAPTION) == WS_CAPTION) {
+    if (metrics::tracksMinMax(style)) {
       cx = std::clamp(cx, static_cast<int>(mmi.ptMinTrackSize.x), std::max<int>(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
       cy = std::clamp(cy, static_cast<int>(mmi.ptMinTrackSize.y), std::max<int>(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
     }
