@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "base/log.h"
+#include "model/ctab.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/controls.h"
 #include "platform/win/mdi.h"
+#include "tests/platform/golden_store.h"
 #include "tests/ui/wind_fixture.h"
 #include "ui/wind.h"
 
@@ -345,6 +348,222 @@ TEST_F(WindProcTest, QueuedMovesCollapseIntoTheLastForTheirWindowOnly) {
   int32_t left = 0;
   while (PeekMessageA(&m, b->hwnd, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) ++left;
   EXPECT_EQ(left, 4);
+}
+
+// ---- Painting and the system's messages ------------------------------------------------------
+
+namespace paint_log {
+struct Entry {
+  std::string name;
+  std::vector<int64_t> args;
+  uint64_t at;
+};
+std::vector<Entry> calls;
+void sink(void*, const platform::gdi::CallRecord& c) { calls.push_back({c.name, c.args, pt::clockNow()}); }
+}  // namespace paint_log
+
+TEST_F(WindProcTest, PaintingGivesTheObjectsTheUpdateAreaAndShowUpdateFlashesIt) {
+  Wind* w = make("<< /type /tool /bbox [100 100 300 200] /showupdate true >>");
+  ASSERT_TRUE(w);
+  actor(w, 1);
+  UpdateWindow(w->hwnd);
+  HDC dc = GetDC(w->hwnd);  // the class's own context: the one painting uses
+  auto pixels = [&] {
+    const platform::gdi::Surface* s = platform::gdi::windowStore(w->hwnd);
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; s && y < s->height; ++y) out.insert(out.end(), s->row(y), s->row(y) + s->width);
+    return out;
+  };
+  const std::vector<uint32_t> before = pixels();
+  ASSERT_FALSE(before.empty());
+  paint_log::calls.clear();
+  platform::gdi::setCallSink(dc, paint_log::sink, nullptr);
+  pt::setClockStep(1);
+  seen.clear();
+  const RECT area{10, 20, 60, 50};
+  InvalidateRect(w->hwnd, &area, FALSE);
+  UpdateWindow(w->hwnd);
+  platform::gdi::setCallSink(dc, nullptr, nullptr);
+
+  ASSERT_EQ(seenIds(WM_PAINT), (std::vector<int32_t>{1}));
+  // The handler ran inside the paint: the rectangle it was given is gone by now.
+  std::vector<paint_log::Entry> inverts;
+  for (const auto& c : paint_log::calls)
+    if (c.name == "InvertRect") inverts.push_back(c);
+  ASSERT_EQ(inverts.size(), 2u);
+  EXPECT_EQ(inverts[0].args, (std::vector<int64_t>{10, 20, 60, 50}));
+  EXPECT_EQ(inverts[1].args, inverts[0].args);
+  EXPECT_GE(inverts[1].at - inverts[0].at, 300u);
+  EXPECT_EQ(pixels(), before);
+  EXPECT_EQ(w->painting, 0);
+  ReleaseDC(w->hwnd, dc);
+}
+
+TEST_F(WindProcTest, TheUpdateRectangleReachesTheObjects) {
+  Wind* w = make("<< /type /tool /bbox [100 100 300 200] >>");
+  ASSERT_TRUE(w);
+  Actor* a = actor(w, 1);
+  UpdateWindow(w->hwnd);
+  RECT got{};
+  a->actions = {{WM_PAINT, [&got](Actor&) { got = *reinterpret_cast<const RECT*>(seen.back().lParam); }}};
+  const RECT area{5, 6, 70, 40};
+  InvalidateRect(w->hwnd, &area, FALSE);
+  UpdateWindow(w->hwnd);
+  EXPECT_EQ(std::vector<LONG>({got.left, got.top, got.right, got.bottom}), std::vector<LONG>({5, 6, 70, 40}));
+}
+
+TEST_F(WindProcTest, SystemMessages) {
+  Wind* w = make("<< /type /tool /bbox [100 100 300 200] >>");
+  Wind* x = make("<< /type /xtool /bbox [200 200 300 260] >>");
+  ASSERT_TRUE(w && x);
+  Actor* a = actor(w, 1);
+  UpdateWindow(x->hwnd);
+
+  MINMAXINFO mmi{};
+  SendMessageA(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  EXPECT_EQ(std::make_pair(mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y), std::make_pair(200, 120));
+  mmi = MINMAXINFO{};
+  SendMessageA(x->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  RECT outer{0, 0, 100, 60};
+  const WindClassRow* row = windClassRow(kWindXTool);
+  AdjustWindowRectEx(&outer, row->style, FALSE, row->exStyle);
+  EXPECT_EQ(std::make_pair(mmi.ptMaxTrackSize.x, mmi.ptMaxTrackSize.y),
+            std::make_pair(outer.right - outer.left, outer.bottom - outer.top))
+      << "the small-caption window grows no larger than its box";
+
+  // Another window changed the palette: ours is realised and drawn again.
+  ColorTable* table = ctabNew();
+  ctabSetCur(table);
+  ValidateRect(w->hwnd, nullptr);
+  RECT dirty{};
+  SendMessageA(w->hwnd, WM_PALETTECHANGED, w->hwnd.v, 0);
+  EXPECT_FALSE(GetUpdateRect(w->hwnd, &dirty, FALSE)) << "its own change is not repainted";
+  SendMessageA(w->hwnd, WM_PALETTECHANGED, x->hwnd.v, 0);
+  EXPECT_TRUE(GetUpdateRect(w->hwnd, &dirty, FALSE));
+  UpdateWindow(w->hwnd);
+  ctabFree(table);
+
+  // An object that is not done keeps the session going, and says so.
+  a->answers = {{WM_QUERYENDSESSION, 1}};
+  pt::clearAnswers();
+  pt::pushAnswer("box IDOK");
+  EXPECT_EQ(SendMessageA(w->hwnd, WM_QUERYENDSESSION, 0, 0), 0);
+  ASSERT_FALSE(pt::transcript().empty());
+  EXPECT_NE(pt::transcript().back().text.find("is still active"), std::string::npos)
+      << pt::transcript().back().text;
+
+  ASSERT_EQ(run("/resets 0 def /aObjScratchReset { /resets resets 1 add def } def"), 0);
+  SendMessageA(w->hwnd, WM_DESTROYCLIPBOARD, 0, 0);
+  EXPECT_EQ(scriptInt("resets"), 1);
+}
+
+// ---- The tool window with the small caption ------------------------------------------------
+
+TEST_F(WindProcTest, TheSmallCaptionFrame) {
+  Wind* x = make("<< /type /xtool /bbox [200 200 300 260] >>");
+  ASSERT_TRUE(x);
+  RECT wr{};
+  GetWindowRect(x->hwnd, &wr);
+  EXPECT_EQ(std::vector<LONG>({wr.left, wr.top, wr.right, wr.bottom}), std::vector<LONG>({199, 187, 301, 261}));
+  struct Hit {
+    int x, y;
+    LRESULT code;
+  };
+  const Hit hits[] = {
+      {250, 230, 1}, {200, 200, 1}, {299, 259, 1},    // client
+      {205, 192, 3}, {200, 188, 3},                  // close box
+      {250, 192, 2}, {212, 188, 2}, {299, 198, 2},    // caption
+      {211, 192, 18}, {199, 230, 18}, {250, 199, 18}, {300, 260, 18}, {250, 187, 18},  // frame lines
+      {198, 230, 0}, {301, 230, 0}, {250, 261, 0},  // outside
+  };
+  for (const Hit& h : hits)
+    EXPECT_EQ(SendMessageA(x->hwnd, WM_NCHITTEST, 0, MAKELPARAM(h.x, h.y)), h.code) << h.x << "," << h.y;
+
+  RECT proposed{199, 187, 301, 261};
+  EXPECT_EQ(SendMessageA(x->hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&proposed)), 0);
+  EXPECT_EQ(std::vector<LONG>({proposed.left, proposed.top, proposed.right, proposed.bottom}),
+            std::vector<LONG>({200, 200, 300, 260}));
+  RECT client{200, 200, 300, 260};
+  EXPECT_EQ(SendMessageA(x->hwnd, kWindToolFrameMessage, 0, reinterpret_cast<LPARAM>(&client)), 0);
+  EXPECT_EQ(std::vector<LONG>({client.left, client.top, client.right, client.bottom}),
+            std::vector<LONG>({199, 187, 301, 261}));
+
+  UpdateWindow(x->hwnd);
+  SendMessageA(x->hwnd, WM_NCACTIVATE, TRUE, 0);
+  goldentest::expectStore("xtool_frame_active", x->hwnd);
+  SendMessageA(x->hwnd, WM_NCACTIVATE, FALSE, 0);
+  goldentest::expectStore("xtool_frame_inactive", x->hwnd);
+}
+
+TEST_F(WindProcTest, TheSmallCaptionAloneActivatesAndOnlyWhilePressed) {
+  Wind* doc = make("<< /type /doc >>");
+  Wind* x = make("<< /type /xtool /bbox [200 200 300 260] >>");
+  ASSERT_TRUE(doc && x);
+  actor(x, 1);
+  pump();
+  HWND frame = appMainWnd();
+  ASSERT_EQ(GetActiveWindow(), frame);
+  const uint8_t ref = x->ref;
+
+  seen.clear();
+  pt::queueInput("move 250 230\nclick left\nclick left\nmove 260 240\nclick left");
+  pump();
+  EXPECT_EQ(GetActiveWindow(), frame) << "a click into the client leaves the activation where it was";
+  EXPECT_TRUE(seenIds(WM_ACTIVATE).empty());
+  EXPECT_FALSE(seenIds(WM_LBUTTONDOWN).empty());
+  EXPECT_EQ(x->ref, ref);
+
+  seen.clear();
+  pt::queueInput("wait 1000\nmove 250 192\ndown left\nup left");
+  pump();
+  std::vector<WPARAM> states;
+  for (const Seen& s : seen)
+    if (s.msg == WM_ACTIVATE) states.push_back(LOWORD(s.wParam));
+  ASSERT_FALSE(states.empty());
+  EXPECT_NE(states.front(), WPARAM{WA_INACTIVE}) << "the press activates";
+  EXPECT_EQ(states.back(), WPARAM{WA_INACTIVE}) << "the release hands the activation back";
+  EXPECT_EQ(GetActiveWindow(), frame);
+  EXPECT_EQ(SendMessageA(appMdiClient(), WM_MDIGETACTIVE, 0, 0), static_cast<LRESULT>(doc->hwnd.v));
+  EXPECT_FALSE(x->flags & kWindActive);
+  EXPECT_EQ(x->ref, ref);
+
+  pt::queueInput("wait 1000\nmove 250 192\nclick left\nclick left");
+  pump();
+  EXPECT_TRUE(x->flags & kWindClosed) << "a double click on the caption closes";
+}
+
+// ---- Grabbing windows -----------------------------------------------------------------------
+
+TEST_F(WindProcTest, AGrabbingWindowPassesTheMouseOnAndClosesOnAPressOutside) {
+  Wind* other = make("<< /type /tool /name (Other) /bbox [400 100 500 200] >>");
+  Wind* g = make("<< /type /tool /name (Grab) /bbox [100 100 300 200] /focus true >>");
+  ASSERT_TRUE(other && g);
+  actor(other, 2);
+  pump();
+  EXPECT_EQ(GetCapture(), g->hwnd);
+  EXPECT_TRUE(windGrabActive());
+
+  seen.clear();
+  pt::queueInput("move 450 150\nmove 455 152");
+  pump();
+  std::vector<UINT> order;
+  for (const Seen& s : seen)
+    if (s.id == 2 && (s.msg == WM_SETCURSOR || s.msg == WM_MOUSEMOVE)) order.push_back(s.msg);
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], WM_SETCURSOR);
+  EXPECT_EQ(order[1], WM_MOUSEMOVE);
+  EXPECT_EQ(GetCapture(), g->hwnd) << "the grab takes the capture back";
+
+  // A window of another program.
+  HWND foreign = CreateWindowExA(0, "STATIC", "elsewhere", WS_POPUP | WS_VISIBLE, 600, 400, 100, 100, HWND{},
+                                 HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(foreign);
+  pt::clearBeeps();
+  pt::queueInput("move 650 450\nclick left");
+  pump();
+  EXPECT_EQ(pt::beepHistory().size(), 1u);
+  EXPECT_TRUE(g->flags & kWindClosed);
+  DestroyWindow(foreign);
 }
 
 }  // namespace
