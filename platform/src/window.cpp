@@ -89,6 +89,7 @@ void shiftTree(Window* w, LONG dx, LONG dy) {
 
 // The client rectangle for a window rectangle, through WM_NCCALCSIZE.
 RECT clientFor(Window* w, const RECT& windowInParent, bool resizing) {
+  w->ownFrame = true;  // until the default procedure lays the frame out
   if (!resizing) {
     RECT r = windowInParent;
     callProc(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));

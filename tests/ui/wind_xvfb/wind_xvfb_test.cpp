@@ -1,7 +1,8 @@
 // Window records on a real X server: the program, started from its text
 // sources, makes a dialog window whose client area stands where the script
-// asked and shows exactly what the headless store holds; and a real click
-// reaches a document window only while no dialog window is visible.
+// asked and shows exactly what the headless store holds; a real click
+// reaches a document window only while no dialog window is visible; the
+// small-caption tool window draws its own frame and behaves under xdotool.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
+#include "platform/src/png.h"
 #include "platform/src/x11_backend.h"
 #include "platform/win/user.h"
 #include "tests/app/start_helpers/program_log.h"
@@ -95,6 +97,37 @@ class WindXvfb : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home); }
 
+  // The program from its text sources, with a "start" that runs `start`.
+  pid_t startProgram(const std::string& start) {
+    const fs::path scripts = home / "scripts", program(KX_PROGRAM_DIR);
+    fs::create_directories(scripts / "Languages");  // the script writes an image there
+    fs::copy_file(program / "lang.fe", scripts / "lang.fe");
+    start_spawn::writeFile(scripts / "draft.fe", readAll(program / "draft.fe") + "\n/start { " + start + " } def\n");
+    start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
+    start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
+    return start_spawn::spawn(program / "Kestrune", {"-f"},
+                              {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                               {"XDG_DATA_HOME", home.c_str()}},
+                              home, home / "err.txt");
+  }
+  // Closes the frame as the user would; the program ends cleanly having
+  // printed `made`.
+  void endProgram(pid_t pid, const char* made) {
+    const fs::path err = home / "err.txt", log = home / "fe.log";
+    ::Window frame = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1");
+    EXPECT_NE(frame, 0u);
+    if (frame) xvfb_testing::sendCloseRequest(dpy, frame);
+    int status = frame ? xvfb_testing::waitForExit(pid) : -1;
+    if (status == -1) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(err);
+    EXPECT_NE(readAll(log).find(made), std::string::npos) << readAll(log);
+    EXPECT_EQ(readAll(log).find("Error: "), std::string::npos) << readAll(log);
+    program_log::expectNoBadHandles(readAll(err) + readAll(log));
+  }
+
   static inline pid_t server = 0;
   static inline ::Display* dpy = nullptr;
   static inline std::string display, why;
@@ -102,21 +135,9 @@ class WindXvfb : public ::testing::Test {
 };
 
 TEST_F(WindXvfb, TheProgramsDialogStandsWhereTheScriptSaysAndShowsTheHeadlessStore) {
-  // The program's own scripts, with a "start" that makes the dialog.
-  const fs::path scripts = home / "scripts", program(KX_PROGRAM_DIR);
-  fs::create_directories(scripts / "Languages");  // the script writes an image there
-  fs::copy_file(program / "lang.fe", scripts / "lang.fe");
-  start_spawn::writeFile(scripts / "draft.fe",
-                         readAll(program / "draft.fe") +
-                             "\n/start { /kxprobe << /type /dialog /name (Probe) /bbox [100 100 300 200] >> aWind def "
-                             "(probe made) print } def\n");
-  start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
-  start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
-  const fs::path err = home / "err.txt", log = home / "fe.log";
-  pid_t pid = start_spawn::spawn(program / "Kestrune", {"-f"},
-                                 {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                  {"XDG_DATA_HOME", home.c_str()}},
-                                 home, err);
+  const fs::path program(KX_PROGRAM_DIR), err = home / "err.txt", log = home / "fe.log";
+  pid_t pid = startProgram("/kxprobe << /type /dialog /name (Probe) /bbox [100 100 300 200] >> aWind def "
+                           "(probe made) print");
 
   ::Window probe = 0;
   EXPECT_TRUE(until([&] { return (probe = xvfb_testing::findFrame(dpy, "Probe")) != 0; }, 20000))
@@ -153,18 +174,72 @@ TEST_F(WindXvfb, TheProgramsDialogStandsWhereTheScriptSaysAndShowsTheHeadlessSto
     EXPECT_TRUE(until(same)) << differing << " pixels differ from the headless store";
   }
 
-  ::Window frame = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1");
-  ASSERT_NE(frame, 0u);
-  xvfb_testing::sendCloseRequest(dpy, frame);
-  int status = xvfb_testing::waitForExit(pid);
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(err);
-  EXPECT_NE(readAll(log).find("probe made"), std::string::npos) << readAll(log);
-  EXPECT_EQ(readAll(log).find("Error: "), std::string::npos) << readAll(log);
-  program_log::expectNoBadHandles(readAll(err) + readAll(log));
+  endProgram(pid, "probe made");
+}
+
+// The window with the small caption draws its own frame on the X server too,
+// takes the activation only while its caption is held, moves by its caption
+// and closes on a double click there.
+TEST_F(WindXvfb, TheSmallCaptionWindowOnTheServer) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  pid_t pid = startProgram("/kxtool << /type /xtool /name (XT) /bbox [200 200 300 260] >> aWind def "
+                           "(xtool made) print");
+  ::Window xt = 0;
+  ASSERT_TRUE(until([&] { return (xt = xvfb_testing::findFrame(dpy, "XT")) != 0; }, 20000))
+      << readAll(home / "err.txt") << readAll(home / "fe.log");
+  auto geometry = [&] {
+    int x = -1, y = -1;
+    ::Window child;
+    XTranslateCoordinates(dpy, xt, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy, xt, &a);
+    return std::vector<int>{x, y, a.width, a.height};
+  };
+  EXPECT_EQ(geometry(), (std::vector<int>{199, 187, 102, 74}));
+
+  platform::gdi::Surface golden;
+  ASSERT_TRUE(platform::readPng(std::string(KX_SOURCE_DIR) + "/tests/golden/xtool_frame_inactive.png", golden));
+  ASSERT_EQ(std::make_pair(golden.width, golden.height), std::make_pair(102, 74));
+  auto differing = [&] {
+    XImage* img = XGetImage(dpy, xt, 0, 0, 102, 74, AllPlanes, ZPixmap);
+    if (!img) return -1;
+    int n = 0;
+    for (int py = 0; py < 74; ++py)
+      for (int px = 0; px < 102; ++px) n += (XGetPixel(img, px, py) & 0xFFFFFF) != (golden.row(py)[px] & 0xFFFFFF);
+    XDestroyImage(img);
+    return n;
+  };
+  EXPECT_TRUE(until([&] { return differing() == 0; })) << differing() << " pixels differ from the headless golden";
+
+  // The caption's colour tells whether it is drawn active.
+  const uint32_t inactive = golden.row(5)[50] & 0xFFFFFF;
+  auto caption = [&] {
+    XImage* img = XGetImage(dpy, xt, 50, 5, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0ul;
+    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  };
+  auto xdotool = [&](const std::vector<std::string>& args) {
+    pid_t t = start_spawn::spawn("/usr/bin/xdotool", args, {{"DISPLAY", display.c_str()}}, home,
+                                 home / "xdotool.txt");
+    EXPECT_EQ(start_spawn::waitExit(t, 10000), 0) << readAll(home / "xdotool.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  };
+  xdotool({"mousemove", "250", "230", "click", "1"});
+  EXPECT_FALSE(until([&] { return caption() != inactive; }, 1000)) << "a click into the client activates nothing";
+  xdotool({"mousemove", "250", "192", "mousedown", "1"});
+  EXPECT_TRUE(until([&] { return caption() != inactive; })) << "held on the caption it is active";
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(until([&] { return caption() == inactive; })) << "the release hands the activation back";
+
+  xdotool({"sleep", "0.6", "mousemove", "250", "192", "mousedown", "1", "mousemove", "290", "222", "mouseup", "1"});
+  EXPECT_TRUE(until([&] { return geometry() == std::vector<int>{239, 217, 102, 74}; }))
+      << "a caption drag moves it; now " << ::testing::PrintToString(geometry());
+
+  xdotool({"sleep", "0.6", "mousemove", "290", "222", "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "XT") == 0; })) << "a double click closes it";
+  endProgram(pid, "xtool made");
 }
 
 // An attached object that records the messages its window is offered.
