@@ -661,7 +661,7 @@ void* windFindDialog(const char* title) {
 }
 
 void windPlaceDialogs(Wind* w) {
-  if (!w) return;
+  if (!w || !dlgClass()) return;
   HWND after{};
   for (int32_t i = 0; i < w->objectCount; ++i)
     if (void* o = w->objects[i]; o && static_cast<ObjHeader*>(o)->cls == dlgClass())

@@ -352,6 +352,23 @@ TEST_F(DialogTest, XlateResetsACustomClipAndMovesTheControls) {
   EXPECT_EQ(std::vector<int32_t>(ctl(d, 0)->box, ctl(d, 0)->box + 4), (std::vector<int32_t>{15, 17, 35, 37}));
   EXPECT_EQ(run("kxd /clip [1 1 50 50] put"), 0);
   EXPECT_EQ(ctl(d, 0)->box[0], 16);
+
+  // An offset from the window: clip and controls move, the translation is the offset.
+  EXPECT_EQ(objMeth(dlgClass(), kObjmWinScroll, d, 4, -6), 0);
+  EXPECT_EQ(std::vector<int32_t>(d->clip, d->clip + 4), (std::vector<int32_t>{5, -5, 54, 44}));
+  EXPECT_EQ(std::make_pair(d->xlate[0], d->xlate[1]), std::make_pair(4, -6));
+  EXPECT_EQ(ctl(d, 0)->box[0], 20);
+}
+
+TEST_F(DialogTest, DataAndKeysOfTheScriptsOwnStayWithTheDialog) {
+  DlgRec* d = build("<< /type /dialog /data 5 " + item(0) + ">>");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(eval("kxd /data get"), "5");
+  EXPECT_EQ(run("kxd /data (six) put kxd /mine 7 put"), 0);
+  EXPECT_EQ(eval("kxd /data get"), "six");
+  EXPECT_EQ(eval("kxd /mine get"), "7");
+  EXPECT_EQ(eval("kxd length"), "4") << "type, data, 0 and mine";
+  EXPECT_EQ(eval("0 kxd { pop pop 1 add } forall"), eval("kxd length"));
 }
 
 // ---- Fonts and words ----------------------------------------------------------------------------
@@ -382,6 +399,15 @@ TEST_F(DialogTest, FontStringsSetNameSizeAndBold) {
     EXPECT_EQ(std::make_tuple(spec.font, spec.size, spec.style),
               std::make_tuple(c.want.font, c.want.size, c.want.style));
   }
+}
+
+TEST_F(DialogTest, SizeAndStyleKeysOverrideTheFontString) {
+  DlgRec* d = build("<< /type /dialog /font (Helvetica.12.b) /size 14 /style (normal) >>");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(std::make_tuple(d->font.font, d->font.size, d->font.style),
+            std::make_tuple(static_cast<uint16_t>(uiFontNameIndex("Helvetica", 9)), uint16_t{14}, uint16_t{0}));
+  UiFontSpec own{0, 10, 0};
+  EXPECT_EQ(uiFontOf(d, &own), uiGetFont(d->font.font, 10, 0)) << "zero fields take the dialog's";
 }
 
 TEST_F(DialogTest, StyleWordsAndJustification) {
