@@ -440,6 +440,10 @@ TEST_F(DialogTest, ADialogWindowDisablesTheDocumentWindowsWhileVisible) {
   RECT client{};
   GetClientRect(d->hwnd, &client);
   EXPECT_EQ(std::make_tuple(at.x, at.y, client.right, client.bottom), std::make_tuple(40, 40, 200, 100));
+  EXPECT_EQ(run("kxd aDialogActParent"), 0);
+  EXPECT_EQ(GetActiveWindow(), appMainWnd()) << "the frame owns the dialog's window";
+  EXPECT_EQ(run("kxd aSetDialogActive"), 0);
+  EXPECT_EQ(GetActiveWindow(), d->hwnd);
   EXPECT_EQ(run("kxd /visible false put"), 0);
   EXPECT_TRUE(IsWindowEnabled(doc->hwnd));
   run("/kxdoc null def");
