@@ -2,6 +2,7 @@
 
 #include "app/pmw.h"
 #include "app/sysops.h"
+#include "ui/dialog.h"
 #include "ui/fileops.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
@@ -21,7 +22,7 @@ constexpr DraftStep kInit[] = {
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
     {"menuInit", nullptr},
-    {"dlgInit", nullptr},
+    {"dlgInit", dlgInit},
     {"buttonInit", nullptr},
     {"statTextInit", nullptr},
     {"checkBoxInit", nullptr},
