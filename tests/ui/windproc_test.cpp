@@ -262,35 +262,30 @@ TEST_F(WindProcTest, CommandsGoToTheCommandPathAndControlNotificationsToTheObjec
 TEST_F(WindProcTest, TheActiveDocumentWindowAloneTicks) {
   struct Case {
     uint32_t debugFlags;
-    int32_t ticksIn600ms;
+    size_t ticksIn600ms;
+  };
+  // A new document window becomes the active one; the ticks that follow in
+  // 600 ms, by whose window.
+  auto activateNew = [this](const char* name, int32_t id) {
+    Wind* w = make(std::string("<< /type /doc /name (") + name + ") >>");
+    EXPECT_TRUE(w);
+    if (w) actor(w, id);
+    pump();
+    seen.clear();
+    for (int i = 0; i < 60; ++i) {
+      pt::advanceClock(10);
+      pump();
+    }
+    return std::make_pair(w, seenIds(WM_TIMER));
   };
   for (const Case& c : {Case{0, 6}, Case{0x1000, 2}}) {
     SCOPED_TRACE(c.debugFlags);
     uSetDebugFlags(c.debugFlags);
-    Wind* a = make("<< /type /doc /name (A) >>");
-    ASSERT_TRUE(a);
-    actor(a, 1);
-    pump();
-    seen.clear();
-    for (int i = 0; i < 60; ++i) {
-      pt::advanceClock(10);
-      pump();
-    }
-    EXPECT_EQ(seenIds(WM_TIMER).size(), static_cast<size_t>(c.ticksIn600ms));
+    const auto [a, ticksA] = activateNew("A", 1);
+    EXPECT_EQ(ticksA, std::vector<int32_t>(c.ticksIn600ms, 1));
     EXPECT_EQ(windTimerOwner(), a);
-
-    Wind* b = make("<< /type /doc /name (B) >>");
-    ASSERT_TRUE(b);
-    actor(b, 2);
-    pump();
-    seen.clear();
-    for (int i = 0; i < 60; ++i) {
-      pt::advanceClock(10);
-      pump();
-    }
-    const std::vector<int32_t> ticks = seenIds(WM_TIMER);
-    EXPECT_EQ(ticks.size(), static_cast<size_t>(c.ticksIn600ms));
-    EXPECT_EQ(std::count(ticks.begin(), ticks.end(), 1), 0) << "activating B killed A's timer";
+    const auto [b, ticksB] = activateNew("B", 2);
+    EXPECT_EQ(ticksB, std::vector<int32_t>(c.ticksIn600ms, 2)) << "activating B killed A's timer";
     EXPECT_EQ(windTimerOwner(), b);
     drop();
     uSetDebugFlags(0);
@@ -530,6 +525,23 @@ TEST_F(WindProcTest, TheSmallCaptionAloneActivatesAndOnlyWhilePressed) {
   pt::queueInput("wait 1000\nmove 250 192\nclick left\nclick left");
   pump();
   EXPECT_TRUE(x->flags & kWindClosed) << "a double click on the caption closes";
+}
+
+TEST_F(WindProcTest, EachButtonReleasesTheCaptureItsPressTookUnlessAWindowGrabs) {
+  Wind* w = make("<< /type /tool /bbox [100 100 300 200] >>");
+  ASSERT_TRUE(w);
+  for (auto [down, up] : {std::pair{WM_LBUTTONDOWN, WM_LBUTTONUP}, std::pair{WM_RBUTTONDOWN, WM_RBUTTONUP}}) {
+    SendMessageA(w->hwnd, down, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(GetCapture(), w->hwnd) << down;
+    SendMessageA(w->hwnd, up, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(GetCapture(), HWND{}) << up;
+  }
+  Wind* g = make("<< /type /tool /bbox [400 100 500 200] /focus true >>");
+  ASSERT_TRUE(g);
+  for (UINT m : {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONUP}) {
+    SendMessageA(w->hwnd, m, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(GetCapture(), g->hwnd) << "the grab keeps the capture at " << m;
+  }
 }
 
 // ---- Grabbing windows -----------------------------------------------------------------------
