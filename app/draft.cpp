@@ -44,6 +44,7 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/vwio.h"
 #include "view/vwops.h"
 
 namespace {
@@ -109,6 +110,10 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+void busyCursor(bool on) {
+  if (on) dpShowSpin();
+  else dpHideSpin();
+}
 void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
@@ -161,6 +166,13 @@ void connectServices() {
   objSeams.penNames = penSizeList;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
+  docFileSeams.read = vwDocFileRead;
+  docFileSeams.write = vwDocFileWrite;
+  vwIoSeams.spin = dpSpin;
+  vwIoSeams.busy = busyCursor;
+  vwIoSeams.interrupted = evCheckAttn;
+  vwIoSeams.translating = dxModeSet;
+  ioDefSegment(6, vwVdefSegment);
 }
 
 void runStep(const DraftStep& step) {

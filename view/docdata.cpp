@@ -35,6 +35,7 @@ void noIO(IOStream*, void**) {}
 void zeroWeights(double w[kDocPenWeights]) { std::fill_n(w, kDocPenWeights, 0.0); }
 void noWeights(const double*) {}
 void noSlice(int32_t, uint8_t*) {}
+void noBracket(IOStream*, bool) {}
 
 constexpr DocDataOwners kOwnerDefaults = {
     .layerTableCopy = noTableCopy,
@@ -42,6 +43,8 @@ constexpr DocDataOwners kOwnerDefaults = {
     .colorTableNew = noNew,
     .colorTableFree = noFree,
     .colorTableSetCurrent = noFree,
+    .colorTableIO = noIO,
+    .styleBracket = noBracket,
     .charStyleCurrent = noNew,
     .charStyleRelease = noFree,
     .charStyleSetCurrent = noFree,

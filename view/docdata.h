@@ -59,6 +59,10 @@ struct DocDataOwners {
   void* (*colorTableNew)();
   void (*colorTableFree)(void* table);
   void (*colorTableSetCurrent)(void* table);
+  // The colour table's record in document files: written, or read into it.
+  void (*colorTableIO)(IOStream* s, void** table);
+  // The style-sharing bracket around the models (begin true, then false).
+  void (*styleBracket)(IOStream* s, bool begin);
   void* (*charStyleCurrent)();  // a reference to the program's default style
   void (*charStyleRelease)(void* style);
   void (*charStyleSetCurrent)(void* style);

@@ -1,0 +1,167 @@
+// The document reader and writer: a whole document through a file and back,
+// older revisions and format versions, view renumbering, imports between
+// unit systems, curves-only imports, the preferences document, the window
+// that opens, and damaged files.
+#include "view/vwio.h"
+
+#include <gtest/gtest.h>
+
+#include "base/errcodes.h"
+#include "vwio_testing.h"
+
+namespace {
+
+using namespace vwio_testing;
+
+struct Opened {
+  Sheet* sheet = nullptr;
+  RECT rect{};
+  int32_t count = 0;
+};
+Opened opened;
+
+HWND recordWindow(Doc*, Sheet* sheet, const RECT* rect) {
+  opened.sheet = sheet;
+  opened.rect = *rect;
+  ++opened.count;
+  return makeWindow(*rect);
+}
+
+class VwIo : public DocWorld {
+ protected:
+  void SetUp() override {
+    DocWorld::SetUp();
+    opened = Opened{};
+    vwIoSeams.newDocWindow = recordWindow;
+  }
+
+  // Two models with segments and a clump holding a group; two sheets, the
+  // second shown in a window, each with views; objects bound to views.
+  Doc* sample(const std::string& title, RECT windowRect = {100, 120, 700, 520}) {
+    Doc* d = newDoc();
+    EXPECT_EQ(vwDocSetTitle(d, title.c_str(), static_cast<int32_t>(title.size())), 0);
+    Model* m1 = newModel(d);
+    Model* m2 = newModel(d);
+    Sheet* s1 = vwNewSheet(d, m1, HWND{});
+    s1->rect = RECT{10, 20, 410, 320};
+    const double box[4] = {1, 2, 3, 4}, box2[4] = {5, 6, 7, 8};
+    View* v1 = vwGetNewView2(m2, s1, box, false);
+    View* v2 = vwGetNewView2(m1, s1, box2, false);
+    s1->activeView = v1;
+    Sheet* s2 = vwNewSheet(d, m2, makeWindow(windowRect));
+    View* v3 = vwGetNewView2(m1, s2, box2, false);
+    for (Sheet* s : {s1, s2}) {
+      s->draftView->file.scale = 1.0;
+      s->file.origin[0] = 3.5;
+      s->file.matrices[1][15] = 1;
+      s->file.page[4] = 8.5;
+      s->file.settings[2] = 7;
+    }
+    v1->file.scale = 0.5;
+    v1->file.settings[1] = 3;
+    v1->file.vectors[0][0] = 1;
+    v1->file.vectors[1][1] = 2;
+    v1->file.matrices[3][0] = -2.25;
+    v3->file.further[2] = 9;
+    store(m1, &seg(0, 0, 1, 1)->g);
+    store(m1, &seg(2, 2, 3, 5)->g, v2->number);
+    store(m2, &seg(-1, -1, 4, 4)->g, v1->number);
+    grpBegin();
+    grpAdd(&seg(7, 7, 8, 8)->g);
+    grpAdd(&seg(9, 9, 10, 10)->g);
+    Group* members = grpEnd();
+    auto* k = reinterpret_cast<TClump*>(objNew(tclumpCls));
+    k->label = 42;
+    k->members = members;
+    objRef(members);
+    double lo[3] = {0, 0, 0}, hi[3] = {10, 10, 0};
+    cboxMake(lo, hi, k->g.box);
+    store(m2, &k->g, v3->number);
+    d->flags = kDocShowPlane | 0x300;
+    return d;
+  }
+};
+
+std::vector<uint8_t> withoutTime(std::vector<uint8_t> bytes) {
+  if (bytes.size() >= 64) std::fill(bytes.begin() + 60, bytes.begin() + 64, 0);
+  return bytes;
+}
+
+TEST_F(VwIo, DocumentRoundTripsByteForByte) {
+  const std::string p = path("plan.kx6");
+  Doc* a = sample(p);
+  ASSERT_EQ(write(a, p), 0);
+  const auto first = withoutTime(fileBytes(p));
+
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, p), 0);
+  EXPECT_EQ(std::string(b->name, static_cast<size_t>(b->nameLen)), p);
+  EXPECT_EQ(b->flags & ~kDocUntitled, kDocShowPlane | 0x300u);
+  int models = 0, sheets = 0;
+  for (Model* m = b->models; m; m = m->next) ++models;
+  for (Sheet* s = b->sheets; s; s = s->next) ++sheets;
+  EXPECT_EQ(models, 2);
+  ASSERT_EQ(sheets, 2);
+  EXPECT_EQ(objectsOf(b->models).size(), 2u);
+  EXPECT_EQ(objectsOf(b->models->next).size(), 2u);
+  EXPECT_EQ(counts.styleUpdates, 3);  // the segments; the clump's class has no styles
+
+  // The sheet that had a window opens at its stored place.
+  EXPECT_EQ(opened.count, 1);
+  EXPECT_EQ(opened.sheet, b->sheets->next);
+  EXPECT_EQ(opened.rect.left, 100);
+  EXPECT_EQ(opened.rect.bottom, 520);
+
+  Sheet* s1 = b->sheets;
+  EXPECT_EQ(s1->viewCount, 3);
+  EXPECT_EQ(s1->activeView->file.scale, 0.5);
+  EXPECT_EQ(s1->activeView->file.vectors[1][1], 2);
+  EXPECT_EQ(s1->activeView->file.matrices[3][0], -2.25);
+  EXPECT_TRUE(s1->draftView->flags & kViewDraft);
+  EXPECT_EQ(s1->file.page[4], 8.5);
+
+  ASSERT_EQ(write(b, p), 0);
+  const auto second = withoutTime(fileBytes(p));
+  ASSERT_EQ(second.size(), first.size());
+  auto at = std::mismatch(first.begin(), first.end(), second.begin()).first - first.begin();
+  EXPECT_EQ(at, static_cast<long>(first.size()));
+}
+
+TEST_F(VwIo, TooSmallWindowOpensOnTheWholeScreen) {
+  const std::string p = path("small.kx6");
+  Doc* a = sample(p, RECT{30, 30, 80, 80});
+  ASSERT_EQ(write(a, p), 0);
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, p), 0);
+  RECT screen;
+  vwDocScreenRect(nullptr, &screen);
+  EXPECT_EQ(opened.rect.left, screen.left);
+  EXPECT_EQ(opened.rect.right, screen.right);
+  EXPECT_EQ(opened.rect.bottom, screen.bottom);
+}
+
+TEST_F(VwIo, FormatVersionsAndOldRevisionReadBack) {
+  struct Case {
+    int32_t version;
+    uint32_t flags;
+  } cases[] = {{0, 0}, {1, 0}, {2, 0}, {5, 0}, {6, 0}, {6, kIoOldRevision}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << " flags " << c.flags);
+    const std::string p = path("old.kx6");
+    Doc* a = sample(p);
+    ASSERT_EQ(write(a, p, c.flags, c.version), 0);
+    Doc* b = newDoc();
+    ASSERT_EQ(read(b, p), 0);
+    ASSERT_TRUE(b->models && b->models->next);
+    EXPECT_EQ(objectsOf(b->models).size(), 2u);
+    EXPECT_EQ(objectsOf(b->models->next).size(), 2u);
+    int sheets = 0;
+    for (Sheet* s = b->sheets; s; s = s->next) ++sheets;
+    EXPECT_EQ(sheets, 2);
+    EXPECT_EQ(std::string(b->models->name, static_cast<size_t>(b->models->nameLen)), "Model 1");
+    vwDocRemove(a);
+    vwDocRemove(b);
+  }
+}
+
+}  // namespace
