@@ -104,6 +104,9 @@ void makeUndo(Doc* doc) {
 }
 
 void docFree(Doc* doc) {
+  // A document freed without being removed (a failed preferences read)
+  // still lets its drawing settings go.
+  if (doc->data) eventBroadcast(kEvDocRemoved, doc);
   if (doc->undo) docUndoSeams.free(doc);
   while (doc->sheets && vwDeleteSheet(doc->sheets) == 0) {
   }

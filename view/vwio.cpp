@@ -802,7 +802,9 @@ namespace {
 
 int32_t readDoc(Doc* doc, const char* path, int32_t length, int32_t readFlags, Group** into) {
   if (!doc) return kVwNoCurDoc;
-  vwPushView(vwGetCurView());
+  View* keptView = vwGetCurView();
+  Doc* keptDoc = vwGetCurDoc();
+  vwPushView(keptView);
   vwSetCurDoc(doc);
   IoExit exit;
   IOStream* s = nullptr;
@@ -850,6 +852,9 @@ int32_t readDoc(Doc* doc, const char* path, int32_t length, int32_t readFlags, G
     if (!(readFlags & (kVwReadImport | kVwReadPrefs))) openFirstSheet(r);
   }
   vwPopView();
+  // Without a view to go back to, the document that was current is; a
+  // failed read must not leave a document its caller frees current.
+  if (!keptView && (rc || (readFlags & (kVwReadImport | kVwReadPrefs)))) vwSetCurDoc(keptDoc);
   return rc;
 }
 
