@@ -44,6 +44,7 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/preview.h"
 #include "view/vwio.h"
 #include "view/vwops.h"
 
@@ -173,6 +174,7 @@ void connectServices() {
   vwIoSeams.interrupted = evCheckAttn;
   vwIoSeams.translating = dxModeSet;
   ioDefSegment(6, vwVdefSegment);
+  ioSeams.preview = previewStep;
 }
 
 void runStep(const DraftStep& step) {
