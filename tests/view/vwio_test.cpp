@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "base/errcodes.h"
 #include "vwio_testing.h"
 
@@ -162,6 +164,95 @@ TEST_F(VwIo, FormatVersionsAndOldRevisionReadBack) {
     vwDocRemove(a);
     vwDocRemove(b);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string nameOf(const char* text, int32_t n) { return std::string(text, static_cast<size_t>(n)); }
+
+class HandMade : public VwIo {
+ protected:
+  void SetUp() override {
+    VwIo::SetUp();
+    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/doc_files.py";
+    ASSERT_EQ(std::system(("python3 " + script + " " + dir).c_str()), 0);
+  }
+};
+
+TEST_F(HandMade, RevisionNineFile) {
+  Doc* d = newDoc();
+  ASSERT_EQ(read(d, path("rev9.kx6")), 0);
+  EXPECT_EQ(nameOf(d->name, d->nameLen), path("rev9.kx6"));
+  ASSERT_TRUE(d->models);
+  EXPECT_FALSE(d->models->next);
+  EXPECT_EQ(nameOf(d->models->name, d->models->nameLen), "Mechanism");
+  // The record of a class nobody knows is skipped by its length.
+  auto objs = objectsOf(d->models);
+  ASSERT_EQ(objs.size(), 2u);
+  auto* far = reinterpret_cast<TSeg*>(objs[0]->head.cls == tsegCls && reinterpret_cast<TSeg*>(objs[0])->p1[1] == 4
+                                          ? objs[0]
+                                          : objs[1]);
+  EXPECT_EQ(far->p1[0], 3.0);
+  EXPECT_EQ(far->g.color, 3);
+  ASSERT_TRUE(d->sheets);
+  Sheet* s = d->sheets;
+  EXPECT_EQ(nameOf(s->title, s->titleLen), "Layout");
+  EXPECT_EQ(s->viewCount, 2);
+  EXPECT_EQ(nameOf(s->draftView->name, s->draftView->nameLen), "Draft");
+  EXPECT_EQ(nameOf(s->activeView->name, s->activeView->nameLen), "Detail");
+  EXPECT_EQ(s->draftView->file.scale, 1.0);  // stored 0.5, a draft view is at 1
+  EXPECT_EQ(s->activeView->file.scale, 0.5);
+  EXPECT_EQ(s->scale, 1.0);
+  EXPECT_EQ(s->file.page[0], 8.5);
+  EXPECT_EQ(s->rect.left, 30);
+  EXPECT_EQ(s->rect.bottom, 440);
+  EXPECT_EQ(s->activeView->file.vectors[1][0], 0.75);  // the stored sum less the first
+  EXPECT_EQ(s->activeView->file.vectors[1][1], 1.0);
+  // The segment bound to view 2 follows it.
+  for (GObj* o : objs) {
+    if (o->viewNo) {
+      EXPECT_EQ(o->viewNo, s->activeView->number);
+    }
+  }
+}
+
+TEST_F(HandMade, RevisionFifteenFile) {
+  Doc* d = newDoc();
+  ASSERT_EQ(read(d, path("rev15.kx6")), 0);
+  EXPECT_EQ(d->flags, kDocShowPlane);  // the page preview flag is not kept
+  ASSERT_EQ(d->printerSize[0], 3);
+  EXPECT_EQ(d->printer[0][2], 9);
+  EXPECT_EQ(d->printerSize[1], 0);
+  ASSERT_TRUE(d->models && d->models->next);
+  EXPECT_EQ(nameOf(d->models->next->name, d->models->next->nameLen), "Empty");
+  auto objs = objectsOf(d->models);
+  ASSERT_EQ(objs.size(), 2u);
+  Sheet* s = d->sheets;
+  ASSERT_TRUE(s);
+  EXPECT_EQ(nameOf(s->title, s->titleLen), "Sheet A");
+  EXPECT_EQ(s->file.settings[2], 3);
+  EXPECT_EQ(nameOf(s->draftView->name, s->draftView->nameLen), "Plan");
+  View* front = s->views;
+  EXPECT_EQ(nameOf(front->name, front->nameLen), "Front");
+  EXPECT_EQ(front->model, d->models->next);
+  EXPECT_EQ(front->file.settings[0], 0);  // 1 and 2 clear both
+  EXPECT_EQ(front->file.settings[1], 0);
+  EXPECT_EQ(front->file.values[0], 2.0);
+  // The window opened where the sheet's window was.
+  EXPECT_EQ(opened.sheet, s);
+  EXPECT_EQ(opened.rect.left, 50);
+  bool sawFar = false;
+  for (GObj* o : objs) {
+    auto* t = reinterpret_cast<TSeg*>(o);
+    if (t->p1[1] == 100.0) {
+      sawFar = true;
+      EXPECT_EQ(t->p1[0], 0.1);
+      EXPECT_EQ(o->viewNo, front->number);
+    }
+  }
+  EXPECT_TRUE(sawFar);
 }
 
 }  // namespace
