@@ -132,18 +132,66 @@ def rev9():
     return document(9, 4, field64("old name"), [model], [sheet], extra_head=printer + unused)
 
 
-def rev15():
+def rev15(models_count=None, sheets_count=1, views_count=2, printer_blocks=2, printer_size=3, unused_count=0,
+          object_count=2, view_model=1, planes_count=0):
     objects = record(1, segment((0, 0, 0), (0.1, 100.0, 0), 3)) + record(1, segment((5, 5, 0), (6, 6, 0), 0))
-    model1 = counted("Body") + i(0) + i(0, -1) + i(2) + objects
+    model1 = counted("Body") + i(0) + i(planes_count, -1) + i(object_count) + objects
     model2 = counted("Empty") + i(0) + i(0, -1) + i(0)
-    views = view_record(counted("Front"), (1, 1, 2, 2), 1, 3, 15, settings=(1, 7)) + \
+    views = view_record(counted("Front"), (1, 1, 2, 2), view_model, 3, 15, settings=(1, 7)) + \
         view_record(counted("Plan"), (0, 0, 0, 0), 0, 4, 15)
-    sheet = counted("Sheet A") + bytes([1]) + i(50, 60, 650, 560) + i(2) + views + sheet_tail(15)
-    printer = i(2) + i(3) + bytes([7, 8, 9]) + i(0)
-    return document(15, 6, counted("new name"), [model1, model2], [sheet],
-                    extra_head=printer + i(0), flags=0x4 | 0x40)
+    sheet = counted("Sheet A") + bytes([1]) + i(50, 60, 650, 560) + i(views_count) + views + sheet_tail(15)
+    printer = i(printer_blocks) + i(printer_size) + bytes([7, 8, 9]) + i(0)
+    doc = document(15, 6, counted("new name"), [model1, model2], [sheet] * max(sheets_count, 0),
+                   extra_head=printer + i(unused_count), flags=0x4 | 0x40)
+    return doc, models_count, sheets_count
 
+
+def patched(models_count=None, sheets_count=1, **kw):
+    """rev15 with its model or sheet count replaced by another value."""
+    doc, _, _ = rev15(sheets_count=1, **kw)
+    if models_count is None and sheets_count == 1:
+        return doc
+    data = bytearray(doc)
+    if models_count is not None:
+        # The model count follows the flags item: find it by the first model's name.
+        at = doc.index(counted("Body"))
+        assert data[at - 1] == 2
+        data[at - 1:at] = i(models_count)
+    if sheets_count != 1:
+        at = doc.index(counted("Sheet A"))
+        assert data[at - 1] == 1
+        data[at - 1:at] = i(sheets_count)
+    # The class-name table moved with the data.
+    seg1 = struct.unpack(">I", doc[12:16])[0] + len(data) - len(doc)
+    data[12:16] = struct.pack(">I", seg1)
+    return bytes(data)
+
+
+BAD_DATA = -4139
+CORRUPT = [
+    ("models-negative", dict(models_count=-1), BAD_DATA),
+    ("models-huge", dict(models_count=1 << 30), BAD_DATA),
+    ("models-none", dict(models_count=0), BAD_DATA),
+    ("sheets-negative", dict(sheets_count=-5), BAD_DATA),
+    ("sheets-huge", dict(sheets_count=100000), BAD_DATA),
+    ("views-negative", dict(views_count=-1), BAD_DATA),
+    ("views-huge", dict(views_count=1 << 20), BAD_DATA),
+    ("printer-blocks-negative", dict(printer_blocks=-2), BAD_DATA),
+    ("printer-blocks-huge", dict(printer_blocks=1 << 24), BAD_DATA),
+    ("printer-size-negative", dict(printer_size=-3), BAD_DATA),
+    ("printer-size-huge", dict(printer_size=1 << 28), BAD_DATA),
+    ("unused-huge", dict(unused_count=1 << 16), BAD_DATA),
+    ("objects-negative", dict(object_count=-1), BAD_DATA),
+    ("objects-huge", dict(object_count=1 << 26), BAD_DATA),
+    ("planes-huge", dict(planes_count=1 << 20), BAD_DATA),
+    ("view-model-negative", dict(view_model=-1), 0),
+    ("view-model-beyond", dict(view_model=7), 0),
+]
 
 folder = sys.argv[1]
 open(folder + "/rev9.kx6", "wb").write(rev9())
-open(folder + "/rev15.kx6", "wb").write(rev15())
+open(folder + "/rev15.kx6", "wb").write(patched())
+with open(folder + "/corrupt.txt", "w") as cases:
+    for name, kw, rc in CORRUPT:
+        open(folder + "/" + name + ".kx6", "wb").write(patched(**kw))
+        cases.write("%s %d\n" % (name, rc))

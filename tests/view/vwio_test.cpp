@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "base/errcodes.h"
 #include "vwio_testing.h"
@@ -253,6 +254,62 @@ TEST_F(HandMade, RevisionFifteenFile) {
     }
   }
   EXPECT_TRUE(sawFar);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HandMade, DamagedCountsAndIndexes) {
+  std::ifstream list(path("corrupt.txt"));
+  std::string name;
+  int expected = 0, seen = 0;
+  while (list >> name >> expected) {
+    SCOPED_TRACE(name);
+    ++seen;
+    Doc* d = newDoc();
+    EXPECT_EQ(read(d, path((name + ".kx6").c_str())), expected);
+    if (expected == 0) {
+      // A view's model index outside the list takes the first model.
+      for (View* v = d->sheets->views; v; v = v->next) EXPECT_EQ(v->model, d->models);
+    }
+    vwDocRemove(d);
+  }
+  EXPECT_GT(seen, 0);
+}
+
+TEST_F(HandMade, TruncationAtEveryByte) {
+  const auto whole = fileBytes(path("rev15.kx6"));
+  const std::string cut = path("cut.kx6");
+  for (size_t n = 0; n < whole.size(); ++n) {
+    writeBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)));
+    Doc* d = newDoc();
+    EXPECT_NE(read(d, cut), 0) << n;
+    vwDocRemove(d);
+  }
+}
+
+TEST_F(VwIo, GroupsNestedTooDeepAreRefused) {
+  const std::string p = path("deep.kx6");
+  Doc* a = newDoc();
+  Model* m = newModel(a);
+  vwNewSheet(a, m, HWND{});
+  GObj* inner = &seg(0, 0, 1, 1)->g;
+  for (int depth = 0; depth < 100; ++depth) {
+    grpBegin();
+    grpAdd(inner);
+    Group* g = grpEnd();
+    auto* k = reinterpret_cast<TClump*>(objNew(tclumpCls));
+    k->members = g;
+    objRef(g);
+    double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 0};
+    cboxMake(lo, hi, k->g.box);
+    inner = &k->g;
+  }
+  store(m, inner);
+  ASSERT_EQ(write(a, p), 0);
+  Doc* b = newDoc();
+  EXPECT_EQ(read(b, p), errBadData);
 }
 
 }  // namespace
