@@ -358,20 +358,36 @@ View* newView(Reader& r, Sheet* sh, Model* m, const double* box, int32_t number)
   return v;
 }
 
+// A name read from the file, freed unless taken (every field may abort).
+struct ReadName {
+  char* text = nullptr;
+  int32_t length = 0;
+  ~ReadName() { strFree(&text); }
+  // Moves the name into the slot (an empty one when the file had none).
+  void giveTo(char** slot, int32_t* len) {
+    strFree(slot);
+    if (text) {
+      *slot = text;
+      *len = length;
+      text = nullptr;
+    } else {
+      strMake("", 0, slot);
+      *len = 0;
+    }
+  }
+};
+
 void readView(Reader& r, Sheet* sh) {
   IOStream* s = r.s;
-  char* name = nullptr;
-  int32_t nameLen = 0;
-  vwIOStr(&name, &nameLen, s);
+  ReadName name;
+  vwIOStr(&name.text, &name.length, s);
   double box[4];
   int32_t model = 0, number = 0;
   ioFormat(s, "4d i", box, &model);
   if (r.rev >= 2) ioFormat(s, "i", &number);
   if (model < 0 || model >= static_cast<int32_t>(r.models.size())) model = 0;
   View* v = newView(r, sh, r.models[static_cast<size_t>(model)], box, number);
-  strFree(&v->name);
-  v->name = name ? name : strMake("", 0, &v->name);
-  v->nameLen = name ? nameLen : 0;
+  name.giveTo(&v->name, &v->nameLen);
   if (r.rev >= 2 && v->number != number) r.renumber.push_back({number, model, v->number});
   ViewFileValues& f = v->file;
   if (r.rev >= 12) {
@@ -405,16 +421,13 @@ bool placedAtZero(const View* v) {
 
 void readSheet(Reader& r) {
   IOStream* s = r.s;
-  Sheet* sh = vwSheetAlloc();
-  char* title = nullptr;
-  int32_t titleLen = 0;
-  vwIOStr(&title, &titleLen, s);
-  strFree(&sh->title);
-  sh->title = title ? title : strMake("", 0, &sh->title);
-  sh->titleLen = title ? titleLen : 0;
+  ReadName title;
+  vwIOStr(&title.text, &title.length, s);
   uint8_t hadWindow = 0;
   int16_t rs[4];
   ioFormat(s, "c 4s", &hadWindow, rs);
+  Sheet* sh = vwSheetAlloc();
+  title.giveTo(&sh->title, &sh->titleLen);
   sh->rect = shortsToRect(rs);
   vwFitToScreen(&sh->rect);
   if (r.import) r.sheets.push_back(sh);
@@ -633,7 +646,7 @@ int32_t vwWPlanesIONone(Model*, IOStream* s) {
     int32_t end = 0;
     void* plane = nullptr;
     objRead(s, &end, &plane);
-    if (plane) objDeRef(&plane);
+    objFree(plane);
     if (end) break;
   }
   return n;
@@ -751,9 +764,12 @@ int32_t vwReadModel(Model* model, IOStream* s, int32_t* end) {
   vwIOStr(&model->name, &model->nameLen, s);
   const uint16_t rev = revisionOf(s);
   if (rev >= 6) {
-    ModelVars* vars = nullptr;
-    modelVarsIO(s, &vars);
-    modelVarsFree(&vars);
+    // Models keep no working record of their own yet; an abort frees it too.
+    struct Vars {
+      ModelVars* rec = nullptr;
+      ~Vars() { modelVarsFree(&rec); }
+    } vars;
+    modelVarsIO(s, &vars.rec);
   }
   if (rev >= 10) vwIoSeams.planesIO(model, s);
   int32_t count = 0;
@@ -779,7 +795,7 @@ int32_t vwReadModel(Model* model, IOStream* s, int32_t* end) {
       asked = true;
       ignore = !uErrorYesNo(0, "WImproper Graphics found - Ignore them?", nullptr);
       if (!ignore) {
-        if (obj) objDeRef(&obj);
+        objFree(obj);
         return errBadData;
       }
     }
