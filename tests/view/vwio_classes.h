@@ -36,6 +36,8 @@ struct TClump {
   Group* members;
 };
 
+inline constexpr double kRefusedX = 13;
+
 struct Counts {
   int32_t styleUpdates = 0;
   int32_t unitConversions = 0;
@@ -75,7 +77,11 @@ inline int32_t tsegMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr
     case objmIO: {
       const int32_t n = objMeth(curveClass(), msg, rec, a, b, c);
       if (n < 0) return n;
-      return n + ioFormat(reinterpret_cast<IOStream*>(a), "3d3d", t->p0, t->p1);
+      auto* s = reinterpret_cast<IOStream*>(a);
+      const int32_t m = ioFormat(s, "3d3d", t->p0, t->p1);
+      // A segment starting at x = 13 stands for a record its class refuses.
+      if (ioReading(s) && t->p0[0] == kRefusedX) return -5;
+      return n + m;
     }
     case objmXform: {
       ++counts.transforms;

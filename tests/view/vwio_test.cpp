@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/errcodes.h"
+#include "fe/stack.h"
 #include "vwio_testing.h"
 
 namespace {
@@ -310,6 +311,60 @@ TEST_F(VwIo, GroupsNestedTooDeepAreRefused) {
   ASSERT_EQ(write(a, p), 0);
   Doc* b = newDoc();
   EXPECT_EQ(read(b, p), errBadData);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VwIo, RefusedRecordsAskOncePerModel) {
+  const std::string p = path("refused.kx6");
+  Doc* a = newDoc();
+  Model* m = newModel(a);
+  vwNewSheet(a, m, HWND{});
+  store(m, &seg(kRefusedX, 0, 14, 1)->g);
+  store(m, &seg(0, 0, 1, 1)->g);
+  store(m, &seg(kRefusedX, 5, 14, 6)->g);
+  ASSERT_EQ(write(a, p), 0);
+  // Each refused record is reported by the stream; the question comes once.
+  struct Case {
+    std::vector<const char*> answers;
+    int32_t rc;
+    size_t kept;
+  } cases[] = {{{"box IDOK", "box IDYES", "box IDOK"}, 0, 1}, {{"box IDOK", "box IDNO"}, errBadData, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers[1]);
+    platform::testing::clearAnswers();
+    for (const char* a : c.answers) platform::testing::pushAnswer(a);
+    Doc* b = newDoc();
+    EXPECT_EQ(read(b, p), c.rc);
+    EXPECT_EQ(platform::testing::pendingAnswers(), 0u);  // asked, and only once
+    if (c.rc == 0) {
+      EXPECT_EQ(objectsOf(b->models).size(), c.kept);
+    }
+    vwDocRemove(b);
+  }
+}
+
+TEST_F(VwIo, ProgressReachesTheEndAndAnInterruptStopsTheRead) {
+  const std::string p = path("progress.kx6");
+  Doc* a = newDoc();
+  Model* m = newModel(a);
+  vwNewSheet(a, m, HWND{});
+  for (int i = 0; i < 40; ++i) store(m, &seg(i, 0, i + 1, 1)->g);
+  ASSERT_EQ(write(a, p), 0);
+  ASSERT_EQ(feExecute("/shown [] def /aThermUpdate { [ exch shown aload pop ] /shown exch def } def"), 0);
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, p), 0);
+  ASSERT_EQ(feExecute("shown length shown 0 get"), 0);
+  FeObj last, count;
+  fePop(feOperandStack, &last);
+  fePop(feOperandStack, &count);
+  EXPECT_EQ(last.i, 100);
+  EXPECT_GE(count.i, 3);  // every few objects, and at the end
+  vwIoSeams.interrupted = [] { return true; };
+  Doc* c = newDoc();
+  EXPECT_EQ(read(c, p), kVwInterrupted);
 }
 
 }  // namespace
