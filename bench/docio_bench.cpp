@@ -107,9 +107,14 @@ double pythonZlib(const std::string& bmp) {
 void DocumentSaveAndOpen(benchmark::State& state) {
   World& w = world();
   const std::string doc = w.dir + "/big.kx6", raw = w.dir + "/raw.bin", plain = w.dir + "/plain.doc";
-  double write = 0, read = 0, raw2 = 0, withPreview = 0, withoutPreview = 0, python = 0, deflate = 0;
+  double write = 0, unsynced = 0, read = 0, raw2 = 0, withPreview = 0, withoutPreview = 0, python = 0, deflate = 0;
   for (auto _ : state) {
     write = save(plain, false);
+    // The same save without waiting for the disk, as the plain fwrite does not.
+    auto sync = ioSeams.sync;
+    ioSeams.sync = [](int) { return 0; };
+    unsynced = save(plain, false);
+    ioSeams.sync = sync;
     read = open(plain);
     raw2 = rawWriteRead(plain, raw);
     withoutPreview = save(doc, false);
@@ -124,6 +129,7 @@ void DocumentSaveAndOpen(benchmark::State& state) {
   state.counters["doc_read_ms"] = read * 1e3;
   state.counters["raw_write_read_ms"] = raw2 * 1e3;
   state.counters["doc_vs_raw"] = (write + read) / raw2;
+  state.counters["doc_unsynced_vs_raw"] = (unsynced + read) / raw2;
   state.counters["preview_share"] = (withPreview - withoutPreview) / withPreview;
   state.counters["deflate_ms"] = deflate * 1e3;
   state.counters["python_zlib_ms"] = python * 1e3;

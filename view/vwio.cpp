@@ -99,6 +99,25 @@ RECT screenRect() {
 
 bool isViewObject(const GObj* obj) { return objInClass(obj, "view") > 0; }
 
+// Opens a stream whose aborts end here, runs the body on it and closes it:
+// 0 or the first error.
+template <class F>
+int32_t withStream(const char* path, int32_t length, uint32_t flags, int32_t version, F&& body) {
+  IoExit exit;
+  IOStream* s = nullptr;
+  try {
+    if (int32_t rc = ioOpen(&s, path, length, flags, version, &exit)) {
+      ioDiscard(s);
+      return rc;
+    }
+    body(s);
+    return ioClose(s);
+  } catch (const IoAbort& abort) {
+    if (abort.exit != &exit) throw;
+    return abort.code;
+  }
+}
+
 // ---- Writing -------------------------------------------------------------
 
 uint16_t writeRevision(uint32_t flags, int32_t version) {
@@ -540,11 +559,7 @@ void placeObjects(Reader& r) {
       if (r.import) grpAdd(*it);
       else if (sieve) sieveInsert(sieve, *it);
     }
-    if (r.import) {
-      for (GObj*& o : list) objDeRef(&o);
-    } else {
-      for (GObj*& o : list) objDeRef(&o);
-    }
+    for (GObj*& o : list) objDeRef(&o);
     list.clear();
   }
 }
@@ -736,25 +751,13 @@ void vwReadHoldObj(GObj* obj) {
 
 int32_t vwWriteDoc(Doc* doc, const char* path, int32_t length, uint32_t openFlags, int32_t version) {
   if (!doc) return kVwNoCurDoc;
-  IoExit exit;
-  IOStream* s = nullptr;
   Group* only = exportGroup;
   exportGroup = nullptr;
-  int32_t rc;
-  try {
-    rc = ioOpen(&s, path, length, (openFlags & ~kIoDirection) | kIoWrite, version, &exit);
-    if (rc) {
-      ioDiscard(s);
-      return rc;
-    }
+  const int32_t rc = withStream(path, length, (openFlags & ~kIoDirection) | kIoWrite, version, [&](IOStream* s) {
     Writer w{s, doc, writeRevision(openFlags, s->version), only};
     ioClassVersion(s, objFindClass("file"), w.rev);
     writeBody(w);
-    rc = ioClose(s);
-  } catch (const IoAbort& abort) {
-    if (abort.exit != &exit) throw;
-    rc = abort.code;
-  }
+  });
   if (rc == 0 && !(openFlags & kIoSaveCopy)) doc->flags &= ~(kDocDirty | kDocUntitled);
   return rc;
 }
@@ -822,8 +825,6 @@ int32_t readDoc(Doc* doc, const char* path, int32_t length, int32_t readFlags, G
   Doc* keptDoc = vwGetCurDoc();
   vwPushView(keptView);
   vwSetCurDoc(doc);
-  IoExit exit;
-  IOStream* s = nullptr;
   Reader r;
   r.doc = doc;
   r.flags = readFlags;
@@ -835,26 +836,17 @@ int32_t readDoc(Doc* doc, const char* path, int32_t length, int32_t readFlags, G
   {
     ReadCleanup cleanup{r};
     reading = &r;
-    try {
-      rc = ioOpen(&s, path, length, streamFlags | kIoRead, 0, &exit);
-      if (!rc) {
-        r.s = s;
-        readBody(r);
-        rc = ioClose(s);
-      } else {
-        ioDiscard(s);
-      }
-    } catch (const IoAbort& abort) {
-      if (abort.exit != &exit) throw;
-      rc = abort.code;
-    }
+    rc = withStream(path, length, streamFlags | kIoRead, 0, [&](IOStream* s) {
+      r.s = s;
+      readBody(r);
+    });
     if (rc == 0) {
       if (r.import) grpBegin();
       placeObjects(r);
       if (r.import) {
         Group* g = grpEnd();
         if (into) *into = g;
-        else objDeRef(&g);
+        else grpFree(g);
       } else {
         strFree(&doc->name);
         strMake(path, length, &doc->name);
@@ -902,40 +894,29 @@ int32_t vwExportOld(const char* path, int32_t length, Group* group, bool whole, 
   if (whole) {
     rc = vwWriteDoc(doc, path, length, openFlags | kIoOldRevision, version);
   } else {
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      rc = ioOpen(&s, path, length, (openFlags & ~kIoDirection) | kIoWrite, version, &exit);
-      if (!rc) {
-        Writer w{s, doc, std::min<uint16_t>(writeRevision(openFlags, s->version), 6), group};
-        ioClassVersion(s, objFindClass("file"), w.rev);
-        char* empty = nullptr;
-        int32_t emptyLen = 0;
-        vwIOStr(&empty, &emptyLen, s);
-        if (w.rev >= 4) {
-          int16_t r[4];
-          rectToShorts(screenRect(), r);
-          ioFormat(s, "4s", r);
-        }
-        writePrinter(w);
-        int32_t zero = 0, one = 1;
-        if (w.rev >= 1) ioFormat(s, "i", &zero);
-        ioFormat(s, "i", &one);
-        vwIOStr(&empty, &emptyLen, s);
-        if (w.rev >= 6) ioFormat(s, "i", &zero);
-        int32_t count = 0;
-        grpForEach(group, [&](GObj* o) { return countObject(o, &count); });
-        ioFormat(s, "l", &count);
-        grpForEach(group, [s](GObj* o) { return writeObject(o, s); });
-        ioFormat(s, "i", &zero);
-        rc = ioClose(s);
-      } else {
-        ioDiscard(s);
+    rc = withStream(path, length, (openFlags & ~kIoDirection) | kIoWrite, version, [&](IOStream* s) {
+      Writer w{s, doc, std::min<uint16_t>(writeRevision(openFlags, s->version), 6), group};
+      ioClassVersion(s, objFindClass("file"), w.rev);
+      char* empty = nullptr;
+      int32_t emptyLen = 0;
+      vwIOStr(&empty, &emptyLen, s);
+      if (w.rev >= 4) {
+        int16_t r[4];
+        rectToShorts(screenRect(), r);
+        ioFormat(s, "4s", r);
       }
-    } catch (const IoAbort& abort) {
-      if (abort.exit != &exit) throw;
-      rc = abort.code;
-    }
+      writePrinter(w);
+      int32_t zero = 0, one = 1;
+      if (w.rev >= 1) ioFormat(s, "i", &zero);
+      ioFormat(s, "i", &one);
+      vwIOStr(&empty, &emptyLen, s);
+      if (w.rev >= 6) ioFormat(s, "i", &zero);
+      int32_t count = 0;
+      grpForEach(group, [&](GObj* o) { return countObject(o, &count); });
+      ioFormat(s, "l", &count);
+      grpForEach(group, [s](GObj* o) { return writeObject(o, s); });
+      ioFormat(s, "i", &zero);
+    });
   }
   vwIoSeams.busy(false);
   if (prefs) vwSetCurDoc(nullptr);

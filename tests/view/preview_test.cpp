@@ -13,30 +13,10 @@ namespace {
 
 using namespace vwio_testing;
 
-class Preview : public DocWorld {
+class Preview : public PreviewWorld {
  protected:
-  void SetUp() override {
-    DocWorld::SetUp();
-    setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
-    ioSeams.preview = previewStep;
-  }
-  void TearDown() override {
-    previewSeamsReset();
-    unsetenv("XDG_DATA_HOME");
-    DocWorld::TearDown();
-  }
-  // A current document whose current sheet has no window and a 400 × 300
-  // stored rectangle.
-  Doc* drawing() {
-    Doc* d = newDoc();
-    Model* m = newModel(d);
-    Sheet* s = vwNewSheet(d, m, HWND{});
-    s->rect = RECT{10, 20, 410, 320};
-    s->draftView->file.scale = 1;
-    vwSetCurView(s->draftView);
-    store(m, &seg(0, 0, 1, 1)->g);
-    return d;
-  }
+  // 400 × 300 pixels stored.
+  Doc* drawing() { return PreviewWorld::drawing(1, RECT{10, 20, 410, 320}); }
   static int check(const std::string& file, const std::string& args) {
     const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/preview_check.py";
     return std::system(("python3 " + script + " '" + file + "' " + args).c_str());

@@ -36,7 +36,7 @@ struct TClump {
   Group* members;
 };
 
-inline constexpr double kRefusedX = 13;
+inline constexpr double kRefusedX = -13.5;
 
 struct Counts {
   int32_t styleUpdates = 0;
@@ -79,7 +79,7 @@ inline int32_t tsegMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr
       if (n < 0) return n;
       auto* s = reinterpret_cast<IOStream*>(a);
       const int32_t m = ioFormat(s, "3d3d", t->p0, t->p1);
-      // A segment starting at x = 13 stands for a record its class refuses.
+      // A segment starting at x = kRefusedX stands for a record its class refuses.
       if (ioReading(s) && t->p0[0] == kRefusedX) return -5;
       return n + m;
     }

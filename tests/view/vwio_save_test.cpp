@@ -23,27 +23,9 @@ bool trailerSound(const std::vector<uint8_t>& bytes) {
   return crc == previewCrc({bytes.data(), bytes.size() - kPreviewTrailerSize});
 }
 
-class Saving : public DocWorld {
+class Saving : public PreviewWorld {
  protected:
-  void SetUp() override {
-    DocWorld::SetUp();
-    setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
-    ioSeams.preview = previewStep;
-  }
-  void TearDown() override {
-    unsetenv("XDG_DATA_HOME");
-    DocWorld::TearDown();
-  }
-  Doc* drawing(int objects) {
-    Doc* d = newDoc();
-    Model* m = newModel(d);
-    Sheet* s = vwNewSheet(d, m, HWND{});
-    s->rect = RECT{0, 0, 300, 200};
-    s->draftView->file.scale = 1;
-    vwSetCurView(s->draftView);
-    for (int i = 0; i < objects; ++i) store(m, &seg(i * 0.01, i * 0.02, i * 0.03 + 1, 0.5)->g);
-    return d;
-  }
+  Doc* drawing(int objects) { return PreviewWorld::drawing(objects, RECT{0, 0, 300, 200}); }
   void removeTemporaries(const std::string& target) {
     for (char c : std::string("$#%_@")) {
       std::string t = target;

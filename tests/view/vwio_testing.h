@@ -33,6 +33,7 @@
 #include "view/doc.h"
 #include "view/docdata.h"
 #include "view/modelvars.h"
+#include "view/preview.h"
 #include "view/vwio.h"
 #include "view/vwobj.h"
 
@@ -149,6 +150,33 @@ class DocWorld : public ::testing::Test {
   }
   static int32_t read(Doc* d, const std::string& p, int32_t flags = 0) {
     return vwReadDoc(d, p.c_str(), static_cast<int32_t>(p.size()), flags);
+  }
+};
+
+// Saves with the preview block, its temporary files in a per-user folder of
+// the test's own; drawing() makes a current document whose current sheet
+// has no window and the stored rectangle given.
+class PreviewWorld : public DocWorld {
+ protected:
+  void SetUp() override {
+    DocWorld::SetUp();
+    setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    ioSeams.preview = previewStep;
+  }
+  void TearDown() override {
+    previewSeamsReset();
+    unsetenv("XDG_DATA_HOME");
+    DocWorld::TearDown();
+  }
+  Doc* drawing(int objects, RECT rect) {
+    Doc* d = newDoc();
+    Model* m = newModel(d);
+    Sheet* s = vwNewSheet(d, m, HWND{});
+    s->rect = rect;
+    s->draftView->file.scale = 1;
+    vwSetCurView(s->draftView);
+    for (int i = 0; i < objects; ++i) store(m, &seg(i * 0.01, i * 0.02, i * 0.03 + 1, 0.5)->g);
+    return d;
   }
 };
 
