@@ -231,3 +231,35 @@ TEST_F(VwIoOps, PreferencesSaveWritesModelsWithoutObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VwIoOps, SelectionExportWritesTheCurrentViewAndTheGroupOnly) {
+  const std::string p = path("sel.kx6");
+  Doc* a = small(p);
+  newModel(a);  // a second model stays out
+  Sheet* s = a->sheets;
+  View* view = s->views;  // the second view, not the draft one
+  vwSetCurView(view);
+  grpBegin();
+  grpAdd(objectsOf(a->models)[0]);
+  Group* g = grpEnd();
+  objRef(g);
+  vwSetExportGroup(g);
+  ASSERT_EQ(write(a, p), 0);
+  objDeRef(&g);
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, p), 0);
+  ASSERT_TRUE(b->models);
+  EXPECT_FALSE(b->models->next);
+  EXPECT_EQ(objectsOf(b->models).size(), 1u);
+  ASSERT_TRUE(b->sheets);
+  EXPECT_EQ(b->sheets->viewCount, 1);
+  // The group is forgotten: the next save is whole again.
+  ASSERT_EQ(write(a, p), 0);
+  Doc* c = newDoc();
+  ASSERT_EQ(read(c, p), 0);
+  EXPECT_EQ(objectsOf(c->models).size(), 3u);
+}
+
+}  // namespace
