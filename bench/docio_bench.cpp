@@ -47,7 +47,12 @@ World& world() {
     s->rect = RECT{0, 0, 1024, 768};
     s->draftView->file.scale = 1;
     vwSetCurView(s->draftView);
-    for (int32_t i = 0; i < kObjects; ++i) sieveInsert(m->sieve, &seg(i * 0.001, i * 0.002, i * 0.001 + 0.5, 1.25)->g);
+    for (int32_t i = 0; i < kObjects; ++i) {
+      GObj* g = &seg(i * 0.001, i * 0.002, i * 0.001 + 0.5, 1.25)->g;
+      // Ids given up front: the index would look for a free one each time.
+      g->id = (1u << 24) | static_cast<uint32_t>(i + 1);
+      sieveInsert(m->sieve, g);
+    }
     return made;
   }();
   return w;

@@ -97,7 +97,13 @@ RECT screenRect() {
   return RECT{g.left, g.top, g.right, g.bottom};
 }
 
-bool isViewObject(const GObj* obj) { return objInClass(obj, "view") > 0; }
+// By class index: this runs once per object saved.
+bool isViewObject(const GObj* obj) {
+  const uint16_t view = vwViewClass();
+  for (uint16_t c = obj->head.cls; c; c = objClassParent(c))
+    if (c == view) return true;
+  return false;
+}
 
 // Opens a stream whose aborts end here, runs the body on it and closes it:
 // 0 or the first error.
