@@ -167,6 +167,18 @@ def patched(models_count=None, sheets_count=1, **kw):
     return bytes(data)
 
 
+def early_end():
+    """A model announcing three objects whose data ends after two."""
+    objects = record(1, segment((0, 0, 0), (1, 1, 0), 0)) + record(1, segment((2, 2, 0), (3, 3, 0), 0))
+    model = counted("Cut") + i(0) + i(0, -1) + i(3) + objects
+    doc = document(15, 6, counted("short"), [model], [], extra_head=i(2, 0, 0) + i(0), flags=0)
+    data = bytearray(doc)
+    marker = doc.rindex(b"\x00\xff\xff")
+    del data[marker]  # no sheet count: the end marker follows the objects
+    data[12:16] = struct.pack(">I", struct.unpack(">I", doc[12:16])[0] - 1)
+    return bytes(data)
+
+
 BAD_DATA = -4139
 CORRUPT = [
     ("models-negative", dict(models_count=-1), BAD_DATA),
@@ -191,6 +203,7 @@ CORRUPT = [
 folder = sys.argv[1]
 open(folder + "/rev9.kx6", "wb").write(rev9())
 open(folder + "/rev15.kx6", "wb").write(patched())
+open(folder + "/early-end.kx6", "wb").write(early_end())
 with open(folder + "/corrupt.txt", "w") as cases:
     for name, kw, rc in CORRUPT:
         open(folder + "/" + name + ".kx6", "wb").write(patched(**kw))

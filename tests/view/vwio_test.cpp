@@ -368,3 +368,20 @@ TEST_F(VwIo, ProgressReachesTheEndAndAnInterruptStopsTheRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HandMade, DataEndingEarlyKeepsWhatWasRead) {
+  platform::testing::pushAnswer("box IDOK");
+  Doc* d = newDoc();
+  ASSERT_EQ(read(d, path("early-end.kx6")), 0);
+  EXPECT_EQ(platform::testing::pendingAnswers(), 0u);  // "Unexpected EOF" was shown
+  ASSERT_TRUE(d->models);
+  EXPECT_EQ(objectsOf(d->models).size(), 2u);
+  // No sheets were read: one is made for the first model.
+  ASSERT_TRUE(d->sheets);
+  EXPECT_EQ(d->sheets->draftView->model, d->models);
+  EXPECT_NE(logged.find("read 2 out of 3 items"), std::string::npos);
+}
+
+}  // namespace
