@@ -1,5 +1,6 @@
 #include "app/draft.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/tarvin.h"
 #include "app/ticket.h"
 #include "app/translateop.h"
+#include "app/uistart.h"
 #include "base/alloc.h"
 #include "base/ini.h"
 #include "base/log.h"
@@ -23,12 +25,20 @@
 #include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
+#include "model/ctab.h"
+#include "model/ctabc.h"
+#include "model/ctabop.h"
+#include "model/achkl.h"
 #include "model/ctm.h"
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/layer.h"
+#include "model/layerop.h"
 #include "model/lnfont.h"
+#include "model/lnfontop.h"
 #include "model/pen.h"
+#include "model/penop.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
@@ -37,6 +47,9 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
+#include "ui/files.h"
+#include "ui/uifont.h"
+#include "ui/uiutil.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
@@ -46,6 +59,8 @@
 #include "view/gxplot.h"
 #include "view/preview.h"
 #include "view/vwio.h"
+#include "view/undo.h"
+#include "view/vwobj.h"
 #include "view/vwops.h"
 
 namespace {
@@ -64,7 +79,7 @@ void programDictStep() { programDictInit(); }
 constexpr DraftStep kGroup6[] = {
     {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
-constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", nullptr}, {"layerInit", nullptr},
+constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
@@ -72,14 +87,14 @@ constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},  
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
-                                  {"undoInit", nullptr},  {"docInit", docInit},   {"traceInit", nullptr},
+                                  {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}, {"fillInit", nullptr},
                                   {"daInit", nullptr}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
-    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", nullptr},
+    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
@@ -89,9 +104,12 @@ constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
 constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
     kGroup5, kGroup6, kGroup7, kGroup9, kGroup10, kGroup11, kGroup12, kGroup13, kGroup14, kGroup15, kGroup16, kGroup17};
 
-// The styles' table and defaults go with the object model.
+// The styles', layers' and colours' tables and lists go with the object model.
 void objCloseStep() {
   styleClose();
+  layerClose();
+  ctabOpClose();
+  ctabClose();
   objClose();
 }
 
@@ -118,6 +136,11 @@ void busyCursor(bool on) {
 void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
+// The dash engine scales patterns by the current sheet's drawing scale.
+double curSheetScale() {
+  const Sheet* sheet = vwGetCurSheet();
+  return sheet && sheet->scale > 0 ? sheet->scale : 1.0;
+}
 const char* linefontName(int32_t font) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -128,7 +151,58 @@ double screenPixelsPerInch() {
   gxGetResolution(&x, &y, &mean);
   return x;
 }
+uint16_t* docArrowBits() {
+  DocData* data = docDataCur();
+  return data ? &data->arrowBits : nullptr;
+}
 const char* linefontNames() { return linefontTable() ? tblNameList(linefontTable()) : nullptr; }
+bool curDocLayers(LayerDocRef* ref) {
+  DocData* dd = docDataCur();
+  if (!dd) return false;
+  ref->table = &dd->layerTable;
+  ref->workLayer = &dd->workLayer;
+  return true;
+}
+void* docLayersCopy(const void* from) {
+  return from ? layerTblCopy(static_cast<NamedTbl*>(const_cast<void*>(from))) : layerTblNew(1);
+}
+void docLayersFree(void* table) { layerTblFree(static_cast<NamedTbl*>(table)); }
+void* docColorsNew() { return ctabNew(); }
+// Scripts may hold the table too: the document drops only its reference.
+void docColorsFree(void* table) { ctabRelease(static_cast<ColorTable*>(table)); }
+void docColorsCurrent(void* table) { ctabSetCur(static_cast<ColorTable*>(table)); }
+void docColorsIO(IOStream* s, void** table) { ctabIO(static_cast<ColorTable*>(*table), s); }
+void docColorsCopy(void* to, const void* from) {
+  auto* dst = static_cast<ColorTable*>(to);
+  ctabCopy(static_cast<const ColorTable*>(from), &dst);
+}
+ColorTable* defaultDocColors() {
+  Doc* doc = vwGetDefaultDoc();
+  DocData* dd = doc ? docDataOf(doc) : nullptr;
+  return dd ? static_cast<ColorTable*>(dd->colorTable) : nullptr;
+}
+
+bool idColor(int32_t id, uint16_t rgb[3]) {
+  const uint16_t* c = GetIDColor(id);
+  if (!c) return false;
+  std::copy_n(c, 3, rgb);
+  return true;
+}
+
+// Drawing takes the interface's colours, brushes and fonts; the interface
+// takes its colours from the current document's table.
+void connectWindows() {
+  uiColorSeams.idColor = idColor;
+  uiColorSeams.inverted = ctabInverted;
+  uiColorSeams.setInverted = ctabSetInverted;
+  uiColorSeams.monochrome = [](bool on) { ctabMonochrome(on ? 1 : 0); };
+  uiConnectFrame();
+  gxSeams.colorRef = uiColorRef;
+  gxSeams.docBrush = uiDocBrush;
+  gxSeams.getFont = uiGxFont;
+  exprSeams.uiSysInfo = uiSysInfo;
+  achklSeams.uiValString = uiValString;
+}
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
@@ -149,11 +223,13 @@ void connectServices() {
   unitsSeams.docSetMetric = docSetMetric;
   docSliceOwners.units = docUnitsSlice;
   docdictSeams.params = docParamsOf;
+  docDataConnectOwners();
   ioSeams.styleRelease = styleIOClose;
   lnfontViewSeams.gxMoveTo = deviceMoveTo;
   lnfontViewSeams.gxLineTo = deviceLineTo;
   lnfontViewSeams.gxLineStyle = gxLineStyle;
   lnfontViewSeams.deviceLimit = deviceLimit;
+  lnfontViewSeams.sheetScale = curSheetScale;
   objSeams.linefontSelect = linefontSelect;
   objSeams.linefontNameToNum = linefontNameToNum;
   objSeams.linefontNumToName = linefontName;
@@ -165,6 +241,19 @@ void connectServices() {
   objSeams.penSizeSet = penNearest;
   objSeams.widestPen = penMaxWidth;
   objSeams.penNames = penSizeList;
+  gxSeams.ctabInverted = ctabInverted;
+  ctabSeams.defaultDocTable = defaultDocColors;
+  ctabConnectObjSeams();
+  layerSeams.curDoc = curDocLayers;
+  layerConnectObjSeams();
+  docDataOwners.layerTableCopy = docLayersCopy;
+  docDataOwners.layerTableFree = docLayersFree;
+  docDataOwners.colorTableNew = docColorsNew;
+  docDataOwners.colorTableFree = docColorsFree;
+  docDataOwners.colorTableSetCurrent = docColorsCurrent;
+  docDataOwners.colorTableCopy = docColorsCopy;
+  docDataOwners.colorTableIO = docColorsIO;
+  lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
   docFileSeams.read = vwDocFileRead;
@@ -175,6 +264,14 @@ void connectServices() {
   vwIoSeams.translating = dxModeSet;
   ioDefSegment(6, vwVdefSegment);
   ioSeams.preview = previewStep;
+  undoConnectSeams();
+  undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };
+  undoSeams.deleteFile = [](const char* path) {
+    int32_t error = 0;
+    uiDeleteFile(path, static_cast<int32_t>(std::strlen(path)), &error);
+    return error;
+  };
+  connectWindows();
 }
 
 void runStep(const DraftStep& step) {

@@ -294,7 +294,7 @@ void miscOpsInit() {
   standIn<"aGetType", Inst, FeText, InstOut>("QS#Q");
   standIn<"aLSweep", Inst, Group, Int>("Q AV{3D} B");
   standIn<"aRSweep", Inst, Group, Group, double, Int, Int>("Q AP{3D} AV{3D} RII");
-  standIn<"aLineArrow", Inst, Int, double, Int, Int>("QiRiB");
+  feInstallOpDS<aLineArrow>("aLineArrow", "QiRiB");
   standIn<"aLinearDup", Inst, Obj>("Q[group]O");
   feInstallOpDS<aListPenSizes>("aListPenSizes", "!B");
   feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");
@@ -311,10 +311,10 @@ void miscOpsInit() {
   standIn<"aQueryOrigin", Group>("!AP{3D}");
   standIn<"aQuestion", FeText, IntOut>("!S#B");
   feInstallOpDS<opRotate>("aRotate", "!A{16D}A{3D}A{3D}RR#A{16D}");
-  standIn<"aRegen">("!");
+  feInstallOpDS<aRegen>("aRegen", "!");
   feInstallOpDS<opScale>("aScale", "A{16D}R#A{16D}");
   standIn<"aSetAttr", Inst, Obj>("Q[group]O");
-  standIn<"aSetCurObj", Inst>("!Q[group]");
+  feInstallOpDS<aSetCurObj>("aSetCurObj", "!Q[group]");
   standIn<"aSetLength", Inst, double>("Q[group]R");
   standIn<"aSetLock", Inst, Int>("!Q[group]I");
   standIn<"aSetPort">("!");

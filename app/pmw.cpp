@@ -8,6 +8,7 @@
 
 #include "app/sysops.h"
 #include "app/tarvin.h"
+#include "app/uistart.h"
 #include "base/alloc.h"
 #include "base/ini.h"
 #include "base/log.h"
@@ -91,13 +92,6 @@ void interpPushString(const char* text, int32_t length) {
 void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Least defaults ---------------------------------------------------------------
-// Of the interface's inits only the system ones exist so far, in their
-// places: the time init, and the system built-ins at the end.
-void uiInitSystemOnly() {
-  uiSysInit();
-  uiBuiltinsInit();
-}
-void uiExitNotBuilt() {}
 void bootWindowNotBuilt(int32_t) {}
 bool bootWindowNotShown() { return false; }
 void uiSetCursorArrow(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
@@ -136,8 +130,8 @@ constexpr AppSeams kAppDefaults = {
     .feExecReset = feExecReset,
     .feClose = interpClose,
     .imageCheck = feImageCheckRegistration,
-    .uiInit = uiInitSystemOnly,
-    .uiExit = uiExitNotBuilt,
+    .uiInit = uiInit,
+    .uiExit = uiExit,
     .bootWindow = bootWindowNotBuilt,
     .bootWindowShown = bootWindowNotShown,
     .uiSetCursor = uiSetCursorArrow,
@@ -586,11 +580,16 @@ ATOM winRegisterClass(const WNDCLASSA* wc, int32_t kind) {
   copy.cbClsExtra = 4;
   ATOM atom = RegisterClassA(&copy);
   if (atom && kind == 1) {
-    // Creating one window is what stores the kind in the class data.
+    // Creating one window is what stores the kind in the class data. The
+    // window is never seen: the active window and the focus stay where they
+    // were (the console may already hold them).
+    HWND active = GetActiveWindow(), focus = GetFocus();
     RECT r{0, 0, 10, 10};
     HWND w = winCreate(copy.lpszClassName, 0, 0, "", &r, 1, nullptr);
     if (w) winDestroy(w);
     if (app.client) ShowWindow(app.client, SW_SHOW);
+    if (active && IsWindow(active) && GetActiveWindow() != active) SetActiveWindow(active);
+    if (focus && IsWindow(focus) && GetFocus() != focus) SetFocus(focus);
   }
   return atom;
 }

@@ -23,8 +23,10 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "ui/dialog.h"
 #include "ui/fileops.h"
 #include "ui/plugin.h"
+#include "ui/wind.h"
 
 namespace {
 
@@ -258,6 +260,12 @@ int opReboot(FeText text) {
   return 0;
 }
 
+// Every pending message, through the main loop's filter and event record.
+int opDispatch() {
+  appPumpMessages(0);
+  return 0;
+}
+
 struct Builtin {
   const char* name;
   const char* signature;
@@ -284,7 +292,7 @@ constexpr Builtin kBuiltins[] = {
     later("aMenuCmdKey", "!#B"),
     later("aMenuMask", "!I"),
     later("aGetMenuSet", "#O"),
-    later("aDialogActParent", "!Q[dialog]"),
+    real<dlgOpActParent>("aDialogActParent", "!Q[dialog]"),
     real<uiOpParsePath>("aParsePath", "!S#O"),
     real<uiOpMakePath>("aMakePath", "O#O"),
     real<uiOpFilterFiles>("aFilterFiles", "4SBO"),
@@ -313,8 +321,8 @@ constexpr Builtin kBuiltins[] = {
     real<opSetAttn>("aSetAttn", "!i"),
     real<opPutScrap>("aPutScrap", "SS"),
     real<opGetScrap>("aGetScrap", "S#O"),
-    later("aWind", "O#Q"),
-    later("aDispatch", "!"),
+    real<windOpWind>("aWind", "O#Q"),
+    real<opDispatch>("aDispatch", "!"),
     later("aPutFilePicker", "OO"),
     later("aGetFilePicker", "OO"),
     real<opSliderSize>("aSliderSize", "!#II"),

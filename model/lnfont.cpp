@@ -8,11 +8,14 @@
 #include <limits>
 #include <string>
 
+#include "base/alloc.h"
 #include "base/errcodes.h"
 #include "base/log.h"
 #include "base/translate.h"
 #include "base/util.h"
+#include "fe/newbio.h"
 #include "model/ctm.h"
+#include "model/lnfontop.h"
 #include "model/tbl.h"
 #include "model/vect.h"
 
@@ -297,11 +300,24 @@ const char* translated(const char* text) {
 
 }  // namespace
 
-void linefontInit() {
+void linefontTableInit() {
   linefontClose();
   fonts = tblNew(kLnfontMax, sizeof(LineFontEntry));
   for (const char* name : {translated("Solid"), translated("Dotted"), ".reserve1", ".reserve2"})
     tblAdd(fonts, name, static_cast<int32_t>(std::strlen(name)));
+  void* data = nullptr;
+  int32_t size = 0;
+  if (feBGetBlock(kLinefontBlock, &data, &size) == 0) {
+    if (!linefontReadBlock({static_cast<const uint8_t*>(data), static_cast<size_t>(size)}))
+      print("[linefont] the image's line-font block does not fit its size; ignored\n");
+    uFree(&data);
+  }
+  linefontWriteBlock();
+}
+
+void linefontInit() {
+  linefontTableInit();
+  linefontOpsInit();
 }
 
 void linefontClose() {
@@ -385,4 +401,106 @@ void linefontFitScale(int32_t font, double length, uint8_t start, uint8_t end, f
   double m = static_cast<double>(uRound16(0, (extent - span) / total));
   m = std::clamp(m, 1.0, 99.0);
   *factor = static_cast<float>(extent / (m * total + span));
+}
+
+// ---- The image block ------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kBlockHead = 16;
+constexpr size_t kBlockPair = 8;
+// Fonts a block can hold: every number above the device styles.
+constexpr int64_t kBlockMaxFonts = kLnfontMax - kLnfontFirstDashed;
+
+std::vector<uint8_t> blockOut;
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+void put32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+}
+uint32_t get32(std::span<const uint8_t> b, size_t at) {
+  uint32_t v = 0;
+  for (int k = 3; k >= 0; --k) v = v << 8 | b[at + static_cast<size_t>(k)];
+  return v;
+}
+int32_t getInt(std::span<const uint8_t> b, size_t at) { return static_cast<int32_t>(get32(b, at)); }
+double getDouble(std::span<const uint8_t> b, size_t at) {
+  const uint64_t bits = uint64_t{get32(b, at + 4)} << 32 | get32(b, at);
+  return std::bit_cast<double>(bits);
+}
+
+}  // namespace
+
+std::vector<uint8_t> linefontBlock() {
+  std::vector<uint8_t> out;
+  int32_t k = 0;
+  while (fonts && fontEntry(kLnfontFirstDashed + k)) ++k;
+  out.resize(kBlockHead);
+  std::vector<uint8_t> names;
+  for (int32_t i = 0; i < k; ++i) {
+    const LineFontEntry* e = fontEntry(kLnfontFirstDashed + i);
+    const char* name = e->head.name ? e->head.name : "";
+    const size_t length = std::strlen(name);
+    names.insert(names.end(), name, name + length);
+    put32(out, static_cast<uint32_t>(length));
+    put32(out, static_cast<uint32_t>(e->dash ? e->dash->count : 0));
+  }
+  for (int32_t i = 0; i < k; ++i) {
+    const LnfontDash* dash = fontEntry(kLnfontFirstDashed + i)->dash;
+    for (int32_t j = 0; dash && j < dash->count; ++j) {
+      const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(dash->dashes[j]));
+      put32(out, static_cast<uint32_t>(bits));
+      put32(out, static_cast<uint32_t>(bits >> 32));
+    }
+  }
+  const size_t nameOffset = out.size();
+  out.insert(out.end(), names.begin(), names.end());
+  out.push_back('*');
+  put32At(out, 0, static_cast<uint32_t>(k));
+  put32At(out, 4, static_cast<uint32_t>(nameOffset));
+  put32At(out, 8, static_cast<uint32_t>(kBlockHead + kBlockPair * static_cast<size_t>(k)));
+  put32At(out, 12, static_cast<uint32_t>(out.size()));
+  return out;
+}
+
+bool linefontReadBlock(std::span<const uint8_t> block) {
+  if (!fonts || block.size() < kBlockHead) return false;
+  const int64_t k = getInt(block, 0);
+  const int64_t nameOffset = getInt(block, 4), dashOffset = getInt(block, 8), total = getInt(block, 12);
+  const auto size = static_cast<int64_t>(block.size());
+  if (k < 0 || k > kBlockMaxFonts || total != size) return false;
+  if (dashOffset != static_cast<int64_t>(kBlockHead + kBlockPair * static_cast<size_t>(k)) || dashOffset > size)
+    return false;
+  int64_t dashes = 0, nameBytes = 0;
+  for (int64_t i = 0; i < k; ++i) {
+    const int64_t length = getInt(block, kBlockHead + kBlockPair * static_cast<size_t>(i));
+    const int64_t count = getInt(block, kBlockHead + kBlockPair * static_cast<size_t>(i) + 4);
+    if (length < 0 || length > size || count < 0 || count > size) return false;
+    nameBytes += length;
+    dashes += count;
+  }
+  if (nameOffset != dashOffset + 8 * dashes || nameOffset + nameBytes + 1 != size) return false;
+  if (block[static_cast<size_t>(size - 1)] != '*') return false;
+
+  size_t dashAt = static_cast<size_t>(dashOffset), nameAt = static_cast<size_t>(nameOffset);
+  std::vector<double> values;
+  for (int64_t i = 0; i < k; ++i) {
+    const auto length = static_cast<size_t>(getInt(block, kBlockHead + kBlockPair * static_cast<size_t>(i)));
+    const auto count = static_cast<size_t>(getInt(block, kBlockHead + kBlockPair * static_cast<size_t>(i) + 4));
+    values.resize(count);
+    for (size_t j = 0; j < count; ++j, dashAt += 8) values[j] = getDouble(block, dashAt);
+    const std::string name(reinterpret_cast<const char*>(block.data() + nameAt), length);
+    nameAt += length;
+    const int result = linefontDefine(0, name.c_str(), static_cast<int32_t>(length), static_cast<int32_t>(count),
+                                      values.data());
+    if (result < 0) print("[linefont] stored font \"%s\" not defined (%d)\n", name.c_str(), result);
+  }
+  return true;
+}
+
+void linefontWriteBlock() {
+  blockOut = linefontBlock();
+  feBSetBlock(kLinefontBlock, blockOut.data(), static_cast<int32_t>(blockOut.size()));
 }

@@ -6,43 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/lnfontc.h"
 
 struct NamedTbl;
-
-extern "C" {
-
-// One block: this header, then count dash lengths, then count scaled
-// lengths; the two pointers point into the block. Plug-ins see this layout.
-struct LnfontDash {
-  int32_t count;        // always even
-  float* dashes;        // pattern units; even positions drawn, odd ones gaps
-  float total;          // sum of the dashes (1.0 until summed)
-  uint32_t stamp;       // bits of the spacing the scaled values use; ~0 never scaled
-  float scaledTotal;
-  float* scaled;
-};
-
-LnfontDash* lnfontAlloc(int32_t count);
-void lnfontFree(LnfontDash* dash);
-LnfontDash* lnfontSum(LnfontDash* dash);
-void lnfontSet(LnfontDash* dash);
-void lnfontSetSpacing(float x);
-void lnfontSetPhase(float x);
-void GetCurPhase(float* phase);
-void GetCurDush(int32_t* n);
-void SetCurDush(int32_t n);
-void lnfontRescaleCur();
-LnfontDash* linefontGet(int32_t number, LnfontDash** out);
-int linefontNumToName(int32_t number, const char** text, int32_t* length);
-}
-
-static_assert(offsetof(LnfontDash, count) == 0);
-static_assert(offsetof(LnfontDash, dashes) == 8);
-static_assert(offsetof(LnfontDash, total) == 16);
-static_assert(offsetof(LnfontDash, stamp) == 20);
-static_assert(offsetof(LnfontDash, scaledTotal) == 24);
-static_assert(offsetof(LnfontDash, scaled) == 32);
-static_assert(sizeof(LnfontDash) == 40);
 
 inline constexpr int32_t kLnfontMax = 128;
 // Fonts 0 to 3 are the device's own line styles.
@@ -79,6 +48,9 @@ const double* lnfontCurPoint();
 void lnfontReset();
 
 // The line-font table.
+// The table with the device styles and the image's fonts, without the
+// built-ins; linefontInit registers those too.
+void linefontTableInit();
 void linefontInit();
 void linefontClose();
 void linefontSelect(int32_t number);
@@ -87,3 +59,16 @@ NamedTbl* linefontTable();
 // Stores the absolute values of the dashes.
 int linefontDefine(int32_t number, const char* name, int32_t length, int32_t count, const double* values);
 void linefontFitScale(int32_t font, double length, uint8_t start, uint8_t end, float* factor);
+
+// The "linefont" block of the compiled image: the fonts numbered 4, 5, ... up
+// to the first missing number, each with its name and dashes (0 without a
+// record). Little-endian words: k, the name offset, the dash offset
+// (16 + 8k), the total size; k pairs (name length, dash count); the dashes
+// as doubles; the names back to back and a closing "*".
+inline constexpr char kLinefontBlock[] = "linefont";
+std::vector<uint8_t> linefontBlock();
+// Defines each stored font by name; false, defining nothing, when the
+// block's counts and offsets do not fit its size.
+bool linefontReadBlock(std::span<const uint8_t> block);
+// Hands the current fonts to the image writer.
+void linefontWriteBlock();

@@ -11,7 +11,9 @@
 #include "base/ini.h"
 #include "base/log.h"
 #include "base/strutil.h"
+#include "fe/newbio.h"
 #include "model/ctm.h"
+#include "model/gobj.h"
 #include "model/strlist.h"
 #include "model/units.h"
 #include "model/viewseams.h"
@@ -23,6 +25,11 @@ namespace {
 constexpr double kDefaultWidths[kPenCount] = {0.002, 0.005, 0.01, 0.016, 0.02, 0.032, 0.04, 0.05};
 constexpr int32_t kUnitLength = 1;
 constexpr int32_t kNotComputed = -1;
+// The widths as eight little-endian doubles: on this machine their own
+// layout, so the writer reads them in place.
+constexpr char kPenBlock[] = "penwidth";
+constexpr int32_t kPenBlockSize = kPenCount * sizeof(double);
+static_assert(std::endian::native == std::endian::little, "image blocks are little-endian");
 
 double screenPixelsPerInch() {
   HDC screen = GetDC(HWND{});
@@ -132,6 +139,17 @@ void penInit() {
   aGetIniString("/Defaults/VarWidths", "OFF", &value);
   pens.varWidths = value && alphacmp(value, "OFF") != 0;
   strFree(&value);
+  void* data = nullptr;
+  int32_t size = 0;
+  if (feBGetBlock(kPenBlock, &data, &size) == 0) {
+    if (size == kPenBlockSize) std::memcpy(pens.widths, data, kPenBlockSize);
+    else print("[penInit] the image's pen-width block holds %d bytes, not %d; ignored\n", size, kPenBlockSize);
+    uFree(&data);
+  }
+  // The writer reads the widths when it writes, so the next image keeps
+  // whatever widths are current then.
+  feBSetBlock(kPenBlock, pens.widths, kPenBlockSize);
+  computeMax();
 }
 
 double PenWidth(int32_t number) { return number >= 0 && number < kPenCount ? pens.widths[number] : 0.0; }
@@ -155,6 +173,14 @@ int32_t penNearest(double width) {
   for (int32_t i = 1; i < kPenCount; ++i)
     if (std::fabs(pens.widths[i] - width) < std::fabs(pens.widths[best] - width)) best = i;
   return best;
+}
+
+void penSizeSet(GObj* obj, double width) {
+  if (obj) obj->style = static_cast<uint8_t>((obj->style & 0x1F) | penNearest(width) << 5);
+}
+
+void penSizeGet(const GObj* obj, double* width) {
+  if (obj && width) *width = PenWidth(obj->style >> 5);
 }
 
 int32_t penWidthsSwap(int32_t count, const double* widths, double* old) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "model/penc.h"
+
 inline constexpr int32_t kPenCount = 8;
 inline constexpr int32_t kLnstyleMax = 2048;
 inline constexpr int32_t kLnstyleGrowBy = 8;
@@ -25,14 +27,6 @@ struct PenViewSeams {
 };
 extern PenViewSeams penViewSeams;
 void penViewSeamsReset();
-
-extern "C" {
-// The width of pen 0..7 in inches; 0 for any other number.
-double PenWidth(int32_t number);
-// 1 with the style's arrowhead kind, point size and normal; 0 for an index
-// not in the table.
-int32_t GetLineStyleData(int32_t index, uint8_t* kind, double* pointSize, double normal[3]);
-}
 
 void penInit();
 // Selects the device pen of the style byte's pen number, recomputing the

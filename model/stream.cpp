@@ -116,7 +116,13 @@ inline void putBytes(IOStream* s, const uint8_t* p, int32_t n) {
     }
     return;
   }
-  fwrite_unlocked(p, 1, static_cast<size_t>(n), s->file);
+  // Fields are mostly a few bytes: the library's buffer takes them faster
+  // one by one than through a call of fwrite each.
+  if (n <= 8) {
+    for (int32_t i = 0; i < n; ++i) putc_unlocked(p[i], s->file);
+  } else {
+    fwrite_unlocked(p, 1, static_cast<size_t>(n), s->file);
+  }
   s->pos += n;
 }
 

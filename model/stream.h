@@ -78,6 +78,7 @@ struct IOStream {
   std::vector<IoClassEntry> classes;
   std::string tempPath;  // equal to path when writing in place
   std::vector<uint16_t> layerMap;
+  uint8_t layerState = 0;  // the layer module's bits for this stream
   std::vector<IoFrame> frames;  // frames[0] is the file itself
   int32_t depth = 0;            // innermost open record level
   std::vector<int32_t> longLengths;  // indexed by long-record number; size() is the count

@@ -54,6 +54,7 @@ uint16_t unitsClass = 0;
 AChklEntry* unitsChkl = nullptr;     // the class's keys
 AChklEntry* unitsArgChkl = nullptr;  // and "value" and "string" for the built-ins
 std::vector<uint8_t> blockOut;
+std::vector<Units*> docRecords;  // made by unitDocNew, not yet freed
 
 enum UnitsKey : int16_t {
   kKeyPrecision = 1, kKeyFormat = 2, kKeyFraction = 3, kKeyAbrv = 4, kKeyLead0 = 5, kKeyTrail0 = 6,
@@ -409,6 +410,14 @@ int32_t unitsMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) {
     case objmAttrGet: return getAttr(static_cast<Units*>(rec), reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b));
     case objmAttrPut: return putAttr(static_cast<Units*>(rec), reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b));
     case objmFeBPrepare: writeBlock(); return 0;
+    case objmFree: {
+      // Only documents' records are counted; others are permanent.
+      auto* u = static_cast<Units*>(rec);
+      if (std::erase(docRecords, u) == 0) return OBJ_NOT_APPLICABLE;
+      if (cur == u) cur = &defaultRec;
+      delete u;
+      return 0;
+    }
     default: return OBJ_NOT_APPLICABLE;
   }
 }
@@ -680,6 +689,24 @@ Units* unitDocObject(Units* record) {
   if (record->ref == 0) record->ref = 255;  // owned by its document
   return record;
 }
+Units* unitDocNew() {
+  auto* u = new Units(defaultRec);
+  u->cls = unitsClass;
+  u->ref = 1;
+  docRecords.push_back(u);
+  return u;
+}
+
+void unitDocRelease(Units** slot) {
+  Units* u = *slot;
+  *slot = nullptr;
+  if (!u || u->ref == 255 || u->ref == 0) return;
+  if (--u->ref > 0) return;
+  std::erase(docRecords, u);
+  if (cur == u) cur = &defaultRec;
+  delete u;
+}
+
 Units* unitCurrent() { return current(); }
 
 // ---- Parsing -------------------------------------------------------------------

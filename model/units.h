@@ -61,8 +61,13 @@ int unitConvXform(int32_t storedMetric, double* out);
 // A document's embedded settings: 1 copy the current ones in, 2 drop it when
 // current, 3 and 10 make the default current, 4 and 11 make it current.
 void unitsDocHook(int32_t operation, Units* record);
-// Stamps the class of "units" into the record, which scripts then see.
+// Stamps the class of "units" into the record, which scripts then see. A
+// record that counts no holders becomes permanent.
 Units* unitDocObject(Units* record);
+// A document's own settings record, held once by the caller. Scripts may
+// hold it beyond its document: it is freed with the last holder.
+Units* unitDocNew();
+void unitDocRelease(Units** slot);
 Units* unitCurrent();
 
 // Parsing.

@@ -11,7 +11,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript
   clang libclang-rt-dev python3 libboost-dev
-  libgsl-dev
+  libgsl-dev netpbm
 )
 
 missing=()

@@ -19,6 +19,9 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "model/event.h"
+#include "view/docdata.h"
+#include "view/gx.h"
+#include "view/modelvars.h"
 #include "view/vwobj.h"
 
 namespace {
@@ -30,11 +33,24 @@ void undoNothing(Doc*) {}
 void nothing() {}
 void noWindows(void (*)(POINT, void*), void*) {}
 HWND noWindow(void*) { return HWND{}; }
+void noActivate(HWND) {}
+void noHook(int (*)(void*, int32_t, void*, void*)) {}
+void noVdefs(Doc*, VDef*) {}
 int noRead(Doc*, const char*, int32_t) { return errCannotOpenFile; }
 int noWrite(Doc*, const char*) { return kUnimplemented; }
 
-constexpr DocUndoSeams kUndoOff = {.create = noUndo, .store = undoNothing, .load = undoNothing, .free = undoNothing};
-constexpr DocUiSeams kNoUi = {.cmdEnd = nothing, .closeToolWindows = nothing, .forEachWindowCorner = noWindows, .windowOf = noWindow};
+void rememberNothing(void (*)(void*, int32_t, void*), void*, int32_t, void*) {}
+
+constexpr DocUndoSeams kUndoOff = {
+    .create = noUndo, .store = undoNothing, .load = undoNothing, .free = undoNothing, .rememberFn = rememberNothing};
+constexpr DocUiSeams kNoUi = {.cmdEnd = nothing,
+                              .closeToolWindows = nothing,
+                              .forEachWindowCorner = noWindows,
+                              .windowOf = noWindow,
+                              .activateWindow = noActivate,
+                              .eraseCurView = nothing,
+                              .setPrintHook = noHook};
+constexpr DocVdefSeams kNoVdefs = {.initDoc = noVdefs, .freeAll = undoNothing};
 constexpr DocFileSeams kNoFiles = {.read = noRead, .write = noWrite};
 constexpr DocSliceOwners kNoSlices = {.grid = nullptr, .units = nullptr, .snap = nullptr};
 
@@ -104,8 +120,8 @@ void makeUndo(Doc* doc) {
 }
 
 void docFree(Doc* doc) {
-  // A document freed without being removed (a failed preferences read)
-  // still lets its drawing settings go.
+  // A record that never went through aRemoveDoc (a failed preferences read,
+  // one a script made) still has its drawing settings to let go of.
   if (doc->data) eventBroadcast(kEvDocRemoved, doc);
   if (doc->undo) docUndoSeams.free(doc);
   while (doc->sheets && vwDeleteSheet(doc->sheets) == 0) {
@@ -284,15 +300,18 @@ DocUndoSeams docUndoSeams = kUndoOff;
 DocUiSeams docUiSeams = kNoUi;
 DocSliceOwners docSliceOwners = kNoSlices;
 DocFileSeams docFileSeams = kNoFiles;
+DocVdefSeams docVdefSeams = kNoVdefs;
 
 void docSeamsReset() {
   docFileSeams = kNoFiles;
   docUndoSeams = kUndoOff;
   docUiSeams = kNoUi;
   docSliceOwners = kNoSlices;
+  docVdefSeams = kNoVdefs;
 }
 
 uint32_t vwMenuState() { return menuState; }
+void vwMenuStateSet(uint32_t word) { menuState = word; }
 uint16_t vwDocClass() { return docCls; }
 
 void vwDocClassInit() {
@@ -493,7 +512,9 @@ Doc* vwDocCopy(Doc* source) {
     doc->printerSize[i] = source->printerSize[i];
   }
   doc->flags = (doc->flags & ~kDocInherited) | (source->flags & kDocInherited);
+  vdefInitDoc(doc, source->vdefs);
   for (const Sheet* s = source->sheets; s; s = s->next) copySheet(s, doc);
+  docDataCopyColors(source, doc);
   return doc;
 }
 
@@ -534,6 +555,7 @@ int vwDocRemove(Doc* doc) {
     vwSetCurView(nullptr);
     curDoc = nullptr;
   }
+  vdefFreeAll(doc);
   release(doc);
   if (curDoc) {
     for (Sheet* s = curDoc->sheets; s; s = s->next) {
@@ -549,6 +571,54 @@ int vwDocRemove(Doc* doc) {
   vwUpdateDocState();
   return 0;
 }
+
+int vwDocMakeActive(Doc* doc) {
+  for (Sheet* s = doc ? doc->sheets : nullptr; s; s = s->next) {
+    if (!s->window) continue;
+    View* v = s->activeView ? s->activeView : s->draftView;
+    if (v) {
+      vwSetCurView(v);
+      vwSheetSeams.activateView(v);
+    }
+    docUiSeams.activateWindow(s->window);
+    return 0;
+  }
+  return -1;
+}
+
+void vwDocDx(Doc* doc, DocData** replacement, DocData** out) {
+  if (!doc) return;
+  if (out) *out = doc->data;
+  if (replacement) doc->data = *replacement;
+}
+
+HWND vwSetSheetPort() {
+  HWND previous{};
+  gxGetWindow(&previous);
+  const Sheet* sheet = vwGetCurSheet();
+  if (sheet && sheet->window) gxSetWindow(sheet->window);
+  return previous;
+}
+
+int vwPrintPage(void* window, int32_t page, void* data, void* port) {
+  if (!data || page < 1) return kVwNoCurSheet;
+  const uint16_t cls = static_cast<const ObjHeader*>(data)->cls;
+  Sheet* first = nullptr;
+  if (cls == vwSheetClass()) first = static_cast<Sheet*>(data);
+  else if (isDoc(data)) first = static_cast<Doc*>(data)->sheets;
+  // A document's sheets follow one another in page order.
+  for (Sheet* s = first; s; s = cls == vwSheetClass() ? nullptr : s->next) {
+    const int32_t n = vwSheetSeams.pageCount(s);
+    if (page <= n) return vwSheetSeams.printPage(s, page, window, port);
+    page -= n;
+  }
+  return kVwNoCurSheet;
+}
+
+void vdefInitDoc(Doc* doc, VDef* source) { docVdefSeams.initDoc(doc, source); }
+void vdefFreeAll(Doc* doc) { docVdefSeams.freeAll(doc); }
+
+int uNoOp() { return 0; }
 
 void vwDocSetModified() {
   if (curDoc) curDoc->flags |= kDocDirty | kDocAutoDirty;
@@ -696,6 +766,8 @@ void vwDocClose() {
   if (defaultDoc) release(defaultDoc);
   defaultDoc = nullptr;
   vwFreeViewStack();
+  modelVarsClose();
+  vwRedrawsClear();
   menuState = 0;
   undoCounter = 0;
   lastTag = 0;

@@ -27,6 +27,7 @@ inline constexpr uint32_t kDocInherited = 0xF00;  // carried from the current do
 // View-object errors.
 enum VwErr : int32_t {
   kVwViewNotFound = -202,
+  kVwNoCurSheet = -206,
   kVwBadKey = -209,
   kVwNoCurDoc = -212,
   kVwNoCurModel = -213,
@@ -65,6 +66,9 @@ struct DocUndoSeams {
   void (*store)(Doc* doc);
   void (*load)(Doc* doc);
   void (*free)(Doc* doc);
+  // Records a call of fn(object, value, second) for the undo step; the
+  // objects are referenced by the entry.
+  void (*rememberFn)(void (*fn)(void* obj, int32_t value, void* second), void* obj, int32_t value, void* second);
 };
 extern DocUndoSeams docUndoSeams;
 
@@ -77,6 +81,14 @@ struct DocUiSeams {
   void (*forEachWindowCorner)(void (*fn)(POINT corner, void* data), void* data);
   // The window of a script's window record (aNewDoc's argument).
   HWND (*windowOf)(void* record);
+  // Brings a document window to the front as the active one.
+  void (*activateWindow)(HWND window);
+  // Fills the current view's window with its background, so that the next
+  // paint redraws everything.
+  void (*eraseCurView)();
+  // Installs the page step of printing, called as hook(window record, page
+  // number, data object, port record).
+  void (*setPrintHook)(int (*hook)(void* window, int32_t page, void* data, void* port));
 };
 extern DocUiSeams docUiSeams;
 
@@ -101,11 +113,21 @@ struct DocSliceOwners {
 };
 extern DocSliceOwners docSliceOwners;
 
+// The document's view definitions. Least defaults: none are made, none to
+// free.
+struct DocVdefSeams {
+  // Copies of the source list's definitions, or the standard ones without.
+  void (*initDoc)(Doc* doc, VDef* source);
+  void (*freeAll)(Doc* doc);
+};
+extern DocVdefSeams docVdefSeams;
+
 void docSeamsReset();
 
 // The menu-state word the document state updates (bit 0x1 a document is
 // open, 0x100 the current sheet shows several views).
 uint32_t vwMenuState();
+void vwMenuStateSet(uint32_t word);
 
 uint16_t vwDocClass();
 void vwDocClassInit();
@@ -136,6 +158,23 @@ int vwDocSetTitle(Doc* doc, const char* name, int32_t length);
 int vwDocRemove(Doc* doc);
 void vwDocSetModified();
 void vwUpdateDocState();
+// Makes the view of the first sheet with a window current and active and
+// brings that window forward; -1 when no sheet has a window.
+int vwDocMakeActive(Doc* doc);
+// Hands out the document's drawing settings (when out is given), then
+// replaces them (when replacement is given); references move with them.
+void vwDocDx(Doc* doc, DocData** replacement, DocData** out);
+// Makes the current sheet's window the drawing port when it has one; the
+// previous drawing window.
+HWND vwSetSheetPort();
+// The print hook: page `page` (from 1) of a sheet, or of a document's sheets
+// in order; kVwNoCurSheet when the page lies beyond them or no sheet is
+// given.
+int vwPrintPage(void* window, int32_t page, void* data, void* port);
+void vdefInitDoc(Doc* doc, VDef* source);
+void vdefFreeAll(Doc* doc);
+// Does nothing; also the handler of built-ins that do nothing.
+int uNoOp();
 
 int32_t vwAllocNumber(Doc* doc, int32_t wanted);
 void vwFreeNumber(Doc* doc, int32_t number);

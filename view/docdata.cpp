@@ -21,7 +21,11 @@
 #include "model/docdict.h"
 #include "model/docvar.h"
 #include "model/event.h"
+#include "model/gobj.h"
+#include "model/gobject.h"
+#include "model/pen.h"
 #include "model/stream.h"
+#include "model/style.h"
 #include "view/doc.h"
 
 namespace {
@@ -35,7 +39,8 @@ void noIO(IOStream*, void**) {}
 void zeroWeights(double w[kDocPenWeights]) { std::fill_n(w, kDocPenWeights, 0.0); }
 void noWeights(const double*) {}
 void noSlice(int32_t, uint8_t*) {}
-void noBracket(IOStream*, bool) {}
+void noCopy(void*, const void*) {}
+int32_t noBracket(IOStream*, int32_t) { return 0; }
 
 constexpr DocDataOwners kOwnerDefaults = {
     .layerTableCopy = noTableCopy,
@@ -43,12 +48,12 @@ constexpr DocDataOwners kOwnerDefaults = {
     .colorTableNew = noNew,
     .colorTableFree = noFree,
     .colorTableSetCurrent = noFree,
-    .colorTableIO = noIO,
-    .styleBracket = noBracket,
+    .colorTableCopy = noCopy,
     .charStyleCurrent = noNew,
     .charStyleRelease = noFree,
     .charStyleSetCurrent = noFree,
     .charStyleIO = noIO,
+    .styleBracket = noBracket,
     .penWeightsDefault = zeroWeights,
     .penWeightsApply = noWeights,
     .symbolsFree = noFree,
@@ -97,6 +102,7 @@ constexpr char kVarSaveBlock[] = "varsave";
 std::vector<uint8_t> varSaveOut;  // kept until the image is written
 DocData* cur = nullptr;
 int32_t toolTypeCount = kDocToolTypesDefault;
+constexpr uint8_t kDefaultPen = 2;  // new objects' pen, the style byte's top three bits
 
 FeObj emptyValue() {
   FeObj v;
@@ -193,6 +199,8 @@ void destroy(DocData* dd) {
   docDataOwners.heldFree(dd->held);
   attrListFree(&dd->params);
   docDataOwners.colorTableFree(dd->colorTable);
+  unitDocRelease(&dd->unitSlice);
+  delete dd->defaultObj;
   std::erase(live, dd);
   delete dd;
 }
@@ -208,11 +216,14 @@ DocData* create(Doc* doc) {
   dd->doc = doc;
   dd->docId = uint32_t{doc->tag} | uint32_t{doc->tag} << 24;
   dd->objTag = uint32_t{doc->tag} << 24;
+  dd->unitSlice = unitDocNew();
+  dd->defaultObj = new GObj{};
   if (cur) {
     dd->hitRadius = cur->hitRadius;
     dd->selColor = cur->selColor;
     dd->layerTable = docDataOwners.layerTableCopy(cur->layerTable);
     dd->workLayer = cur->workLayer;
+    *dd->defaultObj = *cur->defaultObj;
     dd->units = cur->units;
     dd->charStyle = cur->charStyle ? docDataOwners.charStyleCurrent() : nullptr;
     std::copy_n(cur->penWeights, kDocPenWeights, dd->penWeights);
@@ -222,6 +233,9 @@ DocData* create(Doc* doc) {
     dd->hitRadius = 12;
     dd->selColor = 1;
     dd->layerTable = docDataOwners.layerTableCopy(nullptr);
+    dd->defaultObj->head.cls = gobjectClass();
+    dd->defaultObj->head.ref = kRefPermanent;
+    dd->defaultObj->style = kDefaultPen << 5;
     dd->charStyle = docDataOwners.charStyleCurrent();
     docDataOwners.penWeightsDefault(dd->penWeights);
     std::copy_n(vcGetDefaults(kDocViewControlBytes), kDocViewControlBytes, dd->viewControls);
@@ -243,7 +257,7 @@ void leave() {
 
 void slices(int32_t op, DocData* dd) {
   docDataOwners.gridSlice(op, dd->grid);
-  unitsDocHook(op, &dd->unitSlice);
+  unitsDocHook(op, dd->unitSlice);
   docDataOwners.snapSlice(op, dd->snap);
 }
 
@@ -329,7 +343,9 @@ int32_t ownVars(const char* name, void*, IOStream* s) {
   if (std::strcmp(name, "$PARAMS") == 0) {
     attrListIO(&dd->params, s);
   } else if (std::strcmp(name, "$CHSTYLE") == 0) {
+    docDataOwners.styleBracket(s, 1);
     docDataOwners.charStyleIO(s, &dd->charStyle);
+    docDataOwners.styleBracket(s, 0);
   } else if (std::strcmp(name, "$PENWEIGHTS") == 0) {
     countedIO(s, dd->penWeights, kDocPenWeights, "d");
     if (ioReading(s)) docDataOwners.penWeightsApply(dd->penWeights);
@@ -477,6 +493,63 @@ void storeVarSaveBlock(intptr_t) {
   feBSetBlock(kVarSaveBlock, varSaveOut.data(), static_cast<int32_t>(varSaveOut.size()));
 }
 
+// ---- Connected owners -------------------------------------------------------------
+
+// "$CHSTYLE": a fresh copy of the program's current style goes out; the one
+// read in is shared through the style table and becomes the default (the
+// program's own when the file holds none).
+void charStyleIO(IOStream* s, void** slot) {
+  auto* own = static_cast<Style*>(*slot);
+  Style* taken = nullptr;
+  if (!ioReading(s)) {
+    taken = styleDocCharMake();
+    styleWrite(taken, s);
+  } else {
+    Style* got = nullptr;
+    if (styleRead(&got, s) >= 0 && got) {
+      styleRef(got);
+      taken = styleIntern(got);
+    } else {
+      taken = styleDocCharMake();
+    }
+  }
+  styleDocCharRelease(&own);
+  *slot = taken;
+  styleDocCharCurrent(taken);
+}
+
+void* charStyleMake() { return styleDocCharMake(); }
+void charStyleRelease(void* style) {
+  auto* s = static_cast<Style*>(style);
+  styleDocCharRelease(&s);
+}
+void charStyleCurrent(void* style) { styleDocCharCurrent(static_cast<Style*>(style)); }
+void penDefault(double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, nullptr, w); }
+void penApply(const double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, w, nullptr); }
+double* curPenWeights() { return cur ? cur->penWeights : nullptr; }
+
+// The object model's view of the records: id tags, the template of new
+// objects and the selection bytes (the work layer is the layer module's).
+bool docIds(void* doc, uint8_t* tag, uint32_t** counter) {
+  DocData* dd = docDataOf(static_cast<Doc*>(doc));
+  if (!dd) return false;
+  *tag = static_cast<uint8_t>(dd->objTag >> 24);
+  *counter = &dd->objTag;
+  return true;
+}
+// Colour, pen weight, line font of the current record (0) or the
+// preferences document's (1).
+uint8_t* selectionBytes(int32_t doc, int32_t which) {
+  DocData* dd = doc == 0 ? cur : docDataOf(vwGetDefaultDoc());
+  if (!dd) return nullptr;
+  switch (which) {
+    case 0: return &dd->selColor;
+    case 1: return &dd->selWeight;
+    case 2: return &dd->selPattern;
+    default: return nullptr;
+  }
+}
+
 // ---- Built-ins ------------------------------------------------------------------
 
 int opDocAttr(void** out) {
@@ -518,8 +591,39 @@ const uint8_t* vcGetDefLights(int32_t) {
   return block.bytes;
 }
 
+void docDataConnectOwners() {
+  docDataOwners.charStyleCurrent = charStyleMake;
+  docDataOwners.charStyleRelease = charStyleRelease;
+  docDataOwners.charStyleSetCurrent = charStyleCurrent;
+  docDataOwners.charStyleIO = charStyleIO;
+  docDataOwners.styleBracket = styleDocBracket;
+  docDataOwners.penWeightsDefault = penDefault;
+  docDataOwners.penWeightsApply = penApply;
+  penViewSeams.curDocPenWeights = curPenWeights;
+  objSeams.docIds = docIds;
+  objSeams.defaultObject = docDefaultObj;
+  objSeams.selectionBytes = selectionBytes;
+}
+
 DocData* docDataCur() { return cur; }
+
+GObj* docDefaultObj() { return cur ? cur->defaultObj : nullptr; }
+
+void docSetWorkLayer(int32_t layer) {
+  if (cur) cur->workLayer = static_cast<uint8_t>(layer);
+}
+
+void vwDocSetPenWeights(int32_t count, const double* weights) {
+  if (cur && weights) std::copy_n(weights, std::clamp(count, 0, kDocPenWeights), cur->penWeights);
+}
+
 DocData* docDataOf(const Doc* doc) { return doc ? doc->data : nullptr; }
+
+void docDataCopyColors(const Doc* from, Doc* to) {
+  DocData* src = docDataOf(from);
+  DocData* dst = docDataOf(to);
+  if (src && dst && src->colorTable && dst->colorTable) docDataOwners.colorTableCopy(dst->colorTable, src->colorTable);
+}
 
 void docVarSave(const char* name, int32_t length, uint8_t flag) {
   length = std::clamp(length, 0, FE_NAME_MAX);
@@ -600,7 +704,7 @@ AttrList** docParamsOf(uint32_t docId) {
 
 int docUnitsSlice(Doc* doc, FeObj* out) {
   if (!doc || !doc->data) return kVwBadObject;
-  feFobMake(out, unitDocObject(&doc->data->unitSlice));
+  feFobMake(out, unitDocObject(doc->data->unitSlice));
   return 0;
 }
 

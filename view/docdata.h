@@ -13,6 +13,7 @@
 
 struct AttrList;
 struct Doc;
+struct GObj;
 struct IOStream;
 
 inline constexpr int32_t kDocPenWeights = 8;
@@ -33,6 +34,7 @@ struct DocData {
   std::vector<FeObj> saved;  // parallel to the saved-variable list
   uint8_t selColor, selPattern, selWeight;
   uint8_t workLayer;
+  GObj* defaultObj;  // owned: the template of new objects' headers
   AttrList* params;  // "$PARAMS"
   uint16_t units;    // 0 inches, 1 millimetres
   uint16_t arrowBits;
@@ -42,7 +44,7 @@ struct DocData {
   void* colorTable;
   void* held;
   uint8_t grid[kDocGridBytes];
-  Units unitSlice;
+  Units* unitSlice;  // referenced: scripts may hold it beyond the document
   uint8_t snap[kDocSnapBytes];
   double penWeights[kDocPenWeights];
   uint8_t viewControls[kDocViewControlBytes];
@@ -59,15 +61,17 @@ struct DocDataOwners {
   void* (*colorTableNew)();
   void (*colorTableFree)(void* table);
   void (*colorTableSetCurrent)(void* table);
+  // Makes `to` hold the entries of `from` (a new document's copy).
+  void (*colorTableCopy)(void* to, const void* from);
   // The colour table's record in document files: written, or read into it.
   void (*colorTableIO)(IOStream* s, void** table);
-  // The style-sharing bracket around the models (begin true, then false).
-  void (*styleBracket)(IOStream* s, bool begin);
   void* (*charStyleCurrent)();  // a reference to the program's default style
   void (*charStyleRelease)(void* style);
   void (*charStyleSetCurrent)(void* style);
-  // "$CHSTYLE": reads or writes the document's default style in place.
+  // "$CHSTYLE": reads or writes the document's default style in place,
+  // inside the stream's style bracket (begin 1, end 0).
   void (*charStyleIO)(IOStream* s, void** style);
+  int32_t (*styleBracket)(IOStream* s, int32_t begin);
   void (*penWeightsDefault)(double weights[kDocPenWeights]);
   void (*penWeightsApply)(const double weights[kDocPenWeights]);
   void (*symbolsFree)(void* symbols);
@@ -78,6 +82,10 @@ struct DocDataOwners {
 };
 extern DocDataOwners docDataOwners;
 void docDataOwnersReset();
+// Connects the owners that exist (styles, pen widths), the pen module's view
+// of the current document's widths and the object model's of the records
+// (id tags, default object, work layer, selection bytes).
+void docDataConnectOwners();
 
 // The program's default view-control (16 bytes) and light (368 bytes)
 // blocks; the size argument is not used.
@@ -86,6 +94,15 @@ const uint8_t* vcGetDefLights(int32_t size);
 
 DocData* docDataCur();
 DocData* docDataOf(const Doc* doc);
+
+// The current document's template of new objects (class gobject,
+// permanent, pen 2), and its work layer; both need a current document.
+GObj* docDefaultObj();
+void docSetWorkLayer(int32_t layer);
+// Copies count (cut to 0..8) pen weights into the current document.
+void vwDocSetPenWeights(int32_t count, const double* weights);
+// A new document takes the source's colour table when both have one.
+void docDataCopyColors(const Doc* from, Doc* to);
 
 // The saved-variable list: flag 0 a document variable, 1 a global one.
 inline constexpr uint8_t kVarSaveDocument = 0;
@@ -119,6 +136,13 @@ int docUnitsSlice(Doc* doc, FeObj* out);
 // the document variables, and the stored unit system of the current document.
 void docDefineUnitVars(std::span<const char* const> names);
 void docSetMetric(int32_t metric);
+
+// aSetCurObj: makes a copy of the group the current-object group of the
+// current model's record; the same objects in the same order change nothing.
+int aSetCurObj(void* group);
+// aRegen: every object of the current model recomputes what depends on its
+// geometry, then the current view is erased for a full repaint.
+int aRegen();
 
 // Document events, this module's preference variables, segment 4; and
 // their undoing at shutdown.

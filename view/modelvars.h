@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+struct Group;
 struct IOStream;
 
 struct ModelVars {
   int32_t word;
   double point[3];
-  void* group;  // the current-object group
+  Group* group;  // the current-object group, referenced
 };
 
 // Makes a record and announces it (0x10001); 0.
@@ -18,7 +19,12 @@ int32_t modelVarsNew(ModelVars** out);
 // Announces (0x10002) and frees the record in the slot; the fallback becomes
 // current when it was.
 void modelVarsFree(ModelVars** slot);
+// Announces the change (0x10002 with the previous record, 0x10004 with the
+// new one) and takes the record's group as the current-object group; null
+// makes the fallback current.
 void modelVarsSetCur(ModelVars* rec);
+// The program's current-object group (members carry header flag 0x8).
+Group* modelVarsCurGroup();
 // The current record; the fallback, made on first use, when none is.
 void modelVarsGetCur(ModelVars** out);
 // Reads (making the record when the slot is empty) or writes the record's

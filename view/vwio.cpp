@@ -271,7 +271,7 @@ void writeBody(const Writer& w) {
     uint32_t flags = doc->flags & ~kDocPreview;
     ioFormat(s, "l", &flags);
   }
-  if (s->version >= 5) docDataOwners.styleBracket(s, true);
+  if (s->version >= 5) docDataOwners.styleBracket(s, 1);
   View* cur = vwGetCurView();
   Model* onlyModel = w.only ? (cur ? cur->model : doc->models) : nullptr;
   int32_t models = 0;
@@ -283,7 +283,7 @@ void writeBody(const Writer& w) {
   } else {
     for (Model* m = doc->models; m; m = m->next) writeModel(w, m);
   }
-  if (s->version >= 5) docDataOwners.styleBracket(s, false);
+  if (s->version >= 5) docDataOwners.styleBracket(s, 0);
   int32_t sheets = 0;
   Sheet* onlySheet = w.only && cur ? cur->sheet : nullptr;
   if (w.only) sheets = onlySheet ? 1 : 0;
@@ -612,9 +612,9 @@ void readBody(Reader& r) {
   if (r.rev == 8) vwIoSeams.vdefIO(r.import ? nullptr : doc, s, false);
   if (r.rev >= 13) ioFormat(s, "l", &r.fileFlags);
   if (atEnd(s)) ioAbort(s, errFileTruncated, nullptr, nullptr);
-  if (s->version >= 5) docDataOwners.styleBracket(s, true);
+  if (s->version >= 5) docDataOwners.styleBracket(s, 1);
   readModels(r);
-  if (s->version >= 5 && !r.ended) docDataOwners.styleBracket(s, false);
+  if (s->version >= 5 && !r.ended) docDataOwners.styleBracket(s, 0);
   if (r.models.empty()) ioAbort(s, errBadData, nullptr, nullptr);
   if (!r.ended) {
     int32_t sheets = readCount(s);

@@ -13,6 +13,7 @@
 #include "model/gobj.h"
 #include "model/sieve.h"
 #include "view/doc.h"
+#include "view/modelvars.h"
 
 namespace {
 
@@ -23,13 +24,19 @@ void noAttach(Sheet* sheet, HWND window) {
 void noSheetWork(Sheet*) {}
 void noActivate(View*) {}
 void noOutline(Sheet*, bool) {}
+int32_t onePage(Sheet*) { return 1; }
+int noPrinting(Sheet*, int32_t, void*, void*) { return kVwNoCurSheet; }
+void nothingAfter() {}
 
 constexpr VwSheetSeams kStoreOnly = {.attachWindow = noAttach,
                                      .fitDraftView = noSheetWork,
                                      .setTitle = noSheetWork,
                                      .activateView = noActivate,
                                      .invalidate = noSheetWork,
-                                     .pageOutline = noOutline};
+                                     .pageOutline = noOutline,
+                                     .pageCount = onePage,
+                                     .printPage = noPrinting,
+                                     .afterRedraw = nothingAfter};
 
 uint16_t viewObjCls, modelCls, sheetCls, viewCls;
 Sheet* curSheet;
@@ -37,6 +44,13 @@ View* curView;
 Model* curModel;
 std::vector<View*> viewStack;
 bool settingSheet;
+
+struct Redraw {
+  void (*fn)(void*);
+  void* arg;
+};
+std::vector<Redraw> redraws;
+constexpr size_t kRedrawGrowBy = 5;
 
 template <class T>
 bool isA(const T* rec, uint16_t cls) {
@@ -188,6 +202,7 @@ int vwNewModel(Model** out) {
   uAllocT(&m, nullptr, 1);
   m->head.cls = modelCls;
   strMake("", 0, &m->name);
+  modelVarsNew(&m->vars);
   *out = m;
   return 0;
 }
@@ -220,6 +235,7 @@ void vwModelFree(Model* model) {
     if (drop(s->head)) sieveFree(s, 1);
   }
   if (curModel == model) curModel = nullptr;
+  modelVarsFree(&model->vars);
   strFree(&model->name);
   uFree(&model);
 }
@@ -381,6 +397,7 @@ void vwSetCurView(View* view) {
   curSheet = view->sheet;
   curModel = view->model;
   sieveSetCurrent(curModel ? curModel->sieve : nullptr);
+  modelVarsSetCur(curModel ? curModel->vars : nullptr);
   Doc* doc = curSheet->doc;
   if (doc && doc != vwGetCurDoc() && !settingSheet) {
     settingSheet = true;
@@ -418,6 +435,27 @@ void vwFreeViewStack() {
   curView = nullptr;
   curSheet = nullptr;
   curModel = nullptr;
+}
+
+void vwAddRedraw(void (*fn)(void* arg), void* arg) {
+  for (const Redraw& r : redraws)
+    if (r.fn == fn && r.arg == arg) return;
+  if (redraws.size() == redraws.capacity()) {
+    redraws.reserve(redraws.size() + kRedrawGrowBy);
+    print("realloc redraw arrays, %d\n", static_cast<int>(redraws.capacity()));
+  }
+  redraws.push_back({fn, arg});
+}
+
+void vwRunRedraws() {
+  // A callback may register another; it runs from the next redraw on.
+  const size_t n = redraws.size();
+  for (size_t i = 0; i < n; ++i) redraws[i].fn(redraws[i].arg);
+}
+
+void vwRedrawsClear() {
+  redraws.clear();
+  redraws.shrink_to_fit();
 }
 
 uint16_t vwViewObjClass() { return viewObjCls; }

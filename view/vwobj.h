@@ -9,6 +9,7 @@
 #include "platform/win/types.h"
 
 struct Doc;
+struct ModelVars;
 struct Sieve;
 struct View;
 
@@ -39,6 +40,7 @@ struct Model {
   Model* next;
   Sieve* sieve;
   int32_t word;  // carried to the sieve
+  ModelVars* vars;  // the interactive tools' working record
 };
 
 struct Sheet {
@@ -86,6 +88,12 @@ struct VwSheetSeams {
   void (*invalidate)(Sheet* sheet);
   // Draws (on) or erases the page outline, recomputing the plot box.
   void (*pageOutline)(Sheet* sheet, bool on);
+  // Printing: the pages a sheet covers, and drawing one of them (from 1)
+  // into the printer's port.
+  int32_t (*pageCount)(Sheet* sheet);
+  int (*printPage)(Sheet* sheet, int32_t page, void* window, void* port);
+  // Called after each sheet redraw through the redraw callbacks.
+  void (*afterRedraw)();
 };
 extern VwSheetSeams vwSheetSeams;
 void vwSheetSeamsReset();
@@ -126,6 +134,11 @@ void vwSetCurView(View* view);
 void vwPushView(View* view);
 void vwPopView();
 void vwFreeViewStack();
+
+// Callbacks run after a sheet is redrawn; a pair is registered once.
+void vwAddRedraw(void (*fn)(void* arg), void* arg);
+void vwRunRedraws();
+void vwRedrawsClear();
 
 uint16_t vwViewObjClass();
 uint16_t vwModelClass();

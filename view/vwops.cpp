@@ -15,6 +15,7 @@
 #include "model/sieve.h"
 #include "model/viewseams.h"
 #include "view/doc.h"
+#include "ui/wind.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
 
@@ -209,7 +210,7 @@ constexpr Row kBuiltins[] = {
 
 constexpr Row kLast[] = {
     {"aDocAll", "!P#Q", FeHandler<opDocAll>::call, FeHandler<opDocAll>::kinds},
-    later("aInvertDisplay", "!B"),
+    {"aInvertDisplay", "!B", FeHandler<windInvertDisplay>::call, FeHandler<windInvertDisplay>::kinds},
 };
 
 template <const Row* Table, size_t I>
@@ -249,6 +250,8 @@ constexpr ErrName kViewErrNames[] = {
 
 int32_t fileMethod(void*, int32_t, intptr_t, intptr_t, intptr_t) { return OBJ_NOT_APPLICABLE; }
 
+void afterRedraw(void*) { vwSheetSeams.afterRedraw(); }
+
 constexpr auto kNames = [] {
   std::array<VwOpName, std::size(kBuiltins)> names{};
   for (size_t i = 0; i < names.size(); ++i) names[i] = {kBuiltins[i].name, kBuiltins[i].signature};
@@ -270,9 +273,11 @@ void vwConnectModelSeams() {
 void vwInit() {
   vwBuiltinsInit();
   for (const ErrName& e : kViewErrNames) feDefError(e.code, e.name);
+  docUiSeams.setPrintHook(vwPrintPage);
   vwViewObjClassesInit();
   vwDocClassInit();
   objClassDefD("file", 0, fileMethod);
+  vwAddRedraw(afterRedraw, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);
   installAll<kLast>(std::make_index_sequence<std::size(kLast)>{}, reinterpret_cast<intptr_t>("docAll"));
 }

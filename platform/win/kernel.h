@@ -243,3 +243,11 @@ struct SYSTEMTIME {
 };
 // The current UTC time.
 PLATFORM_API void GetSystemTime(SYSTEMTIME* time);
+
+// The "Intl" section of the system profile: "sDecimal" and "sThousand" from
+// the user's numeric locale, "iMeasure" ("0" metric, "1" US) from the
+// measurement locale. PLATFORM_INTL_SDECIMAL, PLATFORM_INTL_STHOUSAND and
+// PLATFORM_INTL_IMEASURE override each. Other sections and keys give the
+// default. Returns the characters copied (cut to size - 1).
+PLATFORM_API DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buffer, DWORD size);
+PLATFORM_API UINT GetProfileIntA(LPCSTR section, LPCSTR key, int def);

@@ -19,6 +19,12 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   }
   ASSERT_EQ(pclose(nm), 0) << "nm could not read the program";
   for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse",
-                           "uiDeleteFile", "uiCreateFile", "extract_name"})
+                           "uiDeleteFile", "uiCreateFile", "extract_name", "GetIDColor", "aGetIDColorInCurCTab",
+                           "aCTab_E_Select", "aCTabGetEntryPtr", "FindColor", "LayerDataGet", "LayersCount",
+                           "LayerNameToId", "LayerIdToName", "aLayerGet", "getCurLayerNo", "layerNoSet",
+                           "layerLookup", "aLayerHide", "aLayerDefine", "lnfontAlloc", "lnfontFree", "lnfontSum",
+                           "lnfontSet", "lnfontSetSpacing", "lnfontSetPhase", "GetCurPhase", "GetCurDush",
+                           "SetCurDush", "lnfontRescaleCur", "linefontGet", "linefontNumToName", "PenWidth",
+                           "penSizeSet", "penSizeGet", "GetLineStyleData"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -82,17 +82,59 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   marks.clear();
   appSeams.trace = markStep;
   ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
-  // objInit's first class starts the registry (the root and its built-in);
-  // then "gobject", "curve", the curve's built-in and the class's own.
+  // ctabInit: the colour built-ins in order (the interface's class "window"
+  // started the registry before).
+  Added ctab = addedBy("ctabInit");
+  const std::vector<std::string> ctabOps = {
+      "aColorTableMake !#O",
+      "aNewColorTable !#O",
+      "aColorTableGet !#O",
+      "aAvailColorCount !#O",
+      "aColorTranslateIDToIndex !i#O",
+      "aColorTranslateIndexToID !i#O",
+      "aColorTranslateIDToAIndex !i#O",
+      "aColorTranslateAIndexToID !i#O",
+      "aColorTranslateIDToName !i#S",
+      "aColorTranslateIndexToName !i#S",
+      "aColorTranslateAIndexToName !i#S",
+      "aColorTruncateName !S#S",
+      "aColorSetInvert !B",
+      "aInvertGetState !#B",
+      "aCTabColorCubeOn !#O",
+      "aCTabColorCubeOff !#O",
+      "aCTabGetLastCubeBase !#O",
+      "aCTabGetLastCubeSize !#O",
+      "aCTabRemakePalette !",
+      "aCTabGetMaxMenuSize !#O",
+      "aCTabSetMaxMenuSize !i",
+      "aCTabGetMoreString !#O",
+      "aListColors !",
+      "aListColorsForMask !i<0>",
+      "aColorFind O#B"};
+  EXPECT_EQ(ctab.ops, ctabOps);
+  EXPECT_EQ(ctab.classes, 1);  // "colorTable"
+  // layerInit: its built-ins, "layer", "layrtbl" and the colour name classes.
+  Added layer = addedBy("layerInit");
+  const std::vector<std::string> layerOps = {
+      "aLayer PS#Q",         "aListLayers BB<false>",  "aListVisLayers BB<true>", "aStripName !S#S",
+      "aLayerFind !SO#B",    "aLayerHide SI",          "aLayerDelete S",          "aLayerRename SS",
+      "aLayerDefine S",      "aLayerNumber PSI<0>#I",  "aLayerGenName PS#S",      "aLayerMatch !QQ",
+      "aSetWorkLayer2 S",    "aCurLayer !#Q",          "aFindNamedLayer S#Q",     "aStartClumpElementLayerHide !",
+      "aEndClumpElementLayerHide !"};
+  EXPECT_EQ(layer.ops, layerOps);
+  EXPECT_EQ(layer.classes, 4);
+  // The interface's class "window" started the registry (the root and its
+  // built-in) before; objInit adds "gobject", "curve", the curve's built-in
+  // and the class's own.
   Added obj = addedBy("objInit");
   const std::vector<std::string> objOps = {
-      "aObjInClass !QS#B",         "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
+      "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
       "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
       "aSetSelectStyle S",         "aSetSelectWeight S",              "aGetSelectColor #S",
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  EXPECT_EQ(obj.classes, 3);
+  EXPECT_EQ(obj.classes, 2);
   // The index's step registers its class and built-ins, and its "all" starts
   // the group module.
   Added sieve = addedBy("sieveInit");
@@ -107,6 +149,22 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   Added misc = addedBy("miscOpsInit");
   EXPECT_NE(std::find(misc.ops.begin(), misc.ops.end(), "aObjErase !Q"), misc.ops.end());
   EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](const Mark& m) { return m.step == "objClose"; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupTest, LineFontStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("lnfontPicInit").ops, std::vector<std::string>{"aLnEditPic IIOORIIS"});
+  EXPECT_EQ(addedBy("linefontInit").ops,
+            (std::vector<std::string>{"aListLineFonts !P", "aLnFontNameToNumber PSI<0>#I", "aLnFontNumberToName Pi#S",
+                                      "aLnfontGenName PS#S", "aDefLineFont iSO", "aGetLineFont S#O",
+                                      "aLnfontFull !#l", "aMakeNewLnFont !S", "aLnFontNameToNumber2 S#L",
+                                      "aBuildLnFontNoUseAll !", "aDocDashed !S", "aIsBlankLnFontName !S#l"}));
 }
 
 }  // namespace

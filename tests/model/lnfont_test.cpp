@@ -317,7 +317,7 @@ TEST_F(DashFixture, RandomPatternsOverRandomPolylinesDrawWhatThePatternMarks) {
 // ---- The line-font table -----------------------------------------------------
 
 struct FontTable : ::testing::Test {
-  FontTable() { linefontInit(); }
+  FontTable() { linefontTableInit(); }
   ~FontTable() override { linefontClose(); }
 };
 

@@ -15,8 +15,12 @@
 #include "fe/string.h"
 #include "model/event.h"
 #include "model/sieve.h"
+#include "tests/platform/user_testing.h"
+#include "tests/view/gx_testing.h"
 #include "view/doc.h"
+#include "view/gx.h"
 #include "view/vwobj.h"
+#include "view/vwops.h"
 
 namespace {
 
@@ -435,6 +439,149 @@ TEST_F(Docs, AnUnreadablePreferencesFileStillGivesAModelAndASheet) {
   EXPECT_TRUE(prefs->flags & kDocUntitled);
   EXPECT_NE(prefs->models, nullptr);
   EXPECT_NE(prefs->sheets, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+HWND sheetWindow() {
+  static ATOM cls = usertest::registerLogging("docTestSheet");
+  (void)cls;
+  HWND w = CreateWindowExA(0, "docTestSheet", "sheet", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 80, HWND{},
+                           HMENU{}, HINSTANCE{}, nullptr);
+  usertest::drain();
+  return w;
+}
+
+// A document with a model and `sheets` sheets, none with a window.
+Doc* withSheets(int sheets) {
+  Doc* d = vwDocNew();
+  vwDocLink(d);
+  Model* m = nullptr;
+  vwNewModel(&m);
+  vwModelStore(m, d);
+  for (int i = 0; i < sheets; ++i) vwNewSheet(d, m, HWND{});
+  return d;
+}
+
+TEST_F(Docs, MakingADocumentActiveNeedsASheetWindow) {
+  static std::vector<HWND> raised;
+  static std::vector<View*> activated;
+  raised.clear();
+  activated.clear();
+  docUiSeams.activateWindow = [](HWND w) { raised.push_back(w); };
+  vwSheetSeams.activateView = [](View* v) { activated.push_back(v); };
+  Doc* d = withSheets(3);
+  EXPECT_EQ(vwDocMakeActive(d), -1);
+  EXPECT_EQ(vwDocMakeActive(nullptr), -1);
+  EXPECT_TRUE(raised.empty());
+  Sheet* second = d->sheets->next;
+  const HWND w{0x1234};
+  vwSheetSeams.attachWindow(second, w);
+  vwSheetSeams.attachWindow(second->next, HWND{0x5678});
+  ASSERT_EQ(vwDocMakeActive(d), 0);
+  EXPECT_EQ(raised, std::vector<HWND>{w});
+  EXPECT_EQ(activated, std::vector<View*>{second->draftView});
+  EXPECT_EQ(vwGetCurView(), second->draftView);
+  EXPECT_EQ(vwGetCurDoc(), d);
+}
+
+TEST_F(Docs, TheSheetPortIsTheCurrentSheetsWindow) {
+  gxtest::GxLayer layer;
+  HWND w = sheetWindow();
+  Doc* d = withSheets(1);
+  vwSetCurView(d->sheets->draftView);
+  EXPECT_FALSE(vwSetSheetPort());  // no window: the port stays as it is
+  HWND now{};
+  gxGetWindow(&now);
+  EXPECT_FALSE(now);
+  vwSheetSeams.attachWindow(d->sheets, w);
+  EXPECT_FALSE(vwSetSheetPort());
+  gxGetWindow(&now);
+  EXPECT_EQ(now, w);
+  EXPECT_EQ(vwSetSheetPort(), w);
+  gxSetWindow(HWND{});
+  DestroyWindow(w);
+}
+
+// Pages of a document run through its sheets in order, each covering the
+// pages the drawing side counts for it.
+TEST_F(Docs, PrintedPagesAreFoundThroughTheSheets) {
+  static std::vector<std::pair<Sheet*, int32_t>> printed;
+  printed.clear();
+  vwSheetSeams.pageCount = [](Sheet* s) { return s->doc && s == s->doc->sheets ? 2 : 3; };
+  vwSheetSeams.printPage = [](Sheet* s, int32_t page, void*, void*) {
+    printed.emplace_back(s, page);
+    return 0;
+  };
+  Doc* d = withSheets(2);
+  Sheet* first = d->sheets;
+  Sheet* second = first->next;
+  struct Case {
+    void* data;
+    int32_t page;
+    int want;
+    Sheet* sheet;
+    int32_t within;
+  } cases[] = {
+      {d, 1, 0, first, 1},          {d, 2, 0, first, 2},          {d, 3, 0, second, 1},
+      {d, 5, 0, second, 3},         {d, 6, kVwNoCurSheet, nullptr, 0}, {d, 0, kVwNoCurSheet, nullptr, 0},
+      {second, 3, 0, second, 3},    {second, 4, kVwNoCurSheet, nullptr, 0},
+      {d->models, 1, kVwNoCurSheet, nullptr, 0}, {nullptr, 1, kVwNoCurSheet, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    printed.clear();
+    EXPECT_EQ(vwPrintPage(nullptr, c.page, c.data, nullptr), c.want) << c.page;
+    if (c.sheet) {
+      ASSERT_EQ(printed.size(), 1u) << c.page;
+      EXPECT_EQ(printed[0], std::make_pair(c.sheet, c.within)) << c.page;
+    } else {
+      EXPECT_TRUE(printed.empty()) << c.page;
+    }
+  }
+}
+
+TEST_F(Docs, StartUpInstallsThePrintHookAndOneRedrawCallback) {
+  static int (*hook)(void*, int32_t, void*, void*) = nullptr;
+  static int after = 0;
+  hook = nullptr;
+  after = 0;
+  docUiSeams.setPrintHook = [](int (*h)(void*, int32_t, void*, void*)) { hook = h; };
+  vwSheetSeams.afterRedraw = [] { ++after; };
+  objClassClose();  // vwInit registers the classes itself
+  vwInit();
+  EXPECT_EQ(hook, vwPrintPage);
+  vwRunRedraws();
+  EXPECT_EQ(after, 1);
+  // A pair registers once; the arrays grow by five.
+  static std::vector<int> calls;
+  calls.clear();
+  auto note = [](void* arg) { calls.push_back(static_cast<int>(reinterpret_cast<intptr_t>(arg))); };
+  for (intptr_t i = 0; i < 7; ++i) vwAddRedraw(note, reinterpret_cast<void*>(i));
+  vwAddRedraw(note, reinterpret_cast<void*>(3));
+  vwRunRedraws();
+  EXPECT_EQ(calls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(after, 2);
+}
+
+TEST_F(Docs, CopiesTakeTheSourcesViewDefinitionsAndClosingFreesThem) {
+  static std::vector<std::pair<Doc*, VDef*>> made;
+  static std::vector<Doc*> freed;
+  made.clear();
+  freed.clear();
+  docVdefSeams.initDoc = [](Doc* d, VDef* source) { made.emplace_back(d, source); };
+  docVdefSeams.freeAll = [](Doc* d) { freed.push_back(d); };
+  Doc* a = withSheets(1);
+  a->vdefs = reinterpret_cast<VDef*>(a);  // any list will do: only passed on
+  Doc* b = vwDocCopy(a);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0], std::make_pair(b, a->vdefs));
+  a->vdefs = nullptr;
+  vwDocLink(b);
+  vwDocRemove(b);
+  EXPECT_EQ(freed, std::vector<Doc*>{b});
+  EXPECT_EQ(uNoOp(), 0);
 }
 
 }  // namespace

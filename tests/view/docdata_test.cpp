@@ -16,6 +16,7 @@
 
 #include "base/errcodes.h"
 #include "base/log.h"
+#include "fe/array.h"
 #include "fe/class.h"
 #include "fe/dict.h"
 #include "fe/exec.h"
@@ -25,14 +26,20 @@
 #include "model/docdict.h"
 #include "model/docvar.h"
 #include "model/event.h"
+#include "model/cbox.h"
+#include "model/gobj.h"
+#include "model/pen.h"
 #include "model/sieve.h"
 #include "model/stream.h"
+#include "model/style.h"
+#include "model/styleop.h"
 #include "model/units.h"
 #include "model/vertex.h"
 #include "platform/testing.h"
 #include "view/doc.h"
 #include "view/forms.h"
 #include "view/vwobj.h"
+#include "view/vwops.h"
 
 namespace fs = std::filesystem;
 
@@ -468,6 +475,348 @@ TEST_F(DocDataTest, FormFieldTriplesAreChecked) {
   for (const Case& c : cases) EXPECT_EQ(run(c.script), c.want) << c.script;
   ASSERT_EQ(run("aGetNewFormsData length"), 0);
   EXPECT_EQ(feStackPeek(feOperandStack, 0)->i, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The style and pen modules as the program connects them: each document
+// keeps its own character style and pen weights, and switching documents
+// switches the program's.
+class ConnectedOwners : public DocDataTest {
+ protected:
+  void SetUp() override {
+    DocDataTest::SetUp();
+    styleInit();
+    penReset();
+    docDataConnectOwners();
+    ioSeams.styleRelease = styleIOClose;
+  }
+  void TearDown() override {
+    DocDataTest::TearDown();
+    styleClose();
+    penReset();
+    penViewSeamsReset();
+    objSeamsReset();
+  }
+  static Style* charStyleOf(const Doc* d) { return static_cast<Style*>(docDataOf(d)->charStyle); }
+  static std::vector<double> pens() {
+    std::vector<double> w;
+    for (int32_t i = 0; i < kPenCount; ++i) w.push_back(PenWidth(i));
+    return w;
+  }
+  static std::vector<double> weightsOf(const Doc* d) {
+    const double* w = docDataOf(d)->penWeights;
+    return {w, w + kDocPenWeights};
+  }
+};
+
+TEST_F(ConnectedOwners, StylesAndPenWeightsFollowTheCurrentDocument) {
+  const std::vector<double> defaults = pens();
+  Doc* a = open();
+  EXPECT_EQ(weightsOf(a), defaults);  // the first document takes the program's widths
+  Style* sa = charStyleOf(a);
+  ASSERT_NE(sa, nullptr);
+  EXPECT_EQ(styleDefChar(), sa);
+  EXPECT_EQ(penViewSeams.curDocPenWeights(), docDataOf(a)->penWeights);
+  sa->chr.size = 14;
+
+  Doc* b = open();
+  Style* sb = charStyleOf(b);
+  ASSERT_NE(sb, nullptr);
+  EXPECT_NE(sb, sa);  // a copy of its own
+  EXPECT_EQ(sb->chr.size, 14);
+  EXPECT_EQ(styleDefChar(), sb);
+  sb->chr.size = 9;
+  // New widths as "aDefPenSizes" gives them: the pens and the current
+  // document's record.
+  std::vector<double> wide = defaults;
+  wide[3] = 0.5;
+  penWidthsSwap(kPenCount, wide.data(), nullptr);
+  std::copy(wide.begin(), wide.end(), penViewSeams.curDocPenWeights());
+  EXPECT_EQ(weightsOf(a), defaults);
+
+  vwSetCurDoc(a);
+  EXPECT_EQ(styleDefChar(), sa);
+  EXPECT_EQ(styleDefChar()->chr.size, 14);
+  EXPECT_EQ(pens(), defaults);
+  EXPECT_EQ(penViewSeams.curDocPenWeights(), docDataOf(a)->penWeights);
+  vwSetCurDoc(b);
+  EXPECT_EQ(styleDefChar(), sb);
+  EXPECT_EQ(pens(), wide);
+  const double narrow[2] = {0.001, 0.002};
+  vwDocSetPenWeights(2, narrow);
+  EXPECT_EQ(weightsOf(b)[1], 0.002);
+  EXPECT_EQ(weightsOf(b)[3], 0.5);
+
+  // Closing the current one leaves no style behind it; ASan sees the rest.
+  vwDocRemove(b);
+  EXPECT_EQ(docDataCur(), nullptr);
+  EXPECT_EQ(styleDefChar(), nullptr);
+  EXPECT_EQ(penViewSeams.curDocPenWeights(), nullptr);
+  vwSetCurDoc(a);
+  EXPECT_EQ(styleDefChar(), sa);
+  EXPECT_EQ(pens(), defaults);
+}
+
+TEST_F(ConnectedOwners, TheCharacterStyleTravelsInItsBracket) {
+  Doc* a = open();
+  charStyleOf(a)->chr.size = 21;
+  const std::string file = path("style.kx6");
+  ASSERT_EQ(stream(file, kIoWrite), 0);
+  Style* written = charStyleOf(a);
+  EXPECT_EQ(written->chr.size, 21);  // a fresh copy went out and stays the document's
+  EXPECT_EQ(styleDefChar(), written);
+  written->chr.size = 5;
+  ASSERT_EQ(stream(file, kIoRead), 0);
+  Style* read = charStyleOf(a);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->chr.size, 21);
+  EXPECT_EQ(styleDefChar(), read);
+  EXPECT_EQ(logged.find("unbalanced"), std::string::npos) << logged;
+  // Reading again finds the same style in the table.
+  ASSERT_EQ(stream(file, kIoRead), 0);
+  EXPECT_EQ(charStyleOf(a), read);
+}
+
+TEST_F(ConnectedOwners, TheObjectModelSeesTheCurrentRecord) {
+  EXPECT_EQ(objSeams.defaultObject(), nullptr);
+  EXPECT_EQ(objSeams.selectionBytes(0, 0), nullptr);
+  Doc* a = open();
+  Doc* b = open();
+  uint8_t tag = 0;
+  uint32_t* counter = nullptr;
+  ASSERT_TRUE(objSeams.docIds(a, &tag, &counter));
+  EXPECT_EQ(tag, a->tag);
+  EXPECT_EQ(counter, &docDataOf(a)->objTag);
+  EXPECT_FALSE(objSeams.docIds(nullptr, &tag, &counter));
+  EXPECT_EQ(objSeams.defaultObject(), docDataOf(b)->defaultObj);
+  *objSeams.selectionBytes(0, 0) = 3;
+  *objSeams.selectionBytes(0, 2) = 4;
+  EXPECT_EQ(objSeams.selectionBytes(0, 3), nullptr);
+  vwSetCurDoc(a);
+  EXPECT_EQ(objSeams.defaultObject(), docDataOf(a)->defaultObj);
+  vwSetCurDoc(b);
+  EXPECT_EQ(docDataOf(b)->selColor, 3);
+  EXPECT_EQ(docDataOf(b)->selPattern, 4);
+}
+
+// Records freed without being closed (a preferences file that failed to
+// read, a record a script made and dropped) take their settings with them.
+TEST_F(DocDataTest, RecordsFreedUnclosedLetGoOfTheirSettings) {
+  static int reads = 0;
+  reads = 0;
+  docFileSeams.read = [](Doc*, const char*, int32_t) { return ++reads == 1 ? static_cast<int>(errBadData) : 0; };
+  Doc* prefs = vwGetDefaultDoc();
+  EXPECT_EQ(reads, 2);
+  ASSERT_NE(docDataOf(prefs), nullptr);
+  Doc* loose = vwDocNew();
+  const uint32_t id = docDataOf(loose)->docId;
+  ASSERT_NE(docParamsOf(id), nullptr);
+  objMeth(vwDocClass(), objmFree, loose, 0, 0, 0);
+  EXPECT_EQ(docParamsOf(id), nullptr);
+}
+
+TEST_F(DocDataTest, TheDefaultObjectIsInheritedAndOwnedPerDocument) {
+  EXPECT_EQ(docDefaultObj(), nullptr);
+  Doc* a = open();
+  GObj* oa = docDefaultObj();
+  ASSERT_NE(oa, nullptr);
+  EXPECT_EQ(oa->head.ref, kRefPermanent);
+  EXPECT_EQ(oa->style >> 5, 2);
+  oa->style = static_cast<uint8_t>(5 << 5 | 3);
+  docSetWorkLayer(4);
+  Doc* b = open();
+  GObj* ob = docDefaultObj();
+  ASSERT_NE(ob, oa);
+  EXPECT_EQ(ob->style, oa->style);
+  EXPECT_EQ(docDataOf(b)->workLayer, 4);
+  ob->style = 0;
+  vwSetCurDoc(a);
+  EXPECT_EQ(docDefaultObj()->style, 5 << 5 | 3);
+}
+
+// Colour tables: each document gets its own; a copied document's holds the
+// source's entries. Settings records can be taken out and put back.
+TEST_F(DocDataTest, ColourTablesAreCopiedAndSettingsSwapped) {
+  static std::vector<std::pair<int*, const int*>> copies;
+  static int made = 0;
+  copies.clear();
+  made = 0;
+  docDataOwners.colorTableNew = [] { return static_cast<void*>(new int(++made)); };
+  docDataOwners.colorTableFree = [](void* t) { delete static_cast<int*>(t); };
+  docDataOwners.colorTableCopy = [](void* to, const void* from) {
+    copies.emplace_back(static_cast<int*>(to), static_cast<const int*>(from));
+  };
+  Doc* a = open();
+  Doc* copy = vwDocCopy(a);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].first, docDataOf(copy)->colorTable);
+  EXPECT_EQ(copies[0].second, docDataOf(a)->colorTable);
+  EXPECT_NE(docDataOf(copy)->colorTable, docDataOf(a)->colorTable);
+
+  DocData* out = nullptr;
+  DocData* mine = docDataOf(a);
+  vwDocDx(a, nullptr, &out);
+  EXPECT_EQ(out, mine);
+  DocData* other = docDataOf(copy);
+  vwDocDx(a, &other, &out);
+  EXPECT_EQ(out, mine);
+  EXPECT_EQ(docDataOf(a), other);
+  vwDocDx(a, &mine, nullptr);
+  EXPECT_EQ(docDataOf(a), mine);
+  vwDocRemove(copy);
+}
+
+int runOk(const char* script) {
+  feStackClear(feOperandStack);
+  return feExecute(script);
+}
+
+// A script may keep a document's "units" object after the document is
+// closed: the object stays valid (and no longer the current settings) until
+// the script lets go of it.
+TEST_F(DocDataTest, TheUnitsObjectOutlivesItsDocument) {
+  unitsSeams.prefVarsDefine = docDefineUnitVars;
+  unitsSeams.docSetMetric = docSetMetric;
+  docSliceOwners.units = docUnitsSlice;
+  unitInit();
+  vwBuiltinsInit();
+  open();
+  ASSERT_EQ(runOk("/u aCurDoc /units get def u /precision 0.25 put"), 0);
+  EXPECT_EQ(unitCurrent()->precision, 0.25);
+  Doc* b = open();
+  ASSERT_EQ(runOk("/v aCurDoc /units get def"), 0);
+  vwDocRemove(vwGetDocList()->next);  // the first document, not current
+  vwDocRemove(b);
+  EXPECT_NE(unitCurrent()->precision, 0.25);
+  ASSERT_EQ(runOk("u /precision get"), 0);
+  EXPECT_EQ(feStackPeek(feOperandStack, 0)->r, 0.25);
+  ASSERT_EQ(runOk("u /precision 0.5 put v /precision 0.125 put u /precision get"), 0);
+  EXPECT_EQ(feStackPeek(feOperandStack, 0)->r, 0.5);
+  EXPECT_NE(unitCurrent()->precision, 0.5);
+  // Letting go frees them (ASan reports a leak otherwise).
+  ASSERT_EQ(runOk("/u null def /v null def"), 0);
+  docClose();
+  unitClose();
+  unitsSeamsReset();
+}
+
+}  // namespace
+
+namespace {
+
+// Text objects of a test class "textEd" whose texts the forms seam reads.
+struct TextProbe {
+  GObj g;
+  std::string text;
+  int changed = 0;
+};
+uint16_t textClass;
+
+int32_t textMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  auto* t = static_cast<TextProbe*>(rec);
+  switch (msg) {
+    case objmChanged: ++t->changed; return 0;
+    case objmDelete: {
+      const int rc = sieveRemove(t->g.sieve, &t->g);
+      if (t->g.head.ref == 0) objFree(t);
+      return rc;
+    }
+    case objmFree:
+      attrListFree(&t->g.attrs);
+      delete t;
+      return 0;
+    default: return OBJ_NOT_APPLICABLE;
+  }
+}
+
+TEST_F(DocDataTest, FormFieldsAreNamedSortedAndFilledIn) {
+  static int remembered = 0;
+  remembered = 0;
+  formsInit();
+  textClass = objClassDefD("textEd", 0, textMethod);
+  formsSeams.text = [](GObj* o, const char** text, int32_t* n) {
+    auto* t = reinterpret_cast<TextProbe*>(o);
+    *text = t->text.data();
+    *n = static_cast<int32_t>(t->text.size());
+    return true;
+  };
+  formsSeams.setText = [](GObj* o, const char* text, int32_t n) {
+    reinterpret_cast<TextProbe*>(o)->text.assign(text, static_cast<size_t>(n));
+  };
+  objSeams.layerIdToName = [](int32_t layer) { return layer == 3 ? "Forms" : "Plan"; };
+  objSeams.undoRemember = [](GObj*) { ++remembered; };
+  Doc* d = open();
+  Model* m = nullptr;
+  vwNewModel(&m);
+  vwModelStore(m, d);
+  vwSetCurView(vwNewSheet(d, m, HWND{})->draftView);
+  d->flags &= ~kDocDirty;
+
+  const std::string longName(40, 'm');
+  struct Item {
+    uint8_t layer;
+    const char* key;
+    std::string value;
+    const char* text;
+  } items[] = {
+      {3, ".FormsInfo", "zeta", "Z text"},         // 1: named outright
+      {3, ".SFormInfo", "x(alpha)y(no)", "A"},     // 2: the first parenthesised part
+      {3, nullptr, "", "@Beta"},                   // 3: the text names it
+      {3, nullptr, "", "plain"},                   // 4: a label, not a field
+      {5, ".FormsInfo", "other", "elsewhere"},     // 5: another layer
+      {3, ".FormsInfo", longName, "long"},         // 6: the name is cut
+  };
+  std::vector<TextProbe*> made;
+  for (const Item& it : items) {
+    auto* t = new TextProbe{};
+    t->g.head.cls = textClass;
+    t->g.layer = it.layer;
+    t->g.id = static_cast<uint32_t>(made.size() + 1);
+    t->text = it.text;
+    if (it.key)
+      attrListPut(&t->g.attrs, it.key, static_cast<int32_t>(std::strlen(it.key)), it.value.data(),
+                  static_cast<int32_t>(it.value.size()));
+    double p[3] = {static_cast<double>(made.size()), 0, 0}, q[3] = {p[0] + 1, 1, 0};
+    cboxMake(p, q, t->g.box);
+    sieveInsert(m->sieve, &t->g);
+    made.push_back(t);
+  }
+  auto fields = [] {
+    EXPECT_EQ(run("aGetNewFormsData"), 0);
+    std::vector<std::string> out;
+    const FeObj* a = feStackPeek(feOperandStack, 0);
+    for (int32_t i = 0; i < feArrayLength(a); ++i) {
+      const FeObj* e = feGetPtr(a, i);
+      if (feIs(e, FeType::Int)) {
+        out.push_back(std::to_string(e->i));
+      } else {
+        const uint8_t* t;
+        int32_t n;
+        feValString(e, &t, &n);
+        out.emplace_back(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+      }
+    }
+    return out;
+  };
+  const std::string cut(31, 'm');
+  EXPECT_EQ(fields(), (std::vector<std::string>{"alpha", "A", "2", "Beta", "Beta", "3", cut, "long", "6", "zeta",
+                                                "Z text", "1"}));
+  // Any text object of the model with the id takes the triple; a label so
+  // filled in becomes a field.
+  ASSERT_EQ(run("[(Plain) (filled) 4 (zeta) (Z2) 1 (none) (x) 99] aSetNewFormsData"), 0);
+  EXPECT_EQ(made[3]->text, "filled");
+  EXPECT_EQ(made[0]->text, "Z2");
+  EXPECT_EQ(remembered, 2);
+  EXPECT_EQ(made[3]->changed, 1);
+  EXPECT_TRUE(d->flags & kDocDirty);
+  EXPECT_EQ(fields(), (std::vector<std::string>{"alpha", "A", "2", "Beta", "Beta", "3", cut, "long", "6", "Plain",
+                                                "filled", "4", "zeta", "Z2", "1"}));
+  vwDocRemove(d);
+  formsSeamsReset();
+  objSeamsReset();
 }
 
 }  // namespace

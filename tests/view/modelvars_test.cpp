@@ -13,10 +13,19 @@
 
 #include "base/errcodes.h"
 #include "base/log.h"
+#include "fe/class.h"
+#include "fe/exec.h"
+#include "model/cbox.h"
 #include "model/event.h"
+#include "model/gobj.h"
+#include "model/group.h"
+#include "model/sieve.h"
 #include "model/stream.h"
 #include "model/vertex.h"
 #include "platform/testing.h"
+#include "view/doc.h"
+#include "view/docdata.h"
+#include "view/vwobj.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +156,168 @@ TEST_F(ModelVarsTest, FreeingTheCurrentRecordLeavesTheFallbackCurrent) {
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(got->word, 0);
   EXPECT_EQ(events, (std::vector<int32_t>{kEvVarRecMade, kEvVarRecCurrent, kEvVarRecReleased}));
+}
+
+}  // namespace
+
+namespace {
+
+// Objects that count the changed messages they get.
+struct Counts {
+  int changed = 0;
+  int made = 0;
+  int freed = 0;
+  int erased = 0;
+  std::vector<void*> undone;  // groups the undo entries name
+};
+Counts counts;
+uint16_t probeClass;
+
+int32_t probeMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  auto* g = static_cast<GObj*>(rec);
+  switch (msg) {
+    case objmChanged: ++counts.changed; return 0;
+    case objmDelete: {
+      const int rc = g->sieve ? sieveRemove(g->sieve, g) : 0;
+      if (g->head.ref == 0) objFree(g);  // the index held the last reference
+      return rc;
+    }
+    case objmFree: ++counts.freed; delete g; return 0;
+    default: return OBJ_NOT_APPLICABLE;
+  }
+}
+
+class CurrentObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    counts = {};
+    logged.clear();
+    logSeams.consoleWrite = [](const char* text, int32_t length) {
+      logged.append(text, static_cast<size_t>(length));
+      return true;
+    };
+    logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
+    ASSERT_EQ(feInitFresh(), 0);
+    vertexTableInit();
+    sieveInit();
+    vwViewObjClassesInit();
+    vwDocClassInit();
+    probeClass = objClassDefD("probe", 0, probeMethod);
+    docUndoSeams.rememberFn = [](void (*fn)(void*, int32_t, void*), void* obj, int32_t, void*) {
+      counts.undone.push_back(obj);
+      (void)fn;
+    };
+    docUiSeams.eraseCurView = [] { ++counts.erased; };
+  }
+  void TearDown() override {
+    for (Group*& g : held) objDeRefT(&g);
+    vwDocClose();
+    docSeamsReset();
+    sieveClose();
+    eventClose();
+    vertexTableClose();
+    feClose();
+    objClassClose();
+    logSeamsReset();
+    EXPECT_EQ(counts.freed, counts.made) << "objects left";
+  }
+  static GObj* probe(double x) {
+    auto* g = new GObj{};
+    g->head.cls = probeClass;
+    double p[3] = {x, 0, 0}, q[3] = {x + 1, 1, 0};
+    cboxMake(p, q, g->box);
+    ++counts.made;
+    return g;
+  }
+  Group* group(std::initializer_list<GObj*> members) {
+    grpBegin();
+    for (GObj* m : members) grpAdd(m);
+    Group* g = grpEnd();
+    objRef(g);
+    held.push_back(g);
+    return g;
+  }
+  static std::vector<GObj*> members(const Group* g) {
+    std::vector<GObj*> out;
+    grpForEach(g, [&out](GObj* m) {
+      out.push_back(m);
+      return 0;
+    });
+    return out;
+  }
+  static bool current(const GObj* g) { return g->flags & kGobjCurObj; }
+  std::vector<Group*> held;
+};
+
+TEST_F(CurrentObjects, TheGroupIsCopiedMarkedAndKeptPerModel) {
+  Model* m1 = nullptr;
+  Model* m2 = nullptr;
+  vwNewModel(&m1);
+  vwNewModel(&m2);
+  GObj* a = probe(0);
+  GObj* b = probe(2);
+  GObj* c = probe(4);
+  Group* ab = group({a, b});
+  Group* bc = group({b, c});
+
+  modelVarsSetCur(m1->vars);
+  ASSERT_EQ(aSetCurObj(ab), 0);
+  Group* now = modelVarsCurGroup();
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now, ab);  // a copy: the caller's group may change later
+  EXPECT_EQ(members(now), members(ab));
+  EXPECT_EQ(m1->vars->group, now);
+  EXPECT_TRUE(current(members(ab)[0]) && current(members(ab)[1]));
+  EXPECT_EQ(counts.undone, std::vector<void*>{ab});
+
+  // The same objects in the same order change nothing, not even undo.
+  ASSERT_EQ(aSetCurObj(group({members(ab)[0], members(ab)[1]})), 0);
+  EXPECT_EQ(modelVarsCurGroup(), now);
+  EXPECT_EQ(counts.undone.size(), 1u);
+
+  ASSERT_EQ(aSetCurObj(bc), 0);
+  const std::vector<GObj*> abv = members(ab), bcv = members(bc);
+  EXPECT_FALSE(current(abv[0]));
+  EXPECT_TRUE(current(bcv[0]) && current(bcv[1]));
+  EXPECT_EQ(members(modelVarsCurGroup()), bcv);
+
+  // Another model has a group of its own; switching back brings the first.
+  modelVarsSetCur(m2->vars);
+  EXPECT_EQ(modelVarsCurGroup(), nullptr);
+  ASSERT_EQ(aSetCurObj(ab), 0);
+  EXPECT_EQ(members(m2->vars->group), abv);
+  modelVarsSetCur(m1->vars);
+  EXPECT_EQ(members(modelVarsCurGroup()), bcv);
+
+  // Freeing the current model's record lets go of its group.
+  vwModelFree(m1);
+  EXPECT_EQ(modelVarsCurGroup(), nullptr);
+  EXPECT_FALSE(current(bcv[1]));
+  vwModelFree(m2);
+
+  // Not a group: refused as an internal error.
+  ASSERT_EQ(aSetCurObj(nullptr), 0);
+  EXPECT_NE(logged.find("expected group"), std::string::npos);
+}
+
+TEST_F(CurrentObjects, RegenerationReachesEveryObjectOfTheCurrentModelOnly) {
+  Doc* doc = vwDocNew();
+  vwDocLink(doc);
+  Model* shown = nullptr;
+  Model* other = nullptr;
+  vwNewModel(&shown);
+  vwModelStore(shown, doc);
+  vwNewModel(&other);
+  vwModelStore(other, doc);
+  for (int i = 0; i < 30; ++i) sieveInsert(shown->sieve, probe(i * 3));
+  sieveInsert(other->sieve, probe(1));
+  Sheet* sheet = vwNewSheet(doc, shown, HWND{});
+  vwSetCurView(sheet->draftView);
+  ASSERT_EQ(vwGetCurModel(), shown);
+  ASSERT_EQ(aRegen(), 0);
+  EXPECT_EQ(counts.changed, 30);
+  EXPECT_EQ(counts.erased, 1);
+  vwDocRemove(doc);
 }
 
 }  // namespace

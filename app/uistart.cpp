@@ -1,0 +1,69 @@
+#include "app/uistart.h"
+
+#include "app/pmw.h"
+#include "app/sysops.h"
+#include "ui/dialog.h"
+#include "ui/fileops.h"
+#include "ui/uifont.h"
+#include "ui/wind.h"
+
+namespace {
+
+// The order of the inits is the order of the built-ins in the compiled image.
+constexpr DraftStep kInit[] = {
+    {"uiBrushInit", uiBrushInit},
+    {"splashInit", nullptr},
+    {"eventInit", nullptr},
+    {"copyFileInit", copyFileInit},
+    {"helpInit", nullptr},
+    {"scrollBoxInit", nullptr},
+    {"comboInit", nullptr},
+    {"cursorInit", nullptr},
+    {"uiSysInit", uiSysInit},
+    {"windInit", windInit},
+    {"menuInit", nullptr},
+    {"dlgInit", dlgInit},
+    {"buttonInit", nullptr},
+    {"statTextInit", nullptr},
+    {"checkBoxInit", nullptr},
+    {"editTextInit", nullptr},
+    {"listBoxInit", nullptr},
+    {"resizeInit", nullptr},
+    {"goAwayInit", nullptr},
+    {"sliderInit", nullptr},
+    {"activateInit", nullptr},
+    {"thermoInit", nullptr},
+    {"picInit", nullptr},
+    {"printInit", nullptr},
+    {"uiBuiltinsInit", uiBuiltinsInit},
+};
+
+constexpr DraftStep kExit[] = {
+    {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
+    {"uiFontExit", uiFontExit},
+};
+
+void run(std::span<const DraftStep> steps) {
+  for (const DraftStep& s : steps)
+    if (s.fn) s.fn();
+}
+
+}  // namespace
+
+std::span<const DraftStep> uiInitSteps() { return kInit; }
+std::span<const DraftStep> uiExitSteps() { return kExit; }
+
+void uiConnectFrame() {
+  windFrameSeams.create = winCreate;
+  windFrameSeams.createChild = winCreateChild;
+  windFrameSeams.destroy = winDestroy;
+  windFrameSeams.registerClass = winRegisterClass;
+  windFrameSeams.mainWnd = appMainWnd;
+  windFrameSeams.mdiClient = appMdiClient;
+  windFrameSeams.instance = appGetInstance;
+  windFrameSeams.resInstance = appResInstance;
+}
+
+void uiInit() { run(kInit); }
+void uiExit() { run(kExit); }

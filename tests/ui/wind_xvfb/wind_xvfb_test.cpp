@@ -1,0 +1,122 @@
+// Window records on a real X server: the program, started from its text
+// sources, makes a dialog window whose client area stands where the script
+// asked and shows exactly what the headless store holds; and a real click
+// reaches a document window only while no dialog window is visible.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/pmw.h"
+#include "app/uistart.h"
+#include "fe/class.h"
+#include "fe/exec.h"
+#include "fe/stack.h"
+#include "platform/src/x11_backend.h"
+#include "platform/win/user.h"
+#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "ui/uifont.h"
+#include "ui/wind.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ui_xvfb::readAll;
+
+using WindXvfb = ui_xvfb::Suite;
+
+TEST_F(WindXvfb, TheProgramsDialogStandsWhereTheScriptSaysAndShowsTheHeadlessStore) {
+  pid_t pid = startProgram(KX_PROGRAM_DIR,
+                           "/kxprobe << /type /dialog /name (Probe) /bbox [100 100 300 200] >> aWind def "
+                           "(probe made) print");
+  ::Window probe = 0;
+  EXPECT_TRUE(ui_xvfb::until([&] { return (probe = xvfb_testing::findFrame(dpy, "Probe")) != 0; }, 20000))
+      << readAll(errPath()) << readAll(logPath());
+  if (probe) {
+    const auto [at, size] = ui_xvfb::placement(dpy, probe);
+    EXPECT_EQ(at, std::make_pair(100, 100)) << "the client area's corner";
+    EXPECT_EQ(size, std::make_pair(200, 100));
+
+    const fs::path expected = home / "probe.ppm";
+    pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxWindProbeStore", {expected.string()},
+                                      {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
+                                       {"XDG_DATA_HOME", home.c_str()}},
+                                      home, home / "helper.txt");
+    ASSERT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
+    int w = 0, h = 0;
+    std::vector<uint32_t> store = ui_xvfb::readPpm(expected, &w, &h);
+    ASSERT_EQ(std::make_pair(w, h), std::make_pair(200, 100));
+    EXPECT_TRUE(ui_xvfb::until([&] { return ui_xvfb::grab(dpy, probe, 200, 100) == store; }))
+        << "the pixels differ from the headless store";
+  }
+  closeProgram(pid, "probe made");
+}
+
+// An attached object that records the messages its window is offered.
+struct Recorder {
+  ObjHeader h;
+  std::vector<UINT> seen;
+};
+int32_t recorderMethod(void* rec, int32_t msg, intptr_t a, intptr_t, intptr_t) {
+  if (msg == kObjmWinMessage) static_cast<Recorder*>(rec)->seen.push_back(static_cast<UINT>(a));
+  return 0;
+}
+
+TEST_F(WindXvfb, AClickReachesADocumentWindowOnlyWhileNoDialogIsVisible) {
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ::setenv("PLATFORM_BACKEND", "x11", 1);
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  MSG m;
+  PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
+  ASSERT_TRUE(platform::x11::active());
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+  uiConnectFrame();
+  ASSERT_EQ(feInitFresh(), 0);
+  uiInit();
+  Recorder recorder{{objClassDefD("wrecord", 0, recorderMethod), 255}, {}};
+
+  ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Doc) >> aWind def"), 0);
+  Wind* doc = windList();
+  ASSERT_TRUE(doc && doc->hwnd);
+  windAttach(doc, &recorder);
+  using ui_xvfb::pump;
+  using ui_xvfb::pumpFor;
+  char title[256] = "";
+  GetWindowTextA(appMainWnd(), title, sizeof title);
+  ASSERT_TRUE(pumpFor(5000, [&] { return xvfb_testing::findFrame(dpy, title) != 0; })) << title;
+  POINT at{60, 60};
+  ClientToScreen(doc->hwnd, &at);
+  auto pressed = [&] { return std::count(recorder.seen.begin(), recorder.seen.end(), WM_LBUTTONDOWN) > 0; };
+  auto click = [&](int waitMs) {
+    recorder.seen.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // never a double click
+    XTestFakeMotionEvent(dpy, -1, at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+    return pumpFor(waitMs, pressed);
+  };
+  EXPECT_TRUE(click(5000)) << "the document window takes clicks";
+  ASSERT_EQ(feExecute("/kxdlg << /type /dialog /name (Modal) /bbox [700 500 900 600] >> aWind def"), 0);
+  pump();
+  EXPECT_FALSE(click(1500)) << "a visible dialog keeps the click from the document window";
+  ASSERT_EQ(feExecute("kxdlg /visible false put"), 0);
+  EXPECT_TRUE(click(5000)) << "the hidden dialog lets it through again";
+
+  windDetach(doc, &recorder);
+  uiExit();
+  feClose();
+  appClose(nullptr);
+  windFrameSeamsReset();
+  uiColorSeamsReset();
+}
+
+}  // namespace
