@@ -58,6 +58,8 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/preview.h"
+#include "view/vwio.h"
 #include "view/undo.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
@@ -128,6 +130,10 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+void busyCursor(bool on) {
+  if (on) dpShowSpin();
+  else dpHideSpin();
+}
 void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
@@ -166,6 +172,7 @@ void* docColorsNew() { return ctabNew(); }
 // Scripts may hold the table too: the document drops only its reference.
 void docColorsFree(void* table) { ctabRelease(static_cast<ColorTable*>(table)); }
 void docColorsCurrent(void* table) { ctabSetCur(static_cast<ColorTable*>(table)); }
+void docColorsIO(IOStream* s, void** table) { ctabIO(static_cast<ColorTable*>(*table), s); }
 void docColorsCopy(void* to, const void* from) {
   auto* dst = static_cast<ColorTable*>(to);
   ctabCopy(static_cast<const ColorTable*>(from), &dst);
@@ -259,9 +266,18 @@ void connectServices() {
   docDataOwners.colorTableFree = docColorsFree;
   docDataOwners.colorTableSetCurrent = docColorsCurrent;
   docDataOwners.colorTableCopy = docColorsCopy;
+  docDataOwners.colorTableIO = docColorsIO;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
   consoleSeams.instance = appResInstance;
+  docFileSeams.read = vwDocFileRead;
+  docFileSeams.write = vwDocFileWrite;
+  vwIoSeams.spin = dpSpin;
+  vwIoSeams.busy = busyCursor;
+  vwIoSeams.interrupted = evCheckAttn;
+  vwIoSeams.translating = dxModeSet;
+  ioDefSegment(6, vwVdefSegment);
+  ioSeams.preview = previewStep;
   undoConnectSeams();
   undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };
   undoSeams.deleteFile = [](const char* path) {
