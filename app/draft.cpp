@@ -50,6 +50,7 @@
 #include "ui/files.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
+#include "ui/wind.h"
 #include "ui/windproc.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
@@ -202,6 +203,20 @@ void connectWindowProcedure() {
   };
 }
 
+// A document read with a windowed sheet opens its window through the
+// script's "aNewWind"; a window that cannot be made leaves no record.
+HWND openDocWindow(Doc* doc, Sheet*, const RECT* r) {
+  const int32_t rect[4] = {r->left, r->top, r->right, r->bottom};
+  Wind* w = nullptr;
+  windNewDocWindow(rect, doc && doc->name ? doc->name : "", &w);
+  if (!w) return HWND{};
+  if (!w->hwnd) {
+    windRelease(w);
+    return HWND{};
+  }
+  return w->hwnd;
+}
+
 // Drawing takes the interface's colours, brushes and fonts; the interface
 // takes its colours from the current document's table.
 void connectWindows() {
@@ -276,6 +291,7 @@ void connectServices() {
   vwIoSeams.busy = busyCursor;
   vwIoSeams.interrupted = evCheckAttn;
   vwIoSeams.translating = dxModeSet;
+  vwIoSeams.newDocWindow = openDocWindow;
   ioDefSegment(6, vwVdefSegment);
   ioSeams.preview = previewStep;
   undoConnectSeams();
