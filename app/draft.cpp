@@ -47,6 +47,7 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
+#include "ui/filepicker.h"
 #include "ui/files.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
@@ -247,6 +248,8 @@ void connectServices() {
   docDataOwners.colorTableCopy = docColorsCopy;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
+  filePickerSeams.owner = appMainWnd;
+  filePickerSeams.pumpPaint = [] { appPumpPaint(0); };
   consoleSeams.instance = appResInstance;
   undoConnectSeams();
   undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };
