@@ -248,6 +248,41 @@ TEST_F(Picker, ArgumentErrorsSendNothingAndPushNoResult) {
   EXPECT_FALSE(fs::exists(root / "request.argv"));
 }
 
+// Both real programs, the dialog answered by the layer's hook in the
+// file-dialog program, which writes down what it showed.
+TEST_F(Picker, TheFileDialogProgramAnswersHeadless) {
+  aSetPgmPath(KX_PROGRAM_DIR "/");
+  ::setenv("PLATFORM_TRANSCRIPT", (root / "transcript").c_str(), 1);
+  struct Case {
+    const char* answer;
+    const char* script;
+    std::vector<std::string> stack;
+    std::vector<std::string> shown;  // lines of the transcript
+  };
+  const Case cases[] = {
+      {"save part", "[(Drawings) (*.kx6) 1 (All files) (*.*) 0] [/file (old) /pathSetMode (/w)] aPutFilePicker",
+       {"/w/part.kx6", "true"},
+       {"kind=save", "flags=0x6", "filter=Drawings|*.kx6", "filter=All files|*.*", "folder=/w", "name=old", "ext=.kx6",
+        "answer=save part"}},
+      {"open /w/b.kx6", "[(Drawings) (*.kx6) 1 (All files) (*.*) 0] [] aGetFilePicker", {"/w/b.kx6", "1", "true"},
+       {"kind=open", "flags=0x1000", "filter=Drawings|*.kx6", "filter=All files|*.*", "folder=", "name=", "ext="}},
+      {"cancel", "[(Drawings) (*.kx6) 1] [] aGetFilePicker", {"false"}, {"kind=open", "answer=cancel"}},
+  };
+  std::vector<std::string> stack;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    fs::remove(root / "transcript");
+    std::ofstream(root / "answers") << c.answer << "\n";
+    ::setenv("PLATFORM_ANSWERS", (root / "answers").c_str(), 1);
+    ASSERT_EQ(run(c.script, &stack), 0);
+    EXPECT_EQ(stack, c.stack);
+    std::string shown = "\n" + readAll(root / "transcript");
+    for (const std::string& line : c.shown) EXPECT_NE(shown.find("\n" + line + "\n"), std::string::npos) << line << shown;
+  }
+  ::unsetenv("PLATFORM_ANSWERS");
+  ::unsetenv("PLATFORM_TRANSCRIPT");
+}
+
 TEST(PickerMessage, AnswerReaderTable) {
   struct Case {
     std::string bytes;
