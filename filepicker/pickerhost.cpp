@@ -109,7 +109,7 @@ void exchange(HWND self) {
   if (!CallNamedPipeA(pipeName.c_str(), answer.data(), kPickerMessageSize, request.data(), kPickerMessageSize, &got,
                       kPipeWait))
     return;  // nobody to answer: no dialog
-  if (auto r = pickParseRequest(request)) {
+  if (auto r = pickParseRequest(std::span<const uint8_t>(request.data(), got))) {
     DialogResult d = r->mode == 'O'
                          ? ShowOpenDialog("", r->filter, 1, r->folder, r->title, self, 0, true, false, false, false)
                          : ShowSaveDialog(r->file, r->filter, 1, r->folder, r->title,
