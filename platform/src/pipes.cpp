@@ -194,14 +194,27 @@ PLATFORM_API BOOL GetNamedPipeClientProcessId(HANDLE pipe, ULONG* processId) {
   return TRUE;
 }
 
+namespace platform::pipes {
+namespace {
+// The connection's socket for a read or write; -1, with the error set, when
+// there is none.
+int connectedSocket(HANDLE file, OVERLAPPED* overlapped, LPDWORD count) {
+  if (count) *count = 0;
+  Pipe* p = pipeOf(file);
+  if (!p) return -1;
+  DWORD error = overlapped ? ERROR_NOT_SUPPORTED : p->conn.fd < 0 ? ERROR_PIPE_NOT_CONNECTED : 0;
+  if (error == 0) return p->conn.fd;
+  SetLastError(error);
+  return -1;
+}
+}  // namespace
+}  // namespace platform::pipes
+
 PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, OVERLAPPED* overlapped) {
-  if (read) *read = 0;
-  pp::Pipe* p = pp::pipeOf(file);
-  if (!p) return FALSE;
-  if (overlapped) return pp::fail(ERROR_NOT_SUPPORTED);
-  if (p->conn.fd < 0) return pp::fail(ERROR_PIPE_NOT_CONNECTED);
-  if (!platform::threadio::waitFd(p->conn.fd, POLLIN)) return FALSE;
-  ssize_t n = recv(p->conn.fd, buffer, size, MSG_TRUNC | MSG_DONTWAIT);
+  int fd = pp::connectedSocket(file, overlapped, read);
+  if (fd < 0) return FALSE;
+  if (!platform::threadio::waitFd(fd, POLLIN)) return FALSE;
+  ssize_t n = recv(fd, buffer, size, MSG_TRUNC | MSG_DONTWAIT);
   if (n <= 0) return pp::fail(ERROR_BROKEN_PIPE);
   DWORD got = static_cast<DWORD>(n) > size ? size : static_cast<DWORD>(n);
   if (read) *read = got;
@@ -210,13 +223,10 @@ PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read,
 }
 
 PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, OVERLAPPED* overlapped) {
-  if (written) *written = 0;
-  pp::Pipe* p = pp::pipeOf(file);
-  if (!p) return FALSE;
-  if (overlapped) return pp::fail(ERROR_NOT_SUPPORTED);
-  if (p->conn.fd < 0) return pp::fail(ERROR_PIPE_NOT_CONNECTED);
+  int fd = pp::connectedSocket(file, overlapped, written);
+  if (fd < 0) return FALSE;
   ssize_t n;
-  do n = send(p->conn.fd, buffer, size, MSG_NOSIGNAL);
+  do n = send(fd, buffer, size, MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
   if (n < 0) return pp::fail(ERROR_BROKEN_PIPE);
   if (written) *written = static_cast<DWORD>(n);
