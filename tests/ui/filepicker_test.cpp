@@ -115,6 +115,8 @@ TEST_F(Picker, RequestsAndResultsTable) {
        ("SDrawings|*.kx6|\0\0C:\\work\0"s + h + "\0part\0"s), {"/w/part.kx6", "true"}},
       {"an open after that save sends no name", "[(Drawings) (*.kx6) 1] [/pathSetMode (C:\\\\work)] aGetFilePicker",
        ("ODrawings|*.kx6|\0\0C:\\work\0"s + h + '\0'), {"/w/part.kx6", "1", "true"}},
+      {"the first value is any value", "[(D) (*.d) (drawing) (E) (*.e) 2] [] aGetFilePicker",
+       ("OD|*.d|E|*.e|\0\0\0"s + h + '\0'), {"/w/part.kx6", "drawing", "true"}},
       {"no filters answers ????", "[] [/other 5] aGetFilePicker", ("O\0\0\0"s + h + '\0'), {"/w/part.kx6", "????", "true"}},
       {"a remembered folder", "[] [/pathSetMode /EXPORT_MODE] aPutFilePicker", ("S\0\0/r/export\0"s + h + "\0\0"s),
        {"/w/part.kx6", "true"}},
