@@ -87,6 +87,23 @@ struct FeArgItem {
   std::vector<FeArgItem> items;  // a group's items
 };
 
+// Bounds of a signature the quick path takes.
+constexpr int32_t FE_ARG_SCALAR_OPERANDS = 6;
+constexpr size_t FE_ARG_SCALAR_SLOTS = 8;
+
+// A scalar signature as the quick path reads it: one step per input and the
+// output's kind, in a few bytes beside each other rather than spread over
+// the items.
+enum class FeScalarStep : uint8_t { Obj, Bool, Int, Num, Param, Const };
+struct FeScalarPlan {
+  uint8_t inputs;
+  uint8_t operands;
+  bool hasOut;
+  FeArgKind out;
+  FeScalarStep steps[FE_ARG_SCALAR_SLOTS];
+  FeArgSlot constant[FE_ARG_SCALAR_SLOTS];  // what a Const step passes
+};
+
 struct FeArgCode {
   bool ignoreResult;
   // Every input a number, boolean, value or parameter and at most one such
@@ -96,6 +113,7 @@ struct FeArgCode {
   std::vector<FeArgItem> inputs;
   std::vector<FeArgItem> outputs;
   std::string comment;
+  FeScalarPlan plan;  // filled when scalar
 };
 
 // The kinds that convert without storage of their own.
@@ -104,9 +122,6 @@ constexpr bool feArgScalarKind(FeArgKind k) {
          k == FeArgKind::Real || k == FeArgKind::Double;
 }
 
-// Bounds of a signature the quick path takes.
-constexpr int32_t FE_ARG_SCALAR_OPERANDS = 6;
-constexpr size_t FE_ARG_SCALAR_SLOTS = 8;
 
 // Compiles a signature; FE_SYNTAXERROR when it does not follow the grammar or does not
 // fit the compiler's bounds (256 items a side, 16 open groups, 256 areas).

@@ -306,8 +306,8 @@ bool nullScopeOnTop(const FeObj* e) {
 }
 
 // Opens the scope a procedure entry opens as it starts.
-int openScope(FeObj* e) {
-  if (!(e->flags & (FE_STOREDPROC | FE_LOCALPROC)) || (e->flags & FE_OPENEDSCOPE) || nullScopeOnTop(e)) return 0;
+[[gnu::noinline]] int openScopeSlow(FeObj* e) {
+  if ((e->flags & FE_OPENEDSCOPE) || nullScopeOnTop(e)) return 0;
   // Made in its slot: a copy just after the making stalls the processor.
   FeObj* scope = fePushSlot(&feLocalStack);
   if (!scope) return FE_LIMITCHECK;
@@ -316,6 +316,8 @@ int openScope(FeObj* e) {
   e->flags |= FE_OPENEDSCOPE;
   return 0;
 }
+// Most procedures open none: tested in line.
+inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) ? openScopeSlow(e) : 0; }
 
 // A called procedure may run in place, without its entry, while nothing
 // could tell: its names find what they would find under its scope (a
@@ -333,13 +335,20 @@ bool canRunInPlace(const FeObj* p) {
 // opened, as if it had run from its entry all along; *next is then that
 // entry. A failed operator is raised from its own entry above it.
 int callInPlace(const FeObj* proc, FeObj** next) {
-  // Held while it runs: an operator may take it out of the dictionary.
-  FeObj p;
-  feDup(proc, &p);
+  // Held from the first operator called on: that one may take it out of its
+  // dictionary. Values, names and the quick forms before it change no
+  // dictionary.
+  FeObj p = *proc;
+  bool held = false;
+  auto hold = [&] {
+    if (!held) feDup(&p, &p);
+    held = true;
+  };
   FeObj* elems = feArrElems(p.arr);
   uint16_t at = p.start, left = p.len;
   FeStack* ops = feOperandStack;
   auto giveEntry = [&](uint16_t from, uint16_t count) {
+    hold();
     FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;  // room was checked
     *slot = p;  // the reference moves over
     slot->start = from;
@@ -365,6 +374,7 @@ int callInPlace(const FeObj* proc, FeObj** next) {
     FeObj op = *run;
     ++at, --left;
     if (quickNumbers(quick)) continue;
+    hold();
     if (int rc = feOpCall(&op)) {
       giveEntry(at, left);
       fePushFree(&feExecStack, &op);
@@ -374,7 +384,7 @@ int callInPlace(const FeObj* proc, FeObj** next) {
     ops = feOperandStack;  // the operator may have grown it
   }
   if (left == 0) {
-    feFree(&p);
+    if (held) feFree(&p);
     *next = nullptr;
     return 0;
   }
@@ -1260,6 +1270,7 @@ void feClose() {
     feMakeNull(d);
   }
   feStacksClose();
+  fePoolClear();
   for (FeObj* m : lazyMarkers) m->flags = 0;
   lazyMarkers.clear();
   loopTurns.clear();

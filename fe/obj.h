@@ -151,6 +151,8 @@ void feRaiseUniqueId(uint32_t seen);
 // that tests can see which operations allocate.
 void* feAllocBytes(int32_t bytes);
 void feFreeBytes(void* p);
+// Gives the blocks kept back for reuse to the allocator (at close).
+void fePoolClear();
 extern uint64_t feAllocCount;
 
 // Copy discipline: a not-counted value is copied as it is; any other value

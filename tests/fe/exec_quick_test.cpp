@@ -328,4 +328,57 @@ TEST_F(ExecQuickTest, CalledProceduresUnderALocalDictionaryStillHideIt) {
   EXPECT_EQ(stack(), "2 5");
 }
 
+// Built-ins whose operands are all numbers, booleans or plain values take the
+// marshaller's quick path, which converts before it pops; the general path
+// pops first and gives the operands back on a failure. Both must leave the
+// same stacks and error, whichever operand fails and however the handler
+// answers.
+TEST_F(ExecQuickTest, ScalarSignaturesCallAsTheGeneralMarshallerDoes) {
+  struct Case {
+    const char* operands;
+    const char* op;
+  };
+  const Case cases[] = {
+      {"(abcdef) 1 3", "getinterval"}, {"(abc) 1 5", "getinterval"}, {"(abc) (x) 1", "getinterval"},
+      {"(abc) 1 (x)", "getinterval"},  {"1 3", "getinterval"},       {"(abc) 1 (x)", "putinterval"},
+      {"(abc) 2 (xy)", "putinterval"}, {"12 5 string", "cvs"},        {"12345 2 string", "cvs"},
+      {"12 5", "cvs"},                 {"(k)", "cvn"},                {"1", "cvn"},
+      {"", "cvn"},                     {"3", "string"},               {"-1", "string"},
+      {"2.5", "string"},               {"7 2", "idiv"},               {"7 0", "idiv"},
+      {"7.0 2", "idiv"},               {"7 (x)", "idiv"},             {"2", "sqrt"},
+      {"2.25", "sqrt"},                {"(x)", "sqrt"},               {"-4", "sqrt"},
+      {"1 2", "atan"},                 {"0 0", "atan"},               {"3", "and"},
+      {"6 3", "and"},                  {"true false", "and"},         {"true 1", "and"},
+      {"2.5", "cvi"},                  {"(x)", "cvr"},                {"[ 1 2 ]", "length"},
+      {"1 2", "eq"},                   {"1", "eq"},                   {"true { 1 }", "if"},
+      {"1 { 1 }", "if"},               {"(abc) (b)", "search"},       {"(abc) 1", "search"},
+  };
+  for (const Case& c : cases) {
+    FeObj op;
+    ASSERT_EQ(feDictGetName(&feSystemDict, c.op, &op), 0) << c.op;
+    FeArgCode* code = feOps.entries[op.u16].code;
+    ASSERT_NE(code, nullptr) << c.op;
+    std::string text = std::string("{ ") + c.operands + " /" + c.op + " load exec } stopped";
+    Outcome quick = outcome(text);
+    code->scalar = false;
+    Outcome general = outcome(text);
+    code->scalar = true;
+    std::string where = std::string(c.operands) + " " + c.op;
+    EXPECT_EQ(quick.rc, general.rc) << where;
+    EXPECT_EQ(quick.stack, general.stack) << where;
+    if (general.rc == 0) continue;
+    EXPECT_EQ(quick.errorName, general.errorName) << where;
+    EXPECT_EQ(quick.command, general.command) << where;
+    EXPECT_EQ(quick.ostack, general.ostack) << where;
+    EXPECT_EQ(quick.estack, general.estack) << where;
+  }
+}
+
+// Small bodies are kept back and handed out again: one reused must read as
+// new, whatever the body before it held.
+TEST_F(ExecQuickTest, ReusedSmallBodiesStartEmpty) {
+  ASSERT_EQ(run("6 { (abcdefghijklmnop) pop [ 1 2 3 ] pop } repeat 5 string 3 array 17 string length"), 0);
+  EXPECT_EQ(stack(), "(\\0\\0\\0\\0\\0) [-null- -null- -null- ] 17");
+}
+
 }  // namespace
