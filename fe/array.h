@@ -8,9 +8,17 @@
 
 #include "fe/obj.h"
 
+// What a name element of a procedure body found, and under which binding
+// count and name (see feBindCount); key 0 is never current.
+struct FeBound {
+  const FeObj* value;
+  uint64_t key;
+};
+
 struct alignas(8) FeArray {
   FeBodyHead head;
   uint16_t length;  // elements in the body; they follow the header
+  FeBound* bound;   // per element, made when the body first runs a name
 };
 
 inline FeObj* feArrElems(FeArray* a) {

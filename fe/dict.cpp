@@ -9,6 +9,8 @@
 #include "fe/stack.h"
 #include "fe/string.h"
 
+uint64_t feBindCount = 1;
+
 namespace {
 
 FeSlot* newSlots(int32_t cap) {
@@ -63,6 +65,7 @@ int grow(FeDict* d) {
   int32_t next = cap < 32 ? cap * 2 : cap + cap / 4;
   if (next > FE_DICT_MAX_GROWN) next = FE_DICT_MAX_GROWN;
   FeSlot* old = d->slots;
+  feBindChanged();  // values move: whatever was remembered of them is gone
   d->slots = newSlots(next);
   d->cap = static_cast<uint16_t>(next);
   d->count = 0;
@@ -100,7 +103,10 @@ int dictPut(FeDict* d, const FeObj* keyIn, const FeObj* value, int32_t* slotOut)
   }
   if (feIs(&copy, FeType::Array) && feIsExec(&copy)) copy.flags |= FE_STOREDPROC;
   slot->value = copy;
-  if (feIs(&key, FeType::Name)) feNameCacheClear(key.u16);
+  if (feIs(&key, FeType::Name)) {
+    feNameCacheClear(key.u16);
+    feBindChanged();
+  }
   if (slotOut) *slotOut = s;
   return 0;
 }
@@ -260,6 +266,7 @@ int feDictGetInt(const FeObj* d, int32_t key, FeObj* out) {
 int feDictSlot(const FeObj* d, int32_t i, FeObj** key, FeObj** value) {
   if (!feIs(d, FeType::Dict) || !d->dict || !d->dict->slots) return FE_INVALIDACCESS;
   if (i < 0 || i >= d->dict->cap) return FE_RANGECHECK;
+  feBindChanged();  // the caller may write the key
   *key = &d->dict->slots[i].key;
   *value = &d->dict->slots[i].value;
   return 0;
@@ -336,6 +343,7 @@ int feDictDef(const FeObj* key, const FeObj* value) {
   if (int rc = keyForPut(key, &name, &k)) return rc;
   bool isName = feIs(k, FeType::Name);
   if (isName) feNameCacheClear(k->u16);
+  feBindChanged();
   if (FeDict* local = feLocalDict()) {
     if (isName) feNameEntry(k->u16)->cache |= FE_CACHE_LOCAL;
     return dictPut(local, k, value, nullptr);

@@ -51,6 +51,14 @@ int feDictGetInt(const FeObj* d, int32_t key, FeObj* out);
 int feDictSlot(const FeObj* d, int32_t i, FeObj** key, FeObj** value);
 int feDictCopy(const FeObj* src, const FeObj* dst, FeObj* result);
 
+// Counts every change that can change what a name finds: a put of a name
+// key (growth included), a definition, begin, end, a new dictionary stack.
+// A lookup remembered with the count it was made under is, while the count
+// stands, what a lookup would find again, for names never defined in a
+// local scope (those depend on the local stack too).
+extern uint64_t feBindCount;
+inline void feBindChanged() { ++feBindCount; }
+
 // Name lookup: the local dictionary, then the cached slot, then the
 // dictionary stack from the top. Returns the stored value's address.
 FeObj* feLookupNameSlow(uint16_t index);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/alloc.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/console.h"
@@ -259,6 +260,23 @@ Branch quickBranch(Quick q) {
 
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 
+// A name element of a body looked up and remembered for the element, so the
+// next run of the body skips the walk while no binding has changed.
+[[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name, uint64_t key) {
+  const FeObj* v = feLookupName(name);
+  if (!v || (feNameEntry(name)->cache & FE_CACHE_LOCAL)) return v;
+  if (!body->bound) uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
+  body->bound[at] = {v, key};
+  return v;
+}
+
+// What the name element at `at` finds, as feLookupName would find it.
+inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
+  uint64_t key = feBindCount << 16 | name;
+  if (const FeBound* b = body->bound; b && b[at].key == key) return b[at].value;
+  return lookupAndBind(body, at, name, key);
+}
+
 void popLocalScope() {
   if (feLocalStack && feLocalStack->top >= 0) fePopN(feLocalStack, 1);
 }
@@ -360,7 +378,7 @@ int callInPlace(const FeObj* proc, FeObj** next) {
     const FeObj* el = elems + at;
     const FeObj* run = el;
     if (feIsExec(el) && !feIs(el, FeType::Array)) {
-      run = feIs(el, FeType::Name) ? feLookupName(el->u16) : el;
+      run = feIs(el, FeType::Name) ? lookupInBody(p.arr, at, el->u16) : el;
       if (!run) break;
     }
     if (!feIsExec(run) || feIs(el, FeType::Array)) {
@@ -415,7 +433,7 @@ int stepBody(FeObj* e, FeObj** next) {
     // A name stands for what it finds, as its own entry would become.
     const FeObj* run = el;
     if (feIs(el, FeType::Name)) {
-      const FeObj* v = feLookupName(el->u16);
+      const FeObj* v = lookupInBody(body, at, el->u16);
       if (v && !feIsExec(v)) {
         if (fePushCopy(&feOperandStack, v)) break;  // raised from the name's own entry
         ++at, --left;
@@ -1214,6 +1232,7 @@ int feInit(const char* imagePath, int32_t length) {
   }
   if (fresh) makeDicts();
   feEnterOps = fresh;
+  feBindChanged();  // the image brings its own lookup caches
   fePushCopy(&feDictStack, &feSystemDict);
   fePushCopy(&feDictStack, &feUserDict);
 

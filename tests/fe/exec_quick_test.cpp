@@ -374,6 +374,63 @@ TEST_F(ExecQuickTest, ScalarSignaturesCallAsTheGeneralMarshallerDoes) {
   }
 }
 
+// A name in a body remembers what it found until a binding changes; after
+// each kind of change a body that ran before must find what a new copy of
+// it, which remembers nothing, finds.
+TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
+  struct Case {
+    const char* setup;
+    const char* change;
+  };
+  // X stands for a name of each case's own, so that none finds another's.
+  const Case cases[] = {
+      {"/X 1 def", "/X 2 def"},
+      {"/X 1 def", "userdict /X 3 put"},
+      {"/X 1 def", "/X 4 store"},
+      {"/X 1 def /d 2 dict def", "d /X 5 put d begin"},
+      {"/X 1 def /d 2 dict def d begin", "d /X 5 put"},
+      {"/X 1 def /d << /X 6 >> def", "d begin"},
+      {"/X 1 def /d << /X 6 >> def", "d begin p pop /X 7 def"},
+      {"/d << /X 6 >> def d begin", "end"},
+      {"/d << /X 6 >> def d begin", "end /X 1 def"},
+      {"/d 1 dict def d /X 6 put d begin", "0 1 20 { d exch 0 put } for"},
+      {"/X 1 def /d 1 dict def d /X 2 put d begin", "/a 0 def /b 0 def /c 0 def /X 8 def"},
+      {"/X 1 def", "/add /sub load def"},
+      {"/X { 9 } def", "/X 10 def"},
+      {"/X 1 def", "/p load 0 /y cvx put /y 11 def"},
+      {"/X 1 def", "/p load 1 /dup cvx put"},
+      // Once defined in a local scope a name depends on the local stack too.
+      {"/X 1 def lp pop", "/d << /X 6 >> def d begin"},
+      {"/X 1 def lp pop", "/X 13 def"},
+  };
+  const char* fresh = " /p load dup length array copy cvx exec";
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "x" + std::to_string(++n);
+    auto own = [&](std::string text) {
+      for (size_t at; (at = text.find('X')) != std::string::npos;) text.replace(at, 1, name);
+      return text;
+    };
+    // lp defines the case's name in a local dictionary.
+    FeObj local = feTestProc(own("/X 12 def p").c_str());
+    local.flags |= FE_LOCALPROC;
+    FeObj key = feTestName("lp");
+    ASSERT_EQ(feDictPut(&feUserDict, &key, &local), 0);
+    feFree(&local);
+    for (const char* call : {" p", " { p } exec", " 2 { p } repeat"}) {
+      std::string before = own("/p { X 2 add } def " + std::string(c.setup) + call + " pop " + c.change);
+      Outcome again = outcome(before + call);
+      Outcome anew = outcome(before + fresh);
+      std::string where = std::string(c.setup) + " | " + c.change + " |" + call;
+      EXPECT_EQ(again.rc, anew.rc) << where;
+      // The last value each leaves is the one compared.
+      std::string a = again.stack, b = anew.stack;
+      EXPECT_EQ(a.substr(a.rfind(' ') + 1), b.substr(b.rfind(' ') + 1)) << where;
+      run("clear countdictstack 2 sub { end } repeat");
+    }
+  }
+}
+
 // Small bodies are kept back and handed out again: one reused must read as
 // new, whatever the body before it held.
 TEST_F(ExecQuickTest, ReusedSmallBodiesStartEmpty) {
