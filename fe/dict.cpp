@@ -103,10 +103,7 @@ int dictPut(FeDict* d, const FeObj* keyIn, const FeObj* value, int32_t* slotOut)
   }
   if (feIs(&copy, FeType::Array) && feIsExec(&copy)) copy.flags |= FE_STOREDPROC;
   slot->value = copy;
-  if (feIs(&key, FeType::Name)) {
-    feNameCacheClear(key.u16);
-    feBindChanged();
-  }
+  if (feIs(&key, FeType::Name)) feNameCacheClear(key.u16);
   if (slotOut) *slotOut = s;
   return 0;
 }
@@ -343,7 +340,6 @@ int feDictDef(const FeObj* key, const FeObj* value) {
   if (int rc = keyForPut(key, &name, &k)) return rc;
   bool isName = feIs(k, FeType::Name);
   if (isName) feNameCacheClear(k->u16);
-  feBindChanged();
   if (FeDict* local = feLocalDict()) {
     if (isName) feNameEntry(k->u16)->cache |= FE_CACHE_LOCAL;
     return dictPut(local, k, value, nullptr);

@@ -51,11 +51,11 @@ int feDictGetInt(const FeObj* d, int32_t key, FeObj* out);
 int feDictSlot(const FeObj* d, int32_t i, FeObj** key, FeObj** value);
 int feDictCopy(const FeObj* src, const FeObj* dst, FeObj* result);
 
-// Counts every change that can change what a name finds: a put of a name
-// key (growth included), a definition, begin, end, a new dictionary stack.
-// A lookup remembered with the count it was made under is, while the count
-// stands, what a lookup would find again, for names never defined in a
-// local scope (those depend on the local stack too).
+// Counts changes to where values live: growth of a dictionary, begin, end,
+// a new dictionary stack. A name found through its lookup cache is found
+// again at the same place while this count and the name's cache word and
+// slot stand: every put or definition of the name rewrites its cache word
+// (a name defined in a local scope keeps bit 15, and is not remembered).
 extern uint64_t feBindCount;
 inline void feBindChanged() { ++feBindCount; }
 

@@ -261,20 +261,26 @@ Branch quickBranch(Quick q) {
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 
 // A name element of a body looked up and remembered for the element, so the
-// next run of the body skips the walk while no binding has changed.
-[[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name, uint64_t key) {
+// next run of the body skips the walk while nothing it depends on changed.
+[[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name) {
   const FeObj* v = feLookupName(name);
-  if (!v || (feNameEntry(name)->cache & FE_CACHE_LOCAL)) return v;
+  const FeNameEntry* e = feNameEntry(name);
+  // Found outside the cache, or by a name that may live in a local scope:
+  // nothing to check it by later.
+  if (!v || (e->cache & FE_CACHE_LOCAL) || (e->cache & FE_CACHE_DEPTH) == 0) return v;
   if (!body->bound) uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
-  body->bound[at] = {v, key};
+  body->bound[at] = {v, feBindCount, name, e->cache, e->slot};
   return v;
 }
 
 // What the name element at `at` finds, as feLookupName would find it.
 inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
-  uint64_t key = feBindCount << 16 | name;
-  if (const FeBound* b = body->bound; b && b[at].key == key) return b[at].value;
-  return lookupAndBind(body, at, name, key);
+  if (const FeBound* b = body->bound) {
+    b += at;
+    const FeNameEntry* e = feNameEntry(name);
+    if (b->count == feBindCount && b->name == name && b->cache == e->cache && b->slot == e->slot) return b->value;
+  }
+  return lookupAndBind(body, at, name);
 }
 
 void popLocalScope() {

@@ -389,6 +389,8 @@ TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
       {"/X 1 def", "/X 4 store"},
       {"/X 1 def /d 2 dict def", "d /X 5 put d begin"},
       {"/X 1 def /d 2 dict def d begin", "d /X 5 put"},
+      {"/X 1 def /e 2 dict def", "e /X 9 put"},
+      {"/X 1 def /d << /X 6 >> def d begin", "/X 7 store"},
       {"/X 1 def /d << /X 6 >> def", "d begin"},
       {"/X 1 def /d << /X 6 >> def", "d begin p pop /X 7 def"},
       {"/d << /X 6 >> def d begin", "end"},
