@@ -397,7 +397,7 @@ int callInPlace(const FeObj* proc, FeObj** next) {
     if (quick == Quick::None || isBranch(quick)) break;
     FeObj op = *run;
     ++at, --left;
-    if (quickNumbers(quick)) continue;
+    if (quick != Quick::Call && quickNumbers(quick)) continue;
     hold();
     if (int rc = feOpCall(&op)) {
       giveEntry(at, left);
@@ -466,7 +466,7 @@ int stepBody(FeObj* e, FeObj** next) {
     } else if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
       FeObj op = *run;  // the call may overwrite the slot it came from
       ++at, --left;
-      if (quickNumbers(quick)) continue;
+      if (quick != Quick::Call && quickNumbers(quick)) continue;
       if (int rc = feOpCall(&op)) {
         save();
         fePushFree(&feExecStack, &op);
@@ -524,9 +524,18 @@ int stepProc(FeObj* e) {
       continue;
     }
 #ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
-    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e) &&
-        rerunLoopBody(e, runDepth))
-      continue;
+    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e)) {
+      if (rerunLoopBody(e, runDepth)) continue;
+      // A finished procedure (a branch, a call) returns to the procedure
+      // under it as the loop would: popped, and that one stepped next.
+      FeObj* caller = e - 1;
+      if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
+        feExecPop();
+        e = caller;
+        feExecCurrent = e;
+        continue;
+      }
+    }
 #endif
     return rc;
   }

@@ -433,6 +433,31 @@ TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
   }
 }
 
+// A branch or a called procedure that finishes returns to the procedure
+// under it in the same step, as the loop would pop it and step that one:
+// what runs after it sees the execution stack the loop would leave.
+TEST_F(ExecQuickTest, FinishedProceduresReturnToTheirCaller) {
+  struct Case {
+    const char* script;
+    const char* stack;
+  };
+  const Case cases[] = {
+      {"{ true { 1 } if countexecstack } exec", "1 3"},
+      {"{ true { 1 } if 99 array execstack } exec", "1 [{} {} --execstack-- ]"},
+      {"/q { 2 } def { false { 1 } { q q } ifelse 99 array execstack } exec", "2 2 [{} {} --execstack-- ]"},
+      {"{ true { 1 } if 1 (x) add } stopped", "1 1 (x) true"},
+      {"0 { 1 add dup 3 eq { exit } if } loop", "3"},
+      {"{ true { stop } if 5 } stopped", "true"},
+      {"{ { true { 7 } if } exec 8 } exec", "7 8"},
+  };
+  for (const auto& c : cases) {
+    run(c.script);
+    EXPECT_EQ(stack(), c.stack) << c.script;
+  }
+  ASSERT_EQ(run("{ true { 1 } if 1 (x) add 9 } stopped"), FE_TYPECHECK);
+  EXPECT_NE(errorEntry("estack").find("{9 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
+}
+
 // Small bodies are kept back and handed out again: one reused must read as
 // new, whatever the body before it held.
 TEST_F(ExecQuickTest, ReusedSmallBodiesStartEmpty) {
