@@ -21,8 +21,9 @@ struct FeBound {
 
 struct alignas(8) FeArray {
   FeBodyHead head;
-  uint16_t length;  // elements in the body; they follow the header
-  FeBound* bound;   // per element, made when the body first runs a name
+  uint16_t length;     // elements in the body; they follow the header
+  uint16_t firstName;  // 1 + the first name element looked up, 0 before
+  FeBound* bound;      // per element, made when that name is looked up again
 };
 
 inline FeObj* feArrElems(FeArray* a) {

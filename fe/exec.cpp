@@ -268,7 +268,15 @@ FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
   // Found outside the cache, or by a name that may live in a local scope:
   // nothing to check it by later.
   if (!v || (e->cache & FE_CACHE_LOCAL) || (e->cache & FE_CACHE_DEPTH) == 0) return v;
-  if (!body->bound) uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
+  if (!body->bound) {
+    // A body run once (one built at run time) is not worth a table: it is
+    // made when the body comes round to its first name again.
+    if (body->firstName != at + 1) {
+      if (body->firstName == 0) body->firstName = static_cast<uint16_t>(at + 1);
+      return v;
+    }
+    uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
+  }
   body->bound[at] = {v, feBindCount, name, e->cache, e->slot};
   return v;
 }

@@ -420,7 +420,8 @@ TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
     ASSERT_EQ(feDictPut(&feUserDict, &key, &local), 0);
     feFree(&local);
     for (const char* call : {" p", " { p } exec", " 2 { p } repeat"}) {
-      std::string before = own("/p { X 2 add } def " + std::string(c.setup) + call + " pop " + c.change);
+      // Run twice before the change: the second run remembers.
+      std::string before = own("/p { X 2 add } def " + std::string(c.setup) + call + " pop" + call + " pop " + c.change);
       Outcome again = outcome(before + call);
       Outcome anew = outcome(before + fresh);
       std::string where = std::string(c.setup) + " | " + c.change + " |" + call;
