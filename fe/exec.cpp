@@ -219,13 +219,14 @@ bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
 
 bool isBranch(Quick q) { return q == Quick::If || q == Quick::IfElse || q == Quick::Exec; }
 
-enum class Branch { Declined, Skipped, Pushed };
+enum class Branch { Declined, Skipped, Chosen };
 
-// if or ifelse on a boolean and a procedure to run: the chosen procedure is
-// pushed as the operator would replace itself with it, without the
-// operator's own entry and turn. Declined (nothing done) for anything else,
-// which the operator then handles and reports.
-Branch quickBranch(Quick q) {
+// if or ifelse on a boolean and a procedure to run: the chosen procedure
+// goes to *chosen, with its reference, to run as the operator would
+// replace itself with it, without the operator's own entry and turn; room
+// for its entry is there. Declined (nothing done) for anything else, which
+// the operator then handles and reports.
+Branch quickBranch(Quick q, FeObj* chosenOut) {
   FeStack* s = feOperandStack;
   if (q == Quick::Exec) {
     // exec of a procedure, which the operator would replace itself with.
@@ -237,8 +238,8 @@ Branch quickBranch(Quick q) {
       feFree(p);
       return Branch::Skipped;
     }
-    feStackEntries(feExecStack)[++feExecStack->top] = *p;
-    return Branch::Pushed;
+    *chosenOut = *p;
+    return Branch::Chosen;
   }
   bool withElse = q == Quick::IfElse;
   int32_t n = withElse ? 3 : 2;
@@ -253,9 +254,8 @@ Branch quickBranch(Quick q) {
     if (v != chosen) feFree(v);
   s->top -= n;
   if (!chosen) return Branch::Skipped;
-  // Room was there, so the stack does not move; the reference moves over.
-  feStackEntries(feExecStack)[++feExecStack->top] = *chosen;
-  return Branch::Pushed;
+  *chosenOut = *chosen;
+  return Branch::Chosen;
 }
 
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
@@ -366,12 +366,12 @@ bool canRunInPlace(const FeObj* p) {
 // the procedure gets its entry there, stepped that far and with the scope it
 // opened, as if it had run from its entry all along; *next is then that
 // entry. A failed operator is raised from its own entry above it.
-int callInPlace(const FeObj* proc, FeObj** next) {
-  // Held from the first operator called on: that one may take it out of its
-  // dictionary. Values, names and the quick forms before it change no
-  // dictionary.
+int callInPlace(const FeObj* proc, FeObj** next, bool owned = false) {
+  // Held from the first operator called on (unless the caller's reference
+  // passes over): that one may take it out of its dictionary. Values, names
+  // and the quick forms before it change no dictionary.
   FeObj p = *proc;
-  bool held = false;
+  bool held = owned;
   auto hold = [&] {
     if (!held) feDup(&p, &p);
     held = true;
@@ -460,15 +460,24 @@ int stepBody(FeObj* e, FeObj** next) {
     // from. Room for that entry is there before the call.
     Quick quick = inlineKind(run);
     if (isBranch(quick)) {
-      Branch taken = quickBranch(quick);
+      FeObj chosen;
+      Branch taken = quickBranch(quick, &chosen);
       if (taken == Branch::Skipped) {
         ++at, --left;
         continue;
       }
-      if (taken == Branch::Pushed) {
+      if (taken == Branch::Chosen) {
         e->start = static_cast<uint16_t>(at + 1);
         e->len = static_cast<uint16_t>(left - 1);
-        *next = feStackEntries(feExecStack) + feExecStack->top;
+        if (canRunInPlace(&chosen)) {
+          if (int rc = callInPlace(&chosen, next, true)) return rc;
+          if (*next) return 0;
+          ++at, --left;
+          continue;
+        }
+        // Room was there, so the stack does not move; the reference moves over.
+        *next = feStackEntries(feExecStack) + ++feExecStack->top;
+        **next = chosen;
         return 0;
       }
     } else if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {

@@ -3,6 +3,7 @@
 // the operator gives when it runs from its own entry, results and errors
 // alike.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "exec_fixture.h"
@@ -457,6 +458,38 @@ TEST_F(ExecQuickTest, FinishedProceduresReturnToTheirCaller) {
   }
   ASSERT_EQ(run("{ true { 1 } if 1 (x) add 9 } stopped"), FE_TYPECHECK);
   EXPECT_NE(errorEntry("estack").find("{9 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
+}
+
+// The procedure if, ifelse or exec chooses runs in place too; it must show
+// and leave what it does when the operator runs from its own entry.
+TEST_F(ExecQuickTest, ChosenBranchesRunInPlaceAsFromTheOperatorsEntry) {
+  const char* bodies[] = {"1 2 add", "1 (x) add 8", "5 countexecstack 6", "1 99 array execstack 7", "q 2",
+                          "nosuchname 2", "true { 3 } if 4", "0 1 2 { add } for"};
+  ASSERT_EQ(run("/q { 3 4 mul } def"), 0);
+  for (const char* body : bodies) {
+    const std::string b = std::string("{ ") + body + " }";
+    const std::pair<std::string, std::string> forms[] = {
+        {"true " + b + " if", "true " + b + " /if load exec"},
+        {"false { 0 } " + b + " ifelse", "false { 0 } " + b + " /ifelse load exec"},
+        {b + " exec", b + " /exec load exec"},
+    };
+    for (const auto& [inPlace, own] : forms) {
+      Outcome a = outcome("{ " + inPlace + " 9 } stopped");
+      Outcome o = outcome("{ " + own + " 9 } stopped");
+      // The caller's rest shows how the operator is spelt.
+      for (std::string* text : {&o.stack, &o.estack})
+        for (const char* spelt : {"/if load exec", "/ifelse load exec", "/exec load exec"})
+          for (size_t at; (at = text->find(spelt)) != std::string::npos;)
+            text->replace(at, std::strlen(spelt), std::strstr(spelt, "ifelse") ? "ifelse" : std::strstr(spelt, "if") ? "if" : "exec");
+      EXPECT_EQ(a.rc, o.rc) << inPlace;
+      EXPECT_EQ(a.stack, o.stack) << inPlace;
+      if (o.rc == 0) continue;
+      EXPECT_EQ(a.errorName, o.errorName) << inPlace;
+      EXPECT_EQ(a.command, o.command) << inPlace;
+      EXPECT_EQ(a.ostack, o.ostack) << inPlace;
+      EXPECT_EQ(a.estack, o.estack) << inPlace;
+    }
+  }
 }
 
 // Small bodies are kept back and handed out again: one reused must read as
