@@ -297,6 +297,10 @@ int argexecScalar(const FeOpEntry* op) {
   const FeObj* v = operands.v;
   for (int32_t k = 0; k < plan.inputs; ++k) {
     FeArgSlot& s = slots[k];
+    if (plan.steps[k] == FeScalarStep::Obj) {  // the commonest, tested first
+      s.o = v++;
+      continue;
+    }
     switch (plan.steps[k]) {
       case FeScalarStep::Obj: s.o = v++; break;
       case FeScalarStep::Bool:
