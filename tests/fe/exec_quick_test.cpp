@@ -3,7 +3,6 @@
 // the operator gives when it runs from its own entry, results and errors
 // alike.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "exec_fixture.h"
@@ -28,6 +27,25 @@ class ExecQuickTest : public FeExecTest {
       out += std::string(out.empty() ? "" : " ") + text;
     }
     return out + " | " + stack();
+  }
+
+  // The same outcome, and the same error when there was one ($error
+  // otherwise holds an earlier case's).
+  static void expectSame(const Outcome& a, const Outcome& b, const std::string& where) {
+    EXPECT_EQ(a.rc, b.rc) << where;
+    EXPECT_EQ(a.stack, b.stack) << where;
+    if (b.rc == 0) return;
+    EXPECT_EQ(a.errorName, b.errorName) << where;
+    EXPECT_EQ(a.command, b.command) << where;
+    EXPECT_EQ(a.ostack, b.ostack) << where;
+    EXPECT_EQ(a.estack, b.estack) << where;
+  }
+
+  // The caller's own copy of its body shows how a call was spelt: an own
+  // entry's spelling is written as the in-place text spells it.
+  static void respell(Outcome* o, const std::string& from, const std::string& to) {
+    for (std::string* text : {&o->stack, &o->estack})
+      for (size_t at; (at = text->find(from)) != std::string::npos;) text->replace(at, from.size(), to);
   }
 
   Outcome outcome(const std::string& text) {
@@ -302,17 +320,9 @@ TEST_F(ExecQuickTest, CalledProceduresRunInPlaceAsFromTheirOwnEntries) {
       std::string own = std::string(call).replace(std::string(call).find(" p "), 3, " /p load exec ");
       Outcome fromEntry = outcome(define + own + " stopped");
       std::string where = body + " called by " + call;
-      // The loop's own copy of its body shows how the call is spelt.
-      for (std::string* text : {&fromEntry.stack, &fromEntry.estack})
-        for (size_t at; (at = text->find("/p load exec")) != std::string::npos;) text->replace(at, 12, "p");
-      EXPECT_EQ(inPlace.rc, fromEntry.rc) << where;
-      EXPECT_EQ(inPlace.stack, fromEntry.stack) << where;
+      respell(&fromEntry, "/p load exec", "p");
       EXPECT_EQ(feStackDepth(feLocalStack), 0) << where;
-      if (fromEntry.rc == 0) continue;  // $error holds an earlier case's error
-      EXPECT_EQ(inPlace.errorName, fromEntry.errorName) << where;
-      EXPECT_EQ(inPlace.command, fromEntry.command) << where;
-      EXPECT_EQ(inPlace.ostack, fromEntry.ostack) << where;
-      EXPECT_EQ(inPlace.estack, fromEntry.estack) << where;
+      expectSame(inPlace, fromEntry, where);
     }
   }
 }
@@ -364,14 +374,7 @@ TEST_F(ExecQuickTest, ScalarSignaturesCallAsTheGeneralMarshallerDoes) {
     code->scalar = false;
     Outcome general = outcome(text);
     code->scalar = true;
-    std::string where = std::string(c.operands) + " " + c.op;
-    EXPECT_EQ(quick.rc, general.rc) << where;
-    EXPECT_EQ(quick.stack, general.stack) << where;
-    if (general.rc == 0) continue;
-    EXPECT_EQ(quick.errorName, general.errorName) << where;
-    EXPECT_EQ(quick.command, general.command) << where;
-    EXPECT_EQ(quick.ostack, general.ostack) << where;
-    EXPECT_EQ(quick.estack, general.estack) << where;
+    expectSame(quick, general, std::string(c.operands) + " " + c.op);
   }
 }
 
@@ -476,18 +479,8 @@ TEST_F(ExecQuickTest, ChosenBranchesRunInPlaceAsFromTheOperatorsEntry) {
     for (const auto& [inPlace, own] : forms) {
       Outcome a = outcome("{ " + inPlace + " 9 } stopped");
       Outcome o = outcome("{ " + own + " 9 } stopped");
-      // The caller's rest shows how the operator is spelt.
-      for (std::string* text : {&o.stack, &o.estack})
-        for (const char* spelt : {"/if load exec", "/ifelse load exec", "/exec load exec"})
-          for (size_t at; (at = text->find(spelt)) != std::string::npos;)
-            text->replace(at, std::strlen(spelt), std::strstr(spelt, "ifelse") ? "ifelse" : std::strstr(spelt, "if") ? "if" : "exec");
-      EXPECT_EQ(a.rc, o.rc) << inPlace;
-      EXPECT_EQ(a.stack, o.stack) << inPlace;
-      if (o.rc == 0) continue;
-      EXPECT_EQ(a.errorName, o.errorName) << inPlace;
-      EXPECT_EQ(a.command, o.command) << inPlace;
-      EXPECT_EQ(a.ostack, o.ostack) << inPlace;
-      EXPECT_EQ(a.estack, o.estack) << inPlace;
+      for (const char* op : {"if", "ifelse", "exec"}) respell(&o, std::string("/") + op + " load exec", op);
+      expectSame(a, o, inPlace);
     }
   }
 }
