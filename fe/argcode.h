@@ -122,7 +122,6 @@ constexpr bool feArgScalarKind(FeArgKind k) {
          k == FeArgKind::Real || k == FeArgKind::Double;
 }
 
-
 // Compiles a signature; FE_SYNTAXERROR when it does not follow the grammar or does not
 // fit the compiler's bounds (256 items a side, 16 open groups, 256 areas).
 int feArgCompile(const char* signature, FeArgCode* code);

@@ -248,9 +248,8 @@ void* feAllocBytes(int32_t bytes) {
 void feFreeBytes(void* p) {
   if (!p) return;
   auto usable = static_cast<int32_t>(std::min<size_t>(malloc_usable_size(p), 1 << 20));
-  int32_t c = usable / kPoolStep - 1;
-  if (c >= kPoolClasses) c = kPoolClasses - 1;
-  if (c >= 0 && pool.count[c] < kPoolKeep) {
+  int32_t c = usable / kPoolStep - 1;  // larger blocks go back to the allocator
+  if (c >= 0 && c < kPoolClasses && pool.count[c] < kPoolKeep) {
     ASAN_POISON_MEMORY_REGION(p, static_cast<size_t>(c + 1) * kPoolStep);
     pool.blocks[c][pool.count[c]++] = p;
     return;
