@@ -281,6 +281,36 @@ struct ScalarOperands {
   ~ScalarOperands() { release(v, &popped); }
 };
 
+// Pushes a scalar signature's output, if any, and lets the operands go.
+int pushResult(const FeOpEntry* op, const FeArgSlot* out, ScalarOperands* operands) {
+  const FeScalarPlan& plan = op->code->plan;
+  int pushed = 0;
+  if (plan.hasOut) {
+    // Made in its slot: a copy just after the making stalls the processor.
+    if (FeObj* slot = fePushSlot(&feOperandStack)) {
+      switch (plan.out) {
+        case FeArgKind::Obj:
+          // A handler that wrote nothing leaves a null, never an empty value.
+          if (out->obj.flags != 0) *slot = out->obj;
+          else feMakeNull(slot);
+          break;
+        case FeArgKind::Bool: feMakeBool(slot, out->i); break;
+        case FeArgKind::Int:
+        case FeArgKind::Int16: feMakeInt(slot, out->i); break;
+        default: feMakeReal(slot, out->r); break;
+      }
+    } else {
+      FeObj lost;
+      FeArgSlot held = *out;
+      buildOut(op->code->outputs[0], &held, &lost);
+      feFree(&lost);
+      pushed = FE_LIMITCHECK;
+    }
+  }
+  release(operands->v, &operands->popped);
+  return pushed;
+}
+
 // The same call as argexec for scalar signatures, without the set-up that
 // arrays, texts and groups need. Operands are converted before they are
 // popped, so a conversion that fails leaves the stack as it was.
@@ -294,6 +324,17 @@ int argexecScalar(const FeOpEntry* op) {
   for (int32_t k = 0; k < n; ++k) operands.v[k] = first[k];
 
   FeArgSlot slots[FE_ARG_SCALAR_SLOTS];
+  if (op->direct) {
+    stack->top -= n;
+    operands.popped = n;
+    std::memset(static_cast<void*>(&slots[0]), 0, sizeof slots[0]);
+    int rc = op->direct(operands.v, &slots[0]);
+    if (rc != 0) {
+      giveBack(operands.v, &operands.popped);
+      return rc;
+    }
+    return pushResult(op, &slots[0], &operands);
+  }
   const FeObj* v = operands.v;
   for (int32_t k = 0; k < plan.inputs; ++k) {
     FeArgSlot& s = slots[k];
@@ -331,30 +372,7 @@ int argexecScalar(const FeOpEntry* op) {
     giveBack(operands.v, &operands.popped);
     return rc;
   }
-  int pushed = 0;
-  if (plan.hasOut) {
-    // Made in its slot: a copy just after the making stalls the processor.
-    if (FeObj* slot = fePushSlot(&feOperandStack)) {
-      switch (plan.out) {
-        case FeArgKind::Obj:
-          // A handler that wrote nothing leaves a null, never an empty value.
-          if (out.obj.flags != 0) *slot = out.obj;
-          else feMakeNull(slot);
-          break;
-        case FeArgKind::Bool: feMakeBool(slot, out.i); break;
-        case FeArgKind::Int:
-        case FeArgKind::Int16: feMakeInt(slot, out.i); break;
-        default: feMakeReal(slot, out.r); break;
-      }
-    } else {
-      FeObj lost;
-      buildOut(op->code->outputs[0], &out, &lost);
-      feFree(&lost);
-      pushed = FE_LIMITCHECK;
-    }
-  }
-  release(operands.v, &operands.popped);
-  return pushed;
+  return pushResult(op, &out, &operands);
 }
 
 int argexec(const FeOpEntry* op) {
@@ -434,10 +452,28 @@ bool sameKinds(const FeArgCode* code, const FeSlotKind* params, std::string* why
   return true;
 }
 
+// A direct call reads each operand as its parameter's type: it fits a
+// signature of operands of exactly those kinds, at most one output, and no
+// ignored result (whose conversion errors the direct call could not tell
+// from the handler's).
+bool directFits(const FeArgCode* code, const FeSlotKind* params) {
+  if (!code || !code->scalar || code->ignoreResult) return false;
+  const FeScalarPlan& plan = code->plan;
+  if (plan.inputs != plan.operands) return false;
+  for (int32_t k = 0; k < plan.inputs; ++k) {
+    FeSlotKind p = params[k];
+    FeScalarStep s = plan.steps[k];
+    if (!((p == FeSlotKind::Obj && s == FeScalarStep::Obj) || (p == FeSlotKind::Int && s == FeScalarStep::Int) ||
+          (p == FeSlotKind::Real && s == FeScalarStep::Num)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, const FeSlotKind* params,
-                const char* signature, intptr_t param) {
+                const char* signature, intptr_t param, FeDirect direct) {
   std::unique_ptr<FeArgCode> code;
   if (signature && *signature) {
     code = std::make_unique<FeArgCode>();
@@ -470,16 +506,17 @@ int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, c
   e->signature = strMake(signature ? signature : "", signature ? static_cast<int32_t>(std::strlen(signature)) : 0,
                          nullptr);
   e->param = param;
+  e->direct = direct && directFits(e->code, params) ? direct : nullptr;
   feMakeOpIdx(out, static_cast<uint16_t>(index));
   return 0;
 }
 
 int feInstallOpDictRaw(const FeObj* dict, const char* name, FeThunk handler, const FeSlotKind* params,
-                       const char* signature, intptr_t param) {
+                       const char* signature, intptr_t param, FeDirect direct) {
   if (!feIs(dict, FeType::Dict)) return FE_TYPECHECK;
   FeObj op;
   auto length = static_cast<int32_t>(std::strlen(name));
-  if (int rc = feMakeOpRaw(&op, name, length, handler, params, signature, param)) return rc;
+  if (int rc = feMakeOpRaw(&op, name, length, handler, params, signature, param, direct)) return rc;
   FeObj key;
   if (int rc = feMakeName(&key, name, length)) return rc;
   int rc = 0;
