@@ -355,7 +355,7 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
 // could tell: its names find what they would find under its scope (a
 // stored procedure's null scope hides only a local dictionary), and there
 // is room to give it its entry and scope the moment something could.
-bool canRunInPlace(const FeObj* p) {
+[[gnu::always_inline]] inline bool canRunInPlace(const FeObj* p) {
   if (p->len == 0 || (p->flags & FE_LOCALPROC) || feExecStack->top + 2 >= feExecStack->cap) return false;
   if (!(p->flags & FE_STOREDPROC)) return true;
   return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
@@ -366,7 +366,7 @@ bool canRunInPlace(const FeObj* p) {
 // the procedure gets its entry there, stepped that far and with the scope it
 // opened, as if it had run from its entry all along; *next is then that
 // entry. A failed operator is raised from its own entry above it.
-int callInPlace(const FeObj* proc, FeObj** next, bool owned = false) {
+[[gnu::always_inline]] inline int callInPlace(const FeObj* proc, FeObj** next, bool owned = false) {
   // Held from the first operator called on (unless the caller's reference
   // passes over): that one may take it out of its dictionary. Values, names
   // and the quick forms before it change no dictionary.
