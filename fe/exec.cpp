@@ -526,7 +526,7 @@ int stepBody(FeObj* e, FeObj** next) {
   return 0;
 }
 
-bool rerunLoopBody(FeObj* t, int32_t depth);
+[[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 bool isDoneProc(const FeObj* t);
 
 // A procedure a body calls is stepped at once, as the next turn of the loop
@@ -1108,7 +1108,7 @@ bool isDoneProc(const FeObj* t) {
 // difference. False (nothing done) when the marker must decide: the loop
 // ends, it was left, or the operand stack is full (the marker grows it, or
 // reports the overflow once).
-bool rerunLoopBody(FeObj* t, int32_t depth) {
+inline bool rerunLoopBody(FeObj* t, int32_t depth) {
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
   if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;
