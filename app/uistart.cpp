@@ -2,6 +2,8 @@
 
 #include "app/pmw.h"
 #include "app/sysops.h"
+#include "ui/cursor.h"
+#include "ui/event.h"
 #include "ui/fileops.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
@@ -12,12 +14,12 @@ namespace {
 constexpr DraftStep kInit[] = {
     {"uiBrushInit", uiBrushInit},
     {"splashInit", nullptr},
-    {"eventInit", nullptr},
+    {"eventInit", eventInit},
     {"copyFileInit", copyFileInit},
     {"helpInit", nullptr},
     {"scrollBoxInit", nullptr},
     {"comboInit", nullptr},
-    {"cursorInit", nullptr},
+    {"cursorInit", cursorInit},
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
     {"menuInit", nullptr},

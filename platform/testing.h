@@ -118,6 +118,13 @@ void clearInput();
 const std::vector<HCURSOR>& cursorHistory();
 // The system cursor id (32512 ...) behind a cursor handle, 0 when none.
 int systemCursorId(HCURSOR cursor);
+// A cursor CreateCursor made, as it was given.
+struct CursorImage {
+  int hotX = 0, hotY = 0, width = 0, height = 0;
+  std::vector<uint8_t> andPlane, xorPlane;
+};
+// False when the handle is not a live cursor that CreateCursor made.
+bool createdCursor(HCURSOR cursor, CursorImage* out);
 // Every MessageBeep, with the sound it asked for, in order.
 const std::vector<uint32_t>& beepHistory();
 void clearBeeps();
