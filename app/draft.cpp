@@ -50,6 +50,7 @@
 #include "ui/cursor.h"
 #include "ui/event.h"
 #include "ui/files.h"
+#include "ui/help.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "view/dpmouse.h"
@@ -196,6 +197,7 @@ void connectWindows() {
   // The loops record the message alone; the window procedure adds its lParam.
   appSeams.uiRecordEvent = [](const MSG* msg) { uiRecordEvent(msg->message, 0); };
   appSeams.curModifiers = [] { return static_cast<uint32_t>(uiCurModifiers()); };
+  appSeams.uiHelpMode = [] { return uiHelpMode(-1) != 0; };
   gxSeams.colorRef = uiColorRef;
   gxSeams.docBrush = uiDocBrush;
   gxSeams.getFont = uiGxFont;

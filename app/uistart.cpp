@@ -5,6 +5,7 @@
 #include "ui/cursor.h"
 #include "ui/event.h"
 #include "ui/fileops.h"
+#include "ui/help.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -16,7 +17,7 @@ constexpr DraftStep kInit[] = {
     {"splashInit", nullptr},
     {"eventInit", eventInit},
     {"copyFileInit", copyFileInit},
-    {"helpInit", nullptr},
+    {"helpInit", helpInit},
     {"scrollBoxInit", nullptr},
     {"comboInit", nullptr},
     {"cursorInit", cursorInit},

@@ -125,6 +125,23 @@ struct CursorImage {
 };
 // False when the handle is not a live cursor that CreateCursor made.
 bool createdCursor(HCURSOR cursor, CursorImage* out);
+// Every ShellExecuteA, and every HtmlHelpA with the page it chose (empty
+// when none), in order; the targets as handed to xdg-open.
+struct ShellAction {
+  std::string verb, target;
+  int64_t result = 0;
+};
+const std::vector<ShellAction>& shellHistory();
+struct HelpAction {
+  HWND owner;
+  std::string file;
+  uint32_t command = 0;
+  uint64_t data = 0;
+  std::string page;
+  bool shown = false;
+};
+const std::vector<HelpAction>& helpHistory();
+void clearShellHistory();  // both lists
 // Every MessageBeep, with the sound it asked for, in order.
 const std::vector<uint32_t>& beepHistory();
 void clearBeeps();
