@@ -47,10 +47,8 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
-#include "ui/cursor.h"
-#include "ui/event.h"
 #include "ui/files.h"
-#include "ui/help.h"
+#include "ui/splash.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "view/dpmouse.h"
@@ -193,11 +191,9 @@ void connectWindows() {
   uiColorSeams.setInverted = ctabSetInverted;
   uiColorSeams.monochrome = [](bool on) { ctabMonochrome(on ? 1 : 0); };
   uiConnectFrame();
-  appSeams.uiSetCursor = [](int32_t slot) { uiSetCursor(slot); };
-  // The loops record the message alone; the window procedure adds its lParam.
-  appSeams.uiRecordEvent = [](const MSG* msg) { uiRecordEvent(msg->message, 0); };
-  appSeams.curModifiers = [] { return static_cast<uint32_t>(uiCurModifiers()); };
-  appSeams.uiHelpMode = [] { return uiHelpMode(-1) != 0; };
+  splashSeams.showSpin = dpShowSpin;
+  splashSeams.hideSpin = dpHideSpin;
+  splashSeams.pumpMessages = [] { appPumpMessages(0); };
   gxSeams.colorRef = uiColorRef;
   gxSeams.docBrush = uiDocBrush;
   gxSeams.getFont = uiGxFont;

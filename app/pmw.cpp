@@ -22,6 +22,10 @@
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
 #include "platform/win/resource.h"
+#include "ui/cursor.h"
+#include "ui/event.h"
+#include "ui/help.h"
+#include "ui/splash.h"
 #include "view/gx.h"
 
 namespace {
@@ -92,10 +96,9 @@ void interpPushString(const char* text, int32_t length) {
 void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Least defaults ---------------------------------------------------------------
-void bootWindowNotBuilt(int32_t) {}
-bool bootWindowNotShown() { return false; }
-void uiSetCursorArrow(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
-void uiRecordEventNotBuilt(const MSG*) {}
+void setCursor(int32_t slot) { uiSetCursor(slot); }
+// The loops record the message alone; the window procedure adds its lParam.
+void recordEvent(const MSG* msg) { uiRecordEvent(msg->message, 0); }
 bool menuFilterMsgNotBuilt(MSG*) { return false; }
 // Until the command path exists, only the close command is known: it closes
 // the frame as the scripts will.
@@ -105,15 +108,8 @@ int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
   return 1;
 }
 void menuExecHelpNotBuilt(int32_t, bool) {}
-bool uiHelpModeNotBuilt() { return false; }
-uint32_t curModifiersFromKeys() {
-  uint32_t m = 0;
-  bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-  if (ctrl && shift) return 1;
-  if (ctrl) m |= 8;
-  if (shift) m |= 2;
-  return m;
-}
+bool inHelpMode() { return uiHelpMode(-1) != 0; }
+uint32_t curModifiers() { return static_cast<uint32_t>(uiCurModifiers()); }
 int fileReadNotBuilt(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
   return 1;
@@ -132,15 +128,15 @@ constexpr AppSeams kAppDefaults = {
     .imageCheck = feImageCheckRegistration,
     .uiInit = uiInit,
     .uiExit = uiExit,
-    .bootWindow = bootWindowNotBuilt,
-    .bootWindowShown = bootWindowNotShown,
-    .uiSetCursor = uiSetCursorArrow,
-    .uiRecordEvent = uiRecordEventNotBuilt,
+    .bootWindow = uiBootWindow,
+    .bootWindowShown = uiBootWindowShown,
+    .uiSetCursor = setCursor,
+    .uiRecordEvent = recordEvent,
     .menuFilterMsg = menuFilterMsgNotBuilt,
     .menuExecCmd = menuExecCloseOnly,
     .menuExecHelp = menuExecHelpNotBuilt,
-    .uiHelpMode = uiHelpModeNotBuilt,
-    .curModifiers = curModifiersFromKeys,
+    .uiHelpMode = inHelpMode,
+    .curModifiers = curModifiers,
     .fileRead = fileReadNotBuilt,
     .trace = traceNothing,
 };

@@ -6,6 +6,7 @@
 #include "ui/event.h"
 #include "ui/fileops.h"
 #include "ui/help.h"
+#include "ui/splash.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -14,7 +15,7 @@ namespace {
 // The order of the inits is the order of the built-ins in the compiled image.
 constexpr DraftStep kInit[] = {
     {"uiBrushInit", uiBrushInit},
-    {"splashInit", nullptr},
+    {"splashInit", splashInit},
     {"eventInit", eventInit},
     {"copyFileInit", copyFileInit},
     {"helpInit", helpInit},
