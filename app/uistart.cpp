@@ -3,6 +3,7 @@
 #include "app/pmw.h"
 #include "app/sysops.h"
 #include "ui/cursor.h"
+#include "ui/dialog.h"
 #include "ui/event.h"
 #include "ui/fileops.h"
 #include "ui/help.h"
@@ -25,7 +26,7 @@ constexpr DraftStep kInit[] = {
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
     {"menuInit", nullptr},
-    {"dlgInit", nullptr},
+    {"dlgInit", dlgInit},
     {"buttonInit", nullptr},
     {"statTextInit", nullptr},
     {"checkBoxInit", nullptr},
