@@ -3,63 +3,19 @@
 // removes it, and the X server shows the cursor "aUseCursor" made.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/app/start_helpers/program_log.h"
-#include "tests/app/start_helpers/spawn.h"
-#include "tests/app/start_helpers/xvfb.h"
-#include "tests/required_tool.h"
+#include "tests/ui/xvfb_helpers/ui_xvfb.h"
 
-#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace ui_xvfb;
 
 constexpr char kPicture[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-bool until(const std::function<bool()>& done, int ms = 10000) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-std::vector<uint32_t> readPpm(const fs::path& p, int* width, int* height) {
-  std::ifstream in(p, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  in >> magic >> *width >> *height >> max;
-  in.get();
-  std::vector<uint32_t> pixels;
-  if (magic != "P6" || max != 255) return pixels;
-  for (int i = 0; i < *width * *height; ++i) {
-    unsigned char rgb[3];
-    if (!in.read(reinterpret_cast<char*>(rgb), 3)) return {};
-    pixels.push_back(static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]);
-  }
-  return pixels;
-}
 
 // A viewable override-redirect window of that size at the top level.
 ::Window findSized(::Display* dpy, int width, int height) {
@@ -76,26 +32,16 @@ std::vector<uint32_t> readPpm(const fs::path& p, int* width, int* height) {
   return found;
 }
 
-TEST(SplashXvfb, CentredAsHeadlessRemovedByAClickAndTheMadeCursorShows) {
-  std::string display, why;
-  pid_t server = xvfb_testing::startXvfb(&display, &why);
-  if (server <= 0) KX_TOOL_MISSING(why);
-  if (::access("/usr/bin/xdotool", X_OK) != 0) {
-    ::kill(server, SIGTERM);
-    ::waitpid(server, nullptr, 0);
-    KX_TOOL_MISSING("/usr/bin/xdotool is not installed");
-  }
-  ::Display* dpy = XOpenDisplay(display.c_str());
-  ASSERT_NE(dpy, nullptr);
+using SplashXvfb = Suite;
+
+TEST_F(SplashXvfb, CentredAsHeadlessRemovedByAClickAndTheMadeCursorShows) {
+  if (::access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("/usr/bin/xdotool is not installed");
   const int screenW = DisplayWidth(dpy, 0), screenH = DisplayHeight(dpy, 0);
   // The pointer rests where the splash will be: nothing moves it there later.
   XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, screenW / 2, screenH / 2);
   XSync(dpy, False);
 
-  const fs::path home = fs::temp_directory_path() / ("kxsplashx_" + std::to_string(::getpid()));
-  fs::remove_all(home);
-  const fs::path scripts = home / "scripts", program(KX_PROGRAM_DIR);
-  fs::create_directories(scripts / "Languages");
+  const fs::path program(KX_PROGRAM_DIR);
   const fs::path expected = home / "splash.ppm";
   pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxSplashStore", {expected.string()},
                                     {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
@@ -106,41 +52,25 @@ TEST(SplashXvfb, CentredAsHeadlessRemovedByAClickAndTheMadeCursorShows) {
   const std::vector<uint32_t> store = readPpm(expected, &w, &h);
   ASSERT_GT(w * h, 0);
 
-  // Once start-up is over the script shows the splash and puts a cursor of
-  // its own into the current slot.
-  fs::copy_file(program / "lang.fe", scripts / "lang.fe");
-  start_spawn::writeFile(scripts / "draft.fe",
-                         readAll(program / "draft.fe") + "\n/aPostToolPalette { true aBootWindow 0 [/data (" +
-                             kPicture + ") /x 3 /y 5] aCursor aUseCursor (splash up) print } def\n");
-  start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
-  start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
-  const fs::path err = home / "err.txt", log = home / "fe.log";
-  pid_t pid = start_spawn::spawn(program / "Kestrune", {"-f"},
-                                 {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                  {"XDG_DATA_HOME", home.c_str()}},
-                                 home, err);
+  // Once start-up is over (it removes any splash) the script shows the
+  // splash and puts a cursor of its own into the current slot.
+  pid_t pid = startProgram(program, std::string("/aPostToolPalette { true aBootWindow 0 [/data (") + kPicture +
+                                        ") /x 3 /y 5] aCursor aUseCursor (splash up) print } def");
 
   ::Window splash = 0;
-  EXPECT_TRUE(until([&] { return (splash = findSized(dpy, w, h)) != 0; }, 20000)) << readAll(err) << readAll(log);
+  EXPECT_TRUE(until([&] { return (splash = findSized(dpy, w, h)) != 0; }, 20000))
+      << readAll(errPath()) << readAll(logPath());
   if (splash) {
-    int x = -1, y = -1;
-    ::Window child;
-    XTranslateCoordinates(dpy, splash, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
-    EXPECT_EQ(std::make_pair(x, y), std::make_pair((screenW - w) / 2, (screenH - h) / 2)) << "centred";
+    EXPECT_EQ(placement(dpy, splash).first, std::make_pair((screenW - w) / 2, (screenH - h) / 2)) << "centred";
     int differing = -1;
     auto same = [&] {
-      XImage* img = XGetImage(dpy, splash, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                              ZPixmap);
-      if (!img) return false;
+      std::vector<uint32_t> shown = grab(dpy, splash, w, h);
+      if (shown.size() != store.size()) return false;
       differing = 0;
-      for (int py = 0; py < h; ++py)
-        for (int px = 0; px < w; ++px)
-          differing += (XGetPixel(img, px, py) & 0xFFFFFF) != store[static_cast<size_t>(py * w + px)];
-      XDestroyImage(img);
+      for (size_t k = 0; k < shown.size(); ++k) differing += shown[k] != store[k];
       return differing == 0;
     };
     EXPECT_TRUE(until(same)) << differing << " pixels differ from the headless store";
-
     // The picture's set bits show black; the rest lets the screen through.
     XFixesCursorImage* cursor = nullptr;
     auto ours = [&] {
@@ -166,23 +96,8 @@ TEST(SplashXvfb, CentredAsHeadlessRemovedByAClickAndTheMadeCursorShows) {
     EXPECT_TRUE(until([&] { return findSized(dpy, w, h) == 0; })) << "a click removes the splash";
   }
 
-  ::Window frame = 0;
-  until([&] { return (frame = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1")) != 0; });
-  ASSERT_NE(frame, 0u);
-  xvfb_testing::sendCloseRequest(dpy, frame);
-  int status = xvfb_testing::waitForExit(pid);
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(err);
-  EXPECT_NE(readAll(log).find("splash up"), std::string::npos) << readAll(log);
-  EXPECT_EQ(readAll(log).find("Error: "), std::string::npos) << readAll(log);
-  program_log::expectNoBadHandles(readAll(err) + readAll(log));
-  XCloseDisplay(dpy);
-  ::kill(server, SIGTERM);
-  ::waitpid(server, nullptr, 0);
-  fs::remove_all(home);
+  until([&] { return xvfb_testing::findFrame(dpy, "Kestrune v8 SP1") != 0; });
+  closeProgram(pid, "splash up");
 }
 
 }  // namespace
