@@ -185,6 +185,17 @@ TEST(CursorRecord, EncodesFieldByFieldLittleEndian) {
 
 // Writes an image holding a cursor and starts a new interpreter from it, the
 // cursor class registered before the read as the reader needs.
+// Ends the interpreter this test started, as a restart does.
+void closeInterpreter() {
+  feFree(&feSystemDict);
+  feSystemDict = FeObj{};
+  feStacksClose();
+  feImageClose();
+  objClassClose();
+  feOpTableFree();
+  feNameClose();
+}
+
 TEST(CursorRecord, ACursorInTheImageReadsBackEqual) {
   const std::string dir = ::testing::TempDir() + "kxcursorimg_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
@@ -231,13 +242,7 @@ TEST(CursorRecord, ACursorInTheImageReadsBackEqual) {
   EXPECT_EQ(std::string(line), "11 1 138 12 1 32 9 11 65 66 67\n");
 
   // Start again from the image.
-  feFree(&feSystemDict);
-  feSystemDict = FeObj{};
-  feStacksClose();
-  feImageClose();
-  objClassClose();
-  feOpTableFree();
-  feNameClose();
+  closeInterpreter();
   feStacksInit();
   ASSERT_EQ(feMakeDict(&feSystemDict, 8), 0);
   cursorClassInit();
@@ -253,13 +258,7 @@ TEST(CursorRecord, ACursorInTheImageReadsBackEqual) {
   EXPECT_EQ(read->image, written.image);
   feFree(&back);
 
-  feFree(&feSystemDict);
-  feSystemDict = FeObj{};
-  feStacksClose();
-  feImageClose();
-  objClassClose();
-  feOpTableFree();
-  feNameClose();
+  closeInterpreter();
   std::filesystem::remove_all(dir);
 }
 
