@@ -97,8 +97,7 @@ void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Least defaults ---------------------------------------------------------------
 void setCursor(int32_t slot) { uiSetCursor(slot); }
-// The loops record the message alone; the window procedure adds its lParam.
-void recordEvent(const MSG* msg) { uiRecordEvent(msg->message, 0); }
+void recordEvent(const MSG* msg) { uiRecordEvent(msg->message, msg->lParam); }
 bool menuFilterMsgNotBuilt(MSG*) { return false; }
 // Until the command path exists, only the close command is known: it closes
 // the frame as the scripts will.
@@ -108,7 +107,6 @@ int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
   return 1;
 }
 void menuExecHelpNotBuilt(int32_t, bool) {}
-bool inHelpMode() { return uiHelpMode(-1) != 0; }
 uint32_t curModifiers() { return static_cast<uint32_t>(uiCurModifiers()); }
 int fileReadNotBuilt(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
@@ -135,7 +133,7 @@ constexpr AppSeams kAppDefaults = {
     .menuFilterMsg = menuFilterMsgNotBuilt,
     .menuExecCmd = menuExecCloseOnly,
     .menuExecHelp = menuExecHelpNotBuilt,
-    .uiHelpMode = inHelpMode,
+    .uiHelpMode = uiHelpMode,
     .curModifiers = curModifiers,
     .fileRead = fileReadNotBuilt,
     .trace = traceNothing,
@@ -146,11 +144,19 @@ HWND activeDocument() {
   return HWND{static_cast<uint32_t>(SendMessageA(app.client, WM_MDIGETACTIVE, 0, 0))};
 }
 
+// The loops record the message alone; the window procedure records it again
+// with its lParam.
+void recordLoopMessage(const MSG* msg) {
+  MSG event = *msg;
+  event.lParam = 0;
+  appSeams.uiRecordEvent(&event);
+}
+
 void dispatchLoopMessage(MSG* msg) {
   if (appSeams.menuFilterMsg(msg)) return;
   TranslateMessage(msg);
   evSetAttn(0);
-  appSeams.uiRecordEvent(msg);
+  recordLoopMessage(msg);
   dpHideSpin();
   DispatchMessageA(msg);
 }
@@ -235,7 +241,10 @@ UINT commdlgHelpMessage() {
 }  // namespace
 
 AppSeams appSeams = kAppDefaults;
-void appSeamsReset() { appSeams = kAppDefaults; }
+void appSeamsReset() {
+  appSeams = kAppDefaults;
+  uiHelpMode(0);  // help mode is left with the stand-ins
+}
 
 HWND appMainWnd() { return app.frame; }
 HWND appMdiClient() { return app.client; }
@@ -294,7 +303,7 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
       return queryEndSession(hwnd, msg, wParam, lParam);
     case WM_SETCURSOR:
-      if (appSeams.uiHelpMode()) {
+      if (appSeams.uiHelpMode(kAppHelpModeAsk)) {
         SetCursor(LoadCursorA(HINSTANCE{}, IDC_HELP));
         return 1;
       }
@@ -422,7 +431,7 @@ void appPumpPaint(UINT kind) {
       return;
     }
     if (msg.message != WM_PAINT) continue;
-    appSeams.uiRecordEvent(&msg);
+    recordLoopMessage(&msg);
     DispatchMessageA(&msg);
   }
   if (app.pickerRequest) {

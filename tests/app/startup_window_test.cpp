@@ -183,3 +183,26 @@ TEST_F(WindowFunctions, KeysOnTheBareClientBeep) {
 }
 
 }  // namespace
+
+// The frame's help mode is the help module's: the cursor is shown again only
+// when the mode changes, and asking changes nothing.
+TEST_F(WindowFunctions, HelpModeIsKeptAndTheFrameOnlyAsksForIt) {
+  const auto& shown = platform::testing::cursorHistory();
+  const size_t start = shown.size();
+  struct Step {
+    int32_t request, previous;
+    size_t changes;
+  };
+  const Step steps[] = {{kAppHelpModeAsk, 0, 0}, {1, 0, 1}, {1, 1, 1}, {kAppHelpModeAsk, 1, 1},
+                        {0, 1, 2},               {0, 0, 2}, {7, 0, 2}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(appSeams.uiHelpMode(s.request), s.previous) << s.request;
+    EXPECT_EQ(shown.size() - start, s.changes) << s.request;
+  }
+  appSeams.uiHelpMode(1);
+  const size_t before = shown.size();
+  EXPECT_EQ(SendMessageA(appMainWnd(), WM_SETCURSOR, appMainWnd().v, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
+  EXPECT_EQ(platform::testing::systemCursorId(shown.back()), 32651) << "the help cursor";
+  EXPECT_EQ(shown.size(), before + 1) << "only the help cursor";
+  EXPECT_EQ(appSeams.uiHelpMode(kAppHelpModeAsk), 1) << "the frame's question left the mode on";
+}
