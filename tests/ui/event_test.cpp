@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/pmw.h"
 #include "platform/testing.h"
 #include "tests/ui/ui_fixture.h"
 #include "view/gx.h"
@@ -106,6 +107,19 @@ TEST_F(EventTest, MultiClickAndMousePositions) {
   EXPECT_EQ(run("aEventPos aCurPos"), "30 40 30 40");
   pt::keyUp('Q');
   pump();
+}
+
+// The main loop records a message without its lParam; the window procedure
+// then records it whole.
+TEST_F(EventTest, TheLoopRecordsTheMessageAndTheWindowProcedureItsPosition) {
+  HWND plain = CreateWindowExA(0, "static", "", WS_POPUP, 0, 0, 10, 10, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+  PostMessageA(plain, WM_MOUSEMOVE, 0, MAKELPARAM(7, 9));
+  appPumpMessages(0);
+  EXPECT_EQ(run("aMousePos"), "0 0");
+  PostMessageA(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(7, 9));
+  appPumpMessages(0);
+  EXPECT_EQ(run("aMousePos"), "7 9");
+  DestroyWindow(plain);
 }
 
 TEST_F(EventTest, SnapPointDrawsTheCursorWhenNear) {
