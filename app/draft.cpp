@@ -48,6 +48,7 @@
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "ui/files.h"
+#include "ui/print.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "view/dpmouse.h"
@@ -195,6 +196,9 @@ void connectWindows() {
   gxSeams.getFont = uiGxFont;
   exprSeams.uiSysInfo = uiSysInfo;
   achklSeams.uiValString = uiValString;
+  docUiSeams.setPrintHook = uiSetPrintHook;
+  printSeams.setAttn = evSetAttn;
+  printSeams.setModeless = evSetModeless;
 }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are

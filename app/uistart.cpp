@@ -3,6 +3,7 @@
 #include "app/pmw.h"
 #include "app/sysops.h"
 #include "ui/fileops.h"
+#include "ui/print.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -33,12 +34,12 @@ constexpr DraftStep kInit[] = {
     {"activateInit", nullptr},
     {"thermoInit", nullptr},
     {"picInit", nullptr},
-    {"printInit", nullptr},
+    {"printInit", printInit},
     {"uiBuiltinsInit", uiBuiltinsInit},
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"printExit", printExit},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
     {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };
