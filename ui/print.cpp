@@ -239,6 +239,17 @@ INT_PTR printAbortProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
   }
 }
 
+// Takes the abort dialog's messages, so it shows and its Cancel is heard
+// between pages even when the hook pumps none.
+void pumpAbortDialog() {
+  MSG m;
+  while (ps.abortDialog && IsWindow(ps.abortDialog) && PeekMessageA(&m, ps.abortDialog, 0, 0, PM_REMOVE))
+    if (!IsDialogMessageA(ps.abortDialog, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+}
+
 struct Job {
   HDC dc;
   Wind* window = nullptr;
@@ -304,6 +315,8 @@ int opPrint(const FeObj* arg, int32_t* out) {
   }
   job.previousModeless = printSeams.setModeless(ps.abortDialog);
   ShowWindow(ps.abortDialog, SW_SHOW);
+  UpdateWindow(ps.abortDialog);
+  pumpAbortDialog();
   if (job.output) EnableWindow(job.output, FALSE);
   SetCursor(cursor);
 
@@ -319,6 +332,7 @@ int opPrint(const FeObj* arg, int32_t* out) {
         StartPage(job.dc);
         gxPushPort(job.dc, resolution, &page);
         ps.hook(job.window, n, a.data, &port);
+        pumpAbortDialog();
         if (!ps.aborted) EndPage(job.dc);
         gxPopPort();
         if (n == INT16_MAX) break;
