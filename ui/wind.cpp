@@ -22,6 +22,7 @@
 #include "model/achkl.h"
 #include "platform/win/gdi.h"
 #include "platform/win/mdi.h"
+#include "ui/dialog.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "ui/windproc.h"
@@ -659,6 +660,19 @@ void* windFindDialog(const char* title) {
   return nullptr;
 }
 
+void windPlaceDialogs(Wind* w) {
+  if (!w || !dlgClass()) return;
+  HWND after{};
+  for (int32_t i = 0; i < w->objectCount; ++i)
+    if (void* o = w->objects[i]; o && static_cast<ObjHeader*>(o)->cls == dlgClass())
+      after = dlgPlace(static_cast<DlgRec*>(o), after);
+}
+
+bool windIsKey(const FeObj* key) {
+  AChklValue rec;
+  return ws.keys && uiAIdl(ws.keys, key, &rec) != 0;
+}
+
 void windLink(Wind* w) {
   w->next = ws.list;
   ws.list = w;
@@ -688,17 +702,24 @@ UiEventHook uiSetEventHook(UiEventHook hook) {
 }
 
 int windOpWind(const FeObj* arg, void** out) {
+  Wind* w = nullptr;
+  int rc = windMake(arg, 0, &w);
+  *out = w;
+  return rc;
+}
+
+int windMake(const FeObj* arg, int32_t sizing, Wind** out) {
   WindArgs args;
   if (int rc = readArgs(arg, args)) return rc;
   Wind* w = nullptr;
-  windCreate(args.rect, args.title, args.kind, &w, args.visible, args.grab, 0);
+  windCreate(args.rect, args.title, args.kind, &w, args.visible, args.grab, sizing);
   if (!w->hwnd) {
     windRelease(w);
     return FE_IOERROR;
   }
   if (w->kind != kWindScrollBox && w->kind != kWindFeedbackBox) uiRectCopy(args.offsets, w->offsets);
   if (args.showUpdate) w->flags |= kWindShowUpdate;
-  // The script value takes the creation's reference.
+  // The caller's value takes the creation's reference.
   w->ref = 0;
   *out = w;
   return 0;
