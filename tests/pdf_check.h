@@ -64,6 +64,17 @@ inline bool qpdfCheck(const std::string& path, std::string* output) {
   return r.status == 0;
 }
 
+// "N pages of W x H points, structure sound" from pdfinfo and qpdf --check,
+// or what went wrong.
+inline std::string summary(const std::string& path) {
+  auto i = info(path);
+  if (!i) return "pdfinfo cannot read it";
+  char text[96];
+  std::snprintf(text, sizeof text, "%d pages of %g x %g points", i->pages, i->width, i->height);
+  std::string check;
+  return std::string(text) + (qpdfCheck(path, &check) ? ", structure sound" : ", qpdf: " + check);
+}
+
 // Renders page `page` at `dpi` with pdftoppm and compares it with `expected`
 // (width x height RGB bytes). Poppler resamples images even at scale 1, so a
 // pixel on an edge takes some of its neighbours: a pixel whose 3 x 3

@@ -286,13 +286,7 @@ TEST(FilePrinter, PagesBecomeAPdfTheToolsRead) {
   DeleteDC(dc);
   ASSERT_EQ(out.files(), std::vector<std::string>{"Plan_Level 1.pdf"});
   std::string pdf = (out.dir / "Plan_Level 1.pdf").string();
-  auto info = pdf_check::info(pdf);
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->pages, 2);
-  EXPECT_DOUBLE_EQ(info->width, 612);
-  EXPECT_DOUBLE_EQ(info->height, 792);
-  std::string qpdf;
-  EXPECT_TRUE(pdf_check::qpdfCheck(pdf, &qpdf)) << qpdf;
+  EXPECT_EQ(pdf_check::summary(pdf), "2 pages of 612 x 792 points, structure sound");
   EXPECT_EQ(pdf_check::comparePage(pdf, 2, 300, second, 2550, 3300, (out.dir / "render").string()), "same");
   EXPECT_EQ(platform::testing::printCalls(),
             (std::vector<std::string>{"StartDoc Plan/Level 1", "StartPage", "EndPage", "StartPage", "EndPage",

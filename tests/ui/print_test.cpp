@@ -193,13 +193,7 @@ TEST_F(Printing, CopiesOfARangeMakeOnePdfOfThePagesInOrder) {
   EXPECT_NE(logText.find("Printing copy:2\n"), std::string::npos) << logText;
   ASSERT_EQ(files(), std::vector<std::string>{"Site plan.pdf"});
   const std::string pdf = (dir_ / "out" / "Site plan.pdf").string();
-  auto info = pdf_check::info(pdf);
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->pages, 4);
-  EXPECT_DOUBLE_EQ(info->width, 612);
-  EXPECT_DOUBLE_EQ(info->height, 792);
-  std::string qpdf;
-  EXPECT_TRUE(pdf_check::qpdfCheck(pdf, &qpdf)) << qpdf;
+  EXPECT_EQ(pdf_check::summary(pdf), "4 pages of 612 x 792 points, structure sound");
   EXPECT_EQ(pdf_check::comparePage(pdf, 3, 300, hookLog.kept, 2550, 3300, (dir_ / "render").string()), "same");
   EXPECT_FALSE(abortDialog) << "the abort dialog is unregistered";
 }
