@@ -110,6 +110,8 @@ int32_t printDialog(PRINTDLGA& pd, DWORD flags, int32_t* from, int32_t* to) {
       freeBlock(&pd.hDevNames);
       pd.Flags = (pd.Flags | PD_RETURNDEFAULT) & ~PD_NOWARNING;
       PrintDlgA(&pd);
+      if (pd.hDC) DeleteDC(pd.hDC);  // the dialog shown next makes the one used
+      pd.hDC = HDC{};
       pd.Flags &= ~PD_RETURNDEFAULT;
       continue;
     } else result = static_cast<int32_t>(error);
