@@ -157,8 +157,6 @@ void pageOf(const DEVMODEA* mode, short* paper, short* orientation) {
 
 namespace {
 
-DWORD lastError = 0;
-
 // What the dialog shows and what the user chose.
 struct Choice {
   bool setup = false;
@@ -316,7 +314,7 @@ DEVMODEA modeFor(const Choice& c) {
 }
 
 BOOL failWith(DWORD error) {
-  lastError = error;
+  commondlg::extendedError = error;
   return FALSE;
 }
 
@@ -331,10 +329,8 @@ void replace(HGLOBAL* slot, HGLOBAL with) {
 
 using namespace platform;
 
-PLATFORM_API DWORD CommDlgExtendedError() { return lastError; }
-
 PLATFORM_API BOOL PrintDlgA(PRINTDLGA* pd) {
-  lastError = 0;
+  commondlg::extendedError = 0;
   if (!pd || pd->lStructSize != sizeof(PRINTDLGA)) return failWith(CDERR_STRUCTSIZE);
   if (!print::haveDefaultPrinter()) return failWith(PDERR_NODEFAULTPRN);
   Choice c;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/commdlg.h"
 #include "platform/win/gdi.h"
 #include "platform/win/kernel.h"
 
@@ -35,7 +36,6 @@ constexpr DWORD PD_RETURNDC = 0x100;
 constexpr DWORD PD_RETURNIC = 0x200;
 constexpr DWORD PD_RETURNDEFAULT = 0x400;
 
-constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
 constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 constexpr DWORD CDERR_MEMALLOCFAILURE = 0x0009;
 constexpr DWORD CDERR_MEMLOCKFAILURE = 0x000A;
@@ -69,10 +69,9 @@ struct PRINTDLGA {
 // Headless the dialog takes the next queued answer: "print copies=N from=A
 // to=B paper=letter|a4 orientation=portrait|landscape" (any of the words),
 // or "cancel"; none queued cancels it. Its transcript entry is kind "print"
-// (or "printsetup") with the flags it was shown with.
+// with the flags it was shown with, titled "Print" or "Print Setup". FALSE
+// after a cancel (CommDlgExtendedError 0) or a failure (its code).
 PLATFORM_API BOOL PrintDlgA(PRINTDLGA* pd);
-// The last common dialog's error; 0 after a cancel or a success.
-PLATFORM_API DWORD CommDlgExtendedError();
 
 // ---- Printer set-up blocks ---------------------------------------------------------
 constexpr size_t kDevModeSize = 156;
