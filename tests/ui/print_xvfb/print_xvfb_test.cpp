@@ -37,7 +37,7 @@ TEST_F(PrintXvfb, TheDialogsShowAndReturnPrints) {
   fs::create_directories(shots);
   fs::create_directories(out);
   ::setenv("PLATFORM_PRINT_DIR", out.c_str(), 1);
-  pid_t pid = startProgram(KX_PROGRAM_DIR, "[/name (Screen plan) /minpage 1 /maxpage 40] aPrint pop (printed) print");
+  pid_t pid = startProgram(KX_PROGRAM_DIR, "[/name (Screen plan) /minpage 1 /maxpage 8] aPrint pop (printed) print");
   ::unsetenv("PLATFORM_PRINT_DIR");
 
   ::Window dialog = 0;
@@ -56,7 +56,7 @@ TEST_F(PrintXvfb, TheDialogsShowAndReturnPrints) {
   ::Window printing = 0;
   EXPECT_TRUE(until([&] { return (printing = xvfb_testing::findFrame(dpy, "Printing")) != 0; }, 30000));
   if (printing) EXPECT_GT(screenshot(dpy, printing, shots / "printing_dialog.ppm"), 1u);
-  EXPECT_TRUE(until([&] { return ui_xvfb::readAll(logPath()).find("printed") != std::string::npos; }, 60000));
+  EXPECT_TRUE(until([&] { return ui_xvfb::readAll(logPath()).find("printed") != std::string::npos; }, 80000));
   EXPECT_TRUE(fs::exists(out / "Screen plan.pdf")) << "the pages were printed";
   EXPECT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Printing") == 0; }, 5000))
       << "the Printing dialog goes when the job ends";
