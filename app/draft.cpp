@@ -49,6 +49,7 @@
 #include "model/vertexop.h"
 #include "ui/filepicker.h"
 #include "ui/files.h"
+#include "ui/print.h"
 #include "ui/splash.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
@@ -236,6 +237,10 @@ void connectWindows() {
   exprSeams.uiSysInfo = uiSysInfo;
   achklSeams.uiValString = uiValString;
   connectWindowProcedure();
+  docUiSeams.setPrintHook = uiSetPrintHook;
+  vwIoSeams.printerBlockOk = uiPrintSetupCheck;
+  printSeams.setAttn = evSetAttn;
+  printSeams.setModeless = evSetModeless;
 }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are

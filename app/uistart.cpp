@@ -7,6 +7,7 @@
 #include "ui/event.h"
 #include "ui/fileops.h"
 #include "ui/help.h"
+#include "ui/print.h"
 #include "ui/splash.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
@@ -38,12 +39,12 @@ constexpr DraftStep kInit[] = {
     {"activateInit", nullptr},
     {"thermoInit", nullptr},
     {"picInit", nullptr},
-    {"printInit", nullptr},
+    {"printInit", printInit},
     {"uiBuiltinsInit", uiBuiltinsInit},
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"printExit", printExit},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
     {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };

@@ -2,9 +2,12 @@
 
 #include "platform/src/test_hooks.h"
 #include "platform/src/x11_backend.h"
+#include "platform/win/commdlg.h"
 #include "platform/win/kernel.h"
 
 namespace platform::commondlg {
+
+thread_local DWORD extendedError = 0;
 
 Outcome run(HWND owner, const Spec& spec) {
   if (owner && !IsWindow(owner)) return Outcome::failed;
@@ -43,3 +46,5 @@ Outcome run(HWND owner, const Spec& spec) {
 }
 
 }  // namespace platform::commondlg
+
+PLATFORM_API DWORD CommDlgExtendedError() { return platform::commondlg::extendedError; }

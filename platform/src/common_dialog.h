@@ -29,6 +29,10 @@ struct Spec {
 
 enum class Outcome { chosen, cancelled, failed };
 
+// What CommDlgExtendedError answers: the last common dialog's error, 0
+// after a cancel or a success.
+extern thread_local DWORD extendedError;
+
 Outcome run(HWND owner, const Spec& spec);
 
 }  // namespace platform::commondlg

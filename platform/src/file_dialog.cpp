@@ -17,8 +17,6 @@
 namespace platform::filedlg {
 namespace {
 
-thread_local DWORD lastError = 0;
-
 constexpr int kNameField = 100;
 
 struct Request {
@@ -50,7 +48,7 @@ std::string completeName(const OPENFILENAMEA& r, std::string_view typed) {
 // Writes the path and its parts into the record; false when it does not fit.
 bool deliver(OPENFILENAMEA& r, const std::string& path) {
   if (!r.lpstrFile || path.size() + 1 > r.nMaxFile) {
-    lastError = FNERR_BUFFERTOOSMALL;
+    commondlg::extendedError = FNERR_BUFFERTOOSMALL;
     return false;
   }
   std::memcpy(r.lpstrFile, path.c_str(), path.size() + 1);
@@ -144,9 +142,9 @@ std::string describe(const OPENFILENAMEA& r) {
 }
 
 BOOL show(LPOPENFILENAMEA record, bool save) {
-  lastError = 0;
+  commondlg::extendedError = 0;
   if (!record || (record->lStructSize != kOpenFileNameSize && record->lStructSize != sizeof(OPENFILENAMEA))) {
-    lastError = CDERR_STRUCTSIZE;
+    commondlg::extendedError = CDERR_STRUCTSIZE;
     return FALSE;
   }
   Request req{record, save};
@@ -163,7 +161,8 @@ BOOL show(LPOPENFILENAMEA record, bool save) {
   spec.proc = nameDialogProc;
   spec.init = reinterpret_cast<LPARAM>(&req);
   commondlg::Outcome outcome = commondlg::run(record->hwndOwner, spec);
-  if (outcome == commondlg::Outcome::failed && lastError == 0) lastError = FNERR_INVALIDFILENAME;
+  if (outcome == commondlg::Outcome::failed && commondlg::extendedError == 0)
+    commondlg::extendedError = FNERR_INVALIDFILENAME;
   return outcome == commondlg::Outcome::chosen;
 }
 
@@ -172,7 +171,6 @@ BOOL show(LPOPENFILENAMEA record, bool save) {
 
 PLATFORM_API BOOL GetOpenFileNameA(LPOPENFILENAMEA record) { return platform::filedlg::show(record, false); }
 PLATFORM_API BOOL GetSaveFileNameA(LPOPENFILENAMEA record) { return platform::filedlg::show(record, true); }
-PLATFORM_API DWORD CommDlgExtendedError() { return platform::filedlg::lastError; }
 
 PLATFORM_API short GetFileTitleA(LPCSTR file, LPSTR title, WORD size) {
   if (!file || !*file) return -1;

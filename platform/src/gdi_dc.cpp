@@ -14,6 +14,7 @@ using handles::Kind;
 
 std::atomic<int32_t> gScreenW{1920}, gScreenH{1080};
 std::atomic<bool> gTwoColours{false};
+void (*gDcDeleted)(HDC) = nullptr;
 
 DcState defaultState() {
   DcState s;
@@ -213,6 +214,19 @@ HDC createPageDc(int32_t width, int32_t height, int32_t dpiX, int32_t dpiY) {
   return HDC(dc->self);
 }
 
+HDC createPageInfoDc(int32_t width, int32_t height, int32_t dpiX, int32_t dpiY) {
+  if (width <= 0 || height <= 0 || dpiX <= 0 || dpiY <= 0) return HDC{};
+  Dc* dc = newDc(DcKind::Info);
+  if (!dc) return HDC{};
+  dc->ownSurface.width = width;
+  dc->ownSurface.height = height;
+  dc->ownSurface.dpiX = dpiX;
+  dc->ownSurface.dpiY = dpiY;
+  return HDC(dc->self);
+}
+
+void setDcDeletedHook(void (*hook)(HDC hdc)) { gDcDeleted = hook; }
+
 HDC createRecordingDc(CallSink sink, void* ctx) {
   Dc* dc = newDc(DcKind::Meta);
   if (!dc) return HDC{};
@@ -265,6 +279,7 @@ HDC CreateCompatibleDC(HDC hdc) {
 BOOL DeleteDC(HDC hdc) {
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
+  if (gDcDeleted) gDcDeleted(hdc);
   destroyDc(dc);
   return TRUE;
 }
@@ -417,10 +432,12 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pt) {
 int GetDeviceCaps(HDC hdc, int index) {
   Dc* dc = dcGet(hdc);
   if (!dc) return 0;
-  bool page = dc->kind == DcKind::Page;
+  // Pages and their information contexts keep their metrics in ownSurface.
+  bool page = dc->kind == DcKind::Page || (dc->kind == DcKind::Info && dc->ownSurface.width > 0);
   bool meta = dc->kind == DcKind::Meta;
-  int32_t w = page ? dc->surface->width : gScreenW.load(), h = page ? dc->surface->height : gScreenH.load();
-  int32_t dx = page ? dc->surface->dpiX : 96, dy = page ? dc->surface->dpiY : 96;
+  const Surface& ps = dc->ownSurface;
+  int32_t w = page ? ps.width : gScreenW.load(), h = page ? ps.height : gScreenH.load();
+  int32_t dx = page ? ps.dpiX : 96, dy = page ? ps.dpiY : 96;
   switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return meta ? DT_METAFILE : page ? DT_RASPRINTER : DT_RASDISPLAY;

@@ -40,6 +40,10 @@ bool releaseWindowDc(HDC hdc);
 HDC createInfoDc();
 // A printer page or export surface of the given size and resolution, white.
 HDC createPageDc(int32_t width, int32_t height, int32_t dpiX, int32_t dpiY);
+// An information context answering a page's metrics; it draws nothing.
+HDC createPageInfoDc(int32_t width, int32_t height, int32_t dpiX, int32_t dpiY);
+// Called with every DC DeleteDC ends, before it goes (the printer's jobs).
+void setDcDeletedHook(void (*hook)(HDC hdc));
 // A DC whose every call goes to `sink` and draws nothing (recording surfaces).
 HDC createRecordingDc(CallSink sink, void* ctx);
 

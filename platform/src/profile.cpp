@@ -9,6 +9,8 @@
 #include <string>
 #include <strings.h>
 
+#include "platform/src/print_internal.h"
+
 #include "platform/win/kernel.h"
 
 namespace {
@@ -80,6 +82,8 @@ PLATFORM_API DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPS
   if (!buffer || size == 0) return 0;
   std::string value = def ? def : "";
   if (section && key && strcasecmp(section, "Intl") == 0) intlValue(key, &value);
+  if (section && key && strcasecmp(section, "windows") == 0 && strcasecmp(key, "device") == 0)
+    value = platform::print::deviceProfile();
   size_t n = std::min<size_t>(value.size(), size - 1);
   std::memcpy(buffer, value.data(), n);
   buffer[n] = '\0';
