@@ -48,6 +48,7 @@
 #include "model/vect.h"
 #include "model/vertexop.h"
 #include "ui/files.h"
+#include "ui/menu.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "view/dpmouse.h"
@@ -247,6 +248,7 @@ void connectServices() {
   docDataOwners.colorTableCopy = docColorsCopy;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
+  appSeams.menuOwnerDraw = menuOwnerDraw;
   consoleSeams.instance = appResInstance;
   undoConnectSeams();
   undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };

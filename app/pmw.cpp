@@ -105,6 +105,7 @@ int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
   return 1;
 }
 void menuExecHelpNotBuilt(int32_t, bool) {}
+int32_t menuOwnerDrawNotBuilt(UINT, WPARAM, LPARAM) { return 0; }
 bool uiHelpModeNotBuilt() { return false; }
 uint32_t curModifiersFromKeys() {
   uint32_t m = 0;
@@ -139,6 +140,7 @@ constexpr AppSeams kAppDefaults = {
     .menuFilterMsg = menuFilterMsgNotBuilt,
     .menuExecCmd = menuExecCloseOnly,
     .menuExecHelp = menuExecHelpNotBuilt,
+    .menuOwnerDraw = menuOwnerDrawNotBuilt,
     .uiHelpMode = uiHelpModeNotBuilt,
     .curModifiers = curModifiersFromKeys,
     .fileRead = fileReadNotBuilt,
@@ -302,6 +304,10 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetCursor(LoadCursorA(HINSTANCE{}, IDC_HELP));
         return 1;
       }
+      break;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      if (appSeams.menuOwnerDraw(msg, wParam, lParam)) return 0;
       break;
     case WM_COPYDATA:
       return receiveHandOff(hwnd, reinterpret_cast<const AppCopyData*>(lParam));

@@ -36,6 +36,9 @@ struct AppSeams {
   bool (*menuFilterMsg)(MSG* msg);   // true: the menu took the message
   int (*menuExecCmd)(int32_t cmd, int32_t code, int32_t flags);  // non-zero: handled
   void (*menuExecHelp)(int32_t item, bool popup);
+  // WM_MEASUREITEM and WM_DRAWITEM of owner-drawn menu items; non-zero:
+  // measured or drawn.
+  int32_t (*menuOwnerDraw)(UINT msg, WPARAM wParam, LPARAM lParam);
   bool (*uiHelpMode)();
   uint32_t (*curModifiers)();        // aCurMod: 8 Ctrl, 2 Shift, 1 both
   // Documents.

@@ -24,6 +24,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "ui/fileops.h"
+#include "ui/menu.h"
 #include "ui/plugin.h"
 #include "ui/wind.h"
 
@@ -289,8 +290,8 @@ constexpr Builtin kBuiltins[] = {
     real<uiOpCreateDir>("aCreateDir", "!S#I"),
     real<uiOpCreateFile>("aCreateFile", "SSS#I"),
     later("aMenuCmdKey", "!#B"),
-    later("aMenuMask", "!I"),
-    later("aGetMenuSet", "#O"),
+    real<menuOpMask>("aMenuMask", "!I"),
+    real<menuOpGetMenuSet>("aGetMenuSet", "#O"),
     later("aDialogActParent", "!Q[dialog]"),
     real<uiOpParsePath>("aParsePath", "!S#O"),
     real<uiOpMakePath>("aMakePath", "O#O"),

@@ -3,6 +3,7 @@
 #include "app/pmw.h"
 #include "app/sysops.h"
 #include "ui/fileops.h"
+#include "ui/menu.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -20,7 +21,7 @@ constexpr DraftStep kInit[] = {
     {"cursorInit", nullptr},
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
-    {"menuInit", nullptr},
+    {"menuInit", menuInit},
     {"dlgInit", nullptr},
     {"buttonInit", nullptr},
     {"statTextInit", nullptr},
@@ -39,7 +40,7 @@ constexpr DraftStep kInit[] = {
 
 constexpr DraftStep kExit[] = {
     {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
-    {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
+    {"statTextExit", nullptr}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };
 
