@@ -85,6 +85,7 @@ struct MenuState {
   int32_t selfIndex = 0;
   int32_t cmdSource = 0;
   UiMenu* lastPopup = nullptr;
+  int32_t lastHighlight = 0;
   int32_t twoByteFlag = 0;
 };
 MenuState ms;
@@ -1275,6 +1276,47 @@ int menuOpMask(int32_t state) {
   }
   return 0;
 }
+
+int32_t menuSelectItem(int32_t id) {
+  UiMenu* m = nullptr;
+  int32_t index = 0;
+  for (UiMenu* r = ms.list; r && !m; r = r->next) {
+    if (r->menuId == id) {
+      m = r;
+      break;
+    }
+    for (int32_t i = 1; i < r->cnt; ++i)
+      if (r->desc[i].id == id) {
+        m = r;
+        index = i;
+        break;
+      }
+  }
+  if (!m) return -2;
+  ms.lastHighlight = index - 1;
+  const ActDesc* it = index ? &m->desc[index] : nullptr;
+  const uint16_t helpId = it && it->helpId ? it->helpId : m->helpId;
+  if (uiEventHook(4, helpId, 0, it ? it->text : m->name)) return 0;
+  // Scripts may change the menus: nothing of the item is used after this.
+  FeObj proc;
+  const char* runner = "exec";
+  if (!feIs(&m->itemsel, FeType::Empty) && !feIs(&m->itemsel, FeType::Null)) {
+    feDup(&m->itemsel, &proc);
+  } else if (it && !feIs(&it->itemsel, FeType::Empty)) {
+    feDup(&it->itemsel, &proc);
+    runner = "aMenuExec";
+  } else {
+    return -1;
+  }
+  menuSetSelf(m, index);
+  if (fePushFree(&feOperandStack, &proc) != 0) {
+    feFree(&proc);
+    return 0;
+  }
+  return feExecuteX(runner);
+}
+
+int32_t menuGetSelIndex() { return ms.lastHighlight; }
 
 int menuOpGetMenuSet(FeObj* out) { return feMakeArray(out, nullptr, 0); }
 

@@ -317,7 +317,37 @@ TEST_F(MenuTest, KeysReadBackAtMenuAndItemLevel) {
 TEST_F(MenuTest, WritingAMenuIntoTheImageIsRefused) {
   UiMenu* m = make("[]");
   EXPECT_EQ(objMeth(menuClass(), objmFeBWrite, m, 1, 0), FE_IOERROR);
+  EXPECT_EQ(logged, "ERROR - Attempted to write out a MENU!\n");
+  logged.clear();
+  define("kxmenu", m);
+  EXPECT_NE(feBWrite((root_ / "image.feb").c_str()), 0);
   EXPECT_NE(logged.find("ERROR - Attempted to write out a MENU!\n"), std::string::npos);
+}
+
+TEST_F(MenuTest, HighlightRunsTheItemsOrTheMenusItemsel) {
+  UiMenu* m = make("[1 [/text (A) /itemsel {/seen (item) def}] 2 [/text (B)]]");
+  UiMenu* n = make("[/itemsel {/seen (menu) def} 1 [/text (C) /itemsel {/seen (no) def}]]");
+  ASSERT_EQ(run("/aMenuExec {exec} def /seen () def"), 0);
+  struct Case {
+    int32_t id;
+    int32_t result;
+    const char* seen;
+    int32_t position;
+  };
+  const Case cases[] = {
+      {m->desc[1].id, 0, "item", 0},
+      {m->desc[2].id, -1, "", 1},
+      {n->desc[1].id, 0, "menu", 0},
+      {0x7F01, -2, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(run("/seen () def"), 0);
+    EXPECT_EQ(menuSelectItem(c.id), c.result);
+    ASSERT_EQ(run("seen"), 0);
+    EXPECT_EQ(popString(), c.seen);
+    if (c.result != -2) EXPECT_EQ(menuGetSelIndex(), c.position);
+  }
 }
 
 // ---- Pictures ----------------------------------------------------------------------------
@@ -377,8 +407,13 @@ TEST_F(MenuTest, ColourPicturesAreBottomUpDibRowsAndHalvesAboveTwentyThreeRows) 
     HGDIOBJ srcWas = SelectObject(src, m->desc[1].bitmap);
     BitBlt(dc, 0, 0, 4, 12, src, 0, 0, SRCCOPY);
     const auto b = [&](int k) { return static_cast<uint8_t>(half[static_cast<size_t>(k)]); };
-    EXPECT_EQ(GetPixel(dc, 0, 11), RGB(b(2), b(1), b(0)));
-    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(b(11 * 12 + 5), b(11 * 12 + 4), b(11 * 12 + 3)));
+    int differing = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const int at = (11 - y) * 12 + x * 3;
+        differing += GetPixel(dc, x, y) != RGB(b(at + 2), b(at + 1), b(at));
+      }
+    EXPECT_EQ(differing, 0);
     SelectObject(src, srcWas);
     SelectObject(dc, was);
     DeleteDC(src);
