@@ -195,6 +195,9 @@ LRESULT receiveHandOff(HWND hwnd, const AppCopyData* cd) {
 }
 
 LRESULT clientSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The client is the drawing layer's window until a document is current:
+  // a pop-up menu shown there is its owner's to draw.
+  if ((msg == WM_DRAWITEM || msg == WM_MEASUREITEM) && appSeams.menuOwnerDraw(msg, wParam, lParam)) return TRUE;
   if (msg == WM_SETFOCUS) {
     HWND doc = activeDocument();
     if (doc) SetFocus(doc);
