@@ -136,7 +136,7 @@ class MenuXvfb : public ::testing::Test {
     const std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
     const std::string actual = out + "/" + name + ".actual.png", diff = out + "/" + name + ".diff.png";
     if (golden_update::on()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       EXPECT_EQ(platform::goldenCompare(shot(), ref, actual, diff, true), "");
       return;
     }
@@ -199,26 +199,39 @@ TEST_F(MenuXvfb, BarPullDownsAndPaletteEqualTheirReferenceImages) {
     expectShows("menu_xvfb_palette", [&] { return captureWhole(palette); });
     pressEscape(dpy);
     EXPECT_TRUE(until([&] { return popup() == 0; }));
-
-    expectShows("menu_xvfb_bar", [&] { return capture(frame, 0, 0, 160, 24); });
-
+    // Start-up runs on after the pop-up. The first input after the pop-up
+    // has gone is lost now and then (Alt+E opens nothing, or a click opens a
+    // pull-down that is never painted): a click into the frame's client area
+    // comes first.
+    EXPECT_TRUE(until([&] { return readAll(log).find("palette closed") != std::string::npos; }));
     int fx = 0, fy = 0;
     ::Window child;
     XTranslateCoordinates(dpy, frame, DefaultRootWindow(dpy), 0, 0, &fx, &fy, &child);
-    EXPECT_EQ(xdotool({"mousemove", std::to_string(fx + 12), std::to_string(fy + 8), "click", "1"}, display), 0);
+    auto click = [&](int x, int y) {
+      XTestFakeMotionEvent(dpy, -1, fx + x, fy + y, CurrentTime);
+      XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+      XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+      XFlush(dpy);
+    };
+    click(400, 400);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    expectShows("menu_xvfb_bar", [&] { return capture(frame, 0, 0, 160, 24); });
+
+    EXPECT_EQ(xdotool({"key", "alt+e"}, display), 0);
     ::Window pull = 0;
+    EXPECT_TRUE(until([&] { return (pull = popup()) != 0; }));
+    if (pull) expectShows("menu_xvfb_edit", [&] { return captureWhole(pull); });
+    pressEscape(dpy);
+    pressEscape(dpy);
+    EXPECT_TRUE(until([&] { return popup() == 0; }));
+    EXPECT_EQ(xdotool({"mousemove", std::to_string(fx + 12), std::to_string(fy + 8), "click", "1"}, display), 0);
     EXPECT_TRUE(until([&] { return (pull = popup()) != 0; }));
     if (pull) expectShows("menu_xvfb_file", [&] { return captureWhole(pull); });
     pressEscape(dpy);
     pressEscape(dpy);
     EXPECT_TRUE(until([&] { return popup() == 0; }));
 
-    EXPECT_EQ(xdotool({"key", "alt+e"}, display), 0);
-    EXPECT_TRUE(until([&] { return (pull = popup()) != 0; }));
-    if (pull) expectShows("menu_xvfb_edit", [&] { return captureWhole(pull); });
-    pressEscape(dpy);
-    pressEscape(dpy);
-    EXPECT_TRUE(until([&] { return popup() == 0; }));
   }
 
   ASSERT_NE(frame, 0u);
