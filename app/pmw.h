@@ -39,7 +39,9 @@ struct AppSeams {
   // WM_MEASUREITEM and WM_DRAWITEM of owner-drawn menu items; non-zero:
   // measured or drawn.
   int32_t (*menuOwnerDraw)(UINT msg, WPARAM wParam, LPARAM lParam);
-  bool (*uiHelpMode)();
+  // Context-help mode: 1 enters, 0 leaves, kAppHelpModeAsk only asks; the
+  // previous mode.
+  int32_t (*uiHelpMode)(int32_t request);
   uint32_t (*curModifiers)();        // aCurMod: 8 Ctrl, 2 Shift, 1 both
   // Documents.
   int (*fileRead)(const char* name, int32_t length);  // 0: opened
@@ -47,6 +49,7 @@ struct AppSeams {
   void (*trace)(const char* step);
 };
 extern AppSeams appSeams;
+constexpr int32_t kAppHelpModeAsk = -1;
 // Puts every seam back to its stand-in.
 void appSeamsReset();
 

@@ -23,6 +23,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "ui/dialog.h"
 #include "ui/fileops.h"
 #include "ui/menu.h"
 #include "ui/plugin.h"
@@ -292,7 +293,7 @@ constexpr Builtin kBuiltins[] = {
     later("aMenuCmdKey", "!#B"),
     real<menuOpMask>("aMenuMask", "!I"),
     real<menuOpGetMenuSet>("aGetMenuSet", "#O"),
-    later("aDialogActParent", "!Q[dialog]"),
+    real<dlgOpActParent>("aDialogActParent", "!Q[dialog]"),
     real<uiOpParsePath>("aParsePath", "!S#O"),
     real<uiOpMakePath>("aMakePath", "O#O"),
     real<uiOpFilterFiles>("aFilterFiles", "4SBO"),

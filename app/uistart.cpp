@@ -2,6 +2,7 @@
 
 #include "app/pmw.h"
 #include "app/sysops.h"
+#include "ui/dialog.h"
 #include "ui/fileops.h"
 #include "ui/menu.h"
 #include "ui/uifont.h"
@@ -22,7 +23,7 @@ constexpr DraftStep kInit[] = {
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
     {"menuInit", menuInit},
-    {"dlgInit", nullptr},
+    {"dlgInit", dlgInit},
     {"buttonInit", nullptr},
     {"statTextInit", nullptr},
     {"checkBoxInit", nullptr},

@@ -207,7 +207,11 @@ int opXPut(const FeObj* v, const FeObj* path) {
 
 int opAGet(const FeObj* c, const FeObj* path, FeObj* out) { return feAGet(c, path, out); }
 
-int opAPut(const FeObj* c, const FeObj* path, const FeObj* v) {
+int opAPut(const FeObj* c, const FeObj* path, const FeObj* v) { return feAPut(c, path, v); }
+
+}  // namespace
+
+int feAPut(const FeObj* c, const FeObj* path, const FeObj* v) {
   if (feIs(c, FeType::Instance))
     return instMessage(objmFeAPut, c, reinterpret_cast<intptr_t>(path), reinterpret_cast<intptr_t>(v));
   if (int rc = checkPath(path)) return rc;
@@ -218,6 +222,8 @@ int opAPut(const FeObj* c, const FeObj* path, const FeObj* v) {
   feFree(&cur);
   return rc;
 }
+
+namespace {
 
 // Pushes the value and true, or only false when the lookup failed.
 int pushFound(int rc, FeObj* v) {

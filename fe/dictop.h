@@ -9,3 +9,6 @@ int feDictForall(const FeObj* dict, const FeObj* proc);
 // get through every key of a path array in turn; a class instance answers
 // the whole path itself.
 int feAGet(const FeObj* container, const FeObj* path, FeObj* out);
+// put at the end of a path array (each earlier key walked with get); a
+// class instance answers the whole path itself.
+int feAPut(const FeObj* container, const FeObj* path, const FeObj* value);

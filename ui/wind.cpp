@@ -22,6 +22,7 @@
 #include "model/achkl.h"
 #include "platform/win/gdi.h"
 #include "platform/win/mdi.h"
+#include "ui/dialog.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "ui/windproc.h"
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr int32_t kWindUnknownType = 281;
-constexpr UINT kDocTimer = 257;
 
 enum WindKey : int32_t {
   kKeyName = 1,
@@ -137,7 +137,7 @@ void countDialogs() {
 
 void clearTimer(Wind* w) {
   if (ws.timerOwner != w) return;
-  KillTimer(w->hwnd, kDocTimer);
+  KillTimer(w->hwnd, kWindDocTimer);
   ws.timerOwner = nullptr;
 }
 
@@ -421,6 +421,7 @@ void windCreate(const int32_t* rect, const char* title, int32_t kind, Wind** out
   }
   w->hwnd = h;
   SetWindowLongPtrA(h, 0, reinterpret_cast<LONG_PTR>(w));
+  windAdoptTimer(w);
   if (kind == kWindDoc) w->flags |= kWindActive;
   RECT wr{};
   GetWindowRect(h, &wr);
@@ -659,6 +660,19 @@ void* windFindDialog(const char* title) {
   return nullptr;
 }
 
+void windPlaceDialogs(Wind* w) {
+  if (!w || !dlgClass()) return;
+  HWND after{};
+  for (int32_t i = 0; i < w->objectCount; ++i)
+    if (void* o = w->objects[i]; o && static_cast<ObjHeader*>(o)->cls == dlgClass())
+      after = dlgPlace(static_cast<DlgRec*>(o), after);
+}
+
+bool windIsKey(const FeObj* key) {
+  AChklValue rec;
+  return ws.keys && uiAIdl(ws.keys, key, &rec) != 0;
+}
+
 void windLink(Wind* w) {
   w->next = ws.list;
   ws.list = w;
@@ -677,6 +691,12 @@ void windForget(Wind* w) {
   if (w->kind == kWindDialog) countDialogs();
 }
 
+Wind* windTimerOwner() { return ws.timerOwner; }
+void windSetTimerOwner(Wind* w) { ws.timerOwner = w; }
+bool windGrabActive() { return ws.grabActive; }
+void windSetGrabActive(bool on) { ws.grabActive = on; }
+Wind* windLastDoc() { return ws.lastDoc; }
+
 int32_t uiEventHook(int32_t kind, intptr_t a, intptr_t b, void* pointer) {
   return ws.hook ? ws.hook(kind, a, b, pointer) : 0;
 }
@@ -688,17 +708,24 @@ UiEventHook uiSetEventHook(UiEventHook hook) {
 }
 
 int windOpWind(const FeObj* arg, void** out) {
+  Wind* w = nullptr;
+  int rc = windMake(arg, 0, &w);
+  *out = w;
+  return rc;
+}
+
+int windMake(const FeObj* arg, int32_t sizing, Wind** out) {
   WindArgs args;
   if (int rc = readArgs(arg, args)) return rc;
   Wind* w = nullptr;
-  windCreate(args.rect, args.title, args.kind, &w, args.visible, args.grab, 0);
+  windCreate(args.rect, args.title, args.kind, &w, args.visible, args.grab, sizing);
   if (!w->hwnd) {
     windRelease(w);
     return FE_IOERROR;
   }
   if (w->kind != kWindScrollBox && w->kind != kWindFeedbackBox) uiRectCopy(args.offsets, w->offsets);
   if (args.showUpdate) w->flags |= kWindShowUpdate;
-  // The script value takes the creation's reference.
+  // The caller's value takes the creation's reference.
   w->ref = 0;
   *out = w;
   return 0;

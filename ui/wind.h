@@ -95,6 +95,11 @@ HWND windCreateControl(Wind* w, const char* className, DWORD style, const char* 
 void windFullBox(const Wind* w, int32_t* rect);
 void* windFindDialog(const char* title);
 void windLink(Wind* w);
+// Orders the controls of every attached dialog, in slot order, each dialog's
+// first control after the previous dialog's last.
+void windPlaceDialogs(Wind* w);
+// Whether the key is one of the window keys.
+bool windIsKey(const FeObj* key);
 // The parent of the next child-kind window (taken by its creation).
 void windSetChildParent(HWND parent);
 // Visible dialog-kind windows counted at the last show or hide.
@@ -108,6 +113,15 @@ void windDropRef(Wind* w);
 // Marks the record's window gone (WM_DESTROY).
 void windForget(Wind* w);
 
+// State the window procedure shares with the records: the document window
+// whose timer runs, whether a grabbing window holds the mouse, the document
+// window made last.
+Wind* windTimerOwner();
+void windSetTimerOwner(Wind* w);
+bool windGrabActive();
+void windSetGrabActive(bool on);
+Wind* windLastDoc();
+
 using UiEventHook = int32_t (*)(int32_t kind, intptr_t a, intptr_t b, void* pointer);
 int32_t uiEventHook(int32_t kind, intptr_t a, intptr_t b, void* pointer);
 UiEventHook uiSetEventHook(UiEventHook hook);
@@ -119,6 +133,9 @@ POINT windClearTaskBar(const RECT& outer, const RECT& bar, const RECT& work);
 
 // Built-ins.
 int windOpWind(const FeObj* arg, void** out);
+// "aWind"'s operation with a sizing border of its own; on success the record
+// has no reference (the caller gives it its first).
+int windMake(const FeObj* arg, int32_t sizing, Wind** out);
 int windInvertDisplay(int32_t on);
 
 // Class "window", its keys and the Windows classes.

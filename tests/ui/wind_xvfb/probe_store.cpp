@@ -3,13 +3,12 @@
 // program must show on the X server.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "app/pmw.h"
 #include "app/uistart.h"
 #include "fe/exec.h"
-#include "platform/src/gdi_entry.h"
 #include "platform/win/user.h"
+#include "tests/ui/xvfb_helpers/store_ppm.h"
 #include "ui/wind.h"
 
 int main(int argc, char** argv) {
@@ -23,23 +22,8 @@ int main(int argc, char** argv) {
   while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   HWND probe = windList() ? windList()->hwnd : HWND{};
   UpdateWindow(probe);
-  const platform::gdi::Surface* store = platform::gdi::windowStore(probe);
-  if (!store) return 5;
-  RECT wr{}, client{};
-  GetWindowRect(probe, &wr);
-  GetClientRect(probe, &client);
-  POINT origin{0, 0};
-  ClientToScreen(probe, &origin);
-  const int sx = origin.x - wr.left, sy = origin.y - wr.top;
-  std::ofstream out(argv[1], std::ios::binary);
-  out << "P6\n" << client.right << " " << client.bottom << "\n255\n";
-  for (int y = 0; y < client.bottom; ++y)
-    for (int x = 0; x < client.right; ++x) {
-      uint32_t p = store->row(sy + y)[sx + x];
-      char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-      out.write(rgb, 3);
-    }
+  const bool written = ui_xvfb::writeStorePpm(probe, argv[1]);
   uiExit();
   feClose();
-  return out ? 0 : 6;
+  return written ? 0 : 6;
 }

@@ -1,19 +1,15 @@
 // Window records on a real X server: the program, started from its text
 // sources, makes a dialog window whose client area stands where the script
-// asked and shows exactly what the headless store holds; and a real click
-// reaches a document window only while no dialog window is visible.
+// asked and shows exactly what the headless store holds; a real click
+// reaches a document window only while no dialog window is visible; the
+// small-caption tool window draws its own frame and behaves under xdotool.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,112 +19,34 @@
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/png.h"
 #include "platform/src/x11_backend.h"
 #include "platform/win/user.h"
-#include "tests/app/start_helpers/program_log.h"
-#include "tests/app/start_helpers/spawn.h"
-#include "tests/app/start_helpers/xvfb.h"
-#include "tests/required_tool.h"
+#include "tests/ui/xvfb_helpers/ui_xvfb.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using ui_xvfb::readAll;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-bool until(const std::function<bool()>& done, int ms = 5000) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-// The rows of a binary PPM as 0x00RRGGBB, with its size.
-std::vector<uint32_t> readPpm(const fs::path& p, int* width, int* height) {
-  std::ifstream in(p, std::ios::binary);
-  std::string magic;
-  int max = 0;
-  in >> magic >> *width >> *height >> max;
-  in.get();
-  std::vector<uint32_t> pixels;
-  if (magic != "P6" || max != 255) return pixels;
-  for (int i = 0; i < *width * *height; ++i) {
-    unsigned char rgb[3];
-    if (!in.read(reinterpret_cast<char*>(rgb), 3)) return {};
-    pixels.push_back(static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]);
-  }
-  return pixels;
-}
-
-class WindXvfb : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server = xvfb_testing::startXvfb(&display, &why);
-    if (server <= 0) return;
-    dpy = XOpenDisplay(display.c_str());
-    XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
-  }
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    dpy = nullptr;
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-  }
-  void SetUp() override {
-    if (!dpy) KX_TOOL_MISSING(why.empty() ? std::string("Xvfb did not take connections") : why);
-    home = fs::temp_directory_path() / ("kxwindx_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
-  }
-  void TearDown() override { fs::remove_all(home); }
-
-  static inline pid_t server = 0;
-  static inline ::Display* dpy = nullptr;
-  static inline std::string display, why;
-  fs::path home;
-};
+using WindXvfb = ui_xvfb::Suite;
 
 TEST_F(WindXvfb, TheProgramsDialogStandsWhereTheScriptSaysAndShowsTheHeadlessStore) {
-  // The program's own scripts, with a "start" that makes the dialog.
-  const fs::path scripts = home / "scripts", program(KX_PROGRAM_DIR);
-  fs::create_directories(scripts / "Languages");  // the script writes an image there
-  fs::copy_file(program / "lang.fe", scripts / "lang.fe");
-  start_spawn::writeFile(scripts / "draft.fe",
-                         readAll(program / "draft.fe") +
-                             "\n/start { /kxprobe << /type /dialog /name (Probe) /bbox [100 100 300 200] >> aWind def "
-                             "(probe made) print } def\n");
-  start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
-  start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
-  const fs::path err = home / "err.txt", log = home / "fe.log";
-  pid_t pid = start_spawn::spawn(program / "Kestrune", {"-f"},
-                                 {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                  {"XDG_DATA_HOME", home.c_str()}},
-                                 home, err);
-
+  pid_t pid = startProgram(KX_PROGRAM_DIR,
+                           "/kxprobe << /type /dialog /name (Probe) /bbox [100 100 300 200] >> aWind def "
+                           "(probe made) print");
   ::Window probe = 0;
-  EXPECT_TRUE(until([&] { return (probe = xvfb_testing::findFrame(dpy, "Probe")) != 0; }, 20000))
-      << readAll(err) << readAll(log);
+  EXPECT_TRUE(ui_xvfb::until([&] { return (probe = xvfb_testing::findFrame(dpy, "Probe")) != 0; }, 20000))
+      << readAll(errPath()) << readAll(logPath());
   if (probe) {
-    int x = -1, y = -1;
-    ::Window child;
-    XTranslateCoordinates(dpy, probe, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
-    XWindowAttributes a{};
-    XGetWindowAttributes(dpy, probe, &a);
-    EXPECT_EQ(std::make_pair(x, y), std::make_pair(100, 100)) << "the client area's corner";
-    EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(200, 100));
+    const auto [at, size] = ui_xvfb::placement(dpy, probe);
+    EXPECT_EQ(at, std::make_pair(100, 100)) << "the client area's corner";
+    EXPECT_EQ(size, std::make_pair(200, 100));
 
     const fs::path expected = home / "probe.ppm";
     pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxWindProbeStore", {expected.string()},
@@ -137,34 +55,61 @@ TEST_F(WindXvfb, TheProgramsDialogStandsWhereTheScriptSaysAndShowsTheHeadlessSto
                                       home, home / "helper.txt");
     ASSERT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
     int w = 0, h = 0;
-    std::vector<uint32_t> store = readPpm(expected, &w, &h);
+    std::vector<uint32_t> store = ui_xvfb::readPpm(expected, &w, &h);
     ASSERT_EQ(std::make_pair(w, h), std::make_pair(200, 100));
-    int differing = -1;
-    auto same = [&] {
-      XImage* img = XGetImage(dpy, probe, 0, 0, 200, 100, AllPlanes, ZPixmap);
-      if (!img) return false;
-      differing = 0;
-      for (int py = 0; py < 100; ++py)
-        for (int px = 0; px < 200; ++px)
-          differing += (XGetPixel(img, px, py) & 0xFFFFFF) != store[static_cast<size_t>(py * 200 + px)];
-      XDestroyImage(img);
-      return differing == 0;
-    };
-    EXPECT_TRUE(until(same)) << differing << " pixels differ from the headless store";
+    EXPECT_TRUE(ui_xvfb::until([&] { return ui_xvfb::grab(dpy, probe, 200, 100) == store; }))
+        << "the pixels differ from the headless store";
   }
+  closeProgram(pid, "probe made");
+}
 
-  ::Window frame = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1");
-  ASSERT_NE(frame, 0u);
-  xvfb_testing::sendCloseRequest(dpy, frame);
-  int status = xvfb_testing::waitForExit(pid);
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(err);
-  EXPECT_NE(readAll(log).find("probe made"), std::string::npos) << readAll(log);
-  EXPECT_EQ(readAll(log).find("Error: "), std::string::npos) << readAll(log);
-  program_log::expectNoBadHandles(readAll(err) + readAll(log));
+// The window with the small caption draws its own frame on the X server too,
+// takes the activation only while its caption is held, moves by its caption
+// and closes on a double click there.
+TEST_F(WindXvfb, TheSmallCaptionWindowOnTheServer) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  pid_t pid = startProgram(KX_PROGRAM_DIR, "/kxtool << /type /xtool /name (XT) /bbox [200 200 300 260] >> aWind def "
+                                           "(xtool made) print");
+  ::Window xt = 0;
+  ASSERT_TRUE(ui_xvfb::until([&] { return (xt = xvfb_testing::findFrame(dpy, "XT")) != 0; }, 20000))
+      << readAll(errPath()) << readAll(logPath());
+  using Placement = std::pair<std::pair<int, int>, std::pair<int, int>>;
+  EXPECT_EQ(ui_xvfb::placement(dpy, xt), (Placement{{199, 187}, {102, 74}}));
+
+  platform::gdi::Surface golden;
+  ASSERT_TRUE(platform::readPng(std::string(KX_SOURCE_DIR) + "/tests/golden/xtool_frame_inactive.png", golden));
+  ASSERT_EQ(std::make_pair(golden.width, golden.height), std::make_pair(102, 74));
+  std::vector<uint32_t> expected;
+  for (int y = 0; y < 74; ++y)
+    for (int x = 0; x < 102; ++x) expected.push_back(golden.row(y)[x] & 0xFFFFFF);
+  EXPECT_TRUE(ui_xvfb::until([&] { return ui_xvfb::grab(dpy, xt, 102, 74) == expected; }))
+      << "the pixels differ from the headless golden";
+
+  // The caption's colour tells whether it is drawn active.
+  const uint32_t inactive = expected[5 * 102 + 50];
+  auto captionActive = [&] {
+    const std::vector<uint32_t> px = ui_xvfb::grab(dpy, xt, 102, 74);
+    return !px.empty() && px[5 * 102 + 50] != inactive;
+  };
+  auto xdotool = [&](const std::vector<std::string>& args) {
+    pid_t t = start_spawn::spawn("/usr/bin/xdotool", args, {{"DISPLAY", display.c_str()}}, home,
+                                 home / "xdotool.txt");
+    EXPECT_EQ(start_spawn::waitExit(t, 10000), 0) << readAll(home / "xdotool.txt");
+  };
+  xdotool({"mousemove", "250", "230", "click", "1"});
+  EXPECT_FALSE(ui_xvfb::until(captionActive, 1000)) << "a click into the client activates nothing";
+  xdotool({"mousemove", "250", "192", "mousedown", "1"});
+  EXPECT_TRUE(ui_xvfb::until(captionActive)) << "held on the caption it is active";
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(ui_xvfb::until([&] { return !captionActive(); })) << "the release hands the activation back";
+
+  xdotool({"sleep", "0.6", "mousemove", "250", "192", "mousedown", "1", "mousemove", "290", "222", "mouseup", "1"});
+  EXPECT_TRUE(ui_xvfb::until([&] { return ui_xvfb::placement(dpy, xt) == Placement{{239, 217}, {102, 74}}; }))
+      << "a caption drag moves it";
+
+  xdotool({"sleep", "0.6", "mousemove", "290", "222", "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_TRUE(ui_xvfb::until([&] { return xvfb_testing::findFrame(dpy, "XT") == 0; })) << "a double click closes it";
+  closeProgram(pid, "xtool made");
 }
 
 // An attached object that records the messages its window is offered.
@@ -194,22 +139,8 @@ TEST_F(WindXvfb, AClickReachesADocumentWindowOnlyWhileNoDialogIsVisible) {
   Wind* doc = windList();
   ASSERT_TRUE(doc && doc->hwnd);
   windAttach(doc, &recorder);
-  auto pump = [] {
-    MSG msg;
-    while (PeekMessageA(&msg, HWND{}, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  };
-  auto pumpFor = [&](int ms, const std::function<bool()>& done) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    do {
-      pump();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (Clock::now() < end);
-    return false;
-  };
+  using ui_xvfb::pump;
+  using ui_xvfb::pumpFor;
   char title[256] = "";
   GetWindowTextA(appMainWnd(), title, sizeof title);
   ASSERT_TRUE(pumpFor(5000, [&] { return xvfb_testing::findFrame(dpy, title) != 0; })) << title;

@@ -1,0 +1,171 @@
+// What the interface's Xvfb tests share: a private server for each suite, a
+// fresh home for each test, the program started from its text sources with a
+// "start" of the test's own and closed again, and window pictures read back.
+// Include after gtest.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/win/user.h"
+#include "tests/app/start_helpers/program_log.h"
+#include "tests/app/start_helpers/spawn.h"
+#include "tests/app/start_helpers/xvfb.h"
+#include "tests/required_tool.h"
+
+#include <X11/Xutil.h>
+
+namespace ui_xvfb {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+inline bool until(const std::function<bool()>& done, int ms = 5000) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Dispatches every message waiting in this process's queue.
+inline void pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, HWND{}, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// Pumps until done or the time is up.
+inline bool pumpFor(int ms, const std::function<bool()>& done) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms);
+  do {
+    pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (Clock::now() < end);
+  return false;
+}
+
+// The rows of a binary PPM as 0x00RRGGBB, with its size.
+inline std::vector<uint32_t> readPpm(const fs::path& p, int* width, int* height) {
+  std::ifstream in(p, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  in >> magic >> *width >> *height >> max;
+  in.get();
+  std::vector<uint32_t> pixels;
+  if (magic != "P6" || max != 255) return pixels;
+  for (int i = 0; i < *width * *height; ++i) {
+    unsigned char rgb[3];
+    if (!in.read(reinterpret_cast<char*>(rgb), 3)) return {};
+    pixels.push_back(static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]);
+  }
+  return pixels;
+}
+
+// A window's pixels as 0x00RRGGBB, row by row; empty when it cannot be read.
+inline std::vector<uint32_t> grab(::Display* dpy, ::Window w, int width, int height) {
+  std::vector<uint32_t> px;
+  XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                          ZPixmap);
+  if (!img) return px;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) px.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+  XDestroyImage(img);
+  return px;
+}
+
+// The screen position of a window's corner and its size.
+inline std::pair<std::pair<int, int>, std::pair<int, int>> placement(::Display* dpy, ::Window w) {
+  int x = -1, y = -1;
+  ::Window child;
+  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+  XWindowAttributes a{};
+  XGetWindowAttributes(dpy, w, &a);
+  return {{x, y}, {a.width, a.height}};
+}
+
+class Suite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = xvfb_testing::startXvfb(&display, &why);
+    if (server <= 0) return;
+    dpy = XOpenDisplay(display.c_str());
+    XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
+  }
+  static void TearDownTestSuite() {
+    if (dpy) XCloseDisplay(dpy);
+    dpy = nullptr;
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (!dpy) KX_TOOL_MISSING(why.empty() ? std::string("Xvfb did not take connections") : why);
+    home = fs::temp_directory_path() / ("kxuix_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  // The program from its own scripts in programDir, with `start` defined
+  // after them; its pid.
+  pid_t startProgram(const fs::path& programDir, const std::string& start) {
+    const fs::path scripts = home / "scripts";
+    fs::create_directories(scripts / "Languages");  // the script writes an image there
+    fs::copy_file(programDir / "lang.fe", scripts / "lang.fe");
+    start_spawn::writeFile(scripts / "draft.fe", readAll(programDir / "draft.fe") + "\n/start { " + start + " } def\n");
+    start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
+    start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
+    return start_spawn::spawn(programDir / "Kestrune", {"-f"},
+                              {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                               {"XDG_DATA_HOME", home.c_str()}},
+                              home, errPath());
+  }
+  // Closes the program's frame: it must end cleanly, having logged the
+  // marker and no error or bad handle.
+  void closeProgram(pid_t pid, const std::string& marker) {
+    ::Window frame = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1");
+    ASSERT_NE(frame, 0u);
+    xvfb_testing::sendCloseRequest(dpy, frame);
+    int status = xvfb_testing::waitForExit(pid);
+    if (status == -1) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(errPath());
+    const std::string log = readAll(logPath());
+    EXPECT_NE(log.find(marker), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    program_log::expectNoBadHandles(readAll(errPath()) + log);
+  }
+  fs::path errPath() const { return home / "err.txt"; }
+  fs::path logPath() const { return home / "fe.log"; }
+
+  static inline pid_t server = 0;
+  static inline ::Display* dpy = nullptr;
+  static inline std::string display, why;
+  fs::path home;
+};
+
+}  // namespace ui_xvfb
