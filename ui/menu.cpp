@@ -1267,11 +1267,13 @@ int menuOpMask(int32_t state) {
       const bool enabled = match != ((mask & 0x80000000u) != 0);
       it.state = enabled ? (it.state & ~MF_GRAYED) : (it.state | MF_GRAYED);
       if (!m->hMenu) continue;
-      if ((it.id & 0xFF) == 0xFF && it.sub)
-        ModifyMenuA(m->hMenu, static_cast<UINT>(i - 1), MF_BYPOSITION | MF_POPUP | it.state, it.sub->hMenu.v,
-                    it.text);
-      else
+      if ((it.id & 0xFF) == 0xFF && it.sub) {
+        if (it.sub->hMenu)
+          ModifyMenuA(m->hMenu, static_cast<UINT>(i - 1), MF_BYPOSITION | MF_POPUP | it.state, it.sub->hMenu.v,
+                      it.text);
+      } else {
         EnableMenuItem(m->hMenu, it.id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+      }
     }
   }
   return 0;
