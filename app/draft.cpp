@@ -49,6 +49,7 @@
 #include "model/vertexop.h"
 #include "ui/filepicker.h"
 #include "ui/files.h"
+#include "ui/menu.h"
 #include "ui/print.h"
 #include "ui/splash.h"
 #include "ui/uifont.h"
@@ -201,6 +202,8 @@ void connectWindowProcedure() {
   uiSeams.uiHelpMode = [](int32_t request) { return appSeams.uiHelpMode(request); };
   uiSeams.uiSetCursor = [](int32_t id) { appSeams.uiSetCursor(id); };
   uiSeams.uiRecordEvent = [](const MSG* msg) { appSeams.uiRecordEvent(msg); };
+  uiSeams.menuOwnerDraw = menuOwnerDraw;
+  uiSeams.menuSelectItem = menuSelectItem;
   uiSeams.menuExecCmd = [](int32_t key, int32_t source, const char*) {
     return appSeams.menuExecCmd(key, source, 0) ? 0 : -2;
   };
@@ -294,6 +297,7 @@ void connectServices() {
   docDataOwners.colorTableIO = docColorsIO;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
+  appSeams.menuOwnerDraw = menuOwnerDraw;
   filePickerSeams.owner = appMainWnd;
   filePickerSeams.pumpPaint = [] { appPumpPaint(0); };
   consoleSeams.instance = appResInstance;

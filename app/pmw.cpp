@@ -108,6 +108,7 @@ int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
 }
 void menuExecHelpNotBuilt(int32_t, bool) {}
 uint32_t curModifiers() { return static_cast<uint32_t>(uiCurModifiers()); }
+int32_t menuOwnerDrawNotBuilt(UINT, WPARAM, LPARAM) { return 0; }
 int fileReadNotBuilt(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
   return 1;
@@ -133,6 +134,7 @@ constexpr AppSeams kAppDefaults = {
     .menuFilterMsg = menuFilterMsgNotBuilt,
     .menuExecCmd = menuExecCloseOnly,
     .menuExecHelp = menuExecHelpNotBuilt,
+    .menuOwnerDraw = menuOwnerDrawNotBuilt,
     .uiHelpMode = uiHelpMode,
     .curModifiers = curModifiers,
     .fileRead = fileReadNotBuilt,
@@ -195,6 +197,9 @@ LRESULT receiveHandOff(HWND hwnd, const AppCopyData* cd) {
 }
 
 LRESULT clientSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The client is the drawing layer's window until a document is current:
+  // a pop-up menu shown there is its owner's to draw.
+  if ((msg == WM_DRAWITEM || msg == WM_MEASUREITEM) && appSeams.menuOwnerDraw(msg, wParam, lParam)) return TRUE;
   if (msg == WM_SETFOCUS) {
     HWND doc = activeDocument();
     if (doc) SetFocus(doc);
@@ -307,6 +312,10 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetCursor(LoadCursorA(HINSTANCE{}, IDC_HELP));
         return 1;
       }
+      break;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      if (appSeams.menuOwnerDraw(msg, wParam, lParam)) return 0;
       break;
     case WM_COPYDATA:
       return receiveHandOff(hwnd, reinterpret_cast<const AppCopyData*>(lParam));

@@ -36,6 +36,9 @@ struct AppSeams {
   bool (*menuFilterMsg)(MSG* msg);   // true: the menu took the message
   int (*menuExecCmd)(int32_t cmd, int32_t code, int32_t flags);  // non-zero: handled
   void (*menuExecHelp)(int32_t item, bool popup);
+  // WM_MEASUREITEM and WM_DRAWITEM of owner-drawn menu items; non-zero:
+  // measured or drawn.
+  int32_t (*menuOwnerDraw)(UINT msg, WPARAM wParam, LPARAM lParam);
   // Context-help mode: 1 enters, 0 leaves, kAppHelpModeAsk only asks; the
   // previous mode.
   int32_t (*uiHelpMode)(int32_t request);

@@ -26,6 +26,7 @@
 #include "ui/dialog.h"
 #include "ui/fileops.h"
 #include "ui/filepicker.h"
+#include "ui/menu.h"
 #include "ui/plugin.h"
 #include "ui/wind.h"
 
@@ -291,8 +292,8 @@ constexpr Builtin kBuiltins[] = {
     real<uiOpCreateDir>("aCreateDir", "!S#I"),
     real<uiOpCreateFile>("aCreateFile", "SSS#I"),
     later("aMenuCmdKey", "!#B"),
-    later("aMenuMask", "!I"),
-    later("aGetMenuSet", "#O"),
+    real<menuOpMask>("aMenuMask", "!I"),
+    real<menuOpGetMenuSet>("aGetMenuSet", "#O"),
     real<dlgOpActParent>("aDialogActParent", "!Q[dialog]"),
     real<uiOpParsePath>("aParsePath", "!S#O"),
     real<uiOpMakePath>("aMakePath", "O#O"),

@@ -7,6 +7,7 @@
 #include "ui/event.h"
 #include "ui/fileops.h"
 #include "ui/help.h"
+#include "ui/menu.h"
 #include "ui/print.h"
 #include "ui/splash.h"
 #include "ui/uifont.h"
@@ -26,7 +27,7 @@ constexpr DraftStep kInit[] = {
     {"cursorInit", cursorInit},
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
-    {"menuInit", nullptr},
+    {"menuInit", menuInit},
     {"dlgInit", dlgInit},
     {"buttonInit", nullptr},
     {"statTextInit", nullptr},
@@ -44,8 +45,8 @@ constexpr DraftStep kInit[] = {
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", printExit},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
-    {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
+    {"printExit", printExit},  {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"statTextExit", nullptr}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };
 
