@@ -29,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <type_traits>
 
 #include "base/alloc.h"
 #include "base/errcodes.h"
@@ -352,29 +353,33 @@ using K = IoArg::Kind;
 // Integer fields of any width: stored values are sign-extended from the
 // field's width, whatever the signedness of the caller's type.
 int32_t intField(IOStream* s, bool reading, int32_t n, const IoArg* a) {
-  int32_t bytes = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    int32_t v = 0;
+  // One loop per width and direction: fields are read by the hundred
+  // thousand, and the kind does not change within one.
+  auto run = [&](auto* p) {
+    using T = std::remove_pointer_t<decltype(p)>;
+    using Signed = std::make_signed_t<T>;
+    int32_t bytes = 0;
     if (reading) {
-      bytes += readLong(s, &v);
-      switch (a->kind) {
-        case K::I8: case K::U8: static_cast<uint8_t*>(a->p)[i] = static_cast<uint8_t>(v); break;
-        case K::I16: case K::U16: static_cast<uint16_t*>(a->p)[i] = static_cast<uint16_t>(v); break;
-        default: static_cast<uint32_t*>(a->p)[i] = static_cast<uint32_t>(v); break;
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t v = 0;
+        bytes += readLong(s, &v);
+        p[i] = static_cast<T>(v);
       }
     } else {
-      switch (a->kind) {
-        case K::I8: case K::U8: v = static_cast<const int8_t*>(a->p)[i]; break;
-        case K::I16: case K::U16: v = static_cast<const int16_t*>(a->p)[i]; break;
-        default: v = static_cast<const int32_t*>(a->p)[i]; break;
+      for (int32_t i = 0; i < n; ++i) {
+        uint8_t buf[5];
+        int32_t k = encodeLong(static_cast<Signed>(p[i]), buf);
+        putBytes(s, buf, k);
+        bytes += k;
       }
-      uint8_t buf[5];
-      int32_t k = encodeLong(v, buf);
-      putBytes(s, buf, k);
-      bytes += k;
     }
+    return bytes;
+  };
+  switch (a->kind) {
+    case K::I8: case K::U8: return run(static_cast<uint8_t*>(a->p));
+    case K::I16: case K::U16: return run(static_cast<uint16_t*>(a->p));
+    default: return run(static_cast<uint32_t*>(a->p));
   }
-  return bytes;
 }
 
 int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a) {
@@ -918,7 +923,7 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
   }
   CurrentGuard current(s);
   bool reading = ioReading(s);
-  if (reading && std::feof(s->file)) panic("File Error in ioFormat");
+  if (reading && feof_unlocked(s->file)) panic("File Error in ioFormat");
   int32_t total = 0;
   int32_t n = 1;
   bool stop = false;
@@ -1000,7 +1005,7 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
     total += bytes;
     n = 1;
   }
-  if (stop || std::ferror(s->file)) return -1;
+  if (stop || ferror_unlocked(s->file)) return -1;
   return total;
 }
 

@@ -1,5 +1,6 @@
 #include "model/vertex.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,7 @@ constexpr uint8_t kPending = 0x02;
 struct Table {
   Vertex** buckets;
   uint32_t bucketCount;
+  uint32_t bucketShift;  // 64 - log2(bucketCount)
   int32_t inUse;
   int32_t unreferenced;  // in chains with a count of 0
   Vertex** pending;      // may hold vertices taken back or revived since
@@ -50,13 +52,19 @@ void makeBuckets(uint32_t n) {
   table.buckets = nullptr;
   uAllocT(&table.buckets, &cap, static_cast<int32_t>(n));
   table.bucketCount = n;
+  table.bucketShift = static_cast<uint32_t>(64 - std::countr_zero(n));
 }
 
 void ensureTable() {
   if (!table.buckets) makeBuckets(kVertexFirstBuckets);
 }
 
-uint32_t bucketOf(uint32_t hash) { return hash & (table.bucketCount - 1); }
+// The hash's high bits carry most of the coordinates' entropy (round
+// values leave the low mantissa bits zero): a multiplicative spread picks the
+// bucket from all of them. Zero stays in bucket 0.
+uint32_t bucketOf(uint32_t hash) {
+  return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> table.bucketShift);
+}
 
 void toFreeList(Vertex* v) {
   v->state &= static_cast<uint8_t>(~kInChain);
@@ -251,7 +259,10 @@ Vertex* vertexIntern(double* p) {
     *head = found;
     // Referenced before the growth, whose sweep must not take it back.
     found->ref = 1;
-    if (table.inUse > kVertexLoad * static_cast<int32_t>(table.bucketCount)) grow();
+    // Small tables stay dense; past a few thousand buckets each chain step
+    // is a cache miss, so a large table keeps one vertex per bucket.
+    const int32_t load = table.bucketCount < kVertexDenseBuckets ? kVertexLoad : 1;
+    if (table.inUse > load * static_cast<int32_t>(table.bucketCount)) grow();
     return found;
   }
   gain(found);

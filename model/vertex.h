@@ -18,8 +18,11 @@ struct Vertex {
 
 inline constexpr uint8_t kVertexPermanent = 255;
 inline constexpr int32_t kVertexFirstBuckets = 8;
-inline constexpr int32_t kVertexMaxBuckets = 16384;
+// Buckets keep doubling with the vertices (a document of 10^5 objects holds
+// several 10^5): a fixed cap made every lookup walk a long chain.
+inline constexpr int32_t kVertexMaxBuckets = 1 << 22;
 inline constexpr int32_t kVertexLoad = 8;   // vertices per bucket before growth
+inline constexpr int32_t kVertexDenseBuckets = 4096;  // from here on, one per bucket
 inline constexpr int32_t kVertexPool = 226; // records added at a time
 
 // 31-bit hash of the coordinates' bit patterns.
