@@ -2,8 +2,11 @@
 
 #include "app/pmw.h"
 #include "app/sysops.h"
+#include "ui/boxctl.h"
 #include "ui/dialog.h"
 #include "ui/fileops.h"
+#include "ui/sldctl.h"
+#include "ui/thrmctl.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -28,11 +31,11 @@ constexpr DraftStep kInit[] = {
     {"checkBoxInit", nullptr},
     {"editTextInit", nullptr},
     {"listBoxInit", nullptr},
-    {"resizeInit", nullptr},
-    {"goAwayInit", nullptr},
-    {"sliderInit", nullptr},
-    {"activateInit", nullptr},
-    {"thermoInit", nullptr},
+    {"resizeInit", resizeInit},
+    {"goAwayInit", goAwayInit},
+    {"sliderInit", sliderInit},
+    {"activateInit", activateInit},
+    {"thermoInit", thermoInit},
     {"picInit", nullptr},
     {"printInit", nullptr},
     {"uiBuiltinsInit", uiBuiltinsInit},
