@@ -5,6 +5,7 @@
 #include "ui/boxctl.h"
 #include "ui/dialog.h"
 #include "ui/fileops.h"
+#include "ui/picctl.h"
 #include "ui/sldctl.h"
 #include "ui/thrmctl.h"
 #include "ui/uifont.h"
@@ -36,13 +37,13 @@ constexpr DraftStep kInit[] = {
     {"sliderInit", sliderInit},
     {"activateInit", activateInit},
     {"thermoInit", thermoInit},
-    {"picInit", nullptr},
+    {"picInit", picInit},
     {"printInit", nullptr},
     {"uiBuiltinsInit", uiBuiltinsInit},
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"printExit", nullptr},    {"picExit", picExit},  {"exitHook", nullptr},  {"editTextExit", nullptr},
     {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };

@@ -9,20 +9,23 @@ struct ApplyAll {
   const AChklEntry* list;
   CtlKeyFn fn;
   void* ctl;
+  int error;
 };
 
 int applyOne(void* data, const FeObj* key, const FeObj* value, intptr_t) {
-  const auto* a = static_cast<const ApplyAll*>(data);
+  auto* a = static_cast<ApplyAll*>(data);
   AChklValue rec;
-  if (const int id = uiAChkl(a->list, key, value, &rec); id > 0) a->fn(a->ctl, id, rec, false);
+  if (const int id = uiAChkl(a->list, key, value, &rec); id > 0)
+    if (const int rc = a->fn(a->ctl, id, rec, false); rc && !a->error) a->error = rc;
   return 0;
 }
 
 }  // namespace
 
-void ctlApplyAll(const FeObj* item, const AChklEntry* list, CtlKeyFn fn, void* ctl) {
-  ApplyAll a{list, fn, ctl};
+int ctlApplyAll(const FeObj* item, const AChklEntry* list, CtlKeyFn fn, void* ctl) {
+  ApplyAll a{list, fn, ctl, 0};
   uiDictForAll(item, applyOne, &a, 0);
+  return a.error;
 }
 
 int32_t ctlApplyPath(const FeObj* path, const FeObj* value, const AChklEntry* list, CtlKeyFn fn, void* ctl) {
@@ -31,8 +34,8 @@ int32_t ctlApplyPath(const FeObj* path, const FeObj* value, const AChklEntry* li
   if (n > 2) return FE_LENGTHCHECK;
   if (n < 2) return 0;
   AChklValue rec;
-  if (const int id = uiAChkl(list, feGetPtr(path, 1), value, &rec); id > 0) fn(ctl, id, rec, true);
-  return 0;
+  const int id = uiAChkl(list, feGetPtr(path, 1), value, &rec);
+  return id > 0 ? fn(ctl, id, rec, true) : 0;
 }
 
 void ctlBoxValue(const DlgRec* dlg, const AChklValue& rec, bool dialogUnits, int32_t* rect) {

@@ -11,11 +11,12 @@
 #include "ui/dialog.h"
 
 // One converted key; update is false while the control is being created.
-using CtlKeyFn = void (*)(void* ctl, int32_t id, const AChklValue& rec, bool update);
+// 0, or the error of a value the key refuses.
+using CtlKeyFn = int (*)(void* ctl, int32_t id, const AChklValue& rec, bool update);
 
 // Every key of the item the list knows, in slot order; a key of the wrong
-// type or an unknown one changes nothing.
-void ctlApplyAll(const FeObj* item, const AChklEntry* list, CtlKeyFn fn, void* ctl);
+// type or an unknown one changes nothing. The first refusal, or 0.
+int ctlApplyAll(const FeObj* item, const AChklEntry* list, CtlKeyFn fn, void* ctl);
 // A path of index and key (FE_LENGTHCHECK when longer) applied as an update.
 int32_t ctlApplyPath(const FeObj* path, const FeObj* value, const AChklEntry* list, CtlKeyFn fn, void* ctl);
 // The item's box in the dialog's window: "dbox" in dialog units wins over

@@ -61,7 +61,7 @@ void newBox(SliderCtl* c, const int32_t* box) {
   ShowWindow(c->bar, SW_SHOWNA);
 }
 
-void applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
+int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
   auto* c = static_cast<SliderCtl*>(ctl);
   switch (id) {
     case kKeyEnable:
@@ -81,6 +81,7 @@ void applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
       }
       break;
   }
+  return 0;
 }
 
 int32_t create(const CtlCreateArgs* args) {

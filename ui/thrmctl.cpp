@@ -59,7 +59,7 @@ void draw(const ThermoCtl* c) {
   });
 }
 
-void applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
+int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
   auto* c = static_cast<ThermoCtl*>(ctl);
   switch (id) {
     case kKeyColor: c->color = static_cast<uint16_t>(rec.number); break;
@@ -73,6 +73,7 @@ void applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
       ctlBoxValue(c->h.dlg, rec, id == kKeyDbox, c->box);
       break;
   }
+  return 0;
 }
 
 int32_t create(const CtlCreateArgs* args) {

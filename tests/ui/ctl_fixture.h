@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "model/ctab.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/src/surface.h"
 #include "ui/dialog.h"
@@ -44,6 +46,7 @@ class CtlTest : public ::testing::Test {
     feStackClear(feOperandStack);
     run("/kxd null def");
     uiExit();
+    ctabClose();  // a bitmap picture makes the cube's table
     feClose();
     appClose(nullptr);
     windFrameSeamsReset();
