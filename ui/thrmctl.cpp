@@ -29,10 +29,11 @@ ThermoState ts;
 
 GxRect gxBox(const int32_t* box) { return GxRect{box[0], box[1], box[2], box[3]}; }
 
-// Draws into the dialog's window, giving the output back after.
+// Draws into the dialog's window, giving the output back after. The window
+// may be gone by the time the dialog's controls are destroyed.
 template <class F>
 void inDialogWindow(const ThermoCtl* c, F draw) {
-  if (!c->h.dlg->hwnd) return;
+  if (!c->h.dlg->hwnd || !IsWindow(c->h.dlg->hwnd)) return;
   HWND previous;
   gxGetWindow(&previous);
   gxSetWindow(c->h.dlg->hwnd);
