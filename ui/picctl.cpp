@@ -463,11 +463,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlDestroy: destroy(c); return 0;
     case kObjmCtlMessage: return command(c, static_cast<UINT>(a), static_cast<WPARAM>(b));
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(cc));
-    case kObjmCtlPlace:
-      if (!c->hwnd) return 0;
-      uiSetZOrder(c->hwnd, HWND{static_cast<uint32_t>(a)});
-      *reinterpret_cast<HWND*>(b) = c->hwnd;
-      return 1;
+    case kObjmCtlPlace: return ctlPlace(c->hwnd, a, b);
     case objmFeAPut:
       return ctlApplyPath(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ps.keys, applyKey, c);
     default: return objMeth(objClassParent(ps.cls), msg, rec, a, b, cc);

@@ -135,11 +135,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlMessage:
       return scrolled(c, static_cast<UINT>(a), static_cast<WPARAM>(b), static_cast<LPARAM>(cc));
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(cc));
-    case kObjmCtlPlace:
-      if (!c->bar) return 0;
-      uiSetZOrder(c->bar, HWND{static_cast<uint32_t>(a)});
-      *reinterpret_cast<HWND*>(b) = c->bar;
-      return 1;
+    case kObjmCtlPlace: return ctlPlace(c->bar, a, b);
     case objmFeAPut:
       return ctlApplyPath(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ss.keys, applyKey, c);
     default: return objMeth(objClassParent(ss.cls), msg, rec, a, b, cc);
