@@ -47,6 +47,7 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
+#include "ui/filepicker.h"
 #include "ui/files.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
@@ -284,6 +285,8 @@ void connectServices() {
   docDataOwners.colorTableIO = docColorsIO;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
+  filePickerSeams.owner = appMainWnd;
+  filePickerSeams.pumpPaint = [] { appPumpPaint(0); };
   consoleSeams.instance = appResInstance;
   docFileSeams.read = vwDocFileRead;
   docFileSeams.write = vwDocFileWrite;
