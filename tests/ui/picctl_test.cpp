@@ -74,7 +74,7 @@ TEST_F(PicTest, EveryKindAndMarkDrawsAsTheReference) {
   HBITMAP bmp;
   {
     // 2 x 2: red, green / blue, white (the first DIB row is the bottom one).
-    const uint8_t px[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    const uint8_t px[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
     const BITMAPINFOHEADER header{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     HDC screen = GetDC(HWND{});
     bmp = dibBitmap(screen, header, px);
@@ -88,7 +88,7 @@ TEST_F(PicTest, EveryKindAndMarkDrawsAsTheReference) {
            std::to_string(y + 30) + "]";
   };
   // Colour pictures: 3 bytes a pixel, the first row the bottom one.
-  ASSERT_EQ(run("/kxsmall 4 4 mul 3 mul string def 0 1 kxsmall length 1 sub { kxsmall exch 200 put } for "
+  ASSERT_EQ(run("/kxsmall 4 4 mul 3 mul string def 0 1 kxsmall length 1 sub { kxsmall exch 60 put } for "
                 "/kxlarge 4 48 mul 3 mul string def 0 1 kxlarge length 1 sub { dup kxlarge length 2 idiv lt "
                 "{ 40 } { 250 } ifelse kxlarge 3 1 roll put } for"),
             0);
