@@ -107,12 +107,14 @@ int32_t itemNumber(const PicCtl* c, const char* key) {
   feFree(&v);
   return n;
 }
-bool itemHasPositive(const PicCtl* c, const char* key) {
-  FeObj v;
-  if (uiSubDictGet(&c->h.dlg->dict, c->h.item, key, &v)) return false;
-  const bool ok = feIs(&v, FeType::Int) && feValInt(&v) > 0;
-  feFree(&v);
-  return ok;
+// A picture's size from the item: a width of 1 to 32767 (the record holds
+// 16 bits) and a height of 0 to 32767; false for anything else.
+bool pictureSize(const PicCtl* c, int16_t* width, int16_t* height) {
+  const int32_t w = itemNumber(c, "picw"), h = itemNumber(c, "pich");
+  if (w <= 0 || w > INT16_MAX || h < 0 || h > INT16_MAX) return false;
+  *width = static_cast<int16_t>(w);
+  *height = static_cast<int16_t>(h);
+  return true;
 }
 
 void setPattern(PicCtl* c, const AChklValue& rec) {
@@ -131,10 +133,8 @@ void dropPicture(PicCtl* c) {
 
 int setMonoPicture(PicCtl* c, const AChklValue& rec) {
   dropPicture(c);
-  if (!itemHasPositive(c, "picw")) return FE_RANGECHECK;
-  c->picW = static_cast<int16_t>(itemNumber(c, "picw"));
-  c->picH = static_cast<int16_t>(itemNumber(c, "pich"));
-  if (c->picH <= 0) return 0;
+  if (!pictureSize(c, &c->picW, &c->picH)) return FE_RANGECHECK;
+  if (c->picH == 0) return 0;
   const std::vector<uint8_t> rows = picMonoRows(static_cast<const uint8_t*>(rec.ptr), rec.number, c->picW, c->picH);
   c->picture = CreateBitmap(c->picW, c->picH, 1, 1, rows.data());
   return 0;
@@ -142,9 +142,7 @@ int setMonoPicture(PicCtl* c, const AChklValue& rec) {
 
 int setColorPicture(PicCtl* c, const AChklValue& rec) {
   dropPicture(c);
-  if (!itemHasPositive(c, "picw")) return FE_RANGECHECK;
-  c->picW = static_cast<int16_t>(itemNumber(c, "picw"));
-  c->picH = static_cast<int16_t>(itemNumber(c, "pich"));
+  if (!pictureSize(c, &c->picW, &c->picH)) return FE_RANGECHECK;
   const auto* data = static_cast<const uint8_t*>(rec.ptr);
   int32_t length = rec.number;
   const int32_t row = 3 * c->picW;

@@ -182,6 +182,9 @@ TEST_F(PicTest, PicturesWithoutAWidthAreRefusedAndShortDataReadsNothingPast) {
     SCOPED_TRACE(c.put);
     EXPECT_EQ(put(d, std::string("kxd pop ") + c.put), c.rc);
   }
+  // A width beyond the record's 16 bits is refused too.
+  ASSERT_EQ(run("kxd [1 /picw] 40000 aput"), 0);
+  EXPECT_EQ(put(d, "[1 /pic] (ab)"), FE_RANGECHECK);
   // Short strings for their sizes: the rows they cover, the rest empty.
   DlgRec* s = build("0 << /type /pic /bbox [10 10 60 60] /graphic /pic /picw 40 /pich 40 /pic (x) >> "
                     "1 << /type /pic /bbox [70 10 120 60] /graphic /colorpic /picw 10 /pich 40 /colorpic (abcdefghijklmnopqrstuvwxyz0123456789) >> "
