@@ -50,6 +50,7 @@
 #include "ui/filepicker.h"
 #include "ui/files.h"
 #include "ui/menu.h"
+#include "ui/picctl.h"
 #include "ui/print.h"
 #include "ui/splash.h"
 #include "ui/uifont.h"
@@ -244,6 +245,10 @@ void connectWindows() {
   vwIoSeams.printerBlockOk = uiPrintSetupCheck;
   printSeams.setAttn = evSetAttn;
   printSeams.setModeless = evSetModeless;
+  // Menus and pictures draw by the icon size the splash reads.
+  menuSeams.largeIcons = [] { return largeIconsSetting != 0; };
+  picSeams.largeIcons = [] { return largeIconsSetting; };
+  picSeams.dibToBitmap = uiDibToBitmap;
 }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are

@@ -2,14 +2,18 @@
 
 #include "app/pmw.h"
 #include "app/sysops.h"
+#include "ui/boxctl.h"
 #include "ui/cursor.h"
 #include "ui/dialog.h"
 #include "ui/event.h"
 #include "ui/fileops.h"
 #include "ui/help.h"
 #include "ui/menu.h"
+#include "ui/picctl.h"
 #include "ui/print.h"
+#include "ui/sldctl.h"
 #include "ui/splash.h"
+#include "ui/thrmctl.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -34,18 +38,18 @@ constexpr DraftStep kInit[] = {
     {"checkBoxInit", nullptr},
     {"editTextInit", nullptr},
     {"listBoxInit", nullptr},
-    {"resizeInit", nullptr},
-    {"goAwayInit", nullptr},
-    {"sliderInit", nullptr},
-    {"activateInit", nullptr},
-    {"thermoInit", nullptr},
-    {"picInit", nullptr},
+    {"resizeInit", resizeInit},
+    {"goAwayInit", goAwayInit},
+    {"sliderInit", sliderInit},
+    {"activateInit", activateInit},
+    {"thermoInit", thermoInit},
+    {"picInit", picInit},
     {"printInit", printInit},
     {"uiBuiltinsInit", uiBuiltinsInit},
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", printExit},  {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"printExit", printExit},  {"picExit", picExit},  {"exitHook", nullptr},  {"editTextExit", nullptr},
     {"statTextExit", nullptr}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };

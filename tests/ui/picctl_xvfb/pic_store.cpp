@@ -1,0 +1,31 @@
+// Makes the picture test's dialog headless and writes its client area, as
+// its backing store holds it, to a binary PPM.
+#include <cstdlib>
+
+#include "app/uistart.h"
+#include "fe/exec.h"
+#include "platform/win/user.h"
+#include "tests/ui/picctl_xvfb/pic_probe.h"
+#include "tests/ui/xvfb_helpers/store_ppm.h"
+#include "ui/wind.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  ::setenv("PLATFORM_BACKEND", "headless", 1);
+  uiConnectFrame();
+  if (feInitFresh() != 0) return 3;
+  uiInit();
+  if (feExecute(kPicProbeScript) != 0) return 4;
+  HWND probe = windList() ? windList()->hwnd : HWND{};
+  MSG m;
+  for (int round = 0; round < 3; ++round) {
+    UpdateWindow(probe);
+    for (HWND c = GetWindow(probe, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
+    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  const bool written = ui_xvfb::writeStorePpm(probe, argv[1]);
+  feExecute("/kxd null def");
+  uiExit();
+  feClose();
+  return written ? 0 : 6;
+}
