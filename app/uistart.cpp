@@ -2,8 +2,11 @@
 
 #include "app/pmw.h"
 #include "app/sysops.h"
+#include "ui/btnctl.h"
+#include "ui/chkctl.h"
 #include "ui/dialog.h"
 #include "ui/fileops.h"
+#include "ui/stxtctl.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -23,9 +26,9 @@ constexpr DraftStep kInit[] = {
     {"windInit", windInit},
     {"menuInit", nullptr},
     {"dlgInit", dlgInit},
-    {"buttonInit", nullptr},
-    {"statTextInit", nullptr},
-    {"checkBoxInit", nullptr},
+    {"buttonInit", buttonInit},
+    {"statTextInit", statTextInit},
+    {"checkBoxInit", checkBoxInit},
     {"editTextInit", nullptr},
     {"listBoxInit", nullptr},
     {"resizeInit", nullptr},
@@ -40,7 +43,7 @@ constexpr DraftStep kInit[] = {
 
 constexpr DraftStep kExit[] = {
     {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
-    {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
+    {"statTextExit", statTextExit}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };
 
