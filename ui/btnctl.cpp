@@ -222,8 +222,11 @@ void draw(const BtnCtl* c, const DRAWITEMSTRUCT* di) {
     LineTo(dc, r.left, r.bottom - 2);
   }
   if (has(c, kBtnPopup)) {
+    // In the pen's colour, whatever the drawing layer's current one.
     HDC previous = gxSetDC(dc);
+    const COLORREF colour = gxSwapRGB(ink);
     gxDrawBits(POINT{r.right - 14, (r.top + r.bottom - 6) / 2}, kBtnPopupMark, kGxCopy);
+    gxSwapRGB(colour);
     gxSetDC(previous);
   }
   char text[kDrawTextMax + 1] = "";

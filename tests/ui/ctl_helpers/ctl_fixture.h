@@ -11,6 +11,10 @@
 #include <string>
 
 #include "app/pmw.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/png.h"
+#include "platform/src/surface.h"
+#include "tests/golden_update.h"
 #include "app/uistart.h"
 #include "fe/api.h"
 #include "fe/array.h"
@@ -104,6 +108,54 @@ class Fixture : public ::testing::Test {
 
   std::filesystem::path root_;
 };
+
+// Paints what waits to be painted.
+inline void pump() {
+  MSG m;
+  while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+// The control window's pixels as its top-level window's store holds them.
+inline platform::gdi::Surface pixels(HWND control) {
+  platform::gdi::Surface out;
+  HWND top = control;
+  // A pop-up's parent is its owner.
+  while ((GetWindowLongPtrA(top, GWL_STYLE) & WS_CHILD) && GetParent(top)) top = GetParent(top);
+  pump();
+  UpdateWindow(top);
+  for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
+  const platform::gdi::Surface* store = platform::gdi::windowStore(top);
+  RECT tr{}, cr{};
+  GetWindowRect(top, &tr);
+  GetWindowRect(control, &cr);
+  if (!store || !platform::gdi::surfaceAllocate(out, cr.right - cr.left, cr.bottom - cr.top, false, 0)) return out;
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x) out.row(y)[x] = store->row(cr.top - tr.top + y)[cr.left - tr.left + x];
+  return out;
+}
+
+inline bool samePixels(const platform::gdi::Surface& a, const platform::gdi::Surface& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x)
+      if (a.row(y)[x] != b.row(y)[x]) return false;
+  return true;
+}
+
+// The control's pixels against tests/golden/<name>.png.
+inline void expectGolden(const std::string& name, HWND control) {
+  const platform::gdi::Surface s = pixels(control);
+  ASSERT_GT(s.width, 0);
+  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(out);
+  const std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
+  EXPECT_EQ(platform::goldenCompare(s, ref, out + "/" + name + ".actual.png", out + "/" + name + ".diff.png",
+                                    golden_update::on()),
+            "");
+}
 
 // A dialog window of its own with the items.
 inline std::string dialog(const std::string& items) {
