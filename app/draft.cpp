@@ -50,6 +50,7 @@
 #include "ui/files.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
+#include "ui/windproc.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
@@ -182,6 +183,18 @@ bool idColor(int32_t id, uint16_t rgb[3]) {
   return true;
 }
 
+// The window procedure reaches the cursors and the command path through the
+// frame's seams, so that each has one owner. Until the command path exists
+// the frame's answer is only handled or not.
+void connectWindowProcedure() {
+  uiSeams.uiHelpMode = [](int32_t request) { return appSeams.uiHelpMode(request); };
+  uiSeams.uiSetCursor = [](int32_t id) { appSeams.uiSetCursor(id); };
+  uiSeams.uiRecordEvent = [](const MSG* msg) { appSeams.uiRecordEvent(msg); };
+  uiSeams.menuExecCmd = [](int32_t key, int32_t source, const char*) {
+    return appSeams.menuExecCmd(key, source, 0) ? 0 : -2;
+  };
+}
+
 // Drawing takes the interface's colours, brushes and fonts; the interface
 // takes its colours from the current document's table.
 void connectWindows() {
@@ -195,6 +208,7 @@ void connectWindows() {
   gxSeams.getFont = uiGxFont;
   exprSeams.uiSysInfo = uiSysInfo;
   achklSeams.uiValString = uiValString;
+  connectWindowProcedure();
 }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are

@@ -105,7 +105,17 @@ int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
   return 1;
 }
 void menuExecHelpNotBuilt(int32_t, bool) {}
-bool uiHelpModeNotBuilt() { return false; }
+// Until the cursors module lands the mode is only kept; the cursor is
+// chosen again whenever it changes.
+int32_t helpModeKept = 0;
+int32_t uiHelpModeKept(int32_t request) {
+  const int32_t was = helpModeKept;
+  if ((request == 0 || request == 1) && request != was) {
+    helpModeKept = request;
+    appSeams.uiSetCursor(-1);
+  }
+  return was;
+}
 uint32_t curModifiersFromKeys() {
   uint32_t m = 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
@@ -139,7 +149,7 @@ constexpr AppSeams kAppDefaults = {
     .menuFilterMsg = menuFilterMsgNotBuilt,
     .menuExecCmd = menuExecCloseOnly,
     .menuExecHelp = menuExecHelpNotBuilt,
-    .uiHelpMode = uiHelpModeNotBuilt,
+    .uiHelpMode = uiHelpModeKept,
     .curModifiers = curModifiersFromKeys,
     .fileRead = fileReadNotBuilt,
     .trace = traceNothing,
@@ -239,7 +249,10 @@ UINT commdlgHelpMessage() {
 }  // namespace
 
 AppSeams appSeams = kAppDefaults;
-void appSeamsReset() { appSeams = kAppDefaults; }
+void appSeamsReset() {
+  appSeams = kAppDefaults;
+  helpModeKept = 0;
+}
 
 HWND appMainWnd() { return app.frame; }
 HWND appMdiClient() { return app.client; }
@@ -298,7 +311,7 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
       return queryEndSession(hwnd, msg, wParam, lParam);
     case WM_SETCURSOR:
-      if (appSeams.uiHelpMode()) {
+      if (appSeams.uiHelpMode(kAppHelpModeAsk)) {
         SetCursor(LoadCursorA(HINSTANCE{}, IDC_HELP));
         return 1;
       }

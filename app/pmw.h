@@ -36,7 +36,9 @@ struct AppSeams {
   bool (*menuFilterMsg)(MSG* msg);   // true: the menu took the message
   int (*menuExecCmd)(int32_t cmd, int32_t code, int32_t flags);  // non-zero: handled
   void (*menuExecHelp)(int32_t item, bool popup);
-  bool (*uiHelpMode)();
+  // Context-help mode: 1 enters, 0 leaves, kAppHelpModeAsk only asks; the
+  // previous mode.
+  int32_t (*uiHelpMode)(int32_t request);
   uint32_t (*curModifiers)();        // aCurMod: 8 Ctrl, 2 Shift, 1 both
   // Documents.
   int (*fileRead)(const char* name, int32_t length);  // 0: opened
@@ -44,6 +46,7 @@ struct AppSeams {
   void (*trace)(const char* step);
 };
 extern AppSeams appSeams;
+constexpr int32_t kAppHelpModeAsk = -1;
 // Puts every seam back to its stand-in.
 void appSeamsReset();
 

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int32_t kWindUnknownType = 281;
-constexpr UINT kDocTimer = 257;
 
 enum WindKey : int32_t {
   kKeyName = 1,
@@ -138,7 +137,7 @@ void countDialogs() {
 
 void clearTimer(Wind* w) {
   if (ws.timerOwner != w) return;
-  KillTimer(w->hwnd, kDocTimer);
+  KillTimer(w->hwnd, kWindDocTimer);
   ws.timerOwner = nullptr;
 }
 
@@ -422,6 +421,7 @@ void windCreate(const int32_t* rect, const char* title, int32_t kind, Wind** out
   }
   w->hwnd = h;
   SetWindowLongPtrA(h, 0, reinterpret_cast<LONG_PTR>(w));
+  windAdoptTimer(w);
   if (kind == kWindDoc) w->flags |= kWindActive;
   RECT wr{};
   GetWindowRect(h, &wr);
@@ -690,6 +690,12 @@ void windForget(Wind* w) {
   // A visible dialog that goes must not leave the other windows disabled.
   if (w->kind == kWindDialog) countDialogs();
 }
+
+Wind* windTimerOwner() { return ws.timerOwner; }
+void windSetTimerOwner(Wind* w) { ws.timerOwner = w; }
+bool windGrabActive() { return ws.grabActive; }
+void windSetGrabActive(bool on) { ws.grabActive = on; }
+Wind* windLastDoc() { return ws.lastDoc; }
 
 int32_t uiEventHook(int32_t kind, intptr_t a, intptr_t b, void* pointer) {
   return ws.hook ? ws.hook(kind, a, b, pointer) : 0;

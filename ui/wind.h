@@ -113,6 +113,15 @@ void windDropRef(Wind* w);
 // Marks the record's window gone (WM_DESTROY).
 void windForget(Wind* w);
 
+// State the window procedure shares with the records: the document window
+// whose timer runs, whether a grabbing window holds the mouse, the document
+// window made last.
+Wind* windTimerOwner();
+void windSetTimerOwner(Wind* w);
+bool windGrabActive();
+void windSetGrabActive(bool on);
+Wind* windLastDoc();
+
 using UiEventHook = int32_t (*)(int32_t kind, intptr_t a, intptr_t b, void* pointer);
 int32_t uiEventHook(int32_t kind, intptr_t a, intptr_t b, void* pointer);
 UiEventHook uiSetEventHook(UiEventHook hook);

@@ -19,6 +19,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "model/event.h"
+#include "ui/windproc.h"
 #include "view/docdata.h"
 #include "view/gx.h"
 #include "view/modelvars.h"
@@ -63,7 +64,6 @@ bool switchLock;
 uint32_t menuState;
 int32_t undoCounter;  // the next candidate pair starts here
 uint8_t lastTag;
-int32_t autoSaveMinutes;
 
 bool isDoc(const void* rec) { return rec && docCls && static_cast<const ObjHeader*>(rec)->cls == docCls; }
 
@@ -709,12 +709,13 @@ void vwOffsetWindowBox(int32_t box[4]) {
   }
 }
 
+// The window procedure's timer does the saving, so the interval is its state.
 void vwAutoSaveConfig(int32_t kind, int32_t value) {
-  if ((kind == 1 || kind == 2 || kind == 9) && value >= 1 && value <= 3600) autoSaveMinutes = value;
-  if (kind == 5) autoSaveMinutes = 0;
+  if ((kind == 1 || kind == 2 || kind == 9) && value >= 1 && value <= 3600) windSetAutoSave(value);
+  if (kind == 5) windSetAutoSave(0);
 }
 
-int32_t vwAutoSaveMinutes() { return autoSaveMinutes; }
+int32_t vwAutoSaveMinutes() { return windAutoSaveMinutes(); }
 
 int vwAutoSaveAll() {
   const bool wasLocked = switchLock;
@@ -771,6 +772,6 @@ void vwDocClose() {
   menuState = 0;
   undoCounter = 0;
   lastTag = 0;
-  autoSaveMinutes = 0;
+  windSetAutoSave(0);
   uiAChklFree(&docChkl);
 }

@@ -48,6 +48,7 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
   switch (msg) {
     case WM_NCCREATE: return TRUE;
     case WM_NCCALCSIZE: {
+      w->ownFrame = false;
       auto* r = reinterpret_cast<RECT*>(lParam);  // also the first rectangle of NCCALCSIZE_PARAMS
       if (r) *r = platform::nonclient::clientFromWindow(w, *r);
       return 0;
@@ -198,7 +199,7 @@ PLATFORM_API LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       }
     case WM_WINDOWPOSCHANGING: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (wp && !(wp->flags & SWP_NOSIZE) && ((w->style & WS_THICKFRAME) || (w->style & WS_CAPTION) == WS_CAPTION)) {
+      if (wp && !(wp->flags & SWP_NOSIZE) && metrics::tracksMinMax(w->style)) {
         MINMAXINFO mmi = metrics::defaultMinMax();
         SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
         wp->cx = std::clamp(wp->cx, static_cast<int>(mmi.ptMinTrackSize.x),

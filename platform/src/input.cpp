@@ -264,6 +264,7 @@ void routeMouse(UINT clientMessage, int vk, bool down) {
   if (down) {
     Window* top = user::topLevelOf(target);
     if (top != s.active && !(top->exStyle & WS_EX_NOACTIVATE)) {
+      user::setMessagePos(pt);
       LRESULT how = user::callProc(target, WM_MOUSEACTIVATE, top->handle.v,
                                    MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(clientMessage)));
       if (!alive(target) || !alive(top)) return;

@@ -16,6 +16,10 @@ void setDisplay(int width, int height, bool (*workArea)(RECT* out));
 RECT workArea();
 int get(int index);
 MINMAXINFO defaultMinMax();
+// Whether placing or sizing the window keeps it within its tracking limits:
+// a sizing border, or an overlapped window. A pop-up without a sizing border
+// takes any size its owner gives it.
+inline bool tracksMinMax(DWORD style) { return (style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD)); }
 // The border on each side of a window of that style, without the caption.
 int frameSize(DWORD style, DWORD exStyle);
 // The caption bar's height, 0 without one.

@@ -132,6 +132,8 @@ void remember(const MSG& m) { queue().last = m; }
 
 }  // namespace
 
+void setMessagePos(POINT pt) { queue().last.pt = pt; }
+
 bool filterMatches(HWND target, HWND filter) {
   Window* f = filter && filter != kThreadOnly ? lookup(filter, 0) : nullptr;
   return windowMatches(target, filter, f);

@@ -64,7 +64,9 @@ void sizeMoveLoop(Window* w, UINT command, int edge, POINT from) {
       RECT r = follow(start, moving, edge, m.pt.x - from.x, m.pt.y - from.y, limits);
       callProc(w, moving ? WM_MOVING : WM_SIZING, moving ? 0 : static_cast<WPARAM>(edge), reinterpret_cast<LPARAM>(&r));
       if (isAlive(w)) place(w, r);
-    } else if (m.message == WM_LBUTTONUP) {
+    } else if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) {
+      // A release read with its press reached the window before the loop
+      // took the capture, as a non-client release.
       break;
     } else if (m.message == WM_KEYDOWN && m.wParam == static_cast<WPARAM>(VK_ESCAPE)) {
       place(w, start);

@@ -90,6 +90,9 @@ struct Window {
   // hit code, 0 none).
   bool ncActive = false;
   bool ncPending = false;
+  // The procedure lays out its non-client area itself (it answered
+  // WM_NCCALCSIZE without the default procedure), so it draws its own frame.
+  bool ownFrame = false;
   int barHot = -1;
   int pressedButton = 0;
   HMENU systemMenu;  // made at the first GetSystemMenu
@@ -140,6 +143,9 @@ inline constexpr HWND kThreadMessagesOnly{0xFFFFFFFFu};
 bool filterMatches(HWND target, HWND filter);
 
 // Queue services used by the input, timer and paint modules.
+// The point GetMessagePos answers, as if the press at `pt` had been taken
+// from the queue: activation by a click runs before the press is posted.
+void setMessagePos(POINT pt);
 void queueInput(const MSG& msg, int vk = 0, bool keyDown = false);
 // Lets the display deliver input, as a poll of the queue would; for calls
 // that look at input without taking messages (GetAsyncKeyState ...).

@@ -89,6 +89,7 @@ void shiftTree(Window* w, LONG dx, LONG dy) {
 
 // The client rectangle for a window rectangle, through WM_NCCALCSIZE.
 RECT clientFor(Window* w, const RECT& windowInParent, bool resizing) {
+  w->ownFrame = true;  // until the default procedure lays the frame out
   if (!resizing) {
     RECT r = windowInParent;
     callProc(w, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
@@ -345,7 +346,7 @@ PLATFORM_API HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title,
     MINMAXINFO mmi = metrics::defaultMinMax();
     callProc(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
     if (!isAlive(w)) return {};
-    if ((style & WS_THICKFRAME) || (style & WS_CAPTION) == WS_CAPTION) {
+    if (metrics::tracksMinMax(style)) {
       cx = std::clamp(cx, static_cast<int>(mmi.ptMinTrackSize.x), std::max<int>(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
       cy = std::clamp(cy, static_cast<int>(mmi.ptMinTrackSize.y), std::max<int>(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
     }

@@ -81,8 +81,8 @@ int ignoreOwnErrors(::Display* dpy, XErrorEvent* e) {
 
 // The part of a top-level window the X window shows: a decorated window's
 // caption and borders are the window manager's, so only its menu bar and
-// client area.
-bool isDecorated(const user::Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION; }
+// client area; a window that draws its own frame shows whole.
+bool isDecorated(const user::Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION && !w->ownFrame; }
 RECT presentedRect(const user::Window* w) {
   if (!isDecorated(w)) return w->window;
   int frame = metrics::frameSize(w->style, w->exStyle);
@@ -200,6 +200,11 @@ void syncWindows(Conn& c) {
     if (it != c.wins.end() && it->second.mapped) {
       XRaiseWindow(c.dpy, it->second.xid);
       XSetInputFocus(c.dpy, it->second.xid, RevertToParent, CurrentTime);
+      // Windows it owns stay above it, as the window tree keeps them.
+      for (auto& [h, x] : c.wins) {
+        const user::Window* owned = x.mapped ? user::lookup(HWND(h), 0) : nullptr;
+        if (owned && owned->owner && owned->owner->handle == active) XRaiseWindow(c.dpy, x.xid);
+      }
     }
     c.focused = active;
   }

@@ -261,7 +261,8 @@ TEST_F(DialogTest, ControlsSurviveActionsThatRebuildDestroyOrReleaseTheirDialog)
     Wind* w = d->wind;
     HWND h = d->hwnd;
     windRetain(w);
-    EXPECT_EQ(SendMessageA(h, WM_COMMAND, 0, 0), 0);
+    // A control's notification: a command without one goes to the menus.
+    EXPECT_EQ(SendMessageA(h, WM_COMMAND, 0, static_cast<LPARAM>(ctl(d, 0)->hwnd.v)), 0);
     EXPECT_FALSE(testCtlDestroyed().empty());
     windDropRef(w);
     run("/kxd null def");
