@@ -13,6 +13,7 @@
 #include "platform/win/controls.h"
 #include "tests/ui/ctl_helpers/ctl_fixture.h"
 #include "ui/chkctl.h"
+#include "ui/windproc.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ TEST_F(Button, ReturnRunsTheDefaultsActionAndEscTheCancels) {
 }
 
 std::vector<std::tuple<int32_t, intptr_t, intptr_t>> hookSeen;
+int32_t menuCommands = 0;
 
 TEST_F(Button, AClickReportsToTheHookAndAPressRunsDownWithTheButtonsHandle) {
   DlgRec* d = build(dialog(button(0, "") + button(1, "")));
@@ -109,14 +111,19 @@ TEST_F(Button, AClickReportsToTheHookAndAPressRunsDownWithTheButtonsHandle) {
     hookSeen.emplace_back(kind, a, b);
     return 0;
   });
+  menuCommands = 0;
+  uiSeams.menuExecCmd = [](int32_t, int32_t, const char*) {
+    ++menuCommands;
+    return 0;
+  };
   BtnCtl* b = ctl<BtnCtl>(d, 1);
   SendMessageA(b->hwnd, BM_CLICK, 0, 0);
   EXPECT_EQ(marks(), "b");
   ASSERT_EQ(hookSeen.size(), 1u);
   EXPECT_EQ(hookSeen[0], std::make_tuple(kUiEventButton, reinterpret_cast<intptr_t>(d), intptr_t{1}));
 
-  // A click by item index.
-  SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(0, kBtnClickItem), 0);
+  // A click by item index (with a handle, so that it is no menu command).
+  SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(0, kBtnClickItem), static_cast<LPARAM>(d->hwnd.v));
   EXPECT_EQ(marks(), "ba");
 
   ASSERT_EQ(run("/kxlog () def"), 0);
@@ -129,6 +136,7 @@ TEST_F(Button, AClickReportsToTheHookAndAPressRunsDownWithTheButtonsHandle) {
   ctltest::pump();
   SendMessageA(b->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(marks(), "Bb");
+  EXPECT_EQ(menuCommands, 0);
   uiSetEventHook(old);
 }
 

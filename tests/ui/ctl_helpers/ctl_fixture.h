@@ -24,6 +24,7 @@
 #include "ui/dialog.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
+#include "ui/windproc.h"
 
 namespace ctltest {
 
@@ -51,6 +52,7 @@ class Fixture : public ::testing::Test {
     appClose(nullptr);
     windFrameSeamsReset();
     uiColorSeamsReset();
+    uiSeamsReset();
     std::filesystem::remove_all(root_);
   }
 
