@@ -55,10 +55,8 @@ struct BtnState {
 };
 BtnState bs;
 
-void setFlag(BtnCtl* c, uint16_t flag, bool on) {
-  c->h.flags = static_cast<uint16_t>(on ? c->h.flags | flag : c->h.flags & ~flag);
-}
-bool has(const BtnCtl* c, uint16_t flag) { return (c->h.flags & flag) != 0; }
+void setFlag(BtnCtl* c, uint16_t flag, bool on) { ctlSetFlag(&c->h, flag, on); }
+bool has(const BtnCtl* c, uint16_t flag) { return ctlHas(&c->h, flag); }
 bool ownerDrawn(const BtnCtl* c) { return has(c, kBtnSquare | kBtnShadow); }
 
 // The default button stands one pixel proud of its box on every side.
@@ -180,23 +178,15 @@ void atUpdate(void* rec, const FeObj* key, const FeObj* value) {
 int create(const CtlCreateArgs* args) {
   BtnCtl* c = nullptr;
   uAllocT(&c, nullptr, 1);
-  c->h.cls = args->cls;
-  c->h.flags = kInitialFlags;
-  c->h.item = args->index;
-  c->h.dlg = args->dlg;
+  ctlHeadInit(&c->h, args, kInitialFlags);
   c->id = static_cast<uint16_t>(dlgNewCtlId());
   ctlItemBox(bs.keys, args->item, kKeyDbox, kKeyBbox, args->dlg, c->box);
-  char text[kCtlTextMax + 1];
-  ctlItemText(args->item, text);
-  c->hwnd = windCreateControl(args->dlg->wind, "button", WS_CLIPSIBLINGS | BS_PUSHBUTTON, text, c->box, c->id);
+  c->hwnd = ctlMakeWindow(args, "button", WS_CLIPSIBLINGS | BS_PUSHBUTTON, c->box, c->id);
   ctlSubclass(c->hwnd, ctlItemFlag(args->item, "popup") ? popupProc : plainProc, &bs.button);
   args->slot->ctl = c;
   ctlApplyItem(args->item, c, atCreation);
   c->hfont = uiFontOf(args->dlg, &c->font);
-  if (c->hwnd) {
-    SendMessageA(c->hwnd, WM_SETFONT, c->hfont.v, FALSE);
-    ShowWindow(c->hwnd, SW_SHOWNA);
-  }
+  ctlShow(c->hwnd, c->hfont);
   return 0;
 }
 

@@ -40,10 +40,8 @@ struct ChkState {
 };
 ChkState cs;
 
-void setFlag(ChkCtl* c, uint16_t flag, bool on) {
-  c->h.flags = static_cast<uint16_t>(on ? c->h.flags | flag : c->h.flags & ~flag);
-}
-bool has(const ChkCtl* c, uint16_t flag) { return (c->h.flags & flag) != 0; }
+void setFlag(ChkCtl* c, uint16_t flag, bool on) { ctlSetFlag(&c->h, flag, on); }
+bool has(const ChkCtl* c, uint16_t flag) { return ctlHas(&c->h, flag); }
 
 void showCheck(const ChkCtl* c) {
   if (c->hwnd) SendMessageA(c->hwnd, BM_SETCHECK, has(c, kChkChecked) ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -114,23 +112,15 @@ void atUpdate(void* rec, const FeObj* key, const FeObj* value) {
 int create(const CtlCreateArgs* args) {
   ChkCtl* c = nullptr;
   uAllocT(&c, nullptr, 1);
-  c->h.cls = args->cls;
-  c->h.flags = kInitialFlags;
-  c->h.item = args->index;
-  c->h.dlg = args->dlg;
+  ctlHeadInit(&c->h, args, kInitialFlags);
   c->id = static_cast<uint16_t>(dlgNewCtlId());
   ctlItemBox(cs.keys, args->item, kKeyDbox, kKeyBbox, args->dlg, c->box);
-  char text[kCtlTextMax + 1];
-  ctlItemText(args->item, text);
-  c->hwnd = windCreateControl(args->dlg->wind, "button", WS_CLIPSIBLINGS | BS_CHECKBOX, text, c->box, c->id);
+  c->hwnd = ctlMakeWindow(args, "button", WS_CLIPSIBLINGS | BS_CHECKBOX, c->box, c->id);
   ctlSubclass(c->hwnd, subclassProc, &cs.button);
   args->slot->ctl = c;
   ctlApplyItem(args->item, c, atCreation);
   c->hfont = uiFontOf(args->dlg, &c->font);
-  if (c->hwnd) {
-    SendMessageA(c->hwnd, WM_SETFONT, c->hfont.v, FALSE);
-    ShowWindow(c->hwnd, SW_SHOWNA);
-  }
+  ctlShow(c->hwnd, c->hfont);
   if (has(c, kChkRadio) && has(c, kChkNoImmKey)) setFlag(c, kChkImm, true);
   if (!has(c, kChkRadio) && has(c, kChkNoAutoKey)) setFlag(c, kChkAuto, true);
   return 0;
@@ -159,10 +149,7 @@ int32_t layout(ChkCtl* c, int32_t sub, intptr_t a, intptr_t b) {
       ctlStoreFlag(&c->h, "check", has(c, kChkChecked));
       ctlStoreFlag(&c->h, "dirty", has(c, kChkDirty));
       return 0;
-    case kCtlMove:
-      uiOffsetRect(c->box, static_cast<int32_t>(a), static_cast<int32_t>(b));
-      if (c->hwnd) uiMoveWindow(c->hwnd, c->box);
-      return 0;
+    case kCtlMove: ctlMove(c->hwnd, c->box, a, b); return 0;
     case kCtlCommit:
       if (!has(c, kChkDirty)) return 0;
       setFlag(c, kChkDirty, false);

@@ -7,6 +7,34 @@
 #include "fe/dict.h"
 #include "ui/uiutil.h"
 
+void ctlHeadInit(CtlHead* head, const CtlCreateArgs* args, uint16_t flags) {
+  head->cls = args->cls;
+  head->flags = flags;
+  head->item = args->index;
+  head->dlg = args->dlg;
+}
+
+void ctlSetFlag(CtlHead* head, uint16_t flag, bool on) {
+  head->flags = static_cast<uint16_t>(on ? head->flags | flag : head->flags & ~flag);
+}
+
+HWND ctlMakeWindow(const CtlCreateArgs* args, const char* className, DWORD style, const int32_t* box, uint16_t id) {
+  char text[kCtlTextMax + 1];
+  ctlItemText(args->item, text);
+  return windCreateControl(args->dlg->wind, className, style, text, box, id);
+}
+
+void ctlShow(HWND hwnd, HFONT font) {
+  if (!hwnd) return;
+  SendMessageA(hwnd, WM_SETFONT, font.v, FALSE);
+  ShowWindow(hwnd, SW_SHOWNA);
+}
+
+void ctlMove(HWND hwnd, int32_t* box, intptr_t dx, intptr_t dy) {
+  uiOffsetRect(box, static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+  if (hwnd) uiMoveWindow(hwnd, box);
+}
+
 void ctlItemBox(const AChklEntry* keys, const FeObj* item, int32_t dboxId, int32_t bboxId, const DlgRec* dlg,
                 int32_t* box) {
   AChklValue rec;

@@ -11,6 +11,17 @@
 // Longest control text a window is given.
 constexpr int32_t kCtlTextMax = 255;
 
+// The head of a new record: class, flags, item and dialog.
+void ctlHeadInit(CtlHead* head, const CtlCreateArgs* args, uint16_t flags);
+void ctlSetFlag(CtlHead* head, uint16_t flag, bool on);
+inline bool ctlHas(const CtlHead* head, uint16_t flag) { return (head->flags & flag) != 0; }
+// The control's window in the dialog's window with the item's "text".
+HWND ctlMakeWindow(const CtlCreateArgs* args, const char* className, DWORD style, const int32_t* box, uint16_t id);
+// The font a control keeps from its creation, then the window shown.
+void ctlShow(HWND hwnd, HFONT font);
+// Layout sub-code 2: the box and its window moved.
+void ctlMove(HWND hwnd, int32_t* box, intptr_t dx, intptr_t dy);
+
 // The box from the item's dbox (dialog units) or else its bbox, in window
 // coordinates; all zero with neither.
 void ctlItemBox(const AChklEntry* keys, const FeObj* item, int32_t dboxId, int32_t bboxId, const DlgRec* dlg,

@@ -44,10 +44,8 @@ struct StxtState {
 };
 StxtState ss;
 
-void setFlag(StxtCtl* c, uint16_t flag, bool on) {
-  c->h.flags = static_cast<uint16_t>(on ? c->h.flags | flag : c->h.flags & ~flag);
-}
-bool has(const StxtCtl* c, uint16_t flag) { return (c->h.flags & flag) != 0; }
+void setFlag(StxtCtl* c, uint16_t flag, bool on) { ctlSetFlag(&c->h, flag, on); }
+bool has(const StxtCtl* c, uint16_t flag) { return ctlHas(&c->h, flag); }
 
 void setText(StxtCtl* c, const char* text, int32_t length) {
   uFree(&c->text);
@@ -184,10 +182,7 @@ LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int create(const CtlCreateArgs* args) {
   StxtCtl* c = nullptr;
   uAllocT(&c, nullptr, 1);
-  c->h.cls = args->cls;
-  c->h.flags = kStxtEnabled;
-  c->h.item = args->index;
-  c->h.dlg = args->dlg;
+  ctlHeadInit(&c->h, args, kStxtEnabled);
   c->id = static_cast<uint16_t>(dlgNewCtlId());
   ctlItemBox(ss.keys, args->item, kKeyDbox, kKeyBbox, args->dlg, c->box);
   c->hwnd = windCreateControl(args->dlg->wind, kWindowClass, WS_CLIPSIBLINGS, "", c->box, c->id);
@@ -211,10 +206,7 @@ void destroy(StxtCtl* c) {
 int32_t layout(StxtCtl* c, int32_t sub, intptr_t a, intptr_t b) {
   switch (sub) {
     case kCtlStoreBack: ctlStoreBox(&c->h, c->box); return 0;
-    case kCtlMove:
-      uiOffsetRect(c->box, static_cast<int32_t>(a), static_cast<int32_t>(b));
-      if (c->hwnd) uiMoveWindow(c->hwnd, c->box);
-      return 0;
+    case kCtlMove: ctlMove(c->hwnd, c->box, a, b); return 0;
     default: return 0;
   }
 }
