@@ -3,6 +3,8 @@
 #include "app/pmw.h"
 #include "app/sysops.h"
 #include "ui/boxctl.h"
+#include "ui/btnctl.h"
+#include "ui/chkctl.h"
 #include "ui/cursor.h"
 #include "ui/dialog.h"
 #include "ui/event.h"
@@ -13,6 +15,7 @@
 #include "ui/print.h"
 #include "ui/sldctl.h"
 #include "ui/splash.h"
+#include "ui/stxtctl.h"
 #include "ui/thrmctl.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
@@ -33,9 +36,9 @@ constexpr DraftStep kInit[] = {
     {"windInit", windInit},
     {"menuInit", menuInit},
     {"dlgInit", dlgInit},
-    {"buttonInit", nullptr},
-    {"statTextInit", nullptr},
-    {"checkBoxInit", nullptr},
+    {"buttonInit", buttonInit},
+    {"statTextInit", statTextInit},
+    {"checkBoxInit", checkBoxInit},
     {"editTextInit", nullptr},
     {"listBoxInit", nullptr},
     {"resizeInit", resizeInit},
@@ -49,8 +52,8 @@ constexpr DraftStep kInit[] = {
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", printExit},  {"picExit", picExit},  {"exitHook", nullptr},  {"editTextExit", nullptr},
-    {"statTextExit", nullptr}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
+    {"printExit", printExit},       {"picExit", picExit},   {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"statTextExit", statTextExit}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };
 
