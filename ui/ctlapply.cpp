@@ -65,9 +65,3 @@ void ctlStoreInt(const CtlHead* h, const char* key, int32_t value, bool boolean)
   uiSubDictPut(&h->dlg->dict, h->item, key, &v);
 }
 
-int32_t ctlPlace(HWND hwnd, intptr_t a, intptr_t b) {
-  if (!hwnd) return 0;
-  uiSetZOrder(hwnd, HWND{static_cast<uint32_t>(a)});
-  *reinterpret_cast<HWND*>(b) = hwnd;
-  return 1;
-}

@@ -25,9 +25,9 @@ bool ctlItemBox(const FeObj* item, const DlgRec* dlg, const AChklEntry* list, in
                 int32_t* rect);
 // A box key's value in the dialog's window.
 void ctlBoxValue(const DlgRec* dlg, const AChklValue& rec, bool dialogUnits, int32_t* rect);
-// 204 for a control with one window: behind the window in a, the window
-// given back through b; 0 without a window.
-int32_t ctlPlace(HWND hwnd, intptr_t a, intptr_t b);
+// 204 for a control with one window (defined with the other controls'
+// shared helpers in ctlitem).
+int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out);
 // Puts an integer or boolean into the control's item.
 void ctlStoreInt(const CtlHead* h, const char* key, int32_t value, bool boolean = false);
 
