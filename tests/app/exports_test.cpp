@@ -18,7 +18,7 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     if (space != std::string::npos) names.insert(s.substr(space + 1));
   }
   ASSERT_EQ(pclose(nm), 0) << "nm could not read the program";
-  for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse",
+  for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse", "uiStrSize",
                            "uiDeleteFile", "uiCreateFile", "extract_name", "GetIDColor", "aGetIDColorInCurCTab",
                            "aCTab_E_Select", "aCTabGetEntryPtr", "FindColor", "LayerDataGet", "LayersCount",
                            "LayerNameToId", "LayerIdToName", "aLayerGet", "getCurLayerNo", "layerNoSet",
