@@ -38,16 +38,8 @@ int32_t pressMethod(void* rec, int32_t msg, intptr_t a, intptr_t, intptr_t) {
 
 TEST_F(TrkBoxXvfb, AnXdotoolDragGivesTheReleaseCornerAndLeavesThePixels) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::setenv("PLATFORM_BACKEND", "x11", 1);
-  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-  MSG m;
-  PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
-  ASSERT_TRUE(platform::x11::active());
-  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
-  uiConnectFrame();
-  ASSERT_EQ(feInitFresh(), 0);
-  uiInit();
+  startHere();
+  if (HasFatalFailure()) return;
   Presses presses{{objClassDefD("tpress", 0, pressMethod), 255}};
 
   ASSERT_EQ(feExecute("/kxband << /type /dialog /name (Band) /bbox [100 100 300 200] >> aWind def"), 0);
@@ -92,11 +84,7 @@ TEST_F(TrkBoxXvfb, AnXdotoolDragGivesTheReleaseCornerAndLeavesThePixels) {
   EXPECT_EQ(ui_xvfb::grab(dpy, xw, 200, 100), before) << "the outlines were all erased";
 
   windDetach(band, &presses);
-  uiExit();
-  feClose();
-  appClose(nullptr);
-  windFrameSeamsReset();
-  uiColorSeamsReset();
+  stopHere();
 }
 
 }  // namespace
