@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/pmw.h"
 #include "platform/win/user.h"
 #include "tests/ui/wind_fixture.h"
 
@@ -52,6 +53,7 @@ TEST_F(AskDlogTest, TheBoxShowsTitleAndMessage) {
       {"[/title (First) /message (Go on?) /title (Second)] aAskDlog", "Second", "Go on?"},
       {"[/other 5 /message (Only this)] aAskDlog", "Kestrune v8 SP1", "Only this"},
   };
+  ASSERT_TRUE(appMainWnd());
   for (const Case& c : cases) {
     pt::clearAnswers();
     pt::pushAnswer("box IDYES");
@@ -62,6 +64,7 @@ TEST_F(AskDlogTest, TheBoxShowsTitleAndMessage) {
     EXPECT_EQ(box.title, c.title) << c.script;
     EXPECT_EQ(box.text, c.text) << c.script;
     EXPECT_EQ(box.type, static_cast<uint32_t>(MB_YESNOCANCEL | MB_ICONQUESTION));
+    EXPECT_EQ(box.owner, appMainWnd()) << "the frame owns the box";
   }
 }
 
