@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "app/pmw.h"
 #include "model/gobj.h"
 #include "platform/src/gdi_entry.h"
 #include "tests/ui/wind_fixture.h"
@@ -106,6 +107,15 @@ TEST_F(TrkBoxTest, AnInterruptionRaisesOneAndLeavesNothingBehind) {
   int32_t after = -2;
   gxGetParam(kModeParam, &after);
   EXPECT_EQ(after, mode) << "the drawing state was popped";
+}
+
+TEST_F(TrkBoxTest, EscWaitingInTheQueueStopsTheBox) {
+  objSeams.checkAttn = evCheckAttn;
+  queue({{10, 10}, {50, 40}});
+  PostMessageA(w_->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(results("10 10 aTrkBox"), "error 1");
+  EXPECT_EQ(GetCapture(), HWND{});
+  evSetAttn(0);
 }
 
 TEST_F(TrkBoxTest, ADragAlongALineDrawsNothing) {
