@@ -18,13 +18,13 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     if (space != std::string::npos) names.insert(s.substr(space + 1));
   }
   ASSERT_EQ(pclose(nm), 0) << "nm could not read the program";
-  for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse", "uiStrSize",
+  for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse",
                            "uiDeleteFile", "uiCreateFile", "extract_name", "GetIDColor", "aGetIDColorInCurCTab",
                            "aCTab_E_Select", "aCTabGetEntryPtr", "FindColor", "LayerDataGet", "LayersCount",
                            "LayerNameToId", "LayerIdToName", "aLayerGet", "getCurLayerNo", "layerNoSet",
                            "layerLookup", "aLayerHide", "aLayerDefine", "lnfontAlloc", "lnfontFree", "lnfontSum",
                            "lnfontSet", "lnfontSetSpacing", "lnfontSetPhase", "GetCurPhase", "GetCurDush",
                            "SetCurDush", "lnfontRescaleCur", "linefontGet", "linefontNumToName", "PenWidth",
-                           "penSizeSet", "penSizeGet", "GetLineStyleData", "xGetPath"})
+                           "penSizeSet", "penSizeGet", "GetLineStyleData", "xGetPath", "uiStrSize"})
     EXPECT_TRUE(names.count(name)) << name;
 }
