@@ -23,11 +23,14 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "ui/askdlog.h"
 #include "ui/dialog.h"
 #include "ui/fileops.h"
 #include "ui/filepicker.h"
 #include "ui/menu.h"
 #include "ui/plugin.h"
+#include "ui/trkbox.h"
+#include "ui/uistr.h"
 #include "ui/wind.h"
 
 namespace {
@@ -282,7 +285,7 @@ constexpr Builtin later(const char* name, const char* signature) { return {name,
 
 // The order is part of the image format: operators are stored by index.
 constexpr Builtin kBuiltins[] = {
-    later("aAskDlog", "O#I"),
+    real<uiOpAskDlog>("aAskDlog", "O#I"),
     later("aDialogBold", "!Q"),
     real<uiOpGetFileStat>("aGetFileStat", "!S"),
     real<uiOpSetFileStat>("aSetFileStat", "!3S2IBB#I"),
@@ -300,14 +303,14 @@ constexpr Builtin kBuiltins[] = {
     real<uiOpFilterFiles>("aFilterFiles", "4SBO"),
     real<uiOpFilterFiles2>("aFilterFiles2", "4SBO"),
     real<uiOpRemoveRepeat>("aRemoveRepeat", "O#O"),
-    later("aTrkBox", "2I#4I"),
+    real<uiOpTrkBox>("aTrkBox", "2I#4I"),
     real<opDelay>("aDelay", "!I"),
     real<opSecs>("aSecs", "!#I"),
     real<opSecsToDate>("aSecsToDate", "!I#7I"),
     real<opDateToSecs>("aDateToSecs", "!7I#I"),
     real<opBeep>("aBeep", "!"),
     real<opSound>("aSound", "O"),
-    later("aStrSize", "!SSIS#IIII"),
+    real<uiStrSize>("aStrSize", "!SSIS#IIII"),
     real<opBCtr>("aBCtr", "!A{4R}#2R"),
     real<opBRnd>("aBRnd", "!A{4R}#A{4I}"),
     real<opPgmInfo>("aPgmInfo", "!#OBO"),
@@ -328,10 +331,10 @@ constexpr Builtin kBuiltins[] = {
     real<uiOpPutFilePicker>("aPutFilePicker", "OO"),
     real<uiOpGetFilePicker>("aGetFilePicker", "OO"),
     real<opSliderSize>("aSliderSize", "!#II"),
-    later("aStringWH", "!SS#II"),
+    real<uiOpStringWH>("aStringWH", "!SS#II"),
     real<aLoadDLL>("aLoadDLL", "C"),
     real<aUnloadDLL>("aUnloadDLL", "C"),
-    later("aDialogUnits", "!#II"),
+    real<uiOpDialogUnits>("aDialogUnits", "!#II"),
     real<aGetIniString>("aGetIniString", "CC#C"),
     real<aPutIniString>("aPutIniString", "CC"),
 };

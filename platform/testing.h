@@ -68,6 +68,7 @@ struct TranscriptEntry {
   std::string text;
   uint32_t type = 0;  // the MB_* flags of a box, the flags of a dialog
   std::string answer; // what it returned, as an answer line ("box IDYES", "cancel")
+  HWND owner{};       // a box's owner window
 };
 const std::vector<TranscriptEntry>& transcript();
 

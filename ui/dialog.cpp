@@ -605,29 +605,31 @@ int uiFontSpecPut(const FeObj* key, const FeObj* value, UiFontSpec* spec) {
   switch (id) {
     case kFontSize: spec->size = static_cast<uint16_t>(rec.number); break;
     case kFontStyle: spec->style = static_cast<uint16_t>(uiStyleBits(text, rec.number)); break;
-    default:
-      for (int32_t at = 0; at <= rec.number;) {
-        int32_t end = at;
-        while (end < rec.number && text[end] != '.') ++end;
-        const char* piece = text + at;
-        const int32_t n = end - at;
-        at = end + 1;
-        if (n == 0) continue;
-        if (std::all_of(piece, piece + n, [](char ch) { return ch >= '0' && ch <= '9'; })) {
-          int32_t size = 0;
-          for (int32_t k = 0; k < n; ++k) size = std::min(size * 10 + (piece[k] - '0'), 65535);
-          spec->size = static_cast<uint16_t>(size);
-        } else if (n == 1 && piece[0] == 'b') {
-          spec->style |= 1;
-        } else if (n == 1 && piece[0] == 'n') {
-          spec->style = 0;
-        } else if (!(n == 1 && piece[0] == 'i')) {
-          spec->font = static_cast<uint16_t>(uiFontNameIndex(piece, n));
-        }
-      }
-      break;
+    default: uiFontStringPut(text, rec.number, spec); break;
   }
   return 0;
+}
+
+void uiFontStringPut(const char* text, int32_t length, UiFontSpec* spec) {
+  for (int32_t at = 0; at <= length;) {
+    int32_t end = at;
+    while (end < length && text[end] != '.') ++end;
+    const char* piece = text + at;
+    const int32_t n = end - at;
+    at = end + 1;
+    if (n == 0) continue;
+    if (std::all_of(piece, piece + n, [](char ch) { return ch >= '0' && ch <= '9'; })) {
+      int32_t size = 0;
+      for (int32_t k = 0; k < n; ++k) size = std::min(size * 10 + (piece[k] - '0'), 65535);
+      spec->size = static_cast<uint16_t>(size);
+    } else if (n == 1 && piece[0] == 'b') {
+      spec->style |= 1;
+    } else if (n == 1 && piece[0] == 'n') {
+      spec->style = 0;
+    } else if (!(n == 1 && piece[0] == 'i')) {
+      spec->font = static_cast<uint16_t>(uiFontNameIndex(piece, n));
+    }
+  }
 }
 
 HFONT uiFontOf(const DlgRec* dlg, const UiFontSpec* spec) {

@@ -166,6 +166,8 @@ DlgRec* dlgCurrent(int32_t* item);
 
 // Fonts and words shared by dialogs and controls.
 int uiFontSpecPut(const FeObj* key, const FeObj* value, UiFontSpec* spec);
+// A font string: dot-separated name, size digits, "b" bold, "n" plain.
+void uiFontStringPut(const char* text, int32_t length, UiFontSpec* spec);
 HFONT uiFontOf(const DlgRec* dlg, const UiFontSpec* spec);
 int32_t uiStyleBits(const char* text, int32_t length);
 int32_t uiJustifyCode(const char* text, int32_t length);

@@ -125,6 +125,8 @@ HFONT uiGetFont(int32_t kind, int32_t size, int32_t style) {
   return font;
 }
 
+int32_t uiFontCacheSize() { return static_cast<int32_t>(fs.cache.size()); }
+
 HFONT uiGxFont(int32_t face, int32_t size, bool bold) {
   const char* name = gxFaceName(face);
   int32_t kind = name ? uiFontNameIndex(name, static_cast<int32_t>(std::strlen(name))) : 1;

@@ -31,6 +31,8 @@ int32_t uiFontNameIndex(const char* name, int32_t length);
 const char* uiFontName(int32_t index);
 // A cached font; style bit 0 is bold. Null when none could be made.
 HFONT uiGetFont(int32_t kind, int32_t size, int32_t style);
+// How many fonts the cache holds.
+int32_t uiFontCacheSize();
 // The drawing layer's font by its face-list index.
 HFONT uiGxFont(int32_t face, int32_t size, bool bold);
 

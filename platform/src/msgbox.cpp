@@ -52,6 +52,7 @@ PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
   entry.title = caption ? caption : "Error";
   entry.text = text ? text : "";
   entry.type = type;
+  entry.owner = owner;
 
   // A default button past the last one falls back to the first, as Enter does.
   UINT defIndex = (type & MB_DEFMASK) >> 8;

@@ -122,8 +122,8 @@ TEST_F(SysOps, ResultsOnTheStack) {
       {"(/Defaults) (none) aGetIniString", "(none)"},
       {"(/Defaults/New) (v1) aPutIniString (/Defaults/New) () aGetIniString", "(v1)"},
       {"(/Defaults) (v1) aPutIniString", "error 273:(/Defaults) (v1)"},
-      // Services still to come answer "unimplemented" and keep the operands.
-      {"1 2 aTrkBox", "error 275:1 2"},
+      // No button held: the box ends where it began.
+      {"1 2 aTrkBox", "1 2 1 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(stack(c.script), with(c.expected)) << c.script;
   EXPECT_TRUE(fs::is_directory(root / "common" / "Kestrune" / "Layouts"));

@@ -148,6 +148,23 @@ class WindTest : public ::testing::Test {
       default: return "?";
     }
   }
+  // Runs the script: "error N", or the operand stack shown bottom first and
+  // then cleared.
+  static std::string results(const std::string& script) {
+    int rc = run(script);
+    std::string out = rc ? "error " + std::to_string(rc) : "";
+    const int32_t depth = feStackDepth(feOperandStack);
+    std::vector<std::string> shown;
+    for (int32_t k = 0; rc == 0 && k < depth; ++k) {
+      FeObj v;
+      fePop(feOperandStack, &v);
+      shown.insert(shown.begin(), show(&v));
+      feFree(&v);
+    }
+    for (const std::string& s : shown) out += (out.empty() ? "" : " ") + s;
+    feStackClear(feOperandStack);
+    return out;
+  }
   // Gives up every value the test holds: the windows go.
   void drop() {
     feStackClear(feOperandStack);

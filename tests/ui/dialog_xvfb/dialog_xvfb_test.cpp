@@ -59,16 +59,8 @@ TEST_F(DialogXvfb, ControlsShowTheHeadlessPixelsTakeTabAndMoveWithXlate) {
   const std::vector<uint32_t> store = ui_xvfb::readPpm(expected, &w, &h);
   ASSERT_EQ(std::make_pair(w, h), std::make_pair(200, 100));
 
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::setenv("PLATFORM_BACKEND", "x11", 1);
-  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-  MSG m;
-  PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
-  ASSERT_TRUE(platform::x11::active());
-  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
-  uiConnectFrame();
-  ASSERT_EQ(feInitFresh(), 0);
-  uiInit();
+  startHere();
+  if (HasFatalFailure()) return;
   testCtlInit();
   ASSERT_EQ(feExecute(kDialogProbeScript), 0);
   HWND dlg = windList()->hwnd;
@@ -107,12 +99,8 @@ TEST_F(DialogXvfb, ControlsShowTheHeadlessPixelsTakeTabAndMoveWithXlate) {
   })) << "item 0 drawn 40 pixels lower";
 
   feExecute("/kxd null def");
-  uiExit();
-  feClose();
-  appClose(nullptr);
+  stopHere();
   testCtlExit();
-  windFrameSeamsReset();
-  uiColorSeamsReset();
 }
 
 }  // namespace

@@ -123,16 +123,8 @@ int32_t recorderMethod(void* rec, int32_t msg, intptr_t a, intptr_t, intptr_t) {
 }
 
 TEST_F(WindXvfb, AClickReachesADocumentWindowOnlyWhileNoDialogIsVisible) {
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::setenv("PLATFORM_BACKEND", "x11", 1);
-  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-  MSG m;
-  PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
-  ASSERT_TRUE(platform::x11::active());
-  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
-  uiConnectFrame();
-  ASSERT_EQ(feInitFresh(), 0);
-  uiInit();
+  startHere();
+  if (HasFatalFailure()) return;
   Recorder recorder{{objClassDefD("wrecord", 0, recorderMethod), 255}, {}};
 
   ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Doc) >> aWind def"), 0);
@@ -164,11 +156,7 @@ TEST_F(WindXvfb, AClickReachesADocumentWindowOnlyWhileNoDialogIsVisible) {
   EXPECT_TRUE(click(5000)) << "the hidden dialog lets it through again";
 
   windDetach(doc, &recorder);
-  uiExit();
-  feClose();
-  appClose(nullptr);
-  windFrameSeamsReset();
-  uiColorSeamsReset();
+  stopHere();
 }
 
 }  // namespace

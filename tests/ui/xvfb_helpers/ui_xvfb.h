@@ -18,7 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/pmw.h"
+#include "app/uistart.h"
+#include "fe/exec.h"
+#include "platform/src/x11_backend.h"
 #include "platform/win/user.h"
+#include "ui/uifont.h"
+#include "ui/wind.h"
 #include "tests/app/start_helpers/program_log.h"
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/app/start_helpers/xvfb.h"
@@ -158,6 +164,28 @@ class Suite : public ::testing::Test {
     EXPECT_NE(log.find(marker), std::string::npos) << log;
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     program_log::expectNoBadHandles(readAll(errPath()) + log);
+  }
+  // This process on the server with the frame, the interpreter and the
+  // interface started as the program starts them; callers check
+  // HasFatalFailure.
+  void startHere() {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("PLATFORM_BACKEND", "x11", 1);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    MSG m;
+    PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
+    ASSERT_TRUE(platform::x11::active());
+    ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+    uiConnectFrame();
+    ASSERT_EQ(feInitFresh(), 0);
+    uiInit();
+  }
+  static void stopHere() {
+    uiExit();
+    feClose();
+    appClose(nullptr);
+    windFrameSeamsReset();
+    uiColorSeamsReset();
   }
   fs::path errPath() const { return home / "err.txt"; }
   fs::path logPath() const { return home / "fe.log"; }

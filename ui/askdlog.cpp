@@ -1,0 +1,55 @@
+#include "ui/askdlog.h"
+
+#include <string>
+
+#include "base/message.h"
+#include "fe/array.h"
+#include "model/achkl.h"
+#include "platform/win/user.h"
+#include "ui/wind.h"
+
+namespace {
+
+enum AskKey : int32_t { kAskTitle = 1, kAskMessage = 2 };
+constexpr AChklDef kAskDefs[] = {{kAskTitle, "title", "C"}, {kAskMessage, "message", "C"}, {0, nullptr, nullptr}};
+AChklEntry* askKeys = nullptr;
+
+}  // namespace
+
+int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
+  if (!feIs(pairs, FeType::Array)) return FE_TYPECHECK;
+  const int32_t n = feArrayLength(pairs);
+  if (n % 2 != 0) return FE_LENGTHCHECK;
+  if (!askKeys) uiDefAChkl(&askKeys, kAskDefs);
+  std::string title, message;
+  bool hasTitle = false, hasMessage = false;
+  for (int32_t i = 0; i < n; i += 2) {
+    AChklValue rec;
+    const int id = uiAIdl(askKeys, feGetPtr(pairs, i), &rec);
+    if (id == 0) continue;
+    if (!uiAChkl(askKeys, feGetPtr(pairs, i), feGetPtr(pairs, i + 1), &rec)) return rec.error;
+    std::string text(static_cast<const char*>(rec.ptr), static_cast<size_t>(rec.number));
+    if (id == kAskTitle) {
+      title = std::move(text);
+      hasTitle = true;
+    } else {
+      message = std::move(text);
+      hasMessage = true;
+    }
+  }
+  if (!hasTitle) {
+    char buffer[256] = "";
+    messageSeams.productInfo(2, buffer, sizeof buffer, "");
+    buffer[sizeof buffer - 1] = '\0';
+    title = buffer;
+  }
+  if (!hasMessage) message = "???";
+  switch (MessageBoxA(windFrameSeams.mainWnd(), message.c_str(), title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+    case IDOK: *answer = 1; break;
+    case IDNO: *answer = 0; break;
+    case IDCANCEL: *answer = -1; break;
+    default: *answer = -2; break;
+  }
+  return 0;
+}
