@@ -4,6 +4,7 @@
 #include "app/sysops.h"
 #include "ui/dialog.h"
 #include "ui/fileops.h"
+#include "ui/lboxctl.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -27,7 +28,7 @@ constexpr DraftStep kInit[] = {
     {"statTextInit", nullptr},
     {"checkBoxInit", nullptr},
     {"editTextInit", nullptr},
-    {"listBoxInit", nullptr},
+    {"listBoxInit", lboxInit},
     {"resizeInit", nullptr},
     {"goAwayInit", nullptr},
     {"sliderInit", nullptr},
