@@ -24,6 +24,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "ui/dialog.h"
+#include "ui/etxtctl.h"
 #include "ui/fileops.h"
 #include "ui/plugin.h"
 #include "ui/wind.h"
@@ -281,7 +282,7 @@ constexpr Builtin later(const char* name, const char* signature) { return {name,
 // The order is part of the image format: operators are stored by index.
 constexpr Builtin kBuiltins[] = {
     later("aAskDlog", "O#I"),
-    later("aDialogBold", "!Q"),
+    real<etxtOpBold>("aDialogBold", "!Q"),
     real<uiOpGetFileStat>("aGetFileStat", "!S"),
     real<uiOpSetFileStat>("aSetFileStat", "!3S2IBB#I"),
     real<uiOpSeek>("aSeek", "2IO"),

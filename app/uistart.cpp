@@ -3,6 +3,7 @@
 #include "app/pmw.h"
 #include "app/sysops.h"
 #include "ui/dialog.h"
+#include "ui/etxtctl.h"
 #include "ui/fileops.h"
 #include "ui/lboxctl.h"
 #include "ui/uifont.h"
@@ -27,7 +28,7 @@ constexpr DraftStep kInit[] = {
     {"buttonInit", nullptr},
     {"statTextInit", nullptr},
     {"checkBoxInit", nullptr},
-    {"editTextInit", nullptr},
+    {"editTextInit", etxtInit},
     {"listBoxInit", lboxInit},
     {"resizeInit", nullptr},
     {"goAwayInit", nullptr},
@@ -40,7 +41,7 @@ constexpr DraftStep kInit[] = {
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"printExit", nullptr},    {"picExit", nullptr},  {"exitHook", nullptr},  {"editTextExit", etxtExit},
     {"statTextExit", nullptr}, {"menuExit", nullptr}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };
