@@ -47,9 +47,11 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
+#include "ui/filepicker.h"
 #include "ui/files.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
+#include "ui/wind.h"
 #include "ui/windproc.h"
 #include "view/dpmouse.h"
 #include "view/doc.h"
@@ -58,6 +60,8 @@
 #include "view/gx.h"
 #include "view/gxcore.h"
 #include "view/gxplot.h"
+#include "view/preview.h"
+#include "view/vwio.h"
 #include "view/undo.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
@@ -128,6 +132,10 @@ int translateRun(const char* text, int32_t length) {
   return feExecute(line.c_str());
 }
 void showBusy() { dpShowSpin(); }
+void busyCursor(bool on) {
+  if (on) dpShowSpin();
+  else dpHideSpin();
+}
 void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
@@ -166,6 +174,7 @@ void* docColorsNew() { return ctabNew(); }
 // Scripts may hold the table too: the document drops only its reference.
 void docColorsFree(void* table) { ctabRelease(static_cast<ColorTable*>(table)); }
 void docColorsCurrent(void* table) { ctabSetCur(static_cast<ColorTable*>(table)); }
+void docColorsIO(IOStream* s, void** table) { ctabIO(static_cast<ColorTable*>(*table), s); }
 void docColorsCopy(void* to, const void* from) {
   auto* dst = static_cast<ColorTable*>(to);
   ctabCopy(static_cast<const ColorTable*>(from), &dst);
@@ -193,6 +202,20 @@ void connectWindowProcedure() {
   uiSeams.menuExecCmd = [](int32_t key, int32_t source, const char*) {
     return appSeams.menuExecCmd(key, source, 0) ? 0 : -2;
   };
+}
+
+// A document read with a windowed sheet opens its window through the
+// script's "aNewWind"; a window that cannot be made leaves no record.
+HWND openDocWindow(Doc* doc, Sheet*, const RECT* r) {
+  const int32_t rect[4] = {r->left, r->top, r->right, r->bottom};
+  Wind* w = nullptr;
+  windNewDocWindow(rect, doc && doc->name ? doc->name : "", &w);
+  if (!w) return HWND{};
+  if (!w->hwnd) {
+    windRelease(w);
+    return HWND{};
+  }
+  return w->hwnd;
 }
 
 // Drawing takes the interface's colours, brushes and fonts; the interface
@@ -259,9 +282,21 @@ void connectServices() {
   docDataOwners.colorTableFree = docColorsFree;
   docDataOwners.colorTableSetCurrent = docColorsCurrent;
   docDataOwners.colorTableCopy = docColorsCopy;
+  docDataOwners.colorTableIO = docColorsIO;
   lineArrowSeams.docArrowBits = docArrowBits;
   consoleSeams.owner = appMainWnd;
+  filePickerSeams.owner = appMainWnd;
+  filePickerSeams.pumpPaint = [] { appPumpPaint(0); };
   consoleSeams.instance = appResInstance;
+  docFileSeams.read = vwDocFileRead;
+  docFileSeams.write = vwDocFileWrite;
+  vwIoSeams.spin = dpSpin;
+  vwIoSeams.busy = busyCursor;
+  vwIoSeams.interrupted = evCheckAttn;
+  vwIoSeams.translating = dxModeSet;
+  vwIoSeams.newDocWindow = openDocWindow;
+  ioDefSegment(6, vwVdefSegment);
+  ioSeams.preview = previewStep;
   undoConnectSeams();
   undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };
   undoSeams.deleteFile = [](const char* path) {

@@ -26,6 +26,7 @@
 #include "ui/dialog.h"
 #include "ui/etxtctl.h"
 #include "ui/fileops.h"
+#include "ui/filepicker.h"
 #include "ui/plugin.h"
 #include "ui/wind.h"
 
@@ -324,8 +325,8 @@ constexpr Builtin kBuiltins[] = {
     real<opGetScrap>("aGetScrap", "S#O"),
     real<windOpWind>("aWind", "O#Q"),
     real<opDispatch>("aDispatch", "!"),
-    later("aPutFilePicker", "OO"),
-    later("aGetFilePicker", "OO"),
+    real<uiOpPutFilePicker>("aPutFilePicker", "OO"),
+    real<uiOpGetFilePicker>("aGetFilePicker", "OO"),
     real<opSliderSize>("aSliderSize", "!#II"),
     later("aStringWH", "!SS#II"),
     real<aLoadDLL>("aLoadDLL", "C"),

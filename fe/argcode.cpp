@@ -250,6 +250,35 @@ bool isScalar(const FeArgCode& code) {
   return code.outputs.empty() || feArgScalarKind(code.outputs[0].kind);
 }
 
+// The quick path's steps; scalar signatures hold no text constants.
+void makePlan(FeArgCode* code) {
+  FeScalarPlan& plan = code->plan;
+  plan = FeScalarPlan{};
+  plan.inputs = static_cast<uint8_t>(code->inputs.size());
+  plan.operands = static_cast<uint8_t>(code->operands);
+  plan.hasOut = !code->outputs.empty();
+  if (plan.hasOut) plan.out = code->outputs[0].kind;
+  for (size_t k = 0; k < code->inputs.size(); ++k) {
+    const FeArgItem& it = code->inputs[k];
+    FeScalarStep& step = plan.steps[k];
+    if (it.kind == FeArgKind::Param) {
+      step = FeScalarStep::Param;
+    } else if (it.constant) {
+      step = FeScalarStep::Const;
+      if (it.kind == FeArgKind::Real || it.kind == FeArgKind::Double) plan.constant[k].r = it.rvalue;
+      else plan.constant[k].i = it.ivalue;
+    } else {
+      switch (it.kind) {
+        case FeArgKind::Obj: step = FeScalarStep::Obj; break;
+        case FeArgKind::Bool: step = FeScalarStep::Bool; break;
+        case FeArgKind::Int:
+        case FeArgKind::Int16: step = FeScalarStep::Int; break;
+        default: step = FeScalarStep::Num; break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int feArgCompile(const char* signature, FeArgCode* code) {
@@ -274,6 +303,7 @@ int feArgCompile(const char* signature, FeArgCode* code) {
   }
   if (*c.p != '\0') return FE_SYNTAXERROR;
   code->scalar = isScalar(*code);
+  if (code->scalar) makePlan(code);
   return 0;
 }
 

@@ -87,6 +87,23 @@ struct FeArgItem {
   std::vector<FeArgItem> items;  // a group's items
 };
 
+// Bounds of a signature the quick path takes.
+constexpr int32_t FE_ARG_SCALAR_OPERANDS = 6;
+constexpr size_t FE_ARG_SCALAR_SLOTS = 8;
+
+// A scalar signature as the quick path reads it: one step per input and the
+// output's kind, in a few bytes beside each other rather than spread over
+// the items.
+enum class FeScalarStep : uint8_t { Obj, Bool, Int, Num, Param, Const };
+struct FeScalarPlan {
+  uint8_t inputs;
+  uint8_t operands;
+  bool hasOut;
+  FeArgKind out;
+  FeScalarStep steps[FE_ARG_SCALAR_SLOTS];
+  FeArgSlot constant[FE_ARG_SCALAR_SLOTS];  // what a Const step passes
+};
+
 struct FeArgCode {
   bool ignoreResult;
   // Every input a number, boolean, value or parameter and at most one such
@@ -96,6 +113,7 @@ struct FeArgCode {
   std::vector<FeArgItem> inputs;
   std::vector<FeArgItem> outputs;
   std::string comment;
+  FeScalarPlan plan;  // filled when scalar
 };
 
 // The kinds that convert without storage of their own.
@@ -103,10 +121,6 @@ constexpr bool feArgScalarKind(FeArgKind k) {
   return k == FeArgKind::Obj || k == FeArgKind::Bool || k == FeArgKind::Int || k == FeArgKind::Int16 ||
          k == FeArgKind::Real || k == FeArgKind::Double;
 }
-
-// Bounds of a signature the quick path takes.
-constexpr int32_t FE_ARG_SCALAR_OPERANDS = 6;
-constexpr size_t FE_ARG_SCALAR_SLOTS = 8;
 
 // Compiles a signature; FE_SYNTAXERROR when it does not follow the grammar or does not
 // fit the compiler's bounds (256 items a side, 16 open groups, 256 areas).
@@ -144,6 +158,45 @@ FE_ARG_OF(FeArgSlot*, GroupOut, s.group);
 #undef FE_ARG_OF
 
 using FeThunk = int (*)(FeArgSlot* slots);
+// A handler called straight from its popped operands, each read as its
+// parameter type reads it, the output into *out: FE_TYPECHECK, before the
+// handler runs, when an operand is not of that type. Only for signatures
+// whose every item is an operand of that type (see the marshaller).
+using FeDirect = int (*)(const FeObj* operands, FeArgSlot* out);
+
+template <class T>
+struct FeDirectArg {
+  static constexpr bool fits = false;
+};
+template <>
+struct FeDirectArg<const FeObj*> {
+  static constexpr bool fits = true;
+  static bool ok(const FeObj*) { return true; }
+  static const FeObj* get(const FeObj* v, FeArgSlot*) { return v; }
+};
+template <>
+struct FeDirectArg<int32_t> {
+  static constexpr bool fits = true;
+  static bool ok(const FeObj* v) { return feIs(v, FeType::Int); }
+  static int32_t get(const FeObj* v, FeArgSlot*) { return v->i; }
+};
+template <>
+struct FeDirectArg<double> {
+  static constexpr bool fits = true;
+  static bool ok(const FeObj* v) { return feIs(v, FeType::Int) || feIs(v, FeType::Real); }
+  static double get(const FeObj* v, FeArgSlot*) { return feIs(v, FeType::Int) ? v->i : v->r; }
+};
+#define FE_DIRECT_OUT(T, EXPR)                                  \
+  template <>                                                   \
+  struct FeDirectArg<T> {                                       \
+    static constexpr bool fits = true;                          \
+    static bool ok(const FeObj*) { return true; }               \
+    static T get(const FeObj*, FeArgSlot* out) { return EXPR; } \
+  }
+FE_DIRECT_OUT(FeObj*, &out->obj);
+FE_DIRECT_OUT(int32_t*, &out->i);
+FE_DIRECT_OUT(double*, &out->r);
+#undef FE_DIRECT_OUT
 
 template <auto F>
 struct FeHandler;
@@ -157,4 +210,20 @@ struct FeHandler<F> {
   static int callWith([[maybe_unused]] FeArgSlot* slots, std::index_sequence<I...>) {
     return F(FeArgOf<A>::get(slots[I])...);
   }
+  static int directCall(const FeObj* operands, FeArgSlot* out) {
+    return directWith(operands, out, std::index_sequence_for<A...>{});
+  }
+  // Operands stand first, in order; an output parameter is the last.
+  template <size_t... I>
+  static int directWith([[maybe_unused]] const FeObj* operands, [[maybe_unused]] FeArgSlot* out,
+                        std::index_sequence<I...>) {
+    if (!(FeDirectArg<A>::ok(operands + I) && ...)) return FE_TYPECHECK;
+    return F(FeDirectArg<A>::get(operands + I, out)...);
+  }
+
+ public:
+  static constexpr FeDirect direct = [] {
+    if constexpr ((FeDirectArg<A>::fits && ...)) return &directCall;
+    else return static_cast<FeDirect>(nullptr);
+  }();
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/alloc.h"
 #include "fe/string.h"
 
 int feMakeArray(FeObj* v, const FeObj* elements, int32_t n) {
@@ -43,6 +44,7 @@ void feArrayDestroy(FeArray* a) {
 #endif
   FeObj* e = feArrElems(a);
   for (int32_t i = 0; i < a->length; ++i) feFree(&e[i]);
+  if (a->bound) uFree(&a->bound);
   feFreeBytes(a);
 }
 

@@ -8,9 +8,22 @@
 
 #include "fe/obj.h"
 
+// What a name element of a procedure body found: the value, the name, the
+// name's lookup cache at the time and the dictionary-layout count (see
+// feBindCount), which starts above 0, so a zeroed entry is never current.
+struct FeBound {
+  const FeObj* value;
+  uint64_t count;
+  uint16_t name;
+  uint16_t cache;
+  uint16_t slot;
+};
+
 struct alignas(8) FeArray {
   FeBodyHead head;
-  uint16_t length;  // elements in the body; they follow the header
+  uint16_t length;     // elements in the body; they follow the header
+  uint16_t firstName;  // 1 + the first name element looked up, 0 before
+  FeBound* bound;      // per element, made when that name is looked up again
 };
 
 inline FeObj* feArrElems(FeArray* a) {

@@ -9,6 +9,8 @@
 #include "fe/stack.h"
 #include "fe/string.h"
 
+uint64_t feBindCount = 1;
+
 namespace {
 
 FeSlot* newSlots(int32_t cap) {
@@ -63,6 +65,7 @@ int grow(FeDict* d) {
   int32_t next = cap < 32 ? cap * 2 : cap + cap / 4;
   if (next > FE_DICT_MAX_GROWN) next = FE_DICT_MAX_GROWN;
   FeSlot* old = d->slots;
+  feBindChanged();  // values move: whatever was remembered of them is gone
   d->slots = newSlots(next);
   d->cap = static_cast<uint16_t>(next);
   d->count = 0;
@@ -260,6 +263,7 @@ int feDictGetInt(const FeObj* d, int32_t key, FeObj* out) {
 int feDictSlot(const FeObj* d, int32_t i, FeObj** key, FeObj** value) {
   if (!feIs(d, FeType::Dict) || !d->dict || !d->dict->slots) return FE_INVALIDACCESS;
   if (i < 0 || i >= d->dict->cap) return FE_RANGECHECK;
+  feBindChanged();  // the caller may write the key
   *key = &d->dict->slots[i].key;
   *value = &d->dict->slots[i].value;
   return 0;

@@ -51,6 +51,14 @@ int feDictGetInt(const FeObj* d, int32_t key, FeObj* out);
 int feDictSlot(const FeObj* d, int32_t i, FeObj** key, FeObj** value);
 int feDictCopy(const FeObj* src, const FeObj* dst, FeObj* result);
 
+// Counts changes to where values live: growth of a dictionary, begin, end,
+// a new dictionary stack. A name found through its lookup cache is found
+// again at the same place while this count and the name's cache word and
+// slot stand: every put or definition of the name rewrites its cache word
+// (a name defined in a local scope keeps bit 15, and is not remembered).
+extern uint64_t feBindCount;
+inline void feBindChanged() { ++feBindCount; }
+
 // Name lookup: the local dictionary, then the cached slot, then the
 // dictionary stack from the top. Returns the stored value's address.
 FeObj* feLookupNameSlow(uint16_t index);

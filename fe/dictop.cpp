@@ -67,11 +67,13 @@ int opDict(int32_t n, FeObj* out) {
 
 int opBegin(const FeObj* d) {
   if (!feIs(d, FeType::Dict)) return FE_TYPECHECK;
+  feBindChanged();
   return fePushCopy(&feDictStack, d);
 }
 
 int opEnd() {
   if (feStackDepth(feDictStack) <= 2) return FE_DICTSTACKUNDERFLOW;
+  feBindChanged();
   fePopN(feDictStack, 1);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/alloc.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/console.h"
@@ -218,13 +219,14 @@ bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
 
 bool isBranch(Quick q) { return q == Quick::If || q == Quick::IfElse || q == Quick::Exec; }
 
-enum class Branch { Declined, Skipped, Pushed };
+enum class Branch { Declined, Skipped, Chosen };
 
-// if or ifelse on a boolean and a procedure to run: the chosen procedure is
-// pushed as the operator would replace itself with it, without the
-// operator's own entry and turn. Declined (nothing done) for anything else,
-// which the operator then handles and reports.
-Branch quickBranch(Quick q) {
+// if or ifelse on a boolean and a procedure to run: the chosen procedure
+// goes to *chosen, with its reference, to run as the operator would
+// replace itself with it, without the operator's own entry and turn; room
+// for its entry is there. Declined (nothing done) for anything else, which
+// the operator then handles and reports.
+Branch quickBranch(Quick q, FeObj* chosenOut) {
   FeStack* s = feOperandStack;
   if (q == Quick::Exec) {
     // exec of a procedure, which the operator would replace itself with.
@@ -236,8 +238,8 @@ Branch quickBranch(Quick q) {
       feFree(p);
       return Branch::Skipped;
     }
-    feStackEntries(feExecStack)[++feExecStack->top] = *p;
-    return Branch::Pushed;
+    *chosenOut = *p;
+    return Branch::Chosen;
   }
   bool withElse = q == Quick::IfElse;
   int32_t n = withElse ? 3 : 2;
@@ -252,12 +254,42 @@ Branch quickBranch(Quick q) {
     if (v != chosen) feFree(v);
   s->top -= n;
   if (!chosen) return Branch::Skipped;
-  // Room was there, so the stack does not move; the reference moves over.
-  feStackEntries(feExecStack)[++feExecStack->top] = *chosen;
-  return Branch::Pushed;
+  *chosenOut = *chosen;
+  return Branch::Chosen;
 }
 
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
+
+// A name element of a body looked up and remembered for the element, so the
+// next run of the body skips the walk while nothing it depends on changed.
+[[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name) {
+  const FeObj* v = feLookupName(name);
+  const FeNameEntry* e = feNameEntry(name);
+  // Found outside the cache, or by a name that may live in a local scope:
+  // nothing to check it by later.
+  if (!v || (e->cache & FE_CACHE_LOCAL) || (e->cache & FE_CACHE_DEPTH) == 0) return v;
+  if (!body->bound) {
+    // A body run once (one built at run time) is not worth a table: it is
+    // made when the body comes round to its first name again.
+    if (body->firstName != at + 1) {
+      if (body->firstName == 0) body->firstName = static_cast<uint16_t>(at + 1);
+      return v;
+    }
+    uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
+  }
+  body->bound[at] = {v, feBindCount, name, e->cache, e->slot};
+  return v;
+}
+
+// What the name element at `at` finds, as feLookupName would find it.
+inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
+  if (const FeBound* b = body->bound) {
+    b += at;
+    const FeNameEntry* e = feNameEntry(name);
+    if (b->count == feBindCount && b->name == name && b->cache == e->cache && b->slot == e->slot) return b->value;
+  }
+  return lookupAndBind(body, at, name);
+}
 
 void popLocalScope() {
   if (feLocalStack && feLocalStack->top >= 0) fePopN(feLocalStack, 1);
@@ -306,8 +338,8 @@ bool nullScopeOnTop(const FeObj* e) {
 }
 
 // Opens the scope a procedure entry opens as it starts.
-int openScope(FeObj* e) {
-  if (!(e->flags & (FE_STOREDPROC | FE_LOCALPROC)) || (e->flags & FE_OPENEDSCOPE) || nullScopeOnTop(e)) return 0;
+[[gnu::noinline]] int openScopeSlow(FeObj* e) {
+  if ((e->flags & FE_OPENEDSCOPE) || nullScopeOnTop(e)) return 0;
   // Made in its slot: a copy just after the making stalls the processor.
   FeObj* scope = fePushSlot(&feLocalStack);
   if (!scope) return FE_LIMITCHECK;
@@ -316,12 +348,14 @@ int openScope(FeObj* e) {
   e->flags |= FE_OPENEDSCOPE;
   return 0;
 }
+// Most procedures open none: tested in line.
+inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPROC)) ? openScopeSlow(e) : 0; }
 
 // A called procedure may run in place, without its entry, while nothing
 // could tell: its names find what they would find under its scope (a
 // stored procedure's null scope hides only a local dictionary), and there
 // is room to give it its entry and scope the moment something could.
-bool canRunInPlace(const FeObj* p) {
+[[gnu::always_inline]] inline bool canRunInPlace(const FeObj* p) {
   if (p->len == 0 || (p->flags & FE_LOCALPROC) || feExecStack->top + 2 >= feExecStack->cap) return false;
   if (!(p->flags & FE_STOREDPROC)) return true;
   return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
@@ -332,14 +366,21 @@ bool canRunInPlace(const FeObj* p) {
 // the procedure gets its entry there, stepped that far and with the scope it
 // opened, as if it had run from its entry all along; *next is then that
 // entry. A failed operator is raised from its own entry above it.
-int callInPlace(const FeObj* proc, FeObj** next) {
-  // Held while it runs: an operator may take it out of the dictionary.
-  FeObj p;
-  feDup(proc, &p);
+[[gnu::always_inline]] inline int callInPlace(const FeObj* proc, FeObj** next, bool owned = false) {
+  // Held from the first operator called on (unless the caller's reference
+  // passes over): that one may take it out of its dictionary. Values, names
+  // and the quick forms before it change no dictionary.
+  FeObj p = *proc;
+  bool held = owned;
+  auto hold = [&] {
+    if (!held) feDup(&p, &p);
+    held = true;
+  };
   FeObj* elems = feArrElems(p.arr);
   uint16_t at = p.start, left = p.len;
   FeStack* ops = feOperandStack;
   auto giveEntry = [&](uint16_t from, uint16_t count) {
+    hold();
     FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;  // room was checked
     *slot = p;  // the reference moves over
     slot->start = from;
@@ -351,7 +392,7 @@ int callInPlace(const FeObj* proc, FeObj** next) {
     const FeObj* el = elems + at;
     const FeObj* run = el;
     if (feIsExec(el) && !feIs(el, FeType::Array)) {
-      run = feIs(el, FeType::Name) ? feLookupName(el->u16) : el;
+      run = feIs(el, FeType::Name) ? lookupInBody(p.arr, at, el->u16) : el;
       if (!run) break;
     }
     if (!feIsExec(run) || feIs(el, FeType::Array)) {
@@ -364,7 +405,8 @@ int callInPlace(const FeObj* proc, FeObj** next) {
     if (quick == Quick::None || isBranch(quick)) break;
     FeObj op = *run;
     ++at, --left;
-    if (quickNumbers(quick)) continue;
+    if (quick != Quick::Call && quickNumbers(quick)) continue;
+    hold();
     if (int rc = feOpCall(&op)) {
       giveEntry(at, left);
       fePushFree(&feExecStack, &op);
@@ -374,7 +416,7 @@ int callInPlace(const FeObj* proc, FeObj** next) {
     ops = feOperandStack;  // the operator may have grown it
   }
   if (left == 0) {
-    feFree(&p);
+    if (held) feFree(&p);
     *next = nullptr;
     return 0;
   }
@@ -405,7 +447,7 @@ int stepBody(FeObj* e, FeObj** next) {
     // A name stands for what it finds, as its own entry would become.
     const FeObj* run = el;
     if (feIs(el, FeType::Name)) {
-      const FeObj* v = feLookupName(el->u16);
+      const FeObj* v = lookupInBody(body, at, el->u16);
       if (v && !feIsExec(v)) {
         if (fePushCopy(&feOperandStack, v)) break;  // raised from the name's own entry
         ++at, --left;
@@ -418,21 +460,30 @@ int stepBody(FeObj* e, FeObj** next) {
     // from. Room for that entry is there before the call.
     Quick quick = inlineKind(run);
     if (isBranch(quick)) {
-      Branch taken = quickBranch(quick);
+      FeObj chosen;
+      Branch taken = quickBranch(quick, &chosen);
       if (taken == Branch::Skipped) {
         ++at, --left;
         continue;
       }
-      if (taken == Branch::Pushed) {
+      if (taken == Branch::Chosen) {
         e->start = static_cast<uint16_t>(at + 1);
         e->len = static_cast<uint16_t>(left - 1);
-        *next = feStackEntries(feExecStack) + feExecStack->top;
+        if (canRunInPlace(&chosen)) {
+          if (int rc = callInPlace(&chosen, next, true)) return rc;
+          if (*next) return 0;
+          ++at, --left;
+          continue;
+        }
+        // Room was there, so the stack does not move; the reference moves over.
+        *next = feStackEntries(feExecStack) + ++feExecStack->top;
+        **next = chosen;
         return 0;
       }
     } else if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
       FeObj op = *run;  // the call may overwrite the slot it came from
       ++at, --left;
-      if (quickNumbers(quick)) continue;
+      if (quick != Quick::Call && quickNumbers(quick)) continue;
       if (int rc = feOpCall(&op)) {
         save();
         fePushFree(&feExecStack, &op);
@@ -475,7 +526,7 @@ int stepBody(FeObj* e, FeObj** next) {
   return 0;
 }
 
-bool rerunLoopBody(FeObj* t, int32_t depth);
+[[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 bool isDoneProc(const FeObj* t);
 
 // A procedure a body calls is stepped at once, as the next turn of the loop
@@ -490,9 +541,18 @@ int stepProc(FeObj* e) {
       continue;
     }
 #ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
-    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e) &&
-        rerunLoopBody(e, runDepth))
-      continue;
+    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e)) {
+      if (rerunLoopBody(e, runDepth)) continue;
+      // A finished procedure (a branch, a call) returns to the procedure
+      // under it as the loop would: popped, and that one stepped next.
+      FeObj* caller = e - 1;
+      if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
+        feExecPop();
+        e = caller;
+        feExecCurrent = e;
+        continue;
+      }
+    }
 #endif
     return rc;
   }
@@ -1048,7 +1108,7 @@ bool isDoneProc(const FeObj* t) {
 // difference. False (nothing done) when the marker must decide: the loop
 // ends, it was left, or the operand stack is full (the marker grows it, or
 // reports the overflow once).
-bool rerunLoopBody(FeObj* t, int32_t depth) {
+inline bool rerunLoopBody(FeObj* t, int32_t depth) {
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
   if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;
@@ -1204,6 +1264,7 @@ int feInit(const char* imagePath, int32_t length) {
   }
   if (fresh) makeDicts();
   feEnterOps = fresh;
+  feBindChanged();  // the image brings its own lookup caches
   fePushCopy(&feDictStack, &feSystemDict);
   fePushCopy(&feDictStack, &feUserDict);
 
@@ -1260,6 +1321,7 @@ void feClose() {
     feMakeNull(d);
   }
   feStacksClose();
+  fePoolClear();
   for (FeObj* m : lazyMarkers) m->flags = 0;
   lazyMarkers.clear();
   loopTurns.clear();

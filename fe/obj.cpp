@@ -1,5 +1,9 @@
 #include "fe/obj.h"
 
+#include <malloc.h>
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -208,13 +212,60 @@ void feRaiseUniqueId(uint32_t seen) {
   if (seen > uniqueIdCounter) uniqueIdCounter = seen;
 }
 
+namespace {
+
+// Small bodies (short strings, small arrays) are made and dropped on every
+// turn of a loop: a few are kept back per size class, so that those turns
+// skip the allocator. A block goes to the largest class its usable size
+// holds; kept blocks are poisoned under AddressSanitizer, so a use after
+// release is still caught.
+constexpr int32_t kPoolStep = 16;
+constexpr int32_t kPoolClasses = 8;  // 16 .. 128 bytes
+constexpr int32_t kPoolKeep = 64;
+struct BodyPool {
+  void* blocks[kPoolClasses][kPoolKeep];
+  int32_t count[kPoolClasses];
+};
+BodyPool pool;
+
+}  // namespace
+
 void* feAllocBytes(int32_t bytes) {
   ++feAllocCount;
+  int32_t c = (bytes + kPoolStep - 1) / kPoolStep - 1;
+  if (bytes > 0 && c < kPoolClasses && pool.count[c] > 0) {
+    void* p = pool.blocks[c][--pool.count[c]];
+    ASAN_UNPOISON_MEMORY_REGION(p, static_cast<size_t>(c + 1) * kPoolStep);
+    std::memset(p, 0, static_cast<size_t>(bytes));
+    return p;
+  }
   void* p = nullptr;
-  uAlloc(&p, nullptr, bytes, 1);
+  // Whole classes, so that the block can serve any request of its class later.
+  uAlloc(&p, nullptr, c >= 0 && c < kPoolClasses ? (c + 1) * kPoolStep : bytes, 1);
   return p;
 }
-void feFreeBytes(void* p) { uFree(&p); }
+
+void feFreeBytes(void* p) {
+  if (!p) return;
+  auto usable = static_cast<int32_t>(std::min<size_t>(malloc_usable_size(p), 1 << 20));
+  int32_t c = usable / kPoolStep - 1;  // larger blocks go back to the allocator
+  if (c >= 0 && c < kPoolClasses && pool.count[c] < kPoolKeep) {
+    ASAN_POISON_MEMORY_REGION(p, static_cast<size_t>(c + 1) * kPoolStep);
+    pool.blocks[c][pool.count[c]++] = p;
+    return;
+  }
+  uFree(&p);
+}
+
+void fePoolClear() {
+  for (int32_t c = 0; c < kPoolClasses; ++c) {
+    while (pool.count[c] > 0) {
+      void* p = pool.blocks[c][--pool.count[c]];
+      ASAN_UNPOISON_MEMORY_REGION(p, static_cast<size_t>(c + 1) * kPoolStep);
+      uFree(&p);
+    }
+  }
+}
 
 int feMakeName(FeObj* v, const char* text, int32_t length) {
   if (length > FE_NAME_MAX) {

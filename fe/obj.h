@@ -100,34 +100,21 @@ inline bool feIsExec(const FeObj* v) { return (v->flags & FE_EXEC) != 0; }
 inline bool feIs(const FeObj* v, FeType t) { return feTypeOf(v) == t; }
 
 // Scalar constructors overwrite the value without releasing what it held.
-inline void feMakeScalar(FeObj* v, FeType t) {
-  v->bits = 0;
+// The payload is written whole, in one store: a value is often read back
+// at once, and a read over several narrow writes waits for all of them.
+inline void feMakeScalar(FeObj* v, FeType t, uint64_t bits = 0) {
+  v->bits = bits;
   v->start = v->len = 0;
   v->flags = static_cast<uint16_t>(FE_NOCOUNT | static_cast<uint16_t>(t));
   v->spare = 0;
 }
 inline void feMakeNull(FeObj* v) { feMakeScalar(v, FeType::Null); }
 inline void feMakeMark(FeObj* v) { feMakeScalar(v, FeType::Mark); }
-inline void feMakeBool(FeObj* v, int b) {
-  feMakeScalar(v, FeType::Bool);
-  v->u16 = b != 0;
-}
-inline void feMakeInt(FeObj* v, int32_t n) {
-  feMakeScalar(v, FeType::Int);
-  v->i = n;
-}
-inline void feMakeReal(FeObj* v, double d) {
-  feMakeScalar(v, FeType::Real);
-  v->r = d;
-}
-inline void feMakeNameIdx(FeObj* v, uint16_t index) {
-  feMakeScalar(v, FeType::Name);
-  v->u16 = index;
-}
-inline void feMakeOpIdx(FeObj* v, uint16_t index) {
-  feMakeScalar(v, FeType::Operator);
-  v->u16 = index;
-}
+inline void feMakeBool(FeObj* v, int b) { feMakeScalar(v, FeType::Bool, b != 0); }
+inline void feMakeInt(FeObj* v, int32_t n) { feMakeScalar(v, FeType::Int, static_cast<uint32_t>(n)); }
+inline void feMakeReal(FeObj* v, double d) { feMakeScalar(v, FeType::Real, __builtin_bit_cast(uint64_t, d)); }
+inline void feMakeNameIdx(FeObj* v, uint16_t index) { feMakeScalar(v, FeType::Name, index); }
+inline void feMakeOpIdx(FeObj* v, uint16_t index) { feMakeScalar(v, FeType::Operator, index); }
 // Interns the text and makes a literal name; FE_LIMITCHECK when the name table is full.
 int feMakeName(FeObj* v, const char* text, int32_t length);
 // Executable name from NUL-terminated text.
@@ -151,6 +138,8 @@ void feRaiseUniqueId(uint32_t seen);
 // that tests can see which operations allocate.
 void* feAllocBytes(int32_t bytes);
 void feFreeBytes(void* p);
+// Gives the blocks kept back for reuse to the allocator (at close).
+void fePoolClear();
 extern uint64_t feAllocCount;
 
 // Copy discipline: a not-counted value is copied as it is; any other value

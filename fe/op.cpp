@@ -281,41 +281,98 @@ struct ScalarOperands {
   ~ScalarOperands() { release(v, &popped); }
 };
 
+// Pushes a scalar signature's output, if any, and lets the operands go.
+int pushResult(const FeOpEntry* op, const FeArgSlot* out, ScalarOperands* operands) {
+  const FeScalarPlan& plan = op->code->plan;
+  int pushed = 0;
+  if (plan.hasOut) {
+    // Made in its slot: a copy just after the making stalls the processor.
+    if (FeObj* slot = fePushSlot(&feOperandStack)) {
+      switch (plan.out) {
+        case FeArgKind::Obj:
+          // A handler that wrote nothing leaves a null, never an empty value.
+          if (out->obj.flags != 0) *slot = out->obj;
+          else feMakeNull(slot);
+          break;
+        case FeArgKind::Bool: feMakeBool(slot, out->i); break;
+        case FeArgKind::Int:
+        case FeArgKind::Int16: feMakeInt(slot, out->i); break;
+        default: feMakeReal(slot, out->r); break;
+      }
+    } else {
+      FeObj lost;
+      FeArgSlot held = *out;
+      buildOut(op->code->outputs[0], &held, &lost);
+      feFree(&lost);
+      pushed = FE_LIMITCHECK;
+    }
+  }
+  release(operands->v, &operands->popped);
+  return pushed;
+}
+
 // The same call as argexec for scalar signatures, without the set-up that
-// arrays, texts and groups need.
+// arrays, texts and groups need. Operands are converted before they are
+// popped, so a conversion that fails leaves the stack as it was.
 int argexecScalar(const FeOpEntry* op) {
-  const FeArgCode& code = *op->code;
-  int32_t n = code.operands;
+  const FeScalarPlan& plan = op->code->plan;
+  int32_t n = plan.operands;
   FeStack* stack = feOperandStack;
   if (feStackDepth(stack) < n) return FE_STACKUNDERFLOW;
   ScalarOperands operands;
-  std::memcpy(static_cast<void*>(operands.v), feStackEntries(stack) + (stack->top + 1 - n),
-              sizeof(FeObj) * static_cast<size_t>(n));
-  stack->top -= n;
-  operands.popped = n;
+  const FeObj* first = feStackEntries(stack) + (stack->top + 1 - n);
+  for (int32_t k = 0; k < n; ++k) operands.v[k] = first[k];
 
   FeArgSlot slots[FE_ARG_SCALAR_SLOTS];
-  size_t nIn = code.inputs.size();
-  int32_t next = 0;
-  for (size_t k = 0; k < nIn; ++k) {
-    const FeArgItem& it = code.inputs[k];
-    const FeObj* v = !it.constant && it.kind != FeArgKind::Param ? &operands.v[next++] : nullptr;
-    if (int rc = convertScalar(it, v, op->param, &slots[k])) {
+  if (op->direct) {
+    stack->top -= n;
+    operands.popped = n;
+    std::memset(static_cast<void*>(&slots[0]), 0, sizeof slots[0]);
+    int rc = op->direct(operands.v, &slots[0]);
+    if (rc != 0) {
       giveBack(operands.v, &operands.popped);
       return rc;
     }
+    return pushResult(op, &slots[0], &operands);
   }
-  bool hasOut = !code.outputs.empty();
-  if (hasOut) std::memset(static_cast<void*>(&slots[nIn]), 0, sizeof(FeArgSlot));
+  const FeObj* v = operands.v;
+  for (int32_t k = 0; k < plan.inputs; ++k) {
+    FeArgSlot& s = slots[k];
+    if (plan.steps[k] == FeScalarStep::Obj) {  // the commonest, tested first
+      s.o = v++;
+      continue;
+    }
+    switch (plan.steps[k]) {
+      case FeScalarStep::Obj: s.o = v++; break;
+      case FeScalarStep::Bool:
+        if (!feIs(v, FeType::Bool)) return FE_TYPECHECK;
+        s.i = feValBool(v++);
+        break;
+      case FeScalarStep::Int:
+        if (!feIs(v, FeType::Int)) return FE_TYPECHECK;
+        s.i = v++->i;
+        break;
+      case FeScalarStep::Num:
+        if (feIs(v, FeType::Int)) s.r = v->i;
+        else if (feIs(v, FeType::Real)) s.r = v->r;
+        else return FE_TYPECHECK;
+        ++v;
+        break;
+      case FeScalarStep::Param: s.param = op->param; break;
+      case FeScalarStep::Const: s = plan.constant[k]; break;
+    }
+  }
+  stack->top -= n;
+  operands.popped = n;
+  FeArgSlot& out = slots[plan.inputs];
+  if (plan.hasOut) std::memset(static_cast<void*>(&out), 0, sizeof out);
 
   int rc = op->handler(slots);
-  if (rc != 0 && !code.ignoreResult) {
+  if (rc != 0 && !op->code->ignoreResult) {
     giveBack(operands.v, &operands.popped);
     return rc;
   }
-  int pushed = hasOut ? pushOut(code.outputs[0], &slots[nIn]) : 0;
-  release(operands.v, &operands.popped);
-  return pushed;
+  return pushResult(op, &out, &operands);
 }
 
 int argexec(const FeOpEntry* op) {
@@ -395,10 +452,28 @@ bool sameKinds(const FeArgCode* code, const FeSlotKind* params, std::string* why
   return true;
 }
 
+// A direct call reads each operand as its parameter's type: it fits a
+// signature of operands of exactly those kinds, at most one output, and no
+// ignored result (whose conversion errors the direct call could not tell
+// from the handler's).
+bool directFits(const FeArgCode* code, const FeSlotKind* params) {
+  if (!code || !code->scalar || code->ignoreResult) return false;
+  const FeScalarPlan& plan = code->plan;
+  if (plan.inputs != plan.operands) return false;
+  for (int32_t k = 0; k < plan.inputs; ++k) {
+    FeSlotKind p = params[k];
+    FeScalarStep s = plan.steps[k];
+    if (!((p == FeSlotKind::Obj && s == FeScalarStep::Obj) || (p == FeSlotKind::Int && s == FeScalarStep::Int) ||
+          (p == FeSlotKind::Real && s == FeScalarStep::Num)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, const FeSlotKind* params,
-                const char* signature, intptr_t param) {
+                const char* signature, intptr_t param, FeDirect direct) {
   std::unique_ptr<FeArgCode> code;
   if (signature && *signature) {
     code = std::make_unique<FeArgCode>();
@@ -431,16 +506,17 @@ int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, c
   e->signature = strMake(signature ? signature : "", signature ? static_cast<int32_t>(std::strlen(signature)) : 0,
                          nullptr);
   e->param = param;
+  e->direct = direct && directFits(e->code, params) ? direct : nullptr;
   feMakeOpIdx(out, static_cast<uint16_t>(index));
   return 0;
 }
 
 int feInstallOpDictRaw(const FeObj* dict, const char* name, FeThunk handler, const FeSlotKind* params,
-                       const char* signature, intptr_t param) {
+                       const char* signature, intptr_t param, FeDirect direct) {
   if (!feIs(dict, FeType::Dict)) return FE_TYPECHECK;
   FeObj op;
   auto length = static_cast<int32_t>(std::strlen(name));
-  if (int rc = feMakeOpRaw(&op, name, length, handler, params, signature, param)) return rc;
+  if (int rc = feMakeOpRaw(&op, name, length, handler, params, signature, param, direct)) return rc;
   FeObj key;
   if (int rc = feMakeName(&key, name, length)) return rc;
   int rc = 0;
@@ -470,7 +546,7 @@ int feOpCall(const FeObj* op) {
   if (op->u16 >= feOps.count) return FE_UNDEFINED;
   const FeOpEntry* e = &feOps.entries[op->u16];
   if (!e->code) return e->handler(nullptr);
-  return argexec(e);
+  return e->code->scalar ? argexecScalar(e) : argexec(e);
 }
 
 bool feOpNameText(uint16_t index, const char** text, int32_t* length) {

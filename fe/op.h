@@ -13,6 +13,7 @@ struct FeOpEntry {
   FeArgCode* code;      // null when the signature is empty
   char* signature;  // the entry's own copy, for the registration list
   intptr_t param;  // the registration parameter, what a P item receives
+  FeDirect direct;  // set when the signature lets the marshaller call it so
 };
 
 struct FeOpTable {
@@ -34,21 +35,24 @@ extern uint32_t feOpMismatches;
 // Untyped registration; the typed templates below are what modules call.
 // `params` lists the handler's parameters, checked against the signature.
 int feMakeOpRaw(FeObj* out, const char* name, int32_t length, FeThunk handler, const FeSlotKind* params,
-                const char* signature, intptr_t param);
+                const char* signature, intptr_t param, FeDirect direct = nullptr);
 int feInstallOpDictRaw(const FeObj* dict, const char* name, FeThunk handler, const FeSlotKind* params,
-                       const char* signature, intptr_t param);
+                       const char* signature, intptr_t param, FeDirect direct = nullptr);
 
 template <auto F>
 int feMakeOp(FeObj* out, const char* name, int32_t length, const char* signature, intptr_t param = 0) {
-  return feMakeOpRaw(out, name, length, FeHandler<F>::call, FeHandler<F>::kinds, signature, param);
+  return feMakeOpRaw(out, name, length, FeHandler<F>::call, FeHandler<F>::kinds, signature, param,
+                     FeHandler<F>::direct);
 }
 template <auto F>
 int feInstallOpDict(const FeObj* dict, const char* name, const char* signature, intptr_t param = 0) {
-  return feInstallOpDictRaw(dict, name, FeHandler<F>::call, FeHandler<F>::kinds, signature, param);
+  return feInstallOpDictRaw(dict, name, FeHandler<F>::call, FeHandler<F>::kinds, signature, param,
+                            FeHandler<F>::direct);
 }
 template <auto F>
 int feInstallOpDS(const char* name, const char* signature, intptr_t param = 0) {
-  return feInstallOpDictRaw(&feSystemDict, name, FeHandler<F>::call, FeHandler<F>::kinds, signature, param);
+  return feInstallOpDictRaw(&feSystemDict, name, FeHandler<F>::call, FeHandler<F>::kinds, signature, param,
+                            FeHandler<F>::direct);
 }
 
 // Runs an operator: the marshaller with its signature, else the bare handler.

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "fe/array.h"
+#include "fe/dict.h"
 
 FeStack* feOperandStack;
 FeStack* feExecStack;
@@ -160,12 +161,14 @@ int feLocalTop(FeObj* out) {
 }
 
 void feStacksInit() {
+  feBindChanged();
   feStackNew(&feOperandStack, 40);
   feStackNew(&feDictStack, 4);
   feStackNew(&feLocalStack, 4);
 }
 
 void feStacksClose() {
+  feBindChanged();
   feStackFree(&feExecStack);
   feStackFree(&feLocalStack);
   feStackFree(&feDictStack);

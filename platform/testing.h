@@ -9,6 +9,9 @@
 //                     are skipped. Read when the first modal element asks.
 //   PLATFORM_INPUT    a file of input steps in the syntax of queueInput.
 //                     Read at the first poll of the queue.
+//   PLATFORM_TRANSCRIPT  a file every transcript entry is appended to, as
+//                     "key=value" lines ending in a blank line, so that a
+//                     test can read what a child process showed.
 #pragma once
 
 #include <cstdint>

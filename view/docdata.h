@@ -63,6 +63,8 @@ struct DocDataOwners {
   void (*colorTableSetCurrent)(void* table);
   // Makes `to` hold the entries of `from` (a new document's copy).
   void (*colorTableCopy)(void* to, const void* from);
+  // The colour table's record in document files: written, or read into it.
+  void (*colorTableIO)(IOStream* s, void** table);
   void* (*charStyleCurrent)();  // a reference to the program's default style
   void (*charStyleRelease)(void* style);
   void (*charStyleSetCurrent)(void* style);

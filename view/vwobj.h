@@ -13,6 +13,25 @@ struct ModelVars;
 struct Sieve;
 struct View;
 
+// Values of a sheet and a view that document files carry and the view
+// module computes (transforms, page settings); kept as stored.
+struct SheetFileValues {
+  double origin[3];
+  double matrices[2][16];
+  double page[5];
+  uint8_t settings[3];
+};
+struct ViewFileValues {
+  int16_t settings[2];
+  double point[2][3];
+  double values[2];
+  double scale;
+  double scaleValues[2];
+  double vectors[2][3];
+  double further[3];
+  double matrices[4][16];
+};
+
 struct Model {
   ObjHeader head;
   char* name;  // owned
@@ -38,6 +57,7 @@ struct Sheet {
   View* draftView;
   View* activeView;
   double scale;
+  SheetFileValues file;
 };
 
 inline constexpr uint32_t kViewDraft = 0x4;
@@ -54,6 +74,7 @@ struct View {
   uint8_t number;  // the model number within the document
   uint32_t flags;
   double box[4];  // on the sheet
+  ViewFileValues file;
 };
 
 // Window work of sheets, above this floor. Least defaults store the fields

@@ -16,6 +16,7 @@
 #include "model/viewseams.h"
 #include "view/doc.h"
 #include "ui/wind.h"
+#include "view/vwioop.h"
 #include "view/vwobj.h"
 
 namespace {
@@ -131,10 +132,10 @@ constexpr Row kBuiltins[] = {
     later("aCurWPlane", "#Q"),
     op<opDocNames>("aDocNames", "#I"),
     // The document reader and writer's seven.
-    later("aEdit", "S"),
-    later("aFileRead", "S"),
-    later("aFileIsUnique", "S#B"),
-    later("aExportTarvin", "SQ[group]Bii"),
+    op<fileRead>("aEdit", "S"),
+    op<fileReadAgain>("aFileRead", "S"),
+    op<aFileIsUnique>("aFileIsUnique", "S#B"),
+    op<aExportTarvin>("aExportTarvin", "SQ[group]Bii"),
     later("aFitPlot", "#R"),
     later("aGetViewScale", "i<1>#R"),
     later("aGetWindowName", "#S"),
@@ -142,7 +143,7 @@ constexpr Row kBuiltins[] = {
     later("aGraphicsBox", "#IIII"),
     later("aGraphicsH", "I<1>#I/- # height/"),
     later("aGraphicsW", "I<0>#I/- # width/"),
-    later("aImportOmbrel", "Si#Q"),
+    op<aImportOmbrel>("aImportOmbrel", "Si#Q"),
     later("aImportViews", "SQ[group]R"),
     later("aInvalAll", "!"),
     later("aModelWithName", "S#Q"),
@@ -187,7 +188,7 @@ constexpr Row kBuiltins[] = {
     later("aWPlaneFind", "S#Q"),
     later("aWPlaneNames", "!#I"),
     later("aWPlaneTrack", "A{II}i#B"),
-    later("aWrite", "S"),
+    op<fileWrite>("aWrite", "S"),
     later("aViewTrackPan", "!A{II}Q[view]"),
     later("aCurViewX", "!#B"),
     later("aSetWPlane", "!Q[wplane]"),

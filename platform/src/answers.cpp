@@ -94,7 +94,22 @@ bool takeAnswer(Answer* out) {
   return true;
 }
 
-void record(testing::TranscriptEntry entry) { answers().transcript.push_back(std::move(entry)); }
+// A child process's transcript reaches its test through PLATFORM_TRANSCRIPT.
+void appendToFile(const testing::TranscriptEntry& e) {
+  const char* path = std::getenv("PLATFORM_TRANSCRIPT");
+  if (!path || !*path) return;
+  std::ofstream out(path, std::ios::app);
+  char flags[16];
+  std::snprintf(flags, sizeof flags, "0x%x", e.type);
+  out << "kind=" << e.kind << "\ntitle=" << e.title << "\nflags=" << flags << "\n";
+  if (!e.text.empty()) out << e.text << "\n";
+  out << "answer=" << e.answer << "\n\n";
+}
+
+void record(testing::TranscriptEntry entry) {
+  appendToFile(entry);
+  answers().transcript.push_back(std::move(entry));
+}
 
 }  // namespace platform::hooks
 

@@ -11,6 +11,7 @@ Outcome run(HWND owner, const Spec& spec) {
   testing::TranscriptEntry entry;
   entry.kind = spec.kind;
   entry.title = spec.title;
+  entry.text = spec.text;
   entry.type = spec.flags;
 
   hooks::Answer answer;

@@ -15,6 +15,7 @@ namespace platform::commondlg {
 struct Spec {
   const char* kind = "";  // the answer kind: "print", "color", "open" ...
   std::string title;
+  std::string text;  // what the transcript records of the request
   uint32_t flags = 0;
   // Takes an answer's argument into the caller's result; false when it does
   // not fit.

@@ -24,5 +24,7 @@ namespace platform::process {
 uint32_t addHandle(int pid, bool child);
 // Reaps every child of ours that has ended, keeping its exit code.
 void reapChildren();
+// The pid behind a process handle or the pseudo handle; 0 when invalid.
+int pidOfHandle(uint32_t h);
 
 }  // namespace platform::process

@@ -347,6 +347,8 @@ int pidOf(HANDLE process, bool* child = nullptr) {
 }
 }  // namespace
 
+int platform::process::pidOfHandle(uint32_t h) { return pidOf(HANDLE(h)); }
+
 PLATFORM_API BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel,
                                   FILETIME* user) {
   int pid = pidOf(process);

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/src/kernel_object.h"
 #include "platform/src/path_edge.h"
+#include "platform/src/pipe_folder.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 
@@ -28,8 +30,15 @@ PLATFORM_API intptr_t _spawnl(int mode, const char* path, const char* arg0, ...)
 
   platform::process::reapChildren();
   std::string program = platform::paths::resolve(path);
+  // The child reaches our named pipes through the folder we name.
+  std::string pipeNs = "PLATFORM_PIPE_NS=" + platform::pipes::ownFolder();
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "PLATFORM_PIPE_NS=", 17) != 0) env.push_back(*e);
+  env.push_back(pipeNs.data());
+  env.push_back(nullptr);
   pid_t pid = 0;
-  int err = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int err = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data());
   if (err != 0) {
     errno = err;
     return -1;

@@ -135,7 +135,7 @@ PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processI
 PLATFORM_API BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel,
                                   FILETIME* user);
 PLATFORM_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
-// Processes: signalled when the process has ended.
+// Processes and threads: signalled when they have ended.
 PLATFORM_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 PLATFORM_API BOOL CloseHandle(HANDLE object);
 

@@ -29,6 +29,25 @@ class ExecQuickTest : public FeExecTest {
     return out + " | " + stack();
   }
 
+  // The same outcome, and the same error when there was one ($error
+  // otherwise holds an earlier case's).
+  static void expectSame(const Outcome& a, const Outcome& b, const std::string& where) {
+    EXPECT_EQ(a.rc, b.rc) << where;
+    EXPECT_EQ(a.stack, b.stack) << where;
+    if (b.rc == 0) return;
+    EXPECT_EQ(a.errorName, b.errorName) << where;
+    EXPECT_EQ(a.command, b.command) << where;
+    EXPECT_EQ(a.ostack, b.ostack) << where;
+    EXPECT_EQ(a.estack, b.estack) << where;
+  }
+
+  // The caller's own copy of its body shows how a call was spelt: an own
+  // entry's spelling is written as the in-place text spells it.
+  static void respell(Outcome* o, const std::string& from, const std::string& to) {
+    for (std::string* text : {&o->stack, &o->estack})
+      for (size_t at; (at = text->find(from)) != std::string::npos;) text->replace(at, from.size(), to);
+  }
+
   Outcome outcome(const std::string& text) {
     Outcome o;
     o.rc = run(text.c_str());
@@ -301,17 +320,9 @@ TEST_F(ExecQuickTest, CalledProceduresRunInPlaceAsFromTheirOwnEntries) {
       std::string own = std::string(call).replace(std::string(call).find(" p "), 3, " /p load exec ");
       Outcome fromEntry = outcome(define + own + " stopped");
       std::string where = body + " called by " + call;
-      // The loop's own copy of its body shows how the call is spelt.
-      for (std::string* text : {&fromEntry.stack, &fromEntry.estack})
-        for (size_t at; (at = text->find("/p load exec")) != std::string::npos;) text->replace(at, 12, "p");
-      EXPECT_EQ(inPlace.rc, fromEntry.rc) << where;
-      EXPECT_EQ(inPlace.stack, fromEntry.stack) << where;
+      respell(&fromEntry, "/p load exec", "p");
       EXPECT_EQ(feStackDepth(feLocalStack), 0) << where;
-      if (fromEntry.rc == 0) continue;  // $error holds an earlier case's error
-      EXPECT_EQ(inPlace.errorName, fromEntry.errorName) << where;
-      EXPECT_EQ(inPlace.command, fromEntry.command) << where;
-      EXPECT_EQ(inPlace.ostack, fromEntry.ostack) << where;
-      EXPECT_EQ(inPlace.estack, fromEntry.estack) << where;
+      expectSame(inPlace, fromEntry, where);
     }
   }
 }
@@ -326,6 +337,159 @@ TEST_F(ExecQuickTest, CalledProceduresUnderALocalDictionaryStillHideIt) {
   feFree(&proc);
   ASSERT_EQ(run("/x 1 def /sp { x 1 add } def lp"), 0);
   EXPECT_EQ(stack(), "2 5");
+}
+
+// Built-ins whose operands are all numbers, booleans or plain values take the
+// marshaller's quick path, which converts before it pops; the general path
+// pops first and gives the operands back on a failure. Both must leave the
+// same stacks and error, whichever operand fails and however the handler
+// answers.
+TEST_F(ExecQuickTest, ScalarSignaturesCallAsTheGeneralMarshallerDoes) {
+  struct Case {
+    const char* operands;
+    const char* op;
+  };
+  const Case cases[] = {
+      {"(abcdef) 1 3", "getinterval"}, {"(abc) 1 5", "getinterval"}, {"(abc) (x) 1", "getinterval"},
+      {"(abc) 1 (x)", "getinterval"},  {"1 3", "getinterval"},       {"(abc) 1 (x)", "putinterval"},
+      {"(abc) 2 (xy)", "putinterval"}, {"12 5 string", "cvs"},        {"12345 2 string", "cvs"},
+      {"12 5", "cvs"},                 {"(k)", "cvn"},                {"1", "cvn"},
+      {"", "cvn"},                     {"3", "string"},               {"-1", "string"},
+      {"2.5", "string"},               {"7 2", "idiv"},               {"7 0", "idiv"},
+      {"7.0 2", "idiv"},               {"7 (x)", "idiv"},             {"2", "sqrt"},
+      {"2.25", "sqrt"},                {"(x)", "sqrt"},               {"-4", "sqrt"},
+      {"1 2", "atan"},                 {"0 0", "atan"},               {"3", "and"},
+      {"6 3", "and"},                  {"true false", "and"},         {"true 1", "and"},
+      {"2.5", "cvi"},                  {"(x)", "cvr"},                {"[ 1 2 ]", "length"},
+      {"1 2", "eq"},                   {"1", "eq"},                   {"true { 1 }", "if"},
+      {"1 { 1 }", "if"},               {"(abc) (b)", "search"},       {"(abc) 1", "search"},
+  };
+  for (const Case& c : cases) {
+    FeObj op;
+    ASSERT_EQ(feDictGetName(&feSystemDict, c.op, &op), 0) << c.op;
+    FeArgCode* code = feOps.entries[op.u16].code;
+    ASSERT_NE(code, nullptr) << c.op;
+    std::string text = std::string("{ ") + c.operands + " /" + c.op + " load exec } stopped";
+    Outcome quick = outcome(text);
+    code->scalar = false;
+    Outcome general = outcome(text);
+    code->scalar = true;
+    expectSame(quick, general, std::string(c.operands) + " " + c.op);
+  }
+}
+
+// A name in a body remembers what it found until a binding changes; after
+// each kind of change a body that ran before must find what a new copy of
+// it, which remembers nothing, finds.
+TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
+  struct Case {
+    const char* setup;
+    const char* change;
+  };
+  // X stands for a name of each case's own, so that none finds another's.
+  const Case cases[] = {
+      {"/X 1 def", "/X 2 def"},
+      {"/X 1 def", "userdict /X 3 put"},
+      {"/X 1 def", "/X 4 store"},
+      {"/X 1 def /d 2 dict def", "d /X 5 put d begin"},
+      {"/X 1 def /d 2 dict def d begin", "d /X 5 put"},
+      {"/X 1 def /e 2 dict def", "e /X 9 put"},
+      {"/X 1 def /d << /X 6 >> def d begin", "/X 7 store"},
+      {"/X 1 def /d << /X 6 >> def", "d begin"},
+      {"/X 1 def /d << /X 6 >> def", "d begin p pop /X 7 def"},
+      {"/d << /X 6 >> def d begin", "end"},
+      {"/d << /X 6 >> def d begin", "end /X 1 def"},
+      {"/d 1 dict def d /X 6 put d begin", "0 1 20 { d exch 0 put } for"},
+      {"/X 1 def /d 1 dict def d /X 2 put d begin", "/a 0 def /b 0 def /c 0 def /X 8 def"},
+      {"/X 1 def", "/add /sub load def"},
+      {"/X { 9 } def", "/X 10 def"},
+      {"/X 1 def", "/p load 0 /y cvx put /y 11 def"},
+      {"/X 1 def", "/p load 1 /dup cvx put"},
+      // Once defined in a local scope a name depends on the local stack too.
+      {"/X 1 def lp pop", "/d << /X 6 >> def d begin"},
+      {"/X 1 def lp pop", "/X 13 def"},
+  };
+  const char* fresh = " /p load dup length array copy cvx exec";
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "x" + std::to_string(++n);
+    auto own = [&](std::string text) {
+      for (size_t at; (at = text.find('X')) != std::string::npos;) text.replace(at, 1, name);
+      return text;
+    };
+    // lp defines the case's name in a local dictionary.
+    FeObj local = feTestProc(own("/X 12 def p").c_str());
+    local.flags |= FE_LOCALPROC;
+    FeObj key = feTestName("lp");
+    ASSERT_EQ(feDictPut(&feUserDict, &key, &local), 0);
+    feFree(&local);
+    for (const char* call : {" p", " { p } exec", " 2 { p } repeat"}) {
+      // Run twice before the change: the second run remembers.
+      std::string before = own("/p { X 2 add } def " + std::string(c.setup) + call + " pop" + call + " pop " + c.change);
+      Outcome again = outcome(before + call);
+      Outcome anew = outcome(before + fresh);
+      std::string where = std::string(c.setup) + " | " + c.change + " |" + call;
+      EXPECT_EQ(again.rc, anew.rc) << where;
+      // The last value each leaves is the one compared.
+      std::string a = again.stack, b = anew.stack;
+      EXPECT_EQ(a.substr(a.rfind(' ') + 1), b.substr(b.rfind(' ') + 1)) << where;
+      run("clear countdictstack 2 sub { end } repeat");
+    }
+  }
+}
+
+// A branch or a called procedure that finishes returns to the procedure
+// under it in the same step, as the loop would pop it and step that one:
+// what runs after it sees the execution stack the loop would leave.
+TEST_F(ExecQuickTest, FinishedProceduresReturnToTheirCaller) {
+  struct Case {
+    const char* script;
+    const char* stack;
+  };
+  const Case cases[] = {
+      {"{ true { 1 } if countexecstack } exec", "1 3"},
+      {"{ true { 1 } if 99 array execstack } exec", "1 [{} {} --execstack-- ]"},
+      {"/q { 2 } def { false { 1 } { q q } ifelse 99 array execstack } exec", "2 2 [{} {} --execstack-- ]"},
+      {"{ true { 1 } if 1 (x) add } stopped", "1 1 (x) true"},
+      {"0 { 1 add dup 3 eq { exit } if } loop", "3"},
+      {"{ true { stop } if 5 } stopped", "true"},
+      {"{ { true { 7 } if } exec 8 } exec", "7 8"},
+  };
+  for (const auto& c : cases) {
+    run(c.script);
+    EXPECT_EQ(stack(), c.stack) << c.script;
+  }
+  ASSERT_EQ(run("{ true { 1 } if 1 (x) add 9 } stopped"), FE_TYPECHECK);
+  EXPECT_NE(errorEntry("estack").find("{9 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
+}
+
+// The procedure if, ifelse or exec chooses runs in place too; it must show
+// and leave what it does when the operator runs from its own entry.
+TEST_F(ExecQuickTest, ChosenBranchesRunInPlaceAsFromTheOperatorsEntry) {
+  const char* bodies[] = {"1 2 add", "1 (x) add 8", "5 countexecstack 6", "1 99 array execstack 7", "q 2",
+                          "nosuchname 2", "true { 3 } if 4", "0 1 2 { add } for"};
+  ASSERT_EQ(run("/q { 3 4 mul } def"), 0);
+  for (const char* body : bodies) {
+    const std::string b = std::string("{ ") + body + " }";
+    const std::pair<std::string, std::string> forms[] = {
+        {"true " + b + " if", "true " + b + " /if load exec"},
+        {"false { 0 } " + b + " ifelse", "false { 0 } " + b + " /ifelse load exec"},
+        {b + " exec", b + " /exec load exec"},
+    };
+    for (const auto& [inPlace, own] : forms) {
+      Outcome a = outcome("{ " + inPlace + " 9 } stopped");
+      Outcome o = outcome("{ " + own + " 9 } stopped");
+      for (const char* op : {"if", "ifelse", "exec"}) respell(&o, std::string("/") + op + " load exec", op);
+      expectSame(a, o, inPlace);
+    }
+  }
+}
+
+// Small bodies are kept back and handed out again: one reused must read as
+// new, whatever the body before it held.
+TEST_F(ExecQuickTest, ReusedSmallBodiesStartEmpty) {
+  ASSERT_EQ(run("6 { (abcdefghijklmnop) pop [ 1 2 3 ] pop } repeat 5 string 3 array 17 string length"), 0);
+  EXPECT_EQ(stack(), "(\\0\\0\\0\\0\\0) [-null- -null- -null- ] 17");
 }
 
 }  // namespace

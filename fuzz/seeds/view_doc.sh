@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Seeds of the document reader: the hand-made documents of the tests, sound
+# and damaged.
+set -euo pipefail
+python3 "$(dirname "$0")/../../tests/view/doc_files.py" "$1"
+rm -f "$1/corrupt.txt"

@@ -1,0 +1,33 @@
+// A document file is outside input: each input is read as a whole document
+// into a fresh one, then imported into it, with the test classes (a segment
+// and a class whose records hold groups) so that objects are read too.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/file_input.h"
+#include "platform/testing.h"
+#include "tests/view/vwio_classes.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_input::start("viewdoc");
+  if (!vwio_classes::start()) std::abort();
+  ioDefSegment(6, vwVdefSegment);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!fuzz_input::write(data, size)) return 0;
+  const std::string& p = fuzz_input::path();
+  const auto n = static_cast<int32_t>(p.size());
+  Doc* doc = vwDocNew();
+  vwDocLink(doc);
+  vwReadDoc(doc, p.c_str(), n, 0);
+  vwSetCurDoc(doc);
+  Group* imported = nullptr;
+  vwImportFile(p.c_str(), n, false, &imported);
+  grpFree(imported);
+  vwDocRemove(doc);
+  platform::testing::clearAnswers();
+  return 0;
+}

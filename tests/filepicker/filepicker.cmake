@@ -1,0 +1,4 @@
+# The file-dialog program's tests: its request reader, and the program itself
+# against a python3 stand-in for the main program.
+target_link_libraries(filepicker_tests PRIVATE pickhost)
+add_dependencies(filepicker_tests FilePickerHost)

@@ -1,0 +1,190 @@
+// The file-dialog program: its request reader and filter helpers, and the
+// program itself served by a python3 stand-in for the main program, its
+// dialog answered by the layer's hook.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "filepicker/pickreq.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::span<const uint8_t> bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+TEST(PickRequest, FieldsTable) {
+  struct Case {
+    const char* name;
+    std::string message;
+    bool ok;
+    char mode;
+    const char* filter;
+    const char* folder;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"save", "SD|*.kx6|\0T\0/w\0-5\0part\0"s, true, 'S', "D|*.kx6|", "/w", "part"},
+      {"open reads no fifth field", "OD|*.kx6|\0\0/w\0" "12"s, false, 0, "", "", ""},  // the owner never ends
+      {"open", "OD|*.kx6|\0\0/w\0" "12\0"s, true, 'O', "D|*.kx6|", "/w", ""},
+      {"open ignores what follows", "O\0\0\0" "0\0junk"s, true, 'O', "", "", ""},
+      {"a save needs its name", "S\0\0\0" "0\0"s, false, 0, "", "", ""},
+      {"a save's name never ends", "S\0\0\0" "0\0part"s, false, 0, "", "", ""},
+      {"an empty name", "S\0\0\0" "0\0\0"s, true, 'S', "", "", ""},
+      {"no NUL at all", std::string(2000, 'x'), false, 0, "", "", ""},
+      {"missing fields", "SD|*.x|\0"s, false, 0, "", "", ""},
+      {"empty", "", false, 0, "", "", ""},
+      {"zeros are a save", std::string(2000, '\0'), true, '\0', "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = pickParseRequest(bytes(c.message));
+    ASSERT_EQ(r.has_value(), c.ok);
+    if (!r) continue;
+    EXPECT_EQ(r->mode, c.mode);
+    EXPECT_EQ(r->filter, c.filter);
+    EXPECT_EQ(r->folder, c.folder);
+    EXPECT_EQ(r->file, c.file);
+  }
+}
+
+TEST(PickRequest, FilterHelpersTable) {
+  struct Ext {
+    std::string filter;
+    const char* ext;
+  };
+  const Ext exts[] = {
+      {"Drawings|*.kx6|All files|*.*|", ".kx6"},
+      {"", ""},
+      {std::string(150, 'd'), ""},                // no '|' in the first 100 characters
+      {std::string(99, 'd') + "|*.x|", ".x"},     // the hundredth character
+      {std::string(100, 'd') + "|*.x|", ""},
+      {"D|", ""},
+      {"D|*", ""},
+      {"D|*.kx6", ".kx6"},
+  };
+  for (const Ext& e : exts) EXPECT_EQ(pickDefaultExtension(e.filter), e.ext) << e.filter;
+
+  EXPECT_EQ(pickConvertFilter("A|*.a|B:*.b|"), "A\0*.a\0B\0*.b\0\0\0"s);
+  std::string converted = pickConvertFilter("A|*.a|B|*.b|");
+  struct Field {
+    std::string text;
+    int n;
+    std::string pair;
+  };
+  const Field fields[] = {
+      {converted, 1, "A\0*.a"s}, {converted, 2, "B\0*.b"s}, {converted, 3, ""}, {converted, 0, ""},
+      {"A\0*.a\0B"s, 2, "B"},    {"", 1, ""},
+  };
+  for (const Field& f : fields) EXPECT_EQ(pickNulField(f.text, f.n), f.pair) << f.n;
+  EXPECT_EQ(pickCutAtNul("ab\0cd"s), "ab");
+
+  auto a = pickAnswer("/w/\xe4\xb8\x80.kx6");  // double-byte characters as their bytes
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data())), "/w/\xe4\xb8\x80.kx6");
+  EXPECT_EQ(a[1999], 0);
+  auto tooLong = pickAnswer(std::string(2000, 'p'));
+  EXPECT_EQ(std::count(tooLong.begin(), tooLong.end(), 0), 2000);
+}
+
+class PickerHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int fixtures = 0;  // short: a socket's path has room for 107 bytes
+    root = fs::temp_directory_path() / ("kxph" + std::to_string(getpid()) + "_" + std::to_string(++fixtures));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    ::setenv("PLATFORM_TRANSCRIPT", (root / "transcript").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("PLATFORM_TRANSCRIPT");
+    ::unsetenv("PLATFORM_ANSWERS");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  // Serves the program the request; the answer it sent (empty when none)
+  // and whether the first message was the 2000 zero bytes.
+  std::string exchange(const std::string& request, const char* answer, const std::string& arguments = "") {
+    for (const char* f : {"out.1", "out.2", "transcript"}) fs::remove(root / f);
+    std::ofstream(root / "request", std::ios::binary) << request;
+    std::ofstream(root / "answers") << (answer ? answer : "") << "\n";
+    ::setenv("PLATFORM_ANSWERS", (root / "answers").c_str(), 1);
+    std::string command = "python3 " KX_SOURCE_DIR "/tests/filepicker/helpers/server.py " KX_PROGRAM_DIR
+                          "/FilePickerHost " +
+                          (root / "pipes").string() + " " + (root / "request").string() + " " +
+                          (root / "out").string() + " " + arguments;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string first = read("out.1");
+    if (!first.empty()) EXPECT_EQ(first, std::string(2000, '\0'));
+    return read("out.2");
+  }
+  std::string read(const char* name) {
+    std::ifstream in(root / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::string padded(const std::string& s) { return s + std::string(2000 - s.size(), '\0'); }
+  fs::path root;
+};
+
+TEST_F(PickerHost, DialogsAndAnswersTable) {
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* answer;
+    std::string sent;                // the path the program sent back
+    std::vector<std::string> shown;  // transcript lines; empty: no dialog
+  };
+  const Case cases[] = {
+      {"save with the pattern's extension", padded("SDrawings|*.kx6|All|*.*|\0\0/w\0" "77\0part\0"s), "save part",
+       "/w/part.kx6", {"kind=save", "flags=0x6", "filter=Drawings|*.kx6", "filter=All|*.*", "name=part", "ext=.kx6"}},
+      {"save with an empty filter", padded("S\0\0/w\0" "0\0\0"s), "save x", "/w/x", {"kind=save", "name=", "ext="}},
+      {"save without a bar near the start", padded("S" + std::string(150, 'd') + "\0\0/w\0" "0\0n\0"s), "save n",
+       "/w/n", {"kind=save", "ext="}},
+      {"open", padded("OD|*.kx6|\0Pick\0/w\0" "0\0ignored\0"s), "open /w/a.kx6", "/w/a.kx6",
+       {"kind=open", "title=Pick", "flags=0x1000", "filter=D|*.kx6", "name=", "ext="}},
+      {"double-byte characters", padded("O\0\0\0" "0\0"s), "open /w/\xe4\xb8\x80\xa4", "/w/\xe4\xb8\x80\xa4", {"kind=open"}},
+      {"cancel", padded("O\0\0\0" "0\0"s), "cancel", "", {"answer=cancel"}},
+      {"a default name past 260 characters", padded("S\0\0\0" "0\0"s + std::string(300, 'n') + '\0'), "save x", "", {}},
+      {"a request without NUL", std::string(2000, 'x'), "open /w/a", "", {}},
+      {"missing fields", "SD|*.x|\0"s, "save x", "", {}},
+      {"a title that never ends", "S\0" + std::string(1998, 't'), "save x", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string sent = exchange(c.request, c.answer);
+    ASSERT_EQ(sent.size(), 2000u);
+    EXPECT_EQ(sent.substr(0, sent.find_last_not_of('\0') + 1), c.sent);
+    std::string shown = "\n" + read("transcript");
+    if (c.shown.empty()) EXPECT_EQ(shown, "\n");
+    for (const std::string& line : c.shown) EXPECT_NE(shown.find("\n" + line + "\n"), std::string::npos) << line << shown;
+  }
+}
+
+// Only the endpoint named on the command line: none, or one whose folder is
+// not private, ends the program at once without a dialog.
+TEST_F(PickerHost, NoEndpointNoDialog) {
+  for (const char* arguments : {"_spawnl two", "_spawnl two mynamedpipe"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(exchange(padded("O\0\0\0" "0\0"s), "open /w/a", arguments), "");
+    EXPECT_EQ(read("out.1"), "");
+    EXPECT_EQ(read("transcript"), "");
+  }
+  fs::create_directories(root / "open");
+  fs::permissions(root / "open", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+  ::setenv("PLATFORM_PIPE_NS", (root / "open").c_str(), 1);
+  std::string command = KX_PROGRAM_DIR "/FilePickerHost _spawnl two '\\\\.\\pipe\\x'";
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ::unsetenv("PLATFORM_PIPE_NS");
+  EXPECT_EQ(read("transcript"), "");
+}
+
+}  // namespace
