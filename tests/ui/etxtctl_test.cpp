@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win/controls.h"
+#include "tests/platform/golden_store.h"
 #include "tests/ui/lists_fixture.h"
 #include "ui/windproc.h"
 
@@ -170,6 +171,22 @@ TEST_F(EtxtTest, DefaultKeyEvents) {
       EXPECT_EQ(e.key, c.word) << c.msg << " " << c.key;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EtxtTest, AFieldWithLabelOutlineAndBoldMark) {
+  d_ = build("<< /type /dialog /name (Edit) /dbox [60 60 160 110] 0 << /type /edittext /bbox [70 20 170 40] "
+             "/label (Width) /text (12.5) /bold true >> >>");
+  ASSERT_TRUE(d_);
+  // The dialog's window is a top-level window of its own.
+  HWND top = d_->hwnd;
+  ShowWindow(top, SW_SHOW);
+  UpdateWindow(top);
+  for (HWND c = GetWindow(d_->hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
+  goldentest::expectStore("edittext_label_bold", top);
 }
 
 }  // namespace
