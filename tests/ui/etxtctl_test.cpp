@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/win/controls.h"
-#include "tests/platform/golden_store.h"
 #include "tests/ui/lists_fixture.h"
 #include "ui/windproc.h"
 
@@ -83,6 +82,18 @@ TEST_F(EtxtTest, TypedValuesAreReadAndPutValuesShownInTheFieldsUnits) {
   ASSERT_EQ(run("kxd [0 /value] 17 aput"), 0);
   EXPECT_EQ(shown(c), "17");
   EXPECT_EQ(eval("kxd 0 get /error get"), "false");
+}
+
+TEST_F(EtxtTest, ALengthFieldReadsLengths) {
+  EtxtCtl* c = fields({"/edittype (len)"});
+  ASSERT_TRUE(c);
+  SetFocus(c->hwnd);
+  type(c, "25");
+  EXPECT_EQ(eval("kxd 0 get /error get"), "false");
+  EXPECT_EQ(eval("kxd 0 get /value get type"), "realtype");
+  type(c, "q");
+  EXPECT_EQ(eval("kxd 0 get /error get"), "true");
+  EXPECT_EQ(eval("kxd 0 get /value get type"), "realtype");
 }
 
 TEST_F(EtxtTest, OnKeyTakesTheKeysAndTheDialogKeepsReturnTabAndEsc) {
@@ -181,12 +192,7 @@ TEST_F(EtxtTest, AFieldWithLabelOutlineAndBoldMark) {
   d_ = build("<< /type /dialog /name (Edit) /dbox [60 60 160 110] 0 << /type /edittext /bbox [70 20 170 40] "
              "/label (Width) /text (12.5) /bold true >> >>");
   ASSERT_TRUE(d_);
-  // The dialog's window is a top-level window of its own.
-  HWND top = d_->hwnd;
-  ShowWindow(top, SW_SHOW);
-  UpdateWindow(top);
-  for (HWND c = GetWindow(d_->hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
-  goldentest::expectStore("edittext_label_bold", top);
+  expectShown(d_, "edittext_label_bold");
 }
 
 }  // namespace

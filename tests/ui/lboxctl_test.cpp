@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/win/controls.h"
-#include "tests/platform/golden_store.h"
 #include "tests/ui/lists_fixture.h"
 
 namespace {
@@ -212,12 +211,7 @@ TEST_F(LboxTest, TheOwnerDrawnListWithEveryColumn) {
   d_ = build("<< /type /dialog /name (List) /dbox [60 60 160 110] 0 << /type /listbox /bbox [10 10 170 90] " +
              std::string(kFour) + " /vislist [(zero) (two)] /locklist [(one)] /check [(zero) (three)] /sel [2] >> >>");
   ASSERT_TRUE(d_);
-  // The dialog's window is a top-level window of its own.
-  HWND top = d_->hwnd;
-  ShowWindow(top, SW_SHOW);
-  UpdateWindow(top);
-  for (HWND c = GetWindow(d_->hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
-  goldentest::expectStore("listbox_columns", top);
+  expectShown(d_, "listbox_columns");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "tests/platform/golden_store.h"
 #include "ui/dialog.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
@@ -93,6 +94,15 @@ class ListsTest : public ::testing::Test {
       }
       default: return "?";
     }
+  }
+
+  // Shows the dialog's window (a top-level window of its own) and compares
+  // its store with the reference image.
+  static void expectShown(const DlgRec* d, const std::string& golden) {
+    ShowWindow(d->hwnd, SW_SHOW);
+    UpdateWindow(d->hwnd);
+    for (HWND c = GetWindow(d->hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
+    goldentest::expectStore(golden, d->hwnd);
   }
 
   std::filesystem::path root_;
