@@ -674,7 +674,7 @@ void etxtActivate(EtxtCtl* c, int32_t mode) {
     return;
   }
   if (!has(c, kEtxtEnabled)) return;
-  if (EtxtCtl* bold = marked(d, kEtxtBold); bold && bold != c) {
+  if (EtxtCtl* bold = marked(d, kEtxtBold)) {
     setFlag(bold, kEtxtBold, false);
     repaintLabel(bold);
   }
