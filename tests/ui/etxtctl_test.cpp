@@ -196,3 +196,23 @@ TEST_F(EtxtTest, AFieldWithLabelOutlineAndBoldMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under ASan a field that used its record or window after its own script
+// removed them reports a use after free.
+TEST_F(EtxtTest, ScriptsThatRemoveTheFieldWhileItTakesAKey) {
+  for (const char* keys : {"/imm true /action { kxd 0 0 0 [ << /type /edittext /text (new) >> ] aDialogSetItem }",
+                           "/onkey { pop pop kxd /close true put }", "/imm true /action { /kxd null def }"}) {
+    SCOPED_TRACE(keys);
+    EtxtCtl* c = fields({keys});
+    ASSERT_TRUE(c);
+    HWND h = c->hwnd;
+    SetFocus(h);
+    SendMessageA(h, WM_CHAR, 'z', 1);
+    SendMessageA(h, WM_KEYDOWN, VK_TAB, 1);
+    run("/kxd null def");
+  }
+}
+
+}  // namespace
