@@ -49,6 +49,7 @@
 #include "model/vertexop.h"
 #include "ui/filepicker.h"
 #include "ui/files.h"
+#include "ui/splash.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "ui/wind.h"
@@ -226,6 +227,9 @@ void connectWindows() {
   uiColorSeams.setInverted = ctabSetInverted;
   uiColorSeams.monochrome = [](bool on) { ctabMonochrome(on ? 1 : 0); };
   uiConnectFrame();
+  splashSeams.showSpin = dpShowSpin;
+  splashSeams.hideSpin = dpHideSpin;
+  splashSeams.pumpMessages = [] { appPumpMessages(0); };
   gxSeams.colorRef = uiColorRef;
   gxSeams.docBrush = uiDocBrush;
   gxSeams.getFont = uiGxFont;

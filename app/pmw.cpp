@@ -22,6 +22,10 @@
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
 #include "platform/win/resource.h"
+#include "ui/cursor.h"
+#include "ui/event.h"
+#include "ui/help.h"
+#include "ui/splash.h"
 #include "view/gx.h"
 
 namespace {
@@ -92,10 +96,8 @@ void interpPushString(const char* text, int32_t length) {
 void interpSetFresh(bool enter) { feEnterOps = enter; }
 
 // ---- Least defaults ---------------------------------------------------------------
-void bootWindowNotBuilt(int32_t) {}
-bool bootWindowNotShown() { return false; }
-void uiSetCursorArrow(int32_t) { SetCursor(LoadCursorA(HINSTANCE{}, IDC_ARROW)); }
-void uiRecordEventNotBuilt(const MSG*) {}
+void setCursor(int32_t slot) { uiSetCursor(slot); }
+void recordEvent(const MSG* msg) { uiRecordEvent(msg->message, msg->lParam); }
 bool menuFilterMsgNotBuilt(MSG*) { return false; }
 // Until the command path exists, only the close command is known: it closes
 // the frame as the scripts will.
@@ -105,25 +107,7 @@ int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
   return 1;
 }
 void menuExecHelpNotBuilt(int32_t, bool) {}
-// Until the cursors module lands the mode is only kept; the cursor is
-// chosen again whenever it changes.
-int32_t helpModeKept = 0;
-int32_t uiHelpModeKept(int32_t request) {
-  const int32_t was = helpModeKept;
-  if ((request == 0 || request == 1) && request != was) {
-    helpModeKept = request;
-    appSeams.uiSetCursor(-1);
-  }
-  return was;
-}
-uint32_t curModifiersFromKeys() {
-  uint32_t m = 0;
-  bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-  if (ctrl && shift) return 1;
-  if (ctrl) m |= 8;
-  if (shift) m |= 2;
-  return m;
-}
+uint32_t curModifiers() { return static_cast<uint32_t>(uiCurModifiers()); }
 int fileReadNotBuilt(const char* name, int32_t length) {
   print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
   return 1;
@@ -142,15 +126,15 @@ constexpr AppSeams kAppDefaults = {
     .imageCheck = feImageCheckRegistration,
     .uiInit = uiInit,
     .uiExit = uiExit,
-    .bootWindow = bootWindowNotBuilt,
-    .bootWindowShown = bootWindowNotShown,
-    .uiSetCursor = uiSetCursorArrow,
-    .uiRecordEvent = uiRecordEventNotBuilt,
+    .bootWindow = uiBootWindow,
+    .bootWindowShown = uiBootWindowShown,
+    .uiSetCursor = setCursor,
+    .uiRecordEvent = recordEvent,
     .menuFilterMsg = menuFilterMsgNotBuilt,
     .menuExecCmd = menuExecCloseOnly,
     .menuExecHelp = menuExecHelpNotBuilt,
-    .uiHelpMode = uiHelpModeKept,
-    .curModifiers = curModifiersFromKeys,
+    .uiHelpMode = uiHelpMode,
+    .curModifiers = curModifiers,
     .fileRead = fileReadNotBuilt,
     .trace = traceNothing,
 };
@@ -160,11 +144,19 @@ HWND activeDocument() {
   return HWND{static_cast<uint32_t>(SendMessageA(app.client, WM_MDIGETACTIVE, 0, 0))};
 }
 
+// The loops record the message alone; the window procedure records it again
+// with its lParam.
+void recordLoopMessage(const MSG* msg) {
+  MSG event = *msg;
+  event.lParam = 0;
+  appSeams.uiRecordEvent(&event);
+}
+
 void dispatchLoopMessage(MSG* msg) {
   if (appSeams.menuFilterMsg(msg)) return;
   TranslateMessage(msg);
   evSetAttn(0);
-  appSeams.uiRecordEvent(msg);
+  recordLoopMessage(msg);
   dpHideSpin();
   DispatchMessageA(msg);
 }
@@ -251,7 +243,7 @@ UINT commdlgHelpMessage() {
 AppSeams appSeams = kAppDefaults;
 void appSeamsReset() {
   appSeams = kAppDefaults;
-  helpModeKept = 0;
+  uiHelpMode(0);  // help mode is left with the stand-ins
 }
 
 HWND appMainWnd() { return app.frame; }
@@ -439,7 +431,7 @@ void appPumpPaint(UINT kind) {
       return;
     }
     if (msg.message != WM_PAINT) continue;
-    appSeams.uiRecordEvent(&msg);
+    recordLoopMessage(&msg);
     DispatchMessageA(&msg);
   }
   if (app.pickerRequest) {

@@ -26,7 +26,7 @@ struct AppSeams {
   // The image's registration hash against the running list; 0 when they
   // match. A mismatch deletes the image at the path.
   int (*imageCheck)(const char* imagePath);
-  // Windows user interface.
+  // Windows user interface: the real ones by default; tests put their own in.
   void (*uiInit)();
   void (*uiExit)();
   void (*bootWindow)(int32_t show);  // the splash window

@@ -2,10 +2,14 @@
 
 #include "app/pmw.h"
 #include "app/sysops.h"
+#include "ui/cursor.h"
 #include "ui/dialog.h"
 #include "ui/etxtctl.h"
+#include "ui/event.h"
 #include "ui/fileops.h"
+#include "ui/help.h"
 #include "ui/lboxctl.h"
+#include "ui/splash.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
 
@@ -14,13 +18,13 @@ namespace {
 // The order of the inits is the order of the built-ins in the compiled image.
 constexpr DraftStep kInit[] = {
     {"uiBrushInit", uiBrushInit},
-    {"splashInit", nullptr},
-    {"eventInit", nullptr},
+    {"splashInit", splashInit},
+    {"eventInit", eventInit},
     {"copyFileInit", copyFileInit},
-    {"helpInit", nullptr},
+    {"helpInit", helpInit},
     {"scrollBoxInit", nullptr},
     {"comboInit", nullptr},
-    {"cursorInit", nullptr},
+    {"cursorInit", cursorInit},
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
     {"menuInit", nullptr},

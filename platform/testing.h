@@ -121,6 +121,30 @@ void clearInput();
 const std::vector<HCURSOR>& cursorHistory();
 // The system cursor id (32512 ...) behind a cursor handle, 0 when none.
 int systemCursorId(HCURSOR cursor);
+// A cursor CreateCursor made, as it was given.
+struct CursorImage {
+  int hotX = 0, hotY = 0, width = 0, height = 0;
+  std::vector<uint8_t> andPlane, xorPlane;
+};
+// False when the handle is not a live cursor that CreateCursor made.
+bool createdCursor(HCURSOR cursor, CursorImage* out);
+// Every ShellExecuteA, and every HtmlHelpA with the page it chose (empty
+// when none), in order; the targets as handed to xdg-open.
+struct ShellAction {
+  std::string verb, target;
+  int64_t result = 0;
+};
+const std::vector<ShellAction>& shellHistory();
+struct HelpAction {
+  HWND owner;
+  std::string file;
+  uint32_t command = 0;
+  uint64_t data = 0;
+  std::string page;
+  bool shown = false;
+};
+const std::vector<HelpAction>& helpHistory();
+void clearShellHistory();  // both lists
 // Every MessageBeep, with the sound it asked for, in order.
 const std::vector<uint32_t>& beepHistory();
 void clearBeeps();

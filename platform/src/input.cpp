@@ -536,6 +536,7 @@ PLATFORM_API HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = s.cursorShape;
   s.cursorShape = cursor;
   s.cursorHistory.push_back(cursor);
+  platform::x11::showCursor(cursor);
   return previous;
 }
 

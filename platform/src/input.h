@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/src/user_internal.h"
+#include "platform/testing.h"
 
 namespace platform::input {
 
@@ -22,5 +23,8 @@ void buttonChanged(int vkButton, bool down);
 void keyChanged(int vk, bool down);
 void charTyped(unsigned char byte);  // a code-page byte that no key makes
 void wheelTurned(int delta);
+
+// The planes of a live cursor CreateCursor made; null for system cursors.
+const testing::CursorImage* createdCursorImage(HCURSOR cursor);
 
 }  // namespace platform::input

@@ -14,6 +14,7 @@ struct Strings {
   std::mutex lock;
   std::map<UINT, std::string> table{
       {16, "Kestrune v8 SP1"},  // product title
+      {18, "Kestrune ^0\nDrafting and 3D modelling"},  // about text, ^0 the version
       {21, "8"},                // version: major, minor, service
       {22, "4"},
       {23, "3"},

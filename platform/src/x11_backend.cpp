@@ -32,6 +32,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 namespace platform::x11 {
@@ -58,6 +59,8 @@ struct Conn {
   std::unordered_map<uint32_t, XWin> wins;  // by HWND
   HWND focused;                             // the top-level window given the X focus last
   HWND grabbed;                             // the top-level window holding the pointer grab
+  std::unordered_map<uint32_t, ::Cursor> cursors;  // by HCURSOR
+  ::Cursor cursor = 0;                             // shown over every window; 0 the default
   uint64_t lastPresent = 0;
   bool exposed = false;
   bool active = false;
@@ -135,9 +138,75 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
       if (owner != c.wins.end()) XSetTransientForHint(c.dpy, x.xid, owner->second.xid);
     }
   }
+  if (c.cursor) XDefineCursor(c.dpy, x.xid, c.cursor);
   XClassHint cls{const_cast<char*>("kestrune"), const_cast<char*>("Kestrune")};
   XSetClassHint(c.dpy, x.xid, &cls);
   setTitle(c, x, w->title);
+}
+
+// The font cursor standing for a system cursor.
+unsigned fontShape(int id) {
+  switch (id) {
+    case 32513: return XC_xterm;
+    case 32514: case 32650: return XC_watch;
+    case 32515: return XC_crosshair;
+    case 32516: return XC_sb_up_arrow;
+    case 32640: case 32646: return XC_fleur;
+    case 32641: return XC_icon;
+    case 32642: return XC_bottom_right_corner;
+    case 32643: return XC_bottom_left_corner;
+    case 32644: return XC_sb_h_double_arrow;
+    case 32645: return XC_sb_v_double_arrow;
+    case 32648: return XC_X_cursor;
+    case 32649: return XC_hand2;
+    case 32651: return XC_question_arrow;
+    default: return XC_left_ptr;
+  }
+}
+
+// X bitmaps are least significant bit first.
+uint8_t reversed(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// A pixmap cursor from AND and XOR planes: the screen shows through where
+// AND is set and XOR clear; inverting pixels (both set) are shown black.
+::Cursor pixmapCursor(Conn& c, const platform::testing::CursorImage& image) {
+  const int src = (image.width + 15) / 16 * 2, dst = (image.width + 7) / 8;
+  std::vector<char> shape(static_cast<size_t>(dst * image.height)), mask(shape.size());
+  for (int y = 0; y < image.height; ++y)
+    for (int i = 0; i < dst; ++i) {
+      const uint8_t a = image.andPlane[static_cast<size_t>(y * src + i)];
+      const uint8_t x = image.xorPlane[static_cast<size_t>(y * src + i)];
+      shape[static_cast<size_t>(y * dst + i)] = static_cast<char>(reversed(static_cast<uint8_t>(~(a ^ x))));
+      mask[static_cast<size_t>(y * dst + i)] = static_cast<char>(reversed(static_cast<uint8_t>(~a | x)));
+    }
+  const auto w = static_cast<unsigned>(image.width), h = static_cast<unsigned>(image.height);
+  Pixmap source = XCreateBitmapFromData(c.dpy, c.root, shape.data(), w, h);
+  Pixmap maskMap = XCreateBitmapFromData(c.dpy, c.root, mask.data(), w, h);
+  XColor black{}, white{};
+  white.red = white.green = white.blue = 0xFFFF;
+  white.flags = black.flags = DoRed | DoGreen | DoBlue;
+  // X wants the hot spot inside the shape.
+  const auto hotX = static_cast<unsigned>(std::clamp(image.hotX, 0, image.width - 1));
+  const auto hotY = static_cast<unsigned>(std::clamp(image.hotY, 0, image.height - 1));
+  ::Cursor made = XCreatePixmapCursor(c.dpy, source, maskMap, &black, &white, hotX, hotY);
+  XFreePixmap(c.dpy, source);
+  XFreePixmap(c.dpy, maskMap);
+  return made;
+}
+
+::Cursor xCursor(Conn& c, HCURSOR cursor) {
+  if (!cursor) return 0;
+  auto found = c.cursors.find(cursor.v);
+  if (found != c.cursors.end()) return found->second;
+  const platform::testing::CursorImage* image = input::createdCursorImage(cursor);
+  ::Cursor made = image ? pixmapCursor(c, *image)
+                        : XCreateFontCursor(c.dpy, fontShape(platform::testing::systemCursorId(cursor)));
+  c.cursors[cursor.v] = made;
+  return made;
 }
 
 // Brings the X windows in line with the top-level windows.
@@ -505,6 +574,31 @@ void bell() {
   if (!c.active) return;
   XBell(c.dpy, 0);
   XFlush(c.dpy);
+}
+
+void showCursor(HCURSOR cursor) {
+  Conn& c = conn();
+  if (!c.active) return;
+  ::Cursor shown = xCursor(c, cursor);
+  if (shown == c.cursor) return;
+  c.cursor = shown;
+  for (auto& [h, x] : c.wins) {
+    if (shown) XDefineCursor(c.dpy, x.xid, shown);
+    else XUndefineCursor(c.dpy, x.xid);
+  }
+  XFlush(c.dpy);
+}
+
+void forgetCursor(HCURSOR cursor) {
+  Conn& c = conn();
+  auto found = c.cursors.find(cursor.v);
+  if (found == c.cursors.end()) return;
+  if (c.cursor == found->second) {
+    c.cursor = 0;
+    for (auto& [h, x] : c.wins) XUndefineCursor(c.dpy, x.xid);
+  }
+  XFreeCursor(c.dpy, found->second);
+  c.cursors.erase(found);
 }
 
 void presentAll() {

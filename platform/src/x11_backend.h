@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/src/backend.h"
+#include "platform/win/types.h"
 
 namespace platform::x11 {
 
@@ -15,6 +16,12 @@ bool active();
 
 // Rings the display's bell.
 void bell();
+
+// Shows the cursor over every window of ours at once (null: the display's
+// default); system cursors become font cursors, made ones pixmap cursors.
+void showCursor(HCURSOR cursor);
+// Drops the display's copy of a cursor that is being destroyed.
+void forgetCursor(HCURSOR cursor);
 
 // Shows every top-level window's backing store on its X window now.
 void presentAll();

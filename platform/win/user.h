@@ -790,6 +790,13 @@ PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 PLATFORM_API HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 PLATFORM_API HCURSOR GetCursor();
+// A monochrome cursor from its AND and XOR planes (rows of (width + 15) / 16 * 2
+// bytes, top row first, most significant bit leftmost): AND 1 XOR 0 shows the
+// screen, AND 1 XOR 1 inverts it (shown black), AND 0 gives black or white.
+PLATFORM_API HCURSOR CreateCursor(HINSTANCE instance, int xHotSpot, int yHotSpot, int width, int height,
+                                  const void* andPlane, const void* xorPlane);
+// Only cursors made by CreateCursor; system cursors are shared and stay.
+PLATFORM_API BOOL DestroyCursor(HCURSOR cursor);
 
 // Timers and the clock
 PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);

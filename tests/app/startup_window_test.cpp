@@ -184,26 +184,25 @@ TEST_F(WindowFunctions, KeysOnTheBareClientBeep) {
 
 }  // namespace
 
-// Until the cursors module lands the frame keeps the help mode itself: the
-// cursor is chosen again only when the mode changes, and asking changes
-// nothing.
-static int cursorChanges = 0;
+// The frame's help mode is the help module's: the cursor is shown again only
+// when the mode changes, and asking changes nothing.
 TEST_F(WindowFunctions, HelpModeIsKeptAndTheFrameOnlyAsksForIt) {
-  cursorChanges = 0;
-  appSeams.uiSetCursor = [](int32_t) { ++cursorChanges; };
+  const auto& shown = platform::testing::cursorHistory();
+  const size_t start = shown.size();
   struct Step {
-    int32_t request, previous, changes;
+    int32_t request, previous;
+    size_t changes;
   };
   const Step steps[] = {{kAppHelpModeAsk, 0, 0}, {1, 0, 1}, {1, 1, 1}, {kAppHelpModeAsk, 1, 1},
                         {0, 1, 2},               {0, 0, 2}, {7, 0, 2}};
   for (const Step& s : steps) {
     EXPECT_EQ(appSeams.uiHelpMode(s.request), s.previous) << s.request;
-    EXPECT_EQ(cursorChanges, s.changes) << s.request;
+    EXPECT_EQ(shown.size() - start, s.changes) << s.request;
   }
   appSeams.uiHelpMode(1);
-  const int before = cursorChanges;
+  const size_t before = shown.size();
   EXPECT_EQ(SendMessageA(appMainWnd(), WM_SETCURSOR, appMainWnd().v, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
-  EXPECT_EQ(platform::testing::systemCursorId(platform::testing::cursorHistory().back()), 32651) << "the help cursor";
-  EXPECT_EQ(cursorChanges, before);
+  EXPECT_EQ(platform::testing::systemCursorId(shown.back()), 32651) << "the help cursor";
+  EXPECT_EQ(shown.size(), before + 1) << "only the help cursor";
   EXPECT_EQ(appSeams.uiHelpMode(kAppHelpModeAsk), 1) << "the frame's question left the mode on";
 }
