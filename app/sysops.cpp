@@ -25,6 +25,7 @@
 #include "platform/win/user.h"
 #include "ui/askdlog.h"
 #include "ui/dialog.h"
+#include "ui/etxtctl.h"
 #include "ui/fileops.h"
 #include "ui/filepicker.h"
 #include "ui/menu.h"
@@ -286,7 +287,7 @@ constexpr Builtin later(const char* name, const char* signature) { return {name,
 // The order is part of the image format: operators are stored by index.
 constexpr Builtin kBuiltins[] = {
     real<uiOpAskDlog>("aAskDlog", "O#I"),
-    later("aDialogBold", "!Q"),
+    real<etxtOpBold>("aDialogBold", "!Q"),
     real<uiOpGetFileStat>("aGetFileStat", "!S"),
     real<uiOpSetFileStat>("aSetFileStat", "!3S2IBB#I"),
     real<uiOpSeek>("aSeek", "2IO"),

@@ -7,9 +7,11 @@
 #include "ui/chkctl.h"
 #include "ui/cursor.h"
 #include "ui/dialog.h"
+#include "ui/etxtctl.h"
 #include "ui/event.h"
 #include "ui/fileops.h"
 #include "ui/help.h"
+#include "ui/lboxctl.h"
 #include "ui/menu.h"
 #include "ui/picctl.h"
 #include "ui/print.h"
@@ -39,8 +41,8 @@ constexpr DraftStep kInit[] = {
     {"buttonInit", buttonInit},
     {"statTextInit", statTextInit},
     {"checkBoxInit", checkBoxInit},
-    {"editTextInit", nullptr},
-    {"listBoxInit", nullptr},
+    {"editTextInit", etxtInit},
+    {"listBoxInit", lboxInit},
     {"resizeInit", resizeInit},
     {"goAwayInit", goAwayInit},
     {"sliderInit", sliderInit},
@@ -52,7 +54,7 @@ constexpr DraftStep kInit[] = {
 };
 
 constexpr DraftStep kExit[] = {
-    {"printExit", printExit},       {"picExit", picExit},   {"exitHook", nullptr},  {"editTextExit", nullptr},
+    {"printExit", printExit},       {"picExit", picExit},   {"exitHook", nullptr},  {"editTextExit", etxtExit},
     {"statTextExit", statTextExit}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
     {"uiFontExit", uiFontExit},
 };

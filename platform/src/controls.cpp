@@ -3,6 +3,7 @@
 
 #include "platform/src/controls.h"
 
+#include "platform/src/user_internal.h"
 #include "platform/src/window_class.h"
 #include "platform/win/kernel.h"
 
@@ -61,6 +62,8 @@ void focusRect(HDC dc, const RECT& r) {
 
 void drawNow(HWND control, DrawFn draw) {
   if (!IsWindowVisible(control)) return;
+  // WM_SETREDRAW FALSE holds drawing back until the control is invalidated.
+  if (const user::Window* w = user::lookup(control, 0); w && !w->redraw) return;
   HDC dc = GetDC(control);
   if (!dc) return;
   draw(dc, control);
