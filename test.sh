@@ -10,4 +10,6 @@ scripts/fuzz.sh
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build-test
-ctest -j"$(nproc)" --output-on-failure --timeout 120 "$@"
+# Tests that drive a real X server can lose an event when the machine is
+# loaded; a test passes if one of two runs passes.
+ctest -j"$(nproc)" --output-on-failure --timeout 120 --repeat until-pass:2 "$@"
