@@ -7,6 +7,7 @@
 
 #include "platform/win/controls.h"
 #include "tests/ui/lists_fixture.h"
+#include "tests/ui/wind_fixture.h"
 #include "ui/windproc.h"
 
 namespace {
@@ -114,6 +115,37 @@ TEST_F(EtxtTest, OnKeyTakesTheKeysAndTheDialogKeepsReturnTabAndEsc) {
   EXPECT_EQ(GetFocus(), field(1)->hwnd);
   EXPECT_EQ(eval("kxd aDialogActive"), "true");
   EXPECT_EQ(eval("kxd aDialogActive pop"), "1");
+}
+
+// Return and Esc are the dialog's even when "onkey" takes every other key:
+// the default and cancel buttons run, and the procedure never sees them.
+TEST_F(EtxtTest, OnKeyLeavesReturnAndEscToTheDialogsButtons) {
+  d_ = build("<< /type /dialog 0 << /type /edittext /bbox [60 10 160 30] /text (x) "
+             "/onkey { pop pop /kxran [ kxran aload pop /onkey ] def } >> "
+             "1 << /type /button /bbox [10 40 60 60] /default true /action " + logs("ok") + " >> "
+             "2 << /type /button /bbox [70 40 120 60] /cancel true /action " + logs("cancel") + " >> >>");
+  ASSERT_TRUE(d_);
+  EtxtCtl* c = field(0);
+  struct Case {
+    UINT msg;
+    WPARAM key;
+    const char* ran;
+  } const cases[] = {
+      {WM_KEYDOWN, VK_RETURN, "[ok]"},
+      {WM_KEYDOWN, VK_ESCAPE, "[cancel]"},
+      {WM_CHAR, '\r', "[]"},  // the character after the key: already handled
+      {WM_CHAR, 27, "[]"},
+      {WM_CHAR, 'q', "[onkey]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.msg << " " << k.key);
+    ASSERT_EQ(run("/kxran [] def"), 0);
+    SetFocus(c->hwnd);
+    SendMessageA(c->hwnd, k.msg, k.key, 1);
+    wind_fixture::pump();
+    EXPECT_EQ(eval("kxran"), k.ran);
+    EXPECT_EQ(shown(c), "x");
+  }
 }
 
 TEST_F(EtxtTest, TheActiveAndBoldMarksStayOnOneField) {
