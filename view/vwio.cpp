@@ -366,7 +366,7 @@ void progress(IOStream* s) {
   int64_t span = s->size > 0 ? s->size : 1;
   int32_t pct = static_cast<int32_t>(std::clamp<int64_t>(s->pos * 100 / span, 0, 100));
   feProcRunInt(feproc::kThermUpdate, pct);
-  if (vwIoSeams.interrupted()) ioAbort(s, kVwInterrupted, nullptr, nullptr);
+  if (vwIoSeams.interrupted()) ioAbort(s, FE_INTERRUPT, nullptr, nullptr);
 }
 
 // Creates the view in its model and sheet under the stored number.

@@ -28,9 +28,6 @@ inline constexpr int32_t kVwReadPrefs = 0x100;
 // Messages the reader sends every object it read.
 inline constexpr int32_t kVwStyleUpdate = 403;
 
-// The interrupt's error code.
-inline constexpr int32_t kVwInterrupted = 277;
-
 // Services above this floor, or of modules still to come. Least defaults:
 // no busy cursor, never interrupted, no document window, every printer
 // block kept, no view definitions, no work planes.

@@ -364,7 +364,7 @@ TEST_F(VwIo, ProgressReachesTheEndAndAnInterruptStopsTheRead) {
   EXPECT_GE(count.i, 3);  // every few objects, and at the end
   vwIoSeams.interrupted = [] { return true; };
   Doc* c = newDoc();
-  EXPECT_EQ(read(c, p), kVwInterrupted);
+  EXPECT_EQ(read(c, p), FE_INTERRUPT);
 }
 
 }  // namespace
