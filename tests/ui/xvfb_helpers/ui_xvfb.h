@@ -135,12 +135,13 @@ class Suite : public ::testing::Test {
   void TearDown() override { fs::remove_all(home); }
 
   // The program from its own scripts in programDir, with `start` defined
-  // after them; its pid.
+  // after them; its pid. The shipped menus are made, not shown, so that the
+  // frame's close still runs their exit item.
   pid_t startProgram(const fs::path& programDir, const std::string& start) {
     const fs::path scripts = home / "scripts";
     fs::create_directories(scripts / "Languages");  // the script writes an image there
     fs::copy_file(programDir / "lang.fe", scripts / "lang.fe");
-    start_spawn::writeFile(scripts / "draft.fe", readAll(programDir / "draft.fe") + "\n/start { " + start + " } def\n");
+    start_spawn::writeFile(scripts / "draft.fe", readAll(programDir / "draft.fe") + "\n/start { aStartMenus " + start + " } def\n");
     start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
     return start_spawn::spawn(programDir / "Kestrune", {"-f"},
