@@ -14,6 +14,11 @@
 
 #include "base/log.h"
 #include "fe/newbio.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/png.h"
+#include "platform/src/surface.h"
+#include "tests/golden_update.h"
+#include "tests/ui/cmdpath_xvfb/cmdpath_scripts.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/cmdkey.h"
 #include "ui/help.h"
@@ -294,6 +299,46 @@ TEST_F(MenuCmdTest, ItemsShowTheirCommandKeyAfterABackspace) {
   // A text put later gets the key again.
   ASSERT_EQ(run("kxfile [1 /text] (Store) aput"), "");
   EXPECT_STREQ(m->desc[1].text, "Store\bCtrl+S");
+}
+
+// The pull-down the program test opens on the X server shows these pixels.
+platform::gdi::Surface shownPullDown;
+LRESULT CALLBACK pullDownOwner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ENTERIDLE && shownPullDown.width == 0) {
+    HWND popup{static_cast<uint32_t>(lParam)};
+    if (const platform::gdi::Surface* s = platform::gdi::windowStore(popup)) {
+      platform::gdi::surfaceAllocate(shownPullDown, s->width, s->height, false, 0);
+      for (int32_t y = 0; y < s->height; ++y) std::copy_n(s->row(y), s->width, shownPullDown.row(y));
+    }
+    pt::queueInput("key esc");
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(MenuCmdTest, ThePullDownShowsKeyTextsRightAligned) {
+  ASSERT_EQ(run(kxvfb::kKeysScript), "");
+  ASSERT_EQ(run(std::string(kxvfb::kMenuScript) + " [kxtools] aMenuSet"), "");
+  UiMenu* tools = menu("kxtools", "kxtools");
+  ASSERT_TRUE(tools && tools->hMenu);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = pullDownOwner;
+  wc.lpszClassName = "kxPullDownOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "kxPullDownOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, HWND{}, HMENU{},
+                               HINSTANCE{}, nullptr);
+  ASSERT_TRUE(owner);
+  shownPullDown = {};
+  TrackPopupMenu(tools->hMenu, TPM_LEFTBUTTON, 20, 20, 0, owner, nullptr);
+  DestroyWindow(owner);
+  UnregisterClassA("kxPullDownOwner", HINSTANCE{});
+  ASSERT_GT(shownPullDown.width, 0);
+  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(out);
+  const std::string name = "cmdkey_pulldown";
+  EXPECT_EQ(platform::goldenCompare(shownPullDown, std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png",
+                                    out + "/" + name + ".actual.png", out + "/" + name + ".diff.png",
+                                    golden_update::on()),
+            "");
 }
 
 // ---- The command-key table ------------------------------------------------------------------
