@@ -24,9 +24,6 @@ constexpr int32_t kMenuSourceMenu = 0;
 constexpr int32_t kMenuSourceKey = 1;
 constexpr int32_t kMenuSourceText = 3;
 
-// The help id the frame's close runs.
-constexpr int32_t kMenuCloseHelpId = 162;
-
 // Runs the command; 0 when it ran or was cancelled, a negative kMenuCmd
 // code, or the script's error.
 extern "C" int32_t menuExecCmd(int32_t key, int32_t source, const char* text);

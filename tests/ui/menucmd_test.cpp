@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pmw.h"
 #include "base/log.h"
 #include "fe/newbio.h"
 #include "platform/src/gdi_entry.h"
@@ -240,6 +241,26 @@ TEST_F(CommandTest, ContextHelpForTheHighlightedEntry) {
     ASSERT_EQ(run("/helped 0 def"), "");
     EXPECT_EQ(menuExecHelp(c.idOrHandle, c.popup), c.result);
     EXPECT_EQ(run("helped"), std::to_string(c.helped));
+  }
+}
+
+TEST_F(CommandTest, TheFramesCloseRunsTheItemWithHelpId162) {
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+  HWND frame = appMainWnd();
+  menu("kxexit", "[/name (File) 1 [/text (Exit) /helpid 162 /proc {(exit) rec}]]");
+  EXPECT_EQ(SendMessageA(frame, WM_CLOSE, 0, 0), 0);
+  EXPECT_EQ(run("seen aMenuCmdKey"), "(exit) true");
+  EXPECT_TRUE(IsWindow(frame)) << "the script decides what closing does";
+  // A menu command reaches the same path; one no menu knows goes on to the
+  // default procedure.
+  ASSERT_EQ(run("/seen () def"), "");
+  SendMessageA(frame, WM_COMMAND, MAKEWPARAM(file_->desc[1].id, 0), 0);
+  EXPECT_EQ(run("seen aMenuCmdKey"), "(open) false");
+  SendMessageA(frame, WM_COMMAND, MAKEWPARAM(0x7F01, 0), 0);
+  appClose(nullptr);
+  // The frame's end posts the quit the next test's menu loop would meet.
+  MSG m;
+  while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
   }
 }
 

@@ -24,20 +24,6 @@ using ui_xvfb::until;
 
 using CmdPathXvfb = ui_xvfb::Suite;
 
-// The viewable override-redirect window (a pop-up menu), or 0.
-::Window popup(::Display* dpy) {
-  ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
-  unsigned n = 0;
-  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-      found = children[i];
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 // What the window shows against the reference image; empty when equal.
 std::string compareWithReference(::Display* dpy, ::Window w, const std::string& name) {
   const auto [at, size] = ui_xvfb::placement(dpy, w);
@@ -89,14 +75,14 @@ TEST_F(CmdPathXvfb, KeyTextsCommandKeysAndTheCloseBoxReachTheScript) {
   clickAt(300, 300);
   ::Window pull = 0;
   ASSERT_TRUE(until([&] {
-    if (!popup(dpy)) clickAt(14, 8);
-    return until([&] { return (pull = popup(dpy)) != 0; }, 1000);
+    if (!ui_xvfb::popupMenu(dpy)) clickAt(14, 8);
+    return until([&] { return (pull = ui_xvfb::popupMenu(dpy)) != 0; }, 1000);
   }));
   std::string difference;
   EXPECT_TRUE(until([&] { return (difference = compareWithReference(dpy, pull, "cmdkey_pulldown")).empty(); }))
       << difference;
   xdotool({"key", "Escape", "Escape"});
-  EXPECT_TRUE(until([&] { return popup(dpy) == 0; }));
+  EXPECT_TRUE(until([&] { return ui_xvfb::popupMenu(dpy) == 0; }));
 
   clickAt(300, 300);
   xdotool({"key", "ctrl+shift+F5"});
