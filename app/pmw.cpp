@@ -326,8 +326,12 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP:
       return 0;
     case WM_MENUSELECT:
-      app.menuItem = LOWORD(wParam);
       app.menuFlags = HIWORD(wParam);
+      // A pop-up entry comes as its position; context help finds its menu
+      // by the sub menu's handle.
+      app.menuItem = app.menuFlags & kMfPopup
+                         ? GetSubMenu(HMENU{static_cast<uint32_t>(lParam)}, LOWORD(wParam)).v
+                         : LOWORD(wParam);
       break;
     case WM_ENTERIDLE:
       if (wParam == kMsgfMenu && GetKeyState(VK_F1) < 0)

@@ -264,6 +264,49 @@ TEST_F(CommandTest, TheFramesCloseRunsTheItemWithHelpId162) {
   }
 }
 
+TEST_F(CommandTest, TheFrameAsksHelpForTheHighlightedEntryWhileF1IsDown) {
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+  HWND frame = appMainWnd();
+  ASSERT_EQ(run("[kxfile kxtools] aMenuSet"), "");
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, file_->hMenu.v, "File");
+  auto deliver = [] {
+    MSG m;
+    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE) || pt::pendingInput() > 0) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  struct Case {
+    WPARAM highlighted;
+    HMENU in;
+    bool f1;
+    int32_t helped;
+  };
+  const Case cases[] = {
+      {MAKEWPARAM(file_->desc[1].id, MF_HILITE), file_->hMenu, true, 7},
+      {MAKEWPARAM(0, MF_HILITE | MF_POPUP), bar, true, 50},  // the pull-down by its position on the bar
+      {MAKEWPARAM(file_->desc[1].id, MF_HILITE), file_->hMenu, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.helped);
+    if (c.f1) pt::keyDown(VK_F1);
+    deliver();
+    ASSERT_EQ(run("/helped 0 def"), "");
+    SendMessageA(frame, WM_MENUSELECT, c.highlighted, static_cast<LPARAM>(c.in.v));
+    SendMessageA(frame, WM_ENTERIDLE, MSGF_MENU, 0);
+    EXPECT_EQ(run("helped"), std::to_string(c.helped));
+    if (c.f1) pt::keyUp(VK_F1);
+    deliver();
+  }
+  RemoveMenu(bar, 0, MF_BYPOSITION);  // the pull-down stays the menu bar's
+  DestroyMenu(bar);
+  appClose(nullptr);
+  MSG m;
+  while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) {
+  }
+}
+
 // ---- Key names and key texts ---------------------------------------------------------------
 
 TEST(CmdKeyParse, NamesWithModifiersInAnyOrder) {
