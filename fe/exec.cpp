@@ -532,12 +532,12 @@ int stepBody(FeObj* e, FeObj** next) {
 [[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 bool isDoneProc(const FeObj* t);
 
-// Whatever runs long steps procedures (a loop's body, a recursive call), so
-// the interrupt is polled there: out of line, so that a step pays only for
-// the countdown. An interrupt is raised in place of the procedure about to be
-// stepped: a copy of it goes on top, for the executor to raise from as the
-// offending command, so that the procedure stays and a handler that returns
-// lets the run go on where it was.
+// Whatever runs long steps procedures (a loop's body, a recursive call) or
+// reads text, so the interrupt is polled there: out of line, so that a step
+// pays only for the countdown. An interrupt is raised in place of the entry
+// about to be stepped: a copy of it goes on top, for the executor to raise
+// from as the offending command, so that the entry stays and a handler that
+// returns lets the run go on where it was.
 FeObj* execCopy(const FeObj* e, FeObj* out);
 
 [[gnu::noinline]] bool interruptDue(const FeObj* e) {
@@ -584,6 +584,8 @@ int stepProc(FeObj* e) {
 }
 
 int stepSource(FeObj* e) {
+  // Text read straight from a string or file runs no procedure: polled here.
+  if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
   FeObj tok;
   tok.flags = 0;
   if (int rc = feExecSeams.scanToken(e, &tok)) return rc;

@@ -71,6 +71,9 @@ TEST_F(Interrupt, SetByABuiltInItStopsTheNextStep) {
     EXPECT_EQ(stack(), c.stack) << c.script;
     EXPECT_EQ(feStackDepth(feLocalStack), 0) << c.script;
   }
+  // Text read straight from a string runs no procedure.
+  EXPECT_EQ(feExecute("1 tinterrupt 2"), FE_INTERRUPT);
+  EXPECT_EQ(stack(), "1");
 }
 
 // A handler of the script's that returns lets the run go on where it was:
