@@ -256,6 +256,8 @@ void connectWindows() {
 void connectServices() {
   feSeams.message = showFeMessage;
   feSeams.showBusy = showBusy;
+  feSeams.pollAttn = evPollAttn;
+  feSeams.attnPending = evAttnPending;
   allocSeams.runScript = feExecuteX;
   translateSeams.error = uError;
   translateSeams.runScript = translateRun;

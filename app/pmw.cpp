@@ -521,8 +521,12 @@ HWND evSetModeless(HWND hwnd) {
 void evSetAttn(int32_t value) {
   if (value) print("[evSetAttn] Interrupt set. value=%d\n", value);
   attn.flag = value != 0;
+  // Set while a built-in runs (Cancel, Esc seen by a poll, "aSetAttn"): the
+  // script that called it stops before it goes on.
+  if (attn.flag) feExecPollSoon();
 }
 bool evAttn() { return attn.flag; }
+bool evAttnPending() { return attn.flag && !attn.difficult; }
 void evAllowDifficultActions(int32_t value) { attn.difficult = value != 0; }
 int32_t dxModeGet() { return dxMode; }
 void dxModeSet(int32_t mode) { dxMode = mode; }
