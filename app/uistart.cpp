@@ -5,6 +5,7 @@
 #include "ui/boxctl.h"
 #include "ui/btnctl.h"
 #include "ui/chkctl.h"
+#include "ui/cmboctl.h"
 #include "ui/cursor.h"
 #include "ui/dialog.h"
 #include "ui/etxtctl.h"
@@ -32,7 +33,7 @@ constexpr DraftStep kInit[] = {
     {"copyFileInit", copyFileInit},
     {"helpInit", helpInit},
     {"scrollBoxInit", nullptr},
-    {"comboInit", nullptr},
+    {"comboInit", comboInit},
     {"cursorInit", cursorInit},
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
@@ -55,7 +56,7 @@ constexpr DraftStep kInit[] = {
 
 constexpr DraftStep kExit[] = {
     {"printExit", printExit},       {"picExit", picExit},   {"exitHook", nullptr},  {"editTextExit", etxtExit},
-    {"statTextExit", statTextExit}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
+    {"statTextExit", statTextExit}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", comboExit},
     {"uiFontExit", uiFontExit},
 };
 
