@@ -16,6 +16,7 @@
 #include "ui/menu.h"
 #include "ui/picctl.h"
 #include "ui/print.h"
+#include "ui/scrllbox.h"
 #include "ui/sldctl.h"
 #include "ui/splash.h"
 #include "ui/stxtctl.h"
@@ -32,7 +33,7 @@ constexpr DraftStep kInit[] = {
     {"eventInit", eventInit},
     {"copyFileInit", copyFileInit},
     {"helpInit", helpInit},
-    {"scrollBoxInit", nullptr},
+    {"scrollBoxInit", scrollBoxInit},
     {"comboInit", comboInit},
     {"cursorInit", cursorInit},
     {"uiSysInit", uiSysInit},
