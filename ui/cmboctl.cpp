@@ -117,10 +117,11 @@ int fill(CmboCtl* c, const FeObj* list) {
   return 0;
 }
 
-int applyKey(void* ctl, const FeObj* key, const FeObj* value, bool update) {
+int applyKey(void* ctl, const CtlKey& k) {
   auto* c = static_cast<CmboCtl*>(ctl);
-  AChklValue rec;
-  const int id = uiAChkl(cs.keys, key, value, &rec);
+  const AChklValue& rec = k.rec;
+  const int32_t id = k.id;
+  const bool update = k.update;
   const auto* text = static_cast<const char*>(rec.ptr);
   switch (id) {
     case kKeyBbox:
@@ -134,7 +135,7 @@ int applyKey(void* ctl, const FeObj* key, const FeObj* value, bool update) {
       return 0;
     case kKeySize:
     case kKeyStyle:
-    case kKeyFont: return uiFontSpecPut(key, value, &c->font);
+    case kKeyFont: return uiFontSpecPut(k.key, k.value, &c->font);
     case kKeyAction: setFlag(c, kCmboAction, !feIs(static_cast<const FeObj*>(rec.ptr), FeType::Null)); return 0;
     case kKeyImm: setFlag(c, kCmboImm, rec.number != 0); return 0;
     case kKeyDirty: setFlag(c, kCmboDirty, rec.number != 0); return 0;
@@ -241,7 +242,7 @@ int create(const CtlCreateArgs* args) {
   c->listHeight = 100;
   c->id = static_cast<uint16_t>(dlgNewCtlId());
   args->slot->ctl = c;
-  ctlApplyItem(args->item, c, [](void* ctl, const FeObj* key, const FeObj* value) { applyKey(ctl, key, value, false); });
+  ctlApplyItem(args->item, cs.keys, applyKey, c);
   c->hfont = uiFontOf(args->dlg, &c->font);
   const CmboLayout l = cmboLayout(c);
 
@@ -257,14 +258,10 @@ int create(const CtlCreateArgs* args) {
     SendMessageA(c->combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), l.field);
     if (c->hfont) SendMessageA(c->combo, WM_SETFONT, c->hfont.v, FALSE);
   }
-  ctlApplyItem(args->item, c, [](void* ctl, const FeObj* key, const FeObj* value) {
+  for (const int32_t id : {kKeyList, kKeyText}) {
     AChklValue rec;
-    if (uiAIdl(cs.keys, key, &rec) == kKeyList) applyKey(ctl, key, value, true);
-  });
-  ctlApplyItem(args->item, c, [](void* ctl, const FeObj* key, const FeObj* value) {
-    AChklValue rec;
-    if (uiAIdl(cs.keys, key, &rec) == kKeyText) applyKey(ctl, key, value, true);
-  });
+    if (uiADictChkl(cs.keys, args->item, id, &rec) == id) applyKey(c, CtlKey{id, rec, nullptr, nullptr, true});
+  }
   if (c->combo && !has(c, kCmboEnabled)) EnableWindow(c->combo, FALSE);
   setFlag(c, kCmboDirty, false);
   if (c->combo) ShowWindow(c->combo, SW_SHOWNA);
@@ -335,8 +332,7 @@ void storeBack(CmboCtl* c) {
   }
   uiSubDictPut(&c->h.dlg->dict, c->h.item, "text", &v);
   feFree(&v);
-  feMakeInt(&v, sel);
-  uiSubDictPut(&c->h.dlg->dict, c->h.item, "sel", &v);
+  ctlStoreInt(&c->h, "sel", sel);
   ctlStoreFlag(&c->h, "dirty", has(c, kCmboDirty));
 }
 
@@ -378,12 +374,8 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlMessage: return relayed(c, static_cast<UINT>(a), static_cast<WPARAM>(b));
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), b, cc);
     case kObjmCtlPlace: return placeBehind(c, a, b);
-    case objmFeAPut: {
-      const auto* path = reinterpret_cast<const FeObj*>(a);
-      const int32_t n = feArrayLength(path);
-      if (n > 2) return FE_LENGTHCHECK;
-      return n == 2 ? applyKey(c, feGetPtr(path, 1), reinterpret_cast<const FeObj*>(b), true) : 0;
-    }
+    case objmFeAPut:
+      return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), cs.keys, applyKey, c);
     default: return objMeth(objClassParent(cs.cls), msg, rec, a, b, cc);
   }
 }

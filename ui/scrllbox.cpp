@@ -94,11 +94,7 @@ int applyKey(SboxCtl* s, int32_t id, const AChklValue& rec) {
   }
 }
 
-int atCreation(void* data, const FeObj* key, const FeObj* value, intptr_t) {
-  AChklValue rec;
-  if (const int id = uiAChkl(ss.keys, key, value, &rec); id > 0) applyKey(static_cast<SboxCtl*>(data), id, rec);
-  return 0;
-}
+int atCreation(void* ctl, const CtlKey& k) { return applyKey(static_cast<SboxCtl*>(ctl), k.id, k.rec); }
 
 int update(SboxCtl* s, const FeObj* key, const FeObj* value) {
   AChklValue rec;
@@ -169,7 +165,7 @@ int create(const CtlCreateArgs* args) {
     s->next = ss.list;
     ss.list = s;
   }
-  uiDictForAll(args->item, atCreation, s, 0);
+  ctlApplyItem(args->item, ss.keys, atCreation, s);
   if (s->inner && has(s, kSboxItems)) sboxLayout(s);
   return rc;
 }
