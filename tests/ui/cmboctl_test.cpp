@@ -12,7 +12,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_text.h"
-#include "tests/ui/ctl_helpers/ctl_fixture.h"
+#include "tests/ui/ctl_fixture.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ TEST_F(Combo, ChoosingAnEntryRunsTheActionAtOnceWithImmElseAtTheCommit) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.keys);
-    ASSERT_EQ(run("/kxlog () def /kxseen null def"), 0);
+    ASSERT_EQ(run("/kxran [] def /kxseen null def"), 0);
     CmboCtl* c = make(std::string(k.keys) + " /action { /kxseen kxd 0 get /text get def (a) 0 get kxmark }");
     ASSERT_TRUE(c && c->combo);
     choose(c, 2);
@@ -230,7 +230,7 @@ TEST_F(Combo, EscClosesAnOpenListWithoutReachingTheDialogAndOpensAClosedOne) {
   } const cases[] = {{false, true, false}, {true, true, false}, {false, false, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "edit " << k.edit << " open " << k.open);
-    ASSERT_EQ(run("/kxlog () def"), 0);
+    ASSERT_EQ(run("/kxran [] def"), 0);
     CmboCtl* c = make(k.edit ? "/edit true" : "",
                       "1 << /type /button /bbox [10 100 80 120] /text (Cancel) /cancel true "
                       "/action { (c) 0 get kxmark } >>");

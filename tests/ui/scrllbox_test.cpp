@@ -11,7 +11,7 @@
 #include "fe/class.h"
 #include "fe/dict.h"
 #include "platform/win/controls.h"
-#include "tests/ui/ctl_helpers/ctl_fixture.h"
+#include "tests/ui/ctl_fixture.h"
 #include "ui/chkctl.h"
 
 namespace {
