@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fe/class.h"
 #include "fe/dict.h"
@@ -95,6 +97,11 @@ TEST_F(ScrollBox, RowsAreBoundFromTheTopLineClampedToTheItems) {
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, k.rangeMax);
     EXPECT_EQ(GetScrollPos(s->hwnd, SB_VERT), k.top);
+    POINT at{0, 0};
+    ClientToScreen(s->hwnd, &at);
+    ScreenToClient(dlg->hwnd, &at);
+    EXPECT_EQ(std::vector<int32_t>({at.x, at.y}), std::vector<int32_t>(s->box, s->box + 2))
+        << "the inner area begins at the box";
   }
 }
 
@@ -158,19 +165,60 @@ TEST_F(ScrollBox, ARowScrolledAwayIsStoredBackAndCommittedOnce) {
 }
 
 TEST_F(ScrollBox, ARowActionThatRemovesTheScrollBoxStopsTheScrollClean) {
-  for (const char* action : {"{ kxd 0 null put }", "{ kxd /close true put }", "{ /kxd null def }",
-                             "{ kxd 0 << /type /scrollbox /dbox [0 0 50 50] >> put }"}) {
-    SCOPED_TRACE(action);
-    SboxCtl* s = make("", std::string("[<< /type /check /text (A) /action ") + action + " >> " +
-                              "<< >> << >> << >> << >> << >> << >>]");
+  struct Case {
+    const char* action;
+    const char* rebound;  // whether the scroll went on to bind the next row
+  } const cases[] = {
+      {"{ kxd 0 null put }", "false"},
+      {"{ kxd 0 << /type /scrollbox /dbox [0 0 50 50] >> put }", "false"},
+      {"{ kxd /close true put }", "false"},
+      {"{ /kxd null def }", "true"},  // the dialog lives on while it scrolls
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.action);
+    ASSERT_EQ(run(std::string("/kxitems [<< /type /check /text (A) /action ") + k.action +
+                  " >> << >> << >> << >> << >> << >> << >>] def"),
+              0);
+    SboxCtl* s = make("", "kxitems");
     ASSERT_TRUE(s && s->inner);
     auto* check = static_cast<ChkCtl*>(s->inner->slots[1].ctl);
     ASSERT_TRUE(check && check->hwnd);
     SendMessageA(check->hwnd, BM_CLICK, 0, 0);
     scroll(s, SB_LINEDOWN);
     pump();
+    EXPECT_EQ(eval("kxitems 4 get /dbox known"), k.rebound);
     ASSERT_EQ(run("/kxd null def"), 0);
   }
+}
+
+HWND (*realCreateChild)(HWND, const char*, DWORD, const char*, const RECT*, int32_t, void*);
+
+TEST_F(ScrollBox, WithoutAnInnerDialogItAnswersTheErrorAndHoldsNothing) {
+  realCreateChild = windFrameSeams.createChild;
+  windFrameSeams.createChild = [](HWND parent, const char* cls, DWORD style, const char* title, const RECT* r,
+                                  int32_t id, void* param) {
+    return std::strcmp(cls, "scrollbox") == 0 ? HWND{} : realCreateChild(parent, cls, style, title, r, id, param);
+  };
+  DlgRec* d = build(dialog("0 << /type /scrollbox /dbox [10 10 110 60] /rowheight 10 /items " + tenItems() + " >>"));
+  ASSERT_TRUE(d);
+  auto* s = ctl<SboxCtl>(d, 0);
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->inner);
+  EXPECT_EQ(objMeth(sboxClass(), kObjmCtlMessage, s, WM_COMMAND, 1, 0), 0);
+  EXPECT_EQ(objMeth(sboxClass(), kObjmCtlLayout, s, kCtlCommit, 0, 0), 0);
+  HWND out{};
+  EXPECT_EQ(objMeth(sboxClass(), kObjmCtlPlace, s, static_cast<intptr_t>(d->hwnd.v), reinterpret_cast<intptr_t>(&out)), 1);
+  EXPECT_EQ(out, d->hwnd) << "the given window comes back";
+
+  FeObj item;
+  ASSERT_EQ(run("<< /type /scrollbox /dbox [0 0 50 50] >>"), 0);
+  fePop(feOperandStack, &item);
+  CtlSlot slot{};
+  CtlCreateArgs args{sboxClass(), &item, d, 7, &slot};
+  EXPECT_NE(objMeth(sboxClass(), kObjmCtlCreate, nullptr, reinterpret_cast<intptr_t>(&args), 0, 0), 0);
+  ASSERT_TRUE(slot.ctl);
+  EXPECT_EQ(objMeth(sboxClass(), kObjmCtlDestroy, slot.ctl, 0, 0, 0), 0);
+  feFree(&item);
 }
 
 // The pixels a line scroll leaves are those of a scroll box drawn at the new
