@@ -12,6 +12,7 @@
 #include "fe/dict.h"
 #include "model/achkl.h"
 #include "platform/win/controls.h"
+#include "platform/win/gdi.h"
 #include "ui/ctlitem.h"
 #include "ui/uiutil.h"
 #include "view/gx.h"
@@ -49,6 +50,12 @@ void scrollBar(SboxCtl* s) {
   setFlag(s, kSboxRange | kSboxPos, false);
 }
 
+// What a put of an inner item does, but the controls are placed once for
+// all rows (placing after every row made binding quadratic).
+void putRow(SboxCtl* s, const FeObj* key, const FeObj* value) {
+  if (feDictPut(&s->inner->dict, key, value) == 0) dlgSetItem(s->inner, key, value);
+}
+
 // The element's row: its "dbox", then the element as inner item k + 1; an
 // element that is no dictionary leaves its row empty.
 void bindRow(SboxCtl* s, int32_t k, const FeObj* element) {
@@ -56,7 +63,7 @@ void bindRow(SboxCtl* s, int32_t k, const FeObj* element) {
   feMakeInt(&key, k + 1);
   if (!feIs(element, FeType::Dict)) {
     feMakeNull(&none);
-    dlgPut(s->inner, &key, &none);
+    putRow(s, &key, &none);
     return;
   }
   const int32_t y = s->rowSpacing / 2 + k * pitch(s);
@@ -66,7 +73,7 @@ void bindRow(SboxCtl* s, int32_t k, const FeObj* element) {
     feDictPutName(element, "dbox", &v);
     feFree(&v);
   }
-  dlgPut(s->inner, &key, element);
+  putRow(s, &key, element);
 }
 
 int applyKey(SboxCtl* s, int32_t id, const AChklValue& rec) {
@@ -108,6 +115,16 @@ int update(SboxCtl* s, const FeObj* key, const FeObj* value) {
   return rc;
 }
 
+struct InnerHold {
+  explicit InnerHold(DlgRec* d) : dlg(d) {
+    if (dlg->ref != 255) ++dlg->ref;
+  }
+  ~InnerHold() { dlgRelease(dlg); }
+  InnerHold(const InnerHold&) = delete;
+  InnerHold& operator=(const InnerHold&) = delete;
+  DlgRec* dlg;
+};
+
 // ---- Window -------------------------------------------------------------------------------------
 
 LRESULT passOn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -140,6 +157,45 @@ LRESULT CALLBACK sboxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (!IsWindow(hwnd)) return 0;
     }
   return passOn(hwnd, msg, wParam, lParam);
+}
+
+// What the rebinding invalidated while redraw was off is shown already by
+// the pixels about to move: only the uncovered strip and what was waiting
+// before the scroll paint again.
+void keepMovedRows(HWND inner, int32_t dy, int32_t w, int32_t h, const RECT* pending) {
+  ValidateRect(inner, nullptr);
+  if (pending) InvalidateRect(inner, pending, TRUE);
+  const RECT moved = dy < 0 ? RECT{0, 1, w, h + dy} : RECT{0, 1 + dy, w, h};
+  for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(c, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(inner, &a);
+    ScreenToClient(inner, &b);
+    if (a.x >= moved.left && a.y >= moved.top && b.x <= moved.right && b.y <= moved.bottom) ValidateRect(c, nullptr);
+  }
+}
+
+// The device layer fills what a move uncovered with the document's brush;
+// a dialog's rows lie on the window's own background, and the rows there
+// paint again over it.
+void eraseUncovered(HWND inner, const RECT& strip) {
+  if (HDC dc = GetDC(inner)) {
+    IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
+    SendMessageA(inner, WM_ERASEBKGND, dc.v, 0);
+    ReleaseDC(inner, dc);
+  }
+  for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(c, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(inner, &a);
+    ScreenToClient(inner, &b);
+    if (a.y < strip.bottom && b.y > strip.top) {
+      InvalidateRect(c, nullptr, TRUE);
+      UpdateWindow(c);
+    }
+  }
 }
 
 // ---- The record ---------------------------------------------------------------------------------
@@ -245,8 +301,9 @@ void sboxLayout(SboxCtl* s) {
     FeObj key, none;
     feMakeInt(&key, j);
     feMakeNull(&none);
-    dlgPut(s->inner, &key, &none);
+    putRow(s, &key, &none);
   }
+  windPlaceDialogs(s->inner->wind);
   scrollBar(s);
 }
 
@@ -257,9 +314,14 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
   const uint16_t item = s->h.item;
   DlgRec* inner = s->inner;
   const int32_t old = s->top;
+  // The busy outer dialog keeps a removed scroll box's record until we are
+  // done; a reference (not a busy hold, which would keep the old rows'
+  // windows until after the pixels moved) keeps the inner dialog.
   DlgBusy holdOuter(outer);
-  DlgBusy holdInner(inner);
+  InnerHold holdInner(inner);
   HWND hwnd = s->hwnd;
+  RECT pending{};
+  const bool hadPending = hwnd && GetUpdateRect(hwnd, &pending, FALSE);
   if (hwnd) SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
   dlgBroadcast(inner, kCtlStoreBack, 0, 0);
   dlgBroadcast(inner, kCtlCommit, 0, 0);
@@ -273,11 +335,14 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
   gxGetWindow(&previous);
   if (std::abs(old - t) < s->visible) {
     const int32_t line = pitch(s) * HIWORD(static_cast<DWORD>(GetDialogBaseUnits())) / 8;
+    keepMovedRows(hwnd, line * (old - t), w, h, hadPending ? &pending : nullptr);
     gxPushState();
     gxSetWindow(hwnd);
     const GxRect r{0, 1, w, h};
-    gxScrollRect(&r, POINT{0, line * (old - t)});
+    const int32_t dy = line * (old - t);
+    gxScrollRect(&r, POINT{0, dy});
     gxPopState();
+    eraseUncovered(hwnd, dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)});
     setFlag(s, kSboxPos, true);
     scrollBar(s);
   } else {
