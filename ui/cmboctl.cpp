@@ -354,18 +354,6 @@ int32_t layout(CmboCtl* c, int32_t sub, intptr_t a, intptr_t b) {
   }
 }
 
-int32_t placeBehind(CmboCtl* c, intptr_t after, intptr_t out) {
-  if (!c->combo) return 0;
-  uiSetZOrder(c->combo, HWND{static_cast<uint32_t>(after)});
-  HWND last = c->combo;
-  if (c->labWnd) {
-    uiSetZOrder(c->labWnd, c->combo);
-    last = c->labWnd;
-  }
-  *reinterpret_cast<HWND*>(out) = last;
-  return 1;
-}
-
 int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
   auto* c = static_cast<CmboCtl*>(rec);
   switch (msg) {
@@ -373,7 +361,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlDestroy: destroy(c); return 0;
     case kObjmCtlMessage: return relayed(c, static_cast<UINT>(a), static_cast<WPARAM>(b));
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), b, cc);
-    case kObjmCtlPlace: return placeBehind(c, a, b);
+    case kObjmCtlPlace: return ctlPlace(c->combo, a, b, c->labWnd);
     case objmFeAPut:
       return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), cs.keys, applyKey, c);
     default: return objMeth(objClassParent(cs.cls), msg, rec, a, b, cc);

@@ -134,10 +134,15 @@ void ctlStoreInt(const CtlHead* head, const char* name, int32_t value, bool bool
   uiSubDictPut(&head->dlg->dict, head->item, name, &v);
 }
 
-int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out) {
+int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out, HWND label) {
   if (!hwnd) return 0;
   uiSetZOrder(hwnd, HWND{static_cast<uint32_t>(after)});
-  *reinterpret_cast<HWND*>(out) = hwnd;
+  HWND last = hwnd;
+  if (label) {
+    uiSetZOrder(label, hwnd);
+    last = label;
+  }
+  *reinterpret_cast<HWND*>(out) = last;
   return 1;
 }
 

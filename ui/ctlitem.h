@@ -70,9 +70,9 @@ void ctlStoreBox(const CtlHead* head, const int32_t* box);
 // Puts an integer or boolean into the control's item.
 void ctlStoreInt(const CtlHead* head, const char* name, int32_t value, bool boolean = false);
 inline void ctlStoreFlag(const CtlHead* head, const char* name, bool on) { ctlStoreInt(head, name, on, true); }
-// Message 204 for a control with one window: the window after `after`; 1
-// when placed.
-int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out);
+// Message 204: the window after `after` and its label (if any) after it;
+// the last one placed goes to out. 1 when placed.
+int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out, HWND label = HWND{});
 
 // Replaces a system control's procedure; the class's own is kept in *base
 // (every window of the class has the same one).

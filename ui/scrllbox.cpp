@@ -159,6 +159,16 @@ LRESULT CALLBACK sboxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   return passOn(hwnd, msg, wParam, lParam);
 }
 
+// A child window's rectangle in the inner window's client coordinates.
+RECT childBox(HWND inner, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ScreenToClient(inner, &a);
+  ScreenToClient(inner, &b);
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
 // What the rebinding invalidated while redraw was off is shown already by
 // the pixels about to move: only the uncovered strip and what was waiting
 // before the scroll paint again.
@@ -167,12 +177,9 @@ void keepMovedRows(HWND inner, int32_t dy, int32_t w, int32_t h, const RECT* pen
   if (pending) InvalidateRect(inner, pending, TRUE);
   const RECT moved = dy < 0 ? RECT{0, 1, w, h + dy} : RECT{0, 1 + dy, w, h};
   for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    RECT r{};
-    GetWindowRect(c, &r);
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ScreenToClient(inner, &a);
-    ScreenToClient(inner, &b);
-    if (a.x >= moved.left && a.y >= moved.top && b.x <= moved.right && b.y <= moved.bottom) ValidateRect(c, nullptr);
+    const RECT r = childBox(inner, c);
+    if (r.left >= moved.left && r.top >= moved.top && r.right <= moved.right && r.bottom <= moved.bottom)
+      ValidateRect(c, nullptr);
   }
 }
 
@@ -186,12 +193,8 @@ void eraseUncovered(HWND inner, const RECT& strip) {
     ReleaseDC(inner, dc);
   }
   for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    RECT r{};
-    GetWindowRect(c, &r);
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ScreenToClient(inner, &a);
-    ScreenToClient(inner, &b);
-    if (a.y < strip.bottom && b.y > strip.top) {
+    const RECT r = childBox(inner, c);
+    if (r.top < strip.bottom && r.bottom > strip.top) {
       InvalidateRect(c, nullptr, TRUE);
       UpdateWindow(c);
     }
