@@ -246,7 +246,7 @@ int create(const CtlCreateArgs* args) {
   c->hfont = uiFontOf(args->dlg, &c->font);
   const CmboLayout l = cmboLayout(c);
 
-  const DWORD style = WS_VSCROLL | WS_CLIPCHILDREN | WS_TABSTOP |
+  const DWORD style = WS_VSCROLL | WS_CLIPCHILDREN |
                       (has(c, kCmboEdit) ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
   c->combo = windCreateControl(args->dlg->wind, "combobox", style, "", l.combo, c->id);
   if (c->labelLength > 0) {

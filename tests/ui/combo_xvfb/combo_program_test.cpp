@@ -40,7 +40,7 @@ TEST_F(ComboProgramXvfb, AnArrowClickScrollsOneRowAndTwoClicksChooseAnEntry) {
                                                               << ui_xvfb::differences(shot(), store, kComboWidth);
   clickAt(at, 145, 20);  // the combo's button
   clickAt(at, 20, 42);   // its first entry, just below
-  EXPECT_TRUE(logged("sel 0\n")) << readAll(logPath());
+  EXPECT_TRUE(logShows("sel 0\n")) << readAll(logPath());
   closeProgram(pid, "combo made");
 }
 

@@ -32,10 +32,10 @@ TEST_F(ListsProgramXvfb, TypingAndAClickInTheProgramShowTheHeadlessPixels) {
 
   const auto at = ui_xvfb::placement(dpy, frame).first;
   clickAt(at, 120, 20);
-  xdotool({"type", "--delay", "50", "ab"});
-  EXPECT_TRUE(logged("text ab\n")) << readAll(logPath());
+  runXdotool({"type", "--delay", "50", "ab"});
+  EXPECT_TRUE(logShows("text ab\n")) << readAll(logPath());
   clickAt(at, 150, 84);
-  EXPECT_TRUE(logged("sel 0\n")) << readAll(logPath());
+  EXPECT_TRUE(logShows("sel 0\n")) << readAll(logPath());
   EXPECT_TRUE(ui_xvfb::until([&] { return shot() == store; })) << "the X server shows the headless pixels"
                                                               << ui_xvfb::differences(shot(), store, kListsWidth);
   closeProgram(pid, "lists made");

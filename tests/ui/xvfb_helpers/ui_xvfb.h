@@ -217,17 +217,17 @@ class Suite : public ::testing::Test {
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(width, height));
     return store;
   }
-  void xdotool(const std::vector<std::string>& args) {
+  void runXdotool(const std::vector<std::string>& args) {
     pid_t t = start_spawn::spawn("/usr/bin/xdotool", args, {{"DISPLAY", display.c_str()}}, home,
                                  home / "xdotool.txt");
     EXPECT_EQ(start_spawn::waitExit(t, 10000), 0) << readAll(home / "xdotool.txt");
   }
   // A left click at (x, y) of the window whose corner is at `at`.
   void clickAt(std::pair<int, int> at, int x, int y) {
-    xdotool({"mousemove", std::to_string(at.first + x), std::to_string(at.second + y), "click", "1"});
+    runXdotool({"mousemove", std::to_string(at.first + x), std::to_string(at.second + y), "click", "1"});
   }
   // Whether the program's log shows the line within the usual wait.
-  bool logged(const std::string& line) {
+  bool logShows(const std::string& line) {
     return until([&] { return readAll(logPath()).find(line) != std::string::npos; });
   }
   fs::path errPath() const { return home / "err.txt"; }
