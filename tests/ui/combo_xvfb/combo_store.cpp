@@ -14,10 +14,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  ::setenv("PLATFORM_BACKEND", "headless", 1);
-  uiConnectFrame();
-  if (feInitFresh() != 0) return 3;
-  uiInit();
+  if (!ui_xvfb::startHeadless()) return 3;
   if (feExecute(kComboScript) != 0) return 4;
   HWND probe{};
   for (Wind* w = windList(); w && !probe; w = w->next)
@@ -29,17 +26,9 @@ int main(int argc, char** argv) {
     if (std::string(cls) == "scrollbox") inner = c;
   }
   if (!probe || !inner) return 7;
-  MSG m;
-  auto settle = [&] {
-    for (int round = 0; round < 3; ++round) {
-      UpdateWindow(probe);
-      for (HWND c = GetWindow(probe, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
-      while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    }
-  };
-  settle();
+  ui_xvfb::settle(probe);
   SendMessageA(inner, WM_VSCROLL, SB_LINEDOWN, 0);
-  settle();
+  ui_xvfb::settle(probe);
   const bool written = ui_xvfb::writeStorePpm(probe, argv[1]);
   feExecute("/kxc null def");
   uiExit();
