@@ -1,6 +1,7 @@
 // Scrolling commits every row, and a row's action may remove the scroll box
-// or release its dialog: the scroll keeps both dialogs busy across the
-// commits and goes on only while the scroll box is still attached.
+// or release its dialog: the scroll keeps the outer dialog busy and holds
+// the inner one across the commits, and goes on only while the scroll box
+// is still attached.
 #include "ui/scrllbox.h"
 
 #include <algorithm>
