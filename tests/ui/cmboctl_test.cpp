@@ -151,7 +151,7 @@ TEST_F(Combo, AListReplacesTheEntriesAndRefusesWhatIsNoArray) {
   ASSERT_EQ(run("kxd [0 /list] [(a) /b 7 null (" + std::string(300, 'x') + ")] aput"), 0);
   ASSERT_EQ(SendMessageA(c->combo, CB_GETCOUNT, 0, 0), 3) << "strings and names only";
   EXPECT_EQ(SendMessageA(c->combo, CB_GETLBTEXTLEN, 2, 0), 255);
-  FeObj path, key, value;
+  FeObj path, value;
   ASSERT_EQ(run("[0 /list] (abc)"), 0);
   fePop(feOperandStack, &value);
   fePop(feOperandStack, &path);
@@ -165,7 +165,6 @@ TEST_F(Combo, AListReplacesTheEntriesAndRefusesWhatIsNoArray) {
             FE_LENGTHCHECK);
   feFree(&path);
   feFree(&value);
-  (void)key;
 }
 
 TEST_F(Combo, ChoosingAnEntryRunsTheActionAtOnceWithImmElseAtTheCommit) {
