@@ -10,8 +10,9 @@
 // Writing, every byte goes to the innermost open record's buffer
 // (frames[depth]); closing a record copies it into the enclosing level, and
 // level 0 is the file. Each level's buffer is kept for the next record at
-// that level. Reading never buffers: fields come straight from the file, and
-// the stream keeps its own position so that no read asks the C library.
+// that level. Reading takes the file in slices into the stream's own buffer
+// and decodes fields straight out of it; the stream keeps its own position
+// and end-of-file state so that no read asks the C library.
 //
 // Every count and length read from a file is checked against the bytes
 // left before it is used; a bad one aborts the stream with errBadData.
@@ -69,6 +70,9 @@ IoReadStats gStats;
 constexpr char kBadData[] = "SBad data in file";
 constexpr char kTempChars[] = "$#%_@";
 constexpr int32_t kCopySlice = 4096;
+// Longest encoded integer and double.
+constexpr int32_t kLongMax = 5;
+constexpr int32_t kDoubleMax = 9;
 
 // The engine's notion of the current stream, restored when a (possibly
 // nested) ioFormat returns or unwinds.
@@ -85,10 +89,35 @@ int32_t fail(IOStream* s, int32_t code, const char* message = nullptr) {
 
 int64_t bytesLeft(const IOStream* s) { return s->size - s->pos; }
 
-bool seekTo(IOStream* s, int64_t at) {
-  if (at < 0 || fseeko(s->file, at, SEEK_SET) != 0) return false;
+int64_t bufferedEnd(const IOStream* s) { return s->inStart + (s->inEnd - s->in.data()); }
+
+// `reuse`: a position inside the bytes already read is reached without the
+// library (records are skipped and states revisited that way).
+bool seekTo(IOStream* s, int64_t at, bool reuse = true) {
+  if (at < 0) return false;
+  if (reuse && s->inEnd && !s->atEnd && at >= s->inStart && at <= bufferedEnd(s)) {
+    s->inAt = s->in.data() + (at - s->inStart);
+    s->pos = at;
+    return true;
+  }
+  if (fseeko(s->file, at, SEEK_SET) != 0) return false;
   s->pos = at;
+  s->inAt = s->inEnd = nullptr;
+  s->inStart = at;
+  s->atEnd = false;
   return true;
+}
+
+// Byte order by shifts and one byte swap, whatever the machine's order.
+uint64_t be64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+void putBe48(uint8_t* p, uint64_t v) {
+  uint64_t w = v << 16;
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  std::memcpy(p, &w, 6);
 }
 
 uint32_t be32(const uint8_t* p) {
@@ -127,18 +156,61 @@ inline void putBytes(IOStream* s, const uint8_t* p, int32_t n) {
   s->pos += n;
 }
 
-// A byte, or -1 at the end of the file.
-inline int getByte(IOStream* s) {
-  int c = getc_unlocked(s->file);
-  if (c == EOF) return -1;
-  ++s->pos;
-  return c;
+// The next slice of the file into the read buffer, once the buffer is used
+// up; false when the file has no more bytes. The end, once met, stays until
+// the stream is moved, as with the C library.
+bool refill(IOStream* s) {
+  if (s->atEnd) return false;
+  if (s->in.empty()) s->in.resize(kIoReadSlice);
+  size_t got = fread_unlocked(s->in.data(), 1, s->in.size(), s->file);
+  s->inStart = s->pos;
+  s->inAt = s->in.data();
+  s->inEnd = s->inAt + got;
+  if (got > 0) return true;
+  if (!ferror_unlocked(s->file)) s->atEnd = true;
+  return false;
 }
 
+int64_t buffered(const IOStream* s) { return s->inEnd - s->inAt; }
+
+// A byte, or -1 at the end of the file.
+inline int getByte(IOStream* s) {
+  if (s->inAt == s->inEnd && !refill(s)) return -1;
+  ++s->pos;
+  return *s->inAt++;
+}
+
+// Bytes the file does not have read as 0xFF.
 void getBytes(IOStream* s, uint8_t* p, int32_t n) {
-  size_t got = fread_unlocked(p, 1, static_cast<size_t>(n), s->file);
-  s->pos += static_cast<int64_t>(got);
-  std::memset(p + got, 0xFF, static_cast<size_t>(n) - got);
+  int32_t done = 0;
+  while (done < n && (s->inAt != s->inEnd || refill(s))) {
+    int32_t k = static_cast<int32_t>(std::min<int64_t>(n - done, buffered(s)));
+    std::memcpy(p + done, s->inAt, static_cast<size_t>(k));
+    s->inAt += k;
+    done += k;
+  }
+  s->pos += done;
+  std::memset(p + done, 0xFF, static_cast<size_t>(n - done));
+}
+
+// An encoded element of at most Max bytes: straight into the open record's
+// buffer when it has room, else through putBytes.
+[[gnu::noinline]] void putBytesOutOfLine(IOStream* s, const uint8_t* p, int32_t n) { putBytes(s, p, n); }
+
+template <int32_t Max, class Encode>
+[[gnu::always_inline]] inline int32_t putEncoded(IOStream* s, Encode encode) {
+  if (s->depth > 0 && s->output) {
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    if (f.used + Max <= static_cast<int32_t>(f.buffer.size())) {
+      int32_t k = encode(f.buffer.data() + f.used);
+      f.used += k;
+      return k;
+    }
+  }
+  uint8_t buf[Max];
+  int32_t k = encode(buf);
+  putBytesOutOfLine(s, buf, k);
+  return k;
 }
 
 // Grows a record buffer in steps of 512 bytes, never past kIoRecordMax.
@@ -192,14 +264,31 @@ int32_t encodeLong(int32_t v, uint8_t* out) {
 // Bytes following the first byte of an integer, by its high nibble.
 constexpr int8_t kLongFollow[16] = {0, 0, 0, 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 0};
 
-int32_t readLong(IOStream* s, int32_t* out) {
-  int c = getByte(s);
+// `next` gives the following byte, or -1 past the end of the file.
+template <class Next>
+inline int32_t decodeLong(Next next, int32_t* out) {
+  int c = next();
   uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
   int32_t k = kLongFollow[(c & 0xFF) >> 4];
   if (k) v ^= static_cast<uint32_t>(0x30 + 0x10 * k);
-  for (int32_t i = 0; i < k; ++i) v = v * 256u + static_cast<uint32_t>(getByte(s));
+  for (int32_t i = 0; i < k; ++i) v = v * 256u + static_cast<uint32_t>(next());
   *out = static_cast<int32_t>(v);
   return k + 1;
+}
+
+// Near the end of the buffer or of the file: byte by byte. Kept out of line
+// so that the common path stays small where it is inlined.
+[[gnu::noinline]] int32_t readLongSlow(IOStream* s, int32_t* out) {
+  return decodeLong([s] { return getByte(s); }, out);
+}
+
+[[gnu::always_inline]] inline int32_t readLong(IOStream* s, int32_t* out) {
+  if (buffered(s) < kLongMax) return readLongSlow(s, out);
+  const uint8_t* p = s->inAt;
+  int32_t k = decodeLong([&p] { return static_cast<int>(*p++); }, out);
+  s->inAt = p;
+  s->pos += k;
+  return k;
 }
 
 // ---- Doubles ------------------------------------------------------------
@@ -236,18 +325,19 @@ int32_t encodeDouble(double value, uint8_t* out) {
   }
   uint32_t b = static_cast<uint32_t>(e + 127);
   uint64_t fraction = bits & 0xFFFFFFFFFFFFull;  // bits 47-0
-  int32_t m = 1;
-  while (m < 6 && (fraction & ((uint64_t{1} << (8 * (6 - m))) - 1)) != 0) ++m;
+  // The fraction bytes up to the last nonzero one, at least one.
+  int32_t m = 6 - std::min(std::countr_zero(fraction) / 8, 5);
   out[0] = static_cast<uint8_t>(sign | (m + 1) << 4 | b >> 4);
   out[1] = static_cast<uint8_t>((b & 0xF) << 4 | ((hi >> 16) & 0xF));
-  for (int32_t i = 0; i < m; ++i) out[2 + i] = static_cast<uint8_t>(fraction >> (40 - 8 * i));
+  // All six fraction bytes, high first; only the first m count.
+  putBe48(out + 2, fraction);
   return 2 + m;
 }
 
-// The bits of a stored double; the nine-byte form is checked only when
-// `check` (the older-double rule works on the raw bits).
-int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
-  int c = getByte(s) & 0xFF;
+// Bytes past the end of the file read as 0xFF.
+template <class Next>
+inline int32_t decodeDouble(Next next, uint64_t* out, bool check) {
+  int c = next() & 0xFF;
   if (c < 0x10) {
     *out = uint64_t{kDoubleConst[c]} << 32;
     return 1;
@@ -255,15 +345,13 @@ int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
   uint64_t sign = uint64_t(c >> 7) << 63;
   if ((c & 0x70) == 0x10) {
     uint64_t exponent = static_cast<uint64_t>((c & 0xF) + 0x3F8);
-    uint64_t fraction = static_cast<uint64_t>(getByte(s) & 0xFF);
+    uint64_t fraction = static_cast<uint64_t>(next() & 0xFF);
     *out = sign | exponent << 52 | fraction << 44;
     return 2;
   }
   if ((c & 0xF0) == 0x80) {
-    uint8_t bytes[8];
-    getBytes(s, bytes, 8);
     uint64_t bits = 0;
-    for (uint8_t v : bytes) bits = bits << 8 | v;
+    for (int32_t i = 0; i < 8; ++i) bits = bits << 8 | static_cast<uint64_t>(next() & 0xFF);
     if (check) {
       double d = std::bit_cast<double>(bits);
       ioCheckDouble(&d);
@@ -273,13 +361,46 @@ int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
     return 9;
   }
   int32_t follow = (c >> 4) & 7;
-  int b1 = getByte(s) & 0xFF;
+  int b1 = next() & 0xFF;
   uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
   uint64_t fraction = static_cast<uint64_t>(b1 & 0xF) << 48;
   for (int32_t i = 0; i < follow - 1; ++i)
-    fraction |= static_cast<uint64_t>(getByte(s) & 0xFF) << (40 - 8 * i);
+    fraction |= static_cast<uint64_t>(next() & 0xFF) << (40 - 8 * i);
   *out = sign | exponent << 52 | fraction;
   return 1 + follow;
+}
+
+// decodeDouble on bytes in memory, at least kDoubleMax + 1 of them: the
+// fraction bytes are taken in one load.
+[[gnu::noinline]] int32_t decodeShortOrLong(const uint8_t* p, uint64_t* out, bool check) {
+  return decodeDouble([&p] { return static_cast<int>(*p++); }, out, check);
+}
+
+[[gnu::always_inline]] inline int32_t decodeDoubleAt(const uint8_t* p, uint64_t* out, bool check) {
+  int c = p[0];
+  if (c < 0x10 || (c & 0x70) == 0x10 || (c & 0xF0) == 0x80) return decodeShortOrLong(p, out, check);
+  uint64_t sign = uint64_t(c >> 7) << 63;
+  int32_t follow = (c >> 4) & 7;  // 2 to 7
+  int b1 = p[1];
+  uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
+  uint64_t rest = be64(p + 2) >> 16;  // six bytes; the first follow - 1 are the double's
+  uint64_t keep = ~((uint64_t{1} << (8 * (7 - follow))) - 1) & 0xFFFFFFFFFFFFull;
+  *out = sign | exponent << 52 | static_cast<uint64_t>(b1 & 0xF) << 48 | (rest & keep);
+  return 1 + follow;
+}
+
+// The bits of a stored double; the nine-byte form is checked only when
+// `check` (the older-double rule works on the raw bits).
+[[gnu::noinline]] int32_t readDoubleSlow(IOStream* s, uint64_t* out, bool check) {
+  return decodeDouble([s] { return getByte(s); }, out, check);
+}
+
+[[gnu::always_inline]] inline int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
+  if (buffered(s) <= kDoubleMax) return readDoubleSlow(s, out, check);
+  int32_t k = decodeDoubleAt(s->inAt, out, check);
+  s->inAt += k;
+  s->pos += k;
+  return k;
 }
 
 // Doubles of older files: a different exponent bias and fraction position.
@@ -350,36 +471,52 @@ bool storedCountOk(IOStream* s, int32_t count) {
 
 using K = IoArg::Kind;
 
-// Integer fields of any width: stored values are sign-extended from the
+inline int32_t putLong(IOStream* s, int32_t v) {
+  return putEncoded<kLongMax>(s, [v](uint8_t* out) { return encodeLong(v, out); });
+}
+
+// Integer fields of a width T: stored values are sign-extended from the
 // field's width, whatever the signedness of the caller's type.
-int32_t intField(IOStream* s, bool reading, int32_t n, const IoArg* a) {
-  // One loop per width and direction: fields are read by the hundred
-  // thousand, and the kind does not change within one.
-  auto run = [&](auto* p) {
-    using T = std::remove_pointer_t<decltype(p)>;
-    using Signed = std::make_signed_t<T>;
-    int32_t bytes = 0;
-    if (reading) {
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t v = 0;
-        bytes += readLong(s, &v);
-        p[i] = static_cast<T>(v);
-      }
-    } else {
-      for (int32_t i = 0; i < n; ++i) {
-        uint8_t buf[5];
-        int32_t k = encodeLong(static_cast<Signed>(p[i]), buf);
-        putBytes(s, buf, k);
-        bytes += k;
-      }
-    }
-    return bytes;
-  };
-  switch (a->kind) {
-    case K::I8: case K::U8: return run(static_cast<uint8_t*>(a->p));
-    case K::I16: case K::U16: return run(static_cast<uint16_t*>(a->p));
-    default: return run(static_cast<uint32_t*>(a->p));
+template <class T>
+inline int32_t intElement(IOStream* s, bool reading, T* p) {
+  if (reading) {
+    int32_t v = 0;
+    int32_t k = readLong(s, &v);
+    *p = static_cast<T>(v);
+    return k;
   }
+  return putLong(s, static_cast<std::make_signed_t<T>>(*p));
+}
+
+template <class T>
+inline int32_t intField(IOStream* s, bool reading, int32_t n, void* at) {
+  T* p = static_cast<T*>(at);
+  if (n == 1) return intElement(s, reading, p);
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += intElement(s, reading, p + i);
+  return bytes;
+}
+
+inline int32_t putDouble(IOStream* s, double* value) {
+  // Only zeros and values out of range are changed: the rest skip the call.
+  uint32_t exponent = static_cast<uint32_t>(std::bit_cast<uint64_t>(*value) >> 52) & 0x7FF;
+  if (exponent == 0 || exponent > 0x5A4) ioCheckDouble(value);
+  const double v = *value;
+  return putEncoded<kDoubleMax>(s, [v](uint8_t* out) { return encodeDouble(v, out); });
+}
+
+inline int32_t getDouble(IOStream* s, double* out) {
+  uint64_t bits;
+  int32_t n = readDoubleBits(s, &bits, true);
+  *out = std::bit_cast<double>(bits);
+  return n;
+}
+
+// 'd' and its like: the common field of drawings.
+inline int32_t doublesField(IOStream* s, bool reading, int32_t n, double* p) {
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += reading ? getDouble(s, p + i) : putDouble(s, p + i);
+  return bytes;
 }
 
 int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a) {
@@ -393,11 +530,10 @@ int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a
     } else if (a->kind == K::F32) {
       float* f = static_cast<float*>(a->p) + i;
       double d = *f;
-      bytes += reading ? getdouble(&d) : putdouble(&d, s);
+      bytes += reading ? getDouble(s, &d) : putDouble(s, &d);
       *f = static_cast<float>(d);
     } else {
-      double* d = static_cast<double*>(a->p) + i;
-      bytes += reading ? getdouble(d) : putdouble(d, s);
+      bytes += doublesField(s, reading, 1, static_cast<double*>(a->p) + i);
     }
   }
   return bytes;
@@ -495,7 +631,7 @@ int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args) {
 int32_t formatLayer(IOStream* s, int32_t count, IoArgs& args) {
   const IoArg* a = nextArg(args, kInt16);
   if (!a) return -1;
-  return intField(s, ioReading(s), count, a);
+  return intField<uint16_t>(s, ioReading(s), count, a->p);
 }
 
 // ---- Segments 1 and 5 ---------------------------------------------------
@@ -624,9 +760,10 @@ int32_t openRead(IOStream* s) {
     gSegments[i](s, kIoSegRead);
     if (s->failed) return s->failed;
     // A segment read past the end of the file: its tail was cut off.
-    if (std::feof(s->file)) return truncated(s);
+    if (s->atEnd) return truncated(s);
   }
-  if (!seekTo(s, int64_t{s->offsets[0]} + s->prefix))
+  // Read afresh: what the segments left in the buffer is not kept.
+  if (!seekTo(s, int64_t{s->offsets[0]} + s->prefix, false))
     panic("[ioOpen] fseek failed: couldn't find data segment [%lx, %d]", static_cast<unsigned long>(s->offsets[0]),
           s->prefix);
   return 0;
@@ -907,6 +1044,7 @@ void ioDiscard(IOStream* s) {
 }
 
 bool ioReading(const IOStream* s) { return s->direction == 'r'; }
+bool ioAtEnd(const IOStream* s) { return s->atEnd; }
 
 uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
   IoClassEntry& e = s->classes[static_cast<size_t>(classIndex(s, cls))];
@@ -923,7 +1061,7 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
   }
   CurrentGuard current(s);
   bool reading = ioReading(s);
-  if (reading && feof_unlocked(s->file)) panic("File Error in ioFormat");
+  if (reading && s->atEnd) panic("File Error in ioFormat");
   int32_t total = 0;
   int32_t n = 1;
   bool stop = false;
@@ -946,18 +1084,21 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
         n = a->value < 0 ? 0 : a->value;
         continue;
       case 'b':
-        if ((a = nextArg(args, kInt8))) bytes = intField(s, reading, n, a);
+        if ((a = nextArg(args, kInt8))) bytes = intField<uint8_t>(s, reading, n, a->p);
         break;
       case 's':
-        if ((a = nextArg(args, kInt16))) bytes = intField(s, reading, n, a);
+        if ((a = nextArg(args, kInt16))) bytes = intField<uint16_t>(s, reading, n, a->p);
         break;
       case 'i': case 'l':
-        if ((a = nextArg(args, kInt32))) bytes = intField(s, reading, n, a);
+        if ((a = nextArg(args, kInt32))) bytes = intField<uint32_t>(s, reading, n, a->p);
         break;
       case 'f':
         if ((a = nextArg(args, bit(K::F32)))) bytes = doubleField(s, reading, c, n, a);
         break;
-      case 'd': case 'x': case 'R': case 'E': case 'D':
+      case 'd': case 'x': case 'R': case 'E':
+        if ((a = nextArg(args, bit(K::F64)))) bytes = doublesField(s, reading, n, static_cast<double*>(a->p));
+        break;
+      case 'D':
         if ((a = nextArg(args, bit(K::F64)))) bytes = doubleField(s, reading, c, n, a);
         break;
       case 'c':
@@ -1151,29 +1292,13 @@ IoReadStats ioReadStats() { return gStats; }
 
 // ---- Elements -----------------------------------------------------------
 
-int32_t putlong(int32_t value, IOStream* s) {
-  uint8_t buf[5];
-  int32_t n = encodeLong(value, buf);
-  putBytes(s, buf, n);
-  return n;
-}
+int32_t putlong(int32_t value, IOStream* s) { return putLong(s, value); }
 
 int32_t getlong(int32_t* out) { return readLong(gCurrent, out); }
 
-int32_t putdouble(double* value, IOStream* s) {
-  ioCheckDouble(value);
-  uint8_t buf[9];
-  int32_t n = encodeDouble(*value, buf);
-  putBytes(s, buf, n);
-  return n;
-}
+int32_t putdouble(double* value, IOStream* s) { return putDouble(s, value); }
 
-int32_t getdouble(double* out) {
-  uint64_t bits;
-  int32_t n = readDoubleBits(gCurrent, &bits, true);
-  *out = std::bit_cast<double>(bits);
-  return n;
-}
+int32_t getdouble(double* out) { return getDouble(gCurrent, out); }
 
 void ioCheckDouble(double* value) {
   uint64_t bits = std::bit_cast<uint64_t>(*value);

@@ -303,6 +303,54 @@ TEST_F(Stream, MillionRandomFiniteDoublesRoundTripBitForBit) {
   EXPECT_EQ(floatsBack, floats);
 }
 
+// Reading decodes out of the stream's own slices of the file, and writing
+// encodes straight into the open record's buffer: every element reads back
+// whichever of its bytes falls on a slice boundary, and a record holds the
+// bytes the same elements make outside one, across its buffer's growth.
+TEST_F(Stream, ElementsAcrossReadSlicesAndInsideRecords) {
+  // An element of every encoded length, and escapes.
+  int32_t ints[7] = {0, -64, 100, -4097, 0x100001, 2147483647, -2147483647 - 1};
+  double doubles[8] = {1.0, 3.0, 0x1.8p9, 0.1, 1e-30, 1e100, -0x1.8p-7, 0x1p127};
+  char* text = nullptr;
+  strMake("\xB0" "ab\xFF" "c", 5, &text);
+  auto put = [&](IOStream* s) { ioFormat(s, "7i 8d S", ints, doubles, &text); };
+  const Bytes elements = encode(put);
+
+  constexpr int32_t kRepeats = 400;  // under the long-record size, over many buffer growths
+  Bytes record = {0x00};
+  Bytes length = varint(kRepeats * static_cast<int32_t>(elements.size()));
+  record.insert(record.end(), length.begin(), length.end());
+  for (int32_t i = 0; i < kRepeats; ++i) record.insert(record.end(), elements.begin(), elements.end());
+  EXPECT_EQ(encode([&](IOStream* s) {
+              ioRecordBegin(s, 0);
+              for (int32_t i = 0; i < kRepeats; ++i) put(s);
+              ioRecordEnd(s, 1);
+            }),
+            record);
+
+  for (int32_t lead = 0; lead <= static_cast<int32_t>(elements.size()); ++lead) {
+    int32_t filler = kIoReadSlice - lead;
+    Bytes data(static_cast<size_t>(filler), 0x2A);
+    data.insert(data.end(), elements.begin(), elements.end());
+    int32_t backInts[7] = {};
+    double backDoubles[8] = {};
+    char* backText = nullptr;
+    int64_t end = 0;
+    decode(data, [&](IOStream* s) {
+      std::vector<char> skip(static_cast<size_t>(filler));
+      ioFormat(s, "*c 7l 8x W", filler, skip.data(), backInts, backDoubles, &backText);
+      end = s->pos;
+      EXPECT_FALSE(ioAtEnd(s));
+    });
+    EXPECT_EQ(end, kIoHeaderSize + static_cast<int64_t>(data.size())) << lead;
+    EXPECT_EQ(std::memcmp(backInts, ints, sizeof ints), 0) << lead;
+    EXPECT_EQ(std::memcmp(backDoubles, doubles, sizeof doubles), 0) << lead;
+    EXPECT_STREQ(backText, text) << lead;
+    strFree(&backText);
+  }
+  strFree(&text);
+}
+
 TEST_F(Stream, OlderDoublesConvertOnReadingAndWriteNothing) {
   double old = 5.0;
   EXPECT_TRUE(encode([&](IOStream* s) { EXPECT_EQ(ioFormat(s, "D", &old), 0); }).empty());
