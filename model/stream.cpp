@@ -415,41 +415,70 @@ double olderDouble(uint64_t bits) {
 
 // ---- Text ---------------------------------------------------------------
 
+// Text bytes stored as 0xFF and a code, and what each code reads as.
+struct EscapeTables {
+  uint8_t code[256] = {};
+  uint8_t character[256] = {};
+  constexpr EscapeTables() {
+    code[0xB0] = 2;
+    code[0xB1] = 3;
+    code[0xD8] = 4;
+    code[0xAD] = 5;
+    code[0xFF] = 0xFF;  // read back as itself; older readers show 0xA5
+    for (int c = 0; c < 256; ++c) character[c] = 0xA5;
+    character[1] = 0x01;
+    character[2] = 0xB0;
+    character[3] = 0xB1;
+    character[4] = 0xD8;
+    character[5] = 0xAD;
+    character[0xFF] = 0xFF;
+    for (int c = 6; c <= 25; ++c) character[c] = static_cast<uint8_t>('A' + c);
+  }
+};
+constexpr EscapeTables kEscapes;
+
 int32_t escapeCount(const uint8_t* p, int32_t n) {
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i) count += ioEscapeCode(p[i]) != 0;
+  for (int32_t i = 0; i < n; ++i) count += kEscapes.code[p[i]] != 0;
   return count;
 }
 
-void putEscaped(IOStream* s, const uint8_t* p, int32_t n) {
-  uint8_t chunk[512];
-  int32_t used = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (used > static_cast<int32_t>(sizeof chunk) - 2) {
-      putBytes(s, chunk, used);
-      used = 0;
-    }
-    uint8_t code = ioEscapeCode(p[i]);
-    if (code) {
-      chunk[used++] = 0xFF;
-      chunk[used++] = code;
-    } else {
-      chunk[used++] = p[i];
-    }
+// Runs of plain bytes go out as they are, each escaped byte as its pair.
+void putEscaped(IOStream* s, const uint8_t* p, int32_t n, int32_t escapes) {
+  if (escapes == 0) {
+    putBytes(s, p, n);
+    return;
   }
-  putBytes(s, chunk, used);
+  int32_t from = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t code = kEscapes.code[p[i]];
+    if (!code) continue;
+    putBytes(s, p + from, i - from);
+    const uint8_t pair[2] = {0xFF, code};
+    putBytes(s, pair, 2);
+    from = i + 1;
+  }
+  putBytes(s, p + from, n - from);
 }
 
 // Reads `stored` bytes, keeping at most `capacity` characters in `out`;
 // returns the characters kept. A final 0xFF without its code is kept only
 // when `keepLoneEscape`.
 int32_t readEscaped(IOStream* s, int32_t stored, uint8_t* out, int32_t capacity, bool keepLoneEscape) {
+  // Mostly the whole text is in the buffer without an escape: one copy.
+  if (buffered(s) >= stored && !std::memchr(s->inAt, 0xFF, static_cast<size_t>(stored))) {
+    int32_t kept = std::min(stored, capacity);
+    std::memcpy(out, s->inAt, static_cast<size_t>(kept));
+    s->inAt += stored;
+    s->pos += stored;
+    return kept;
+  }
   int32_t kept = 0;
   for (int32_t i = 0; i < stored; ++i) {
     int c = getByte(s) & 0xFF;
     if (c == 0xFF) {
       if (i + 1 < stored) {
-        c = ioEscapeChar(static_cast<uint8_t>(getByte(s)));
+        c = kEscapes.character[getByte(s) & 0xFF];
         ++i;
       } else if (!keepLoneEscape) {
         break;
@@ -543,8 +572,9 @@ int32_t charsField(IOStream* s, bool reading, const IoArg* length, const IoArg* 
   uint16_t* len = static_cast<uint16_t*>(length->p);
   if (!reading) {
     const uint8_t* p = static_cast<const uint8_t*>(text->cp);
-    int32_t bytes = putlong(*len + escapeCount(p, *len), s);
-    putEscaped(s, p, *len);
+    const int32_t escapes = escapeCount(p, *len);
+    int32_t bytes = putlong(*len + escapes, s);
+    putEscaped(s, p, *len, escapes);
     return bytes + *len;
   }
   int32_t stored;
@@ -565,8 +595,9 @@ int32_t stringField(IOStream* s, bool reading, char** slot, bool* stop) {
     if (!*slot) return putlong(0, s);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(*slot);
     int32_t n = static_cast<int32_t>(std::strlen(*slot));
-    int32_t bytes = putlong(n + escapeCount(p, n) + 1, s);
-    putEscaped(s, p, n);
+    const int32_t escapes = escapeCount(p, n);
+    int32_t bytes = putlong(n + escapes + 1, s);
+    putEscaped(s, p, n, escapes);
     return bytes + n;
   }
   strFree(slot);
@@ -1317,28 +1348,9 @@ void ioCheckDouble(double* value) {
   }
 }
 
-uint8_t ioEscapeCode(uint8_t c) {
-  switch (c) {
-    case 0xB0: return 2;
-    case 0xB1: return 3;
-    case 0xD8: return 4;
-    case 0xAD: return 5;
-    case 0xFF: return 0xFF;  // read back as itself; older readers show 0xA5
-    default: return 0;
-  }
-}
+uint8_t ioEscapeCode(uint8_t c) { return kEscapes.code[c]; }
 
-uint8_t ioEscapeChar(uint8_t code) {
-  switch (code) {
-    case 1: return 0x01;
-    case 2: return 0xB0;
-    case 3: return 0xB1;
-    case 4: return 0xD8;
-    case 5: return 0xAD;
-    case 0xFF: return 0xFF;
-    default: return code >= 6 && code <= 25 ? static_cast<uint8_t>('A' + code) : 0xA5;
-  }
-}
+uint8_t ioEscapeChar(uint8_t code) { return kEscapes.character[code]; }
 
 // ---- Records of other modules -------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "base/errcodes.h"
 #include "base/log.h"
 #include "platform/testing.h"
+#include "tests/golden_update.h"
 #include "stream_classes.h"
 
 namespace fs = std::filesystem;
@@ -349,6 +350,58 @@ TEST_F(Stream, ElementsAcrossReadSlicesAndInsideRecords) {
     strFree(&backText);
   }
   strFree(&text);
+}
+
+// The bytes of a file mixing every field, nested records and a long record
+// cut where text pieces and elements meet, against the stored ones (the save
+// time cleared): the engine's output never changes unnoticed.
+TEST_F(Stream, AMixedFileIsTheStoredOneByteForByte) {
+  std::string longText;
+  for (int32_t i = 0; i < 40000; ++i)
+    longText += i % 509 == 0 ? '\xB1' : i % 777 == 0 ? '\xFF' : static_cast<char>('a' + i % 26);
+  const double forms[] = {0.0, 1.0, -2.0, 0.75, 3.0, 0x1.8p9, 0.1, 1e-30, 1e100, 0x1p127, -0x1.8p-7, 1.0 / 3};
+  std::mt19937 rng(29);
+  std::string target = path("mixed.kx6");
+  ASSERT_EQ(write(target,
+                  [&](IOStream* s) {
+                    for (int32_t i = 0; i < 50; ++i) {
+                      TPoint* p = makePoint(i * 37 - 600);
+                      objWrite(p, s);
+                      dropObj(p);
+                    }
+                    TGroup* g = makeGroup();
+                    for (int32_t i = 0; i < 3; ++i) {
+                      g->members[g->count] = makePoint(i);
+                      static_cast<ObjHeader*>(g->members[g->count++])->ref = 1;
+                    }
+                    objWrite(g, s);
+                    dropObj(g);
+                    ioRecordBegin(s, 0);
+                    char* text = nullptr;
+                    strMake(longText.c_str(), static_cast<int32_t>(longText.size()), &text);
+                    ioFormat(s, "S", &text);
+                    strFree(&text);
+                    for (int32_t i = 0; i < 3000; ++i) {
+                      double d = forms[i % std::size(forms)] * static_cast<double>(rng() % 1000 + 1);
+                      const uint32_t bits = rng();
+                      const uint32_t shift = rng() % 32;
+                      int32_t v = static_cast<int32_t>(bits) >> shift;
+                      ioFormat(s, "d i", &d, &v);
+                    }
+                    uint16_t length = static_cast<uint16_t>(longText.size());
+                    ioFormat(s, "C", &length, longText.c_str());
+                    ioRecordEnd(s, 1);
+                  }),
+            0);
+  Bytes got = fileBytes(target);
+  ASSERT_GT(got.size(), size_t{64});
+  std::fill(got.begin() + 60, got.begin() + 64, 0);
+  const std::string golden = std::string(KX_SOURCE_DIR) + "/tests/golden/stream_mixed.kx6";
+  if (golden_update::on() && fileBytes(golden) != got) {
+    putFile(golden, got);
+    FAIL() << golden_update::rewrote(golden);
+  }
+  EXPECT_EQ(got, fileBytes(golden));
 }
 
 TEST_F(Stream, OlderDoublesConvertOnReadingAndWriteNothing) {
