@@ -568,6 +568,22 @@ int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a
   return bytes;
 }
 
+// Fields the engine itself reads and writes on every record, without
+// interpreting a format, framed as ioFormat frames them: a read already at
+// the end of the file is reported the same way, and the result is -1 once the
+// file's error indicator is set.
+template <class Body>
+int32_t ownFields(IOStream* s, Body body) {
+  if (!s->file) {
+    panic("bad io_buf in ioFormat");
+    return -1;
+  }
+  const bool reading = ioReading(s);
+  if (reading && s->atEnd) panic("File Error in ioFormat");
+  const int32_t total = body(reading);
+  return ferror_unlocked(s->file) ? -1 : total;
+}
+
 int32_t charsField(IOStream* s, bool reading, const IoArg* length, const IoArg* text, bool* stop) {
   uint16_t* len = static_cast<uint16_t*>(length->p);
   if (!reading) {
@@ -943,7 +959,10 @@ int32_t newLongNumber(IOStream* s) {
   return static_cast<int32_t>(s->longLengths.size() - 1);
 }
 
-int32_t putHeader(IOStream* s, int32_t type, int32_t field) { return putlong(type, s) + putlong(field, s); }
+int32_t putHeader(IOStream* s, int32_t type, int32_t field) {
+  int32_t bytes = putlong(type, s);  // in this order: the operands of + are not sequenced
+  return bytes + putlong(field, s);
+}
 
 int defaultFileLock(IOStream*, int32_t) { return 0; }
 int32_t defaultPreview(IOStream*, int32_t result) { return result; }
@@ -1271,7 +1290,11 @@ int32_t objRead(IOStream* s, int32_t* end, void** out) {
   *out = nullptr;
   int32_t type = -1;
   int32_t field = 0;
-  if (ioFormat(s, "il", &type, &field) < 0 || type < 0) {
+  const int32_t header = ownFields(s, [&](bool reading) {
+    int32_t bytes = intField<uint32_t>(s, reading, 1, &type);
+    return bytes + intField<uint32_t>(s, reading, 1, &field);
+  });
+  if (header < 0 || type < 0) {
     *end = -1;
     return -1;
   }
@@ -1356,11 +1379,12 @@ uint8_t ioEscapeChar(uint8_t code) { return kEscapes.character[code]; }
 
 int32_t vertexIO(Vertex** slot, IOStream* s) {
   double p[3];
+  auto point = [s, &p](bool reading) { return doublesField(s, reading, 3, p); };
   if (!ioReading(s)) {
     vertexPoint(*slot, p);
-    return ioFormat(s, "3d", p);
+    return ownFields(s, point);
   }
-  int32_t bytes = ioFormat(s, "3d", p);
+  int32_t bytes = ownFields(s, point);
   vertexLoad(bytes, p, slot);
   return bytes;
 }
@@ -1368,13 +1392,20 @@ int32_t vertexIO(Vertex** slot, IOStream* s) {
 int32_t attrListIO(AttrList** slot, IOStream* s) {
   int32_t first = 0, zero = 0;
   int16_t count = 0, textSize = 0;
+  // "iiss"
+  auto header = [&](bool reading) {
+    int32_t bytes = intField<uint32_t>(s, reading, 1, &first);
+    bytes += intField<uint32_t>(s, reading, 1, &zero);
+    bytes += intField<uint16_t>(s, reading, 1, &count);
+    return bytes + intField<uint16_t>(s, reading, 1, &textSize);
+  };
   if (!ioReading(s)) {
     const AttrList* list = *slot;
     if (list) {
       count = static_cast<int16_t>(list->count);
       textSize = static_cast<int16_t>(list->textUsed);
     }
-    int32_t bytes = ioFormat(s, "iiss", &first, &zero, &count, &textSize);
+    int32_t bytes = ownFields(s, header);
     for (int32_t i = 0; i < count; ++i) {
       const char *key, *value;
       int32_t keyLength, valueLength;
@@ -1384,7 +1415,7 @@ int32_t attrListIO(AttrList** slot, IOStream* s) {
     }
     return bytes;
   }
-  int32_t bytes = ioFormat(s, "iiss", &first, &zero, &count, &textSize);
+  int32_t bytes = ownFields(s, header);
   AttrListLoad load;
   // An abort while the entries are read must not lose the list being built.
   struct Held {
