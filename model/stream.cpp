@@ -669,8 +669,24 @@ const IoArg* nextArg(IoArgs& args, uint32_t kinds) {
 int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args) {
   const IoArg* a = args.take(K::Vertex);
   if (!a) return -1;
+  Vertex** slots = static_cast<Vertex**>(a->p);
   int32_t bytes = 0;
-  for (int32_t i = 0; i < count; ++i) bytes += vertexIO(static_cast<Vertex**>(a->p) + i, s);
+  if (!ioReading(s) || count < 2) {
+    for (int32_t i = 0; i < count; ++i) bytes += vertexIO(slots + i, s);
+    return bytes;
+  }
+  // Points are read a few at a time and interned together.
+  constexpr int32_t kBatch = 8;
+  for (int32_t from = 0; from < count; from += kBatch) {
+    const int32_t n = std::min(kBatch, count - from);
+    double points[kBatch][3];
+    int32_t results[kBatch];
+    for (int32_t i = 0; i < n; ++i) {
+      results[i] = ownFields(s, [s, &points, i](bool reading) { return doublesField(s, reading, 3, points[i]); });
+      bytes += results[i];
+    }
+    vertexLoadMany(n, results, points, slots + from);
+  }
   return bytes;
 }
 
