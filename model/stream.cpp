@@ -29,7 +29,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <type_traits>
 
 #include "base/alloc.h"
@@ -938,17 +937,6 @@ struct ReadObject {
   ~ReadObject() { dropObject(obj); }
 };
 
-// An abort frees the stream before it unwinds through here, so the count is
-// only lowered on a normal return.
-struct ReadDepth {
-  IOStream* s;
-  int unwinding = std::uncaught_exceptions();
-  explicit ReadDepth(IOStream* stream) : s(stream) { ++s->readDepth; }
-  ~ReadDepth() {
-    if (std::uncaught_exceptions() == unwinding) --s->readDepth;
-  }
-};
-
 void reportReadFailure(void* obj) {
   char name[9] = "?";
   if (obj) objClassName(obj, name, sizeof name);
@@ -1109,8 +1097,6 @@ void ioDiscard(IOStream* s) {
   freeStream(s);
 }
 
-bool ioReading(const IOStream* s) { return s->direction == 'r'; }
-bool ioAtEnd(const IOStream* s) { return s->atEnd; }
 
 uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
   IoClassEntry& e = s->classes[static_cast<size_t>(classIndex(s, cls))];
@@ -1330,10 +1316,11 @@ int32_t objRead(IOStream* s, int32_t* end, void** out) {
   void* kept = nullptr;
   if (held.obj) {
     void* slot = held.obj;
-    {
-      ReadDepth depth(s);
-      result = objIO(held.obj, s, &slot);
-    }
+    // An abort frees the stream before it unwinds through here, so the
+    // count is only lowered on a normal return.
+    ++s->readDepth;
+    result = objIO(held.obj, s, &slot);
+    --s->readDepth;
     if (slot != held.obj) {
       dropObject(held.obj);
       held.obj = slot;

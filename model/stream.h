@@ -206,10 +206,11 @@ void ioDefFormat(char c, IoFormatFn fn);
 void ioDefSegment(int32_t segment, IoSegmentFn fn);
 
 uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision);
-bool ioReading(const IOStream* s);
+// Inline: every field of every record asks.
+inline bool ioReading(const IOStream* s) { return s->direction == 'r'; }
 // Whether a read of the stream has met the end of its file since it was
 // opened or last moved.
-bool ioAtEnd(const IOStream* s);
+inline bool ioAtEnd(const IOStream* s) { return s->atEnd; }
 
 // Records.
 int32_t objIO(void* obj, IOStream* s, void** slot);
