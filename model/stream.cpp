@@ -90,19 +90,37 @@ int64_t bytesLeft(const IOStream* s) { return s->size - s->pos; }
 
 int64_t bufferedEnd(const IOStream* s) { return s->inStart + (s->inEnd - s->in.data()); }
 
-// `reuse`: a position inside the bytes already read is reached without the
-// library (records are skipped and states revisited that way).
-bool seekTo(IOStream* s, int64_t at, bool reuse = true) {
+// `jump`: a move to read a little elsewhere (records are skipped and undo
+// states revisited that way). A position inside the bytes already read is
+// reached without the library; else a short slice is read, since the reader
+// may soon jump again. Without it, what was read is dropped and reading goes
+// on in whole slices.
+bool seekTo(IOStream* s, int64_t at, bool jump = true) {
   if (at < 0) return false;
-  if (reuse && s->inEnd && !s->atEnd && at >= s->inStart && at <= bufferedEnd(s)) {
+  if (jump && s->inEnd && !s->atEnd && at >= s->inStart && at <= bufferedEnd(s)) {
     s->inAt = s->in.data() + (at - s->inStart);
     s->pos = at;
     return true;
   }
-  if (fseeko(s->file, at, SEEK_SET) != 0) return false;
+  if (!jump || (s->flags & kIoDirection) != kIoRead) {
+    if (fseeko(s->file, at, SEEK_SET) != 0) return false;
+    s->pos = at;
+    s->inAt = s->inEnd = nullptr;
+    s->inStart = at;
+    s->atEnd = false;
+    return true;
+  }
+  // The short slice holding `at`, from a multiple of its size: jumps back by
+  // a little, as to the states of one undo step, then find it still there.
+  const int64_t base = at & ~int64_t{kIoJumpSlice - 1};
+  if (fseeko(s->file, base, SEEK_SET) != 0) return false;
+  if (s->in.empty()) s->in.resize(kIoReadSlice);
+  // Finding the end here is not yet reading past it: that waits for a read.
+  const size_t got = fread_unlocked(s->in.data(), 1, kIoJumpSlice, s->file);
+  s->inStart = base;
+  s->inEnd = s->in.data() + got;
+  s->inAt = s->in.data() + std::min<int64_t>(at - base, static_cast<int64_t>(got));
   s->pos = at;
-  s->inAt = s->inEnd = nullptr;
-  s->inStart = at;
   s->atEnd = false;
   return true;
 }
@@ -182,13 +200,14 @@ inline int getByte(IOStream* s) {
 // Bytes the file does not have read as 0xFF.
 void getBytes(IOStream* s, uint8_t* p, int32_t n) {
   int32_t done = 0;
+  // The position moves with each piece: a refill starts where it stands.
   while (done < n && (s->inAt != s->inEnd || refill(s))) {
     int32_t k = static_cast<int32_t>(std::min<int64_t>(n - done, buffered(s)));
     std::memcpy(p + done, s->inAt, static_cast<size_t>(k));
     s->inAt += k;
+    s->pos += k;
     done += k;
   }
-  s->pos += done;
   std::memset(p + done, 0xFF, static_cast<size_t>(n - done));
 }
 

@@ -33,6 +33,7 @@ inline constexpr int32_t kIoLongRecord = 0x100000;   // length field flag of a l
 inline constexpr int32_t kIoMaxClasses = 2048;
 inline constexpr int32_t kIoMaxNesting = 64;         // records inside records, on reading
 inline constexpr int32_t kIoReadSlice = 32768;       // bytes a read stream takes from its file at a time
+inline constexpr int32_t kIoJumpSlice = 4096;        // after a jump to another place in the file
 
 // Segment operations.
 enum IoSegmentOp : int32_t {

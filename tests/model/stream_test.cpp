@@ -404,6 +404,54 @@ TEST_F(Stream, AMixedFileIsTheStoredOneByteForByte) {
   EXPECT_EQ(got, fileBytes(golden));
 }
 
+// Moves of a read stream: inside what was read, to the edges of the short
+// slices read after a jump, backwards step by step as undo walks its states,
+// and to or past the end, which is met only by a read, as with the library.
+TEST_F(Stream, MovesReadWhatIsThereAndMeetTheEndOnlyByReading) {
+  constexpr int32_t kData = 10000;
+  Bytes data(kData);
+  for (int32_t i = 0; i < kData; ++i) data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + i / 256);
+  const int64_t marker = kIoHeaderSize + kData;  // the end marker FF FF, then the segments
+  decode(data, [&](IOStream* s) {
+    auto byteAt = [&](int64_t at) -> int { return at < marker ? data[static_cast<size_t>(at - kIoHeaderSize)] : 0xFF; };
+    const int64_t stops[] = {64, 4095, 4096, 4097, 8191, 8192, 100, marker - 1, marker, 4096 + 64};
+    for (int64_t at : stops) {
+      ASSERT_TRUE(ioSeek(s, at)) << at;
+      uint8_t got[2] = {};
+      ioFormat(s, "2c", got);
+      EXPECT_EQ(got[0], byteAt(at)) << at;
+      EXPECT_EQ(got[1], byteAt(at + 1)) << at;
+      EXPECT_EQ(s->pos, at + 2) << at;
+    }
+    for (int64_t at = kIoHeaderSize + 9000; at > 100; at -= 37) {
+      ASSERT_TRUE(ioSeek(s, at));
+      uint8_t got = 0;
+      ioFormat(s, "c", &got);
+      ASSERT_EQ(got, byteAt(at)) << at;
+    }
+    // After a jump, on in whole slices.
+    ASSERT_TRUE(ioSeek(s, kIoHeaderSize + 4000));
+    std::vector<uint8_t> run(6000);
+    ioFormat(s, "6000c", run.data());
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), data.begin() + 4000));
+    const int64_t size = fs::file_size(path("dec.kx6"));
+    for (int64_t at : {size, size + 5000}) {
+      ASSERT_TRUE(ioSeek(s, at)) << at;
+      EXPECT_FALSE(ioAtEnd(s)) << at;
+      uint8_t got = 0;
+      ioFormat(s, "c", &got);
+      EXPECT_EQ(got, 0xFF) << at;
+      EXPECT_TRUE(ioAtEnd(s)) << at;
+      EXPECT_EQ(s->pos, at) << at;
+    }
+    ASSERT_TRUE(ioSeek(s, 64));  // a move forgets the end
+    EXPECT_FALSE(ioAtEnd(s));
+    uint8_t got = 0;
+    ioFormat(s, "c", &got);
+    EXPECT_EQ(got, data[0]);
+  });
+}
+
 TEST_F(Stream, OlderDoublesConvertOnReadingAndWriteNothing) {
   double old = 5.0;
   EXPECT_TRUE(encode([&](IOStream* s) { EXPECT_EQ(ioFormat(s, "D", &old), 0); }).empty());
