@@ -484,7 +484,7 @@ void putEscaped(IOStream* s, const uint8_t* p, int32_t n, int32_t escapes) {
 // when `keepLoneEscape`.
 int32_t readEscaped(IOStream* s, int32_t stored, uint8_t* out, int32_t capacity, bool keepLoneEscape) {
   // Mostly the whole text is in the buffer without an escape: one copy.
-  if (buffered(s) >= stored && !std::memchr(s->inAt, 0xFF, static_cast<size_t>(stored))) {
+  if (stored > 0 && buffered(s) >= stored && !std::memchr(s->inAt, 0xFF, static_cast<size_t>(stored))) {
     int32_t kept = std::min(stored, capacity);
     std::memcpy(out, s->inAt, static_cast<size_t>(kept));
     s->inAt += stored;
@@ -1115,7 +1115,6 @@ void ioDiscard(IOStream* s) {
   if (s->flags & kIoLocked) ioSeams.fileLock(s, 1);
   freeStream(s);
 }
-
 
 uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
   IoClassEntry& e = s->classes[static_cast<size_t>(classIndex(s, cls))];
