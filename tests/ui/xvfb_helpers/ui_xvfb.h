@@ -110,6 +110,20 @@ inline std::pair<std::pair<int, int>, std::pair<int, int>> placement(::Display* 
   return {{x, y}, {a.width, a.height}};
 }
 
+// The viewable override-redirect window (a pop-up menu), or 0.
+inline ::Window popupMenu(::Display* dpy) {
+  ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 class Suite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -135,12 +149,13 @@ class Suite : public ::testing::Test {
   void TearDown() override { fs::remove_all(home); }
 
   // The program from its own scripts in programDir, with `start` defined
-  // after them; its pid.
+  // after them; its pid. The shipped menus are made, not shown, so that the
+  // frame's close still runs their exit item.
   pid_t startProgram(const fs::path& programDir, const std::string& start) {
     const fs::path scripts = home / "scripts";
     fs::create_directories(scripts / "Languages");  // the script writes an image there
     fs::copy_file(programDir / "lang.fe", scripts / "lang.fe");
-    start_spawn::writeFile(scripts / "draft.fe", readAll(programDir / "draft.fe") + "\n/start { " + start + " } def\n");
+    start_spawn::writeFile(scripts / "draft.fe", readAll(programDir / "draft.fe") + "\n/start { aStartMenus " + start + " } def\n");
     start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
     return start_spawn::spawn(programDir / "Kestrune", {"-f"},
