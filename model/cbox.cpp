@@ -133,10 +133,16 @@ int cboxCheck(int16_t* keys) {
 }
 
 int16_t* cboxMake(double* p, double* q, int16_t* keys) {
+  cboxMakeChecked(p, q, keys);
+  return keys;
+}
+
+int cboxMakeChecked(double* p, double* q, int16_t* keys) {
   vectOrder(3, p, q);
   keysOf<-1>(3, p, keys);
   keysOf<1>(3, q, keys + kCboxMax);
-  if (cboxCheck(keys) == 0) return keys;
+  const int check = cboxCheck(keys);
+  if (check == 0) return 0;
   // The words of each coordinate, most significant first.
   auto w = [](double v, int shift) { return static_cast<unsigned>((std::bit_cast<uint64_t>(v) >> shift) & 0xFFFF); };
   for (int32_t i = 0; i < 3; ++i) {
@@ -147,7 +153,7 @@ int16_t* cboxMake(double* p, double* q, int16_t* keys) {
     ++badBoxesShown;
     uError(0, "TBad bbox", nullptr);
   }
-  return keys;
+  return check;
 }
 
 void cboxBadBoxReset() { badBoxesShown = 0; }

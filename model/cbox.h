@@ -41,6 +41,8 @@ inline double cboxKeyValue(int16_t key) {
 // checks the result; a box the check changes or refuses is logged and shown
 // as "TBad bbox" at most four times per run.
 int16_t* cboxMake(double* p, double* q, int16_t* keys);
+// cboxMake returning cboxCheck's result on the keys it made.
+int cboxMakeChecked(double* p, double* q, int16_t* keys);
 // 0; kCboxInverted when some maximum lies below its minimum (nothing
 // changed); else the keys are clamped to +-kCboxKeyLimit and the last clamp
 // decides between kCboxClampedHigh and kCboxClampedLow.

@@ -565,18 +565,47 @@ int gobjBoxTest(GObj* obj, const int16_t* box, const RECT* rect) {
   return t.state == 3 ? 1 : 0;
 }
 
+namespace {
+uint8_t recordFlagByte(const GObj* obj) {
+  uint8_t flagByte = 0;
+  for (const auto& f : kGobjRecordFlags)
+    if (obj->flags & f.flag) flagByte |= f.bit;
+  return flagByte;
+}
+
+// What gobjIO writes at revision 3 and later, in as few calls as the same
+// bytes allow: every call costs more than the small fields it moves.
+int32_t gobjWriteFields(GObj* obj, IOStream* s, uint16_t r, int16_t font, int16_t weight) {
+  uint8_t flagByte = recordFlagByte(obj);
+  int16_t layer = obj->layer;
+  int32_t view = obj->viewNo;
+  uint32_t id = obj->id & kSieveIdMask;
+  int32_t n = ioFormat(s, "ssbbLil", &font, &weight, &obj->color, &flagByte, &layer, &view, &id);
+  if (n < 0) return n;
+  const int32_t a = attrListIO(&obj->attrs, s);
+  if (a < 0) return a;
+  n += a;
+  if (r >= 6) {
+    const int32_t m = ioFormat(s, "lll13c", &obj->reserved[0], &obj->reserved[1], &obj->reserved[2],
+                               obj->reservedBytes);
+    if (m < 0) return m;
+    n += m;
+  }
+  return n;
+}
+}  // namespace
+
 int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
   if (slot) *slot = obj;
   const uint16_t r = ioClassVersion(s, gobjectCls, s->version >= 3 ? 3 : 2);
   const bool reading = ioReading(s);
   int16_t font = obj->style & 0x1f;
   int16_t weight = obj->style >> 5;
+  if (!reading && r >= 3) return gobjWriteFields(obj, s, r, font, weight);
   int32_t n = ioFormat(s, "ss", &font, &weight);
   if (n < 0) return n;
   if (reading) obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
-  uint8_t flagByte = 0;
-  for (const auto& f : kGobjRecordFlags)
-    if (obj->flags & f.flag) flagByte |= f.bit;
+  uint8_t flagByte = recordFlagByte(obj);
   if (r >= 1) {
     int16_t layer = obj->layer;
     const int32_t m = ioFormat(s, "bbL", &obj->color, &flagByte, &layer);

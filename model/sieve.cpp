@@ -61,10 +61,12 @@ std::string typeName(GObj* obj) {
   return name;
 }
 
+int objBox(GObj* obj, int16_t* keys);
+
 // A box the check refuses or clamps makes the object unusable in the index.
 bool boxIsBad(GObj* obj) {
-  sieveObjBox(obj, obj->box);
-  if (cboxCheck(obj->box) == 0) return false;
+  // A clean box is left as made; a refused one is checked (and reported) again.
+  if (objBox(obj, obj->box) == 0 || cboxCheck(obj->box) == 0) return false;
   uError(107, "WObject of type '^0' contains bad data and has been deleted", typeName(obj).c_str());
   return true;
 }
@@ -102,13 +104,21 @@ uint32_t newId(Sieve* s, uint8_t tag, uint32_t* counter) {
   return (uint32_t{tag} << 24) | low;
 }
 
-void completeId(Sieve* s, GObj* obj) {
+// The document's id tag and counter; the counter keeps the tag in its top byte.
+struct IdSource {
   uint8_t tag = 0;
   uint32_t* counter = nullptr;
-  if (!objSeams.docIds(s->doc, &tag, &counter)) {
-    uError(0, "Wsieve has no document", nullptr);
-    return;
-  }
+};
+
+bool idSource(Sieve* s, IdSource* ids) {
+  if (objSeams.docIds(s->doc, &ids->tag, &ids->counter)) return true;
+  uError(0, "Wsieve has no document", nullptr);
+  return false;
+}
+
+void completeIdFrom(Sieve* s, GObj* obj, const IdSource& ids) {
+  const uint8_t tag = ids.tag;
+  uint32_t* counter = ids.counter;
   const uint32_t top = obj->id >> 24;
   if (obj->id == 0) {
     obj->id = newId(s, tag, counter);
@@ -374,7 +384,11 @@ void sieveFree(Sieve* s, int32_t release) {
   uFree(&s);
 }
 
-void sieveObjBox(GObj* obj, int16_t* keys) {
+void sieveObjBox(GObj* obj, int16_t* keys) { objBox(obj, keys); }
+
+namespace {
+// The object's box and cboxMake's check of it.
+int objBox(GObj* obj, int16_t* keys) {
   if (obj->flags & kGobjChanged) objChanged(obj, 0);
   double box[6] = {kHuge, kHuge, kHuge, -kHuge, -kHuge, -kHuge};
   objEnvelope(obj, box);
@@ -384,14 +398,11 @@ void sieveObjBox(GObj* obj, int16_t* keys) {
       box[3 + i] += widen;
     }
   }
-  cboxMake(box, box + 3, keys);
+  return cboxMakeChecked(box, box + 3, keys);
 }
 
-void sieveInsert(Sieve* s, GObj* obj) {
-  if (!isSieve(s)) {
-    panic("arg1 in sieveInsert is not a sieve");
-    return;
-  }
+// One insertion once the sieve is known sound and its ids found.
+void insertOne(Sieve* s, GObj* obj, const IdSource* ids) {
   if (!obj) {
     panic("tried to insert NULL into sieve");
     return;
@@ -402,12 +413,37 @@ void sieveInsert(Sieve* s, GObj* obj) {
                           reinterpret_cast<unsigned long>(obj->sieve));
     return;
   }
-  completeId(s, obj);
+  if (ids) completeIdFrom(s, obj, *ids);
   if (obj->next) return void(panic("sieve panic: obj->gobj_next!=0"));
   if (!s->bins) return void(panic("sieve panic: sieve==0"));
   if (!obj->head.cls) return void(panic("object has no Class"));
   if (boxIsBad(obj)) return;
   linkObj(s, obj);
+}
+}  // namespace
+
+void sieveInsert(Sieve* s, GObj* obj) {
+  if (!isSieve(s)) {
+    panic("arg1 in sieveInsert is not a sieve");
+    return;
+  }
+  IdSource ids;
+  insertOne(s, obj, obj && !(obj->flags & kGobjInSieve) && idSource(s, &ids) ? &ids : nullptr);
+}
+
+void sieveInsertMany(Sieve* s, std::span<GObj* const> objs) {
+  if (!isSieve(s)) {
+    panic("arg1 in sieveInsert is not a sieve");
+    return;
+  }
+  // The document's tag and counter stay put while objects are added, so one
+  // look serves them all; without a document each object reports it as before.
+  IdSource ids;
+  const bool haveIds = objSeams.docIds(s->doc, &ids.tag, &ids.counter);
+  for (GObj* obj : objs) {
+    if (!haveIds && obj && !(obj->flags & kGobjInSieve)) uError(0, "Wsieve has no document", nullptr);
+    insertOne(s, obj, haveIds ? &ids : nullptr);
+  }
 }
 
 int sieveRemove(Sieve* s, GObj* obj) {

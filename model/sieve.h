@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "fe/class.h"
 #include "model/cbox.h"
@@ -70,6 +71,8 @@ void sieveFree(Sieve* sieve, int32_t release);
 void sieveBinsMake(Sieve* sieve, int32_t requested, const int16_t* keys);
 int32_t sieveBinIndex(const SieveBin* bins, int32_t count, const int16_t* box);
 void sieveInsert(Sieve* sieve, GObj* obj);
+// sieveInsert of each in turn (a document read adds its objects at once).
+void sieveInsertMany(Sieve* sieve, std::span<GObj* const> objs);
 int sieveRemove(Sieve* sieve, GObj* obj);
 Sieve* sieveCurrent();
 void sieveSetCurrent(Sieve* sieve);

@@ -561,9 +561,11 @@ void placeObjects(Reader& r) {
     Sieve* sieve = r.models[i]->sieve;
     // Inserted backwards: a bin puts its newest object first, so the index
     // walks them in file order and a save writes them back in that order.
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (r.import) grpAdd(*it);
-      else if (sieve) sieveInsert(sieve, *it);
+    if (r.import) {
+      for (auto it = list.rbegin(); it != list.rend(); ++it) grpAdd(*it);
+    } else if (sieve) {
+      std::reverse(list.begin(), list.end());
+      sieveInsertMany(sieve, list);
     }
     for (GObj*& o : list) objDeRef(&o);
     list.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -187,6 +188,60 @@ TEST_F(SieveTest, ResortReleasesAnObjectWhoseBoxTurnedBad) {
   EXPECT_EQ(world.frees, frees + 1);
   EXPECT_EQ(all().size(), 1u);
   EXPECT_EQ(sieve->objCount, 1u);
+}
+
+// A batch must leave exactly what inserting each in turn leaves: the same
+// bins in the same chain order, ids, counter and count (a read document is
+// written back byte for byte from this order).
+TEST_F(SieveTest, InsertManyMatchesOneByOne) {
+  struct Item {
+    double x0, y0, x1, y1;
+    uint32_t id;
+  } items[] = {
+      {-200, -200, -100, -100, 0},        // new id
+      {100, 100, 200, 200, 40},           // read from a file: counter raised
+      {-200, 0, 200, 10, 7},              // below the counter
+      {100, 100, 150, 150, 0},            // same leaf: chained newest first
+      {-1000, -1000, 1000, 1000, (5u << 24) + 3},  // own tag, grows the extent
+      {1e38, 0, 1e38, 1, 0},              // refused box
+      {0, 0, 1, 1, (9u << 24) + 2},       // another document's
+  };
+  for (bool withDoc : {true, false}) {
+    Doc other{};
+    Sieve* many = sieveMake(0, sieve->bins[1].box, withDoc ? static_cast<void*>(&other) : nullptr, 0);
+    sieve->doc = withDoc ? &doc : nullptr;
+    doc = Doc{};
+    std::vector<GObj*> one, batch;
+    for (const Item& it : items) {
+      one.push_back(line(it.x0, it.y0, it.x1, it.y1));
+      batch.push_back(line(it.x0, it.y0, it.x1, it.y1));
+      one.back()->id = batch.back()->id = it.id;
+      objRef(one.back());
+      objRef(batch.back());
+    }
+    for (GObj* o : one) sieveInsert(sieve, o);
+    sieveInsertMany(many, batch);
+    SCOPED_TRACE(withDoc);
+    EXPECT_EQ(many->objCount, sieve->objCount);
+    EXPECT_EQ(other.counter, withDoc ? doc.counter : 5u << 24);
+    EXPECT_EQ(0, std::memcmp(many->bins[0].box, sieve->bins[0].box, sizeof(CompactBox)));
+    for (int32_t b = 1; b < sieve->binCount; ++b) {
+      std::vector<size_t> a, m;
+      for (GObj* o = sieve->bins[b].head; o; o = o->next) a.push_back(std::find(one.begin(), one.end(), o) - one.begin());
+      for (GObj* o = many->bins[b].head; o; o = o->next) m.push_back(std::find(batch.begin(), batch.end(), o) - batch.begin());
+      EXPECT_EQ(a, m) << "bin " << b;
+    }
+    for (size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(batch[i]->id, one[i]->id) << i;
+      EXPECT_EQ(batch[i]->flags, one[i]->flags) << i;
+      EXPECT_EQ(0, std::memcmp(batch[i]->box, one[i]->box, sizeof(CompactBox))) << i;
+    }
+    for (GObj* o : one)
+      if (o->flags & kGobjInSieve) sieveRemove(sieve, o);
+    sieveFree(many, 1);
+    for (GObj*& o : one) objDeRef(&o);
+    for (GObj*& o : batch) objDeRef(&o);
+  }
 }
 
 TEST_F(SieveTest, InsertRefusesABadBox) {
