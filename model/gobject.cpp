@@ -573,19 +573,38 @@ uint8_t recordFlagByte(const GObj* obj) {
   return flagByte;
 }
 
-// What gobjIO writes at revision 3 and later, in as few calls as the same
-// bytes allow: every call costs more than the small fields it moves.
-int32_t gobjWriteFields(GObj* obj, IOStream* s, uint16_t r, int16_t font, int16_t weight) {
+// More than the fields of one header can take (each number is at most five
+// bytes).
+constexpr int64_t kHeaderBytesMax = 128;
+
+// Whether a read of the header cannot meet the end of the file: only then may
+// its fields be read in one call, since a read at the end reports the failure
+// once per call.
+bool headerAllInFile(const IOStream* s) { return !ioAtEnd(s) && s->size - s->pos >= kHeaderBytesMax; }
+
+// gobjIO at revision 3 and later in as few calls as give the same bytes:
+// every call costs more than the small fields it moves.
+int32_t gobjFields(GObj* obj, IOStream* s, uint16_t r, int16_t font, int16_t weight) {
+  const bool reading = ioReading(s);
   uint8_t flagByte = recordFlagByte(obj);
   int16_t layer = obj->layer;
   int32_t view = obj->viewNo;
   uint32_t id = obj->id & kSieveIdMask;
   int32_t n = ioFormat(s, "ssbbLil", &font, &weight, &obj->color, &flagByte, &layer, &view, &id);
   if (n < 0) return n;
+  if (reading) {
+    obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
+    obj->layer = static_cast<uint8_t>(layer);
+    obj->flags &= static_cast<uint16_t>(~kRecordFlagMask);
+    for (const auto& f : kGobjRecordFlags)
+      if (flagByte & f.bit) obj->flags |= f.flag;
+    obj->viewNo = static_cast<uint8_t>(view);
+    obj->id = id & kSieveIdMask;
+  }
   const int32_t a = attrListIO(&obj->attrs, s);
   if (a < 0) return a;
   n += a;
-  if (r >= 6) {
+  if (r >= (reading ? 5 : 6)) {
     const int32_t m = ioFormat(s, "lll13c", &obj->reserved[0], &obj->reserved[1], &obj->reserved[2],
                                obj->reservedBytes);
     if (m < 0) return m;
@@ -601,7 +620,7 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
   const bool reading = ioReading(s);
   int16_t font = obj->style & 0x1f;
   int16_t weight = obj->style >> 5;
-  if (!reading && r >= 3) return gobjWriteFields(obj, s, r, font, weight);
+  if (r >= 3 && (!reading || headerAllInFile(s))) return gobjFields(obj, s, r, font, weight);
   int32_t n = ioFormat(s, "ss", &font, &weight);
   if (n < 0) return n;
   if (reading) obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
