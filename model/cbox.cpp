@@ -186,12 +186,6 @@ int cboxOverlap(const int16_t* a, const int16_t* b) {
   return 1;
 }
 
-int cboxContains(const int16_t* a, const int16_t* b) {
-  for (int32_t i = 0; i < 3; ++i)
-    if (a[i] > b[i] || b[kCboxMax + i] > a[kCboxMax + i]) return 0;
-  return 1;
-}
-
 void cboxDrawXY(const int16_t* keys) {
   double lo[3];
   double hi[3];

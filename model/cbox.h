@@ -53,7 +53,12 @@ bool cboxIsEmpty(const int16_t* keys);
 int cboxUnion(const int16_t* src, int16_t* dst);
 // Touching boxes overlap; equal keys count as inside.
 int cboxOverlap(const int16_t* a, const int16_t* b);
-int cboxContains(const int16_t* a, const int16_t* b);
+// Inline: the index asks it twice per level for every object it places.
+inline int cboxContains(const int16_t* a, const int16_t* b) {
+  for (int32_t i = 0; i < 3; ++i)
+    if (a[i] > b[i] || b[kCboxMax + i] > a[kCboxMax + i]) return 0;
+  return 1;
+}
 // Outlines the box in the plane of its minimum z (the spatial index's bins).
 void cboxDrawXY(const int16_t* keys);
 
