@@ -573,6 +573,21 @@ uint8_t recordFlagByte(const GObj* obj) {
   return flagByte;
 }
 
+void applyFlagByte(GObj* obj, uint8_t flagByte) {
+  obj->flags &= static_cast<uint16_t>(~kRecordFlagMask);
+  for (const auto& f : kGobjRecordFlags)
+    if (flagByte & f.bit) obj->flags |= f.flag;
+}
+
+// The attributes, then the reserved words from revision 5 read or 6 written.
+int32_t tailFields(GObj* obj, IOStream* s, uint16_t r) {
+  int32_t n = attrListIO(&obj->attrs, s);
+  if (n < 0 || r < (ioReading(s) ? 5 : 6)) return n;
+  const int32_t m = ioFormat(s, "lll13c", &obj->reserved[0], &obj->reserved[1], &obj->reserved[2],
+                             obj->reservedBytes);
+  return m < 0 ? m : n + m;
+}
+
 // More than the fields of one header can take (each number is at most five
 // bytes).
 constexpr int64_t kHeaderBytesMax = 128;
@@ -595,22 +610,12 @@ int32_t gobjFields(GObj* obj, IOStream* s, uint16_t r, int16_t font, int16_t wei
   if (reading) {
     obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
     obj->layer = static_cast<uint8_t>(layer);
-    obj->flags &= static_cast<uint16_t>(~kRecordFlagMask);
-    for (const auto& f : kGobjRecordFlags)
-      if (flagByte & f.bit) obj->flags |= f.flag;
+    applyFlagByte(obj, flagByte);
     obj->viewNo = static_cast<uint8_t>(view);
     obj->id = id & kSieveIdMask;
   }
-  const int32_t a = attrListIO(&obj->attrs, s);
-  if (a < 0) return a;
-  n += a;
-  if (r >= (reading ? 5 : 6)) {
-    const int32_t m = ioFormat(s, "lll13c", &obj->reserved[0], &obj->reserved[1], &obj->reserved[2],
-                               obj->reservedBytes);
-    if (m < 0) return m;
-    n += m;
-  }
-  return n;
+  const int32_t t = tailFields(obj, s, r);
+  return t < 0 ? t : n + t;
 }
 }  // namespace
 
@@ -632,12 +637,7 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
     n += m;
     if (reading) obj->layer = static_cast<uint8_t>(layer);
   }
-  if (reading) {
-    obj->flags &= static_cast<uint16_t>(~kRecordFlagMask);
-    if (r >= 1)
-      for (const auto& f : kGobjRecordFlags)
-        if (flagByte & f.bit) obj->flags |= f.flag;
-  }
+  if (reading) applyFlagByte(obj, r >= 1 ? flagByte : 0);
   if (r >= 2) {
     int32_t view = obj->viewNo;
     const int32_t m = ioFormat(s, "i", &view);
@@ -651,15 +651,9 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
     if (m < 0) return m;
     n += m;
     if (reading) obj->id = id & kSieveIdMask;
-    const int32_t a = attrListIO(&obj->attrs, s);
-    if (a < 0) return a;
-    n += a;
-  }
-  if (r >= (reading ? 5 : 6)) {
-    const int32_t m = ioFormat(s, "lll13c", &obj->reserved[0], &obj->reserved[1], &obj->reserved[2],
-                               obj->reservedBytes);
-    if (m < 0) return m;
-    n += m;
+    const int32_t t = tailFields(obj, s, r);
+    if (t < 0) return t;
+    n += t;
   }
   return n;
 }
