@@ -14,6 +14,7 @@
 #include "fe/name.h"
 #include "fe/op.h"
 #include "fe/dictop.h"
+#include "fe/quickop.h"
 #include "fe/file.h"
 #include "fe/scan.h"
 #include "fe/seqop.h"
@@ -88,7 +89,11 @@ constexpr ErrName kErrors[] = {
 // Built-ins that neither look at nor change the execution stack and never
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
-enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec };
+enum class Quick : uint8_t {
+  None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec,
+  // Sequences and conversions (quickop).
+  Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn,
+};
 
 struct InlineOp {
   const char* name;
@@ -107,14 +112,14 @@ constexpr InlineOp kInlineOps[] = {
     {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Call},
     {"roll", Quick::Call}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
     {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
-    {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Call}, {"get", Quick::Get},
+    {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Length}, {"get", Quick::Get},
     {"put", Quick::Call}, {"type", Quick::Call},
     // Sequences, strings and dictionaries; def and store are left out: with
     // their debug flag they show a crawl of the execution stack.
-    {"string", Quick::Call}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
-    {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::Call}, {"putinterval", Quick::Call},
-    {"search", Quick::Call}, {"anchorsearch", Quick::Call}, {"aCat", Quick::Call}, {"cvs", Quick::Call},
-    {"cvn", Quick::Call}, {"cvrs", Quick::Call}, {"copy", Quick::Call}, {"clear", Quick::Call},
+    {"string", Quick::String}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
+    {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::GetInterval},
+    {"putinterval", Quick::PutInterval}, {"search", Quick::Search}, {"anchorsearch", Quick::AnchorSearch},
+    {"aCat", Quick::Call}, {"cvs", Quick::Cvs}, {"cvn", Quick::Cvn}, {"cvrs", Quick::Call}, {"copy", Quick::Call}, {"clear", Quick::Call},
     {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
     {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
     {"<<", Quick::Call}, {">>", Quick::Call},
@@ -165,6 +170,22 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
   return true;
 }
 
+// The quick forms of sequences and conversions, out of line, so that the
+// forms on numbers stay small where they are inlined.
+[[gnu::noinline]] bool quickSeq(Quick q, FeStack* s) {
+  switch (q) {
+    case Quick::Length: return feQuickLength(s);
+    case Quick::String: return feQuickString(s);
+    case Quick::GetInterval: return feQuickGetInterval(s);
+    case Quick::PutInterval: return feQuickPutInterval(s);
+    case Quick::Search: return feQuickSearch(s);
+    case Quick::AnchorSearch: return feQuickAnchorSearch(s);
+    case Quick::Cvs: return feQuickCvs(s);
+    case Quick::Cvn: return feQuickCvn(s);
+    default: return false;
+  }
+}
+
 // The operator on two numbers on top of the operand stack (or get), with the
 // result the operator itself gives; false (nothing done) for other operands, for
 // eq and ne on anything but two integers, and for an integer sum,
@@ -189,6 +210,7 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
       return true;
     default: break;
   }
+  if (q >= Quick::Length) return quickSeq(q, s);
   if (q == Quick::Call || s->top < 1) return false;
   FeObj* b = feStackEntries(s) + s->top;
   FeObj* a = b - 1;
@@ -205,7 +227,17 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
     }
   } else {
     bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
-    if (!numbers || q == Quick::Eq || q == Quick::Ne) return false;
+    if (!numbers) {
+      // Names are interned: one text, one index.
+      if ((q != Quick::Eq && q != Quick::Ne) || !feIs(a, FeType::Name) || !feIs(b, FeType::Name)) return false;
+      bool same = a->u16 == b->u16;
+      feFree(a);
+      feFree(b);
+      feMakeBool(a, same == (q == Quick::Eq));
+      --s->top;
+      return true;
+    }
+    if (q == Quick::Eq || q == Quick::Ne) return false;
     // Both are numbers: read in line rather than through feNumVal's call.
     double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
     if (arith) feMakeReal(a, q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y);
