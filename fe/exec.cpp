@@ -128,22 +128,23 @@ constexpr InlineOp kInlineOps[] = {
     {"if", Quick::If}, {"ifelse", Quick::IfElse}, {"exec", Quick::Exec},
 };
 
-std::vector<Quick> inlineOps;  // by operator index
+// By operator index, every index having its entry: the lookup is one load.
+Quick inlineOps[UINT16_MAX + 1];
 std::vector<FeLoopTurnFn> loopTurns;  // by operator index of the marker
 int32_t runDepth = 1;  // the depth the innermost running feExecLoop runs down to
 
 void markInlineOps() {
-  inlineOps.assign(feOps.count, Quick::None);
+  std::fill(std::begin(inlineOps), std::end(inlineOps), Quick::None);
   for (const InlineOp& op : kInlineOps) {
     FeObj v;
     if (feDictGetName(&feSystemDict, op.name, &v) != 0) continue;
-    if (feIs(&v, FeType::Operator) && v.u16 < inlineOps.size()) inlineOps[v.u16] = op.quick;
+    if (feIs(&v, FeType::Operator)) inlineOps[v.u16] = op.quick;
     feFree(&v);
   }
 }
 
 Quick inlineKind(const FeObj* v) {
-  return feIs(v, FeType::Operator) && v->u16 < inlineOps.size() ? inlineOps[v->u16] : Quick::None;
+  return feIs(v, FeType::Operator) ? inlineOps[v->u16] : Quick::None;
 }
 
 template <class T>
@@ -309,7 +310,7 @@ FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
     }
     uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
   }
-  body->bound[at] = {v, feBindCount, name, e->cache, e->slot};
+  body->bound[at] = {v, feBindCount, feNameWhere(e), name};
   return v;
 }
 
@@ -317,8 +318,7 @@ FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
   if (const FeBound* b = body->bound) {
     b += at;
-    const FeNameEntry* e = feNameEntry(name);
-    if (b->count == feBindCount && b->name == name && b->cache == e->cache && b->slot == e->slot) return b->value;
+    if (b->count == feBindCount && b->name == name && b->where == feNameWhere(feNameEntry(name))) return b->value;
   }
   return lookupAndBind(body, at, name);
 }
@@ -393,33 +393,39 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
   return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
 }
 
+// A reference more to a procedure's body, taken without a copy of the value.
+inline void retainBody(const FeObj* p) {
+  if (!(p->flags & FE_NOCOUNT)) ++p->arr->head.ref;
+}
+
+// The entry of a procedure run in place so far, stepped to `from`, with the
+// scope it opened; the caller's reference to the body moves over to it.
+// Room was checked, so neither the push nor the scope can fail.
+FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
+  FeObj v = *p;  // made whole before it is stored: narrow stores stall a copy
+  v.start = from;
+  v.len = count;
+  FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;
+  *slot = v;
+  openScope(slot);
+  return slot;
+}
+
 // Runs the elements of a called procedure that need no entry of their own:
 // values, names for values and plain operators. At the first other element
 // the procedure gets its entry there, stepped that far and with the scope it
 // opened, as if it had run from its entry all along; *next is then that
-// entry. A failed operator is raised from its own entry above it.
+// entry. A failed operator is raised from its own entry above it. Written
+// without closures: copies of their captures stall the processor.
 [[gnu::always_inline]] inline int callInPlace(const FeObj* proc, FeObj** next, bool owned = false) {
   // Held from the first operator called on (unless the caller's reference
   // passes over): that one may take it out of its dictionary. Values, names
   // and the quick forms before it change no dictionary.
   FeObj p = *proc;
   bool held = owned;
-  auto hold = [&] {
-    if (!held) feDup(&p, &p);
-    held = true;
-  };
   FeObj* elems = feArrElems(p.arr);
   uint16_t at = p.start, left = p.len;
   FeStack* ops = feOperandStack;
-  auto giveEntry = [&](uint16_t from, uint16_t count) {
-    hold();
-    FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;  // room was checked
-    *slot = p;  // the reference moves over
-    slot->start = from;
-    slot->len = count;
-    openScope(slot);  // cannot fail: room was checked
-    return slot;
-  };
   while (left > 0) {
     const FeObj* el = elems + at;
     const FeObj* run = el;
@@ -438,9 +444,10 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
     FeObj op = *run;
     ++at, --left;
     if (quick != Quick::Call && quickNumbers(quick)) continue;
-    hold();
+    if (!held) retainBody(&p);
+    held = true;
     if (int rc = feOpCall(&op)) {
-      giveEntry(at, left);
+      giveEntry(&p, at, left);
       fePushFree(&feExecStack, &op);
       feExecChanged();
       return rc;
@@ -452,7 +459,8 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
     *next = nullptr;
     return 0;
   }
-  *next = giveEntry(at, left);
+  if (!held) retainBody(&p);
+  *next = giveEntry(&p, at, left);
   return 0;
 }
 
@@ -1359,7 +1367,7 @@ void feClose() {
   loopTurns.clear();
   errNames.clear();
   mk = Markers{};
-  inlineOps.clear();
+  std::fill(std::begin(inlineOps), std::end(inlineOps), Quick::None);
   feOpTableFree();
   // The registry's built-in went with the table: the next start registers
   // both again at the first class.
