@@ -132,6 +132,9 @@ constexpr InlineOp kInlineOps[] = {
 Quick inlineOps[UINT16_MAX + 1];
 std::vector<FeLoopTurnFn> loopTurns;  // by operator index of the marker
 int32_t runDepth = 1;  // the depth the innermost running feExecLoop runs down to
+// Steps until the next interrupt poll; shared by nested runs, so that work
+// done in many short runs (a native enumerator's) is polled as well.
+int32_t attnCountdown = kFeAttnSteps;
 
 void markInlineOps() {
   std::fill(std::begin(inlineOps), std::end(inlineOps), Quick::None);
@@ -575,13 +578,20 @@ int stepProc(FeObj* e) {
   for (;;) {
     FeObj* next = nullptr;
     int rc = stepBody(e, &next);
+    // Going on in place passes by the loop and its interrupt poll, so it
+    // counts as a step, and when the poll is due the loop takes over.
     if (next) {
+      if (--attnCountdown <= 0) {
+        feExecChanged();
+        return 0;
+      }
       e = next;
       feExecCurrent = e;
       continue;
     }
 #ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
     if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e)) {
+      if (--attnCountdown <= 0) return 0;
       if (rerunLoopBody(e, runDepth)) continue;
       // A finished procedure (a branch, a call) returns to the procedure
       // under it as the loop would: popped, and that one stepped next.
@@ -1189,6 +1199,30 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
 
 }  // namespace
 
+void feExecPollSoon() { attnCountdown = 1; }
+
+namespace {
+
+// The countdown restarts only after the poll: one that sets the flag itself
+// (an Esc it finds) must not make the next step poll and raise a second time.
+bool attnPolled() {
+  bool interrupted = feSeams.pollAttn();
+  attnCountdown = kFeAttnSteps;
+  return interrupted;
+}
+
+// The interrupt is raised in place of the entry about to run, with a copy of
+// it as the offending command: the entry and any marker under it stay, so
+// that stop finds a stopped whose body had just ended, and a handler that
+// returns lets the run go on where it was.
+void raiseInterrupt() {
+  FeObj copy;
+  fePushFree(&feExecStack, execCopy(feStackEntries(feExecStack) + feExecStack->top, &copy));
+  feRaise(FE_INTERRUPT);
+}
+
+}  // namespace
+
 int feExecLoop(int32_t depth, uint16_t* outFlags) {
   if (depth < 1) depth = 1;
   struct Restore {
@@ -1212,6 +1246,12 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
     }
     if (feFuzzStepsLeft > 0) --feFuzzStepsLeft;
 #endif
+    if (--attnCountdown <= 0 && attnPolled()) [[unlikely]] {
+      raiseInterrupt();
+      result = FE_INTERRUPT;
+      finished = false;
+      continue;
+    }
     FeObj* e = feStackEntries(feExecStack) + feExecStack->top;
     feExecCurrent = e;
     int rc = step(e);
