@@ -1,5 +1,6 @@
 #include "fe/quickop.h"
 
+#include <charconv>
 #include <string_view>
 
 #include "fe/array.h"
@@ -117,11 +118,29 @@ bool feQuickAnchorSearch(FeStack* s) {
 bool feQuickCvs(FeStack* s) {
   if (s->top < 1) return false;
   FeObj* v = topOf(s) - 1;
-  FeObj text;
-  if (feCvs(v, v + 1, &text) != 0) return false;
-  feFree(v);
-  feFree(v + 1);
-  *v = text;
+  FeObj* target = v + 1;
+  // Integers and names, the commonest, are written here; the text of
+  // anything else is the operator's.
+  if (!feIs(target, FeType::String) || (!feIs(v, FeType::Int) && !feIs(v, FeType::Name))) {
+    FeObj text;
+    if (feCvs(v, target, &text) != 0) return false;
+    feFree(v);
+    feFree(target);
+    *v = text;
+    --s->top;
+    return true;
+  }
+  char digits[16];
+  const char* text = digits;
+  int32_t n;
+  if (feIs(v, FeType::Int)) n = static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, v->i).ptr - digits);
+  else feNameText(v->u16, &text, &n);
+  if (n > target->len) return false;
+  feNulStopCopy(feStrBytes(target->str) + target->start, reinterpret_cast<const uint8_t*>(text), n);
+  // The value converted holds no reference; the target's passes to the text.
+  FeObj written = *target;
+  written.len = static_cast<uint16_t>(n);
+  *v = written;
   --s->top;
   return true;
 }
