@@ -467,6 +467,11 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
   return 0;
 }
 
+inline void setView(FeObj* e, uint16_t start, uint16_t len) {
+  e->start = start;
+  e->len = len;
+}
+
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
 int stepBody(FeObj* e, FeObj** next) {
   FeArray* body = e->arr;
@@ -476,14 +481,10 @@ int stepBody(FeObj* e, FeObj** next) {
   // in place makes the processor wait on its own stores.
   FeObj* elems = feArrElems(body);
   uint16_t at = e->start, left = e->len;
-  auto save = [&] {
-    e->start = at;
-    e->len = left;
-  };
   while (left > 0) {
     const FeObj* el = elems + at;
     if (!feIsExec(el) || feIs(el, FeType::Array)) {
-      if (fePushCopy(&feOperandStack, el)) return save(), FE_LIMITCHECK;
+      if (fePushCopy(&feOperandStack, el)) return setView(e, at, left), FE_LIMITCHECK;
       ++at, --left;
       continue;
     }
@@ -528,7 +529,7 @@ int stepBody(FeObj* e, FeObj** next) {
       ++at, --left;
       if (quick != Quick::Call && quickNumbers(quick)) continue;
       if (int rc = feOpCall(&op)) {
-        save();
+        setView(e, at, left);
         fePushFree(&feExecStack, &op);
         feExecChanged();
         return rc;
@@ -546,7 +547,7 @@ int stepBody(FeObj* e, FeObj** next) {
       continue;
     }
     FeObj* slot = fePushSlot(&feExecStack);
-    if (!slot) return save(), FE_LIMITCHECK;
+    if (!slot) return setView(e, at, left), FE_LIMITCHECK;
     feDup(run, slot);
     if (isProc(slot)) *next = slot;
     else feExecChanged();
@@ -557,11 +558,11 @@ int stepBody(FeObj* e, FeObj** next) {
     // its entry, and the error is raised from it.
     e->start = static_cast<uint16_t>(at + 1);
     e->len = static_cast<uint16_t>(left - 1);
-    if (fePushCopy(&feExecStack, elems + at)) save();
+    if (fePushCopy(&feExecStack, elems + at)) setView(e, at, left);
     else feExecChanged();
     return FE_LIMITCHECK;
   }
-  save();
+  setView(e, at, left);
   if (e->flags & FE_OPENEDSCOPE) {
     popLocalScope();
     e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
