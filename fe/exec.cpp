@@ -261,14 +261,15 @@ enum class Branch { Declined, Skipped, Chosen };
 // goes to *chosen, with its reference, to run as the operator would
 // replace itself with it, without the operator's own entry and turn; room
 // for its entry is there. Declined (nothing done) for anything else, which
-// the operator then handles and reports.
-Branch quickBranch(Quick q, FeObj* chosenOut) {
+// the operator then handles and reports, and with skipOnly for anything but
+// a branch that runs nothing.
+Branch quickBranch(Quick q, FeObj* chosenOut, bool skipOnly = false) {
   FeStack* s = feOperandStack;
   if (q == Quick::Exec) {
     // exec of a procedure, which the operator would replace itself with.
     if (s->top < 0 || feExecStack->top + 1 >= feExecStack->cap) return Branch::Declined;
     FeObj* p = feStackEntries(s) + s->top;
-    if (!isProc(p)) return Branch::Declined;
+    if (!isProc(p) || (skipOnly && p->len != 0)) return Branch::Declined;
     --s->top;
     if (p->len == 0) {
       feFree(p);
@@ -286,6 +287,7 @@ Branch quickBranch(Quick q, FeObj* chosenOut) {
   if (chosen && !isProc(chosen)) return Branch::Declined;
   // An empty procedure would only be pushed and popped again.
   if (chosen && chosen->len == 0) chosen = nullptr;
+  if (chosen && skipOnly) return Branch::Declined;
   for (FeObj* v = b + 1; v < b + n; ++v)
     if (v != chosen) feFree(v);
   s->top -= n;
@@ -415,7 +417,8 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
 }
 
 // Runs the elements of a called procedure that need no entry of their own:
-// values, names for values and plain operators. At the first other element
+// values, names for values, plain operators and branches not taken. At the
+// first other element
 // the procedure gets its entry there, stepped that far and with the scope it
 // opened, as if it had run from its entry all along; *next is then that
 // entry. A failed operator is raised from its own entry above it. Written
@@ -443,7 +446,14 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
       continue;
     }
     Quick quick = inlineKind(run);
-    if (quick == Quick::None || isBranch(quick)) break;
+    if (quick == Quick::None) break;
+    if (isBranch(quick)) {
+      // A branch that runs nothing is over at once: no entry could show it.
+      FeObj chosen;
+      if (quickBranch(quick, &chosen, true) != Branch::Skipped) break;
+      ++at, --left;
+      continue;
+    }
     FeObj op = *run;
     ++at, --left;
     if (quick != Quick::Call && quickNumbers(quick)) continue;
