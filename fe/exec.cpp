@@ -261,15 +261,14 @@ enum class Branch { Declined, Skipped, Chosen };
 // goes to *chosen, with its reference, to run as the operator would
 // replace itself with it, without the operator's own entry and turn; room
 // for its entry is there. Declined (nothing done) for anything else, which
-// the operator then handles and reports, and with skipOnly for anything but
-// a branch that runs nothing.
-Branch quickBranch(Quick q, FeObj* chosenOut, bool skipOnly = false) {
+// the operator then handles and reports.
+Branch quickBranch(Quick q, FeObj* chosenOut) {
   FeStack* s = feOperandStack;
   if (q == Quick::Exec) {
     // exec of a procedure, which the operator would replace itself with.
     if (s->top < 0 || feExecStack->top + 1 >= feExecStack->cap) return Branch::Declined;
     FeObj* p = feStackEntries(s) + s->top;
-    if (!isProc(p) || (skipOnly && p->len != 0)) return Branch::Declined;
+    if (!isProc(p)) return Branch::Declined;
     --s->top;
     if (p->len == 0) {
       feFree(p);
@@ -287,7 +286,6 @@ Branch quickBranch(Quick q, FeObj* chosenOut, bool skipOnly = false) {
   if (chosen && !isProc(chosen)) return Branch::Declined;
   // An empty procedure would only be pushed and popped again.
   if (chosen && chosen->len == 0) chosen = nullptr;
-  if (chosen && skipOnly) return Branch::Declined;
   for (FeObj* v = b + 1; v < b + n; ++v)
     if (v != chosen) feFree(v);
   s->top -= n;
@@ -449,10 +447,18 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
     if (quick == Quick::None) break;
     if (isBranch(quick)) {
       // A branch that runs nothing is over at once: no entry could show it.
+      // A chosen procedure runs above this one's entry, stepped past the
+      // branch, as it would from there; room for both was checked.
       FeObj chosen;
-      if (quickBranch(quick, &chosen, true) != Branch::Skipped) break;
+      Branch taken = quickBranch(quick, &chosen);
+      if (taken == Branch::Declined) break;
       ++at, --left;
-      continue;
+      if (taken == Branch::Skipped) continue;
+      if (!held) retainBody(&p);
+      giveEntry(&p, at, left);
+      *next = feStackEntries(feExecStack) + ++feExecStack->top;
+      **next = chosen;  // the reference moves over
+      return 0;
     }
     FeObj op = *run;
     ++at, --left;
