@@ -296,6 +296,41 @@ Branch quickBranch(Quick q, FeObj* chosenOut) {
 
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 
+inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name);
+
+// The branch operator an element of a body runs, itself or through its name.
+Quick branchAt(FeArray* body, uint16_t at) {
+  const FeObj* el = feArrElems(body) + at;
+  if (feIs(el, FeType::Name) && feIsExec(el)) el = lookupInBody(body, at, el->u16);
+  if (!el || !feIsExec(el)) return Quick::None;
+  Quick q = inlineKind(el);
+  return q == Quick::If || q == Quick::IfElse ? q : Quick::None;
+}
+
+// A literal procedure at `at` followed by "if", or by a second one and
+// "ifelse", on a boolean: the branch is taken without pushing the
+// procedures only for the operator to pop them. Nothing could see them
+// there, and with room for them the pushes could not have failed. Returns
+// the elements taken, 0 (nothing done) for anything else; *chosen is the
+// procedure to run, with a reference of its own, or flags 0 for none.
+// Room for the chosen procedure's entry is there.
+uint16_t takeBranch(FeArray* body, uint16_t at, uint16_t left, FeObj* chosen) {
+  FeStack* s = feOperandStack;
+  if (s->top < 0 || s->top + 2 >= s->cap || feExecStack->top + 1 >= feExecStack->cap) return 0;
+  FeObj* b = feStackEntries(s) + s->top;
+  const FeObj* first = feArrElems(body) + at;
+  if (!feIs(b, FeType::Bool) || !isProc(first)) return 0;
+  uint16_t n;
+  if (left >= 2 && branchAt(body, at + 1) == Quick::If) n = 2;
+  else if (left >= 3 && isProc(first + 1) && branchAt(body, at + 2) == Quick::IfElse) n = 3;
+  else return 0;
+  const FeObj* pick = feValBool(b) ? first : n == 3 ? first + 1 : nullptr;
+  --s->top;  // a boolean holds no reference
+  chosen->flags = 0;
+  if (pick && pick->len != 0) feDup(pick, chosen);
+  return n;
+}
+
 // A name element of a body looked up and remembered for the element, so the
 // next run of the body skips the walk while nothing it depends on changed.
 [[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name) {
@@ -438,6 +473,18 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
       if (!run) break;
     }
     if (!feIsExec(run) || feIs(el, FeType::Array)) {
+      FeObj chosen;
+      if (uint16_t taken = run == el && isProc(el) ? takeBranch(p.arr, at, left, &chosen) : 0) {
+        at = static_cast<uint16_t>(at + taken);
+        left = static_cast<uint16_t>(left - taken);
+        if (chosen.flags == 0) continue;
+        // Room for both entries was checked.
+        if (!held) retainBody(&p);
+        giveEntry(&p, at, left);
+        *next = feStackEntries(feExecStack) + ++feExecStack->top;
+        **next = chosen;  // the reference moves over
+        return 0;
+      }
       if (ops->top + 1 >= ops->cap) break;  // growth and its failure are the entry's
       if (run->flags != 0) feDup(run, feStackEntries(ops) + ++ops->top);
       ++at, --left;
@@ -500,6 +547,21 @@ int stepBody(FeObj* e, FeObj** next) {
   while (left > 0) {
     const FeObj* el = elems + at;
     if (!feIsExec(el) || feIs(el, FeType::Array)) {
+      FeObj chosen;
+      if (uint16_t taken = isProc(el) ? takeBranch(body, at, left, &chosen) : 0) {
+        at = static_cast<uint16_t>(at + taken);
+        left = static_cast<uint16_t>(left - taken);
+        if (chosen.flags == 0) continue;
+        setView(e, at, left);
+        if (canRunInPlace(&chosen)) {
+          if (int rc = callInPlace(&chosen, next, true)) return rc;
+          if (*next) return 0;
+          continue;
+        }
+        *next = feStackEntries(feExecStack) + ++feExecStack->top;
+        **next = chosen;  // the reference moves over
+        return 0;
+      }
       if (fePushCopy(&feOperandStack, el)) return setView(e, at, left), FE_LIMITCHECK;
       ++at, --left;
       continue;

@@ -3,6 +3,7 @@
 // the operator gives when it runs from its own entry, results and errors
 // alike.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "exec_fixture.h"
@@ -574,6 +575,66 @@ TEST_F(ExecQuickTest, ChosenBranchesRunInPlaceAsFromTheOperatorsEntry) {
       for (const char* op : {"if", "ifelse", "exec"}) respell(&o, std::string("/") + op + " load exec", op);
       expectSame(a, o, inPlace);
     }
+  }
+}
+
+// Literal procedures just before if or ifelse are taken without being
+// pushed: whatever the operands, the names and the room left, the outcome
+// must be the operator's own.
+TEST_F(ExecQuickTest, LiteralBranchesAreTakenAsTheOperatorTakesThem) {
+  const char* programs[] = {
+      "true { 1 } IF 2",
+      "false { 1 } IF 2",
+      "true { } IF 2",
+      "true { 1 } { 2 } IFELSE 3",
+      "false { 1 } { 2 } IFELSE 3",
+      "false { 1 } { } IFELSE 3",
+      "true { 1 } 5 IFELSE 3",
+      "false { 1 } 5 IFELSE 3",
+      "true [ 1 ] cvlit IF 3",
+      "5 { 1 } IF 2",
+      "{ 1 } IF 2",
+      "{ 1 } { 2 } IFELSE 3",
+      "true { 1 (x) add } IF 2",
+      "false { 1 } { 99 array execstack } IFELSE 3",
+      "<< /if { pop pop 7 } /ifelse { pop pop pop 8 } >> begin true { 1 } IF false { 1 } { 2 } IFELSE end",
+  };
+  auto spell = [](std::string text, const char* ifText, const char* ifelseText) {
+    for (auto [from, to] : {std::pair{"IFELSE", ifelseText}, std::pair{"IF", ifText}})
+      for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::strlen(from), to);
+    return text;
+  };
+  ASSERT_EQ(run("/myif /if load def"), 0);
+  for (const char* program : programs) {
+    for (const char* call : {"{ PROGRAM }", "{ 0 p 1 }"}) {
+      auto outcomeOf = [&](const char* ifText, const char* ifelseText) {
+        std::string body = spell(program, ifText, ifelseText);
+        std::string text = std::string(call) == "{ PROGRAM }" ? "{ " + body + " }" : "/p { " + body + " } def " + call;
+        return outcome(text + " stopped");
+      };
+      Outcome taken = outcomeOf("if", "ifelse");
+      Outcome own = outcomeOf("/if load exec", "/ifelse load exec");
+      for (const char* op : {"if", "ifelse"}) respell(&own, std::string("/") + op + " load exec", op);
+      expectSame(taken, own, std::string(program) + " in " + call);
+      // Through a name of its own, and the operator itself in the body.
+      expectSame(outcomeOf("myif", "ifelse"), outcomeOf("/myif load exec", "ifelse"), std::string(program) + " as myif");
+    }
+  }
+  // With the operand stack about full the pushes would grow it: the
+  // outcome is still the operator's, filler aside.
+  auto withoutFill = [](Outcome o) {
+    size_t at = o.stack.find("| ") + 2;
+    while (o.stack.compare(at, 2, "0 ") == 0) o.stack.erase(at, 2);
+    return o;
+  };
+  for (int room = 0; room <= 4; ++room) {
+    auto outcomeOf = [&](const std::string& ifelse) {
+      EXPECT_EQ(run("clear"), 0);
+      std::string fill = std::to_string(feOperandStack->cap - 1 - room);
+      return withoutFill(
+          outcome("{ " + fill + " { 0 } repeat true { 1 } { 2 } " + ifelse + " count " + fill + " sub } stopped"));
+    };
+    expectSame(outcomeOf("ifelse"), outcomeOf("/ifelse load exec"), "room " + std::to_string(room));
   }
 }
 
