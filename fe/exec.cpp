@@ -174,9 +174,9 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
   return true;
 }
 
-// The quick forms of sequences and conversions, out of line, so that the
-// forms on numbers stay small where they are inlined.
-[[gnu::noinline]] bool quickSeq(Quick q, FeStack* s) {
+// The quick forms of sequences and conversions, dispatched where they are
+// stepped: one shared dispatch is mispredicted between neighbours.
+[[gnu::always_inline]] inline bool quickSeq(Quick q, FeStack* s) {
   switch (q) {
     case Quick::Length: return feQuickLength(s);
     case Quick::String: return feQuickString(s);
@@ -296,12 +296,12 @@ Branch quickBranch(Quick q, FeObj* chosenOut) {
 
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 
-inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name);
+const FeObj* lookupAhead(FeArray* body, uint16_t at, uint16_t name);
 
 // The branch operator an element of a body runs, itself or through its name.
 Quick branchAt(FeArray* body, uint16_t at) {
   const FeObj* el = feArrElems(body) + at;
-  if (feIs(el, FeType::Name) && feIsExec(el)) el = lookupInBody(body, at, el->u16);
+  if (feIs(el, FeType::Name) && feIsExec(el)) el = lookupAhead(body, at, el->u16);
   if (!el || !feIsExec(el)) return Quick::None;
   Quick q = inlineKind(el);
   return q == Quick::If || q == Quick::IfElse ? q : Quick::None;
@@ -310,25 +310,27 @@ Quick branchAt(FeArray* body, uint16_t at) {
 // A literal procedure at `at` followed by "if", or by a second one and
 // "ifelse", on a boolean: the branch is taken without pushing the
 // procedures only for the operator to pop them. Nothing could see them
-// there, and with room for them the pushes could not have failed. Returns
-// the elements taken, 0 (nothing done) for anything else; *chosen is the
-// procedure to run, with a reference of its own, or flags 0 for none.
-// Room for the chosen procedure's entry is there.
-uint16_t takeBranch(FeArray* body, uint16_t at, uint16_t left, FeObj* chosen) {
+// there, and with room for them the pushes could not have failed. Gives the
+// elements taken, 0 (nothing done) for anything else, and the procedure to
+// run (an element of the body), null for none. Room for the chosen
+// procedure's entry is there.
+struct Taken {
+  const FeObj* pick;
+  uint16_t n;
+};
+Taken takeBranch(FeArray* body, uint16_t at, uint16_t left) {
   FeStack* s = feOperandStack;
-  if (s->top < 0 || s->top + 2 >= s->cap || feExecStack->top + 1 >= feExecStack->cap) return 0;
+  if (s->top < 0 || s->top + 2 >= s->cap || feExecStack->top + 1 >= feExecStack->cap) return {};
   FeObj* b = feStackEntries(s) + s->top;
   const FeObj* first = feArrElems(body) + at;
-  if (!feIs(b, FeType::Bool) || !isProc(first)) return 0;
+  if (!feIs(b, FeType::Bool)) return {};
   uint16_t n;
   if (left >= 2 && branchAt(body, at + 1) == Quick::If) n = 2;
   else if (left >= 3 && isProc(first + 1) && branchAt(body, at + 2) == Quick::IfElse) n = 3;
-  else return 0;
+  else return {};
   const FeObj* pick = feValBool(b) ? first : n == 3 ? first + 1 : nullptr;
   --s->top;  // a boolean holds no reference
-  chosen->flags = 0;
-  if (pick && pick->len != 0) feDup(pick, chosen);
-  return n;
+  return {pick && pick->len != 0 ? pick : nullptr, n};
 }
 
 // A name element of a body looked up and remembered for the element, so the
@@ -359,6 +361,12 @@ inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
     if (b->count == feBindCount && b->name == name && b->where == feNameWhere(feNameEntry(name))) return b->value;
   }
   return lookupAndBind(body, at, name);
+}
+
+// The same for an element ahead of the one being stepped, out of line: the
+// stepping loops keep their own lookups in line.
+[[gnu::noinline]] const FeObj* lookupAhead(FeArray* body, uint16_t at, uint16_t name) {
+  return lookupInBody(body, at, name);
 }
 
 void popLocalScope() {
@@ -473,16 +481,15 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
       if (!run) break;
     }
     if (!feIsExec(run) || feIs(el, FeType::Array)) {
-      FeObj chosen;
-      if (uint16_t taken = run == el && isProc(el) ? takeBranch(p.arr, at, left, &chosen) : 0) {
-        at = static_cast<uint16_t>(at + taken);
-        left = static_cast<uint16_t>(left - taken);
-        if (chosen.flags == 0) continue;
+      if (Taken t = run == el && isProc(el) ? takeBranch(p.arr, at, left) : Taken{}; t.n != 0) {
+        at = static_cast<uint16_t>(at + t.n);
+        left = static_cast<uint16_t>(left - t.n);
+        if (!t.pick) continue;
         // Room for both entries was checked.
         if (!held) retainBody(&p);
         giveEntry(&p, at, left);
         *next = feStackEntries(feExecStack) + ++feExecStack->top;
-        **next = chosen;  // the reference moves over
+        feDup(t.pick, *next);
         return 0;
       }
       if (ops->top + 1 >= ops->cap) break;  // growth and its failure are the entry's
@@ -535,6 +542,19 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
   e->len = len;
 }
 
+// Runs the branch takeBranch chose above entry e, stepped past the branch:
+// in place when it can, else from its own entry as *next. Out of line, so
+// that the stepping loop keeps its registers.
+[[gnu::noinline]] int runTaken(FeObj* e, uint16_t at, uint16_t left, const FeObj* pick, FeObj** next) {
+  setView(e, at, left);
+  FeObj chosen;
+  feDup(pick, &chosen);  // its own reference: the body holding it may change
+  if (canRunInPlace(&chosen)) return callInPlace(&chosen, next, true);
+  *next = feStackEntries(feExecStack) + ++feExecStack->top;
+  **next = chosen;  // the reference moves over
+  return 0;
+}
+
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
 int stepBody(FeObj* e, FeObj** next) {
   FeArray* body = e->arr;
@@ -547,20 +567,13 @@ int stepBody(FeObj* e, FeObj** next) {
   while (left > 0) {
     const FeObj* el = elems + at;
     if (!feIsExec(el) || feIs(el, FeType::Array)) {
-      FeObj chosen;
-      if (uint16_t taken = isProc(el) ? takeBranch(body, at, left, &chosen) : 0) {
-        at = static_cast<uint16_t>(at + taken);
-        left = static_cast<uint16_t>(left - taken);
-        if (chosen.flags == 0) continue;
-        setView(e, at, left);
-        if (canRunInPlace(&chosen)) {
-          if (int rc = callInPlace(&chosen, next, true)) return rc;
-          if (*next) return 0;
-          continue;
-        }
-        *next = feStackEntries(feExecStack) + ++feExecStack->top;
-        **next = chosen;  // the reference moves over
-        return 0;
+      if (Taken t = isProc(el) ? takeBranch(body, at, left) : Taken{}; t.n != 0) {
+        at = static_cast<uint16_t>(at + t.n);
+        left = static_cast<uint16_t>(left - t.n);
+        if (!t.pick) continue;
+        int rc = runTaken(e, at, left, t.pick, next);
+        if (rc != 0 || *next) return rc;
+        continue;
       }
       if (fePushCopy(&feOperandStack, el)) return setView(e, at, left), FE_LIMITCHECK;
       ++at, --left;
