@@ -119,7 +119,8 @@ constexpr InlineOp kInlineOps[] = {
     {"string", Quick::String}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
     {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::GetInterval},
     {"putinterval", Quick::PutInterval}, {"search", Quick::Search}, {"anchorsearch", Quick::AnchorSearch},
-    {"aCat", Quick::Call}, {"cvs", Quick::Cvs}, {"cvn", Quick::Cvn}, {"cvrs", Quick::Call}, {"copy", Quick::Call}, {"clear", Quick::Call},
+    {"aCat", Quick::Call}, {"cvs", Quick::Cvs}, {"cvn", Quick::Cvn}, {"cvrs", Quick::Call},
+    {"copy", Quick::Call}, {"clear", Quick::Call},
     {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
     {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
     {"<<", Quick::Call}, {">>", Quick::Call},
@@ -458,12 +459,12 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
 }
 
 // Runs the elements of a called procedure that need no entry of their own:
-// values, names for values, plain operators and branches not taken. At the
-// first other element
-// the procedure gets its entry there, stepped that far and with the scope it
-// opened, as if it had run from its entry all along; *next is then that
-// entry. A failed operator is raised from its own entry above it. Written
-// without closures: copies of their captures stall the processor.
+// values, names for values, plain operators and branches that run nothing.
+// At the first other element the procedure gets its entry there, stepped
+// that far and with the scope it opened, as if it had run from its entry all
+// along; *next is then that entry, or the branch it chose, above it. A
+// failed operator is raised from its own entry above it. Written without
+// closures: copies of their captures stall the processor.
 [[gnu::always_inline]] inline int callInPlace(const FeObj* proc, FeObj** next, bool owned = false) {
   // Held from the first operator called on (unless the caller's reference
   // passes over): that one may take it out of its dictionary. Values, names

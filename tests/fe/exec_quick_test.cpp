@@ -49,6 +49,14 @@ class ExecQuickTest : public FeExecTest {
       for (size_t at; (at = text->find(from)) != std::string::npos;) text->replace(at, from.size(), to);
   }
 
+  // The stack keeps the size it grew to, so a run that fills it up fills it
+  // from its own size with zeros, which are left out of what is compared.
+  static Outcome withoutFill(Outcome o) {
+    size_t at = o.stack.find("| ") + 2;
+    while (o.stack.compare(at, 2, "0 ") == 0) o.stack.erase(at, 2);
+    return o;
+  }
+
   Outcome outcome(const std::string& text) {
     Outcome o;
     o.rc = run(text.c_str());
@@ -246,13 +254,6 @@ TEST_F(ExecQuickTest, ABodyRunsOperatorsAsTheirOwnEntriesWould) {
 // The searches leave more than they take: near a full operand stack the
 // quick form must leave the growth, and its failure, to the operator.
 TEST_F(ExecQuickTest, SearchesNearAFullOperandStackGiveWhatTheOperatorGives) {
-  // The stack keeps the size it grew to, so each run fills it from its own
-  // size, and the filler is left out of what is compared.
-  auto withoutFill = [](Outcome o) {
-    size_t at = o.stack.find("| ") + 2;
-    while (o.stack.compare(at, 2, "0 ") == 0) o.stack.erase(at, 2);
-    return o;
-  };
   for (const char* op : {"search", "anchorsearch"}) {
     for (int room = 0; room <= 4; ++room) {
       auto outcomeOf = [&](const std::string& call) {
@@ -622,11 +623,6 @@ TEST_F(ExecQuickTest, LiteralBranchesAreTakenAsTheOperatorTakesThem) {
   }
   // With the operand stack about full the pushes would grow it: the
   // outcome is still the operator's, filler aside.
-  auto withoutFill = [](Outcome o) {
-    size_t at = o.stack.find("| ") + 2;
-    while (o.stack.compare(at, 2, "0 ") == 0) o.stack.erase(at, 2);
-    return o;
-  };
   for (int room = 0; room <= 4; ++room) {
     auto outcomeOf = [&](const std::string& ifelse) {
       EXPECT_EQ(run("clear"), 0);
