@@ -568,7 +568,7 @@ int stepBody(FeObj* e, FeObj** next) {
   while (left > 0) {
     const FeObj* el = elems + at;
     if (!feIsExec(el) || feIs(el, FeType::Array)) {
-      if (Taken t = feIsExec(el) ? takeBranch(body, at, left) : Taken{}; t.n != 0) {
+      if (Taken t = isProc(el) ? takeBranch(body, at, left) : Taken{}; t.n != 0) {
         at = static_cast<uint16_t>(at + t.n);
         left = static_cast<uint16_t>(left - t.n);
         if (!t.pick) continue;
