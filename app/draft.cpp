@@ -50,6 +50,7 @@
 #include "ui/filepicker.h"
 #include "ui/files.h"
 #include "ui/menu.h"
+#include "ui/menucmd.h"
 #include "ui/picctl.h"
 #include "ui/print.h"
 #include "ui/splash.h"
@@ -196,18 +197,15 @@ bool idColor(int32_t id, uint16_t rgb[3]) {
   return true;
 }
 
-// The window procedure reaches the cursors and the command path through the
-// frame's seams, so that each has one owner. Until the command path exists
-// the frame's answer is only handled or not.
+// The window procedure reaches the cursors through the frame's seams, so
+// that each has one owner.
 void connectWindowProcedure() {
   uiSeams.uiHelpMode = [](int32_t request) { return appSeams.uiHelpMode(request); };
   uiSeams.uiSetCursor = [](int32_t id) { appSeams.uiSetCursor(id); };
   uiSeams.uiRecordEvent = [](const MSG* msg) { appSeams.uiRecordEvent(msg); };
   uiSeams.menuOwnerDraw = menuOwnerDraw;
   uiSeams.menuSelectItem = menuSelectItem;
-  uiSeams.menuExecCmd = [](int32_t key, int32_t source, const char*) {
-    return appSeams.menuExecCmd(key, source, 0) ? 0 : -2;
-  };
+  uiSeams.menuExecCmd = menuExecCmd;
 }
 
 // A document read with a windowed sheet opens its window through the
@@ -258,6 +256,8 @@ void connectWindows() {
 void connectServices() {
   feSeams.message = showFeMessage;
   feSeams.showBusy = showBusy;
+  feSeams.pollAttn = evPollAttn;
+  feSeams.attnPending = evAttnPending;
   allocSeams.runScript = feExecuteX;
   translateSeams.error = uError;
   translateSeams.runScript = translateRun;

@@ -25,6 +25,7 @@
 #include "ui/cursor.h"
 #include "ui/event.h"
 #include "ui/help.h"
+#include "ui/menucmd.h"
 #include "ui/splash.h"
 #include "view/gx.h"
 
@@ -98,15 +99,12 @@ void interpSetFresh(bool enter) { feEnterOps = enter; }
 // ---- Least defaults ---------------------------------------------------------------
 void setCursor(int32_t slot) { uiSetCursor(slot); }
 void recordEvent(const MSG* msg) { uiRecordEvent(msg->message, msg->lParam); }
-bool menuFilterMsgNotBuilt(MSG*) { return false; }
-// Until the command path exists, only the close command is known: it closes
-// the frame as the scripts will.
-int menuExecCloseOnly(int32_t cmd, int32_t, int32_t) {
-  if (cmd != kAppCloseCmd) return 0;
-  if (app.frame) DestroyWindow(app.frame);
-  return 1;
+bool filterMessage(MSG* msg) { return menuFilterMsg(msg) != 0; }
+// The frame passes on to the default procedure only what no menu knows.
+int execCommand(int32_t cmd, int32_t code, int32_t) {
+  return menuExecCmd(cmd, code, nullptr) != kMenuCmdUnknown ? 1 : 0;
 }
-void menuExecHelpNotBuilt(int32_t, bool) {}
+void execHelp(int32_t item, bool popup) { menuExecHelp(item, popup); }
 uint32_t curModifiers() { return static_cast<uint32_t>(uiCurModifiers()); }
 int32_t menuOwnerDrawNotBuilt(UINT, WPARAM, LPARAM) { return 0; }
 int fileReadNotBuilt(const char* name, int32_t length) {
@@ -131,9 +129,9 @@ constexpr AppSeams kAppDefaults = {
     .bootWindowShown = uiBootWindowShown,
     .uiSetCursor = setCursor,
     .uiRecordEvent = recordEvent,
-    .menuFilterMsg = menuFilterMsgNotBuilt,
-    .menuExecCmd = menuExecCloseOnly,
-    .menuExecHelp = menuExecHelpNotBuilt,
+    .menuFilterMsg = filterMessage,
+    .menuExecCmd = execCommand,
+    .menuExecHelp = execHelp,
     .menuOwnerDraw = menuOwnerDrawNotBuilt,
     .uiHelpMode = uiHelpMode,
     .curModifiers = curModifiers,
@@ -328,8 +326,12 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENUPOPUP:
       return 0;
     case WM_MENUSELECT:
-      app.menuItem = LOWORD(wParam);
       app.menuFlags = HIWORD(wParam);
+      // A pop-up entry comes as its position; context help finds its menu
+      // by the sub menu's handle.
+      app.menuItem = app.menuFlags & kMfPopup
+                         ? GetSubMenu(HMENU{static_cast<uint32_t>(lParam)}, LOWORD(wParam)).v
+                         : LOWORD(wParam);
       break;
     case WM_ENTERIDLE:
       if (wParam == kMsgfMenu && GetKeyState(VK_F1) < 0)
@@ -519,8 +521,12 @@ HWND evSetModeless(HWND hwnd) {
 void evSetAttn(int32_t value) {
   if (value) print("[evSetAttn] Interrupt set. value=%d\n", value);
   attn.flag = value != 0;
+  // Set while a built-in runs (Cancel, Esc seen by a poll, "aSetAttn"): the
+  // script that called it stops before it goes on.
+  if (attn.flag) feExecPollSoon();
 }
 bool evAttn() { return attn.flag; }
+bool evAttnPending() { return attn.flag && !attn.difficult; }
 void evAllowDifficultActions(int32_t value) { attn.difficult = value != 0; }
 int32_t dxModeGet() { return dxMode; }
 void dxModeSet(int32_t mode) { dxMode = mode; }

@@ -111,6 +111,8 @@ bool evCheckAttn();
 HWND evSetModeless(HWND hwnd);
 void evSetAttn(int32_t value);
 bool evAttn();
+// The flag as evPollAttn reports it, without a look at the input.
+bool evAttnPending();
 void evAllowDifficultActions(int32_t value);
 int32_t dxModeGet();
 void dxModeSet(int32_t mode);

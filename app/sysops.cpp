@@ -29,6 +29,7 @@
 #include "ui/fileops.h"
 #include "ui/filepicker.h"
 #include "ui/menu.h"
+#include "ui/menucmd.h"
 #include "ui/plugin.h"
 #include "ui/trkbox.h"
 #include "ui/uistr.h"
@@ -295,7 +296,7 @@ constexpr Builtin kBuiltins[] = {
     real<uiOpRenameFile>("aRenameFile", "!SS#I"),
     real<uiOpCreateDir>("aCreateDir", "!S#I"),
     real<uiOpCreateFile>("aCreateFile", "SSS#I"),
-    later("aMenuCmdKey", "!#B"),
+    real<menuOpCmdKey>("aMenuCmdKey", "!#B"),
     real<menuOpMask>("aMenuMask", "!I"),
     real<menuOpGetMenuSet>("aGetMenuSet", "#O"),
     real<dlgOpActParent>("aDialogActParent", "!Q[dialog]"),

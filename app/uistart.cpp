@@ -5,6 +5,7 @@
 #include "ui/boxctl.h"
 #include "ui/btnctl.h"
 #include "ui/chkctl.h"
+#include "ui/cmboctl.h"
 #include "ui/cursor.h"
 #include "ui/dialog.h"
 #include "ui/etxtctl.h"
@@ -15,6 +16,7 @@
 #include "ui/menu.h"
 #include "ui/picctl.h"
 #include "ui/print.h"
+#include "ui/scrllbox.h"
 #include "ui/sldctl.h"
 #include "ui/splash.h"
 #include "ui/stxtctl.h"
@@ -31,8 +33,8 @@ constexpr DraftStep kInit[] = {
     {"eventInit", eventInit},
     {"copyFileInit", copyFileInit},
     {"helpInit", helpInit},
-    {"scrollBoxInit", nullptr},
-    {"comboInit", nullptr},
+    {"scrollBoxInit", scrollBoxInit},
+    {"comboInit", comboInit},
     {"cursorInit", cursorInit},
     {"uiSysInit", uiSysInit},
     {"windInit", windInit},
@@ -55,7 +57,7 @@ constexpr DraftStep kInit[] = {
 
 constexpr DraftStep kExit[] = {
     {"printExit", printExit},       {"picExit", picExit},   {"exitHook", nullptr},  {"editTextExit", etxtExit},
-    {"statTextExit", statTextExit}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", nullptr},
+    {"statTextExit", statTextExit}, {"menuExit", menuExit}, {"windExit", windExit}, {"comboExit", comboExit},
     {"uiFontExit", uiFontExit},
 };
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,25 +113,30 @@ double pythonZlib(const std::string& bmp) {
 void DocumentSaveAndOpen(benchmark::State& state) {
   World& w = world();
   const std::string doc = w.dir + "/big.kx6", raw = w.dir + "/raw.bin", plain = w.dir + "/plain.doc";
-  double write = 0, unsynced = 0, read = 0, raw2 = 0, withPreview = 0, withoutPreview = 0, python = 0, deflate = 0;
+  // Each time the best of the iterations: the machine is shared.
+  const double kNone = 1e9;
+  double write = kNone, unsynced = kNone, read = kNone, raw2 = kNone, python = kNone, deflate = kNone;
+  double withPreview = kNone, withoutPreview = kNone;
+  auto best = [](double& slot, double value) { slot = std::min(slot, value); };
   for (auto _ : state) {
-    write = save(plain, false);
+    best(write, save(plain, false));
     // The same save without waiting for the disk, as the plain fwrite does not.
     auto sync = ioSeams.sync;
     ioSeams.sync = [](int) { return 0; };
-    unsynced = save(plain, false);
+    best(unsynced, save(plain, false));
     ioSeams.sync = sync;
-    read = open(plain);
-    raw2 = rawWriteRead(plain, raw);
-    withoutPreview = save(doc, false);
-    withPreview = save(doc, true);
+    best(read, open(plain));
+    best(raw2, rawWriteRead(plain, raw));
+    best(withoutPreview, save(doc, false));
+    best(withPreview, save(doc, true));
     const std::string bmp = w.dir + "/xdg/Kestrune/preview.tmp";
     auto t = Clock::now();
     previewDeflate(bmp.c_str(), (w.dir + "/z.tmp").c_str());
-    deflate = seconds(t);
-    python = pythonZlib(bmp);
+    best(deflate, seconds(t));
+    best(python, pythonZlib(bmp));
   }
   state.counters["doc_write_ms"] = write * 1e3;
+  state.counters["doc_unsynced_write_ms"] = unsynced * 1e3;
   state.counters["doc_read_ms"] = read * 1e3;
   state.counters["raw_write_read_ms"] = raw2 * 1e3;
   state.counters["doc_vs_raw"] = (write + read) / raw2;
@@ -139,6 +145,6 @@ void DocumentSaveAndOpen(benchmark::State& state) {
   state.counters["deflate_ms"] = deflate * 1e3;
   state.counters["python_zlib_ms"] = python * 1e3;
 }
-BENCHMARK(DocumentSaveAndOpen)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentSaveAndOpen)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,20 +61,33 @@ double pythonPingPong() {
   return us;
 }
 
+// Seconds from starting the program, without arguments, to its end.
+double runAlone(benchmark::State& state, const char* program) {
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+    state.SkipWithError("spawn");
+    return 0;
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_PeerSpawnAndPingPong(benchmark::State& state) {
   static const double pingPong = pythonPingPong();
-  char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) != 0) state.SkipWithError("spawn");
-    int status;
-    waitpid(pid, &status, 0);
-    double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(spent + pingPong * 1e-6);
-  }
+  for (auto _ : state) state.SetIterationTime(runAlone(state, "/bin/true") + pingPong * 1e-6);
   state.counters["pingpong_us"] = pingPong;
 }
 BENCHMARK(BM_PeerSpawnAndPingPong)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The file-dialog program's start and end alone (without an endpoint it
+// ends at once): the part of an exchange its loading costs.
+void BM_PickerStartAlone(benchmark::State& state) {
+  static const std::string program = std::string(KX_PROGRAM_DIR) + "/" + kPickerProgram;
+  for (auto _ : state) state.SetIterationTime(runAlone(state, program.c_str()));
+}
+BENCHMARK(BM_PickerStartAlone)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

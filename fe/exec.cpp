@@ -665,27 +665,42 @@ int stepBody(FeObj* e, FeObj** next) {
 [[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 bool isDoneProc(const FeObj* t);
 
+// Whatever runs long steps procedures (a loop's body, a recursive call) or
+// reads text, so the interrupt is polled there: out of line, so that a step
+// pays only for the countdown. An interrupt is raised in place of the entry
+// about to be stepped: a copy of it goes on top, for the executor to raise
+// from as the offending command, so that the entry stays and a handler that
+// returns lets the run go on where it was.
+FeObj* execCopy(const FeObj* e, FeObj* out);
+
+[[gnu::noinline]] bool interruptDue(const FeObj* e) {
+  bool interrupted = feSeams.attnPending();
+  attnCountdown = kFeAttnSteps;  // after the poll, which may set it itself
+  if (!interrupted) return false;
+  FeObj copy;
+  if (fePushFree(&feExecStack, execCopy(e, &copy))) feFree(&copy);  // raised from e itself
+  return true;
+}
+
 // A procedure a body calls is stepped at once, as the next turn of the loop
 // would step it; a loop body run to its end takes its next turn at once too.
 int stepProc(FeObj* e) {
+  if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
   for (;;) {
     FeObj* next = nullptr;
     int rc = stepBody(e, &next);
-    // Going on in place passes by the loop and its interrupt poll, so it
-    // counts as a step, and when the poll is due the loop takes over.
     if (next) {
-      if (--attnCountdown <= 0) {
-        feExecChanged();
-        return 0;
-      }
       e = next;
       feExecCurrent = e;
+      if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
       continue;
     }
 #ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
     if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e)) {
-      if (--attnCountdown <= 0) return 0;
-      if (rerunLoopBody(e, runDepth)) continue;
+      if (rerunLoopBody(e, runDepth)) {
+        if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
+        continue;
+      }
       // A finished procedure (a branch, a call) returns to the procedure
       // under it as the loop would: popped, and that one stepped next.
       FeObj* caller = e - 1;
@@ -702,6 +717,8 @@ int stepProc(FeObj* e) {
 }
 
 int stepSource(FeObj* e) {
+  // Text read straight from a string or file runs no procedure: polled here.
+  if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
   FeObj tok;
   tok.flags = 0;
   if (int rc = feExecSeams.scanToken(e, &tok)) return rc;
@@ -1294,28 +1311,6 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
 
 void feExecPollSoon() { attnCountdown = 1; }
 
-namespace {
-
-// The countdown restarts only after the poll: one that sets the flag itself
-// (an Esc it finds) must not make the next step poll and raise a second time.
-bool attnPolled() {
-  bool interrupted = feSeams.pollAttn();
-  attnCountdown = kFeAttnSteps;
-  return interrupted;
-}
-
-// The interrupt is raised in place of the entry about to run, with a copy of
-// it as the offending command: the entry and any marker under it stay, so
-// that stop finds a stopped whose body had just ended, and a handler that
-// returns lets the run go on where it was.
-void raiseInterrupt() {
-  FeObj copy;
-  fePushFree(&feExecStack, execCopy(feStackEntries(feExecStack) + feExecStack->top, &copy));
-  feRaise(FE_INTERRUPT);
-}
-
-}  // namespace
-
 int feExecLoop(int32_t depth, uint16_t* outFlags) {
   if (depth < 1) depth = 1;
   struct Restore {
@@ -1339,12 +1334,6 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
     }
     if (feFuzzStepsLeft > 0) --feFuzzStepsLeft;
 #endif
-    if (--attnCountdown <= 0 && attnPolled()) [[unlikely]] {
-      raiseInterrupt();
-      result = FE_INTERRUPT;
-      finished = false;
-      continue;
-    }
     FeObj* e = feStackEntries(feExecStack) + feExecStack->top;
     feExecCurrent = e;
     int rc = step(e);

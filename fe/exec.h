@@ -60,12 +60,14 @@ int feExecObjX(const FeObj* v);
 // stack: 0x80 tells a native caller that exit or stop ended its procedure,
 // 0x2000 that it was stop (the caller then pushes the stop marker again).
 int feExecLoop(int32_t depth, uint16_t* outFlags);
-// The executor asks feSeams.pollAttn once every this many steps: often
-// enough to stop a running script at once to the eye, seldom enough that the
-// poll's look at the message queue costs nothing measurable.
+// The executor asks feSeams.attnPending once every this many procedure
+// steps and tokens read, and at the next one after feExecPollSoon: a flag
+// that stands from before a run still stops it soon, and the poll's cost
+// cannot be measured.
 constexpr int32_t kFeAttnSteps = 4096;
-// Makes the executor's next step poll, for an interrupt set while a built-in
-// runs, so that the script stops before it does anything more.
+// Makes the executor poll at its next procedure step or token, for an
+// interrupt set while a built-in runs, so that the script stops before it
+// goes on.
 void feExecPollSoon();
 #ifdef KX_FUZZING
 // Fuzzing builds only: steps left before every run is ended with 277, so

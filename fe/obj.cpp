@@ -181,6 +181,7 @@ void destroyContainer(const FeObj& v) {
 
 constexpr FeSeams kFeDefaults = {.write = defaultWrite,
                                  .pollAttn = defaultPollAttn,
+                                 .attnPending = defaultPollAttn,
                                  .message = defaultMessage,
                                  .stackCrawl = defaultStackCrawl,
                                  .opName = feOpNameText,

@@ -190,6 +190,9 @@ struct FeSeams {
   void (*write)(const char* text, int32_t length);
   // User-interrupt poll between printed elements; true when interrupted.
   bool (*pollAttn)();
+  // The user's interrupt as it stands, without a look at the input (a key
+  // typed ahead stays for its window); the executor raises it as an error.
+  bool (*attnPending)();
   // A user message with its kind letter first ("TName too long").
   void (*message)(const char* text);
   // Execution trace, printed after a "def overwritten" line.

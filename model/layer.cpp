@@ -558,7 +558,7 @@ void readSegment(IOStream* s) {
     if (rc < 0) return;
   }
   // Cut off: the engine reports it when the segment returns.
-  if (std::feof(s->file)) return;
+  if (ioAtEnd(s)) return;
   s->layerMap.assign(static_cast<size_t>(n), kLayerNoMap);
   s->layerState |= kMapMade;
   LayerDocRef ref;

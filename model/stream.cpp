@@ -10,8 +10,9 @@
 // Writing, every byte goes to the innermost open record's buffer
 // (frames[depth]); closing a record copies it into the enclosing level, and
 // level 0 is the file. Each level's buffer is kept for the next record at
-// that level. Reading never buffers: fields come straight from the file, and
-// the stream keeps its own position so that no read asks the C library.
+// that level. Reading takes the file in slices into the stream's own buffer
+// and decodes fields straight out of it; the stream keeps its own position
+// and end-of-file state so that no read asks the C library.
 //
 // Every count and length read from a file is checked against the bytes
 // left before it is used; a bad one aborts the stream with errBadData.
@@ -28,7 +29,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <type_traits>
 
 #include "base/alloc.h"
@@ -69,6 +69,9 @@ IoReadStats gStats;
 constexpr char kBadData[] = "SBad data in file";
 constexpr char kTempChars[] = "$#%_@";
 constexpr int32_t kCopySlice = 4096;
+// Longest encoded integer and double.
+constexpr int32_t kLongMax = 5;
+constexpr int32_t kDoubleMax = 9;
 
 // The engine's notion of the current stream, restored when a (possibly
 // nested) ioFormat returns or unwinds.
@@ -85,10 +88,53 @@ int32_t fail(IOStream* s, int32_t code, const char* message = nullptr) {
 
 int64_t bytesLeft(const IOStream* s) { return s->size - s->pos; }
 
-bool seekTo(IOStream* s, int64_t at) {
-  if (at < 0 || fseeko(s->file, at, SEEK_SET) != 0) return false;
+int64_t bufferedEnd(const IOStream* s) { return s->inStart + (s->inEnd - s->in.data()); }
+
+// `jump`: a move to read a little elsewhere (records are skipped and undo
+// states revisited that way). A position inside the bytes already read is
+// reached without the library; else a short slice is read, since the reader
+// may soon jump again. Without it, what was read is dropped and reading goes
+// on in whole slices.
+bool seekTo(IOStream* s, int64_t at, bool jump = true) {
+  if (at < 0) return false;
+  if (jump && s->inEnd && !s->atEnd && at >= s->inStart && at <= bufferedEnd(s)) {
+    s->inAt = s->in.data() + (at - s->inStart);
+    s->pos = at;
+    return true;
+  }
+  if (!jump || (s->flags & kIoDirection) != kIoRead) {
+    if (fseeko(s->file, at, SEEK_SET) != 0) return false;
+    s->pos = at;
+    s->inAt = s->inEnd = nullptr;
+    s->inStart = at;
+    s->atEnd = false;
+    return true;
+  }
+  // The short slice holding `at`, from a multiple of its size: jumps back by
+  // a little, as to the states of one undo step, then find it still there.
+  const int64_t base = at & ~int64_t{kIoJumpSlice - 1};
+  if (fseeko(s->file, base, SEEK_SET) != 0) return false;
+  if (s->in.empty()) s->in.resize(kIoReadSlice);
+  // Finding the end here is not yet reading past it: that waits for a read.
+  const size_t got = fread_unlocked(s->in.data(), 1, kIoJumpSlice, s->file);
+  s->inStart = base;
+  s->inEnd = s->in.data() + got;
+  s->inAt = s->in.data() + std::min<int64_t>(at - base, static_cast<int64_t>(got));
   s->pos = at;
+  s->atEnd = false;
   return true;
+}
+
+// Byte order by shifts and one byte swap, whatever the machine's order.
+uint64_t be64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+void putBe48(uint8_t* p, uint64_t v) {
+  uint64_t w = v << 16;
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  std::memcpy(p, &w, 6);
 }
 
 uint32_t be32(const uint8_t* p) {
@@ -127,18 +173,62 @@ inline void putBytes(IOStream* s, const uint8_t* p, int32_t n) {
   s->pos += n;
 }
 
-// A byte, or -1 at the end of the file.
-inline int getByte(IOStream* s) {
-  int c = getc_unlocked(s->file);
-  if (c == EOF) return -1;
-  ++s->pos;
-  return c;
+// The next slice of the file into the read buffer, once the buffer is used
+// up; false when the file has no more bytes. The end, once met, stays until
+// the stream is moved, as with the C library.
+bool refill(IOStream* s) {
+  if (s->atEnd) return false;
+  if (s->in.empty()) s->in.resize(kIoReadSlice);
+  size_t got = fread_unlocked(s->in.data(), 1, s->in.size(), s->file);
+  s->inStart = s->pos;
+  s->inAt = s->in.data();
+  s->inEnd = s->inAt + got;
+  if (got > 0) return true;
+  if (!ferror_unlocked(s->file)) s->atEnd = true;
+  return false;
 }
 
+int64_t buffered(const IOStream* s) { return s->inEnd - s->inAt; }
+
+// A byte, or -1 at the end of the file.
+inline int getByte(IOStream* s) {
+  if (s->inAt == s->inEnd && !refill(s)) return -1;
+  ++s->pos;
+  return *s->inAt++;
+}
+
+// Bytes the file does not have read as 0xFF.
 void getBytes(IOStream* s, uint8_t* p, int32_t n) {
-  size_t got = fread_unlocked(p, 1, static_cast<size_t>(n), s->file);
-  s->pos += static_cast<int64_t>(got);
-  std::memset(p + got, 0xFF, static_cast<size_t>(n) - got);
+  int32_t done = 0;
+  // The position moves with each piece: a refill starts where it stands.
+  while (done < n && (s->inAt != s->inEnd || refill(s))) {
+    int32_t k = static_cast<int32_t>(std::min<int64_t>(n - done, buffered(s)));
+    std::memcpy(p + done, s->inAt, static_cast<size_t>(k));
+    s->inAt += k;
+    s->pos += k;
+    done += k;
+  }
+  std::memset(p + done, 0xFF, static_cast<size_t>(n - done));
+}
+
+// An encoded element of at most Max bytes: straight into the open record's
+// buffer when it has room, else through putBytes.
+[[gnu::noinline]] void putBytesOutOfLine(IOStream* s, const uint8_t* p, int32_t n) { putBytes(s, p, n); }
+
+template <int32_t Max, class Encode>
+[[gnu::always_inline]] inline int32_t putEncoded(IOStream* s, Encode encode) {
+  if (s->depth > 0 && s->output) {
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    if (f.used + Max <= static_cast<int32_t>(f.buffer.size())) {
+      int32_t k = encode(f.buffer.data() + f.used);
+      f.used += k;
+      return k;
+    }
+  }
+  uint8_t buf[Max];
+  int32_t k = encode(buf);
+  putBytesOutOfLine(s, buf, k);
+  return k;
 }
 
 // Grows a record buffer in steps of 512 bytes, never past kIoRecordMax.
@@ -192,14 +282,31 @@ int32_t encodeLong(int32_t v, uint8_t* out) {
 // Bytes following the first byte of an integer, by its high nibble.
 constexpr int8_t kLongFollow[16] = {0, 0, 0, 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 0};
 
-int32_t readLong(IOStream* s, int32_t* out) {
-  int c = getByte(s);
+// `next` gives the following byte, or -1 past the end of the file.
+template <class Next>
+inline int32_t decodeLong(Next next, int32_t* out) {
+  int c = next();
   uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
   int32_t k = kLongFollow[(c & 0xFF) >> 4];
   if (k) v ^= static_cast<uint32_t>(0x30 + 0x10 * k);
-  for (int32_t i = 0; i < k; ++i) v = v * 256u + static_cast<uint32_t>(getByte(s));
+  for (int32_t i = 0; i < k; ++i) v = v * 256u + static_cast<uint32_t>(next());
   *out = static_cast<int32_t>(v);
   return k + 1;
+}
+
+// Near the end of the buffer or of the file: byte by byte. Kept out of line
+// so that the common path stays small where it is inlined.
+[[gnu::noinline]] int32_t readLongSlow(IOStream* s, int32_t* out) {
+  return decodeLong([s] { return getByte(s); }, out);
+}
+
+[[gnu::always_inline]] inline int32_t readLong(IOStream* s, int32_t* out) {
+  if (buffered(s) < kLongMax) return readLongSlow(s, out);
+  const uint8_t* p = s->inAt;
+  int32_t k = decodeLong([&p] { return static_cast<int>(*p++); }, out);
+  s->inAt = p;
+  s->pos += k;
+  return k;
 }
 
 // ---- Doubles ------------------------------------------------------------
@@ -236,18 +343,19 @@ int32_t encodeDouble(double value, uint8_t* out) {
   }
   uint32_t b = static_cast<uint32_t>(e + 127);
   uint64_t fraction = bits & 0xFFFFFFFFFFFFull;  // bits 47-0
-  int32_t m = 1;
-  while (m < 6 && (fraction & ((uint64_t{1} << (8 * (6 - m))) - 1)) != 0) ++m;
+  // The fraction bytes up to the last nonzero one, at least one.
+  int32_t m = 6 - std::min(std::countr_zero(fraction) / 8, 5);
   out[0] = static_cast<uint8_t>(sign | (m + 1) << 4 | b >> 4);
   out[1] = static_cast<uint8_t>((b & 0xF) << 4 | ((hi >> 16) & 0xF));
-  for (int32_t i = 0; i < m; ++i) out[2 + i] = static_cast<uint8_t>(fraction >> (40 - 8 * i));
+  // All six fraction bytes, high first; only the first m count.
+  putBe48(out + 2, fraction);
   return 2 + m;
 }
 
-// The bits of a stored double; the nine-byte form is checked only when
-// `check` (the older-double rule works on the raw bits).
-int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
-  int c = getByte(s) & 0xFF;
+// Bytes past the end of the file read as 0xFF.
+template <class Next>
+inline int32_t decodeDouble(Next next, uint64_t* out, bool check) {
+  int c = next() & 0xFF;
   if (c < 0x10) {
     *out = uint64_t{kDoubleConst[c]} << 32;
     return 1;
@@ -255,15 +363,13 @@ int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
   uint64_t sign = uint64_t(c >> 7) << 63;
   if ((c & 0x70) == 0x10) {
     uint64_t exponent = static_cast<uint64_t>((c & 0xF) + 0x3F8);
-    uint64_t fraction = static_cast<uint64_t>(getByte(s) & 0xFF);
+    uint64_t fraction = static_cast<uint64_t>(next() & 0xFF);
     *out = sign | exponent << 52 | fraction << 44;
     return 2;
   }
   if ((c & 0xF0) == 0x80) {
-    uint8_t bytes[8];
-    getBytes(s, bytes, 8);
     uint64_t bits = 0;
-    for (uint8_t v : bytes) bits = bits << 8 | v;
+    for (int32_t i = 0; i < 8; ++i) bits = bits << 8 | static_cast<uint64_t>(next() & 0xFF);
     if (check) {
       double d = std::bit_cast<double>(bits);
       ioCheckDouble(&d);
@@ -273,13 +379,46 @@ int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
     return 9;
   }
   int32_t follow = (c >> 4) & 7;
-  int b1 = getByte(s) & 0xFF;
+  int b1 = next() & 0xFF;
   uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
   uint64_t fraction = static_cast<uint64_t>(b1 & 0xF) << 48;
   for (int32_t i = 0; i < follow - 1; ++i)
-    fraction |= static_cast<uint64_t>(getByte(s) & 0xFF) << (40 - 8 * i);
+    fraction |= static_cast<uint64_t>(next() & 0xFF) << (40 - 8 * i);
   *out = sign | exponent << 52 | fraction;
   return 1 + follow;
+}
+
+// decodeDouble on bytes in memory, at least kDoubleMax + 1 of them: the
+// fraction bytes are taken in one load.
+[[gnu::noinline]] int32_t decodeShortOrLong(const uint8_t* p, uint64_t* out, bool check) {
+  return decodeDouble([&p] { return static_cast<int>(*p++); }, out, check);
+}
+
+[[gnu::always_inline]] inline int32_t decodeDoubleAt(const uint8_t* p, uint64_t* out, bool check) {
+  int c = p[0];
+  if (c < 0x10 || (c & 0x70) == 0x10 || (c & 0xF0) == 0x80) return decodeShortOrLong(p, out, check);
+  uint64_t sign = uint64_t(c >> 7) << 63;
+  int32_t follow = (c >> 4) & 7;  // 2 to 7
+  int b1 = p[1];
+  uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
+  uint64_t rest = be64(p + 2) >> 16;  // six bytes; the first follow - 1 are the double's
+  uint64_t keep = ~((uint64_t{1} << (8 * (7 - follow))) - 1) & 0xFFFFFFFFFFFFull;
+  *out = sign | exponent << 52 | static_cast<uint64_t>(b1 & 0xF) << 48 | (rest & keep);
+  return 1 + follow;
+}
+
+// The bits of a stored double; the nine-byte form is checked only when
+// `check` (the older-double rule works on the raw bits).
+[[gnu::noinline]] int32_t readDoubleSlow(IOStream* s, uint64_t* out, bool check) {
+  return decodeDouble([s] { return getByte(s); }, out, check);
+}
+
+[[gnu::always_inline]] inline int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
+  if (buffered(s) <= kDoubleMax) return readDoubleSlow(s, out, check);
+  int32_t k = decodeDoubleAt(s->inAt, out, check);
+  s->inAt += k;
+  s->pos += k;
+  return k;
 }
 
 // Doubles of older files: a different exponent bias and fraction position.
@@ -294,41 +433,70 @@ double olderDouble(uint64_t bits) {
 
 // ---- Text ---------------------------------------------------------------
 
+// Text bytes stored as 0xFF and a code, and what each code reads as.
+struct EscapeTables {
+  uint8_t code[256] = {};
+  uint8_t character[256] = {};
+  constexpr EscapeTables() {
+    code[0xB0] = 2;
+    code[0xB1] = 3;
+    code[0xD8] = 4;
+    code[0xAD] = 5;
+    code[0xFF] = 0xFF;  // read back as itself; older readers show 0xA5
+    for (int c = 0; c < 256; ++c) character[c] = 0xA5;
+    character[1] = 0x01;
+    character[2] = 0xB0;
+    character[3] = 0xB1;
+    character[4] = 0xD8;
+    character[5] = 0xAD;
+    character[0xFF] = 0xFF;
+    for (int c = 6; c <= 25; ++c) character[c] = static_cast<uint8_t>('A' + c);
+  }
+};
+constexpr EscapeTables kEscapes;
+
 int32_t escapeCount(const uint8_t* p, int32_t n) {
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i) count += ioEscapeCode(p[i]) != 0;
+  for (int32_t i = 0; i < n; ++i) count += kEscapes.code[p[i]] != 0;
   return count;
 }
 
-void putEscaped(IOStream* s, const uint8_t* p, int32_t n) {
-  uint8_t chunk[512];
-  int32_t used = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (used > static_cast<int32_t>(sizeof chunk) - 2) {
-      putBytes(s, chunk, used);
-      used = 0;
-    }
-    uint8_t code = ioEscapeCode(p[i]);
-    if (code) {
-      chunk[used++] = 0xFF;
-      chunk[used++] = code;
-    } else {
-      chunk[used++] = p[i];
-    }
+// Runs of plain bytes go out as they are, each escaped byte as its pair.
+void putEscaped(IOStream* s, const uint8_t* p, int32_t n, int32_t escapes) {
+  if (escapes == 0) {
+    putBytes(s, p, n);
+    return;
   }
-  putBytes(s, chunk, used);
+  int32_t from = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t code = kEscapes.code[p[i]];
+    if (!code) continue;
+    putBytes(s, p + from, i - from);
+    const uint8_t pair[2] = {0xFF, code};
+    putBytes(s, pair, 2);
+    from = i + 1;
+  }
+  putBytes(s, p + from, n - from);
 }
 
 // Reads `stored` bytes, keeping at most `capacity` characters in `out`;
 // returns the characters kept. A final 0xFF without its code is kept only
 // when `keepLoneEscape`.
 int32_t readEscaped(IOStream* s, int32_t stored, uint8_t* out, int32_t capacity, bool keepLoneEscape) {
+  // Mostly the whole text is in the buffer without an escape: one copy.
+  if (stored > 0 && buffered(s) >= stored && !std::memchr(s->inAt, 0xFF, static_cast<size_t>(stored))) {
+    int32_t kept = std::min(stored, capacity);
+    std::memcpy(out, s->inAt, static_cast<size_t>(kept));
+    s->inAt += stored;
+    s->pos += stored;
+    return kept;
+  }
   int32_t kept = 0;
   for (int32_t i = 0; i < stored; ++i) {
     int c = getByte(s) & 0xFF;
     if (c == 0xFF) {
       if (i + 1 < stored) {
-        c = ioEscapeChar(static_cast<uint8_t>(getByte(s)));
+        c = kEscapes.character[getByte(s) & 0xFF];
         ++i;
       } else if (!keepLoneEscape) {
         break;
@@ -350,36 +518,52 @@ bool storedCountOk(IOStream* s, int32_t count) {
 
 using K = IoArg::Kind;
 
-// Integer fields of any width: stored values are sign-extended from the
+inline int32_t putLong(IOStream* s, int32_t v) {
+  return putEncoded<kLongMax>(s, [v](uint8_t* out) { return encodeLong(v, out); });
+}
+
+// Integer fields of a width T: stored values are sign-extended from the
 // field's width, whatever the signedness of the caller's type.
-int32_t intField(IOStream* s, bool reading, int32_t n, const IoArg* a) {
-  // One loop per width and direction: fields are read by the hundred
-  // thousand, and the kind does not change within one.
-  auto run = [&](auto* p) {
-    using T = std::remove_pointer_t<decltype(p)>;
-    using Signed = std::make_signed_t<T>;
-    int32_t bytes = 0;
-    if (reading) {
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t v = 0;
-        bytes += readLong(s, &v);
-        p[i] = static_cast<T>(v);
-      }
-    } else {
-      for (int32_t i = 0; i < n; ++i) {
-        uint8_t buf[5];
-        int32_t k = encodeLong(static_cast<Signed>(p[i]), buf);
-        putBytes(s, buf, k);
-        bytes += k;
-      }
-    }
-    return bytes;
-  };
-  switch (a->kind) {
-    case K::I8: case K::U8: return run(static_cast<uint8_t*>(a->p));
-    case K::I16: case K::U16: return run(static_cast<uint16_t*>(a->p));
-    default: return run(static_cast<uint32_t*>(a->p));
+template <class T>
+inline int32_t intElement(IOStream* s, bool reading, T* p) {
+  if (reading) {
+    int32_t v = 0;
+    int32_t k = readLong(s, &v);
+    *p = static_cast<T>(v);
+    return k;
   }
+  return putLong(s, static_cast<std::make_signed_t<T>>(*p));
+}
+
+template <class T>
+inline int32_t intField(IOStream* s, bool reading, int32_t n, void* at) {
+  T* p = static_cast<T*>(at);
+  if (n == 1) return intElement(s, reading, p);
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += intElement(s, reading, p + i);
+  return bytes;
+}
+
+inline int32_t putDouble(IOStream* s, double* value) {
+  // Only zeros and values out of range are changed: the rest skip the call.
+  uint32_t exponent = static_cast<uint32_t>(std::bit_cast<uint64_t>(*value) >> 52) & 0x7FF;
+  if (exponent == 0 || exponent > 0x5A4) ioCheckDouble(value);
+  const double v = *value;
+  return putEncoded<kDoubleMax>(s, [v](uint8_t* out) { return encodeDouble(v, out); });
+}
+
+inline int32_t getDouble(IOStream* s, double* out) {
+  uint64_t bits;
+  int32_t n = readDoubleBits(s, &bits, true);
+  *out = std::bit_cast<double>(bits);
+  return n;
+}
+
+// 'd' and its like: the common field of drawings.
+inline int32_t doublesField(IOStream* s, bool reading, int32_t n, double* p) {
+  int32_t bytes = 0;
+  for (int32_t i = 0; i < n; ++i) bytes += reading ? getDouble(s, p + i) : putDouble(s, p + i);
+  return bytes;
 }
 
 int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a) {
@@ -393,22 +577,38 @@ int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a
     } else if (a->kind == K::F32) {
       float* f = static_cast<float*>(a->p) + i;
       double d = *f;
-      bytes += reading ? getdouble(&d) : putdouble(&d, s);
+      bytes += reading ? getDouble(s, &d) : putDouble(s, &d);
       *f = static_cast<float>(d);
     } else {
-      double* d = static_cast<double*>(a->p) + i;
-      bytes += reading ? getdouble(d) : putdouble(d, s);
+      bytes += doublesField(s, reading, 1, static_cast<double*>(a->p) + i);
     }
   }
   return bytes;
+}
+
+// Fields the engine itself reads and writes on every record, without
+// interpreting a format, framed as ioFormat frames them: a read already at
+// the end of the file is reported the same way, and the result is -1 once the
+// file's error indicator is set.
+template <class Body>
+int32_t ownFields(IOStream* s, Body body) {
+  if (!s->file) {
+    panic("bad io_buf in ioFormat");
+    return -1;
+  }
+  const bool reading = ioReading(s);
+  if (reading && s->atEnd) panic("File Error in ioFormat");
+  const int32_t total = body(reading);
+  return ferror_unlocked(s->file) ? -1 : total;
 }
 
 int32_t charsField(IOStream* s, bool reading, const IoArg* length, const IoArg* text, bool* stop) {
   uint16_t* len = static_cast<uint16_t*>(length->p);
   if (!reading) {
     const uint8_t* p = static_cast<const uint8_t*>(text->cp);
-    int32_t bytes = putlong(*len + escapeCount(p, *len), s);
-    putEscaped(s, p, *len);
+    const int32_t escapes = escapeCount(p, *len);
+    int32_t bytes = putlong(*len + escapes, s);
+    putEscaped(s, p, *len, escapes);
     return bytes + *len;
   }
   int32_t stored;
@@ -429,8 +629,9 @@ int32_t stringField(IOStream* s, bool reading, char** slot, bool* stop) {
     if (!*slot) return putlong(0, s);
     const uint8_t* p = reinterpret_cast<const uint8_t*>(*slot);
     int32_t n = static_cast<int32_t>(std::strlen(*slot));
-    int32_t bytes = putlong(n + escapeCount(p, n) + 1, s);
-    putEscaped(s, p, n);
+    const int32_t escapes = escapeCount(p, n);
+    int32_t bytes = putlong(n + escapes + 1, s);
+    putEscaped(s, p, n, escapes);
     return bytes + n;
   }
   strFree(slot);
@@ -486,8 +687,24 @@ const IoArg* nextArg(IoArgs& args, uint32_t kinds) {
 int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args) {
   const IoArg* a = args.take(K::Vertex);
   if (!a) return -1;
+  Vertex** slots = static_cast<Vertex**>(a->p);
   int32_t bytes = 0;
-  for (int32_t i = 0; i < count; ++i) bytes += vertexIO(static_cast<Vertex**>(a->p) + i, s);
+  if (!ioReading(s) || count < 2) {
+    for (int32_t i = 0; i < count; ++i) bytes += vertexIO(slots + i, s);
+    return bytes;
+  }
+  // Points are read a few at a time and interned together.
+  constexpr int32_t kBatch = 8;
+  for (int32_t from = 0; from < count; from += kBatch) {
+    const int32_t n = std::min(kBatch, count - from);
+    double points[kBatch][3];
+    int32_t results[kBatch];
+    for (int32_t i = 0; i < n; ++i) {
+      results[i] = ownFields(s, [s, &points, i](bool reading) { return doublesField(s, reading, 3, points[i]); });
+      bytes += results[i];
+    }
+    vertexLoadMany(n, results, points, slots + from);
+  }
   return bytes;
 }
 
@@ -495,7 +712,7 @@ int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args) {
 int32_t formatLayer(IOStream* s, int32_t count, IoArgs& args) {
   const IoArg* a = nextArg(args, kInt16);
   if (!a) return -1;
-  return intField(s, ioReading(s), count, a);
+  return intField<uint16_t>(s, ioReading(s), count, a->p);
 }
 
 // ---- Segments 1 and 5 ---------------------------------------------------
@@ -624,9 +841,10 @@ int32_t openRead(IOStream* s) {
     gSegments[i](s, kIoSegRead);
     if (s->failed) return s->failed;
     // A segment read past the end of the file: its tail was cut off.
-    if (std::feof(s->file)) return truncated(s);
+    if (s->atEnd) return truncated(s);
   }
-  if (!seekTo(s, int64_t{s->offsets[0]} + s->prefix))
+  // Read afresh: what the segments left in the buffer is not kept.
+  if (!seekTo(s, int64_t{s->offsets[0]} + s->prefix, false))
     panic("[ioOpen] fseek failed: couldn't find data segment [%lx, %d]", static_cast<unsigned long>(s->offsets[0]),
           s->prefix);
   return 0;
@@ -738,17 +956,6 @@ struct ReadObject {
   ~ReadObject() { dropObject(obj); }
 };
 
-// An abort frees the stream before it unwinds through here, so the count is
-// only lowered on a normal return.
-struct ReadDepth {
-  IOStream* s;
-  int unwinding = std::uncaught_exceptions();
-  explicit ReadDepth(IOStream* stream) : s(stream) { ++s->readDepth; }
-  ~ReadDepth() {
-    if (std::uncaught_exceptions() == unwinding) --s->readDepth;
-  }
-};
-
 void reportReadFailure(void* obj) {
   char name[9] = "?";
   if (obj) objClassName(obj, name, sizeof name);
@@ -775,7 +982,10 @@ int32_t newLongNumber(IOStream* s) {
   return static_cast<int32_t>(s->longLengths.size() - 1);
 }
 
-int32_t putHeader(IOStream* s, int32_t type, int32_t field) { return putlong(type, s) + putlong(field, s); }
+int32_t putHeader(IOStream* s, int32_t type, int32_t field) {
+  int32_t bytes = putlong(type, s);  // in this order: the operands of + are not sequenced
+  return bytes + putlong(field, s);
+}
 
 int defaultFileLock(IOStream*, int32_t) { return 0; }
 int32_t defaultPreview(IOStream*, int32_t result) { return result; }
@@ -906,8 +1116,6 @@ void ioDiscard(IOStream* s) {
   freeStream(s);
 }
 
-bool ioReading(const IOStream* s) { return s->direction == 'r'; }
-
 uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
   IoClassEntry& e = s->classes[static_cast<size_t>(classIndex(s, cls))];
   if (!ioReading(s) && e.revision == 0) e.revision = revision;
@@ -923,7 +1131,7 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
   }
   CurrentGuard current(s);
   bool reading = ioReading(s);
-  if (reading && feof_unlocked(s->file)) panic("File Error in ioFormat");
+  if (reading && s->atEnd) panic("File Error in ioFormat");
   int32_t total = 0;
   int32_t n = 1;
   bool stop = false;
@@ -946,18 +1154,21 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
         n = a->value < 0 ? 0 : a->value;
         continue;
       case 'b':
-        if ((a = nextArg(args, kInt8))) bytes = intField(s, reading, n, a);
+        if ((a = nextArg(args, kInt8))) bytes = intField<uint8_t>(s, reading, n, a->p);
         break;
       case 's':
-        if ((a = nextArg(args, kInt16))) bytes = intField(s, reading, n, a);
+        if ((a = nextArg(args, kInt16))) bytes = intField<uint16_t>(s, reading, n, a->p);
         break;
       case 'i': case 'l':
-        if ((a = nextArg(args, kInt32))) bytes = intField(s, reading, n, a);
+        if ((a = nextArg(args, kInt32))) bytes = intField<uint32_t>(s, reading, n, a->p);
         break;
       case 'f':
         if ((a = nextArg(args, bit(K::F32)))) bytes = doubleField(s, reading, c, n, a);
         break;
-      case 'd': case 'x': case 'R': case 'E': case 'D':
+      case 'd': case 'x': case 'R': case 'E':
+        if ((a = nextArg(args, bit(K::F64)))) bytes = doublesField(s, reading, n, static_cast<double*>(a->p));
+        break;
+      case 'D':
         if ((a = nextArg(args, bit(K::F64)))) bytes = doubleField(s, reading, c, n, a);
         break;
       case 'c':
@@ -1099,7 +1310,11 @@ int32_t objRead(IOStream* s, int32_t* end, void** out) {
   *out = nullptr;
   int32_t type = -1;
   int32_t field = 0;
-  if (ioFormat(s, "il", &type, &field) < 0 || type < 0) {
+  const int32_t header = ownFields(s, [&](bool reading) {
+    int32_t bytes = intField<uint32_t>(s, reading, 1, &type);
+    return bytes + intField<uint32_t>(s, reading, 1, &field);
+  });
+  if (header < 0 || type < 0) {
     *end = -1;
     return -1;
   }
@@ -1119,10 +1334,11 @@ int32_t objRead(IOStream* s, int32_t* end, void** out) {
   void* kept = nullptr;
   if (held.obj) {
     void* slot = held.obj;
-    {
-      ReadDepth depth(s);
-      result = objIO(held.obj, s, &slot);
-    }
+    // An abort frees the stream before it unwinds through here, so the
+    // count is only lowered on a normal return.
+    ++s->readDepth;
+    result = objIO(held.obj, s, &slot);
+    --s->readDepth;
     if (slot != held.obj) {
       dropObject(held.obj);
       held.obj = slot;
@@ -1151,29 +1367,13 @@ IoReadStats ioReadStats() { return gStats; }
 
 // ---- Elements -----------------------------------------------------------
 
-int32_t putlong(int32_t value, IOStream* s) {
-  uint8_t buf[5];
-  int32_t n = encodeLong(value, buf);
-  putBytes(s, buf, n);
-  return n;
-}
+int32_t putlong(int32_t value, IOStream* s) { return putLong(s, value); }
 
 int32_t getlong(int32_t* out) { return readLong(gCurrent, out); }
 
-int32_t putdouble(double* value, IOStream* s) {
-  ioCheckDouble(value);
-  uint8_t buf[9];
-  int32_t n = encodeDouble(*value, buf);
-  putBytes(s, buf, n);
-  return n;
-}
+int32_t putdouble(double* value, IOStream* s) { return putDouble(s, value); }
 
-int32_t getdouble(double* out) {
-  uint64_t bits;
-  int32_t n = readDoubleBits(gCurrent, &bits, true);
-  *out = std::bit_cast<double>(bits);
-  return n;
-}
+int32_t getdouble(double* out) { return getDouble(gCurrent, out); }
 
 void ioCheckDouble(double* value) {
   uint64_t bits = std::bit_cast<uint64_t>(*value);
@@ -1192,38 +1392,20 @@ void ioCheckDouble(double* value) {
   }
 }
 
-uint8_t ioEscapeCode(uint8_t c) {
-  switch (c) {
-    case 0xB0: return 2;
-    case 0xB1: return 3;
-    case 0xD8: return 4;
-    case 0xAD: return 5;
-    case 0xFF: return 0xFF;  // read back as itself; older readers show 0xA5
-    default: return 0;
-  }
-}
+uint8_t ioEscapeCode(uint8_t c) { return kEscapes.code[c]; }
 
-uint8_t ioEscapeChar(uint8_t code) {
-  switch (code) {
-    case 1: return 0x01;
-    case 2: return 0xB0;
-    case 3: return 0xB1;
-    case 4: return 0xD8;
-    case 5: return 0xAD;
-    case 0xFF: return 0xFF;
-    default: return code >= 6 && code <= 25 ? static_cast<uint8_t>('A' + code) : 0xA5;
-  }
-}
+uint8_t ioEscapeChar(uint8_t code) { return kEscapes.character[code]; }
 
 // ---- Records of other modules -------------------------------------------
 
 int32_t vertexIO(Vertex** slot, IOStream* s) {
   double p[3];
+  auto point = [s, &p](bool reading) { return doublesField(s, reading, 3, p); };
   if (!ioReading(s)) {
     vertexPoint(*slot, p);
-    return ioFormat(s, "3d", p);
+    return ownFields(s, point);
   }
-  int32_t bytes = ioFormat(s, "3d", p);
+  int32_t bytes = ownFields(s, point);
   vertexLoad(bytes, p, slot);
   return bytes;
 }
@@ -1231,13 +1413,20 @@ int32_t vertexIO(Vertex** slot, IOStream* s) {
 int32_t attrListIO(AttrList** slot, IOStream* s) {
   int32_t first = 0, zero = 0;
   int16_t count = 0, textSize = 0;
+  // "iiss"
+  auto header = [&](bool reading) {
+    int32_t bytes = intField<uint32_t>(s, reading, 1, &first);
+    bytes += intField<uint32_t>(s, reading, 1, &zero);
+    bytes += intField<uint16_t>(s, reading, 1, &count);
+    return bytes + intField<uint16_t>(s, reading, 1, &textSize);
+  };
   if (!ioReading(s)) {
     const AttrList* list = *slot;
     if (list) {
       count = static_cast<int16_t>(list->count);
       textSize = static_cast<int16_t>(list->textUsed);
     }
-    int32_t bytes = ioFormat(s, "iiss", &first, &zero, &count, &textSize);
+    int32_t bytes = ownFields(s, header);
     for (int32_t i = 0; i < count; ++i) {
       const char *key, *value;
       int32_t keyLength, valueLength;
@@ -1247,7 +1436,7 @@ int32_t attrListIO(AttrList** slot, IOStream* s) {
     }
     return bytes;
   }
-  int32_t bytes = ioFormat(s, "iiss", &first, &zero, &count, &textSize);
+  int32_t bytes = ownFields(s, header);
   AttrListLoad load;
   // An abort while the entries are read must not lose the list being built.
   struct Held {

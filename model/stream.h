@@ -32,6 +32,8 @@ inline constexpr int32_t kIoRecordMax = 32512;       // longest short-record bod
 inline constexpr int32_t kIoLongRecord = 0x100000;   // length field flag of a long record
 inline constexpr int32_t kIoMaxClasses = 2048;
 inline constexpr int32_t kIoMaxNesting = 64;         // records inside records, on reading
+inline constexpr int32_t kIoReadSlice = 32768;       // bytes a read stream takes from its file at a time
+inline constexpr int32_t kIoJumpSlice = 4096;        // after a jump to another place in the file
 
 // Segment operations.
 enum IoSegmentOp : int32_t {
@@ -95,6 +97,14 @@ struct IOStream {
   int32_t readDepth = 0;
   int32_t failed = 0;  // the first abort's code: a failed written stream never replaces its target
   IOStream** owner = nullptr;  // cleared when an abort frees the stream
+  // Reading: bytes taken from the file ahead of pos, [inAt, inEnd) still
+  // unread; inStart is the file offset of in[0]. atEnd is set once a read
+  // wanted a byte past the end of the file, and cleared by a seek.
+  std::vector<uint8_t> in;
+  const uint8_t* inAt = nullptr;
+  const uint8_t* inEnd = nullptr;
+  int64_t inStart = 0;
+  bool atEnd = false;
 };
 
 // Arguments of ioFormat, typed so that each format character can check the
@@ -197,7 +207,11 @@ void ioDefFormat(char c, IoFormatFn fn);
 void ioDefSegment(int32_t segment, IoSegmentFn fn);
 
 uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision);
-bool ioReading(const IOStream* s);
+// Inline: every field of every record asks.
+inline bool ioReading(const IOStream* s) { return s->direction == 'r'; }
+// Whether a read of the stream has met the end of its file since it was
+// opened or last moved.
+inline bool ioAtEnd(const IOStream* s) { return s->atEnd; }
 
 // Records.
 int32_t objIO(void* obj, IOStream* s, void** slot);

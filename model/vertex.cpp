@@ -1,5 +1,6 @@
 #include "model/vertex.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -345,6 +346,24 @@ Vertex* vertexLoad(int readResult, double* p, Vertex** slot) {
     p[0] = p[1] = p[2] = 0.0;
   }
   return vertexSet(p, slot);
+}
+
+void vertexLoadMany(int32_t n, const int32_t* readResults, double (*points)[3], Vertex** slots) {
+  constexpr int32_t kAhead = 16;
+  ensureTable();
+  for (int32_t from = 0; from < n; from += kAhead) {
+    const int32_t count = std::min(kAhead, n - from);
+    Vertex** heads[kAhead];
+    for (int32_t i = 0; i < count; ++i) {
+      double q[3] = {points[from + i][0], points[from + i][1], points[from + i][2]};
+      normalise(q);
+      heads[i] = &table.buckets[bucketOf(vertexHash(q))];
+      __builtin_prefetch(heads[i]);
+    }
+    for (int32_t i = 0; i < count; ++i)
+      if (Vertex* first = *heads[i]) __builtin_prefetch(first);
+    for (int32_t i = 0; i < count; ++i) vertexLoad(readResults[from + i], points[from + i], slots + from + i);
+  }
 }
 
 void vertexTableInit() {

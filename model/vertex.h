@@ -54,6 +54,10 @@ void vertexPoint(const Vertex* v, double out[3]);
 // Sets the slot from a stored point; a failed read (result below 0) is
 // reported and the slot gets (0, 0, 0) rather than a half-read point.
 Vertex* vertexLoad(int readResult, double* p, Vertex** slot);
+// vertexLoad of n stored points in order. The table's buckets and records
+// lie far apart in a large table: what each lookup will touch is fetched for
+// all of them first, so that the waits overlap.
+void vertexLoadMany(int32_t n, const int32_t* readResults, double (*points)[3], Vertex** slots);
 
 // Interns the shared zero vertex, which stays referenced.
 void vertexTableInit();

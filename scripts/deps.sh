@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libx11-dev libxtst-dev libxfixes-dev libfreetype-dev libfontconfig1-dev
+  libxcb1-dev libxau-dev libxdmcp-dev libexpat1-dev libpng-dev libbrotli-dev  # archives FilePickerHost links
   libgl1-mesa-dev libegl-dev libglu1-mesa-dev libcairo2-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript

@@ -2,7 +2,7 @@
 
 #include "fe/class.h"
 #include "platform/win/mdi.h"
-#include "ui/ctlapply.h"
+#include "ui/ctlitem.h"
 #include "ui/dialog.h"
 
 namespace {

@@ -120,9 +120,12 @@ void demoteOthers(BtnCtl* c, uint16_t marks) {
   }
 }
 
-void applyKey(BtnCtl* c, const FeObj* key, const FeObj* value, bool update) {
-  AChklValue v;
-  switch (const int id = uiAChkl(bs.keys, key, value, &v)) {
+void applyKey(BtnCtl* c, const CtlKey& k) {
+  const AChklValue& v = k.rec;
+  [[maybe_unused]] const FeObj* key = k.key;
+  [[maybe_unused]] const FeObj* value = k.value;
+  [[maybe_unused]] const bool update = k.update;
+  switch (const int id = k.id) {
     case kKeyBbox:
     case kKeyDbox:
       if (!update) return;
@@ -168,11 +171,9 @@ void applyKey(BtnCtl* c, const FeObj* key, const FeObj* value, bool update) {
   }
 }
 
-void atCreation(void* rec, const FeObj* key, const FeObj* value) {
-  applyKey(static_cast<BtnCtl*>(rec), key, value, false);
-}
-void atUpdate(void* rec, const FeObj* key, const FeObj* value) {
-  applyKey(static_cast<BtnCtl*>(rec), key, value, true);
+int keyFn(void* rec, const CtlKey& k) {
+  applyKey(static_cast<BtnCtl*>(rec), k);
+  return 0;
 }
 
 int create(const CtlCreateArgs* args) {
@@ -184,7 +185,7 @@ int create(const CtlCreateArgs* args) {
   c->hwnd = ctlMakeWindow(args, "button", WS_CLIPSIBLINGS | BS_PUSHBUTTON, c->box, c->id);
   ctlSubclass(c->hwnd, ctlItemFlag(args->item, "popup") ? popupProc : plainProc, &bs.button);
   args->slot->ctl = c;
-  ctlApplyItem(args->item, c, atCreation);
+  ctlApplyItem(args->item, bs.keys, keyFn, c);
   c->hfont = uiFontOf(args->dlg, &c->font);
   ctlShow(c->hwnd, c->hfont);
   return 0;
@@ -300,7 +301,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), b, cc);
     case kObjmCtlPlace: return ctlPlace(c->hwnd, a, b);
     case objmFeAPut:
-      return ctlPathPut(c, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), atUpdate);
+      return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), bs.keys, keyFn, c);
     default: return objMeth(objClassParent(bs.cls), msg, rec, a, b, cc);
   }
 }

@@ -58,9 +58,12 @@ LRESULT subclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return CallWindowProcA(cs.button, hwnd, msg, wParam, lParam);
 }
 
-void applyKey(ChkCtl* c, const FeObj* key, const FeObj* value, bool update) {
-  AChklValue v;
-  switch (const int id = uiAChkl(cs.keys, key, value, &v)) {
+void applyKey(ChkCtl* c, const CtlKey& k) {
+  const AChklValue& v = k.rec;
+  [[maybe_unused]] const FeObj* key = k.key;
+  [[maybe_unused]] const FeObj* value = k.value;
+  [[maybe_unused]] const bool update = k.update;
+  switch (const int id = k.id) {
     case kKeyBbox:
     case kKeyDbox:
       if (!update) return;
@@ -102,11 +105,9 @@ void applyKey(ChkCtl* c, const FeObj* key, const FeObj* value, bool update) {
   }
 }
 
-void atCreation(void* rec, const FeObj* key, const FeObj* value) {
-  applyKey(static_cast<ChkCtl*>(rec), key, value, false);
-}
-void atUpdate(void* rec, const FeObj* key, const FeObj* value) {
-  applyKey(static_cast<ChkCtl*>(rec), key, value, true);
+int keyFn(void* rec, const CtlKey& k) {
+  applyKey(static_cast<ChkCtl*>(rec), k);
+  return 0;
 }
 
 int create(const CtlCreateArgs* args) {
@@ -118,7 +119,7 @@ int create(const CtlCreateArgs* args) {
   c->hwnd = ctlMakeWindow(args, "button", WS_CLIPSIBLINGS | BS_CHECKBOX, c->box, c->id);
   ctlSubclass(c->hwnd, subclassProc, &cs.button);
   args->slot->ctl = c;
-  ctlApplyItem(args->item, c, atCreation);
+  ctlApplyItem(args->item, cs.keys, keyFn, c);
   c->hfont = uiFontOf(args->dlg, &c->font);
   ctlShow(c->hwnd, c->hfont);
   if (has(c, kChkRadio) && has(c, kChkNoImmKey)) setFlag(c, kChkImm, true);
@@ -168,7 +169,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), b, cc);
     case kObjmCtlPlace: return ctlPlace(c->hwnd, a, b);
     case objmFeAPut:
-      return ctlPathPut(c, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), atUpdate);
+      return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), cs.keys, keyFn, c);
     default: return objMeth(objClassParent(cs.cls), msg, rec, a, b, cc);
   }
 }

@@ -81,21 +81,40 @@ bool ctlItemFlag(const FeObj* item, const char* name) {
   return on;
 }
 
-void ctlApplyItem(const FeObj* item, void* ctl, CtlKeyFn fn) {
-  uiDictForAll(
-      item,
-      [](void* data, const FeObj* key, const FeObj* value, intptr_t arg) {
-        reinterpret_cast<CtlKeyFn>(arg)(data, key, value);
-        return 0;
-      },
-      ctl, reinterpret_cast<intptr_t>(fn));
+namespace {
+
+struct ApplyAll {
+  const AChklEntry* list;
+  CtlKeyFn fn;
+  void* ctl;
+  int error;
+};
+
+int applyOne(void* data, const FeObj* key, const FeObj* value, intptr_t) {
+  auto* a = static_cast<ApplyAll*>(data);
+  AChklValue rec;
+  if (const int id = uiAChkl(a->list, key, value, &rec); id > 0)
+    if (const int rc = a->fn(a->ctl, CtlKey{id, rec, key, value, false}); rc && !a->error) a->error = rc;
+  return 0;
 }
 
-int ctlPathPut(void* ctl, const FeObj* path, const FeObj* value, CtlKeyFn fn) {
+}  // namespace
+
+int ctlApplyItem(const FeObj* item, const AChklEntry* list, CtlKeyFn fn, void* ctl) {
+  ApplyAll a{list, fn, ctl, 0};
+  uiDictForAll(item, applyOne, &a, 0);
+  return a.error;
+}
+
+int ctlPathPut(const FeObj* path, const FeObj* value, const AChklEntry* list, CtlKeyFn fn, void* ctl) {
+  if (!feIs(path, FeType::Array)) return 0;
   const int32_t n = feArrayLength(path);
   if (n > 2) return FE_LENGTHCHECK;
-  if (n == 2) fn(ctl, feGetPtr(path, 1), value);
-  return 0;
+  if (n < 2) return 0;
+  AChklValue rec;
+  const FeObj* key = feGetPtr(path, 1);
+  const int id = uiAChkl(list, key, value, &rec);
+  return id > 0 ? fn(ctl, CtlKey{id, rec, key, value, true}) : 0;
 }
 
 void ctlStoreBox(const CtlHead* head, const int32_t* box) {
@@ -108,16 +127,22 @@ void ctlStoreBox(const CtlHead* head, const int32_t* box) {
   feFree(&v);
 }
 
-void ctlStoreFlag(const CtlHead* head, const char* name, bool on) {
+void ctlStoreInt(const CtlHead* head, const char* name, int32_t value, bool boolean) {
   FeObj v;
-  feMakeBool(&v, on);
+  if (boolean) feMakeBool(&v, value != 0);
+  else feMakeInt(&v, value);
   uiSubDictPut(&head->dlg->dict, head->item, name, &v);
 }
 
-int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out) {
+int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out, HWND label) {
   if (!hwnd) return 0;
   uiSetZOrder(hwnd, HWND{static_cast<uint32_t>(after)});
-  *reinterpret_cast<HWND*>(out) = hwnd;
+  HWND last = hwnd;
+  if (label) {
+    uiSetZOrder(label, hwnd);
+    last = label;
+  }
+  *reinterpret_cast<HWND*>(out) = last;
   return 1;
 }
 

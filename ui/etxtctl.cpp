@@ -20,6 +20,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_text.h"
+#include "ui/ctlitem.h"
 #include "ui/uiutil.h"
 
 namespace {
@@ -607,17 +608,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlDestroy: destroy(c); return 0;
     case kObjmCtlMessage: return relayed(c, static_cast<UINT>(a), static_cast<WPARAM>(b));
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), b, cc);
-    case kObjmCtlPlace: {
-      if (!c->hwnd) return 0;
-      uiSetZOrder(c->hwnd, HWND{static_cast<uint32_t>(a)});
-      HWND last = c->hwnd;
-      if (c->labWnd) {
-        uiSetZOrder(c->labWnd, c->hwnd);
-        last = c->labWnd;
-      }
-      *reinterpret_cast<HWND*>(b) = last;
-      return 1;
-    }
+    case kObjmCtlPlace: return ctlPlace(c->hwnd, a, b, c->labWnd);
     case objmFeAPut: {
       const auto* path = reinterpret_cast<const FeObj*>(a);
       if (feArrayLength(path) > 2) return FE_LENGTHCHECK;

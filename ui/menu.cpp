@@ -27,6 +27,8 @@
 #include "model/ctab.h"
 #include "platform/win/gdi.h"
 #include "platform/win/mdi.h"
+#include "ui/cmdkey.h"
+#include "ui/menucmd.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "ui/wind.h"
@@ -85,14 +87,12 @@ struct MenuState {
   int32_t selfIndex = 0;
   int32_t cmdSource = 0;
   UiMenu* lastPopup = nullptr;
-  int32_t lastHighlight = 0;
   int32_t twoByteFlag = 0;
 };
 MenuState ms;
 
 bool noLargeIcons() { return false; }
-void noKeyText(ActDesc*) {}
-constexpr MenuSeams kMenuDefaults = {.largeIcons = noLargeIcons, .addKeyText = noKeyText};
+constexpr MenuSeams kMenuDefaults = {.largeIcons = noLargeIcons};
 
 // ---- Small helpers -------------------------------------------------------------------------
 
@@ -291,7 +291,7 @@ int putItemKey(UiMenu* m, int32_t index, int16_t id, const AChklValue& rec, Leve
     case kKeyText:
       setItemText(m, it, rec);
       if (level == Level::APut) {
-        menuSeams.addKeyText(&it);
+        menuAddKeyText(&it);
         if (m->hMenu && !ModifyMenuA(m->hMenu, it.id, MF_BYCOMMAND | (it.winFlags & ~MF_POPUP) | it.state, it.id,
                                      content(it)))
           print("[menuAput] ModifyMenu failed.\n");
@@ -869,10 +869,6 @@ int opDraw(void* rec, int32_t* out) {
   return 0;
 }
 
-// Stand-ins until the command path exists.
-int opDoExecNotBuilt(void*, int32_t) { return FE_UNIMPLEMENTED; }
-int opCmdKeysNotBuilt(const FeObj*) { return FE_UNIMPLEMENTED; }
-
 int opSet(const FeObj* list) {
   if (!feIs(list, FeType::Array)) return FE_TYPECHECK;
   std::vector<UiMenu*> shown;
@@ -1035,7 +1031,7 @@ int menuMakeItem(UiMenu* m, const FeObj* key, const FeObj* value) {
     if (int rc = putItemKey(m, index, id, rec, Level::Build)) return rc;
   }
   m->cnt = std::max(m->cnt, 1);
-  menuSeams.addKeyText(&it);
+  menuAddKeyText(&it);
   if (m->hMenu) {
     UINT_PTR id = it.id;
     if (it.sub) {
@@ -1279,47 +1275,6 @@ int menuOpMask(int32_t state) {
   return 0;
 }
 
-int32_t menuSelectItem(int32_t id) {
-  UiMenu* m = nullptr;
-  int32_t index = 0;
-  for (UiMenu* r = ms.list; r && !m; r = r->next) {
-    if (r->menuId == id) {
-      m = r;
-      break;
-    }
-    for (int32_t i = 1; i < r->cnt; ++i)
-      if (r->desc[i].id == id) {
-        m = r;
-        index = i;
-        break;
-      }
-  }
-  if (!m) return -2;
-  ms.lastHighlight = index - 1;
-  const ActDesc* it = index ? &m->desc[index] : nullptr;
-  const uint16_t helpId = it && it->helpId ? it->helpId : m->helpId;
-  if (uiEventHook(4, helpId, 0, it ? it->text : m->name)) return 0;
-  // Scripts may change the menus: nothing of the item is used after this.
-  FeObj proc;
-  const char* runner = "exec";
-  if (!feIs(&m->itemsel, FeType::Empty) && !feIs(&m->itemsel, FeType::Null)) {
-    feDup(&m->itemsel, &proc);
-  } else if (it && !feIs(&it->itemsel, FeType::Empty)) {
-    feDup(&it->itemsel, &proc);
-    runner = "aMenuExec";
-  } else {
-    return -1;
-  }
-  menuSetSelf(m, index);
-  if (fePushFree(&feOperandStack, &proc) != 0) {
-    feFree(&proc);
-    return 0;
-  }
-  return feExecuteX(runner);
-}
-
-int32_t menuGetSelIndex() { return ms.lastHighlight; }
-
 int menuOpGetMenuSet(FeObj* out) { return feMakeArray(out, nullptr, 0); }
 
 void menuInit() {
@@ -1331,6 +1286,7 @@ void menuInit() {
   install<opPrint>("aMenuPrint", "!");
   install<opLog>("aMenuLog", "!");
   uiDefAChkl(&ms.keys, kKeys);
+  cmdKeyInit();
   install<opCheckOne>("aMenuCheckOne", "QIO#I");
   install<opSetSelf>("aMenuSetSelf", "!QI");
   install<opSelf>("aMenuSelf", "#QI");
@@ -1338,9 +1294,9 @@ void menuInit() {
   install<opMenu>("aMenu", "O#Q");
   install<opByName>("aMenuByName", "S#Q");
   install<opDraw>("aMenuDraw", "Q#i");
-  install<opDoExecNotBuilt>("aMenuDoExec", "QI");
+  install<menuOpDoExec>("aMenuDoExec", "QI");
   install<opSet>("aMenuSet", "O");
-  install<opCmdKeysNotBuilt>("aCmdKeys", "O");
+  install<cmdKeyOpCmdKeys>("aCmdKeys", "O");
 }
 
 void menuExit() {
@@ -1369,6 +1325,8 @@ void menuExit() {
   }
   while (UiMenu* m = ms.list) unlink(m);
   uiAChklFree(&ms.keys);
+  cmdKeyExit();
+  menuCmdReset();
   const uint16_t cls = ms.cls;
   ms = MenuState{};
   ms.cls = cls;

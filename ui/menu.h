@@ -62,8 +62,6 @@ struct UiMenu {
 struct MenuSeams {
   // The splash's large-icons setting: the second of two colour pictures.
   bool (*largeIcons)();
-  // Appends the command key's text to an item's text (the command keys).
-  void (*addKeyText)(ActDesc* item);
 };
 extern MenuSeams menuSeams;
 void menuSeamsReset();
@@ -97,13 +95,6 @@ void menuSortPalette(UiMenu* m);
 // WM_MEASUREITEM and WM_DRAWITEM of menu items: 1 when it measured or drew
 // one of ours, else 0.
 int32_t menuOwnerDraw(UINT msg, WPARAM wParam, LPARAM lParam);
-
-// The highlight hook of WM_MENUSELECT: runs the highlighted entry's
-// "itemsel" (or its menu's). 0, -1 when the item has none, -2 when no menu
-// knows the id.
-int32_t menuSelectItem(int32_t id);
-// The position (index - 1) of the item highlighted last.
-int32_t menuGetSelIndex();
 
 // The picture keys' conversions; the bitmap, or null and the error.
 HBITMAP menuMonoPicture(const uint8_t* data, int32_t length, int32_t width, int32_t* error);

@@ -8,7 +8,7 @@
 #include "fe/dict.h"
 #include "model/ctab.h"
 #include "platform/win/controls.h"
-#include "ui/ctlapply.h"
+#include "ui/ctlitem.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 
@@ -170,12 +170,15 @@ void grow(int32_t* box, int32_t by) {
 
 // A box key's new box, at update only.
 void moveTo(PicCtl* c, const AChklValue& rec, bool dialogUnits) {
-  ctlBoxValue(c->h.dlg, rec, dialogUnits, c->box);
+  ctlKeyBox(rec, dialogUnits, c->h.dlg, c->box);
   if (itemNumber(c, "outline")) grow(c->box, 1);
   if (c->hwnd) uiMoveWindow(c->hwnd, c->box);
 }
 
-int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
+int applyKey(void* ctl, const CtlKey& k) {
+  const int32_t id = k.id;
+  const AChklValue& rec = k.rec;
+  [[maybe_unused]] const bool update = k.update;
   auto* c = static_cast<PicCtl*>(ctl);
   int rc = 0;
   switch (id) {
@@ -398,7 +401,7 @@ LRESULT picWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int32_t create(const CtlCreateArgs* args) {
   PicCtl* c = ctlNewRecord<PicCtl>(args, kEnabled);
   c->penSize = 1;
-  ctlItemBox(args->item, args->dlg, ps.keys, kKeyBbox, kKeyDbox, c->box);
+  ctlItemBox(ps.keys, args->item, kKeyDbox, kKeyBbox, args->dlg, c->box);
   AChklValue rec;
   if (uiADictChkl(ps.keys, args->item, kKeyOutline, &rec) == kKeyOutline && rec.number) grow(c->box, 1);
   c->box[2] = std::max(c->box[2], c->box[0] + 1);
@@ -406,7 +409,7 @@ int32_t create(const CtlCreateArgs* args) {
   c->id = static_cast<uint16_t>(dlgNewCtlId());
   c->hwnd = windCreateControl(args->dlg->wind, kWindowClass, 0, "", c->box, c->id);
   if (c->hwnd) SetWindowLongPtrA(c->hwnd, 0, reinterpret_cast<LONG_PTR>(c));
-  const int rc = ctlApplyAll(args->item, ps.keys, applyKey, c);
+  const int rc = ctlApplyItem(args->item, ps.keys, applyKey, c);
   if (c->hwnd) ShowWindow(c->hwnd, SW_SHOWNA);
   return rc;
 }
@@ -463,7 +466,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(cc));
     case kObjmCtlPlace: return ctlPlace(c->hwnd, a, b);
     case objmFeAPut:
-      return ctlApplyPath(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ps.keys, applyKey, c);
+      return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ps.keys, applyKey, c);
     default: return objMeth(objClassParent(ps.cls), msg, rec, a, b, cc);
   }
 }

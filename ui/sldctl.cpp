@@ -4,7 +4,7 @@
 
 #include "fe/class.h"
 #include "platform/win/controls.h"
-#include "ui/ctlapply.h"
+#include "ui/ctlitem.h"
 #include "ui/uiutil.h"
 
 namespace {
@@ -61,7 +61,10 @@ void newBox(SliderCtl* c, const int32_t* box) {
   ShowWindow(c->bar, SW_SHOWNA);
 }
 
-int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
+int applyKey(void* ctl, const CtlKey& k) {
+  const int32_t id = k.id;
+  const AChklValue& rec = k.rec;
+  [[maybe_unused]] const bool update = k.update;
   auto* c = static_cast<SliderCtl*>(ctl);
   switch (id) {
     case kKeyEnable:
@@ -76,7 +79,7 @@ int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
     case kKeyDbox:
       if (update) {
         int32_t box[4];
-        ctlBoxValue(c->h.dlg, rec, id == kKeyDbox, box);
+        ctlKeyBox(rec, id == kKeyDbox, c->h.dlg, box);
         newBox(c, box);
       }
       break;
@@ -87,10 +90,10 @@ int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
 int32_t create(const CtlCreateArgs* args) {
   SliderCtl* c = ctlNewRecord<SliderCtl>(args, kEnabled);
   c->value = kMax / 2;
-  ctlItemBox(args->item, args->dlg, ss.keys, kKeyBbox, kKeyDbox, c->box);
+  ctlItemBox(ss.keys, args->item, kKeyDbox, kKeyBbox, args->dlg, c->box);
   c->vertical = c->box[2] - c->box[0] < c->box[3] - c->box[1];
   makeBar(c);
-  ctlApplyAll(args->item, ss.keys, applyKey, c);
+  ctlApplyItem(args->item, ss.keys, applyKey, c);
   if (c->bar) ShowWindow(c->bar, SW_SHOWNA);
   return 0;
 }
@@ -137,7 +140,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(cc));
     case kObjmCtlPlace: return ctlPlace(c->bar, a, b);
     case objmFeAPut:
-      return ctlApplyPath(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ss.keys, applyKey, c);
+      return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ss.keys, applyKey, c);
     default: return objMeth(objClassParent(ss.cls), msg, rec, a, b, cc);
   }
 }

@@ -56,9 +56,12 @@ void setText(StxtCtl* c, const char* text, int32_t length) {
   c->length = length;
 }
 
-void applyKey(StxtCtl* c, const FeObj* key, const FeObj* value, bool update) {
-  AChklValue v;
-  switch (const int id = uiAChkl(ss.keys, key, value, &v)) {
+void applyKey(StxtCtl* c, const CtlKey& k) {
+  const AChklValue& v = k.rec;
+  [[maybe_unused]] const FeObj* key = k.key;
+  [[maybe_unused]] const FeObj* value = k.value;
+  [[maybe_unused]] const bool update = k.update;
+  switch (const int id = k.id) {
     case kKeyBbox:
     case kKeyDbox:
       if (!update) return;
@@ -82,13 +85,11 @@ void applyKey(StxtCtl* c, const FeObj* key, const FeObj* value, bool update) {
   }
 }
 
-void atCreation(void* rec, const FeObj* key, const FeObj* value) {
-  applyKey(static_cast<StxtCtl*>(rec), key, value, false);
-}
-void atUpdate(void* rec, const FeObj* key, const FeObj* value) {
+int keyFn(void* rec, const CtlKey& k) {
   auto* c = static_cast<StxtCtl*>(rec);
-  applyKey(c, key, value, true);
-  if (c->hwnd) InvalidateRect(c->hwnd, nullptr, TRUE);
+  applyKey(c, k);
+  if (k.update && c->hwnd) InvalidateRect(c->hwnd, nullptr, TRUE);
+  return 0;
 }
 
 // The colours of step one: the parent's background, or on a document window
@@ -188,7 +189,7 @@ int create(const CtlCreateArgs* args) {
   c->hwnd = windCreateControl(args->dlg->wind, kWindowClass, WS_CLIPSIBLINGS, "", c->box, c->id);
   if (c->hwnd) SetWindowLongPtrA(c->hwnd, 0, reinterpret_cast<LONG_PTR>(c));
   args->slot->ctl = c;
-  ctlApplyItem(args->item, c, atCreation);
+  ctlApplyItem(args->item, ss.keys, keyFn, c);
   c->hfont = uiFontOf(args->dlg, &c->font);
   if (c->hwnd) ShowWindow(c->hwnd, SW_SHOWNA);
   return 0;
@@ -220,7 +221,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
     case kObjmCtlLayout: return layout(c, static_cast<int32_t>(a), b, cc);
     case kObjmCtlPlace: return ctlPlace(c->hwnd, a, b);
     case objmFeAPut:
-      return ctlPathPut(c, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), atUpdate);
+      return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ss.keys, keyFn, c);
     default: return objMeth(objClassParent(ss.cls), msg, rec, a, b, cc);
   }
 }

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "fe/class.h"
-#include "ui/ctlapply.h"
+#include "ui/ctlitem.h"
 #include "view/gx.h"
 
 namespace {
@@ -60,7 +60,10 @@ void draw(const ThermoCtl* c) {
   });
 }
 
-int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
+int applyKey(void* ctl, const CtlKey& k) {
+  const int32_t id = k.id;
+  const AChklValue& rec = k.rec;
+  [[maybe_unused]] const bool update = k.update;
   auto* c = static_cast<ThermoCtl*>(ctl);
   switch (id) {
     case kKeyColor: c->color = static_cast<uint16_t>(rec.number); break;
@@ -71,7 +74,7 @@ int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
     case kKeyBbox:
     case kKeyDbox:
       if (update) eraseBox(c);
-      ctlBoxValue(c->h.dlg, rec, id == kKeyDbox, c->box);
+      ctlKeyBox(rec, id == kKeyDbox, c->h.dlg, c->box);
       break;
   }
   return 0;
@@ -79,9 +82,9 @@ int applyKey(void* ctl, int32_t id, const AChklValue& rec, bool update) {
 
 int32_t create(const CtlCreateArgs* args) {
   ThermoCtl* c = ctlNewRecord<ThermoCtl>(args, 1);
-  ctlApplyAll(args->item, ts.keys, applyKey, c);
+  ctlApplyItem(args->item, ts.keys, applyKey, c);
   // "dbox" wins whichever of the two the item lists first.
-  ctlItemBox(args->item, args->dlg, ts.keys, kKeyBbox, kKeyDbox, c->box);
+  ctlItemBox(ts.keys, args->item, kKeyDbox, kKeyBbox, args->dlg, c->box);
   eraseBox(c);
   return 0;
 }
@@ -100,7 +103,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
       if (a == kCtlMove) uiOffsetRect(c->box, static_cast<int32_t>(b), static_cast<int32_t>(cc));
       return 0;
     case objmFeAPut:
-      return ctlApplyPath(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ts.keys, applyKey, c);
+      return ctlPathPut(reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), ts.keys, applyKey, c);
     default: return objMeth(objClassParent(ts.cls), msg, rec, a, b, cc);
   }
 }

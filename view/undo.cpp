@@ -229,7 +229,7 @@ bool stateReads(GObj* obj) {
   objRef(scratch);
   void* slot = scratch;
   const int32_t n = objIO(scratch, s, &slot);
-  const bool whole = n >= 0 && slot && !s->failed && !std::feof(s->file) && !std::ferror(s->file) && s->pos <= s->size;
+  const bool whole = n >= 0 && slot && !s->failed && !ioAtEnd(s) && !std::ferror(s->file) && s->pos <= s->size;
   if (slot && slot != scratch) {
     objRef(slot);
     objDeRef(&slot);

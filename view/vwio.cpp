@@ -83,7 +83,7 @@ int32_t readCount(IOStream* s) {
   return checkedCount(s, n);
 }
 
-bool atEnd(const IOStream* s) { return std::feof(s->file) != 0; }
+bool atEnd(const IOStream* s) { return ioAtEnd(s); }
 
 void rectToShorts(const RECT& r, int16_t out[4]) {
   const LONG v[4] = {r.left, r.top, r.right, r.bottom};

@@ -1,6 +1,7 @@
 // The pinned font set: families from fontconfig, face choice, the shared
 // FreeType library and family enumeration.
 #include <dlfcn.h>
+#include <link.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -17,6 +18,7 @@
 
 #include "platform/src/font_internal.h"
 #include "platform/src/handle_table.h"
+#include "platform/src/path_edge.h"
 #include "platform/win/kernel.h"
 
 namespace platform::font {
@@ -60,7 +62,12 @@ constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
 
 std::string libraryDir() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&libraryDir), &info) == 0 || !info.dli_fname) return {};
+  link_map* map = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(&libraryDir), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+      !info.dli_fname)
+    return {};
+  // Linked into the program itself: its name here is only how it was started.
+  if (map && map->l_name[0] == '\0') return platform::paths::programFolder();
   std::string path = info.dli_fname;
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);

@@ -276,6 +276,10 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
     // overlap each other's sources.
     std::vector<RECT> rects = rgnRects(moved);
     std::vector<uint32_t> saved;
+    size_t total = 0;
+    for (const RECT& rc : rects)
+      total += static_cast<size_t>(rc.right - rc.left) * static_cast<size_t>(rc.bottom - rc.top);
+    saved.reserve(total);  // grown row by row it was copied over and over
     for (const RECT& rc : rects)
       for (int32_t y = rc.top; y < rc.bottom; ++y) {
         const uint32_t* from = dc->surface->row(y - dy + dc->origin.y) + (rc.left - dx + dc->origin.x);

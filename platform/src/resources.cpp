@@ -18,6 +18,12 @@ struct Strings {
       {21, "8"},                // version: major, minor, service
       {22, "4"},
       {23, "3"},
+      // Key names of command-key texts: the code as one character, a
+      // separator and the name, one key a line.
+      {48, "\x10 Shift\n\x11 Ctrl\n\x12 Alt\n\x21 Page Up\n\x22 Page Down\n\x23 End\n\x24 Home\n"
+           "\x2D INS\n\x2E DEL\n\x2F HELP"},
+      {49, "\x08 Backspace\n\x09 Tab\n\x0C Clear\n\x0D Enter\n\x13 Pause\n\x1B Esc\n\x20 Space\n"
+           "\x25 Left Arrow\n\x26 Up Arrow\n\x27 Right Arrow\n\x28 Down Arrow"},
   };
 };
 

@@ -211,8 +211,10 @@ void track(Window* w, Bar (*fresh)(Window*, int), int index, POINT screen) {
   }
   s.pressed = part;
   repaint(b);
-  if (part != kThumb) send(b, codeOf(part));
+  // Captured before the program answers the first request, so that a
+  // release arriving meanwhile still ends the tracking.
   SetCapture(h);
+  if (part != kThumb) send(b, codeOf(part));
   if (part != kThumb) SetTimer(h, kRepeatTimer, kFirstRepeat, nullptr);
   POINT last = screen;
   MSG m;
@@ -244,6 +246,11 @@ void track(Window* w, Bar (*fresh)(Window*, int), int index, POINT screen) {
         }
       }
       if (m.message == WM_LBUTTONUP) break;
+    } else if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) {
+      // A release read off the server with the press, before the capture
+      // was taken, is addressed to whatever lay under it; it still ends
+      // the tracking.
+      break;
     } else if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP ||
                m.message == WM_CHAR) {
       // Keys wait until the mouse is let go.

@@ -27,6 +27,7 @@ namespace handles = platform::handles;
 struct Thread {
   std::mutex lock;
   std::condition_variable ended;
+  std::condition_variable idKnown;
   bool done = false;
   DWORD exitCode = STILL_ACTIVE;
   DWORD id = 0;
@@ -113,18 +114,14 @@ PLATFORM_API HANDLE CreateThread(void* /*attributes*/, size_t /*stackSize*/, LPT
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return HANDLE{};
   }
-  std::mutex started;
-  std::condition_variable idKnown;
-  bool haveId = false;
   try {
-    std::thread([t, start, parameter, &started, &idKnown, &haveId] {
+    std::thread([t, start, parameter] {
       th::self = t;
       {
-        std::lock_guard g(started);
+        std::lock_guard g(t->lock);
         t->id = static_cast<DWORD>(gettid());
-        haveId = true;
       }
-      idKnown.notify_one();
+      t->idKnown.notify_all();
       DWORD code = start(parameter);
       {
         std::lock_guard g(t->lock);
@@ -139,9 +136,12 @@ PLATFORM_API HANDLE CreateThread(void* /*attributes*/, size_t /*stackSize*/, LPT
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return HANDLE{};
   }
-  std::unique_lock g(started);
-  idKnown.wait(g, [&] { return haveId; });
-  if (threadId) *threadId = t->id;
+  // Only a caller that asks for the id waits for the thread to run.
+  if (threadId) {
+    std::unique_lock g(t->lock);
+    t->idKnown.wait(g, [&] { return t->id != 0; });
+    *threadId = t->id;
+  }
   return HANDLE(h);
 }
 

@@ -25,6 +25,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "layerLookup", "aLayerHide", "aLayerDefine", "lnfontAlloc", "lnfontFree", "lnfontSum",
                            "lnfontSet", "lnfontSetSpacing", "lnfontSetPhase", "GetCurPhase", "GetCurDush",
                            "SetCurDush", "lnfontRescaleCur", "linefontGet", "linefontNumToName", "PenWidth",
-                           "penSizeSet", "penSizeGet", "GetLineStyleData", "xGetPath", "uiStrSize"})
+                           "penSizeSet", "penSizeGet", "GetLineStyleData", "xGetPath", "uiStrSize", "menuExecCmd"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -77,6 +77,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  "[draft.c] draftInit: (draft.fe) run [e n d]"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
+void escBeforeStart(const char* step) {
+  if (std::string(step) == "defaultDirInit") PostMessageA(appMainWnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+  closeWhenReady(step);
+}
+
+// Once start-up has joined the interpreter to the program's interrupt flag,
+// the flag stops the running script at once, whether "aSetAttn" set it or
+// "aSpin" saw Esc, and stopped catches it as any error.
+TEST_F(StartupTest, TheInterruptFlagStopsTheRunningScript) {
+  fs::path out = root / "result.txt";
+  writeFile(pgm / "draft.fe",
+            "/start {\n"
+            "  /out (" + out.string() + ") (w) file def\n"
+            "  { 1 aSetAttn out (missed ) writestring } stopped { out (set ) writestring } if\n"
+            "  0 aSetAttn\n"
+            "  { 100000 { 1 aSpin pop } repeat } stopped { out (esc ) writestring } if\n"
+            "  0 aSetAttn\n"
+            "  out $error /errorname get 20 string cvs writestring\n"
+            "  out closefile\n"
+            "} def\n");
+  appSeams.trace = escBeforeStart;
+  fs::current_path(root);
+  platform::testing::clearAnswers();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  std::string log = ::testing::internal::GetCapturedStderr() + readFile(root / "fe.log");
+  EXPECT_EQ(readFile(out), "set esc interrupt");
+  EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+}
+
 struct ErrorCase {
   const char* name;
   const char* script;

@@ -33,6 +33,14 @@ inline std::vector<std::string>& steps() {
 }
 inline void recordStep(const char* name) { steps().push_back(name); }
 
+// The scripts of these tests build no menus; the frame's close command
+// closes the frame, which ends the run.
+inline int closeFrameOnClose(int32_t cmd, int32_t, int32_t) {
+  if (cmd != kAppCloseCmd) return 0;
+  DestroyWindow(appMainWnd());
+  return 1;
+}
+
 inline void writeFile(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
@@ -70,6 +78,7 @@ class StartupTest : public ::testing::Test {
     appSetEdition(kEditionStandard);
     appSeamsReset();
     appSeams.trace = recordStep;
+    appSeams.menuExecCmd = closeFrameOnClose;
     steps().clear();
   }
   void TearDown() override { fs::remove_all(root); }

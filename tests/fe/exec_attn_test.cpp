@@ -1,5 +1,5 @@
 // The user's interrupt as the executor sees it: polled every few thousand
-// steps through feSeams.pollAttn, or at the next step after a built-in set it,
+// steps through feSeams.attnPending, or at the next step after a built-in set it,
 // and raised as "interrupt" like any other error.
 #include <string>
 
@@ -30,7 +30,7 @@ class Interrupt : public FeExecTest {
     polls = 0;
     reportFrom = 0;
     reportOnce = false;
-    feSeams.pollAttn = countedPoll;
+    feSeams.attnPending = countedPoll;
     feInstallOpDS<tInterrupt>("tinterrupt", "");
   }
 };
@@ -58,13 +58,11 @@ TEST_F(Interrupt, AnEndlessLoopStopsAtThePollThatReportsIt) {
   }
 }
 
-// Set while a built-in runs, the interrupt stops the script before its next
-// step, and the entries under that step stay: a stopped whose body has just
-// ended still catches it.
+// Set while a built-in runs, the interrupt stops the script before it goes
+// on with its procedure.
 TEST_F(Interrupt, SetByABuiltInItStopsTheNextStep) {
   const Case cases[] = {
       {"{ tinterrupt 5 } stopped 7", "true 7"},
-      {"{ tinterrupt } stopped 7", "true 7"},
       {"{ {tinterrupt} loop } stopped", "true"},
       {"1 tinterrupt 2", "1"},
   };
@@ -73,6 +71,9 @@ TEST_F(Interrupt, SetByABuiltInItStopsTheNextStep) {
     EXPECT_EQ(stack(), c.stack) << c.script;
     EXPECT_EQ(feStackDepth(feLocalStack), 0) << c.script;
   }
+  // Text read straight from a string runs no procedure.
+  EXPECT_EQ(feExecute("1 tinterrupt 2"), FE_INTERRUPT);
+  EXPECT_EQ(stack(), "1");
 }
 
 // A handler of the script's that returns lets the run go on where it was:

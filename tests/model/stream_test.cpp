@@ -23,6 +23,7 @@
 #include "base/errcodes.h"
 #include "base/log.h"
 #include "platform/testing.h"
+#include "tests/golden_update.h"
 #include "stream_classes.h"
 
 namespace fs = std::filesystem;
@@ -301,6 +302,154 @@ TEST_F(Stream, MillionRandomFiniteDoublesRoundTripBitForBit) {
   });
   EXPECT_EQ(std::memcmp(back.data(), original.data(), back.size() * sizeof(double)), 0);
   EXPECT_EQ(floatsBack, floats);
+}
+
+// Reading decodes out of the stream's own slices of the file, and writing
+// encodes straight into the open record's buffer: every element reads back
+// whichever of its bytes falls on a slice boundary, and a record holds the
+// bytes the same elements make outside one, across its buffer's growth.
+TEST_F(Stream, ElementsAcrossReadSlicesAndInsideRecords) {
+  // An element of every encoded length, and escapes.
+  int32_t ints[7] = {0, -64, 100, -4097, 0x100001, 2147483647, -2147483647 - 1};
+  double doubles[8] = {1.0, 3.0, 0x1.8p9, 0.1, 1e-30, 1e100, -0x1.8p-7, 0x1p127};
+  char* text = nullptr;
+  strMake("\xB0" "ab\xFF" "c", 5, &text);
+  auto put = [&](IOStream* s) { ioFormat(s, "7i 8d S", ints, doubles, &text); };
+  const Bytes elements = encode(put);
+
+  constexpr int32_t kRepeats = 400;  // under the long-record size, over many buffer growths
+  Bytes record = {0x00};
+  Bytes length = varint(kRepeats * static_cast<int32_t>(elements.size()));
+  record.insert(record.end(), length.begin(), length.end());
+  for (int32_t i = 0; i < kRepeats; ++i) record.insert(record.end(), elements.begin(), elements.end());
+  EXPECT_EQ(encode([&](IOStream* s) {
+              ioRecordBegin(s, 0);
+              for (int32_t i = 0; i < kRepeats; ++i) put(s);
+              ioRecordEnd(s, 1);
+            }),
+            record);
+
+  for (int32_t lead = 0; lead <= static_cast<int32_t>(elements.size()); ++lead) {
+    int32_t filler = kIoReadSlice - lead;
+    Bytes data(static_cast<size_t>(filler), 0x2A);
+    data.insert(data.end(), elements.begin(), elements.end());
+    int32_t backInts[7] = {};
+    double backDoubles[8] = {};
+    char* backText = nullptr;
+    int64_t end = 0;
+    decode(data, [&](IOStream* s) {
+      std::vector<char> skip(static_cast<size_t>(filler));
+      ioFormat(s, "*c 7l 8x W", filler, skip.data(), backInts, backDoubles, &backText);
+      end = s->pos;
+      EXPECT_FALSE(ioAtEnd(s));
+    });
+    EXPECT_EQ(end, kIoHeaderSize + static_cast<int64_t>(data.size())) << lead;
+    EXPECT_EQ(std::memcmp(backInts, ints, sizeof ints), 0) << lead;
+    EXPECT_EQ(std::memcmp(backDoubles, doubles, sizeof doubles), 0) << lead;
+    EXPECT_STREQ(backText, text) << lead;
+    strFree(&backText);
+  }
+  strFree(&text);
+}
+
+// The bytes of a file mixing every field, nested records and a long record
+// cut where text pieces and elements meet, against the stored ones (the save
+// time cleared): the engine's output never changes unnoticed.
+TEST_F(Stream, AMixedFileIsTheStoredOneByteForByte) {
+  std::string longText;
+  for (int32_t i = 0; i < 40000; ++i)
+    longText += i % 509 == 0 ? '\xB1' : i % 777 == 0 ? '\xFF' : static_cast<char>('a' + i % 26);
+  const double forms[] = {0.0, 1.0, -2.0, 0.75, 3.0, 0x1.8p9, 0.1, 1e-30, 1e100, 0x1p127, -0x1.8p-7, 1.0 / 3};
+  std::mt19937 rng(29);
+  std::string target = path("mixed.kx6");
+  ASSERT_EQ(write(target,
+                  [&](IOStream* s) {
+                    for (int32_t i = 0; i < 50; ++i) {
+                      TPoint* p = makePoint(i * 37 - 600);
+                      objWrite(p, s);
+                      dropObj(p);
+                    }
+                    TGroup* g = makeGroup();
+                    for (int32_t i = 0; i < 3; ++i) {
+                      g->members[g->count] = makePoint(i);
+                      static_cast<ObjHeader*>(g->members[g->count++])->ref = 1;
+                    }
+                    objWrite(g, s);
+                    dropObj(g);
+                    ioRecordBegin(s, 0);
+                    char* text = nullptr;
+                    strMake(longText.c_str(), static_cast<int32_t>(longText.size()), &text);
+                    ioFormat(s, "S", &text);
+                    strFree(&text);
+                    for (int32_t i = 0; i < 3000; ++i) {
+                      double d = forms[i % std::size(forms)] * static_cast<double>(rng() % 1000 + 1);
+                      const uint32_t bits = rng();
+                      const uint32_t shift = rng() % 32;
+                      int32_t v = static_cast<int32_t>(bits) >> shift;
+                      ioFormat(s, "d i", &d, &v);
+                    }
+                    uint16_t length = static_cast<uint16_t>(longText.size());
+                    ioFormat(s, "C", &length, longText.c_str());
+                    ioRecordEnd(s, 1);
+                  }),
+            0);
+  Bytes got = fileBytes(target);
+  ASSERT_GT(got.size(), size_t{64});
+  std::fill(got.begin() + 60, got.begin() + 64, 0);
+  const std::string golden = std::string(KX_SOURCE_DIR) + "/tests/golden/stream_mixed.kx6";
+  if (golden_update::on() && fileBytes(golden) != got) {
+    putFile(golden, got);
+    FAIL() << golden_update::rewrote(golden);
+  }
+  EXPECT_EQ(got, fileBytes(golden));
+}
+
+// Moves of a read stream: inside what was read, to the edges of the short
+// slices read after a jump, backwards step by step as undo walks its states,
+// and to or past the end, which is met only by a read, as with the library.
+TEST_F(Stream, MovesReadWhatIsThereAndMeetTheEndOnlyByReading) {
+  constexpr int32_t kData = 10000;
+  Bytes data(kData);
+  for (int32_t i = 0; i < kData; ++i) data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + i / 256);
+  const int64_t marker = kIoHeaderSize + kData;  // the end marker FF FF, then the segments
+  decode(data, [&](IOStream* s) {
+    auto byteAt = [&](int64_t at) -> int { return at < marker ? data[static_cast<size_t>(at - kIoHeaderSize)] : 0xFF; };
+    const int64_t stops[] = {64, 4095, 4096, 4097, 8191, 8192, 100, marker - 1, marker, 4096 + 64};
+    for (int64_t at : stops) {
+      ASSERT_TRUE(ioSeek(s, at)) << at;
+      uint8_t got[2] = {};
+      ioFormat(s, "2c", got);
+      EXPECT_EQ(got[0], byteAt(at)) << at;
+      EXPECT_EQ(got[1], byteAt(at + 1)) << at;
+      EXPECT_EQ(s->pos, at + 2) << at;
+    }
+    for (int64_t at = kIoHeaderSize + 9000; at > 100; at -= 37) {
+      ASSERT_TRUE(ioSeek(s, at));
+      uint8_t got = 0;
+      ioFormat(s, "c", &got);
+      ASSERT_EQ(got, byteAt(at)) << at;
+    }
+    // After a jump, on in whole slices.
+    ASSERT_TRUE(ioSeek(s, kIoHeaderSize + 4000));
+    std::vector<uint8_t> run(6000);
+    ioFormat(s, "6000c", run.data());
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), data.begin() + 4000));
+    const int64_t size = fs::file_size(path("dec.kx6"));
+    for (int64_t at : {size, size + 5000}) {
+      ASSERT_TRUE(ioSeek(s, at)) << at;
+      EXPECT_FALSE(ioAtEnd(s)) << at;
+      uint8_t got = 0;
+      ioFormat(s, "c", &got);
+      EXPECT_EQ(got, 0xFF) << at;
+      EXPECT_TRUE(ioAtEnd(s)) << at;
+      EXPECT_EQ(s->pos, at) << at;
+    }
+    ASSERT_TRUE(ioSeek(s, 64));  // a move forgets the end
+    EXPECT_FALSE(ioAtEnd(s));
+    uint8_t got = 0;
+    ioFormat(s, "c", &got);
+    EXPECT_EQ(got, data[0]);
+  });
 }
 
 TEST_F(Stream, OlderDoublesConvertOnReadingAndWriteNothing) {

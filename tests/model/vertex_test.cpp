@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -266,6 +267,42 @@ TEST_F(Vertices, StoredPoints) {
   EXPECT_EQ(vertexLoad(-1, half, &slot), vertexZero());
   EXPECT_EQ(panics, std::vector<std::string>{"Bad read in vertexIO"});
   vertexRelease(&slot);
+}
+
+// Many stored points at once: the same vertices and counts as one at a time,
+// across several fetch-ahead groups, with repeats, -0.0, a table that grows
+// meanwhile, and a failed read.
+TEST_F(Vertices, StoredPointsTogetherAsOneByOne) {
+  constexpr int32_t kPoints = 100;
+  double points[kPoints][3];
+  int32_t results[kPoints];
+  for (int32_t i = 0; i < kPoints; ++i) {
+    points[i][0] = i % 7 == 3 ? -0.0 : 0.5 * (i % 89);  // 89 to 99 repeat 0 to 10
+    points[i][1] = 2;
+    points[i][2] = -1;
+    results[i] = i == 17 ? -1 : 27;
+  }
+  double copies[kPoints][3];
+  std::memcpy(copies, points, sizeof points);
+  const int32_t bucketsBefore = vertexStats().buckets;
+  Vertex* many[kPoints] = {};
+  vertexLoadMany(kPoints, results, points, many);
+  EXPECT_GT(vertexStats().buckets, bucketsBefore);
+  EXPECT_EQ(panics, std::vector<std::string>{"Bad read in vertexIO"});
+  Vertex* one[kPoints] = {};
+  for (int32_t i = 0; i < kPoints; ++i) vertexLoad(results[i], copies[i], &one[i]);
+  for (int32_t i = 0; i < kPoints; ++i) {
+    EXPECT_EQ(many[i], one[i]) << i;
+    EXPECT_EQ(std::memcmp(points[i], copies[i], sizeof points[i]), 0) << i;  // normalised alike
+  }
+  EXPECT_EQ(many[17], vertexZero());
+  EXPECT_EQ(many[91], many[2]);
+  EXPECT_EQ(many[2]->ref, 4);  // two slots each way
+  for (int32_t i = 0; i < kPoints; ++i) {
+    vertexRelease(&one[i]);
+    vertexRelease(&many[i]);
+  }
+  EXPECT_EQ(vertexStats().referenced, 1);  // the shared zero
 }
 
 TEST_F(Vertices, TransformedPoints) {

@@ -201,6 +201,29 @@ TEST_F(Pipes, ASpawnedChildReachesThePipe) {
   CloseHandle(pipe);
 }
 
+DWORD recordOwnId(LPVOID p) {
+  *static_cast<DWORD*>(p) = GetCurrentThreadId();
+  return 0;
+}
+
+// A creator that does not ask for the id does not wait for the thread to
+// run; one that asks gets the id the thread itself sees.
+TEST(Threads, TheIdHandedBackIsTheThreadsOwn) {
+  for (bool ask : {true, false}) {
+    SCOPED_TRACE(ask ? "id asked for" : "no id asked for");
+    DWORD seen = 0, handed = 0;
+    HANDLE thread = CreateThread(nullptr, 0, recordOwnId, &seen, 0, ask ? &handed : nullptr);
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_NE(seen, 0u);
+    EXPECT_NE(seen, GetCurrentThreadId());
+    if (ask) {
+      EXPECT_EQ(handed, seen);
+    }
+    EXPECT_TRUE(CloseHandle(thread));
+  }
+}
+
 TEST(FileTitle, NameAfterTheLastSeparator) {
   struct Case {
     const char* path;

@@ -6,7 +6,7 @@
 
 namespace {
 
-using BoxCtlTest = CtlTest;
+using BoxCtlTest = ctltest::Fixture;
 
 std::vector<std::pair<int32_t, intptr_t>> hookCalls;
 int32_t recordHook(int32_t kind, intptr_t, intptr_t b, void*) {
@@ -26,28 +26,28 @@ TEST_F(BoxCtlTest, TheTypesFollowTheDialogsBuiltInsInOrder) {
 }
 
 TEST_F(BoxCtlTest, CloseRunsTheGoAwayActionAndKeepsTheWindowOpen) {
-  DlgRec* d = build("3 << /type /goaway /action " + logs("close") + " >>");
+  DlgRec* d = buildItems("3 << /type /goaway /action " + logs("close") + " >>");
   ASSERT_TRUE(d && d->hwnd);
   hookCalls.clear();
   UiEventHook was = uiSetEventHook(recordHook);
   SendMessageA(d->hwnd, WM_CLOSE, 0, 0);
   uiSetEventHook(was);
   EXPECT_TRUE(IsWindow(d->hwnd));
-  EXPECT_EQ(eval("kxran"), "close ");
+  EXPECT_EQ(eval("kxran"), "[close]");
   EXPECT_EQ(hookCalls, (std::vector<std::pair<int32_t, intptr_t>>{{kUiEventGoAway, 3}}));
 }
 
 TEST_F(BoxCtlTest, SizingRunsTheResizeActionUnlessMinimised) {
-  DlgRec* d = build("0 << /type /resize /action " + logs("size") + " >>");
+  DlgRec* d = buildItems("0 << /type /resize /action " + logs("size") + " >>");
   ASSERT_TRUE(d && d->hwnd);
   SendMessageA(d->hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
-  EXPECT_EQ(eval("kxran"), "");
+  EXPECT_EQ(eval("kxran"), "[]");
   SendMessageA(d->hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200));
-  EXPECT_EQ(eval("kxran"), "size ");
+  EXPECT_EQ(eval("kxran"), "[size]");
 }
 
 TEST_F(BoxCtlTest, ActivationSetsTheValueAndRunsTheAction) {
-  DlgRec* d = build("1 << /type /activate /action " + logs("act") + " >>");
+  DlgRec* d = buildItems("1 << /type /activate /action " + logs("act") + " >>");
   ASSERT_TRUE(d && d->hwnd);
   struct Case {
     UINT msg;
@@ -62,9 +62,9 @@ TEST_F(BoxCtlTest, ActivationSetsTheValueAndRunsTheAction) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    ASSERT_EQ(run("/kxran () def"), 0);
+    ASSERT_EQ(run("/kxran [] def"), 0);
     SendMessageA(d->hwnd, c.msg, c.w, c.dialogInL ? static_cast<LPARAM>(d->hwnd.v) : 0);
-    EXPECT_EQ(eval("kxran"), "act ");
+    EXPECT_EQ(eval("kxran"), "[act]");
     EXPECT_EQ(eval("kxd 1 get /value get"), c.value);
   }
 }
@@ -72,13 +72,13 @@ TEST_F(BoxCtlTest, ActivationSetsTheValueAndRunsTheAction) {
 // The action replaces every item (itself too) while the activation is relayed.
 TEST_F(BoxCtlTest, AnActivateActionThatRebuildsTheDialogRunsClean) {
   const std::string rebuild =
-      "{ kxd 0 0 0 [ << /type /activate >> << /type /resize >> ] aDialogSetItem (rebuilt ) kxlog }";
-  DlgRec* d = build("0 << /type /activate /action " + rebuild + " >> 1 << /type /goaway >>");
+      "{ kxd 0 0 0 [ << /type /activate >> << /type /resize >> ] aDialogSetItem /rebuilt kxadd }";
+  DlgRec* d = buildItems("0 << /type /activate /action " + rebuild + " >> 1 << /type /goaway >>");
   ASSERT_TRUE(d && d->hwnd);
   SendMessageA(d->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-  EXPECT_EQ(eval("kxran"), "rebuilt ");
+  EXPECT_EQ(eval("kxran"), "[rebuilt]");
   SendMessageA(d->hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
-  EXPECT_EQ(eval("kxran"), "rebuilt ") << "the new item has no action";
+  EXPECT_EQ(eval("kxran"), "[rebuilt]") << "the new item has no action";
 }
 
 }  // namespace

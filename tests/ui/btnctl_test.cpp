@@ -11,7 +11,7 @@
 
 #include "fe/class.h"
 #include "platform/win/controls.h"
-#include "tests/ui/ctl_helpers/ctl_fixture.h"
+#include "tests/ui/ctl_fixture.h"
 #include "ui/chkctl.h"
 #include "ui/windproc.h"
 
@@ -65,7 +65,7 @@ TEST_F(Button, ASecondDefaultDemotesTheFirstWhichKeepsItsLargerWindow) {
   EXPECT_EQ(style(second), BS_DEFPUSHBUTTON) << "false keeps the marks";
   ASSERT_EQ(run("kxd [1 /bbox] [10 40 40 60] aput"), 0);
   EXPECT_EQ(width(second), 32) << "a default moved stays grown";
-  EXPECT_EQ(eval("kxd 1 get /bbox get"), "10 40 40 60");
+  EXPECT_EQ(eval("kxd 1 get /bbox get"), "[10 40 40 60]");
 }
 
 TEST_F(Button, ReturnRunsTheDefaultsActionAndEscTheCancels) {
@@ -90,12 +90,12 @@ TEST_F(Button, ReturnRunsTheDefaultsActionAndEscTheCancels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.msg << " " << c.key << " -> " << c.marks);
-    ASSERT_EQ(run("/kxlog () def"), 0);
+    ASSERT_EQ(run("/kxran [] def"), 0);
     SendMessageA(c.to, c.msg, c.key, 0);
     ctltest::pump();
     EXPECT_EQ(marks(), c.marks);
   }
-  ASSERT_EQ(run("/kxlog () def kxd [0 /enable] false aput"), 0);
+  ASSERT_EQ(run("/kxran [] def kxd [0 /enable] false aput"), 0);
   SendMessageA(dlg, WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_EQ(marks(), "") << "a disabled default";
 }
@@ -126,7 +126,7 @@ TEST_F(Button, AClickReportsToTheHookAndAPressRunsDownWithTheButtonsHandle) {
   SendMessageA(d->hwnd, WM_COMMAND, MAKEWPARAM(0, kBtnClickItem), static_cast<LPARAM>(d->hwnd.v));
   EXPECT_EQ(marks(), "ba");
 
-  ASSERT_EQ(run("/kxlog () def"), 0);
+  ASSERT_EQ(run("/kxran [] def"), 0);
   ctltest::pump();
   SendMessageA(b->hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
   MSG m{};
@@ -160,7 +160,7 @@ TEST_F(Button, ScriptThatRemovesItsOwnButtonRunsClean) {
   const std::string remove = "{ kxd 0 0 0 [null] aDialogSetItem (x) 0 get kxmark }";
   for (const char* form : {"", "/popup true", "/popup true /square true"}) {
     SCOPED_TRACE(form);
-    ASSERT_EQ(run("/kxlog () def"), 0);
+    ASSERT_EQ(run("/kxran [] def"), 0);
     DlgRec* d = build(dialog("0 << /type /button /bbox [10 10 60 30] /down " + remove + " /action " + remove +
                              " " + form + " >>"));
     ASSERT_TRUE(d);

@@ -7,7 +7,7 @@
 
 #include "fe/class.h"
 #include "platform/win/controls.h"
-#include "tests/ui/ctl_helpers/ctl_fixture.h"
+#include "tests/ui/ctl_fixture.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_F(CheckBox, AClickTogglesOrRunsTheActionByAutoAndImm) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.keys);
-    ASSERT_EQ(run("/kxlog () def"), 0);
+    ASSERT_EQ(run("/kxran [] def"), 0);
     ChkCtl* c = make(k.keys);
     ASSERT_TRUE(c && c->hwnd);
     click(c);
@@ -90,13 +90,13 @@ TEST_F(CheckBox, PuttingCheckSetsTheMarkAndClearsDirty) {
 TEST_F(CheckBox, ReadsGiveTheBoxInItemCoordinatesAndFollowPuts) {
   ChkCtl* c = make("/dirty true");
   ASSERT_TRUE(c);
-  EXPECT_EQ(eval("kxd 0 get /bbox get"), "10 10 110 30");
+  EXPECT_EQ(eval("kxd 0 get /bbox get"), "[10 10 110 30]");
   EXPECT_EQ(eval("kxd 0 get /dirty get"), "true");
   ASSERT_EQ(run("kxd [0 /bbox] [20 40 120 60] aput"), 0);
   RECT r{};
   GetWindowRect(c->hwnd, &r);
   EXPECT_EQ(r.right - r.left, 100);
-  EXPECT_EQ(eval("kxd 0 get /bbox get"), "20 40 120 60");
+  EXPECT_EQ(eval("kxd 0 get /bbox get"), "[20 40 120 60]");
   ASSERT_EQ(run("kxd [0 /radio] true aput"), 0);
   EXPECT_EQ(GetWindowLongPtrA(c->hwnd, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG_PTR>(BS_RADIOBUTTON));
 }

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "platform/win/controls.h"
-#include "tests/ui/lists_fixture.h"
+#include "tests/ui/ctl_fixture.h"
 #include "tests/ui/wind_fixture.h"
 #include "ui/windproc.h"
 
 namespace {
 
-class EtxtTest : public ListsTest {
+class EtxtTest : public ctltest::Fixture {
  public:
   void TearDown() override {
     etxtSeamsReset();
     uiSeamsReset();
-    ListsTest::TearDown();
+    ctltest::Fixture::TearDown();
   }
   // A dialog of edit texts, one per key text, items 0, 1, ...
   EtxtCtl* fields(std::initializer_list<std::string> keys) {
@@ -224,7 +224,7 @@ TEST_F(EtxtTest, AFieldWithLabelOutlineAndBoldMark) {
   d_ = build("<< /type /dialog /name (Edit) /dbox [60 60 160 110] 0 << /type /edittext /bbox [70 20 170 40] "
              "/label (Width) /text (12.5) /bold true >> >>");
   ASSERT_TRUE(d_);
-  expectShown(d_, "edittext_label_bold");
+  ctltest::expectShown(d_, "edittext_label_bold");
 }
 
 }  // namespace

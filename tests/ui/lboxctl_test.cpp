@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/win/controls.h"
-#include "tests/ui/lists_fixture.h"
+#include "tests/ui/ctl_fixture.h"
 
 namespace {
 
-class LboxTest : public ListsTest {
+class LboxTest : public ctltest::Fixture {
  public:
   // A dialog whose item 0 is a list box of the keys given.
   LboxCtl* list(const std::string& keys) {
@@ -211,7 +211,7 @@ TEST_F(LboxTest, TheOwnerDrawnListWithEveryColumn) {
   d_ = build("<< /type /dialog /name (List) /dbox [60 60 160 110] 0 << /type /listbox /bbox [10 10 170 90] " +
              std::string(kFour) + " /vislist [(zero) (two)] /locklist [(one)] /check [(zero) (three)] /sel [2] >> >>");
   ASSERT_TRUE(d_);
-  expectShown(d_, "listbox_columns");
+  ctltest::expectShown(d_, "listbox_columns");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // by mask, radio groups, pictures and owner drawing, palettes, pop-ups, the
 // menu bar and the debug listings.
 #include "ui/menu.h"
+#include "ui/menucmd.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

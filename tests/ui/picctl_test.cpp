@@ -25,17 +25,17 @@ void squareIcon(HDC dc, int32_t x, int32_t y, HICON icon) {
 }
 int32_t largeIconsOn() { return 1; }
 
-class PicTest : public CtlTest {
+class PicTest : public ctltest::Fixture {
  public:
   void SetUp() override {
-    CtlTest::SetUp();
+    ctltest::Fixture::SetUp();
     picSeams.dibToBitmap = dibBitmap;
     picSeams.drawIcon = squareIcon;
   }
   void TearDown() override {
     picSeamsReset();
     uiSeamsReset();
-    CtlTest::TearDown();
+    ctltest::Fixture::TearDown();
   }
   static void pump() {
     MSG m;
@@ -115,7 +115,7 @@ TEST_F(PicTest, EveryKindAndMarkDrawsAsTheReference) {
   std::string dict;
   for (size_t i = 0; i < std::size(items); ++i)
     dict += std::to_string(i) + " << /type /pic " + at(static_cast<int32_t>(i)) + " " + items[i] + " >> ";
-  DlgRec* d = build(dict);
+  DlgRec* d = buildItems(dict);
   ASSERT_TRUE(d && d->hwnd);
   UpdateWindow(d->hwnd);
   goldentest::expectStore("picture_kinds", d->hwnd);
@@ -124,7 +124,7 @@ TEST_F(PicTest, EveryKindAndMarkDrawsAsTheReference) {
   ASSERT_TRUE(oval);
   const RECT r = boxOf(oval);
   for (int32_t y = r.top; y < r.bottom; ++y)
-    for (int32_t x = r.left; x < r.right; ++x) ASSERT_EQ(pixel(d->hwnd, x, y), pixel(d->hwnd, r.left, r.top));
+    for (int32_t x = r.left; x < r.right; ++x) ASSERT_EQ(ctltest::pixel(d->hwnd, x, y), ctltest::pixel(d->hwnd, r.left, r.top));
   run("/kxd null def");
   DeleteObject(bmp);
 }
@@ -135,14 +135,14 @@ TEST_F(PicTest, BoxesGrowForTheOutlineAndStoreBackAsGiven) {
     RECT window;
     const char* stored;
   } const cases[] = {
-      {"/bbox [10 20 40 50]", {10, 20, 40, 50}, "10 20 40 50"},
-      {"/bbox [10 20 40 50] /outline true", {9, 19, 41, 51}, "10 20 40 50"},
-      {"/bbox [10 20 10 50]", {10, 20, 11, 50}, "10 20 11 50"},
-      {"/bbox [10 20 40 20]", {10, 20, 40, 21}, "10 20 40 21"},
+      {"/bbox [10 20 40 50]", {10, 20, 40, 50}, "[10 20 40 50]"},
+      {"/bbox [10 20 40 50] /outline true", {9, 19, 41, 51}, "[10 20 40 50]"},
+      {"/bbox [10 20 10 50]", {10, 20, 11, 50}, "[10 20 11 50]"},
+      {"/bbox [10 20 40 20]", {10, 20, 40, 21}, "[10 20 40 21]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    DlgRec* d = build(std::string("0 << /type /pic /graphic /framerect ") + c.item + " >>");
+    DlgRec* d = buildItems(std::string("0 << /type /pic /graphic /framerect ") + c.item + " >>");
     ASSERT_TRUE(d);
     HWND w = window(d, 0);
     ASSERT_TRUE(w);
@@ -151,22 +151,22 @@ TEST_F(PicTest, BoxesGrowForTheOutlineAndStoreBackAsGiven) {
               std::make_tuple(c.window.left, c.window.top, c.window.right, c.window.bottom));
     EXPECT_EQ(eval("kxd 0 get /bbox get"), c.stored);
   }
-  DlgRec* d = build("0 << /type /pic /bbox [10 20 40 50] /outline true /data 42 >>");
+  DlgRec* d = buildItems("0 << /type /pic /bbox [10 20 40 50] /outline true /data 42 >>");
   ASSERT_TRUE(d);
   ASSERT_EQ(run("kxd [0 /bbox] [50 60 70 80] aput"), 0);
   const RECT moved = boxOf(window(d, 0));
   EXPECT_EQ(std::make_tuple(moved.left, moved.top, moved.right, moved.bottom), std::make_tuple(49, 59, 71, 81));
-  EXPECT_EQ(eval("kxd 0 get /bbox get"), "50 60 70 80");
+  EXPECT_EQ(eval("kxd 0 get /bbox get"), "[50 60 70 80]");
   EXPECT_EQ(eval("kxd 0 get /data get"), "42");
 }
 
 TEST_F(PicTest, PicturesWithoutAWidthAreRefusedAndShortDataReadsNothingPast) {
-  DlgRec* d = build("0 << /type /pic /bbox [10 10 40 40] /graphic /colorpic /colorpic (abcdef) >> "
+  DlgRec* d = buildItems("0 << /type /pic /bbox [10 10 40 40] /graphic /colorpic /colorpic (abcdef) >> "
                     "1 << /type /pic /bbox [50 10 80 40] /graphic /pic /picw 0 /pic (ab) >>");
   ASSERT_TRUE(d);
   UpdateWindow(d->hwnd);
-  const uint32_t background = pixel(d->hwnd, 11, 11);
-  for (int32_t x = 10; x < 80; ++x) ASSERT_EQ(pixel(d->hwnd, x, 25), background) << "nothing drawn at " << x;
+  const uint32_t background = ctltest::pixel(d->hwnd, 11, 11);
+  for (int32_t x = 10; x < 80; ++x) ASSERT_EQ(ctltest::pixel(d->hwnd, x, 25), background) << "nothing drawn at " << x;
   struct Case {
     const char* put;
     int32_t rc;
@@ -186,15 +186,15 @@ TEST_F(PicTest, PicturesWithoutAWidthAreRefusedAndShortDataReadsNothingPast) {
   ASSERT_EQ(run("kxd [1 /picw] 40000 aput"), 0);
   EXPECT_EQ(put(d, "[1 /pic] (ab)"), FE_RANGECHECK);
   // Short strings for their sizes: the rows they cover, the rest empty.
-  DlgRec* s = build("0 << /type /pic /bbox [10 10 60 60] /graphic /pic /picw 40 /pich 40 /pic (x) >> "
+  DlgRec* s = buildItems("0 << /type /pic /bbox [10 10 60 60] /graphic /pic /picw 40 /pich 40 /pic (x) >> "
                     "1 << /type /pic /bbox [70 10 120 60] /graphic /colorpic /picw 10 /pich 40 /colorpic (abcdefghijklmnopqrstuvwxyz0123456789) >> "
                     "2 << /type /pic /bbox [130 10 180 60] /graphic /fillrect /pattern (z) >>");
   ASSERT_TRUE(s);
   UpdateWindow(s->hwnd);
   // "x" is 01111000: ink at 1 to 4 of the first row only.
-  EXPECT_EQ(pixel(s->hwnd, 10 + 2, 10), 0u);
-  EXPECT_EQ(pixel(s->hwnd, 10 + 2, 11), 0xFFFFFFu);
-  EXPECT_EQ(pixel(s->hwnd, 10 + 6, 10), 0xFFFFFFu);
+  EXPECT_EQ(ctltest::pixel(s->hwnd, 10 + 2, 10), 0u);
+  EXPECT_EQ(ctltest::pixel(s->hwnd, 10 + 2, 11), 0xFFFFFFu);
+  EXPECT_EQ(ctltest::pixel(s->hwnd, 10 + 6, 10), 0xFFFFFFu);
 }
 
 TEST(PicRows, ShortDataFillsTheRowsItCovers) {
@@ -216,36 +216,36 @@ TEST_F(PicTest, APressOnACuePictureInvertsItUntilTheRelease) {
     ++commands;
     return 0;
   };
-  DlgRec* d = build("0 << /type /pic /bbox [20 20 60 50] /graphic /none /cue true /down " + logs("down") +
+  DlgRec* d = buildItems("0 << /type /pic /bbox [20 20 60 50] /graphic /none /cue true /down " + logs("down") +
                     " /up " + logs("up") + " >>");
   ASSERT_TRUE(d);
   HWND w = window(d, 0);
   ASSERT_TRUE(w);
   UpdateWindow(d->hwnd);
-  const uint32_t before = pixel(d->hwnd, 30, 30);
+  const uint32_t before = ctltest::pixel(d->hwnd, 30, 30);
   SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-  EXPECT_EQ(pixel(d->hwnd, 30, 30), before ^ 0xFFFFFF);
+  EXPECT_EQ(ctltest::pixel(d->hwnd, 30, 30), before ^ 0xFFFFFF);
   SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 10));
-  EXPECT_EQ(pixel(d->hwnd, 30, 30), before) << "outside: restored";
+  EXPECT_EQ(ctltest::pixel(d->hwnd, 30, 30), before) << "outside: restored";
   SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5));
-  EXPECT_EQ(pixel(d->hwnd, 30, 30), before ^ 0xFFFFFF);
+  EXPECT_EQ(ctltest::pixel(d->hwnd, 30, 30), before ^ 0xFFFFFF);
   pump();
   SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
-  EXPECT_EQ(pixel(d->hwnd, 30, 30), before);
+  EXPECT_EQ(ctltest::pixel(d->hwnd, 30, 30), before);
   pump();
-  EXPECT_EQ(eval("kxran"), "down up ");
+  EXPECT_EQ(eval("kxran"), "[down up]");
   EXPECT_EQ(commands, 0) << "the notifications never reach the command path";
 }
 
 TEST_F(PicTest, DrawRunsAfterEveryPaint) {
-  DlgRec* d = build("0 << /type /pic /bbox [20 20 60 50] /graphic /fillrect /draw " + logs("draw") + " >>");
+  DlgRec* d = buildItems("0 << /type /pic /bbox [20 20 60 50] /graphic /fillrect /draw " + logs("draw") + " >>");
   ASSERT_TRUE(d);
   pump();
-  EXPECT_EQ(eval("kxran"), "draw ");
+  EXPECT_EQ(eval("kxran"), "[draw]");
   InvalidateRect(window(d, 0), nullptr, TRUE);
   UpdateWindow(d->hwnd);
   pump();
-  EXPECT_EQ(eval("kxran"), "draw draw ");
+  EXPECT_EQ(eval("kxran"), "[draw draw]");
 }
 
 }  // namespace

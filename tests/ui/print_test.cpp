@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../pdf_check.h"
+#include "app/pmw.h"
 #include "app/uistart.h"
 #include "base/alloc.h"
 #include "base/log.h"
@@ -47,7 +48,6 @@ struct HookLog {
 } hookLog;
 
 HWND abortDialog;
-int32_t attnSet = 0;
 std::string logText;
 
 // Clicks the dialog's Cancel button with scripted input and pumps until the
@@ -98,6 +98,7 @@ int testHook(void* window, int32_t page, void* data, void* port) {
 class Printing : public ::testing::Test {
  protected:
   fs::path dir_ = fs::temp_directory_path() / ("kxuiprint_" + std::to_string(::getpid()));
+  bool (*savedAttnPending_)() = nullptr;
 
   void SetUp() override {
     fs::remove_all(dir_);
@@ -107,13 +108,15 @@ class Printing : public ::testing::Test {
     pt::clearAnswers();
     pt::clearPrintCalls();
     hookLog = HookLog{};
-    attnSet = 0;
     logText.clear();
     logSeams.consoleWrite = [](const char* text, int32_t n) {
       logText.append(text, static_cast<size_t>(n));
       return true;
     };
-    printSeams.setAttn = [](int32_t v) { attnSet = v; };
+    // The program's own interrupt flag, raised by the interpreter.
+    printSeams.setAttn = evSetAttn;
+    savedAttnPending_ = feSeams.attnPending;
+    feSeams.attnPending = evAttnPending;
     printSeams.setModeless = [](HWND d) {
       HWND was = abortDialog;
       abortDialog = d;
@@ -137,6 +140,8 @@ class Printing : public ::testing::Test {
     windFrameSeamsReset();
     uiColorSeamsReset();
     printSeamsReset();
+    feSeams.attnPending = savedAttnPending_;
+    evSetAttn(0);
     logSeamsReset();
     pt::clearAnswers();
     pt::clearInput();
@@ -373,15 +378,32 @@ TEST_F(Printing, DamagedSetUpsAreDroppedAndAnotherPrinterFallsBackOnce) {
   EXPECT_EQ(run("aPageInfo"), "0 0 2550 3300 300 300");
 }
 
-TEST_F(Printing, CancelStopsAfterThePageItInterrupted) {
-  hookLog.cancelOnFirst = true;
-  pt::pushAnswer("print copies=1");
-  EXPECT_EQ(run("[/name (Three) /minpage 1 /maxpage 3] aPrint"), "0");
-  EXPECT_EQ(hookLog.pages, std::vector<int32_t>{1});
-  EXPECT_EQ(attnSet, 1);
-  EXPECT_EQ(pt::printCalls(), (std::vector<std::string>{"StartDoc Three", "StartPage", "AbortDoc"}));
-  EXPECT_TRUE(files().empty());
-  EXPECT_FALSE(abortDialog);
+// The script that printed stops with the interrupt as soon as "aPrint"
+// returns, caught by stopped like any error; once the flag is cleared (the
+// main loop does it for its next message) scripts run again.
+TEST_F(Printing, CancelStopsAfterThePageItInterruptedAndStopsTheScript) {
+  const struct {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"[/name (Three) /minpage 1 /maxpage 3] aPrint /after true def", "error 277"},
+      {"{ [/name (Three) /minpage 1 /maxpage 3] aPrint /after true def } stopped /caught exch def", "error 277"},
+  };
+  for (const auto& c : cases) {
+    hookLog = HookLog{};
+    hookLog.cancelOnFirst = true;
+    pt::clearPrintCalls();
+    pt::pushAnswer("print copies=1");
+    EXPECT_EQ(run(c.script), c.result) << c.script;
+    EXPECT_EQ(hookLog.pages, std::vector<int32_t>{1});
+    EXPECT_TRUE(evAttn());
+    EXPECT_EQ(pt::printCalls(), (std::vector<std::string>{"StartDoc Three", "StartPage", "AbortDoc"}));
+    EXPECT_TRUE(files().empty());
+    EXPECT_FALSE(abortDialog);
+    evSetAttn(0);
+    EXPECT_EQ(run("/after where $error /errorname get /interrupt eq"), "false true") << c.script;
+  }
+  EXPECT_EQ(run("caught"), "true") << "stopped caught the interrupt";
 }
 
 TEST_F(Printing, AFolderThatCannotTakeTheFilePrintsNothing) {

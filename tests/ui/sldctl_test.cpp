@@ -9,7 +9,7 @@
 
 namespace {
 
-using SliderTest = CtlTest;
+using SliderTest = ctltest::Fixture;
 
 HWND barOf(const DlgRec* d) {
   HWND bar = GetWindow(d->hwnd, GW_CHILD);
@@ -19,7 +19,7 @@ HWND barOf(const DlgRec* d) {
 }
 
 TEST_F(SliderTest, ValuesAreKeptWithinTheRange) {
-  DlgRec* d = build("0 << /type /slider /bbox [10 10 210 26] >>");
+  DlgRec* d = buildItems("0 << /type /slider /bbox [10 10 210 26] >>");
   ASSERT_TRUE(d);
   HWND bar = barOf(d);
   ASSERT_TRUE(bar);
@@ -48,7 +48,7 @@ TEST_F(SliderTest, ValuesAreKeptWithinTheRange) {
 }
 
 TEST_F(SliderTest, TheBoxSetsTheOrientationAndAFlipRecreatesTheBar) {
-  DlgRec* d = build("0 << /type /slider /bbox [10 10 26 210] /value 120 >>");
+  DlgRec* d = buildItems("0 << /type /slider /bbox [10 10 26 210] /value 120 >>");
   ASSERT_TRUE(d);
   HWND vertical = barOf(d);
   ASSERT_TRUE(vertical);
@@ -71,7 +71,7 @@ TEST_F(SliderTest, TheBoxSetsTheOrientationAndAFlipRecreatesTheBar) {
 }
 
 TEST_F(SliderTest, RequestsReportTheirPartAndOnlyTrackingMovesTheThumb) {
-  DlgRec* d = build("0 << /type /slider /bbox [10 10 210 26] /action " + logs("action") + " >>");
+  DlgRec* d = buildItems("0 << /type /slider /bbox [10 10 210 26] /action " + logs("action") + " >>");
   ASSERT_TRUE(d);
   HWND bar = barOf(d);
   ASSERT_TRUE(bar);
@@ -86,17 +86,17 @@ TEST_F(SliderTest, RequestsReportTheirPartAndOnlyTrackingMovesTheThumb) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.part);
-    ASSERT_EQ(run("/kxran () def"), 0);
+    ASSERT_EQ(run("/kxran [] def"), 0);
     SendMessageA(d->hwnd, WM_HSCROLL, MAKEWPARAM(c.request, c.thumb), static_cast<LPARAM>(bar.v));
-    EXPECT_EQ(eval("kxran"), "action ");
+    EXPECT_EQ(eval("kxran"), "[action]");
     EXPECT_EQ(eval("kxd 0 get /part get"), c.part);
     EXPECT_EQ(eval("kxd 0 get /value get"), c.value);
   }
   // Requests the slider does not take, or from another bar, run nothing.
-  ASSERT_EQ(run("/kxran () def"), 0);
+  ASSERT_EQ(run("/kxran [] def"), 0);
   SendMessageA(d->hwnd, WM_HSCROLL, SB_ENDSCROLL, static_cast<LPARAM>(bar.v));
   SendMessageA(d->hwnd, WM_HSCROLL, SB_PAGEUP, 0);
-  EXPECT_EQ(eval("kxran"), "");
+  EXPECT_EQ(eval("kxran"), "[]");
 }
 
 }  // namespace

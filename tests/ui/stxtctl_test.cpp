@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/ui/ctl_helpers/ctl_fixture.h"
+#include "tests/ui/ctl_fixture.h"
 
 namespace {
 
@@ -78,12 +78,12 @@ TEST_F(StaticText, ALineStopsAt256Characters) {
 TEST_F(StaticText, PutsChangeTheTextAndReadsGiveTheBox) {
   StxtCtl* s = make("/text (Before) /dbox [4 4 40 20]");
   ASSERT_TRUE(s);
-  EXPECT_EQ(eval("kxd 0 get /bbox get"), "8 8 80 40") << "dialog units read back in pixels";
+  EXPECT_EQ(eval("kxd 0 get /bbox get"), "[8 8 80 40]") << "dialog units read back in pixels";
   ASSERT_EQ(run("kxd [0 /text] (After) aput"), 0);
   EXPECT_EQ(std::string(s->text, static_cast<size_t>(s->length)), "After");
   ASSERT_EQ(run("kxd [0 /justify] (right) aput kxd [0 /color] 3 aput kxd [0 /bbox] [0 0 30 30] aput"), 0);
   EXPECT_EQ(s->justify, 2);
-  EXPECT_EQ(eval("kxd 0 get /bbox get"), "0 0 30 30");
+  EXPECT_EQ(eval("kxd 0 get /bbox get"), "[0 0 30 30]");
   ASSERT_EQ(run("kxd [0 /text] 7 aput"), 0) << "a key of the wrong type changes nothing";
   EXPECT_EQ(std::string(s->text, static_cast<size_t>(s->length)), "After");
 }

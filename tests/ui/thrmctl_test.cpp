@@ -6,7 +6,7 @@
 
 namespace {
 
-using ThermoTest = CtlTest;
+using ThermoTest = ctltest::Fixture;
 
 TEST(ThermoFill, IsTheInsideScaledByTheValueWithoutLimit) {
   const int32_t box[4] = {10, 10, 112, 30};
@@ -30,23 +30,23 @@ int32_t filledTo(HWND h, uint32_t background) {
   int32_t right = -1;
   for (int32_t y = 12; y < 28; ++y)
     for (int32_t x = 12; x < 290; ++x)
-      if (CtlTest::pixel(h, x, y) != background) right = std::max(right, x);
+      if (ctltest::pixel(h, x, y) != background) right = std::max(right, x);
   return right;
 }
 
 TEST_F(ThermoTest, AValueDrawsTheBarIntoTheDialogsWindow) {
-  DlgRec* d = build("0 << /type /therm /bbox [10 10 112 30] /color 4 >>");
+  DlgRec* d = buildItems("0 << /type /therm /bbox [10 10 112 30] /color 4 >>");
   ASSERT_TRUE(d && d->hwnd);
-  const uint32_t background = pixel(d->hwnd, 250, 100);
+  const uint32_t background = ctltest::pixel(d->hwnd, 250, 100);
   EXPECT_EQ(filledTo(d->hwnd, background), -1) << "nothing drawn before a value";
   ASSERT_EQ(run("kxd [0 /value] 50 aput"), 0);
-  EXPECT_NE(pixel(d->hwnd, 10, 20), background) << "the frame";
-  EXPECT_NE(pixel(d->hwnd, 111, 20), background);
+  EXPECT_NE(ctltest::pixel(d->hwnd, 10, 20), background) << "the frame";
+  EXPECT_NE(ctltest::pixel(d->hwnd, 111, 20), background);
   EXPECT_EQ(filledTo(d->hwnd, background), 111) << "the frame's right edge";
   int32_t inside = -1;
   for (int32_t y = 12; y < 28; ++y)
     for (int32_t x = 11; x < 111; ++x)
-      if (pixel(d->hwnd, x, y) != background) inside = std::max(inside, x);
+      if (ctltest::pixel(d->hwnd, x, y) != background) inside = std::max(inside, x);
   EXPECT_EQ(inside, 60) << "50 of the 100 inside pixels";
 
   ASSERT_EQ(run("kxd [0 /value] 150 aput"), 0);

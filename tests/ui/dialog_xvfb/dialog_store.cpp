@@ -13,10 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  ::setenv("PLATFORM_BACKEND", "headless", 1);
-  uiConnectFrame();
-  if (feInitFresh() != 0) return 3;
-  uiInit();
+  if (!ui_xvfb::startHeadless()) return 3;
   testCtlInit();
   if (feExecute(kDialogProbeScript) != 0) return 4;
   MSG m;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,36 +13,15 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using ui_xvfb::readAll;
 
 using ListsProgramXvfb = ui_xvfb::Suite;
 
-// Where two client areas differ: the count and the bounding box.
-std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  if (a.size() != b.size()) return "; sizes differ";
-  int n = 0, x0 = kListsWidth, y0 = kListsHeight, x1 = -1, y1 = -1;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (((a[i] ^ b[i]) & 0xFFFFFF) == 0) continue;
-    const int x = static_cast<int>(i) % kListsWidth, y = static_cast<int>(i) / kListsWidth;
-    ++n;
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-  }
-  return "; " + std::to_string(n) + " pixels differ in [" + std::to_string(x0) + " " + std::to_string(y0) + " " +
-         std::to_string(x1) + " " + std::to_string(y1) + "]";
-}
-
 TEST_F(ListsProgramXvfb, TypingAndAClickInTheProgramShowTheHeadlessPixels) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  const fs::path expected = home / "lists.ppm";
-  pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxListsStore", {expected.string()},
-                                    {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                     {"XDG_DATA_HOME", home.c_str()}},
-                                    home, home / "helper.txt");
-  ASSERT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
-  int w = 0, h = 0;
-  const std::vector<uint32_t> store = ui_xvfb::readPpm(expected, &w, &h);
-  ASSERT_EQ(std::make_pair(w, h), std::make_pair(kListsWidth, kListsHeight));
+  const std::vector<uint32_t> store =
+      headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxListsStore", kListsWidth, kListsHeight);
+  ASSERT_FALSE(HasFailure());
 
   pid_t pid = startProgram(KX_PROGRAM_DIR, std::string(kListsScript) + " (lists made) print");
   ::Window frame = 0;
@@ -53,25 +30,14 @@ TEST_F(ListsProgramXvfb, TypingAndAClickInTheProgramShowTheHeadlessPixels) {
   auto shot = [&] { return ui_xvfb::grab(dpy, frame, kListsWidth, kListsHeight); };
   ASSERT_TRUE(ui_xvfb::until([&] { return shot().size() == store.size(); }));
 
-  const auto [at, size] = ui_xvfb::placement(dpy, frame);
-  auto xdotool = [&](const std::vector<std::string>& args) {
-    pid_t t = start_spawn::spawn("/usr/bin/xdotool", args, {{"DISPLAY", display.c_str()}}, home,
-                                 home / "xdotool.txt");
-    EXPECT_EQ(start_spawn::waitExit(t, 10000), 0) << readAll(home / "xdotool.txt");
-  };
-  auto clickAt = [&](int x, int y) {
-    xdotool({"mousemove", std::to_string(at.first + x), std::to_string(at.second + y), "click", "1"});
-  };
-  auto logged = [&](const std::string& line) {
-    return ui_xvfb::until([&] { return readAll(logPath()).find(line) != std::string::npos; });
-  };
-  clickAt(120, 20);
-  xdotool({"type", "--delay", "50", "ab"});
-  EXPECT_TRUE(logged("text ab\n")) << readAll(logPath());
-  clickAt(150, 84);
-  EXPECT_TRUE(logged("sel 0\n")) << readAll(logPath());
+  const auto at = ui_xvfb::placement(dpy, frame).first;
+  clickAt(at, 120, 20);
+  runXdotool({"type", "--delay", "50", "ab"});
+  EXPECT_TRUE(logShows("text ab\n")) << readAll(logPath());
+  clickAt(at, 150, 84);
+  EXPECT_TRUE(logShows("sel 0\n")) << readAll(logPath());
   EXPECT_TRUE(ui_xvfb::until([&] { return shot() == store; })) << "the X server shows the headless pixels"
-                                                              << differences(shot(), store);
+                                                              << ui_xvfb::differences(shot(), store, kListsWidth);
   closeProgram(pid, "lists made");
 }
 

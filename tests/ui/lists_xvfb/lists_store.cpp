@@ -13,10 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  ::setenv("PLATFORM_BACKEND", "headless", 1);
-  uiConnectFrame();
-  if (feInitFresh() != 0) return 3;
-  uiInit();
+  if (!ui_xvfb::startHeadless()) return 3;
   if (feExecute(kListsScript) != 0) return 4;
   if (feExecute("kxl [2 /sel] [0] aput") != 0) return 5;
   HWND probe = windList() ? windList()->hwnd : HWND{};
@@ -32,12 +29,7 @@ int main(int argc, char** argv) {
   SetFocus(field);
   for (char ch : {'a', 'b'}) SendMessageA(field, WM_CHAR, static_cast<WPARAM>(ch), 1);
   SetFocus(list);
-  MSG m;
-  for (int round = 0; round < 3; ++round) {
-    UpdateWindow(probe);
-    for (HWND c = GetWindow(probe, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
-    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  }
+  ui_xvfb::settle(probe);
   const bool written = ui_xvfb::writeStorePpm(probe, argv[1]);
   feExecute("/kxl null def");
   uiExit();

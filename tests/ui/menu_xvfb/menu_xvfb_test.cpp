@@ -166,8 +166,9 @@ TEST_F(MenuXvfb, BarPullDownsAndPaletteEqualTheirReferenceImages) {
   fs::create_directories(scripts / "Languages");
   fs::copy_file(program / "lang.fe", scripts / "lang.fe");
   const std::string start = R"(
-/aMenuExec { null eq { (aMenuExec null\n) print } if } def
+/aMenuExec { dup null eq { pop (aMenuExec null\n) print } { exec } ifelse } def
 /start {
+  aStartMenus
   [/name (File) 1 [/text (Open)] 2 [/text (Save) /check true] 3 [/text (-)] 4 [/text (Quit)]] aMenu /kxfile exch def
   [/name (Edit) 1 [/text (Undo) /mask 65537] 2 [/text (Options) /sub [1 [/text (Grid)] 2 [/text (Snap)]]]
    3 [/text (Copy)]] aMenu /kxedit exch def

@@ -11,18 +11,10 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  ::setenv("PLATFORM_BACKEND", "headless", 1);
-  uiConnectFrame();
-  if (feInitFresh() != 0) return 3;
-  uiInit();
+  if (!ui_xvfb::startHeadless()) return 3;
   if (feExecute(kPicProbeScript) != 0) return 4;
   HWND probe = windList() ? windList()->hwnd : HWND{};
-  MSG m;
-  for (int round = 0; round < 3; ++round) {
-    UpdateWindow(probe);
-    for (HWND c = GetWindow(probe, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
-    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  }
+  ui_xvfb::settle(probe);
   const bool written = ui_xvfb::writeStorePpm(probe, argv[1]);
   feExecute("/kxd null def");
   uiExit();

@@ -13,10 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  ::setenv("PLATFORM_BACKEND", "headless", 1);
-  uiConnectFrame();
-  if (feInitFresh() != 0) return 3;
-  uiInit();
+  if (!ui_xvfb::startHeadless()) return 3;
   if (feExecute("<< /type /dialog /name (Probe) /bbox [100 100 300 200] >> aWind /kxprobe exch def") != 0) return 4;
   MSG m;
   while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -100,6 +101,21 @@ inline std::vector<uint32_t> grab(::Display* dpy, ::Window w, int width, int hei
   return px;
 }
 
+// Where two client areas of the given width differ: the count and the
+// bounding box, for a failure message.
+inline std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+  if (a.size() != b.size()) return "; sizes differ";
+  int n = 0, x0 = width, y0 = static_cast<int>(a.size()) / width, x1 = -1, y1 = -1;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (((a[i] ^ b[i]) & 0xFFFFFF) == 0) continue;
+    const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+    ++n;
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  }
+  return "; " + std::to_string(n) + " pixels differ in [" + std::to_string(x0) + " " + std::to_string(y0) + " " +
+         std::to_string(x1) + " " + std::to_string(y1) + "]";
+}
+
 // The screen position of a window's corner and its size.
 inline std::pair<std::pair<int, int>, std::pair<int, int>> placement(::Display* dpy, ::Window w) {
   int x = -1, y = -1;
@@ -108,6 +124,20 @@ inline std::pair<std::pair<int, int>, std::pair<int, int>> placement(::Display* 
   XWindowAttributes a{};
   XGetWindowAttributes(dpy, w, &a);
   return {{x, y}, {a.width, a.height}};
+}
+
+// The viewable override-redirect window (a pop-up menu), or 0.
+inline ::Window popupMenu(::Display* dpy) {
+  ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+      found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 class Suite : public ::testing::Test {
@@ -135,12 +165,13 @@ class Suite : public ::testing::Test {
   void TearDown() override { fs::remove_all(home); }
 
   // The program from its own scripts in programDir, with `start` defined
-  // after them; its pid.
+  // after them; its pid. The shipped menus are made, not shown, so that the
+  // frame's close still runs their exit item.
   pid_t startProgram(const fs::path& programDir, const std::string& start) {
     const fs::path scripts = home / "scripts";
     fs::create_directories(scripts / "Languages");  // the script writes an image there
     fs::copy_file(programDir / "lang.fe", scripts / "lang.fe");
-    start_spawn::writeFile(scripts / "draft.fe", readAll(programDir / "draft.fe") + "\n/start { " + start + " } def\n");
+    start_spawn::writeFile(scripts / "draft.fe", readAll(programDir / "draft.fe") + "\n/start { aStartMenus " + start + " } def\n");
     start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
     return start_spawn::spawn(programDir / "Kestrune", {"-f"},
@@ -186,6 +217,33 @@ class Suite : public ::testing::Test {
     appClose(nullptr);
     windFrameSeamsReset();
     uiColorSeamsReset();
+  }
+  // The client area a headless store program writes for the test, read
+  // back; empty (with a failure) when the program fails.
+  std::vector<uint32_t> headlessStore(const std::string& program, int width, int height) {
+    const fs::path expected = home / "store.ppm";
+    pid_t helper = start_spawn::spawn(program, {expected.string()},
+                                      {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
+                                       {"XDG_DATA_HOME", home.c_str()}},
+                                      home, home / "helper.txt");
+    EXPECT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
+    int w = 0, h = 0;
+    std::vector<uint32_t> store = readPpm(expected, &w, &h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(width, height));
+    return store;
+  }
+  void runXdotool(const std::vector<std::string>& args) {
+    pid_t t = start_spawn::spawn("/usr/bin/xdotool", args, {{"DISPLAY", display.c_str()}}, home,
+                                 home / "xdotool.txt");
+    EXPECT_EQ(start_spawn::waitExit(t, 10000), 0) << readAll(home / "xdotool.txt");
+  }
+  // A left click at (x, y) of the window whose corner is at `at`.
+  void clickAt(std::pair<int, int> at, int x, int y) {
+    runXdotool({"mousemove", std::to_string(at.first + x), std::to_string(at.second + y), "click", "1"});
+  }
+  // Whether the program's log shows the line within the usual wait.
+  bool logShows(const std::string& line) {
+    return until([&] { return readAll(logPath()).find(line) != std::string::npos; });
   }
   fs::path errPath() const { return home / "err.txt"; }
   fs::path logPath() const { return home / "fe.log"; }
