@@ -8,15 +8,15 @@
 
 #include "fe/obj.h"
 
-// What a name element of a procedure body found: the value, the name, the
-// name's lookup cache at the time and the dictionary-layout count (see
-// feBindCount), which starts above 0, so a zeroed entry is never current.
+// What a name element of a procedure body found: the value, the name's
+// lookup cache and slot at the time (feNameWhere) and the dictionary-layout
+// count (see feBindCount), which starts above 0, so a zeroed entry is never
+// current.
 struct FeBound {
   const FeObj* value;
   uint64_t count;
+  uint32_t where;
   uint16_t name;
-  uint16_t cache;
-  uint16_t slot;
 };
 
 struct alignas(8) FeArray {

@@ -14,6 +14,7 @@
 #include "fe/name.h"
 #include "fe/op.h"
 #include "fe/dictop.h"
+#include "fe/quickop.h"
 #include "fe/file.h"
 #include "fe/scan.h"
 #include "fe/seqop.h"
@@ -88,7 +89,11 @@ constexpr ErrName kErrors[] = {
 // Built-ins that neither look at nor change the execution stack and never
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
-enum class Quick : uint8_t { None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec };
+enum class Quick : uint8_t {
+  None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec,
+  // Sequences and conversions (quickop).
+  Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn,
+};
 
 struct InlineOp {
   const char* name;
@@ -107,14 +112,15 @@ constexpr InlineOp kInlineOps[] = {
     {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Call},
     {"roll", Quick::Call}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
     {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
-    {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Call}, {"get", Quick::Get},
+    {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Length}, {"get", Quick::Get},
     {"put", Quick::Call}, {"type", Quick::Call},
     // Sequences, strings and dictionaries; def and store are left out: with
     // their debug flag they show a crawl of the execution stack.
-    {"string", Quick::Call}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
-    {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::Call}, {"putinterval", Quick::Call},
-    {"search", Quick::Call}, {"anchorsearch", Quick::Call}, {"aCat", Quick::Call}, {"cvs", Quick::Call},
-    {"cvn", Quick::Call}, {"cvrs", Quick::Call}, {"copy", Quick::Call}, {"clear", Quick::Call},
+    {"string", Quick::String}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
+    {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::GetInterval},
+    {"putinterval", Quick::PutInterval}, {"search", Quick::Search}, {"anchorsearch", Quick::AnchorSearch},
+    {"aCat", Quick::Call}, {"cvs", Quick::Cvs}, {"cvn", Quick::Cvn}, {"cvrs", Quick::Call},
+    {"copy", Quick::Call}, {"clear", Quick::Call},
     {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
     {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
     {"<<", Quick::Call}, {">>", Quick::Call},
@@ -123,7 +129,8 @@ constexpr InlineOp kInlineOps[] = {
     {"if", Quick::If}, {"ifelse", Quick::IfElse}, {"exec", Quick::Exec},
 };
 
-std::vector<Quick> inlineOps;  // by operator index
+// By operator index, every index having its entry: the lookup is one load.
+Quick inlineOps[UINT16_MAX + 1];
 std::vector<FeLoopTurnFn> loopTurns;  // by operator index of the marker
 int32_t runDepth = 1;  // the depth the innermost running feExecLoop runs down to
 // Steps until the next interrupt poll; shared by nested runs, so that work
@@ -131,17 +138,17 @@ int32_t runDepth = 1;  // the depth the innermost running feExecLoop runs down t
 int32_t attnCountdown = kFeAttnSteps;
 
 void markInlineOps() {
-  inlineOps.assign(feOps.count, Quick::None);
+  std::fill(std::begin(inlineOps), std::end(inlineOps), Quick::None);
   for (const InlineOp& op : kInlineOps) {
     FeObj v;
     if (feDictGetName(&feSystemDict, op.name, &v) != 0) continue;
-    if (feIs(&v, FeType::Operator) && v.u16 < inlineOps.size()) inlineOps[v.u16] = op.quick;
+    if (feIs(&v, FeType::Operator)) inlineOps[v.u16] = op.quick;
     feFree(&v);
   }
 }
 
 Quick inlineKind(const FeObj* v) {
-  return feIs(v, FeType::Operator) && v->u16 < inlineOps.size() ? inlineOps[v->u16] : Quick::None;
+  return feIs(v, FeType::Operator) ? inlineOps[v->u16] : Quick::None;
 }
 
 template <class T>
@@ -168,6 +175,22 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
   return true;
 }
 
+// The quick forms of sequences and conversions, dispatched where they are
+// stepped: one shared dispatch is mispredicted between neighbours.
+[[gnu::always_inline]] inline bool quickSeq(Quick q, FeStack* s) {
+  switch (q) {
+    case Quick::Length: return feQuickLength(s);
+    case Quick::String: return feQuickString(s);
+    case Quick::GetInterval: return feQuickGetInterval(s);
+    case Quick::PutInterval: return feQuickPutInterval(s);
+    case Quick::Search: return feQuickSearch(s);
+    case Quick::AnchorSearch: return feQuickAnchorSearch(s);
+    case Quick::Cvs: return feQuickCvs(s);
+    case Quick::Cvn: return feQuickCvn(s);
+    default: return false;
+  }
+}
+
 // The operator on two numbers on top of the operand stack (or get), with the
 // result the operator itself gives; false (nothing done) for other operands, for
 // eq and ne on anything but two integers, and for an integer sum,
@@ -192,6 +215,7 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
       return true;
     default: break;
   }
+  if (q >= Quick::Length) return quickSeq(q, s);
   if (q == Quick::Call || s->top < 1) return false;
   FeObj* b = feStackEntries(s) + s->top;
   FeObj* a = b - 1;
@@ -208,7 +232,17 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
     }
   } else {
     bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
-    if (!numbers || q == Quick::Eq || q == Quick::Ne) return false;
+    if (!numbers) {
+      // Names are interned: one text, one index.
+      if ((q != Quick::Eq && q != Quick::Ne) || !feIs(a, FeType::Name) || !feIs(b, FeType::Name)) return false;
+      bool same = a->u16 == b->u16;
+      feFree(a);
+      feFree(b);
+      feMakeBool(a, same == (q == Quick::Eq));
+      --s->top;
+      return true;
+    }
+    if (q == Quick::Eq || q == Quick::Ne) return false;
     // Both are numbers: read in line rather than through feNumVal's call.
     double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
     if (arith) feMakeReal(a, q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y);
@@ -263,6 +297,43 @@ Branch quickBranch(Quick q, FeObj* chosenOut) {
 
 FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 
+const FeObj* lookupAhead(FeArray* body, uint16_t at, uint16_t name);
+
+// The branch operator an element of a body runs, itself or through its name.
+Quick branchAt(FeArray* body, uint16_t at) {
+  const FeObj* el = feArrElems(body) + at;
+  if (feIs(el, FeType::Name) && feIsExec(el)) el = lookupAhead(body, at, el->u16);
+  if (!el || !feIsExec(el)) return Quick::None;
+  Quick q = inlineKind(el);
+  return q == Quick::If || q == Quick::IfElse ? q : Quick::None;
+}
+
+// A literal procedure at `at` followed by "if", or by a second one and
+// "ifelse", on a boolean: the branch is taken without pushing the
+// procedures only for the operator to pop them. Nothing could see them
+// there, and with room for them the pushes could not have failed. Gives the
+// elements taken, 0 (nothing done) for anything else, and the procedure to
+// run (an element of the body), null for none. Room for the chosen
+// procedure's entry is there.
+struct Taken {
+  const FeObj* pick;
+  uint16_t n;
+};
+Taken takeBranch(FeArray* body, uint16_t at, uint16_t left) {
+  FeStack* s = feOperandStack;
+  if (s->top < 0 || s->top + 2 >= s->cap || feExecStack->top + 1 >= feExecStack->cap) return {};
+  FeObj* b = feStackEntries(s) + s->top;
+  const FeObj* first = feArrElems(body) + at;
+  if (!feIs(b, FeType::Bool)) return {};
+  uint16_t n;
+  if (left >= 2 && branchAt(body, at + 1) == Quick::If) n = 2;
+  else if (left >= 3 && isProc(first + 1) && branchAt(body, at + 2) == Quick::IfElse) n = 3;
+  else return {};
+  const FeObj* pick = feValBool(b) ? first : n == 3 ? first + 1 : nullptr;
+  --s->top;  // a boolean holds no reference
+  return {pick && pick->len != 0 ? pick : nullptr, n};
+}
+
 // A name element of a body looked up and remembered for the element, so the
 // next run of the body skips the walk while nothing it depends on changed.
 [[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name) {
@@ -280,7 +351,7 @@ FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
     }
     uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
   }
-  body->bound[at] = {v, feBindCount, name, e->cache, e->slot};
+  body->bound[at] = {v, feBindCount, feNameWhere(e), name};
   return v;
 }
 
@@ -288,10 +359,15 @@ FeObj* execAt(int32_t depth) { return feStackPeek(feExecStack, depth); }
 inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
   if (const FeBound* b = body->bound) {
     b += at;
-    const FeNameEntry* e = feNameEntry(name);
-    if (b->count == feBindCount && b->name == name && b->cache == e->cache && b->slot == e->slot) return b->value;
+    if (b->count == feBindCount && b->name == name && b->where == feNameWhere(feNameEntry(name))) return b->value;
   }
   return lookupAndBind(body, at, name);
+}
+
+// The same for an element ahead of the one being stepped, out of line: the
+// stepping loops keep their own lookups in line.
+[[gnu::noinline]] const FeObj* lookupAhead(FeArray* body, uint16_t at, uint16_t name) {
+  return lookupInBody(body, at, name);
 }
 
 void popLocalScope() {
@@ -364,33 +440,40 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
   return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
 }
 
+// A reference more to a procedure's body, taken without a copy of the value.
+inline void retainBody(const FeObj* p) {
+  if (!(p->flags & FE_NOCOUNT)) ++p->arr->head.ref;
+}
+
+// The entry of a procedure run in place so far, stepped to `from`, with the
+// scope it opened; the caller's reference to the body moves over to it.
+// Room was checked, so neither the push nor the scope can fail.
+FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
+  FeObj v = *p;  // made whole before it is stored: narrow stores stall a copy
+  v.start = from;
+  v.len = count;
+  FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;
+  *slot = v;
+  openScope(slot);
+  return slot;
+}
+
 // Runs the elements of a called procedure that need no entry of their own:
-// values, names for values and plain operators. At the first other element
-// the procedure gets its entry there, stepped that far and with the scope it
-// opened, as if it had run from its entry all along; *next is then that
-// entry. A failed operator is raised from its own entry above it.
+// values, names for values, plain operators and branches that run nothing.
+// At the first other element the procedure gets its entry there, stepped
+// that far and with the scope it opened, as if it had run from its entry all
+// along; *next is then that entry, or the branch it chose, above it. A
+// failed operator is raised from its own entry above it. Written without
+// closures: copies of their captures stall the processor.
 [[gnu::always_inline]] inline int callInPlace(const FeObj* proc, FeObj** next, bool owned = false) {
   // Held from the first operator called on (unless the caller's reference
   // passes over): that one may take it out of its dictionary. Values, names
   // and the quick forms before it change no dictionary.
   FeObj p = *proc;
   bool held = owned;
-  auto hold = [&] {
-    if (!held) feDup(&p, &p);
-    held = true;
-  };
   FeObj* elems = feArrElems(p.arr);
   uint16_t at = p.start, left = p.len;
   FeStack* ops = feOperandStack;
-  auto giveEntry = [&](uint16_t from, uint16_t count) {
-    hold();
-    FeObj* slot = feStackEntries(feExecStack) + ++feExecStack->top;  // room was checked
-    *slot = p;  // the reference moves over
-    slot->start = from;
-    slot->len = count;
-    openScope(slot);  // cannot fail: room was checked
-    return slot;
-  };
   while (left > 0) {
     const FeObj* el = elems + at;
     const FeObj* run = el;
@@ -399,19 +482,46 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
       if (!run) break;
     }
     if (!feIsExec(run) || feIs(el, FeType::Array)) {
+      if (Taken t = run == el && isProc(el) ? takeBranch(p.arr, at, left) : Taken{}; t.n != 0) {
+        at = static_cast<uint16_t>(at + t.n);
+        left = static_cast<uint16_t>(left - t.n);
+        if (!t.pick) continue;
+        // Room for both entries was checked.
+        if (!held) retainBody(&p);
+        giveEntry(&p, at, left);
+        *next = feStackEntries(feExecStack) + ++feExecStack->top;
+        feDup(t.pick, *next);
+        return 0;
+      }
       if (ops->top + 1 >= ops->cap) break;  // growth and its failure are the entry's
       if (run->flags != 0) feDup(run, feStackEntries(ops) + ++ops->top);
       ++at, --left;
       continue;
     }
     Quick quick = inlineKind(run);
-    if (quick == Quick::None || isBranch(quick)) break;
+    if (quick == Quick::None) break;
+    if (isBranch(quick)) {
+      // A branch that runs nothing is over at once: no entry could show it.
+      // A chosen procedure runs above this one's entry, stepped past the
+      // branch, as it would from there; room for both was checked.
+      FeObj chosen;
+      Branch taken = quickBranch(quick, &chosen);
+      if (taken == Branch::Declined) break;
+      ++at, --left;
+      if (taken == Branch::Skipped) continue;
+      if (!held) retainBody(&p);
+      giveEntry(&p, at, left);
+      *next = feStackEntries(feExecStack) + ++feExecStack->top;
+      **next = chosen;  // the reference moves over
+      return 0;
+    }
     FeObj op = *run;
     ++at, --left;
     if (quick != Quick::Call && quickNumbers(quick)) continue;
-    hold();
+    if (!held) retainBody(&p);
+    held = true;
     if (int rc = feOpCall(&op)) {
-      giveEntry(at, left);
+      giveEntry(&p, at, left);
       fePushFree(&feExecStack, &op);
       feExecChanged();
       return rc;
@@ -423,7 +533,26 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
     *next = nullptr;
     return 0;
   }
-  *next = giveEntry(at, left);
+  if (!held) retainBody(&p);
+  *next = giveEntry(&p, at, left);
+  return 0;
+}
+
+inline void setView(FeObj* e, uint16_t start, uint16_t len) {
+  e->start = start;
+  e->len = len;
+}
+
+// Runs the branch takeBranch chose above entry e, stepped past the branch:
+// in place when it can, else from its own entry as *next. Out of line, so
+// that the stepping loop keeps its registers.
+[[gnu::noinline]] int runTaken(FeObj* e, uint16_t at, uint16_t left, const FeObj* pick, FeObj** next) {
+  setView(e, at, left);
+  FeObj chosen;
+  feDup(pick, &chosen);  // its own reference: the body holding it may change
+  if (canRunInPlace(&chosen)) return callInPlace(&chosen, next, true);
+  *next = feStackEntries(feExecStack) + ++feExecStack->top;
+  **next = chosen;  // the reference moves over
   return 0;
 }
 
@@ -436,14 +565,18 @@ int stepBody(FeObj* e, FeObj** next) {
   // in place makes the processor wait on its own stores.
   FeObj* elems = feArrElems(body);
   uint16_t at = e->start, left = e->len;
-  auto save = [&] {
-    e->start = at;
-    e->len = left;
-  };
   while (left > 0) {
     const FeObj* el = elems + at;
     if (!feIsExec(el) || feIs(el, FeType::Array)) {
-      if (fePushCopy(&feOperandStack, el)) return save(), FE_LIMITCHECK;
+      if (Taken t = isProc(el) ? takeBranch(body, at, left) : Taken{}; t.n != 0) {
+        at = static_cast<uint16_t>(at + t.n);
+        left = static_cast<uint16_t>(left - t.n);
+        if (!t.pick) continue;
+        int rc = runTaken(e, at, left, t.pick, next);
+        if (rc != 0 || *next) return rc;
+        continue;
+      }
+      if (fePushCopy(&feOperandStack, el)) return setView(e, at, left), FE_LIMITCHECK;
       ++at, --left;
       continue;
     }
@@ -488,7 +621,7 @@ int stepBody(FeObj* e, FeObj** next) {
       ++at, --left;
       if (quick != Quick::Call && quickNumbers(quick)) continue;
       if (int rc = feOpCall(&op)) {
-        save();
+        setView(e, at, left);
         fePushFree(&feExecStack, &op);
         feExecChanged();
         return rc;
@@ -506,7 +639,7 @@ int stepBody(FeObj* e, FeObj** next) {
       continue;
     }
     FeObj* slot = fePushSlot(&feExecStack);
-    if (!slot) return save(), FE_LIMITCHECK;
+    if (!slot) return setView(e, at, left), FE_LIMITCHECK;
     feDup(run, slot);
     if (isProc(slot)) *next = slot;
     else feExecChanged();
@@ -517,11 +650,11 @@ int stepBody(FeObj* e, FeObj** next) {
     // its entry, and the error is raised from it.
     e->start = static_cast<uint16_t>(at + 1);
     e->len = static_cast<uint16_t>(left - 1);
-    if (fePushCopy(&feExecStack, elems + at)) save();
+    if (fePushCopy(&feExecStack, elems + at)) setView(e, at, left);
     else feExecChanged();
     return FE_LIMITCHECK;
   }
-  save();
+  setView(e, at, left);
   if (e->flags & FE_OPENEDSCOPE) {
     popLocalScope();
     e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
@@ -1356,7 +1489,7 @@ void feClose() {
   loopTurns.clear();
   errNames.clear();
   mk = Markers{};
-  inlineOps.clear();
+  std::fill(std::begin(inlineOps), std::end(inlineOps), Quick::None);
   feOpTableFree();
   // The registry's built-in went with the table: the next start registers
   // both again at the first class.

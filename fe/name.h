@@ -2,6 +2,7 @@
 // in compiled images and in every cached lookup.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct FeNameEntry {
@@ -35,6 +36,14 @@ uint16_t feNameIntern(const char* text, int32_t length);
 // Finds a name without adding it; 0 when it was never interned.
 uint16_t feNameFind(const char* text, int32_t length);
 inline FeNameEntry* feNameEntry(uint16_t index) { return &feNames.entries[index]; }
+// The cache and slot as one word, so a remembered lookup is checked in one
+// comparison.
+inline uint32_t feNameWhere(const FeNameEntry* e) {
+  static_assert(offsetof(FeNameEntry, slot) == offsetof(FeNameEntry, cache) + sizeof e->cache);
+  uint32_t where;
+  __builtin_memcpy(&where, &e->cache, sizeof where);
+  return where;
+}
 inline void feNameText(uint16_t index, const char** text, int32_t* length) {
   const uint8_t* p = feNames.pool + feNames.entries[index].pool;
   *length = p[0];

@@ -172,15 +172,17 @@ RECT childBox(HWND inner, HWND child) {
 
 // What the rebinding invalidated while redraw was off is shown already by
 // the pixels about to move: only the uncovered strip and what was waiting
-// before the scroll paint again.
-void keepMovedRows(HWND inner, int32_t dy, int32_t w, int32_t h, const RECT* pending) {
+// before the scroll paint again. The rows in the strip wait for the strip's
+// erase (the device layer's own update would paint them twice).
+void keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& strip, const RECT* pending) {
   ValidateRect(inner, nullptr);
   if (pending) InvalidateRect(inner, pending, TRUE);
-  const RECT moved = dy < 0 ? RECT{0, 1, w, h + dy} : RECT{0, 1 + dy, w, h};
+  const RECT moved = strip.top <= 1 ? RECT{0, strip.bottom, w, h} : RECT{0, 1, w, strip.top};
   for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const RECT r = childBox(inner, c);
-    if (r.left >= moved.left && r.top >= moved.top && r.right <= moved.right && r.bottom <= moved.bottom)
-      ValidateRect(c, nullptr);
+    const bool inMoved =
+        r.left >= moved.left && r.top >= moved.top && r.right <= moved.right && r.bottom <= moved.bottom;
+    if (inMoved || (r.top < strip.bottom && r.bottom > strip.top)) ValidateRect(c, nullptr);
   }
 }
 
@@ -339,14 +341,15 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
   gxGetWindow(&previous);
   if (std::abs(old - t) < s->visible) {
     const int32_t line = pitch(s) * HIWORD(static_cast<DWORD>(GetDialogBaseUnits())) / 8;
-    keepMovedRows(hwnd, line * (old - t), w, h, hadPending ? &pending : nullptr);
+    const int32_t dy = line * (old - t);
+    const RECT strip = dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)};
+    keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
     gxPushState();
     gxSetWindow(hwnd);
     const GxRect r{0, 1, w, h};
-    const int32_t dy = line * (old - t);
     gxScrollRect(&r, POINT{0, dy});
     gxPopState();
-    eraseUncovered(hwnd, dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)});
+    eraseUncovered(hwnd, strip);
     setFlag(s, kSboxPos, true);
     scrollBar(s);
   } else {

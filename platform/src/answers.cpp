@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <memory>
 
 #include "platform/src/test_hooks.h"
 
@@ -64,18 +65,23 @@ void readAnswerFile(Answers& a) {
   a.fileRead = true;
   const char* path = std::getenv("PLATFORM_ANSWERS");
   if (!path || !*path) return;
-  std::ifstream in(path);
+  // Plain stdio: a stream would set up the C++ locales, the largest part of
+  // a headless dialog in a program started for one answer.
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path, "re"), std::fclose);
   if (!in) {
     fail(std::string("cannot read PLATFORM_ANSWERS file ") + path);
     return;
   }
   std::deque<Answer> fromFile;
-  for (std::string line; std::getline(in, line);) {
-    std::string_view t = trim(line);
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  for (ssize_t n; (n = getline(&buffer, &capacity, in.get())) >= 0;) {
+    std::string_view t = trim(std::string_view(buffer, static_cast<size_t>(n)));
     if (t.empty() || t.front() == '#') continue;
     Answer ans;
     if (parse(t, &ans)) fromFile.push_back(std::move(ans));
   }
+  std::free(buffer);
   // Answers pushed in code before the first element was shown follow the file's.
   fromFile.insert(fromFile.end(), a.queue.begin(), a.queue.end());
   a.queue = std::move(fromFile);

@@ -3,6 +3,7 @@
 // the operator gives when it runs from its own entry, results and errors
 // alike.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "exec_fixture.h"
@@ -46,6 +47,14 @@ class ExecQuickTest : public FeExecTest {
   static void respell(Outcome* o, const std::string& from, const std::string& to) {
     for (std::string* text : {&o->stack, &o->estack})
       for (size_t at; (at = text->find(from)) != std::string::npos;) text->replace(at, from.size(), to);
+  }
+
+  // The stack keeps the size it grew to, so a run that fills it up fills it
+  // from its own size with zeros, which are left out of what is compared.
+  static Outcome withoutFill(Outcome o) {
+    size_t at = o.stack.find("| ") + 2;
+    while (o.stack.compare(at, 2, "0 ") == 0) o.stack.erase(at, 2);
+    return o;
   }
 
   Outcome outcome(const std::string& text) {
@@ -140,12 +149,71 @@ constexpr QuickCase kCases[] = {
     {"(abc) 1", "search", true, nullptr},
     {"(abc) (ab)", "anchorsearch", false, " | (c) (ab) true false"},
     {"(abc) (b)", "anchorsearch", false, " | (abc) false false"},
+    // The quick forms of sequences and conversions: views of views, shared
+    // bodies and every operand they decline.
+    {"(abc)", "length", false, " | 3 false"},
+    {"(abcdef) 2 3 getinterval", "length", false, " | 3 false"},
+    {"[ 1 2 ]", "length", false, " | 2 false"},
+    {"<< /a 1 >>", "length", false, " | 1 false"},
+    {"5", "length", true, nullptr},
+    {"", "length", true, nullptr},
+    {"0", "string", false, " | () false"},
+    {"32768", "string", true, nullptr},
+    {"2.0", "string", true, nullptr},
+    {"", "string", true, nullptr},
+    {"[ 1 2 3 ] 1 2", "getinterval", false, " | [2 3 ] false"},
+    {"(abcdef) 1 4 getinterval 1 2", "getinterval", false, " | (cd) false"},
+    {"(abc) 3 0", "getinterval", false, " | () false"},
+    {"(abc) -1 1", "getinterval", true, nullptr},
+    {"(abc) 1 1.0", "getinterval", true, nullptr},
+    {"5 0 0", "getinterval", true, nullptr},
+    {"1 1", "getinterval", true, nullptr},
+    {"[ 1 2 3 ] dup 1 [ 8 9 ]", "putinterval", false, " | [1 8 9 ] false"},
+    {"(abc) dup 0 (x\\000y)", "putinterval", false, " | (x\\0\\0) false"},
+    {"(abcd) dup dup 1 exch 0 3 getinterval", "putinterval", false, " | (aabc) false"},
+    {"[ 1 2 3 4 ] dup dup 1 exch 0 3 getinterval", "putinterval", false, " | [1 1 2 3 ] false"},
+    {"(abcdef) 2 3 getinterval dup 1 (xy)", "putinterval", false, " | (cxy) false"},
+    {"(abc) 0 [ 1 ]", "putinterval", true, nullptr},
+    {"[ 1 ] 0 (a)", "putinterval", true, nullptr},
+    {"(abc) -1 (x)", "putinterval", true, nullptr},
+    {"(abc) 1.0 (x)", "putinterval", true, nullptr},
+    {"0 (x)", "putinterval", true, nullptr},
+    {"(abc) (a)", "search", false, " | (bc) (a) () true false"},
+    {"(abc) ()", "search", false, " | (abc) () () true false"},
+    {"(xabcx) 1 3 getinterval (c)", "search", false, " | () (c) (ab) true false"},
+    {"(ab) (abc)", "search", false, " | (ab) false false"},
+    {"1 (a)", "search", true, nullptr},
+    {"(a)", "search", true, nullptr},
+    {"(abc) ()", "anchorsearch", false, " | (abc) () true false"},
+    {"(xabcx) 1 3 getinterval (ab)", "anchorsearch", false, " | (c) (ab) true false"},
+    {"(ab) (abc)", "anchorsearch", false, " | (ab) false false"},
+    {"1 (a)", "anchorsearch", true, nullptr},
+    {"(a)", "anchorsearch", true, nullptr},
     {"(a) (b)", "aCat", false, " | (ab) false"},
     {"(a) 1", "aCat", true, nullptr},
     {"12 5 string", "cvs", false, " | (12) false"},
     {"12345 2 string", "cvs", true, nullptr},
     {"(k)", "cvn", false, " | /k false"},
     {"1", "cvn", true, nullptr},
+    {"/name 10 string", "cvs", false, " | (name) false"},
+    {"2.5 8 string", "cvs", false, " | (2.5) false"},
+    {"true 4 string", "cvs", false, " | (true) false"},
+    {"[ 1 ] 20 string", "cvs", false, " | (--nostringval--) false"},
+    {"1 (abcdef) 2 3 getinterval", "cvs", false, " | (1) false"},
+    {"(ab\\000cd) 5 string", "cvs", false, " | (ab\\0\\0\\0) false"},
+    {"1 2", "cvs", true, nullptr},
+    {"(x)", "cvs", true, nullptr},
+    {"()", "cvn", false, nullptr},
+    {"(xabcx) 1 3 getinterval", "cvn", false, " | /abc false"},
+    {"/k", "cvn", true, nullptr},
+    {"", "cvn", true, nullptr},
+    {"/a /a", "eq", false, " | true false"},
+    {"/a /b", "eq", false, " | false false"},
+    {"/a /a", "ne", false, " | false false"},
+    {"/a cvx /a", "eq", false, " | true false"},
+    {"/a (a)", "eq", false, " | true false"},
+    {"/a 1", "eq", false, " | false false"},
+    {"/a", "eq", true, nullptr},
     {"10 2 8 string", "cvrs", false, " | (1010) false"},
     {"10 99 8 string", "cvrs", true, nullptr},
     {"1 2 2", "copy", false, " | 1 2 1 2 false"},
@@ -180,6 +248,22 @@ TEST_F(ExecQuickTest, ABodyRunsOperatorsAsTheirOwnEntriesWould) {
     EXPECT_EQ(inBody.errorName, ownEntry.errorName) << where;
     EXPECT_EQ(inBody.command, "--" + std::string(c.op) + "--") << where;
     EXPECT_EQ(inBody.ostack, ownEntry.ostack) << where;
+  }
+}
+
+// The searches leave more than they take: near a full operand stack the
+// quick form must leave the growth, and its failure, to the operator.
+TEST_F(ExecQuickTest, SearchesNearAFullOperandStackGiveWhatTheOperatorGives) {
+  for (const char* op : {"search", "anchorsearch"}) {
+    for (int room = 0; room <= 4; ++room) {
+      auto outcomeOf = [&](const std::string& call) {
+        EXPECT_EQ(run("clear"), 0);
+        std::string fill = std::to_string(feOperandStack->cap - 2 - room);
+        return withoutFill(outcome("{ " + fill + " { 0 } repeat (abc) (a) " + call + " count " + fill + " sub } stopped"));
+      };
+      expectSame(outcomeOf(op), outcomeOf("/" + std::string(op) + " load exec"),
+                 std::string(op) + " with room " + std::to_string(room));
+    }
   }
 }
 
@@ -305,6 +389,16 @@ TEST_F(ExecQuickTest, CalledProceduresRunInPlaceAsFromTheirOwnEntries) {
       "5 countexecstack 6",
       "1 99 array execstack 7",
       "true { 1 } if 2",
+      "false { 1 } if 2",
+      "true { } { 1 } ifelse 2",
+      "true { } 5 ifelse 2",
+      "false { } 5 ifelse 2",
+      "{ } exec 3",
+      "false { 1 } if 1 (x) add 2",
+      "false 5 if true { } if 99 array execstack 2",
+      "true { 1 (x) add } if 2",
+      "false { 1 } { 99 array execstack } ifelse 2",
+      "3 true { 99 array execstack } if",
       "1 q 2",
       "1 nosuchname 2",
       "userdict /p 0 put 7 (still here)",
@@ -482,6 +576,61 @@ TEST_F(ExecQuickTest, ChosenBranchesRunInPlaceAsFromTheOperatorsEntry) {
       for (const char* op : {"if", "ifelse", "exec"}) respell(&o, std::string("/") + op + " load exec", op);
       expectSame(a, o, inPlace);
     }
+  }
+}
+
+// Literal procedures just before if or ifelse are taken without being
+// pushed: whatever the operands, the names and the room left, the outcome
+// must be the operator's own.
+TEST_F(ExecQuickTest, LiteralBranchesAreTakenAsTheOperatorTakesThem) {
+  const char* programs[] = {
+      "true { 1 } IF 2",
+      "false { 1 } IF 2",
+      "true { } IF 2",
+      "true { 1 } { 2 } IFELSE 3",
+      "false { 1 } { 2 } IFELSE 3",
+      "false { 1 } { } IFELSE 3",
+      "true { 1 } 5 IFELSE 3",
+      "false { 1 } 5 IFELSE 3",
+      "true [ 1 ] cvlit IF 3",
+      "5 { 1 } IF 2",
+      "{ 1 } IF 2",
+      "{ 1 } { 2 } IFELSE 3",
+      "true { 1 (x) add } IF 2",
+      "false { 1 } { 99 array execstack } IFELSE 3",
+      "<< /if { pop pop 7 } /ifelse { pop pop pop 8 } >> begin true { 1 } IF false { 1 } { 2 } IFELSE end",
+  };
+  auto spell = [](std::string text, const char* ifText, const char* ifelseText) {
+    for (auto [from, to] : {std::pair{"IFELSE", ifelseText}, std::pair{"IF", ifText}})
+      for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::strlen(from), to);
+    return text;
+  };
+  ASSERT_EQ(run("/myif /if load def"), 0);
+  for (const char* program : programs) {
+    for (const char* call : {"{ PROGRAM }", "{ 0 p 1 }"}) {
+      auto outcomeOf = [&](const char* ifText, const char* ifelseText) {
+        std::string body = spell(program, ifText, ifelseText);
+        std::string text = std::string(call) == "{ PROGRAM }" ? "{ " + body + " }" : "/p { " + body + " } def " + call;
+        return outcome(text + " stopped");
+      };
+      Outcome taken = outcomeOf("if", "ifelse");
+      Outcome own = outcomeOf("/if load exec", "/ifelse load exec");
+      for (const char* op : {"if", "ifelse"}) respell(&own, std::string("/") + op + " load exec", op);
+      expectSame(taken, own, std::string(program) + " in " + call);
+      // Through a name of its own, and the operator itself in the body.
+      expectSame(outcomeOf("myif", "ifelse"), outcomeOf("/myif load exec", "ifelse"), std::string(program) + " as myif");
+    }
+  }
+  // With the operand stack about full the pushes would grow it: the
+  // outcome is still the operator's, filler aside.
+  for (int room = 0; room <= 4; ++room) {
+    auto outcomeOf = [&](const std::string& ifelse) {
+      EXPECT_EQ(run("clear"), 0);
+      std::string fill = std::to_string(feOperandStack->cap - 1 - room);
+      return withoutFill(
+          outcome("{ " + fill + " { 0 } repeat true { 1 } { 2 } " + ifelse + " count " + fill + " sub } stopped"));
+    };
+    expectSame(outcomeOf("ifelse"), outcomeOf("/ifelse load exec"), "room " + std::to_string(room));
   }
 }
 

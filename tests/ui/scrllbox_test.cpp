@@ -224,23 +224,27 @@ TEST_F(ScrollBox, WithoutAnInnerDialogItAnswersTheErrorAndHoldsNothing) {
 // The pixels a line scroll leaves are those of a scroll box drawn at the new
 // top line; a jump repaints the whole area.
 TEST_F(ScrollBox, ScrolledPixelsMatchARepaintAtTheNewTopLine) {
+  // A line up uncovers the top strip instead of the bottom one.
   struct Case {
     const char* name;
     WORD code;
-    int32_t top;
-  } const cases[] = {{"scrollbox_line_down", SB_LINEDOWN, 1}, {"scrollbox_bottom", SB_BOTTOM, 6}};
+    int32_t from, top;
+    bool golden;
+  } const cases[] = {{"scrollbox_line_down", SB_LINEDOWN, 0, 1, true},
+                     {"scrollbox_bottom", SB_BOTTOM, 0, 6, true},
+                     {"line up", SB_LINEUP, 3, 2, false}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     SboxCtl* fresh = make("/topline " + std::to_string(k.top));
     ASSERT_TRUE(fresh && fresh->hwnd);
     const platform::gdi::Surface want = ctltest::pixels(fresh->hwnd);
-    SboxCtl* s = make("");
+    SboxCtl* s = make("/topline " + std::to_string(k.from));
     ASSERT_TRUE(s && s->hwnd);
     const platform::gdi::Surface before = ctltest::pixels(s->hwnd);
     scroll(s, k.code);
     const platform::gdi::Surface got = ctltest::pixels(s->hwnd);
     EXPECT_TRUE(ctltest::samePixels(got, want));
-    ctltest::expectGolden(k.name, s->hwnd);
+    if (k.golden) ctltest::expectGolden(k.name, s->hwnd);
     if (k.code == SB_LINEDOWN) {
       // Rows that stayed moved up by one pitch: 12 dialog units.
       const int32_t line = 12 * HIWORD(static_cast<DWORD>(GetDialogBaseUnits())) / 8;

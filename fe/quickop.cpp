@@ -1,0 +1,159 @@
+#include "fe/quickop.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "fe/array.h"
+#include "fe/dict.h"
+#include "fe/name.h"
+#include "fe/string.h"
+
+namespace {
+
+FeObj* topOf(FeStack* s) { return feStackEntries(s) + s->top; }
+
+bool isSeq(const FeObj* v) { return feIs(v, FeType::String) || feIs(v, FeType::Array); }
+
+std::string_view textOf(const FeObj* s) {
+  return {reinterpret_cast<const char*>(feStrBytes(s->str)) + s->start, s->len};
+}
+
+// A view of s, made whole before it is stored: a value read back just after
+// narrow writes waits for all of them. `counted` gives the view a reference
+// of its own; otherwise the reference s holds passes to it.
+void putView(const FeObj* s, int32_t from, int32_t count, FeObj* out, bool counted = false) {
+  FeObj v;
+  if (counted) feDup(s, &v);
+  else v = *s;
+  v.start = static_cast<uint16_t>(s->start + from);
+  v.len = static_cast<uint16_t>(count);
+  *out = v;
+}
+
+// The search's outcome in place of its two operands: not found, the string
+// and false; found, the views after, of and before the match, and true.
+// Room for the found case was checked.
+void searchResult(FeStack* s, int32_t pos, bool withPre) {
+  FeObj* str = topOf(s) - 1;
+  FeObj seek = str[1];
+  if (pos < 0) {
+    feFree(&seek);
+    feMakeBool(&str[1], false);
+    return;
+  }
+  int32_t m = seek.len;
+  FeObj whole = *str;
+  putView(&whole, pos, m, &str[1], true);
+  if (withPre) putView(&whole, 0, pos, &str[2], true);
+  putView(&whole, pos + m, whole.len - pos - m, &str[0]);
+  feMakeBool(&str[withPre ? 3 : 2], true);
+  s->top += withPre ? 2 : 1;
+  feFree(&seek);
+}
+
+}  // namespace
+
+bool feQuickLength(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  int32_t n;
+  if (isSeq(v)) n = v->len;
+  else if (feIs(v, FeType::Dict)) n = v->dict->count;
+  else return false;
+  feFree(v);
+  feMakeInt(v, n);
+  return true;
+}
+
+bool feQuickString(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  if (!feIs(v, FeType::Int) || v->i < 0 || v->i > FE_ARRAY_MAX) return false;
+  return feMakeString(v, nullptr, v->i) == 0;  // the integer holds no reference
+}
+
+bool feQuickGetInterval(FeStack* s) {
+  if (s->top < 2) return false;
+  FeObj* v = topOf(s) - 2;
+  if (!isSeq(v) || !feIs(v + 1, FeType::Int) || !feIs(v + 2, FeType::Int)) return false;
+  int32_t index = v[1].i, count = v[2].i;
+  if (index < 0 || count < 0 || static_cast<int64_t>(index) + count > v->len) return false;
+  putView(v, index, count, v);  // the operand's reference passes to the view
+  s->top -= 2;
+  return true;
+}
+
+bool feQuickPutInterval(FeStack* s) {
+  if (s->top < 2) return false;
+  FeObj* t = topOf(s) - 2;
+  const FeObj* src = t + 2;
+  if (!isSeq(t) || !feIs(t + 1, FeType::Int) || feTypeOf(src) != feTypeOf(t)) return false;
+  int32_t index = t[1].i;
+  if (index < 0 || static_cast<int64_t>(index) + src->len > t->len) return false;
+  FeObj target = t[0], source = t[2];
+  s->top -= 3;
+  fePutInterval(&target, index, &source);
+  feFree(&target);
+  feFree(&source);
+  return true;
+}
+
+bool feQuickSearch(FeStack* s) {
+  if (s->top < 1 || s->top + 2 >= s->cap) return false;
+  const FeObj* str = topOf(s) - 1;
+  if (!feIs(str, FeType::String) || !feIs(str + 1, FeType::String)) return false;
+  size_t at = textOf(str).find(textOf(str + 1));
+  searchResult(s, at == std::string_view::npos ? -1 : static_cast<int32_t>(at), true);
+  return true;
+}
+
+bool feQuickAnchorSearch(FeStack* s) {
+  if (s->top < 1 || s->top + 1 >= s->cap) return false;
+  const FeObj* str = topOf(s) - 1;
+  if (!feIs(str, FeType::String) || !feIs(str + 1, FeType::String)) return false;
+  searchResult(s, textOf(str).starts_with(textOf(str + 1)) ? 0 : -1, false);
+  return true;
+}
+
+bool feQuickCvs(FeStack* s) {
+  if (s->top < 1) return false;
+  FeObj* v = topOf(s) - 1;
+  FeObj* target = v + 1;
+  // Integers and names, the commonest, are written here; the text of
+  // anything else is the operator's.
+  if (!feIs(target, FeType::String) || (!feIs(v, FeType::Int) && !feIs(v, FeType::Name))) {
+    FeObj text;
+    if (feCvs(v, target, &text) != 0) return false;
+    feFree(v);
+    feFree(target);
+    *v = text;
+    --s->top;
+    return true;
+  }
+  char digits[16];
+  const char* text = digits;
+  int32_t n;
+  if (feIs(v, FeType::Int)) n = static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, v->i).ptr - digits);
+  else feNameText(v->u16, &text, &n);
+  if (n > target->len) return false;
+  feNulStopCopy(feStrBytes(target->str) + target->start, reinterpret_cast<const uint8_t*>(text), n);
+  // The value converted holds no reference; the target's passes to the text.
+  FeObj written = *target;
+  written.len = static_cast<uint16_t>(n);
+  *v = written;
+  --s->top;
+  return true;
+}
+
+bool feQuickCvn(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  // A name too long is reported as it is cut: left to the operator, so the
+  // report is made once.
+  if (!feIs(v, FeType::String) || v->len > FE_NAME_MAX) return false;
+  FeObj name;
+  if (feStrToName(v, &name) != 0) return false;
+  feFree(v);
+  *v = name;
+  return true;
+}

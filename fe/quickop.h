@@ -1,0 +1,18 @@
+// Quick forms of the sequence, string and conversion built-ins a procedure
+// body calls in line: the commonest operands are handled on the operand
+// stack in place, without the argument marshaller. Each gives exactly what
+// its operator gives, and returns false, with nothing done, for anything
+// else (a failure, a stack that must grow), which the operator then handles
+// and reports.
+#pragma once
+
+#include "fe/stack.h"
+
+bool feQuickLength(FeStack* s);
+bool feQuickString(FeStack* s);
+bool feQuickGetInterval(FeStack* s);
+bool feQuickPutInterval(FeStack* s);
+bool feQuickSearch(FeStack* s);
+bool feQuickAnchorSearch(FeStack* s);
+bool feQuickCvs(FeStack* s);
+bool feQuickCvn(FeStack* s);
