@@ -12,7 +12,7 @@ constexpr int32_t objKind2(char a, char b) { return static_cast<int32_t>(a) * 25
 inline constexpr int32_t kObjKind3D = objKind2('3', 'D');  // three doubles
 inline constexpr int32_t kObjKind9D = objKind2('9', 'D');  // nine doubles (get only)
 // The answer for a kind the attribute readers do not know.
-inline constexpr int32_t kObjBadKind = 281;
+inline constexpr int32_t kObjBadKind = FE_UNKNOWNKEY;
 
 // Class-level message: make an object of the class from a key/value array
 // (a = const FeObj* array, b = void** receiving the new record).

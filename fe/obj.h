@@ -63,6 +63,7 @@ enum FeErr : int32_t {
   FE_DICTSTACKUNDERFLOW = 278,
   FE_INVALIDACCESS = 279,
   FE_LENGTHCHECK = 280,
+  FE_UNKNOWNKEY = 281,  // a key the object, list or level does not hold; has no name
 };
 
 // One value. The image stores the 10-byte form (payload and flags); in

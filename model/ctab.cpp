@@ -23,7 +23,6 @@ constexpr uint16_t kWhite[3] = {65535, 65535, 65535};
 constexpr uint16_t kUndefined[3] = {65535, 32767, 32767};
 constexpr uint16_t kSelection[3] = {65535, 0, 0};
 constexpr uint16_t kUserGray = 32767;
-constexpr int32_t kKeyNotHeld = 281;
 constexpr uint8_t kPermanent = 255;
 
 struct StandardColor {
@@ -295,7 +294,7 @@ int attrGet(ColorTable* t, const FeObj* key, FeObj* out) {
   }
   AChklValue rec;
   const int id = uiAIdl(tableChkl, key, &rec);
-  if (id == 0) return kKeyNotHeld;
+  if (id == 0) return FE_UNKNOWNKEY;
   switch (id) {
     case kKeySelect: return scalarOut(kKeySelect, st.cur == t, out);
     case kKeyNum: return scalarOut(kKeyNum, t->count, out);
@@ -315,7 +314,7 @@ int attrGet(ColorTable* t, const FeObj* key, FeObj* out) {
     case kKeyFlag: return scalarOut(kKeyFlag, static_cast<int32_t>(e->flags), out);
     case kKeyRgb: return rgbOut(e->rgb, out);
     case kKeyName: return scalarOut(kKeyName, static_cast<int32_t>(std::strlen(e->name)), out, e->name);
-    default: return kKeyNotHeld;
+    default: return FE_UNKNOWNKEY;
   }
 }
 
@@ -337,7 +336,7 @@ int attrPut(ColorTable* t, const FeObj* key, const FeObj* value) {
   }
   AChklValue rec;
   const int id = uiAChkl(tableChkl, key, value, &rec);
-  if (id == 0) return rec.error == FE_UNDEFINED ? kKeyNotHeld : rec.error;
+  if (id == 0) return rec.error == FE_UNDEFINED ? FE_UNKNOWNKEY : rec.error;
   switch (id) {
     case kKeyNum:
       // Past 256 the entries would overrun.
@@ -367,7 +366,7 @@ int attrPut(ColorTable* t, const FeObj* key, const FeObj* value) {
       std::memcpy(e->name, rec.ptr, static_cast<size_t>(n));
       return 0;
     }
-    default: return kKeyNotHeld;
+    default: return FE_UNKNOWNKEY;
   }
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kKeyNotHeld = 281;
 constexpr int32_t kColorentNames = 16;
 constexpr const char* kColorentDefaults[kColorentNames] = {
     "black", "red", "yellow", "green", "cyan", "blue", "magenta", ".white", "", "", "", "", "", "Selection",
@@ -207,7 +206,7 @@ int colorentGet(const Colorent* c, const FeObj* key, FeObj* out) {
     }
     case kEntNumber: feMakeInt(out, c->number); return 0;
     // The entry keeps no colour of its own.
-    default: return kKeyNotHeld;
+    default: return FE_UNKNOWNKEY;
   }
 }
 
@@ -218,7 +217,7 @@ int colorentPut(const Colorent* c, const FeObj* key, const FeObj* value) {
     ops.namesChanged = true;
     return 0;
   }
-  if (id != kEntName) return id == 0 && rec.error != FE_UNDEFINED ? rec.error : kKeyNotHeld;
+  if (id != kEntName) return id == 0 && rec.error != FE_UNDEFINED ? rec.error : FE_UNKNOWNKEY;
   if (c->number >= kColorentNames) return -1;
   const std::string_view name(static_cast<const char*>(rec.ptr), static_cast<size_t>(rec.number));
   for (int32_t i = 0; i < kColorentNames; ++i)
@@ -247,7 +246,7 @@ int opColorFind(const FeObj* pairs, int32_t* found) {
   AChklValue rec;
   int32_t number = -1;
   const int id = uiAIdl(colorentChkl, feGetPtr(pairs, 0), &rec);
-  if (id != kEntName && id != kEntNumber) return kKeyNotHeld;
+  if (id != kEntName && id != kEntNumber) return FE_UNKNOWNKEY;
   if (!uiAChkl(colorentChkl, feGetPtr(pairs, 0), feGetPtr(pairs, 1), &rec)) return rec.error;
   switch (id) {
     case kEntName:

@@ -12,7 +12,7 @@
 struct Sieve;
 
 // Unknown attribute key.
-inline constexpr int32_t kGobjUnknownKey = 281;
+inline constexpr int32_t kGobjUnknownKey = FE_UNKNOWNKEY;
 
 // The record flag byte's bits, in the order of the header flags they carry.
 inline constexpr struct {

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kKeyNotHeld = 281;
 constexpr int32_t kListCut = 80;
 constexpr char kHiddenMark = static_cast<char>(0xCA);
 constexpr char kVisibleMark = '\x12';
@@ -64,7 +63,7 @@ int handleGet(const GObj* h, const FeObj* key, FeObj* out) {
       const char* name = e->head.name ? e->head.name : "";
       return feMakeString(out, name, static_cast<int32_t>(std::strlen(name)));
     }
-    default: return kKeyNotHeld;
+    default: return FE_UNKNOWNKEY;
   }
 }
 

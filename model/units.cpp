@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int32_t kKeyNotHeld = 281;
 constexpr int32_t kTextBuffer = 256;
 constexpr int32_t kPrefUnitsMax = 256;
 constexpr char kBlockName[] = "units";
@@ -368,7 +367,7 @@ uint16_t flagOfKey(int32_t id) {
   }
 }
 
-int keyError(const AChklValue& rec) { return rec.error == FE_UNDEFINED ? kKeyNotHeld : rec.error; }
+int keyError(const AChklValue& rec) { return rec.error == FE_UNDEFINED ? FE_UNKNOWNKEY : rec.error; }
 
 int putAttr(Units* u, const FeObj* key, const FeObj* value) {
   AChklValue rec;
@@ -383,13 +382,13 @@ int putAttr(Units* u, const FeObj* key, const FeObj* value) {
     setFlag(u, flag, rec.number != 0);
     return 0;
   }
-  return kKeyNotHeld;
+  return FE_UNKNOWNKEY;
 }
 
 int getAttr(const Units* u, const FeObj* key, FeObj* out) {
   AChklValue rec;
   const int id = uiAIdl(unitsChkl, key, &rec);
-  if (id == 0) return kKeyNotHeld;
+  if (id == 0) return FE_UNKNOWNKEY;
   if (id == kKeyPrecision) {
     feMakeReal(out, u->precision);
   } else if (id == kKeyFormat) {
@@ -400,7 +399,7 @@ int getAttr(const Units* u, const FeObj* key, FeObj* out) {
   } else if (id == kKeyInternal) {
     feMakeInt(out, metric);
   } else {
-    return kKeyNotHeld;
+    return FE_UNKNOWNKEY;
   }
   return 0;
 }

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int32_t kNotApplicable = 281;  // a key that means nothing at this level
 constexpr uint16_t kFirstId = 2;
 constexpr uint16_t kLastId = 254;
 constexpr int32_t kMaxMnemonics = 64;
@@ -350,7 +349,7 @@ int putItemKey(UiMenu* m, int32_t index, int16_t id, const AChklValue& rec, Leve
       uiRectCopy(static_cast<const int32_t*>(rec.ptr), it.box);
       return 0;
     case kKeyOutline: return 0;
-    default: return kNotApplicable;
+    default: return FE_UNKNOWNKEY;
   }
 }
 
@@ -369,7 +368,7 @@ int putMenuKey(UiMenu* m, int16_t id, const AChklValue& rec, Level level) {
   switch (id) {
     case kKeyType: return 0;  // read before anything else
     case kKeyDa: m->flags = rec.number ? (m->flags | kMenuLeftOut) : (m->flags & ~kMenuLeftOut); return 0;
-    default: return kNotApplicable;
+    default: return FE_UNKNOWNKEY;
   }
 }
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int32_t kWindUnknownType = 281;
-
 enum WindKey : int32_t {
   kKeyName = 1,
   kKeyBbox,
@@ -322,7 +320,7 @@ int takePair(WindArgs& args, const FeObj* key, const FeObj* value, bool array) {
       break;
     case kKeyType:
       if (!uiLookupName(kKindNames, static_cast<const char*>(rec.ptr), rec.number, &args.kind))
-        return kWindUnknownType;
+        return FE_UNKNOWNKEY;
       break;
     case kKeyOffset: uiRectCopy(static_cast<const int32_t*>(rec.ptr), args.offsets); break;
     case kKeyVisible: args.visible = rec.number; break;
