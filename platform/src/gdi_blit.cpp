@@ -286,7 +286,8 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
         const uint32_t* from = sf.row(y - dy + oy);
         for (uint32_t si = 0; si < b.count; ++si) {
           const Span& sp = moved.spans[b.first + (dx > 0 ? b.count - 1 - si : si)];
-          std::memmove(to + (sp.x1 + ox), from + (sp.x1 + ox - dx), static_cast<size_t>(sp.x2 - sp.x1) * sizeof(uint32_t));
+          std::memmove(to + (sp.x1 + ox), from + (sp.x1 + ox - dx),
+                       static_cast<size_t>(sp.x2 - sp.x1) * sizeof(uint32_t));
         }
       }
     }
