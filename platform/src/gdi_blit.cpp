@@ -2,6 +2,7 @@
 // operations, mono <-> colour conversion, and scrolling inside a DC.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/src/gdi_internal.h"
@@ -271,26 +272,25 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
   Region moved = area;
   rgnOffset(moved, dx, dy);
   moved = rgnCombine(moved, limit, RgnOp::And);
-  if (dcDraws(*dc) && !rgnEmpty(moved)) {
-    // Read every source pixel before writing any: destination rectangles may
-    // overlap each other's sources.
-    std::vector<RECT> rects = rgnRects(moved);
-    std::vector<uint32_t> saved;
-    size_t total = 0;
-    for (const RECT& rc : rects)
-      total += static_cast<size_t>(rc.right - rc.left) * static_cast<size_t>(rc.bottom - rc.top);
-    saved.reserve(total);  // grown row by row it was copied over and over
-    for (const RECT& rc : rects)
-      for (int32_t y = rc.top; y < rc.bottom; ++y) {
-        const uint32_t* from = dc->surface->row(y - dy + dc->origin.y) + (rc.left - dx + dc->origin.x);
-        saved.insert(saved.end(), from, from + (rc.right - rc.left));
+  if (dcDraws(*dc) && !rgnEmpty(moved) && (dx || dy)) {
+    // In place, in the scroll's direction: a row is overwritten only after the
+    // rows that read from it, and within a row (dy 0) likewise span by span.
+    Surface& sf = *dc->surface;
+    const int32_t ox = dc->origin.x, oy = dc->origin.y;
+    const size_t nb = moved.bands.size();
+    for (size_t bi = 0; bi < nb; ++bi) {
+      const Band& b = moved.bands[dy > 0 ? nb - 1 - bi : bi];
+      for (int32_t k = 0; k < b.y2 - b.y1; ++k) {
+        int32_t y = dy > 0 ? b.y2 - 1 - k : b.y1 + k;
+        uint32_t* to = sf.row(y + oy);
+        const uint32_t* from = sf.row(y - dy + oy);
+        for (uint32_t si = 0; si < b.count; ++si) {
+          const Span& sp = moved.spans[b.first + (dx > 0 ? b.count - 1 - si : si)];
+          std::memmove(to + (sp.x1 + ox), from + (sp.x1 + ox - dx),
+                       static_cast<size_t>(sp.x2 - sp.x1) * sizeof(uint32_t));
+        }
       }
-    size_t k = 0;
-    for (const RECT& rc : rects)
-      for (int32_t y = rc.top; y < rc.bottom; ++y) {
-        std::copy_n(saved.data() + k, rc.right - rc.left, dc->surface->row(y + dc->origin.y) + (rc.left + dc->origin.x));
-        k += static_cast<size_t>(rc.right - rc.left);
-      }
+    }
   }
   Region uncovered = rgnCombine(rgnCombine(area, limit, RgnOp::And), moved, RgnOp::Diff);
   if (RegionObj* u = regionGet(update)) u->rgn = uncovered;

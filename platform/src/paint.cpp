@@ -213,16 +213,9 @@ PLATFORM_API BOOL UpdateWindow(HWND hwnd) {
   Hold hold;
   std::vector<HWND> order;
   order.push_back(hwnd);
-  forEachWindow(
-      [](Window* c, void* ctx) {
-        auto* list = static_cast<std::vector<HWND>*>(ctx);
-        for (Window* p = c->parent; p; p = p->parent)
-          if (p->handle == list->front()) {
-            list->push_back(c->handle);
-            return;
-          }
-      },
-      &order);
+  // Handles, not pointers: a paint may destroy windows later in the list.
+  forEachDescendant(
+      w, [](Window* c, void* ctx) { static_cast<std::vector<HWND>*>(ctx)->push_back(c->handle); }, &order);
   for (HWND h : order) {
     Window* c = lookup(h, 0);
     if (c && needsPaint(c)) {

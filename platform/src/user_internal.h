@@ -132,6 +132,8 @@ void raiseTopLevel(Window* w);
 void sizeMoveLoop(Window* w, UINT command, int edge, POINT from);
 // Every live window, parents before children, siblings in Z order.
 void forEachWindow(void (*fn)(Window*, void*), void* ctx);
+// Every descendant of `w` (not `w` itself), in the same order.
+void forEachDescendant(Window* w, void (*fn)(Window*, void*), void* ctx);
 bool isVisibleTree(const Window* w);  // visible together with all its ancestors
 bool isEnabledTree(const Window* w);
 

@@ -211,6 +211,8 @@ Window* topLevelOf(Window* w) {
 
 void forEachWindow(void (*fn)(Window*, void*), void* ctx) { collectPreOrder(&tree().desktop, fn, ctx); }
 
+void forEachDescendant(Window* w, void (*fn)(Window*, void*), void* ctx) { collectPreOrder(w, fn, ctx); }
+
 bool isVisibleTree(const Window* w) {
   for (; w; w = w->parent)
     if (!(w->style & WS_VISIBLE)) return false;

@@ -236,6 +236,85 @@ TEST(GdiScroll, ScrollDcMovesPixelsAndReportsTheUncoveredStrip) {
   DeleteObject(rgn);
 }
 
+// Against a naive copy: every pixel of clip whose source lies in the scroll
+// area takes the old source pixel; the rest of area ∩ clip is reported.
+TEST(GdiScroll, ScrollDcMatchesANaiveCopyInEveryDirection) {
+  constexpr int kW = 20, kH = 20;
+  struct Case {
+    const char* name;
+    int dx, dy;
+    RECT scroll, clip;
+    bool nullRects, splitClip;  // splitClip: DC clip of two columns, so bands hold two spans
+  };
+  const RECT all{0, 0, kW, kH};
+  const Case cases[] = {
+      {"down right", 3, 2, all, all, false, false},
+      {"up left", -3, -2, all, all, false, false},
+      {"down", 0, 4, {2, 1, 18, 19}, all, false, false},
+      {"up", 0, -4, {2, 1, 18, 19}, all, false, false},
+      {"right", 5, 0, {1, 3, 17, 15}, all, false, false},
+      {"left", -5, 0, {1, 3, 17, 15}, all, false, false},
+      {"up right", 4, -3, all, all, false, false},
+      {"down left", -4, 3, all, all, false, false},
+      {"clip narrower than scroll", 2, 3, {0, 0, 16, 16}, {4, 2, 20, 12}, false, false},
+      {"scroll partly off the surface", -2, 5, {-6, -4, 13, 30}, {-10, -10, 30, 30}, false, false},
+      {"moved wholly away", 25, 0, all, all, false, false},
+      {"no rectangles", 1, -1, all, all, true, false},
+      {"right over two spans", 4, 0, all, all, false, true},
+      {"left over two spans", -4, 0, all, all, false, true},
+      {"down over two spans", 2, 3, all, all, false, true},
+  };
+  const RECT splitA{0, 0, 8, kH}, splitB{11, 0, kW, kH};
+  auto inside = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+  for (const Case& c : cases) {
+    MemDc m(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) SetPixel(m.dc, x, y, RGB(x * 10, y * 10, 7));
+    if (c.splitClip) {
+      HRGN a = CreateRectRgn(splitA.left, splitA.top, splitA.right, splitA.bottom);
+      HRGN b = CreateRectRgn(splitB.left, splitB.top, splitB.right, splitB.bottom);
+      CombineRgn(a, a, b, RGN_OR);
+      SelectClipRgn(m.dc, a);
+      DeleteObject(a);
+      DeleteObject(b);
+    }
+    auto visible = [&](int x, int y) {
+      return inside(all, x, y) && (!c.splitClip || inside(splitA, x, y) || inside(splitB, x, y));
+    };
+    auto inArea = [&](int x, int y) { return visible(x, y) && (c.nullRects || inside(c.scroll, x, y)); };
+    auto inLimit = [&](int x, int y) { return visible(x, y) && (c.nullRects || inside(c.clip, x, y)); };
+    std::vector<COLORREF> before(kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) before[y * kW + x] = m.at(x, y);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    RECT upd{-1, -1, -1, -1};
+    ASSERT_TRUE(ScrollDC(m.dc, c.dx, c.dy, c.nullRects ? nullptr : &c.scroll, c.nullRects ? nullptr : &c.clip, rgn,
+                         &upd))
+        << c.name;
+    RECT box{};
+    bool any = false;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        bool refilled = inLimit(x, y) && inArea(x - c.dx, y - c.dy);
+        bool reported = inLimit(x, y) && inArea(x, y) && !refilled;
+        COLORREF want = refilled ? before[(y - c.dy) * kW + (x - c.dx)] : before[y * kW + x];
+        ASSERT_EQ(m.at(x, y), want) << c.name << " at " << x << "," << y;
+        ASSERT_EQ(PtInRegion(rgn, x, y) != 0, reported) << c.name << " at " << x << "," << y;
+        if (reported) {
+          box = any ? RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                           std::max<LONG>(box.bottom, y + 1)}
+                    : RECT{x, y, x + 1, y + 1};
+          any = true;
+        }
+      }
+    EXPECT_EQ(upd.left, box.left) << c.name;
+    EXPECT_EQ(upd.top, box.top) << c.name;
+    EXPECT_EQ(upd.right, box.right) << c.name;
+    EXPECT_EQ(upd.bottom, box.bottom) << c.name;
+    DeleteObject(rgn);
+  }
+}
+
 TEST(GdiDib, ImpossibleSizesFailInsteadOfAllocating) {
   EXPECT_FALSE(CreateBitmap(100000, 100000, 1, 32, nullptr));
   EXPECT_FALSE(CreateBitmap(-5, 5, 1, 32, nullptr));

@@ -211,6 +211,41 @@ TEST_F(PaintTest, UpdateWindowPaintsAtOnceAndNeverLoopsOnAnUnpaintedWindow) {
   EXPECT_FALSE(PeekMessageA(&m, HWND{}, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+TEST_F(PaintTest, UpdateWindowPaintsOnlyItsOwnTreeParentsFirst) {
+  frameWithChild(0);
+  HWND grand = make("PaintWnd", WS_CHILD | WS_VISIBLE, child_, 2, 2, 10, 10);
+  HWND second = make("PaintWnd", WS_CHILD | WS_VISIBLE, frame_, 100, 20, 50, 40);
+  HWND other = make("PaintWnd", WS_POPUP | WS_VISIBLE, HWND{}, 400, 100, 50, 50);
+  HWND otherChild = make("PaintWnd", WS_CHILD | WS_VISIBLE, other, 0, 0, 10, 10);
+  usertest::drain();
+  auto invalidateAll = [&] {
+    for (HWND h : {frame_, child_, grand, second, other, otherChild}) InvalidateRect(h, nullptr, FALSE);
+    logged().clear();
+  };
+  invalidateAll();
+  ASSERT_TRUE(UpdateWindow(child_));
+  std::vector<HWND> painted;
+  for (const usertest::Logged& l : logged())
+    if (l.msg == WM_PAINT) painted.push_back(l.hwnd);
+  EXPECT_EQ(painted, (std::vector<HWND>{child_, grand}));
+  RECT r;
+  for (HWND h : {frame_, second, other, otherChild}) EXPECT_TRUE(GetUpdateRect(h, &r, FALSE));
+  invalidateAll();
+  ASSERT_TRUE(UpdateWindow(frame_));
+  painted.clear();
+  for (const usertest::Logged& l : logged())
+    if (l.msg == WM_PAINT) painted.push_back(l.hwnd);
+  // Children in Z order: the one made last sits on top and comes first.
+  std::vector<HWND> expected{frame_};
+  HWND z = GetWindow(frame_, GW_CHILD);
+  for (; z; z = GetWindow(z, GW_HWNDNEXT)) {
+    expected.push_back(z);
+    if (z == child_) expected.push_back(grand);
+  }
+  EXPECT_EQ(painted, expected);
+  EXPECT_TRUE(GetUpdateRect(other, &r, FALSE));
+}
+
 struct DcCall {
   HWND hwnd;
   RECT clip;
