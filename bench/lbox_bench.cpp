@@ -3,12 +3,12 @@
 // system list box ("list/bare", the goal is at most 3).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/uistart.h"
+#include "bench/bench_util.h"
 #include "fe/exec.h"
 #include "platform/win/controls.h"
 #include "platform/win/user.h"
@@ -25,10 +25,7 @@ struct World {
 World& world() {
   static World w = [] {
     World made;
-    ::setenv("PLATFORM_BACKEND", "headless", 1);
-    uiConnectFrame();
-    if (feInitFresh() != 0) std::abort();
-    uiInit();
+    benchUiStart();
     const char* script =
         "/aDialogExec { exec } def "
         "/kxentries [ 0 1 9999 { 12 string cvs } for ] def "
@@ -67,21 +64,9 @@ void BM_ListBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ListBare);
 
-// Both in turn in one run, so that the ratio is read from one machine state.
 void BM_ListOverBare(benchmark::State& state) {
   World& w = world();
-  using Clock = std::chrono::steady_clock;
-  double script = 0, bare = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    fillByScript();
-    auto t1 = Clock::now();
-    fillBare(w);
-    auto t2 = Clock::now();
-    script += std::chrono::duration<double>(t1 - t0).count();
-    bare += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["list/bare"] = bare > 0 ? script / bare : 0;
+  benchRatio(state, "list/bare", [] { fillByScript(); }, [&] { fillBare(w); });
 }
 BENCHMARK(BM_ListOverBare);
 

@@ -2,7 +2,6 @@
 // a std::unordered_map lookup of the same key codes ("filter/map").
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "app/uistart.h"
+#include "bench/bench_util.h"
 #include "fe/exec.h"
 #include "platform/win/user.h"
 #include "ui/cmdkey.h"
@@ -33,10 +33,7 @@ LRESULT CALLBACK quietProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 World& world() {
   static World w = [] {
     World made;
-    ::setenv("PLATFORM_BACKEND", "headless", 1);
-    uiConnectFrame();
-    if (feInitFresh() != 0) std::abort();
-    uiInit();
+    benchUiStart();
     WNDCLASSA wc{};
     wc.lpfnWndProc = quietProc;
     wc.lpszClassName = "kxBenchFrame";
@@ -103,22 +100,11 @@ void BM_Map(benchmark::State& state) {
 }
 BENCHMARK(BM_Map);
 
-// Both in turn in one run, so that the ratio is read from one machine state.
 void BM_FilterOverMap(benchmark::State& state) {
   World& w = world();
-  using Clock = std::chrono::steady_clock;
-  double filter = 0, map = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(filterAll(w));
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(mapAll(w));
-    auto t2 = Clock::now();
-    drain(w.frame);
-    filter += std::chrono::duration<double>(t1 - t0).count();
-    map += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["filter/map"] = map > 0 ? filter / map : 0;
+  benchRatio(
+      state, "filter/map", [&] { benchmark::DoNotOptimize(filterAll(w)); },
+      [&] { benchmark::DoNotOptimize(mapAll(w)); }, [&] { drain(w.frame); });
 }
 BENCHMARK(BM_FilterOverMap);
 

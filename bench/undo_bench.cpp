@@ -4,12 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
+#include "bench/bench_util.h"
 #include "fe/exec.h"
 #include "model/gobj.h"
 #include "model/sieve.h"
@@ -105,21 +105,9 @@ void BM_WriteFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 
-// Both in turn in one run, so that the ratio is read from one machine state.
 void BM_RecordOverFloor(benchmark::State& state) {
   world();
-  using Clock = std::chrono::steady_clock;
-  double record = 0, floor = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    recordLevel();
-    auto t1 = Clock::now();
-    writeFloor();
-    auto t2 = Clock::now();
-    record += std::chrono::duration<double>(t1 - t0).count();
-    floor += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["record/floor"] = floor > 0 ? record / floor : 0;
+  benchRatio(state, "record/floor", [] { recordLevel(); }, [] { writeFloor(); });
 }
 BENCHMARK(BM_RecordOverFloor)->Unit(benchmark::kMillisecond);
 

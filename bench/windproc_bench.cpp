@@ -3,10 +3,10 @@
 // default procedure alone ("windProc/default").
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "app/uistart.h"
+#include "bench/bench_util.h"
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "platform/win/user.h"
@@ -35,10 +35,7 @@ struct World {
 World& world() {
   static World w = [] {
     World made;
-    ::setenv("PLATFORM_BACKEND", "headless", 1);
-    uiConnectFrame();
-    if (feInitFresh() != 0) std::abort();
-    uiInit();
+    benchUiStart();
     if (feExecute("/kxbench << /type /tool /bbox [0 0 100 100] >> aWind def") != 0) std::abort();
     Wind* rec = windList();
     if (!rec || !rec->hwnd) std::abort();
@@ -75,21 +72,9 @@ void BM_DefaultProc(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultProc);
 
-// Both in turn in one run, so that the ratio is read from one machine state.
 void BM_WindProcOverDefault(benchmark::State& state) {
   World& w = world();
-  using Clock = std::chrono::steady_clock;
-  double program = 0, plain = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    send(w.program);
-    auto t1 = Clock::now();
-    send(w.plain);
-    auto t2 = Clock::now();
-    program += std::chrono::duration<double>(t1 - t0).count();
-    plain += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["windProc/default"] = plain > 0 ? program / plain : 0;
+  benchRatio(state, "windProc/default", [&] { send(w.program); }, [&] { send(w.plain); });
 }
 BENCHMARK(BM_WindProcOverDefault);
 
