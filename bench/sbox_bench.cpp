@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "app/uistart.h"
+#include "bench/bench_util.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "platform/win/controls.h"
@@ -32,10 +33,7 @@ struct World {
 World& world() {
   static World w = [] {
     World made{};
-    ::setenv("PLATFORM_BACKEND", "headless", 1);
-    uiConnectFrame();
-    if (feInitFresh() != 0) std::abort();
-    uiInit();
+    benchUiStart();
     const char* script =
         "/aDialogExec { exec } def "
         "/kxitems [ 0 1 9999 { 12 string cvs /kxt exch def << /type /check /text kxt >> } for ] def "
