@@ -326,6 +326,9 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
   DlgBusy holdOuter(outer);
   InnerHold holdInner(inner);
   HWND hwnd = s->hwnd;
+  // The pixels about to move must be the rows' own: a click can come before
+  // the paint of an earlier scroll or of the first showing.
+  if (hwnd) UpdateWindow(hwnd);
   RECT pending{};
   const bool hadPending = hwnd && GetUpdateRect(hwnd, &pending, FALSE);
   if (hwnd) SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);

@@ -256,4 +256,24 @@ TEST_F(ScrollBox, ScrolledPixelsMatchARepaintAtTheNewTopLine) {
   }
 }
 
+// Rows waiting for their paint when a line scroll comes (a click before the
+// paint of the first showing) are painted before their pixels move.
+TEST_F(ScrollBox, ALineScrollBeforeThePaintMovesPaintedRows) {
+  SboxCtl* fresh = make("/topline 1");
+  ASSERT_TRUE(fresh && fresh->hwnd);
+  const platform::gdi::Surface want = ctltest::pixels(fresh->hwnd);
+  SboxCtl* s = make("/topline 0");
+  ASSERT_TRUE(s && s->hwnd);
+  ctltest::pixels(s->hwnd);
+  if (HDC dc = GetDC(s->hwnd)) {
+    const RECT all{0, 0, 1000, 1000};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(s->hwnd, dc);
+  }
+  InvalidateRect(s->hwnd, nullptr, TRUE);
+  for (HWND c = GetWindow(s->hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) InvalidateRect(c, nullptr, TRUE);
+  scroll(s, SB_LINEDOWN);
+  EXPECT_TRUE(ctltest::samePixels(ctltest::pixels(s->hwnd), want));
+}
+
 }  // namespace
