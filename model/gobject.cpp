@@ -583,39 +583,12 @@ void applyFlagByte(GObj* obj, uint8_t flagByte) {
 int32_t tailFields(GObj* obj, IOStream* s, uint16_t r) {
   int32_t n = attrListIO(&obj->attrs, s);
   if (n < 0 || r < (ioReading(s) ? 5 : 6)) return n;
-  const int32_t m = ioFormat(s, "lll13c", &obj->reserved[0], &obj->reserved[1], &obj->reserved[2],
-                             obj->reservedBytes);
+  IoRun run;
+  if (!ioRunBegin(s, &run)) return -1;
+  for (uint32_t& word : obj->reserved) ioRunInt(run, &word);
+  ioRunBytes(run, obj->reservedBytes, sizeof obj->reservedBytes);
+  const int32_t m = ioRunEnd(run);
   return m < 0 ? m : n + m;
-}
-
-// More than the fields of one header can take (each number is at most five
-// bytes).
-constexpr int64_t kHeaderBytesMax = 128;
-
-// Whether a read of the header cannot meet the end of the file: only then may
-// its fields be read in one call, since a read at the end reports the failure
-// once per call.
-bool headerAllInFile(const IOStream* s) { return !ioAtEnd(s) && s->size - s->pos >= kHeaderBytesMax; }
-
-// gobjIO at revision 3 and later in as few calls as give the same bytes:
-// every call costs more than the small fields it moves.
-int32_t gobjFields(GObj* obj, IOStream* s, uint16_t r, int16_t font, int16_t weight) {
-  const bool reading = ioReading(s);
-  uint8_t flagByte = recordFlagByte(obj);
-  int16_t layer = obj->layer;
-  int32_t view = obj->viewNo;
-  uint32_t id = obj->id & kSieveIdMask;
-  int32_t n = ioFormat(s, "ssbbLil", &font, &weight, &obj->color, &flagByte, &layer, &view, &id);
-  if (n < 0) return n;
-  if (reading) {
-    obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
-    obj->layer = static_cast<uint8_t>(layer);
-    applyFlagByte(obj, flagByte);
-    obj->viewNo = static_cast<uint8_t>(view);
-    obj->id = id & kSieveIdMask;
-  }
-  const int32_t t = tailFields(obj, s, r);
-  return t < 0 ? t : n + t;
 }
 }  // namespace
 
@@ -625,37 +598,48 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
   const bool reading = ioReading(s);
   int16_t font = obj->style & 0x1f;
   int16_t weight = obj->style >> 5;
-  if (r >= 3 && (!reading || headerAllInFile(s))) return gobjFields(obj, s, r, font, weight);
-  int32_t n = ioFormat(s, "ss", &font, &weight);
-  if (n < 0) return n;
-  if (reading) obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
   uint8_t flagByte = recordFlagByte(obj);
-  if (r >= 1) {
-    int16_t layer = obj->layer;
-    const int32_t m = ioFormat(s, "bbL", &obj->color, &flagByte, &layer);
-    if (m < 0) return m;
+  int16_t layer = obj->layer;
+  int32_t view = obj->viewNo;
+  uint32_t id = obj->id & kSieveIdMask;
+  // The groups the revisions added ("ss", "bbL", "i", "l"), each framed as a
+  // call of its own: a read at the end of the file is reported once per
+  // group. Written at revision 3, one run gives the same bytes.
+  const bool split = reading || r < 3;
+  int32_t n = 0;
+  IoRun run;
+  auto cut = [&run, &n] {
+    const int32_t m = ioRunEnd(run);
     n += m;
+    return m >= 0;
+  };
+  if (!ioRunBegin(s, &run)) return -1;
+  ioRunInt(run, &font);
+  ioRunInt(run, &weight);
+  if (split && !cut()) return -1;
+  if (reading) obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
+  if (r >= 1) {
+    if (split && !ioRunBegin(s, &run)) return -1;
+    ioRunInt(run, &obj->color);
+    ioRunInt(run, &flagByte);
+    if (!ioRunFormat(run, 'L', &layer)) return ioRunEnd(run);
+    if (split && !cut()) return -1;
     if (reading) obj->layer = static_cast<uint8_t>(layer);
   }
   if (reading) applyFlagByte(obj, r >= 1 ? flagByte : 0);
   if (r >= 2) {
-    int32_t view = obj->viewNo;
-    const int32_t m = ioFormat(s, "i", &view);
-    if (m < 0) return m;
-    n += m;
+    if (split && !ioRunBegin(s, &run)) return -1;
+    ioRunInt(run, &view);
+    if (split && !cut()) return -1;
     if (reading) obj->viewNo = static_cast<uint8_t>(view);
   }
-  if (r >= 3) {
-    uint32_t id = obj->id & kSieveIdMask;
-    const int32_t m = ioFormat(s, "l", &id);
-    if (m < 0) return m;
-    n += m;
-    if (reading) obj->id = id & kSieveIdMask;
-    const int32_t t = tailFields(obj, s, r);
-    if (t < 0) return t;
-    n += t;
-  }
-  return n;
+  if (r < 3) return n;
+  if (split && !ioRunBegin(s, &run)) return -1;
+  ioRunInt(run, &id);
+  if (!cut()) return -1;
+  if (reading) obj->id = id & kSieveIdMask;
+  const int32_t t = tailFields(obj, s, r);
+  return t < 0 ? t : n + t;
 }
 
 int32_t gobjectMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {

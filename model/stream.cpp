@@ -69,9 +69,8 @@ IoReadStats gStats;
 constexpr char kBadData[] = "SBad data in file";
 constexpr char kTempChars[] = "$#%_@";
 constexpr int32_t kCopySlice = 4096;
-// Longest encoded integer and double.
-constexpr int32_t kLongMax = 5;
-constexpr int32_t kDoubleMax = 9;
+constexpr int32_t kLongMax = kIoLongMax;
+constexpr int32_t kDoubleMax = kIoDoubleMax;
 
 // The engine's notion of the current stream, restored when a (possibly
 // nested) ioFormat returns or unwinds.
@@ -126,11 +125,6 @@ bool seekTo(IOStream* s, int64_t at, bool jump = true) {
 }
 
 // Byte order by shifts and one byte swap, whatever the machine's order.
-uint64_t be64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-}
 void putBe48(uint8_t* p, uint64_t v) {
   uint64_t w = v << 16;
   if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
@@ -262,36 +256,11 @@ void recordWrite(IOStream* s, const uint8_t* p, int32_t n) {
 
 // ---- Integers -----------------------------------------------------------
 
-int32_t encodeLong(int32_t v, uint8_t* out) {
-  if (v >= -64 && v <= 63) {
-    out[0] = static_cast<uint8_t>(v);
-    return 1;
-  }
-  uint8_t taken[4];
-  int32_t k = 0;
-  int32_t rest = v;
-  do {
-    taken[k++] = static_cast<uint8_t>(rest);
-    rest >>= 8;
-  } while (k < 4 && (rest < -16 || rest > 15));
-  out[0] = static_cast<uint8_t>(rest ^ (0x30 + 0x10 * k));
-  for (int32_t i = 0; i < k; ++i) out[1 + i] = taken[k - 1 - i];
-  return k + 1;
-}
+int32_t encodeLong(int32_t v, uint8_t* out) { return ioEncodeLong(v, out); }
 
-// Bytes following the first byte of an integer, by its high nibble.
-constexpr int8_t kLongFollow[16] = {0, 0, 0, 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 0};
-
-// `next` gives the following byte, or -1 past the end of the file.
 template <class Next>
 inline int32_t decodeLong(Next next, int32_t* out) {
-  int c = next();
-  uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
-  int32_t k = kLongFollow[(c & 0xFF) >> 4];
-  if (k) v ^= static_cast<uint32_t>(0x30 + 0x10 * k);
-  for (int32_t i = 0; i < k; ++i) v = v * 256u + static_cast<uint32_t>(next());
-  *out = static_cast<int32_t>(v);
-  return k + 1;
+  return ioDecodeLong(next, out);
 }
 
 // Near the end of the buffer or of the file: byte by byte. Kept out of line
@@ -317,7 +286,9 @@ constexpr uint32_t kDoubleConst[16] = {0x00000000, 0x3FF00000, 0x40000000, 0,   
                                        0x3FE00000, 0x3FE80000, 0x80000000, 0xBFF00000, 0xC0000000, 0,
                                        0,          0xBFD00000, 0xBFE00000, 0xBFE80000};
 
-int32_t encodeDouble(double value, uint8_t* out) {
+}  // namespace
+
+int32_t ioEncodeDouble(double value, uint8_t* out) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   uint32_t hi = static_cast<uint32_t>(bits >> 32);
   uint32_t lo = static_cast<uint32_t>(bits);
@@ -351,6 +322,10 @@ int32_t encodeDouble(double value, uint8_t* out) {
   putBe48(out + 2, fraction);
   return 2 + m;
 }
+
+namespace {
+
+int32_t encodeDouble(double value, uint8_t* out) { return ioEncodeDouble(value, out); }
 
 // Bytes past the end of the file read as 0xFF.
 template <class Next>
@@ -388,23 +363,8 @@ inline int32_t decodeDouble(Next next, uint64_t* out, bool check) {
   return 1 + follow;
 }
 
-// decodeDouble on bytes in memory, at least kDoubleMax + 1 of them: the
-// fraction bytes are taken in one load.
-[[gnu::noinline]] int32_t decodeShortOrLong(const uint8_t* p, uint64_t* out, bool check) {
-  return decodeDouble([&p] { return static_cast<int>(*p++); }, out, check);
-}
-
 [[gnu::always_inline]] inline int32_t decodeDoubleAt(const uint8_t* p, uint64_t* out, bool check) {
-  int c = p[0];
-  if (c < 0x10 || (c & 0x70) == 0x10 || (c & 0xF0) == 0x80) return decodeShortOrLong(p, out, check);
-  uint64_t sign = uint64_t(c >> 7) << 63;
-  int32_t follow = (c >> 4) & 7;  // 2 to 7
-  int b1 = p[1];
-  uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
-  uint64_t rest = be64(p + 2) >> 16;  // six bytes; the first follow - 1 are the double's
-  uint64_t keep = ~((uint64_t{1} << (8 * (7 - follow))) - 1) & 0xFFFFFFFFFFFFull;
-  *out = sign | exponent << 52 | static_cast<uint64_t>(b1 & 0xF) << 48 | (rest & keep);
-  return 1 + follow;
+  return ioDecodeDoubleAt(p, out, check);
 }
 
 // The bits of a stored double; the nine-byte form is checked only when
@@ -586,20 +546,12 @@ int32_t doubleField(IOStream* s, bool reading, char c, int32_t n, const IoArg* a
   return bytes;
 }
 
-// Fields the engine itself reads and writes on every record, without
-// interpreting a format, framed as ioFormat frames them: a read already at
-// the end of the file is reported the same way, and the result is -1 once the
-// file's error indicator is set.
-template <class Body>
-int32_t ownFields(IOStream* s, Body body) {
-  if (!s->file) {
-    panic("bad io_buf in ioFormat");
-    return -1;
-  }
-  const bool reading = ioReading(s);
-  if (reading && s->atEnd) panic("File Error in ioFormat");
-  const int32_t total = body(reading);
-  return ferror_unlocked(s->file) ? -1 : total;
+// A point ("3d"), framed as one ioFormat call.
+int32_t pointIO(IOStream* s, double* p) {
+  IoRun run;
+  if (!ioRunBegin(s, &run)) return -1;
+  ioRunDoubles(run, p, 3);
+  return ioRunEnd(run);
 }
 
 int32_t charsField(IOStream* s, bool reading, const IoArg* length, const IoArg* text, bool* stop) {
@@ -700,7 +652,7 @@ int32_t formatVertex(IOStream* s, int32_t count, IoArgs& args) {
     double points[kBatch][3];
     int32_t results[kBatch];
     for (int32_t i = 0; i < n; ++i) {
-      results[i] = ownFields(s, [s, &points, i](bool reading) { return doublesField(s, reading, 3, points[i]); });
+      results[i] = pointIO(s, points[i]);
       bytes += results[i];
     }
     vertexLoadMany(n, results, points, slots + from);
@@ -1310,10 +1262,13 @@ int32_t objRead(IOStream* s, int32_t* end, void** out) {
   *out = nullptr;
   int32_t type = -1;
   int32_t field = 0;
-  const int32_t header = ownFields(s, [&](bool reading) {
-    int32_t bytes = intField<uint32_t>(s, reading, 1, &type);
-    return bytes + intField<uint32_t>(s, reading, 1, &field);
-  });
+  IoRun run;
+  int32_t header = -1;
+  if (ioRunBegin(s, &run)) {
+    ioRunInt(run, &type);
+    ioRunInt(run, &field);
+    header = ioRunEnd(run);
+  }
   if (header < 0 || type < 0) {
     *end = -1;
     return -1;
@@ -1396,37 +1351,126 @@ uint8_t ioEscapeCode(uint8_t c) { return kEscapes.code[c]; }
 
 uint8_t ioEscapeChar(uint8_t code) { return kEscapes.character[code]; }
 
+int32_t ioDecodeDoubleRare(const uint8_t* p, uint64_t* out, bool check) {
+  return decodeDouble([&p] { return static_cast<int>(*p++); }, out, check);
+}
+
+// ---- Runs ---------------------------------------------------------------
+
+void ioRunNoFile() { panic("bad io_buf in ioFormat"); }
+
+void ioRunAtEnd() { panic("File Error in ioFormat"); }
+
+void ioRunLoad(IoRun& r) {
+  IOStream* s = r.s;
+  if (r.reading) {
+    r.in = s->inAt;
+    r.end = s->inEnd;
+  } else if (s->depth > 0 && s->output) {
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    r.out = f.buffer.data() + f.used;
+    r.end = f.buffer.data() + f.buffer.size();
+  } else {
+    r.out = nullptr;
+    r.end = nullptr;
+  }
+}
+
+void ioRunSync(IoRun& r) {
+  IOStream* s = r.s;
+  if (r.reading) {
+    const int32_t k = static_cast<int32_t>(r.in - s->inAt);
+    s->inAt = r.in;
+    s->pos += k;
+    r.bytes += k;
+  } else if (r.end) {
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    const int32_t k = static_cast<int32_t>(r.out - (f.buffer.data() + f.used));
+    f.used += k;
+    r.bytes += k;
+  }
+}
+
+void ioRunLongSlow(IoRun& r, int32_t* v) {
+  ioRunSync(r);
+  r.bytes += r.reading ? readLong(r.s, v) : putLong(r.s, *v);
+  ioRunLoad(r);
+}
+
+void ioRunDoubleSlow(IoRun& r, double* v) {
+  ioRunSync(r);
+  r.bytes += r.reading ? getDouble(r.s, v) : putDouble(r.s, v);
+  ioRunLoad(r);
+}
+
+void ioRunBytesSlow(IoRun& r, uint8_t* p, int32_t n) {
+  ioRunSync(r);
+  if (r.reading) getBytes(r.s, p, n);
+  else putBytes(r.s, p, n);
+  r.bytes += n;
+  ioRunLoad(r);
+}
+
+bool ioRunFormat(IoRun& r, char c, int16_t* v) {
+  ioRunSync(r);
+  CurrentGuard current(r.s);
+  const IoArg list[] = {IoArg(v), IoArg()};
+  IoArgs args{list, 1};
+  IoFormatFn fn = gFormats[static_cast<uint8_t>(c)];
+  if (!fn) {
+    panic("%c: bad format char\n", c);
+    return true;
+  }
+  const int32_t bytes = fn(r.s, 1, args);
+  ioRunLoad(r);
+  if (bytes < 0) {
+    panic("%c: argument does not fit the format char\n", c);
+    r.failed = true;
+    return false;
+  }
+  r.bytes += bytes;
+  return true;
+}
+
 // ---- Records of other modules -------------------------------------------
 
 int32_t vertexIO(Vertex** slot, IOStream* s) {
   double p[3];
-  auto point = [s, &p](bool reading) { return doublesField(s, reading, 3, p); };
-  if (!ioReading(s)) {
-    vertexPoint(*slot, p);
-    return ownFields(s, point);
-  }
-  int32_t bytes = ownFields(s, point);
-  vertexLoad(bytes, p, slot);
+  const bool reading = ioReading(s);
+  if (!reading) vertexPoint(*slot, p);
+  const int32_t bytes = pointIO(s, p);
+  if (reading) vertexLoad(bytes, p, slot);
   return bytes;
 }
 
 int32_t attrListIO(AttrList** slot, IOStream* s) {
   int32_t first = 0, zero = 0;
   int16_t count = 0, textSize = 0;
-  // "iiss"
-  auto header = [&](bool reading) {
-    int32_t bytes = intField<uint32_t>(s, reading, 1, &first);
-    bytes += intField<uint32_t>(s, reading, 1, &zero);
-    bytes += intField<uint16_t>(s, reading, 1, &count);
-    return bytes + intField<uint16_t>(s, reading, 1, &textSize);
-  };
-  if (!ioReading(s)) {
-    const AttrList* list = *slot;
-    if (list) {
-      count = static_cast<int16_t>(list->count);
-      textSize = static_cast<int16_t>(list->textUsed);
+  const bool reading = ioReading(s);
+  if (!reading && *slot) {
+    count = static_cast<int16_t>((*slot)->count);
+    textSize = static_cast<int16_t>((*slot)->textUsed);
+  }
+  // "iiss"; most lists are empty, stored as four zero bytes.
+  int32_t bytes = -1;
+  IoRun run;
+  if (ioRunBegin(s, &run)) {
+    constexpr uint8_t kEmpty[4] = {};
+    if (reading && run.end - run.in >= 4 && std::memcmp(run.in, kEmpty, 4) == 0) {
+      run.in += 4;
+    } else if (!reading && count == 0 && textSize == 0 && run.end - run.out >= 4) {
+      std::memcpy(run.out, kEmpty, 4);
+      run.out += 4;
+    } else {
+      ioRunInt(run, &first);
+      ioRunInt(run, &zero);
+      ioRunInt(run, &count);
+      ioRunInt(run, &textSize);
     }
-    int32_t bytes = ownFields(s, header);
+    bytes = ioRunEnd(run);
+  }
+  if (!reading) {
+    const AttrList* list = *slot;
     for (int32_t i = 0; i < count; ++i) {
       const char *key, *value;
       int32_t keyLength, valueLength;
@@ -1436,7 +1480,10 @@ int32_t attrListIO(AttrList** slot, IOStream* s) {
     }
     return bytes;
   }
-  int32_t bytes = ownFields(s, header);
+  if (first == 0 && count == 0 && textSize == 0) {
+    attrListFree(slot);
+    return bytes;
+  }
   AttrListLoad load;
   // An abort while the entries are read must not lose the list being built.
   struct Held {

@@ -3,9 +3,12 @@
 // direction-neutral converter of every field of every drawing file.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 struct AttrList;
@@ -201,6 +204,175 @@ int32_t ioFormat(IOStream* s, const char* format, A... args) {
   const IoArg list[] = {IoArg(args)..., IoArg()};
   return ioFormatArgs(s, format, IoArgs{list, static_cast<int32_t>(sizeof...(A))});
 }
+// ---- Typed fixed fields -------------------------------------------------
+//
+// A run codes fixed fields as one ioFormat call with the matching format
+// codes them, without interpreting a format: the same bytes, the end-of-file
+// panic once at its start, -1 when the file's error indicator is set at its
+// end. Fields are coded through a cursor over the stream's read buffer or the
+// open record's buffer while they fit, else through the stream.
+struct IoRun {
+  IOStream* s;
+  const uint8_t* in;   // reading
+  uint8_t* out;        // writing
+  const uint8_t* end;  // of the cursor's buffer; null when there is none
+  int32_t bytes;       // coded before the cursor was last taken
+  bool reading;
+  bool failed;         // a format function refused its field
+};
+
+// Longest encoded integer and double.
+inline constexpr int32_t kIoLongMax = 5;
+inline constexpr int32_t kIoDoubleMax = 9;
+
+// Integers: -64 to 63 as one byte, else a first byte holding the count of
+// the bytes that follow (1 to 4, high first) and the value's top bits.
+inline int32_t ioEncodeLong(int32_t v, uint8_t* out) {
+  if (v >= -64 && v <= 63) {
+    out[0] = static_cast<uint8_t>(v);
+    return 1;
+  }
+  uint8_t taken[4];
+  int32_t k = 0;
+  int32_t rest = v;
+  do {
+    taken[k++] = static_cast<uint8_t>(rest);
+    rest >>= 8;
+  } while (k < 4 && (rest < -16 || rest > 15));
+  out[0] = static_cast<uint8_t>(rest ^ (0x30 + 0x10 * k));
+  for (int32_t i = 0; i < k; ++i) out[1 + i] = taken[k - 1 - i];
+  return k + 1;
+}
+
+// Bytes following the first byte of an integer, by its high nibble.
+inline constexpr int8_t kIoLongFollow[16] = {0, 0, 0, 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 0, 0};
+
+// `next` gives the following byte, or -1 past the end of the file.
+template <class Next>
+inline int32_t ioDecodeLong(Next next, int32_t* out) {
+  int c = next();
+  uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+  int32_t k = kIoLongFollow[(c & 0xFF) >> 4];
+  if (k) v ^= static_cast<uint32_t>(0x30 + 0x10 * k);
+  for (int32_t i = 0; i < k; ++i) v = v * 256u + static_cast<uint32_t>(next());
+  *out = static_cast<int32_t>(v);
+  return k + 1;
+}
+
+// A double's stored form (at most kIoDoubleMax bytes; writes up to 8 of `out`).
+int32_t ioEncodeDouble(double value, uint8_t* out);
+// The bits of a stored double at p, with at least kIoDoubleMax + 1 bytes
+// readable; the nine-byte form is checked only when `check`.
+int32_t ioDecodeDoubleRare(const uint8_t* p, uint64_t* out, bool check);
+[[gnu::always_inline]] inline int32_t ioDecodeDoubleAt(const uint8_t* p, uint64_t* out, bool check) {
+  int c = p[0];
+  // The constants, the two-byte and the nine-byte forms are rare in drawings.
+  if (c < 0x10 || (c & 0x70) == 0x10 || (c & 0xF0) == 0x80) return ioDecodeDoubleRare(p, out, check);
+  uint64_t sign = uint64_t(c >> 7) << 63;
+  int32_t follow = (c >> 4) & 7;  // 2 to 7
+  int b1 = p[1];
+  uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
+  uint64_t six;
+  std::memcpy(&six, p + 2, sizeof six);
+  if constexpr (std::endian::native == std::endian::little) six = __builtin_bswap64(six);
+  uint64_t rest = six >> 16;  // six bytes; the first follow - 1 are the double's
+  uint64_t keep = ~((uint64_t{1} << (8 * (7 - follow))) - 1) & 0xFFFFFFFFFFFFull;
+  *out = sign | exponent << 52 | static_cast<uint64_t>(b1 & 0xF) << 48 | (rest & keep);
+  return 1 + follow;
+}
+
+// The out-of-line parts of runs.
+void ioRunNoFile();
+void ioRunAtEnd();
+void ioRunLoad(IoRun& r);
+void ioRunSync(IoRun& r);
+void ioRunLongSlow(IoRun& r, int32_t* v);
+void ioRunDoubleSlow(IoRun& r, double* v);
+void ioRunBytesSlow(IoRun& r, uint8_t* p, int32_t n);
+void ioCheckDouble(double* value);
+
+// False when the stream has no file (reported as ioFormat reports it).
+inline bool ioRunBegin(IOStream* s, IoRun* r) {
+  if (!s || !s->file) {
+    ioRunNoFile();
+    return false;
+  }
+  r->s = s;
+  r->bytes = 0;
+  r->reading = s->direction == 'r';
+  r->failed = false;
+  if (r->reading && s->atEnd) ioRunAtEnd();
+  ioRunLoad(*r);
+  return true;
+}
+
+// Bytes coded, or -1 (as ioFormat).
+inline int32_t ioRunEnd(IoRun& r) {
+  ioRunSync(r);
+  return r.failed || ferror_unlocked(r.s->file) ? -1 : r.bytes;
+}
+
+// 'b', 's', 'i' or 'l' by the width of T: stored values are sign-extended
+// from the field's width, whatever the signedness of T.
+template <class T>
+[[gnu::always_inline]] inline void ioRunInt(IoRun& r, T* p) {
+  static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
+  int32_t v;
+  if (r.reading) {
+    if (r.end - r.in >= kIoLongMax) {
+      const uint8_t* at = r.in;
+      r.in += ioDecodeLong([&at] { return static_cast<int>(*at++); }, &v);
+    } else {
+      ioRunLongSlow(r, &v);
+    }
+    *p = static_cast<T>(v);
+    return;
+  }
+  v = static_cast<std::make_signed_t<T>>(*p);
+  if (r.end - r.out >= kIoLongMax) r.out += ioEncodeLong(v, r.out);
+  else ioRunLongSlow(r, &v);
+}
+
+// 'd'. A written value that is zero or out of range is first checked, which
+// may change it (as ioFormat does).
+[[gnu::always_inline]] inline void ioRunDouble(IoRun& r, double* p) {
+  if (r.reading) {
+    if (r.end - r.in > kIoDoubleMax) {
+      uint64_t bits;
+      r.in += ioDecodeDoubleAt(r.in, &bits, true);
+      *p = std::bit_cast<double>(bits);
+    } else {
+      ioRunDoubleSlow(r, p);
+    }
+    return;
+  }
+  const uint32_t exponent = static_cast<uint32_t>(std::bit_cast<uint64_t>(*p) >> 52) & 0x7FF;
+  if (exponent == 0 || exponent > 0x5A4) ioCheckDouble(p);
+  if (r.end - r.out >= kIoDoubleMax) r.out += ioEncodeDouble(*p, r.out);
+  else ioRunDoubleSlow(r, p);
+}
+
+inline void ioRunDoubles(IoRun& r, double* p, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) ioRunDouble(r, p + i);
+}
+
+// 'c': bytes as they are; bytes the file does not have read as 0xFF.
+inline void ioRunBytes(IoRun& r, uint8_t* p, int32_t n) {
+  if (r.reading && r.end - r.in >= n) {
+    std::memcpy(p, r.in, static_cast<size_t>(n));
+    r.in += n;
+  } else if (!r.reading && r.end - r.out >= n) {
+    std::memcpy(r.out, p, static_cast<size_t>(n));
+    r.out += n;
+  } else {
+    ioRunBytesSlow(r, p, n);
+  }
+}
+
+// A field of a defined format character ('L'), given its one argument; false
+// (and the run fails) when the format's function refuses it.
+bool ioRunFormat(IoRun& r, char c, int16_t* v);
+
 // Defines a format character; redefining one is logged.
 void ioDefFormat(char c, IoFormatFn fn);
 // Fills a segment slot; a null handler empties it.
