@@ -579,9 +579,10 @@ void applyFlagByte(GObj* obj, uint8_t flagByte) {
     if (flagByte & f.bit) obj->flags |= f.flag;
 }
 
-// The attributes, then the reserved words from revision 5 read or 6 written.
-int32_t tailFields(GObj* obj, IOStream* s, uint16_t r) {
-  int32_t n = attrListIO(&obj->attrs, s);
+// The attributes (unless coded already), then the reserved words from
+// revision 5 read or 6 written.
+int32_t tailFields(GObj* obj, IOStream* s, uint16_t r, bool attrsDone) {
+  int32_t n = attrsDone ? 0 : attrListIO(&obj->attrs, s);
   if (n < 0 || r < (ioReading(s) ? 5 : 6)) return n;
   IoRun run;
   if (!ioRunBegin(s, &run)) return -1;
@@ -598,14 +599,10 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
   const bool reading = ioReading(s);
   int16_t font = obj->style & 0x1f;
   int16_t weight = obj->style >> 5;
-  uint8_t flagByte = recordFlagByte(obj);
+  uint8_t flagByte = reading ? 0 : recordFlagByte(obj);
   int16_t layer = obj->layer;
   int32_t view = obj->viewNo;
   uint32_t id = obj->id & kSieveIdMask;
-  // The groups the revisions added ("ss", "bbL", "i", "l"), each framed as a
-  // call of its own: a read at the end of the file is reported once per
-  // group. Written at revision 3, one run gives the same bytes.
-  const bool split = reading || r < 3;
   int32_t n = 0;
   IoRun run;
   auto cut = [&run, &n] {
@@ -614,6 +611,15 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
     return m >= 0;
   };
   if (!ioRunBegin(s, &run)) return -1;
+  // The groups the revisions added ("ss", "bbL", "i", "l") and an empty
+  // attribute list are framed as calls of their own where that can show: a
+  // read meeting the end of the file is reported once per group, and a group
+  // ends at a file error. Neither can happen while every field is coded at
+  // the cursor ('L' codes one number) and the file has no error. Written at
+  // revision 3 the groups have always been one call.
+  constexpr int64_t kFieldsMax = 7 * kIoLongMax + 4;
+  const bool atCursor = run.end - (reading ? run.in : run.out) >= kFieldsMax && !ferror_unlocked(s->file);
+  const bool split = reading ? !atCursor : r < 3;
   ioRunInt(run, &font);
   ioRunInt(run, &weight);
   if (split && !cut()) return -1;
@@ -622,7 +628,7 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
     if (split && !ioRunBegin(s, &run)) return -1;
     ioRunInt(run, &obj->color);
     ioRunInt(run, &flagByte);
-    if (!ioRunFormat(run, 'L', &layer)) return ioRunEnd(run);
+    if (!ioRunLayer(run, &layer)) return ioRunEnd(run);
     if (split && !cut()) return -1;
     if (reading) obj->layer = static_cast<uint8_t>(layer);
   }
@@ -633,12 +639,13 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
     if (split && !cut()) return -1;
     if (reading) obj->viewNo = static_cast<uint8_t>(view);
   }
-  if (r < 3) return n;
+  if (r < 3) return split || cut() ? n : -1;
   if (split && !ioRunBegin(s, &run)) return -1;
   ioRunInt(run, &id);
+  const bool attrsDone = atCursor && attrListEmptyInRun(run, &obj->attrs);
   if (!cut()) return -1;
   if (reading) obj->id = id & kSieveIdMask;
-  const int32_t t = tailFields(obj, s, r);
+  const int32_t t = tailFields(obj, s, r, attrsDone);
   return t < 0 ? t : n + t;
 }
 

@@ -125,11 +125,6 @@ bool seekTo(IOStream* s, int64_t at, bool jump = true) {
 }
 
 // Byte order by shifts and one byte swap, whatever the machine's order.
-void putBe48(uint8_t* p, uint64_t v) {
-  uint64_t w = v << 16;
-  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-  std::memcpy(p, &w, 6);
-}
 
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -280,50 +275,7 @@ inline int32_t decodeLong(Next next, int32_t* out) {
 
 // ---- Doubles ------------------------------------------------------------
 
-// Upper words of the one-byte constants; indexes 3, 4, 11 and 12 are never
-// written (0.0 is index 0).
-constexpr uint32_t kDoubleConst[16] = {0x00000000, 0x3FF00000, 0x40000000, 0,          0,          0x3FD00000,
-                                       0x3FE00000, 0x3FE80000, 0x80000000, 0xBFF00000, 0xC0000000, 0,
-                                       0,          0xBFD00000, 0xBFE00000, 0xBFE80000};
-
-}  // namespace
-
-int32_t ioEncodeDouble(double value, uint8_t* out) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  uint32_t hi = static_cast<uint32_t>(bits >> 32);
-  uint32_t lo = static_cast<uint32_t>(bits);
-  if (lo == 0 && (hi & 0xFFFFF) == 0) {
-    for (int32_t i = 0; i < 16; ++i) {
-      if (kDoubleConst[i] == hi) {
-        out[0] = static_cast<uint8_t>(i);
-        return 1;
-      }
-    }
-  }
-  int32_t e = static_cast<int32_t>((hi >> 20) & 0x7FF) - 1023;
-  uint8_t sign = static_cast<uint8_t>((hi >> 31) << 7);
-  if (e <= -127 || e >= 127) {
-    out[0] = 0x80;
-    for (int32_t i = 0; i < 8; ++i) out[1 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-    return 9;
-  }
-  if (lo == 0 && (hi & 0xFFF) == 0 && e >= -7 && e <= 8) {
-    out[0] = static_cast<uint8_t>((e + 7) | 0x10 | sign);
-    out[1] = static_cast<uint8_t>(hi >> 12);
-    return 2;
-  }
-  uint32_t b = static_cast<uint32_t>(e + 127);
-  uint64_t fraction = bits & 0xFFFFFFFFFFFFull;  // bits 47-0
-  // The fraction bytes up to the last nonzero one, at least one.
-  int32_t m = 6 - std::min(std::countr_zero(fraction) / 8, 5);
-  out[0] = static_cast<uint8_t>(sign | (m + 1) << 4 | b >> 4);
-  out[1] = static_cast<uint8_t>((b & 0xF) << 4 | ((hi >> 16) & 0xF));
-  // All six fraction bytes, high first; only the first m count.
-  putBe48(out + 2, fraction);
-  return 2 + m;
-}
-
-namespace {
+constexpr const uint32_t* kDoubleConst = kIoDoubleConst;
 
 int32_t encodeDouble(double value, uint8_t* out) { return ioEncodeDouble(value, out); }
 
@@ -970,15 +922,19 @@ const IoArg* IoArgs::take(IoArg::Kind kind) { return nextArg(*this, bit(kind)); 
 
 // ---- Tables -------------------------------------------------------------
 
+bool ioPlainLayers = true;
+
 void ioTablesReset() {
   gFormatTable = kBuiltinFormats;
   gSegments = kBuiltinSegments;
+  ioPlainLayers = true;
 }
 
 void ioDefFormat(char c, IoFormatFn fn) {
   IoFormatFn& slot = gFormats[static_cast<uint8_t>(c)];
   if (slot) print("[ioDefFormat] redefined format char '%c'\n", c);
   slot = fn;
+  ioPlainLayers = gFormats[static_cast<uint8_t>('L')] == formatLayer;
 }
 
 void ioDefSegment(int32_t segment, IoSegmentFn fn) {
@@ -1068,7 +1024,7 @@ void ioDiscard(IOStream* s) {
   freeStream(s);
 }
 
-uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
+uint16_t ioClassVersionNew(IOStream* s, uint16_t cls, uint16_t revision) {
   IoClassEntry& e = s->classes[static_cast<size_t>(classIndex(s, cls))];
   if (!ioReading(s) && e.revision == 0) e.revision = revision;
   return s->version == 0 && ioReading(s) ? 0 : e.revision;
@@ -1077,13 +1033,12 @@ uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
 // ---- ioFormat -----------------------------------------------------------
 
 int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
-  if (!s || !s->file) {
-    panic("bad io_buf in ioFormat");
-    return -1;
-  }
+  // Numbers and plain bytes go through the run's cursor; every other field
+  // through the stream, the cursor given back around it.
+  IoRun run;
+  if (!ioRunBegin(s, &run)) return -1;
   CurrentGuard current(s);
-  bool reading = ioReading(s);
-  if (reading && s->atEnd) panic("File Error in ioFormat");
+  const bool reading = run.reading;
   int32_t total = 0;
   int32_t n = 1;
   bool stop = false;
@@ -1106,42 +1061,48 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
         n = a->value < 0 ? 0 : a->value;
         continue;
       case 'b':
-        if ((a = nextArg(args, kInt8))) bytes = intField<uint8_t>(s, reading, n, a->p);
+        if ((a = nextArg(args, kInt8)))
+          for (int32_t i = 0; i < n; ++i) ioRunInt(run, static_cast<uint8_t*>(a->p) + i);
         break;
       case 's':
-        if ((a = nextArg(args, kInt16))) bytes = intField<uint16_t>(s, reading, n, a->p);
+        if ((a = nextArg(args, kInt16)))
+          for (int32_t i = 0; i < n; ++i) ioRunInt(run, static_cast<uint16_t*>(a->p) + i);
         break;
       case 'i': case 'l':
-        if ((a = nextArg(args, kInt32))) bytes = intField<uint32_t>(s, reading, n, a->p);
-        break;
-      case 'f':
-        if ((a = nextArg(args, bit(K::F32)))) bytes = doubleField(s, reading, c, n, a);
+        if ((a = nextArg(args, kInt32)))
+          for (int32_t i = 0; i < n; ++i) ioRunInt(run, static_cast<uint32_t*>(a->p) + i);
         break;
       case 'd': case 'x': case 'R': case 'E':
-        if ((a = nextArg(args, bit(K::F64)))) bytes = doublesField(s, reading, n, static_cast<double*>(a->p));
-        break;
-      case 'D':
-        if ((a = nextArg(args, bit(K::F64)))) bytes = doubleField(s, reading, c, n, a);
+        if ((a = nextArg(args, bit(K::F64)))) ioRunDoubles(run, static_cast<double*>(a->p), n);
         break;
       case 'c':
-        if ((a = nextArg(args, kInt8 | bit(K::Chars) | (reading ? 0 : bit(K::ConstChars))))) {
-          if (reading) getBytes(s, static_cast<uint8_t*>(a->p), n);
-          else putBytes(s, static_cast<const uint8_t*>(a->cp), n);
-          bytes = n;
-        }
+        // Written bytes are only read from.
+        if ((a = nextArg(args, kInt8 | bit(K::Chars) | (reading ? 0 : bit(K::ConstChars)))))
+          ioRunBytes(run, static_cast<uint8_t*>(const_cast<void*>(a->cp)), n);
+        break;
+      case 'f': case 'D':
+        ioRunSync(run);
+        if ((a = nextArg(args, bit(c == 'f' ? K::F32 : K::F64)))) bytes = doubleField(s, reading, c, n, a);
+        ioRunLoad(run);
         break;
       case 'C':
+        ioRunSync(run);
         if ((a = nextArg(args, bit(K::U16))) && (b = nextArg(args, bit(K::Chars) | (reading ? 0 : bit(K::ConstChars)))))
           bytes = charsField(s, reading, a, b, &stop);
+        ioRunLoad(run);
         break;
       case 'S': case 'W':
+        ioRunSync(run);
         if ((a = nextArg(args, bit(K::Str)))) bytes = stringField(s, reading, static_cast<char**>(a->p), &stop);
+        ioRunLoad(run);
         break;
       case '.': {
         char w = f[1] ? *++f : 0;
         uint32_t kinds = w == 's' ? kInt16 : w == 'i' || w == 'l' ? kInt32 : kInt8;
         if (w != 'b' && w != 's' && w != 'i' && w != 'l') panic("unknown code following '.' in ioFormat");
+        ioRunSync(run);
         if ((a = nextArg(args, bit(K::Int))) && (b = nextArg(args, kinds))) bytes = bitField(s, reading, a->value, b);
+        ioRunLoad(run);
         break;
       }
       default: {
@@ -1151,25 +1112,29 @@ int32_t ioFormatArgs(IOStream* s, const char* format, IoArgs args) {
           n = 1;
           continue;
         }
+        ioRunSync(run);
         bytes = fn(s, n, args);
         if (bytes < 0) {
           panic("%c: argument does not fit the format char\n", c);
           return -1;
         }
+        ioRunLoad(run);
         total += bytes;
         n = 1;
         continue;
       }
     }
     if (!a) {
+      ioRunSync(run);
       panic("%c: argument does not fit the format char\n", c);
       return -1;
     }
     total += bytes;
     n = 1;
   }
+  ioRunSync(run);
   if (stop || ferror_unlocked(s->file)) return -1;
-  return total;
+  return total + run.bytes;
 }
 
 // ---- Records ------------------------------------------------------------
@@ -1184,6 +1149,43 @@ int32_t ioRecordBegin(IOStream* s, int32_t type) {
   return 0;
 }
 
+namespace {
+
+// A whole short record, its header and body, put where the enclosing level
+// has room for it in one copy: the bytes putHeader and putBytes would put.
+// False (nothing done) when it does not fit.
+bool putWholeRecord(IOStream* s, const IoFrame& f, int32_t* headerBytes) {
+  constexpr int32_t kWholeMax = 1024;
+  uint8_t head[2 * kLongMax];
+  const int32_t h = encodeLong(f.type, head);
+  const int32_t k = h + encodeLong(f.used, head + h);
+  if (s->depth > 0) {
+    IoFrame& g = s->frames[static_cast<size_t>(s->depth)];
+    if (g.used + k + f.used > static_cast<int32_t>(g.buffer.size())) return false;
+    std::memcpy(g.buffer.data() + g.used, head, static_cast<size_t>(k));
+    std::memcpy(g.buffer.data() + g.used + k, f.buffer.data(), static_cast<size_t>(f.used));
+    g.used += k + f.used;
+  } else if (FILE* file = s->file; file->_IO_write_end - file->_IO_write_ptr >= k + f.used) {
+    // Room in the library's buffer: copied there as putc_unlocked would,
+    // without the call of fwrite.
+    std::memcpy(file->_IO_write_ptr, head, static_cast<size_t>(k));
+    std::memcpy(file->_IO_write_ptr + k, f.buffer.data(), static_cast<size_t>(f.used));
+    file->_IO_write_ptr += k + f.used;
+    s->pos += k + f.used;
+  } else {
+    if (k + f.used > kWholeMax) return false;
+    uint8_t whole[kWholeMax];
+    std::memcpy(whole, head, static_cast<size_t>(k));
+    std::memcpy(whole + k, f.buffer.data(), static_cast<size_t>(f.used));
+    fwrite_unlocked(whole, 1, static_cast<size_t>(k + f.used), s->file);
+    s->pos += k + f.used;
+  }
+  *headerBytes = k;
+  return true;
+}
+
+}  // namespace
+
 int32_t ioRecordEnd(IOStream* s, int32_t final) {
   if (s->depth <= 0) return 0;
   int32_t level = s->depth;
@@ -1191,6 +1193,10 @@ int32_t ioRecordEnd(IOStream* s, int32_t final) {
   IoFrame& f = s->frames[static_cast<size_t>(level)];
   int32_t length = f.used;
   int32_t bytes = 0;
+  if (final && f.longNumber == 0 && s->output && putWholeRecord(s, f, &bytes)) {
+    f.used = 0;
+    return length + bytes;
+  }
   if (f.longNumber == 0) {
     if (final) {
       bytes = putHeader(s, f.type, length);
@@ -1361,36 +1367,6 @@ void ioRunNoFile() { panic("bad io_buf in ioFormat"); }
 
 void ioRunAtEnd() { panic("File Error in ioFormat"); }
 
-void ioRunLoad(IoRun& r) {
-  IOStream* s = r.s;
-  if (r.reading) {
-    r.in = s->inAt;
-    r.end = s->inEnd;
-  } else if (s->depth > 0 && s->output) {
-    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
-    r.out = f.buffer.data() + f.used;
-    r.end = f.buffer.data() + f.buffer.size();
-  } else {
-    r.out = nullptr;
-    r.end = nullptr;
-  }
-}
-
-void ioRunSync(IoRun& r) {
-  IOStream* s = r.s;
-  if (r.reading) {
-    const int32_t k = static_cast<int32_t>(r.in - s->inAt);
-    s->inAt = r.in;
-    s->pos += k;
-    r.bytes += k;
-  } else if (r.end) {
-    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
-    const int32_t k = static_cast<int32_t>(r.out - (f.buffer.data() + f.used));
-    f.used += k;
-    r.bytes += k;
-  }
-}
-
 void ioRunLongSlow(IoRun& r, int32_t* v) {
   ioRunSync(r);
   r.bytes += r.reading ? readLong(r.s, v) : putLong(r.s, *v);
@@ -1443,6 +1419,20 @@ int32_t vertexIO(Vertex** slot, IOStream* s) {
   return bytes;
 }
 
+bool attrListEmptyInRun(IoRun& r, AttrList** slot) {
+  constexpr uint8_t kEmpty[4] = {};
+  if (r.reading) {
+    if (r.end - r.in < 4 || std::memcmp(r.in, kEmpty, 4) != 0) return false;
+    r.in += 4;
+    attrListFree(slot);
+    return true;
+  }
+  if ((*slot && ((*slot)->count != 0 || (*slot)->textUsed != 0)) || r.end - r.out < 4) return false;
+  std::memcpy(r.out, kEmpty, 4);
+  r.out += 4;
+  return true;
+}
+
 int32_t attrListIO(AttrList** slot, IOStream* s) {
   int32_t first = 0, zero = 0;
   int16_t count = 0, textSize = 0;
@@ -1451,17 +1441,11 @@ int32_t attrListIO(AttrList** slot, IOStream* s) {
     count = static_cast<int16_t>((*slot)->count);
     textSize = static_cast<int16_t>((*slot)->textUsed);
   }
-  // "iiss"; most lists are empty, stored as four zero bytes.
+  // "iiss"
   int32_t bytes = -1;
   IoRun run;
   if (ioRunBegin(s, &run)) {
-    constexpr uint8_t kEmpty[4] = {};
-    if (reading && run.end - run.in >= 4 && std::memcmp(run.in, kEmpty, 4) == 0) {
-      run.in += 4;
-    } else if (!reading && count == 0 && textSize == 0 && run.end - run.out >= 4) {
-      std::memcpy(run.out, kEmpty, 4);
-      run.out += 4;
-    } else {
+    if (!attrListEmptyInRun(run, slot)) {
       ioRunInt(run, &first);
       ioRunInt(run, &zero);
       ioRunInt(run, &count);

@@ -3,6 +3,7 @@
 // direction-neutral converter of every field of every drawing file.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -259,16 +260,68 @@ inline int32_t ioDecodeLong(Next next, int32_t* out) {
   return k + 1;
 }
 
-// A double's stored form (at most kIoDoubleMax bytes; writes up to 8 of `out`).
-int32_t ioEncodeDouble(double value, uint8_t* out);
+// Doubles: the sixteen one-byte constants (0.0 is index 0; indexes 3, 4, 11
+// and 12 are never written), by their upper words; two bytes for a short
+// fraction and a small exponent; nine for an exponent out of the short
+// range; else a head byte with the count of fraction bytes that follow.
+inline constexpr uint32_t kIoDoubleConst[16] = {0x00000000, 0x3FF00000, 0x40000000, 0,          0, 0x3FD00000,
+                                                0x3FE00000, 0x3FE80000, 0x80000000, 0xBFF00000, 0xC0000000, 0,
+                                                0,          0xBFD00000, 0xBFE00000, 0xBFE80000};
+
+// A double's stored form, at most kIoDoubleMax bytes.
+inline int32_t ioEncodeDouble(double value, uint8_t* out) {
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  uint32_t hi = static_cast<uint32_t>(bits >> 32);
+  uint32_t lo = static_cast<uint32_t>(bits);
+  if (lo == 0 && (hi & 0xFFFFF) == 0) {
+    for (int32_t i = 0; i < 16; ++i) {
+      if (kIoDoubleConst[i] == hi) {
+        out[0] = static_cast<uint8_t>(i);
+        return 1;
+      }
+    }
+  }
+  int32_t e = static_cast<int32_t>((hi >> 20) & 0x7FF) - 1023;
+  uint8_t sign = static_cast<uint8_t>((hi >> 31) << 7);
+  if (e <= -127 || e >= 127) {
+    out[0] = 0x80;
+    for (int32_t i = 0; i < 8; ++i) out[1 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    return 9;
+  }
+  if (lo == 0 && (hi & 0xFFF) == 0 && e >= -7 && e <= 8) {
+    out[0] = static_cast<uint8_t>((e + 7) | 0x10 | sign);
+    out[1] = static_cast<uint8_t>(hi >> 12);
+    return 2;
+  }
+  uint32_t b = static_cast<uint32_t>(e + 127);
+  uint64_t fraction = bits & 0xFFFFFFFFFFFFull;  // bits 47-0
+  // The fraction bytes up to the last nonzero one, at least one.
+  int32_t m = 6 - std::min(std::countr_zero(fraction) / 8, 5);
+  out[0] = static_cast<uint8_t>(sign | (m + 1) << 4 | b >> 4);
+  out[1] = static_cast<uint8_t>((b & 0xF) << 4 | ((hi >> 16) & 0xF));
+  // All six fraction bytes, high first; only the first m count.
+  uint64_t w = fraction << 16;
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  std::memcpy(out + 2, &w, 6);
+  return 2 + m;
+}
+
 // The bits of a stored double at p, with at least kIoDoubleMax + 1 bytes
 // readable; the nine-byte form is checked only when `check`.
 int32_t ioDecodeDoubleRare(const uint8_t* p, uint64_t* out, bool check);
 [[gnu::always_inline]] inline int32_t ioDecodeDoubleAt(const uint8_t* p, uint64_t* out, bool check) {
   int c = p[0];
-  // The constants, the two-byte and the nine-byte forms are rare in drawings.
-  if (c < 0x10 || (c & 0x70) == 0x10 || (c & 0xF0) == 0x80) return ioDecodeDoubleRare(p, out, check);
+  if (c < 0x10) {
+    *out = uint64_t{kIoDoubleConst[c]} << 32;
+    return 1;
+  }
   uint64_t sign = uint64_t(c >> 7) << 63;
+  if ((c & 0x70) == 0x10) {
+    uint64_t exponent = static_cast<uint64_t>((c & 0xF) + 0x3F8);
+    *out = sign | exponent << 52 | uint64_t{p[1]} << 44;
+    return 2;
+  }
+  if ((c & 0xF0) == 0x80) return ioDecodeDoubleRare(p, out, check);
   int32_t follow = (c >> 4) & 7;  // 2 to 7
   int b1 = p[1];
   uint64_t exponent = static_cast<uint64_t>(((c & 0xF) << 4 | b1 >> 4) + 896);
@@ -284,12 +337,42 @@ int32_t ioDecodeDoubleRare(const uint8_t* p, uint64_t* out, bool check);
 // The out-of-line parts of runs.
 void ioRunNoFile();
 void ioRunAtEnd();
-void ioRunLoad(IoRun& r);
-void ioRunSync(IoRun& r);
 void ioRunLongSlow(IoRun& r, int32_t* v);
 void ioRunDoubleSlow(IoRun& r, double* v);
 void ioRunBytesSlow(IoRun& r, uint8_t* p, int32_t n);
 void ioCheckDouble(double* value);
+
+// Takes the cursor from the stream.
+inline void ioRunLoad(IoRun& r) {
+  IOStream* s = r.s;
+  if (r.reading) {
+    r.in = s->inAt;
+    r.end = s->inEnd;
+  } else if (s->depth > 0 && s->output) {
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    r.out = f.buffer.data() + f.used;
+    r.end = f.buffer.data() + f.buffer.size();
+  } else {
+    r.out = nullptr;
+    r.end = nullptr;
+  }
+}
+
+// Gives the cursor's progress back to the stream.
+inline void ioRunSync(IoRun& r) {
+  IOStream* s = r.s;
+  if (r.reading) {
+    const int32_t k = static_cast<int32_t>(r.in - s->inAt);
+    s->inAt = r.in;
+    s->pos += k;
+    r.bytes += k;
+  } else if (r.end) {
+    IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+    const int32_t k = static_cast<int32_t>(r.out - (f.buffer.data() + f.used));
+    f.used += k;
+    r.bytes += k;
+  }
+}
 
 // False when the stream has no file (reported as ioFormat reports it).
 inline bool ioRunBegin(IOStream* s, IoRun* r) {
@@ -346,8 +429,9 @@ template <class T>
     }
     return;
   }
-  const uint32_t exponent = static_cast<uint32_t>(std::bit_cast<uint64_t>(*p) >> 52) & 0x7FF;
-  if (exponent == 0 || exponent > 0x5A4) ioCheckDouble(p);
+  const uint64_t bits = std::bit_cast<uint64_t>(*p);
+  const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+  if ((exponent == 0 && bits != 0) || exponent > 0x5A4) ioCheckDouble(p);
   if (r.end - r.out >= kIoDoubleMax) r.out += ioEncodeDouble(*p, r.out);
   else ioRunDoubleSlow(r, p);
 }
@@ -358,6 +442,7 @@ inline void ioRunDoubles(IoRun& r, double* p, int32_t n) {
 
 // 'c': bytes as they are; bytes the file does not have read as 0xFF.
 inline void ioRunBytes(IoRun& r, uint8_t* p, int32_t n) {
+  if (n <= 0) return;
   if (r.reading && r.end - r.in >= n) {
     std::memcpy(p, r.in, static_cast<size_t>(n));
     r.in += n;
@@ -369,16 +454,42 @@ inline void ioRunBytes(IoRun& r, uint8_t* p, int32_t n) {
   }
 }
 
+// The stored form of an empty named-attribute list, coded in the run when
+// the slot's list is empty (writing) or the stored list is (reading) and
+// its four bytes are at the cursor; false, nothing coded, otherwise.
+bool attrListEmptyInRun(IoRun& r, AttrList** slot);
+
 // A field of a defined format character ('L'), given its one argument; false
 // (and the run fails) when the format's function refuses it.
 bool ioRunFormat(IoRun& r, char c, int16_t* v);
+
+// True while 'L' is the engine's own: a layer reference is then the layer
+// number itself, coded as 's'.
+extern bool ioPlainLayers;
+
+// 'L'.
+inline bool ioRunLayer(IoRun& r, int16_t* layer) {
+  if (!ioPlainLayers) return ioRunFormat(r, 'L', layer);
+  ioRunInt(r, layer);
+  return true;
+}
 
 // Defines a format character; redefining one is logged.
 void ioDefFormat(char c, IoFormatFn fn);
 // Fills a segment slot; a null handler empties it.
 void ioDefSegment(int32_t segment, IoSegmentFn fn);
 
-uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision);
+// The class's revision in the stream; writing, the first call sets it.
+// Inline: every object record asks.
+uint16_t ioClassVersionNew(IOStream* s, uint16_t cls, uint16_t revision);
+inline uint16_t ioClassVersion(IOStream* s, uint16_t cls, uint16_t revision) {
+  for (IoClassEntry& e : s->classes) {
+    if (e.cls != cls) continue;
+    if (s->direction != 'r' && e.revision == 0) e.revision = revision;
+    return s->version == 0 && s->direction == 'r' ? 0 : e.revision;
+  }
+  return ioClassVersionNew(s, cls, revision);
+}
 // Inline: every field of every record asks.
 inline bool ioReading(const IOStream* s) { return s->direction == 'r'; }
 // Whether a read of the stream has met the end of its file since it was
