@@ -593,16 +593,25 @@ int32_t tailFields(GObj* obj, IOStream* s, uint16_t r, bool attrsDone) {
 }
 }  // namespace
 
-int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
-  if (slot) *slot = obj;
-  const uint16_t r = ioClassVersion(s, gobjectCls, s->version >= 3 ? 3 : 2);
+namespace {
+
+// The header's fields in their stored forms.
+struct StoredHeader {
+  int16_t font;
+  int16_t weight;
+  uint8_t flagByte;
+  int16_t layer;
+  int32_t view;
+  uint32_t id;
+};
+
+// The header as the revisions added its fields ("ss", "bbL", "i", "l"), each
+// group framed as a call of its own where that can show: reading, a read
+// meeting the end of the file is reported once per group and a group ends at
+// a file error. Written at revision 3 the groups have always been one call.
+int32_t groupedHeader(GObj* obj, IOStream* s, uint16_t r, StoredHeader& h) {
   const bool reading = ioReading(s);
-  int16_t font = obj->style & 0x1f;
-  int16_t weight = obj->style >> 5;
-  uint8_t flagByte = reading ? 0 : recordFlagByte(obj);
-  int16_t layer = obj->layer;
-  int32_t view = obj->viewNo;
-  uint32_t id = obj->id & kSieveIdMask;
+  const bool split = reading || r < 3;
   int32_t n = 0;
   IoRun run;
   auto cut = [&run, &n] {
@@ -611,41 +620,66 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
     return m >= 0;
   };
   if (!ioRunBegin(s, &run)) return -1;
-  // The groups the revisions added ("ss", "bbL", "i", "l") and an empty
-  // attribute list are framed as calls of their own where that can show: a
-  // read meeting the end of the file is reported once per group, and a group
-  // ends at a file error. Neither can happen while every field is coded at
-  // the cursor ('L' codes one number) and the file has no error. Written at
-  // revision 3 the groups have always been one call.
-  constexpr int64_t kFieldsMax = 7 * kIoLongMax + 4;
-  const bool atCursor = run.end - (reading ? run.in : run.out) >= kFieldsMax && !ferror_unlocked(s->file);
-  const bool split = reading ? !atCursor : r < 3;
-  ioRunInt(run, &font);
-  ioRunInt(run, &weight);
+  ioRunInts(run, &h.font, &h.weight);
   if (split && !cut()) return -1;
-  if (reading) obj->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
+  if (reading) obj->style = static_cast<uint8_t>((h.font & 0x1f) | ((h.weight & 7) << 5));
   if (r >= 1) {
     if (split && !ioRunBegin(s, &run)) return -1;
-    ioRunInt(run, &obj->color);
-    ioRunInt(run, &flagByte);
-    if (!ioRunLayer(run, &layer)) return ioRunEnd(run);
+    ioRunInts(run, &obj->color, &h.flagByte);
+    if (!ioRunLayer(run, &h.layer)) return ioRunEnd(run);
     if (split && !cut()) return -1;
-    if (reading) obj->layer = static_cast<uint8_t>(layer);
+    if (reading) obj->layer = static_cast<uint8_t>(h.layer);
   }
-  if (reading) applyFlagByte(obj, r >= 1 ? flagByte : 0);
+  if (reading) applyFlagByte(obj, r >= 1 ? h.flagByte : 0);
   if (r >= 2) {
     if (split && !ioRunBegin(s, &run)) return -1;
-    ioRunInt(run, &view);
+    ioRunInt(run, &h.view);
     if (split && !cut()) return -1;
-    if (reading) obj->viewNo = static_cast<uint8_t>(view);
+    if (reading) obj->viewNo = static_cast<uint8_t>(h.view);
   }
-  if (r < 3) return split || cut() ? n : -1;
-  if (split && !ioRunBegin(s, &run)) return -1;
-  ioRunInt(run, &id);
-  const bool attrsDone = atCursor && attrListEmptyInRun(run, &obj->attrs);
-  if (!cut()) return -1;
-  if (reading) obj->id = id & kSieveIdMask;
-  const int32_t t = tailFields(obj, s, r, attrsDone);
+  if (r >= 3) {
+    if (split && !ioRunBegin(s, &run)) return -1;
+    ioRunInt(run, &h.id);
+  }
+  if (!split && !cut()) return -1;
+  if (r >= 3 && split && !cut()) return -1;
+  if (reading && r >= 3) obj->id = h.id & kSieveIdMask;
+  return n;
+}
+
+}  // namespace
+
+int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
+  if (slot) *slot = obj;
+  const uint16_t r = ioClassVersion(s, gobjectCls, s->version >= 3 ? 3 : 2);
+  const bool reading = ioReading(s);
+  StoredHeader h{static_cast<int16_t>(obj->style & 0x1f), static_cast<int16_t>(obj->style >> 5),
+                 reading ? uint8_t{0} : recordFlagByte(obj), obj->layer, obj->viewNo, obj->id & kSieveIdMask};
+  // The common record in one run: the groups and the attribute list can be
+  // told apart only at the end of the file or a file error, and neither can
+  // happen while every field is coded at the cursor and the file has no
+  // error ('L' being a plain number).
+  constexpr int64_t kFieldsMax = 7 * kIoLongMax + 4;
+  IoRun run;
+  if (r >= 3 && ioPlainLayers && s->file && ioRunRoom(s) >= kFieldsMax && !ferror_unlocked(s->file) &&
+      ioRunBegin(s, &run)) {
+    ioRunInts(run, &h.font, &h.weight, &obj->color, &h.flagByte, &h.layer, &h.view, &h.id);
+    const bool attrsDone = attrListEmptyInRun(run, &obj->attrs);
+    const int32_t n = ioRunEnd(run);
+    if (n < 0) return -1;
+    if (reading) {
+      obj->style = static_cast<uint8_t>((h.font & 0x1f) | ((h.weight & 7) << 5));
+      obj->layer = static_cast<uint8_t>(h.layer);
+      applyFlagByte(obj, h.flagByte);
+      obj->viewNo = static_cast<uint8_t>(h.view);
+      obj->id = h.id & kSieveIdMask;
+    }
+    const int32_t t = tailFields(obj, s, r, attrsDone);
+    return t < 0 ? t : n + t;
+  }
+  const int32_t n = groupedHeader(obj, s, r, h);
+  if (n < 0 || r < 3) return n;
+  const int32_t t = tailFields(obj, s, r, false);
   return t < 0 ? t : n + t;
 }
 

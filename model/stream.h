@@ -374,6 +374,14 @@ inline void ioRunSync(IoRun& r) {
   }
 }
 
+// Bytes a run could code at the cursor now, without beginning one.
+inline int64_t ioRunRoom(const IOStream* s) {
+  if (s->direction == 'r') return s->inEnd - s->inAt;
+  if (s->depth <= 0 || !s->output) return 0;
+  const IoFrame& f = s->frames[static_cast<size_t>(s->depth)];
+  return static_cast<int64_t>(f.buffer.size()) - f.used;
+}
+
 // False when the stream has no file (reported as ioFormat reports it).
 inline bool ioRunBegin(IOStream* s, IoRun* r) {
   if (!s || !s->file) {
@@ -412,7 +420,8 @@ template <class T>
     return;
   }
   v = static_cast<std::make_signed_t<T>>(*p);
-  if (r.end - r.out >= kIoLongMax) r.out += ioEncodeLong(v, r.out);
+  // The cursor in a local: stores through it could alias the run.
+  if (uint8_t* out = r.out; r.end - out >= kIoLongMax) r.out = out + ioEncodeLong(v, out);
   else ioRunLongSlow(r, &v);
 }
 
@@ -430,14 +439,60 @@ template <class T>
     return;
   }
   const uint64_t bits = std::bit_cast<uint64_t>(*p);
+  // Exponent 0 (but for +0.0) or past 0x5A4.
   const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
-  if ((exponent == 0 && bits != 0) || exponent > 0x5A4) ioCheckDouble(p);
-  if (r.end - r.out >= kIoDoubleMax) r.out += ioEncodeDouble(*p, r.out);
+  if (exponent - 1 >= 0x5A4 && bits != 0) ioCheckDouble(p);
+  if (uint8_t* out = r.out; r.end - out >= kIoDoubleMax) r.out = out + ioEncodeDouble(*p, out);
   else ioRunDoubleSlow(r, p);
 }
 
+// Integer fields in order, as ioRunInt codes each; with room for all of
+// them at the cursor the cursor stays in a register throughout.
+template <class... T>
+[[gnu::always_inline]] inline void ioRunInts(IoRun& r, T*... p) {
+  constexpr int64_t kRoom = static_cast<int64_t>(sizeof...(T)) * kIoLongMax;
+  if (r.reading && r.end - r.in >= kRoom) {
+    const uint8_t* in = r.in;
+    auto get = [&in](auto* field) {
+      int32_t v;
+      const uint8_t* at = in;
+      in += ioDecodeLong([&at] { return static_cast<int>(*at++); }, &v);
+      *field = static_cast<std::remove_pointer_t<decltype(field)>>(v);
+    };
+    (get(p), ...);
+    r.in = in;
+  } else if (!r.reading && r.end - r.out >= kRoom) {
+    uint8_t* out = r.out;
+    ((out += ioEncodeLong(static_cast<std::make_signed_t<T>>(*p), out)), ...);
+    r.out = out;
+  } else {
+    (ioRunInt(r, p), ...);
+  }
+}
+
+// 'd' n times; with room for all of them the cursor stays in a register.
 inline void ioRunDoubles(IoRun& r, double* p, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) ioRunDouble(r, p + i);
+  const int64_t room = static_cast<int64_t>(n) * kIoDoubleMax;
+  if (r.reading && r.end - r.in > room) {
+    const uint8_t* in = r.in;
+    for (int32_t i = 0; i < n; ++i) {
+      uint64_t bits;
+      in += ioDecodeDoubleAt(in, &bits, true);
+      p[i] = std::bit_cast<double>(bits);
+    }
+    r.in = in;
+  } else if (!r.reading && r.end - r.out >= room) {
+    uint8_t* out = r.out;
+    for (int32_t i = 0; i < n; ++i) {
+      const uint64_t bits = std::bit_cast<uint64_t>(p[i]);
+      const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+      if (exponent - 1 >= 0x5A4 && bits != 0) ioCheckDouble(p + i);
+      out += ioEncodeDouble(p[i], out);
+    }
+    r.out = out;
+  } else {
+    for (int32_t i = 0; i < n; ++i) ioRunDouble(r, p + i);
+  }
 }
 
 // 'c': bytes as they are; bytes the file does not have read as 0xFF.
