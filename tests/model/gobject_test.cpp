@@ -12,6 +12,7 @@
 
 #include "base/alloc.h"
 #include "base/errcodes.h"
+#include "base/log.h"
 #include "fe/api.h"
 #include "fe/exec.h"
 #include "fe/name.h"
@@ -492,6 +493,242 @@ TEST_F(Gobject, OlderFormatsWriteRevisionTwo) {
   EXPECT_EQ(back[0]->color, 17);
   EXPECT_EQ(back[0]->id, 0u);  // no id or named attributes before revision 3
   EXPECT_EQ(get(back[0], "part"), "#281");
+}
+
+// --- The header as separate calls ---------------------------------------------------------
+
+// The header part of a record as the separate calls it was first coded by:
+// one per group of fields the revisions added, the named-attribute list's
+// header, each entry, the reserved words. gobjIO must keep their bytes and,
+// reading, what shows at the end of the file: a read there reports once per
+// call, and a call that fails ends the header.
+int32_t headerBySeparateCalls(GObj* o, IOStream* s) {
+  const bool reading = ioReading(s);
+  const uint16_t r = ioClassVersion(s, gobjectClass(), s->version >= 3 ? 3 : 2);
+  int16_t font = o->style & 0x1f, weight = o->style >> 5, layer = o->layer;
+  uint8_t flagByte = 0;
+  for (const auto& f : kGobjRecordFlags)
+    if (o->flags & f.flag) flagByte |= f.bit;
+  int32_t view = o->viewNo;
+  uint32_t id = o->id & kSieveIdMask;
+  int32_t n = ioFormat(s, "ss", &font, &weight);
+  if (n < 0) return n;
+  if (reading) o->style = static_cast<uint8_t>((font & 0x1f) | ((weight & 7) << 5));
+  if (r >= 1) {
+    const int32_t m = ioFormat(s, "bbL", &o->color, &flagByte, &layer);
+    if (m < 0) return m;
+    n += m;
+    if (reading) o->layer = static_cast<uint8_t>(layer);
+  }
+  if (reading) {
+    for (const auto& f : kGobjRecordFlags) o->flags &= static_cast<uint16_t>(~f.flag);
+    for (const auto& f : kGobjRecordFlags)
+      if (r >= 1 && (flagByte & f.bit)) o->flags |= f.flag;
+  }
+  if (r >= 2) {
+    const int32_t m = ioFormat(s, "i", &view);
+    if (m < 0) return m;
+    n += m;
+    if (reading) o->viewNo = static_cast<uint8_t>(view);
+  }
+  if (r < 3) return n;
+  const int32_t m = ioFormat(s, "l", &id);
+  if (m < 0) return m;
+  n += m;
+  if (reading) o->id = id & kSieveIdMask;
+  int32_t first = 0, zero = 0;
+  int16_t count = o->attrs && !reading ? static_cast<int16_t>(o->attrs->count) : 0;
+  int16_t text = o->attrs && !reading ? static_cast<int16_t>(o->attrs->textUsed) : 0;
+  int32_t a = ioFormat(s, "iiss", &first, &zero, &count, &text);
+  if (reading) {
+    AttrListLoad load;
+    const int32_t entries = attrListLoadBegin(&load, &o->attrs, first, count, text);
+    for (int32_t i = 0; i < entries; ++i) {
+      char key[256];
+      static char value[kAttrValueMax + 1];
+      uint16_t kl = sizeof key - 1, vl = kAttrValueMax;
+      const int32_t e = ioFormat(s, "CC", &kl, key, &vl, value);
+      if (e < 0) break;
+      a += e;
+      attrListLoadEntry(&load, key, kl, value, vl);
+    }
+    attrListLoadEnd(&load, &o->attrs);
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      const char *key, *value;
+      int32_t kl, vl;
+      attrListEntry(o->attrs, i, &key, &kl, &value, &vl);
+      uint16_t k16 = static_cast<uint16_t>(kl), v16 = static_cast<uint16_t>(vl);
+      a += ioFormat(s, "CC", &k16, key, &v16, value);
+    }
+  }
+  if (a < 0 || r < (reading ? 5 : 6)) return a < 0 ? a : n + a;
+  const int32_t w = ioFormat(s, "lll13c", &o->reserved[0], &o->reserved[1], &o->reserved[2], o->reservedBytes);
+  return w < 0 ? w : n + a + w;
+}
+
+std::vector<std::string> panicked;
+
+// What a header read leaves: the result, the stream's place, the object.
+struct HeaderRead {
+  int32_t result;
+  size_t panics;
+  int64_t pos;
+  bool atEnd;
+  uint8_t style, color, layer, viewNo;
+  uint16_t flags;
+  uint32_t id;
+  std::string attrs;
+  uint32_t reserved0;
+  uint8_t reservedByte12;
+  bool operator==(const HeaderRead&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeaderRead& h) {
+  return out << "result " << h.result << " panics " << h.panics << " pos " << h.pos << " atEnd " << h.atEnd
+             << " style " << int{h.style} << " color " << int{h.color} << " layer " << int{h.layer} << " view "
+             << int{h.viewNo} << " flags " << h.flags << " id " << h.id << " attrs '" << h.attrs << "' reserved "
+             << h.reserved0 << "/" << int{h.reservedByte12};
+}
+
+// A layer field coded by a format of another module, by a call of its own.
+int32_t forwardedLayer(IOStream* s, int32_t count, IoArgs& args) {
+  const IoArg* a = args.take(IoArg::Kind::I16);
+  return a && count == 1 ? ioFormat(s, "s", static_cast<int16_t*>(a->p)) : -1;
+}
+
+class GobjectHeader : public Gobject {
+ protected:
+  void SetUp() override {
+    Gobject::SetUp();
+    panicked.clear();
+    logSeams.consoleWrite = [](const char*, int32_t) { return true; };
+    logSeams.uiEvent = [](int32_t, int64_t, int64_t, void* text) {
+      panicked.emplace_back(static_cast<const char*>(text));
+      return 1;
+    };
+  }
+  void TearDown() override {
+    logSeamsReset();
+    Gobject::TearDown();
+  }
+  std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The objects' headers written by `io` at that class revision, inside one
+  // record when `inRecord`: the whole file.
+  std::string writeHeaders(const std::vector<GObj*>& objs, uint16_t revision, bool inRecord,
+                           int32_t (*io)(GObj*, IOStream*)) {
+    const std::string path = (dir / "h.kx").string();
+    IOStream* s = nullptr;
+    EXPECT_EQ(ioOpen(&s, path.c_str(), static_cast<int32_t>(path.size()), kIoWrite, 6, nullptr), 0);
+    ioClassVersion(s, gobjectClass(), revision);
+    if (inRecord) ioRecordBegin(s, 0);
+    for (GObj* o : objs) io(o, s);
+    if (inRecord) ioRecordEnd(s, 1);
+    EXPECT_EQ(ioClose(s), 0);
+    return bytesOf(path);
+  }
+  // Reads one header from `data` as `io` does, the class table placed ahead
+  // of the data so that the file may end anywhere in it.
+  HeaderRead readHeader(const std::string& classes, const std::string& data, int32_t (*io)(GObj*, IOStream*)) {
+    std::string file(64, '\0');
+    const uint32_t words[] = {0x00ABCDE0, 6, static_cast<uint32_t>(64 + classes.size()), 64};
+    for (size_t w = 0; w < 4; ++w)
+      for (size_t b = 0; b < 4; ++b) file[4 * w + b] = static_cast<char>(words[w] >> (24 - 8 * b));
+    file += classes + data;
+    const std::string path = (dir / "r.kx").string();
+    std::ofstream(path, std::ios::binary) << file;
+    IOStream* s = nullptr;
+    EXPECT_EQ(ioOpen(&s, path.c_str(), static_cast<int32_t>(path.size()), kIoRead, 0, nullptr), 0);
+    GObj* o = &seg(0, 0, 0, 0)->g;
+    const size_t before = panicked.size();
+    HeaderRead h{};
+    h.result = io(o, s);
+    h.panics = panicked.size() - before;
+    h.pos = s->pos;
+    h.atEnd = ioAtEnd(s);
+    h.style = o->style, h.color = o->color, h.layer = o->layer, h.viewNo = o->viewNo;
+    h.flags = o->flags, h.id = o->id;
+    for (int32_t i = 0; o->attrs && i < o->attrs->count; ++i) {
+      const char *key, *value;
+      int32_t kl, vl;
+      attrListEntry(o->attrs, i, &key, &kl, &value, &vl);
+      h.attrs += std::string(key, static_cast<size_t>(kl)) + "=" + std::string(value, static_cast<size_t>(vl)) + ";";
+    }
+    h.reserved0 = o->reserved[0];
+    h.reservedByte12 = o->reservedBytes[12];
+    ioClose(s);
+    return h;
+  }
+  // A table of headers: every field at small and large values, flags, named
+  // attributes or none, reserved words.
+  std::vector<GObj*> sampleObjects() {
+    std::vector<GObj*> objs;
+    for (int i = 0; i < 6; ++i) {
+      GObj* o = &seg(i, 0, 1, 1)->g;
+      o->style = static_cast<uint8_t>(i * 53);
+      o->color = static_cast<uint8_t>(i * 61);
+      o->layer = static_cast<uint8_t>(i * 47);
+      o->viewNo = static_cast<uint8_t>(i * 71);
+      o->flags = static_cast<uint16_t>(i % 2 ? kGobjSelected | kGobjLocked | kGobjHidden : kGobjCtlPtsShown);
+      o->id = i == 5 ? 0xFFFFFF : static_cast<uint32_t>(i * 40000);
+      o->reserved[0] = static_cast<uint32_t>(i * 99999);
+      o->reservedBytes[12] = static_cast<uint8_t>(0xF0 + i);
+      if (i % 3 == 1) putText(o, "part", "bolt\xB0");
+      if (i == 4) putText(o, "size", "M8");
+      objs.push_back(o);
+    }
+    return objs;
+  }
+};
+
+int32_t viaGobjIO(GObj* o, IOStream* s) { return gobjIO(o, s, nullptr); }
+
+TEST_F(GobjectHeader, WritesTheBytesOfItsSeparateCalls) {
+  // In a record the buffer grows as it fills, so headers meet its end at
+  // many offsets; outside one they go to the file.
+  std::vector<GObj*> objs = sampleObjects();
+  std::vector<GObj*> many;
+  for (int k = 0; k < 40; ++k) many.insert(many.end(), objs.begin(), objs.end());
+  for (bool forwarded : {false, true}) {
+    if (forwarded) ioDefFormat('L', forwardedLayer);
+    for (uint16_t revision : {2, 3, 6}) {
+      for (bool inRecord : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "revision " << revision << (inRecord ? " in a record" : "")
+                                        << (forwarded ? " forwarded layers" : ""));
+        EXPECT_EQ(writeHeaders(many, revision, inRecord, viaGobjIO),
+                  writeHeaders(many, revision, inRecord, headerBySeparateCalls));
+      }
+    }
+  }
+  EXPECT_TRUE(panicked.empty());
+}
+
+TEST_F(GobjectHeader, ReadsLikeItsSeparateCallsWhereverTheFileEnds) {
+  for (bool forwarded : {false, true}) {
+    if (forwarded) ioDefFormat('L', forwardedLayer);
+    for (uint16_t revision : {2, 3, 6}) {
+      for (GObj* o : sampleObjects()) {
+        const std::string file = writeHeaders({o}, revision, false, headerBySeparateCalls);
+        // Segment 1, the class table, is last; the data ends at the end marker.
+        auto word = [&file](size_t at) {
+          uint32_t v = 0;
+          for (size_t b = 0; b < 4; ++b) v = v << 8 | static_cast<uint8_t>(file[at + b]);
+          return v;
+        };
+        const std::string classes = file.substr(word(12));
+        const std::string data = file.substr(64, word(32) - 64);
+        for (size_t n = 0; n <= data.size(); ++n) {
+          SCOPED_TRACE(testing::Message() << "revision " << revision << " object " << int{o->color} << " cut at "
+                                          << n << (forwarded ? " forwarded layers" : ""));
+          const std::string cut = data.substr(0, n);
+          EXPECT_EQ(readHeader(classes, cut, viaGobjIO), readHeader(classes, cut, headerBySeparateCalls));
+        }
+      }
+    }
+  }
 }
 
 // --- The preference variables ---------------------------------------------------------------
