@@ -1271,8 +1271,7 @@ int32_t objRead(IOStream* s, int32_t* end, void** out) {
   IoRun run;
   int32_t header = -1;
   if (ioRunBegin(s, &run)) {
-    ioRunInt(run, &type);
-    ioRunInt(run, &field);
+    ioRunInts(run, &type, &field);
     header = ioRunEnd(run);
   }
   if (header < 0 || type < 0) {

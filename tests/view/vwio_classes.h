@@ -78,7 +78,14 @@ inline int32_t tsegMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr
       const int32_t n = objMeth(curveClass(), msg, rec, a, b, c);
       if (n < 0) return n;
       auto* s = reinterpret_cast<IOStream*>(a);
-      const int32_t m = ioFormat(s, "3d3d", t->p0, t->p1);
+      // "3d3d" without interpreting it.
+      IoRun run;
+      int32_t m = -1;
+      if (ioRunBegin(s, &run)) {
+        ioRunDoubles(run, t->p0, 3);
+        ioRunDoubles(run, t->p1, 3);
+        m = ioRunEnd(run);
+      }
       // A segment starting at x = kRefusedX stands for a record its class refuses.
       if (ioReading(s) && t->p0[0] == kRefusedX) return -5;
       return n + m;
