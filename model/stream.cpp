@@ -69,8 +69,6 @@ IoReadStats gStats;
 constexpr char kBadData[] = "SBad data in file";
 constexpr char kTempChars[] = "$#%_@";
 constexpr int32_t kCopySlice = 4096;
-constexpr int32_t kLongMax = kIoLongMax;
-constexpr int32_t kDoubleMax = kIoDoubleMax;
 
 // The engine's notion of the current stream, restored when a (possibly
 // nested) ioFormat returns or unwinds.
@@ -251,23 +249,16 @@ void recordWrite(IOStream* s, const uint8_t* p, int32_t n) {
 
 // ---- Integers -----------------------------------------------------------
 
-int32_t encodeLong(int32_t v, uint8_t* out) { return ioEncodeLong(v, out); }
-
-template <class Next>
-inline int32_t decodeLong(Next next, int32_t* out) {
-  return ioDecodeLong(next, out);
-}
-
 // Near the end of the buffer or of the file: byte by byte. Kept out of line
 // so that the common path stays small where it is inlined.
 [[gnu::noinline]] int32_t readLongSlow(IOStream* s, int32_t* out) {
-  return decodeLong([s] { return getByte(s); }, out);
+  return ioDecodeLong([s] { return getByte(s); }, out);
 }
 
 [[gnu::always_inline]] inline int32_t readLong(IOStream* s, int32_t* out) {
-  if (buffered(s) < kLongMax) return readLongSlow(s, out);
+  if (buffered(s) < kIoLongMax) return readLongSlow(s, out);
   const uint8_t* p = s->inAt;
-  int32_t k = decodeLong([&p] { return static_cast<int>(*p++); }, out);
+  int32_t k = ioDecodeLong([&p] { return static_cast<int>(*p++); }, out);
   s->inAt = p;
   s->pos += k;
   return k;
@@ -275,16 +266,12 @@ inline int32_t decodeLong(Next next, int32_t* out) {
 
 // ---- Doubles ------------------------------------------------------------
 
-constexpr const uint32_t* kDoubleConst = kIoDoubleConst;
-
-int32_t encodeDouble(double value, uint8_t* out) { return ioEncodeDouble(value, out); }
-
 // Bytes past the end of the file read as 0xFF.
 template <class Next>
 inline int32_t decodeDouble(Next next, uint64_t* out, bool check) {
   int c = next() & 0xFF;
   if (c < 0x10) {
-    *out = uint64_t{kDoubleConst[c]} << 32;
+    *out = uint64_t{kIoDoubleConst[c]} << 32;
     return 1;
   }
   uint64_t sign = uint64_t(c >> 7) << 63;
@@ -315,10 +302,6 @@ inline int32_t decodeDouble(Next next, uint64_t* out, bool check) {
   return 1 + follow;
 }
 
-[[gnu::always_inline]] inline int32_t decodeDoubleAt(const uint8_t* p, uint64_t* out, bool check) {
-  return ioDecodeDoubleAt(p, out, check);
-}
-
 // The bits of a stored double; the nine-byte form is checked only when
 // `check` (the older-double rule works on the raw bits).
 [[gnu::noinline]] int32_t readDoubleSlow(IOStream* s, uint64_t* out, bool check) {
@@ -326,8 +309,8 @@ inline int32_t decodeDouble(Next next, uint64_t* out, bool check) {
 }
 
 [[gnu::always_inline]] inline int32_t readDoubleBits(IOStream* s, uint64_t* out, bool check) {
-  if (buffered(s) <= kDoubleMax) return readDoubleSlow(s, out, check);
-  int32_t k = decodeDoubleAt(s->inAt, out, check);
+  if (buffered(s) <= kIoDoubleMax) return readDoubleSlow(s, out, check);
+  int32_t k = ioDecodeDoubleAt(s->inAt, out, check);
   s->inAt += k;
   s->pos += k;
   return k;
@@ -431,7 +414,7 @@ bool storedCountOk(IOStream* s, int32_t count) {
 using K = IoArg::Kind;
 
 inline int32_t putLong(IOStream* s, int32_t v) {
-  return putEncoded<kLongMax>(s, [v](uint8_t* out) { return encodeLong(v, out); });
+  return putEncoded<kIoLongMax>(s, [v](uint8_t* out) { return ioEncodeLong(v, out); });
 }
 
 // Integer fields of a width T: stored values are sign-extended from the
@@ -461,7 +444,7 @@ inline int32_t putDouble(IOStream* s, double* value) {
   uint32_t exponent = static_cast<uint32_t>(std::bit_cast<uint64_t>(*value) >> 52) & 0x7FF;
   if (exponent == 0 || exponent > 0x5A4) ioCheckDouble(value);
   const double v = *value;
-  return putEncoded<kDoubleMax>(s, [v](uint8_t* out) { return encodeDouble(v, out); });
+  return putEncoded<kIoDoubleMax>(s, [v](uint8_t* out) { return ioEncodeDouble(v, out); });
 }
 
 inline int32_t getDouble(IOStream* s, double* out) {
@@ -1159,9 +1142,9 @@ namespace {
 // False (nothing done) when it does not fit.
 bool putWholeRecord(IOStream* s, const IoFrame& f, int32_t* headerBytes) {
   constexpr int32_t kWholeMax = 1024;
-  uint8_t head[2 * kLongMax];
-  const int32_t h = encodeLong(f.type, head);
-  const int32_t k = h + encodeLong(f.used, head + h);
+  uint8_t head[2 * kIoLongMax];
+  const int32_t h = ioEncodeLong(f.type, head);
+  const int32_t k = h + ioEncodeLong(f.used, head + h);
   if (s->depth > 0) {
     IoFrame& g = s->frames[static_cast<size_t>(s->depth)];
     if (g.used + k + f.used > static_cast<int32_t>(g.buffer.size())) return false;

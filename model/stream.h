@@ -208,6 +208,7 @@ int32_t ioFormat(IOStream* s, const char* format, A... args) {
   const IoArg list[] = {IoArg(args)..., IoArg()};
   return ioFormatArgs(s, format, IoArgs{list, static_cast<int32_t>(sizeof...(A))});
 }
+
 // ---- Typed fixed fields -------------------------------------------------
 //
 // A run codes fixed fields as one ioFormat call with the matching format
@@ -343,6 +344,7 @@ void ioRunAtEnd();
 void ioRunLongSlow(IoRun& r, int32_t* v);
 void ioRunDoubleSlow(IoRun& r, double* v);
 void ioRunBytesSlow(IoRun& r, uint8_t* p, int32_t n);
+// The check of a written double: may change the value (logged).
 void ioCheckDouble(double* value);
 
 // Takes the cursor from the stream.
@@ -578,8 +580,6 @@ struct IoReadStats {
 };
 IoReadStats ioReadStats();
 
-// The check of a written double: may change the value (logged).
-void ioCheckDouble(double* value);
 // The escape code of a text byte, 0 when it is stored as itself.
 uint8_t ioEscapeCode(uint8_t c);
 // The character an escape code stands for.
