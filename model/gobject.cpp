@@ -658,12 +658,13 @@ int32_t gobjIO(GObj* obj, IOStream* s, void** slot) {
   // The common record in one run: the groups and the attribute list can be
   // told apart only at the end of the file or a file error, and neither can
   // happen while every field is coded at the cursor and the file has no
-  // error ('L' being a plain number).
+  // error (a layer is one number, whoever codes it).
   constexpr int64_t kFieldsMax = 7 * kIoLongMax + 4;
   IoRun run;
-  if (r >= 3 && ioPlainLayers && s->file && ioRunRoom(s) >= kFieldsMax && !ferror_unlocked(s->file) &&
-      ioRunBegin(s, &run)) {
-    ioRunInts(run, &h.font, &h.weight, &obj->color, &h.flagByte, &h.layer, &h.view, &h.id);
+  if (r >= 3 && s->file && ioRunRoom(s) >= kFieldsMax && !ferror_unlocked(s->file) && ioRunBegin(s, &run)) {
+    ioRunInts(run, &h.font, &h.weight, &obj->color, &h.flagByte);
+    if (!ioRunLayer(run, &h.layer)) return ioRunEnd(run);
+    ioRunInts(run, &h.view, &h.id);
     const bool attrsDone = attrListEmptyInRun(run, &obj->attrs);
     const int32_t n = ioRunEnd(run);
     if (n < 0) return -1;
