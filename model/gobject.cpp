@@ -591,9 +591,6 @@ int32_t tailFields(GObj* obj, IOStream* s, uint16_t r, bool attrsDone) {
   const int32_t m = ioRunEnd(run);
   return m < 0 ? m : n + m;
 }
-}  // namespace
-
-namespace {
 
 // The header's fields in their stored forms.
 struct StoredHeader {
@@ -640,10 +637,9 @@ int32_t groupedHeader(GObj* obj, IOStream* s, uint16_t r, StoredHeader& h) {
   if (r >= 3) {
     if (split && !ioRunBegin(s, &run)) return -1;
     ioRunInt(run, &h.id);
+    if (!cut()) return -1;
+    if (reading) obj->id = h.id & kSieveIdMask;
   }
-  if (!split && !cut()) return -1;
-  if (r >= 3 && split && !cut()) return -1;
-  if (reading && r >= 3) obj->id = h.id & kSieveIdMask;
   return n;
 }
 
