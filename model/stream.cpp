@@ -1151,13 +1151,6 @@ bool putWholeRecord(IOStream* s, const IoFrame& f, int32_t* headerBytes) {
     std::memcpy(g.buffer.data() + g.used, head, static_cast<size_t>(k));
     std::memcpy(g.buffer.data() + g.used + k, f.buffer.data(), static_cast<size_t>(f.used));
     g.used += k + f.used;
-  } else if (FILE* file = s->file; file->_IO_write_end - file->_IO_write_ptr >= k + f.used) {
-    // Room in the library's buffer: copied there as putc_unlocked would,
-    // without the call of fwrite.
-    std::memcpy(file->_IO_write_ptr, head, static_cast<size_t>(k));
-    std::memcpy(file->_IO_write_ptr + k, f.buffer.data(), static_cast<size_t>(f.used));
-    file->_IO_write_ptr += k + f.used;
-    s->pos += k + f.used;
   } else {
     if (k + f.used > kWholeMax) return false;
     uint8_t whole[kWholeMax];
