@@ -67,14 +67,14 @@ void paintAll(HWND hwnd) {
 }
 
 // Down then up again, so that every step is a scroll of the same size.
-void scrollPair(HWND inner, WORD down, WORD up) {
+[[gnu::noinline]] void scrollPair(HWND inner, WORD down, WORD up) {
   SendMessageA(inner, WM_VSCROLL, down, 0);
   paintAll(inner);
   SendMessageA(inner, WM_VSCROLL, up, 0);
   paintAll(inner);
 }
 
-void repaint(HWND inner) {
+[[gnu::noinline]] void repaint(HWND inner) {
   InvalidateRect(inner, nullptr, TRUE);
   paintAll(inner);
 }

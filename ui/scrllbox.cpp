@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "base/alloc.h"
 #include "fe/array.h"
@@ -172,35 +173,40 @@ RECT childBox(HWND inner, HWND child) {
 
 // What the rebinding invalidated while redraw was off is shown already by
 // the pixels about to move: only the uncovered strip and what was waiting
-// before the scroll paint again. The rows in the strip wait for the strip's
-// erase (the device layer's own update would paint them twice).
-void keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& strip, const RECT* pending) {
+// before the scroll paint again. The rows across the strip are held back
+// from painting until the strip's erase (answers them): the device layer's
+// own update would paint them twice.
+std::vector<HWND> keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& strip, const RECT* pending) {
   ValidateRect(inner, nullptr);
   if (pending) InvalidateRect(inner, pending, TRUE);
   const RECT moved = strip.top <= 1 ? RECT{0, strip.bottom, w, h} : RECT{0, 1, w, strip.top};
+  std::vector<HWND> across;
   for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const RECT r = childBox(inner, c);
     const bool inMoved =
         r.left >= moved.left && r.top >= moved.top && r.right <= moved.right && r.bottom <= moved.bottom;
-    if (inMoved || (r.top < strip.bottom && r.bottom > strip.top)) ValidateRect(c, nullptr);
+    const bool inStrip = r.top < strip.bottom && r.bottom > strip.top;
+    if (inMoved || inStrip) ValidateRect(c, nullptr);
+    if (inStrip) across.push_back(c);
   }
+  for (HWND c : across) SendMessageA(c, WM_SETREDRAW, FALSE, 0);
+  return across;
 }
 
 // The device layer fills what a move uncovered with the document's brush;
 // a dialog's rows lie on the window's own background, and the rows there
 // paint again over it.
-void eraseUncovered(HWND inner, const RECT& strip) {
+void eraseUncovered(HWND inner, const RECT& strip, const std::vector<HWND>& across) {
   if (HDC dc = GetDC(inner)) {
     IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
     SendMessageA(inner, WM_ERASEBKGND, dc.v, 0);
     ReleaseDC(inner, dc);
   }
-  for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    const RECT r = childBox(inner, c);
-    if (r.top < strip.bottom && r.bottom > strip.top) {
-      InvalidateRect(c, nullptr, TRUE);
-      UpdateWindow(c);
-    }
+  for (HWND c : across) {
+    if (!IsWindow(c)) continue;
+    SendMessageA(c, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(c, nullptr, TRUE);
+    UpdateWindow(c);
   }
 }
 
@@ -346,15 +352,13 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
     const int32_t line = pitch(s) * HIWORD(static_cast<DWORD>(GetDialogBaseUnits())) / 8;
     const int32_t dy = line * (old - t);
     const RECT strip = dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)};
-    keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
+    const std::vector<HWND> across = keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
     gxPushState();
     gxSetWindow(hwnd);
     const GxRect r{0, 1, w, h};
     gxScrollRect(&r, POINT{0, dy});
     gxPopState();
-    eraseUncovered(hwnd, strip);
-    setFlag(s, kSboxPos, true);
-    scrollBar(s);
+    eraseUncovered(hwnd, strip, across);
   } else {
     gxSetWindow(hwnd);
     const GxRect r{0, 0, w, h};
