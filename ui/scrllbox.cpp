@@ -344,27 +344,26 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
   s->top = t;
   sboxLayout(s);
   if (!hwnd || !IsWindow(hwnd)) return;
+  // The inner window is the output from here: what it is sent (redraw on
+  // again, the paint the move leaves) finds it set and makes no device
+  // context of its own.
+  gxPushState();
+  gxSetWindow(hwnd);
   SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
   const int32_t w = s->box[2] - s->box[0], h = s->box[3] - s->box[1];
-  HWND previous;
-  gxGetWindow(&previous);
   if (std::abs(old - t) < s->visible) {
     const int32_t line = pitch(s) * HIWORD(static_cast<DWORD>(GetDialogBaseUnits())) / 8;
     const int32_t dy = line * (old - t);
     const RECT strip = dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)};
     const std::vector<HWND> across = keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
-    gxPushState();
-    gxSetWindow(hwnd);
     const GxRect r{0, 1, w, h};
     gxScrollRect(&r, POINT{0, dy});
-    gxPopState();
     eraseUncovered(hwnd, strip, across);
   } else {
-    gxSetWindow(hwnd);
     const GxRect r{0, 0, w, h};
     gxRect(kGxRectEraseInvalidate, &r);
-    gxSetWindow(previous);
   }
+  gxPopState();
 }
 
 SboxCtl* sboxFind(HWND hwnd) {

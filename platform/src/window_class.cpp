@@ -56,8 +56,9 @@ WindowClass* findClass(LPCSTR name) {
       if (cls->atom == atom) return cls.get();
     return nullptr;
   }
+  const std::string_view wanted(name);
   for (auto& cls : c.list)
-    if (equalNoCase(cls->name, name)) return cls.get();
+    if (equalNoCase(cls->name, wanted)) return cls.get();
   return nullptr;
 }
 
