@@ -161,14 +161,12 @@ LRESULT CALLBACK sboxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   return passOn(hwnd, msg, wParam, lParam);
 }
 
-// A child window's rectangle in the inner window's client coordinates.
-RECT childBox(HWND inner, HWND child) {
+// A child window's rectangle in the client coordinates whose origin is the
+// screen point `origin`.
+RECT childBox(POINT origin, HWND child) {
   RECT r{};
   GetWindowRect(child, &r);
-  POINT a{r.left, r.top}, b{r.right, r.bottom};
-  ScreenToClient(inner, &a);
-  ScreenToClient(inner, &b);
-  return RECT{a.x, a.y, b.x, b.y};
+  return RECT{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
 }
 
 // What the rebinding invalidated while redraw was off is shown already by
@@ -181,8 +179,10 @@ std::vector<HWND> keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& st
   if (pending) InvalidateRect(inner, pending, TRUE);
   const RECT moved = strip.top <= 1 ? RECT{0, strip.bottom, w, h} : RECT{0, 1, w, strip.top};
   std::vector<HWND> across;
+  POINT origin{0, 0};
+  ClientToScreen(inner, &origin);
   for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    const RECT r = childBox(inner, c);
+    const RECT r = childBox(origin, c);
     const bool inMoved =
         r.left >= moved.left && r.top >= moved.top && r.right <= moved.right && r.bottom <= moved.bottom;
     const bool inStrip = r.top < strip.bottom && r.bottom > strip.top;
