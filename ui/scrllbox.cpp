@@ -129,6 +129,8 @@ struct InnerHold {
 
 // ---- Window -------------------------------------------------------------------------------------
 
+bool scrollKeepingOutput(SboxCtl* s, int32_t t, HWND* back);
+
 LRESULT passOn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ss.innerProc ? CallWindowProcA(ss.innerProc, hwnd, msg, wParam, lParam)
                       : DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -155,8 +157,16 @@ LRESULT CALLBACK sboxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case SB_BOTTOM: t = kBottom; break;
         default: break;
       }
-      sboxScrollTo(s, t);
-      if (!IsWindow(hwnd)) return 0;
+      HWND back{};
+      const bool kept = scrollKeepingOutput(s, t, &back);
+      if (!IsWindow(hwnd)) {
+        if (kept) gxSetWindow(back);
+        return 0;
+      }
+      const LRESULT r = passOn(hwnd, msg, wParam, lParam);
+      // As the procedure does for itself: no output before leaves it the output.
+      if (kept && back) gxSetWindow(back);
+      return r;
     }
   return passOn(hwnd, msg, wParam, lParam);
 }
@@ -319,9 +329,16 @@ void sboxLayout(SboxCtl* s) {
   scrollBar(s);
 }
 
-void sboxScrollTo(SboxCtl* s, int32_t t) {
+namespace {
+
+// What sboxScrollTo does. When it moved or erased pixels it leaves the inner
+// window the output, with the rest of the drawing state as it found it, and
+// answers true with the window to go back to in `back`: the scroll request
+// goes on to the inner window's own procedure, which then makes no device
+// context of its own either.
+bool scrollKeepingOutput(SboxCtl* s, int32_t t, HWND* back) {
   t = std::max(std::min(t, s->last), 0);
-  if (t == s->top || !s->inner) return;
+  if (t == s->top || !s->inner) return false;
   DlgRec* outer = s->h.dlg;
   const uint16_t item = s->h.item;
   DlgRec* inner = s->inner;
@@ -340,14 +357,15 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
   if (hwnd) SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
   dlgBroadcast(inner, kCtlStoreBack, 0, 0);
   dlgBroadcast(inner, kCtlCommit, 0, 0);
-  if (!dlgCtlLive(outer, item, s)) return;
+  if (!dlgCtlLive(outer, item, s)) return false;
   s->top = t;
   sboxLayout(s);
-  if (!hwnd || !IsWindow(hwnd)) return;
+  if (!hwnd || !IsWindow(hwnd)) return false;
   // The inner window is the output from here: what it is sent (redraw on
   // again, the paint the move leaves) finds it set and makes no device
   // context of its own.
-  gxPushState();
+  GxState saved;
+  gxSaveState(&saved);
   gxSetWindow(hwnd);
   SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
   const int32_t w = s->box[2] - s->box[0], h = s->box[3] - s->box[1];
@@ -363,7 +381,17 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
     const GxRect r{0, 0, w, h};
     gxRect(kGxRectEraseInvalidate, &r);
   }
-  gxPopState();
+  *back = saved.window;
+  saved.window = hwnd;
+  gxRestoreState(&saved);
+  return true;
+}
+
+}  // namespace
+
+void sboxScrollTo(SboxCtl* s, int32_t t) {
+  HWND back{};
+  if (scrollKeepingOutput(s, t, &back)) gxSetWindow(back);
 }
 
 SboxCtl* sboxFind(HWND hwnd) {
