@@ -182,8 +182,8 @@ RECT childBox(POINT origin, HWND child) {
 // What the rebinding invalidated while redraw was off is shown already by
 // the pixels about to move: only the uncovered strip and what was waiting
 // before the scroll paint again. The rows across the strip are held back
-// from painting until the strip's erase (answers them): the device layer's
-// own update would paint them twice.
+// from painting until the strip is erased: the device layer's own update
+// would paint them twice.
 std::vector<HWND> keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& strip, const RECT* pending) {
   ValidateRect(inner, nullptr);
   if (pending) InvalidateRect(inner, pending, TRUE);

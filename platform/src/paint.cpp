@@ -50,7 +50,7 @@ void invalidate(Window* w, const RECT& area, bool erase) {
     RECT inChild = offset(r, w->client.left - c->client.left, w->client.top - c->client.top);
     bool reachesFrame = over.left < c->client.left || over.top < c->client.top || over.right > c->client.right ||
                         over.bottom > c->client.bottom;
-    if (!isEmpty(over) && reachesFrame && isVisibleTree(c)) c->ncPending = true;
+    if (reachesFrame && isVisibleTree(c)) c->ncPending = true;
     invalidate(c, inChild, erase);
   }
 }

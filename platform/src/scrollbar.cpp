@@ -163,11 +163,10 @@ void repaint(const Bar& b, const RECT* only = nullptr) {
   HDC dc = control ? GetDC(h) : GetWindowDC(h);
   if (!dc) return;
   HBRUSH track = control ? controls::parentColours(h, dc, WM_CTLCOLORSCROLLBAR) : GetSysColorBrush(COLOR_SCROLLBAR);
-  if (!user::isAlive(b.w)) {
-  } else if (only) {
+  if (user::isAlive(b.w) && only) {
     IntersectClipRect(dc, only->left, only->top, only->right, only->bottom);
     paintTrack(dc, b, geometryOf(b), track);
-  } else {
+  } else if (user::isAlive(b.w)) {
     paintBar(dc, b, track);
   }
   ReleaseDC(h, dc);
