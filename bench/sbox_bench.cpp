@@ -1,11 +1,11 @@
 // Scrolling a scroll box of 10,000 rows by one line and by one page, and a
 // full repaint of the same area at a fixed top line beside them
 // ("line/repaint", the goal is at most 0.5): a line stores back and commits
-// every row, rebinds the rows, moves the pixels, paints the bar and one new
-// row. Each scroll time covers the scroll and the painting it leaves
-// pending. Two repaints, both through the same paint path as a scroll:
-// "Repaint" invalidates the inner window's client (and so every row); it
-// leaves out the bar, which a scroll paints. "RepaintArea" invalidates the
+// every row, rebinds the rows, moves the pixels, paints the thumb (when it
+// moves) and one new row. Each scroll time covers the scroll and the painting
+// it leaves pending. Two repaints, both through the same paint path as a
+// scroll: "Repaint" invalidates the inner window's client (and so every row);
+// it leaves out the bar, which a scroll paints. "RepaintArea" invalidates the
 // box's rectangle in the outer dialog: the dialog's own background there,
 // the bar, the inner window and every row.
 #include <benchmark/benchmark.h>
@@ -67,14 +67,14 @@ void paintAll(HWND hwnd) {
 }
 
 // Down then up again, so that every step is a scroll of the same size.
-void scrollPair(HWND inner, WORD down, WORD up) {
+[[gnu::noinline]] void scrollPair(HWND inner, WORD down, WORD up) {
   SendMessageA(inner, WM_VSCROLL, down, 0);
   paintAll(inner);
   SendMessageA(inner, WM_VSCROLL, up, 0);
   paintAll(inner);
 }
 
-void repaint(HWND inner) {
+[[gnu::noinline]] void repaint(HWND inner) {
   InvalidateRect(inner, nullptr, TRUE);
   paintAll(inner);
 }

@@ -83,7 +83,8 @@ void applyKey(ChkCtl* c, const CtlKey& k) {
     case kKeyCheck:
       setFlag(c, kChkChecked, v.number);
       setFlag(c, kChkDirty, false);
-      showCheck(c);
+      // A window just made shows no check already (every scrolled row is).
+      if (update || v.number) showCheck(c);
       return;
     case kKeyRadio:
       setFlag(c, kChkRadio, v.number);

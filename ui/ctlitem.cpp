@@ -134,12 +134,22 @@ void ctlStoreInt(const CtlHead* head, const char* name, int32_t value, bool bool
   uiSubDictPut(&head->dlg->dict, head->item, name, &v);
 }
 
+namespace {
+
+// Placing every control again after each change of a dialog mostly finds
+// them in order already (a scroll box does it for every line).
+void placeAfter(HWND hwnd, HWND after) {
+  if (GetWindow(hwnd, GW_HWNDPREV) != after) uiSetZOrder(hwnd, after);
+}
+
+}  // namespace
+
 int32_t ctlPlace(HWND hwnd, intptr_t after, intptr_t out, HWND label) {
   if (!hwnd) return 0;
-  uiSetZOrder(hwnd, HWND{static_cast<uint32_t>(after)});
+  placeAfter(hwnd, HWND{static_cast<uint32_t>(after)});
   HWND last = hwnd;
   if (label) {
-    uiSetZOrder(label, hwnd);
+    placeAfter(label, hwnd);
     last = label;
   }
   *reinterpret_cast<HWND*>(out) = last;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "base/alloc.h"
 #include "fe/array.h"
@@ -128,6 +129,8 @@ struct InnerHold {
 
 // ---- Window -------------------------------------------------------------------------------------
 
+bool scrollKeepingOutput(SboxCtl* s, int32_t t, HWND* back);
+
 LRESULT passOn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ss.innerProc ? CallWindowProcA(ss.innerProc, hwnd, msg, wParam, lParam)
                       : DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -154,53 +157,66 @@ LRESULT CALLBACK sboxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case SB_BOTTOM: t = kBottom; break;
         default: break;
       }
-      sboxScrollTo(s, t);
-      if (!IsWindow(hwnd)) return 0;
+      HWND back{};
+      const bool kept = scrollKeepingOutput(s, t, &back);
+      if (!IsWindow(hwnd)) {
+        if (kept) gxSetWindow(back);
+        return 0;
+      }
+      const LRESULT r = passOn(hwnd, msg, wParam, lParam);
+      // As the procedure does for itself: no output before leaves it the output.
+      if (kept && back) gxSetWindow(back);
+      return r;
     }
   return passOn(hwnd, msg, wParam, lParam);
 }
 
-// A child window's rectangle in the inner window's client coordinates.
-RECT childBox(HWND inner, HWND child) {
+// A child window's rectangle in the client coordinates whose origin is the
+// screen point `origin`.
+RECT childBox(POINT origin, HWND child) {
   RECT r{};
   GetWindowRect(child, &r);
-  POINT a{r.left, r.top}, b{r.right, r.bottom};
-  ScreenToClient(inner, &a);
-  ScreenToClient(inner, &b);
-  return RECT{a.x, a.y, b.x, b.y};
+  return RECT{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
 }
 
 // What the rebinding invalidated while redraw was off is shown already by
 // the pixels about to move: only the uncovered strip and what was waiting
-// before the scroll paint again. The rows in the strip wait for the strip's
-// erase (the device layer's own update would paint them twice).
-void keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& strip, const RECT* pending) {
+// before the scroll paint again. The rows across the strip are held back
+// from painting until the strip is erased: the device layer's own update
+// would paint them twice.
+std::vector<HWND> keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& strip, const RECT* pending) {
   ValidateRect(inner, nullptr);
   if (pending) InvalidateRect(inner, pending, TRUE);
   const RECT moved = strip.top <= 1 ? RECT{0, strip.bottom, w, h} : RECT{0, 1, w, strip.top};
+  std::vector<HWND> across;
+  POINT origin{0, 0};
+  ClientToScreen(inner, &origin);
   for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    const RECT r = childBox(inner, c);
+    const RECT r = childBox(origin, c);
     const bool inMoved =
         r.left >= moved.left && r.top >= moved.top && r.right <= moved.right && r.bottom <= moved.bottom;
-    if (inMoved || (r.top < strip.bottom && r.bottom > strip.top)) ValidateRect(c, nullptr);
+    const bool inStrip = r.top < strip.bottom && r.bottom > strip.top;
+    if (inMoved || inStrip) ValidateRect(c, nullptr);
+    if (inStrip) across.push_back(c);
   }
+  for (HWND c : across) SendMessageA(c, WM_SETREDRAW, FALSE, 0);
+  return across;
 }
 
 // The device layer fills what a move uncovered with the document's brush;
 // a dialog's rows lie on the window's own background, and the rows there
 // paint again over it.
-void eraseUncovered(HWND inner, const RECT& strip) {
+void eraseUncovered(HWND inner, const RECT& strip, const std::vector<HWND>& across) {
   if (HDC dc = GetDC(inner)) {
     IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
     SendMessageA(inner, WM_ERASEBKGND, dc.v, 0);
     ReleaseDC(inner, dc);
   }
-  for (HWND c = GetWindow(inner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    const RECT r = childBox(inner, c);
-    if (r.top < strip.bottom && r.bottom > strip.top) {
-      InvalidateRect(c, nullptr, TRUE);
-      UpdateWindow(c);
-    }
+  for (HWND c : across) {
+    if (!IsWindow(c)) continue;
+    SendMessageA(c, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(c, nullptr, TRUE);
+    UpdateWindow(c);
   }
 }
 
@@ -313,9 +329,16 @@ void sboxLayout(SboxCtl* s) {
   scrollBar(s);
 }
 
-void sboxScrollTo(SboxCtl* s, int32_t t) {
+namespace {
+
+// What sboxScrollTo does. When it moved or erased pixels it leaves the inner
+// window the output, with the rest of the drawing state as it found it, and
+// answers true with the window to go back to in `back`: the scroll request
+// goes on to the inner window's own procedure, which then makes no device
+// context of its own either.
+bool scrollKeepingOutput(SboxCtl* s, int32_t t, HWND* back) {
   t = std::max(std::min(t, s->last), 0);
-  if (t == s->top || !s->inner) return;
+  if (t == s->top || !s->inner) return false;
   DlgRec* outer = s->h.dlg;
   const uint16_t item = s->h.item;
   DlgRec* inner = s->inner;
@@ -334,33 +357,41 @@ void sboxScrollTo(SboxCtl* s, int32_t t) {
   if (hwnd) SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
   dlgBroadcast(inner, kCtlStoreBack, 0, 0);
   dlgBroadcast(inner, kCtlCommit, 0, 0);
-  if (!dlgCtlLive(outer, item, s)) return;
+  if (!dlgCtlLive(outer, item, s)) return false;
   s->top = t;
   sboxLayout(s);
-  if (!hwnd || !IsWindow(hwnd)) return;
+  if (!hwnd || !IsWindow(hwnd)) return false;
+  // The inner window is the output from here: what it is sent (redraw on
+  // again, the paint the move leaves) finds it set and makes no device
+  // context of its own.
+  GxState saved;
+  gxSaveState(&saved);
+  gxSetWindow(hwnd);
   SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
   const int32_t w = s->box[2] - s->box[0], h = s->box[3] - s->box[1];
-  HWND previous;
-  gxGetWindow(&previous);
   if (std::abs(old - t) < s->visible) {
     const int32_t line = pitch(s) * HIWORD(static_cast<DWORD>(GetDialogBaseUnits())) / 8;
     const int32_t dy = line * (old - t);
     const RECT strip = dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)};
-    keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
-    gxPushState();
-    gxSetWindow(hwnd);
+    const std::vector<HWND> across = keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
     const GxRect r{0, 1, w, h};
     gxScrollRect(&r, POINT{0, dy});
-    gxPopState();
-    eraseUncovered(hwnd, strip);
-    setFlag(s, kSboxPos, true);
-    scrollBar(s);
+    eraseUncovered(hwnd, strip, across);
   } else {
-    gxSetWindow(hwnd);
     const GxRect r{0, 0, w, h};
     gxRect(kGxRectEraseInvalidate, &r);
-    gxSetWindow(previous);
   }
+  *back = saved.window;
+  saved.window = hwnd;
+  gxRestoreState(&saved);
+  return true;
+}
+
+}  // namespace
+
+void sboxScrollTo(SboxCtl* s, int32_t t) {
+  HWND back{};
+  if (scrollKeepingOutput(s, t, &back)) gxSetWindow(back);
 }
 
 SboxCtl* sboxFind(HWND hwnd) {

@@ -42,13 +42,15 @@ void invalidate(Window* w, const RECT& area, bool erase) {
   if (w->style & WS_CLIPCHILDREN) return;
   // Without WS_CLIPCHILDREN the parent's painting covers its children, so
   // they must paint again over it.
+  const RECT onScreen = offset(r, w->client.left, w->client.top);
   for (Window* c : w->children) {
-    RECT inChild = offset(r, w->client.left - c->client.left, w->client.top - c->client.top);
     // A frame or caption the parent paints over must be painted again too.
-    RECT over = intersect(offset(r, w->client.left, w->client.top), c->window);
+    RECT over = intersect(onScreen, c->window);
+    if (isEmpty(over)) continue;  // nor does it reach the client inside
+    RECT inChild = offset(r, w->client.left - c->client.left, w->client.top - c->client.top);
     bool reachesFrame = over.left < c->client.left || over.top < c->client.top || over.right > c->client.right ||
                         over.bottom > c->client.bottom;
-    if (!isEmpty(over) && reachesFrame && isVisibleTree(c)) c->ncPending = true;
+    if (reachesFrame && isVisibleTree(c)) c->ncPending = true;
     invalidate(c, inChild, erase);
   }
 }
@@ -207,9 +209,22 @@ PLATFORM_API BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   return TRUE;
 }
 
+namespace {
+
+bool anyPending(const Window* w) {
+  if (w->updatePending || w->ncPending) return true;
+  for (const Window* c : w->children)
+    if (anyPending(c)) return true;
+  return false;
+}
+
+}  // namespace
+
 PLATFORM_API BOOL UpdateWindow(HWND hwnd) {
   Window* w = lookup(hwnd);
   if (!w) return FALSE;
+  // Most calls find nothing waiting: no list of handles then.
+  if (!anyPending(w)) return TRUE;
   Hold hold;
   std::vector<HWND> order;
   order.push_back(hwnd);

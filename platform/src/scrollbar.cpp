@@ -107,12 +107,9 @@ void arrowBox(HDC dc, const RECT& box, bool vertical, bool towardsEnd, bool pres
   arrowGlyph(dc, glyph, vertical, towardsEnd, grey);
 }
 
-void paintBar(HDC dc, const Bar& b, HBRUSH track) {
+// The track between the arrows: its brush, a pressed page area and the thumb.
+void paintTrack(HDC dc, const Bar& b, const Geometry& g, HBRUSH track) {
   const ScrollState& s = b.w->scroll[b.index];
-  Geometry g = geometryOf(b);
-  bool grey = !enabled(s) || !user::isEnabledTree(b.w);
-  arrowBox(dc, stretch(b, 0, g.arrow), b.vertical, false, s.pressed == kLineUp, grey);
-  arrowBox(dc, stretch(b, g.arrow + g.track, length(b)), b.vertical, true, s.pressed == kLineDown, grey);
   RECT all = stretch(b, g.arrow, g.arrow + g.track);
   FillRect(dc, &all, track);
   if (!g.thumbLength) return;
@@ -122,6 +119,15 @@ void paintBar(HDC dc, const Bar& b, HBRUSH track) {
   RECT thumb = stretch(b, thumbFrom, thumbTo);
   controls::fillColour(dc, thumb, COLOR_BTNFACE);
   nonclient::raisedEdge(dc, thumb);
+}
+
+void paintBar(HDC dc, const Bar& b, HBRUSH track) {
+  const ScrollState& s = b.w->scroll[b.index];
+  Geometry g = geometryOf(b);
+  bool grey = !enabled(s) || !user::isEnabledTree(b.w);
+  arrowBox(dc, stretch(b, 0, g.arrow), b.vertical, false, s.pressed == kLineUp, grey);
+  arrowBox(dc, stretch(b, g.arrow + g.track, length(b)), b.vertical, true, s.pressed == kLineDown, grey);
+  paintTrack(dc, b, g, track);
 }
 
 // The window's own bar in window coordinates.
@@ -148,23 +154,39 @@ Bar controlBar(Window* w) {
   return b;
 }
 
-void repaint(const Bar& b) {
+// The whole bar, or with `only` just that stretch of its track.
+void repaint(const Bar& b, const RECT* only = nullptr) {
   if (!user::isVisibleTree(b.w)) return;
   HWND h = b.w->handle;
-  if (b.control) {
-    HDC dc = GetDC(h);
-    if (!dc) return;
-    HBRUSH track = controls::parentColours(h, dc, WM_CTLCOLORSCROLLBAR);
-    if (user::isAlive(b.w)) paintBar(dc, b, track);
-    ReleaseDC(h, dc);
-    return;
-  }
-  DWORD flag = b.vertical ? WS_VSCROLL : WS_HSCROLL;
-  if (!(b.w->style & flag)) return;
-  HDC dc = GetWindowDC(h);
+  const bool control = b.control;
+  if (!control && !(b.w->style & (b.vertical ? WS_VSCROLL : WS_HSCROLL))) return;
+  HDC dc = control ? GetDC(h) : GetWindowDC(h);
   if (!dc) return;
-  paintBar(dc, b, GetSysColorBrush(COLOR_SCROLLBAR));
+  HBRUSH track = control ? controls::parentColours(h, dc, WM_CTLCOLORSCROLLBAR) : GetSysColorBrush(COLOR_SCROLLBAR);
+  if (user::isAlive(b.w) && only) {
+    IntersectClipRect(dc, only->left, only->top, only->right, only->bottom);
+    paintTrack(dc, b, geometryOf(b), track);
+  } else if (user::isAlive(b.w)) {
+    paintBar(dc, b, track);
+  }
   ReleaseDC(h, dc);
+}
+
+// After a change of position alone only the thumb's old and new places can
+// differ from a whole repaint: the track and the thumb are painted there, and
+// nothing when the thumb kept its place.
+void repaintThumbMove(const Bar& b, const Geometry& before) {
+  const Geometry after = geometryOf(b);
+  const ScrollState& s = b.w->scroll[b.index];
+  // A pressed page area ends at the thumb: it moves with it.
+  if (after.arrow != before.arrow || after.track != before.track || after.thumbLength != before.thumbLength ||
+      s.pressed == kPageUp || s.pressed == kPageDown)
+    return repaint(b);
+  if (after.thumbStart == before.thumbStart) return;
+  const int from = std::min(before.thumbStart, after.thumbStart);
+  const int to = std::max(before.thumbStart, after.thumbStart) + after.thumbLength;
+  const RECT only = stretch(b, after.arrow + from, after.arrow + to);
+  repaint(b, &only);
 }
 
 void send(const Bar& b, WORD code, int pos = 0) {
@@ -326,11 +348,16 @@ Window* windowFor(HWND h, int bar) {
   return w;
 }
 
+bool posOnly(const SCROLLINFO& info) { return !(info.fMask & (SIF_RANGE | SIF_PAGE)); }
+
 int setWindowInfo(Window* w, int bar, const SCROLLINFO& info, bool redraw) {
   user::Hold hold;
+  const Geometry before = geometryOf(windowBar(w, bar));
   int pos = applyInfo(w->scroll[bar], info);
-  if (info.fMask & (SIF_RANGE | SIF_PAGE)) showAsRangeAsks(w, bar, (info.fMask & SIF_DISABLENOSCROLL) != 0);
-  if (redraw && user::isAlive(w)) repaint(windowBar(w, bar));
+  if (!posOnly(info)) showAsRangeAsks(w, bar, (info.fMask & SIF_DISABLENOSCROLL) != 0);
+  if (!redraw || !user::isAlive(w)) return pos;
+  if (posOnly(info)) repaintThumbMove(windowBar(w, bar), before);
+  else repaint(windowBar(w, bar));
   return pos;
 }
 
@@ -391,8 +418,9 @@ LRESULT controlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case SBM_GETPOS: return s.pos;
     case SBM_SETPOS: {
       int old = s.pos;
+      const Geometry before = geometryOf(controlBar(w));
       s.pos = clampPos(s, static_cast<int>(wParam));
-      if (lParam && s.pos != old) repaint(controlBar(w));
+      if (lParam) repaintThumbMove(controlBar(w), before);
       return old;
     }
     case SBM_SETRANGE:
@@ -413,8 +441,10 @@ LRESULT controlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case SBM_SETSCROLLINFO: {
       auto* info = reinterpret_cast<const SCROLLINFO*>(lParam);
       if (!goodInfo(info)) return 0;
+      const Geometry before = geometryOf(controlBar(w));
       int pos = applyInfo(s, *info);
-      if (wParam) repaint(controlBar(w));
+      if (wParam && posOnly(*info)) repaintThumbMove(controlBar(w), before);
+      else if (wParam) repaint(controlBar(w));
       return pos;
     }
     case SBM_GETSCROLLINFO: {

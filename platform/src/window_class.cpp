@@ -15,6 +15,9 @@ namespace {
 struct Classes {
   std::vector<std::unique_ptr<WindowClass>> list;
   ATOM nextAtom = 0xC000;
+  // The class last found by name: controls are made many at a time. Any
+  // change of the list forgets it.
+  WindowClass* recent = nullptr;
 };
 
 // The controls, menus and dialogs register these names themselves; until
@@ -56,8 +59,10 @@ WindowClass* findClass(LPCSTR name) {
       if (cls->atom == atom) return cls.get();
     return nullptr;
   }
+  const std::string_view wanted(name);
+  if (c.recent && equalNoCase(c.recent->name, wanted)) return c.recent;
   for (auto& cls : c.list)
-    if (equalNoCase(cls->name, name)) return cls.get();
+    if (equalNoCase(cls->name, wanted)) return c.recent = cls.get();
   return nullptr;
 }
 
@@ -101,6 +106,7 @@ PLATFORM_API ATOM RegisterClassA(const WNDCLASSA* wc) {
   cls->clsExtraBytes = wc->cbClsExtra;
   cls->extra.assign(extraSlots(wc->cbClsExtra), 0);
   ATOM atom = cls->atom;
+  c.recent = nullptr;
   std::erase_if(c.list, [&](const std::unique_ptr<WindowClass>& old) {
     return old->builtIn && old->liveWindows == 0 && equalNoCase(old->name, cls->name);
   });
@@ -118,6 +124,7 @@ PLATFORM_API BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     SetLastError(kErrorClassHasWindows);
     return FALSE;
   }
+  classes().recent = nullptr;
   std::erase_if(classes().list, [cls](const std::unique_ptr<WindowClass>& c) { return c.get() == cls; });
   return TRUE;
 }

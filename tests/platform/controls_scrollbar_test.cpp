@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "controls_test_util.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/surface.h"
 
 namespace {
 
@@ -174,6 +176,59 @@ TEST_F(ScrollBars, ParentBrushFillsTheTrack) {
   usertest::override() = nullptr;
   DestroyWindow(bar);
   DeleteObject(green);
+}
+
+// A change of position repaints only the thumb's old and new places: the
+// pixels must be those of the whole bar painted afresh.
+TEST_F(ScrollBars, AMovedThumbLooksLikeTheWholeBarRepainted) {
+  static bool registered = usertest::registerLogging("CtlTestThumb") != 0;
+  ASSERT_TRUE(registered);
+  HWND window = CreateWindowExA(0, "CtlTestThumb", nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL, 100, 20, 120, 150,
+                                parent, HMENU(6), HINSTANCE{}, nullptr);
+  HWND horz = make("scrollbar", nullptr, SBS_HORZ, 100, 200, 200, 16, 101);
+  ASSERT_TRUE(window && horz);
+  auto store = [&] {
+    usertest::pump();
+    const platform::gdi::Surface* s = platform::gdi::windowStore(parent);
+    return s ? std::vector<uint32_t>(s->pixels, s->pixels + s->stride * s->height) : std::vector<uint32_t>{};
+  };
+  struct Case {
+    const char* name;
+    HWND h;
+    int bar;
+    int from, to;
+    bool info;  // SetScrollInfo with SIF_POS instead of SetScrollPos
+  } const cases[] = {
+      {"control, a jump down", bar, SB_CTL, 10, 90, false},
+      {"control, overlapping places", bar, SB_CTL, 50, 53, false},
+      {"control, back up by info", bar, SB_CTL, 90, 5, true},
+      {"horizontal control", horz, SB_CTL, 0, 100, false},
+      {"window bar, down", window, SB_VERT, 20, 70, false},
+      {"window bar, up by info", window, SB_VERT, 70, 60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetScrollRange(c.h, c.bar, 0, 100, TRUE);
+    SetScrollPos(c.h, c.bar, c.from, TRUE);
+    SetScrollRange(c.h, c.bar, 0, 100, TRUE);
+    const std::vector<uint32_t> before = store();
+    if (c.info) {
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_POS;
+      info.nPos = c.to;
+      SetScrollInfo(c.h, c.bar, &info, TRUE);
+    } else {
+      SetScrollPos(c.h, c.bar, c.to, TRUE);
+    }
+    const std::vector<uint32_t> moved = store();
+    SetScrollRange(c.h, c.bar, 0, 100, TRUE);  // the whole bar
+    const std::vector<uint32_t> whole = store();
+    ASSERT_FALSE(whole.empty());
+    EXPECT_NE(before, whole) << "the thumb moved";
+    EXPECT_EQ(moved, whole);
+  }
+  DestroyWindow(window);
 }
 
 TEST_F(ScrollBars, BadHandlesFailQuietly) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fe/class.h"
 #include "platform/win/controls.h"
 #include "tests/ui/ctl_fixture.h"
@@ -115,6 +117,22 @@ TEST_F(CheckBox, DialogKeysGoToTheDialogAsCharacters) {
   SendMessageA(c->hwnd, WM_KEYDOWN, 'A', 0);
   MSG m{};
   EXPECT_FALSE(PeekMessageA(&m, parent, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+}
+
+// A control made again goes to the bottom of its window's children; placing
+// the dialog's controls puts it back among the others in item order.
+TEST_F(CheckBox, AControlMadeAgainTakesItsItemsPlaceInTheOrder) {
+  for (int32_t again : {0, 1, 2}) {
+    SCOPED_TRACE(again);
+    DlgRec* d = build(dialog("0 << /type /check /bbox [10 10 110 30] >> 1 << /type /check /bbox [10 40 110 60] >> "
+                             "2 << /type /check /bbox [10 70 110 90] >>"));
+    ASSERT_TRUE(d && d->hwnd);
+    ASSERT_EQ(run("kxd " + std::to_string(again) + " << /type /check /bbox [10 100 110 120] >> put"), 0);
+    std::vector<HWND> want, got;
+    for (int32_t i = 0; i < 3; ++i) want.push_back(ctl<ChkCtl>(d, i)->hwnd);
+    for (HWND w = GetWindow(d->hwnd, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) got.push_back(w);
+    EXPECT_EQ(got, want);
+  }
 }
 
 }  // namespace

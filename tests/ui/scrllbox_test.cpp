@@ -15,6 +15,7 @@
 #include "platform/win/controls.h"
 #include "tests/ui/ctl_fixture.h"
 #include "ui/chkctl.h"
+#include "view/gx.h"
 
 namespace {
 
@@ -219,6 +220,42 @@ TEST_F(ScrollBox, WithoutAnInnerDialogItAnswersTheErrorAndHoldsNothing) {
   ASSERT_TRUE(slot.ctl);
   EXPECT_EQ(objMeth(sboxClass(), kObjmCtlDestroy, slot.ctl, 0, 0, 0), 0);
   feFree(&item);
+}
+
+// A scroll draws through the inner window; afterwards the drawing output and
+// its state are those a request that moves nothing leaves.
+TEST_F(ScrollBox, AScrollLeavesTheOutputAsARequestThatMovesNothing) {
+  struct Case {
+    const char* name;
+    WORD code;
+    bool outerOutput;  // the outer dialog's window is the output before, else none
+  } const cases[] = {{"line, outer", SB_LINEDOWN, true},
+                     {"page, outer", SB_PAGEDOWN, true},
+                     {"line, none", SB_LINEDOWN, false},
+                     {"page, none", SB_PAGEDOWN, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SboxCtl* s = make("");
+    ASSERT_TRUE(s && s->hwnd);
+    pump();
+    auto request = [&](WORD code) {
+      gxSetWindow(k.outerOutput ? dlg->hwnd : HWND{});
+      gxColor(3);
+      gxPenWidth(2);
+      scroll(s, code);
+      GxState after;
+      gxSaveState(&after);
+      return after;
+    };
+    const GxState still = request(SB_LINEUP);  // at the top: nothing moves
+    ASSERT_EQ(s->top, 0);
+    const GxState moved = request(k.code);
+    ASSERT_GT(s->top, 0);
+    EXPECT_EQ(moved.window, still.window);
+    EXPECT_EQ(moved.color, still.color);
+    EXPECT_EQ(moved.penWidth, still.penWidth);
+  }
+  gxSetWindow(HWND{});
 }
 
 // The pixels a line scroll leaves are those of a scroll box drawn at the new
