@@ -127,19 +127,19 @@ void selectPattern() {
   } else {
     brush = patternStockBrush(gxCore.pattern);
   }
-  if (gxCore.dc && brush) SelectObject(gxCore.dc, brush);
+  if (gxOutputDc() && brush) SelectObject(gxOutputDc(), brush);
 }
 
 void setMode(int32_t mode) {
   gxCore.mode = (mode >= kGxCopy && mode <= kGxOpaque) ? mode : kGxCopy;
-  applyMode(gxCore.dc);
+  applyMode(gxOutputDc());
   gxSelectPen();
 }
 
 // Brings a freshly obtained device context up to the recorded attributes.
 void applyAll() {
   if (!gxCore.dc) return;
-  applyMode(gxCore.dc);
+  applyMode(gxOutputDc());
   gxSelectPen();
   if (gxCore.pattern != 0) selectPattern();
 }
@@ -149,13 +149,14 @@ void releaseOutputDc() {
   if (isRealWindow(gxCore.window) && gxCore.dc && IsWindow(gxCore.window)) ReleaseDC(gxCore.window, gxCore.dc);
 }
 
-// Makes `window` the output, releasing the previous window's context.
+// Makes `window` the output, releasing the previous window's context. A
+// window's own context is taken at its first use: messages pass through the
+// output window back and forth far more often than anything draws there.
 void setOutput(HWND window) {
   releaseOutputDc();
   gxCore.window = window;
-  if (window == kGxPortWindow) gxCore.dc = topPortDc();
-  else if (window) gxCore.dc = GetDC(window);
-  else gxCore.dc = HDC{};
+  gxCore.dc = window == kGxPortWindow ? topPortDc() : HDC{};
+  gxCore.dcWanted = window && window != kGxPortWindow;
   applyAll();
 }
 
@@ -173,7 +174,7 @@ struct Selection {
   }
 };
 
-bool canDraw() { return gxCore.window && gxCore.dc; }
+bool canDraw() { return gxCore.window && gxOutputDc(); }
 
 // Until the colour table, the document brush, the font cache, the output
 // transform and page printing land.
@@ -188,6 +189,15 @@ constexpr GxSeams kStandIns = {
 }  // namespace
 
 GxSeams gxSeams = kStandIns;
+
+HDC gxOutputDc() {
+  if (gxCore.dcWanted) {
+    gxCore.dcWanted = false;
+    gxCore.dc = GetDC(gxCore.window);
+    applyAll();
+  }
+  return gxCore.dc;
+}
 void gxSeamsReset() { gxSeams = kStandIns; }
 
 // ---- Output and device context -------------------------------------------------
@@ -203,12 +213,12 @@ void gxGetWindow(HWND* window) {
 
 HDC gxGetWindowDC(HWND* window, HDC* dc) {
   if (window) *window = gxCore.window;
-  if (dc) *dc = gxCore.dc;
-  return gxCore.dc;
+  if (dc) *dc = gxOutputDc();
+  return gxOutputDc();
 }
 
 HDC gxSetDC(HDC dc) {
-  HDC previous = gxCore.dc;
+  HDC previous = gxOutputDc();
   gxCore.dc = dc;
   return previous;
 }
@@ -273,9 +283,9 @@ void gxGetResolution(double* x, double* y, double* mean) {
     ry = s.ports.back().resY;
   } else {
     HDC screen = GetDC(HWND{});
-    if (gxCore.dc) {
-      rx = GetDeviceCaps(gxCore.dc, LOGPIXELSX);
-      ry = -GetDeviceCaps(gxCore.dc, LOGPIXELSY);
+    if (gxOutputDc()) {
+      rx = GetDeviceCaps(gxOutputDc(), LOGPIXELSX);
+      ry = -GetDeviceCaps(gxOutputDc(), LOGPIXELSY);
       if (rx == 0 || ry == 0) {
         rx = GetDeviceCaps(screen, LOGPIXELSX);
         ry = -GetDeviceCaps(screen, LOGPIXELSY);
@@ -344,7 +354,7 @@ int32_t gxGetLineStyle() { return gxCore.lineStyle; }
 
 void gxPattern(int32_t code) {
   gxCore.pattern = static_cast<uint16_t>(code);
-  if (gxCore.dc) SelectObject(gxCore.dc, patternStockBrush(gxCore.pattern));
+  if (gxOutputDc()) SelectObject(gxOutputDc(), patternStockBrush(gxCore.pattern));
 }
 
 extern "C" void gxNormal() {
@@ -355,11 +365,11 @@ extern "C" void gxNormal() {
   gxCore.penWidth = 1;
   if (gxCore.mode != kGxCopy) {
     gxCore.mode = kGxCopy;
-    applyMode(gxCore.dc);
+    applyMode(gxOutputDc());
   }
   if (gxCore.pattern != 0) {
     gxCore.pattern = 0;
-    if (gxCore.dc) SelectObject(gxCore.dc, GetStockObject(BLACK_BRUSH));
+    if (gxOutputDc()) SelectObject(gxOutputDc(), GetStockObject(BLACK_BRUSH));
   }
   gxSelectPen();
 }
@@ -388,7 +398,7 @@ COLORREF gxModePenColor() {
 
 void gxSelectPen() {
   COLORREF colour = gxModePenColor();
-  if (gxCore.mode == kGxXor && gxCore.dc) SetBkColor(gxCore.dc, RGB(0, 0, 0));
+  if (gxCore.mode == kGxXor && gxOutputDc()) SetBkColor(gxOutputDc(), RGB(0, 0, 0));
   int16_t dotted = (gxCore.lineStyle >= 1 && gxCore.lineStyle <= 3) ? 1 : 0;
   int32_t width = dotted ? 1 : gxCore.penWidth;
   auto it = std::find_if(s.pens.begin(), s.pens.end(), [&](const PenEntry& e) {
@@ -399,9 +409,9 @@ void gxSelectPen() {
     it = s.pens.end() - 1;
   }
   gxCore.penColor = colour;
-  if (gxCore.dc) {
-    SetTextColor(gxCore.dc, colour);
-    SelectObject(gxCore.dc, it->pen);
+  if (gxOutputDc()) {
+    SetTextColor(gxOutputDc(), colour);
+    SelectObject(gxOutputDc(), it->pen);
   }
 }
 
@@ -430,7 +440,7 @@ void gxRestoreState(const GxState* state) {
   }
   if (state->mode != gxCore.mode) {
     gxCore.mode = state->mode;
-    applyMode(gxCore.dc);
+    applyMode(gxOutputDc());
   }
   gxCore.penWidth = state->penWidth;
   gxCore.bkColor = state->bkColor;
@@ -472,9 +482,9 @@ void gxClipPop() {
 }
 
 void gxSetClip(const GxRect* rect) {
-  if (!gxCore.dc || !rect) return;
+  if (!gxOutputDc() || !rect) return;
   HRGN rgn = CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
-  SelectClipRgn(gxCore.dc, rgn);
+  SelectClipRgn(gxOutputDc(), rgn);
   DeleteObject(rgn);
 }
 
@@ -482,7 +492,7 @@ void gxGetClipBox(GxRect* rect) {
   if (!rect) return;
   *rect = GxRect{};
   RECT r;
-  if (gxCore.dc && GetClipBox(gxCore.dc, &r) != ERROR) *rect = GxRect{r.left, r.top, r.right, r.bottom};
+  if (gxOutputDc() && GetClipBox(gxOutputDc(), &r) != ERROR) *rect = GxRect{r.left, r.top, r.right, r.bottom};
 }
 
 void gxSetClipRec(const GxClip* set, GxClip* save) {
@@ -511,7 +521,7 @@ void gxRect(int32_t verb, const GxRect* rect) {
     return;
   }
   if (!canDraw() || !rect) return;
-  HDC dc = gxCore.dc;
+  HDC dc = gxOutputDc();
   RECT r = toRect(*rect);
   bool port = gxCore.window == kGxPortWindow;
   switch (verb) {
@@ -558,14 +568,14 @@ void gxCircle(int32_t verb, const GxRect* rect, int32_t brushCode) {
   } else {
     brush = gxStockBrush(4);
   }
-  Selection sel(gxCore.dc, pen, brush);
-  Ellipse(gxCore.dc, rect->left, rect->top, rect->right, rect->bottom);
+  Selection sel(gxOutputDc(), pen, brush);
+  Ellipse(gxOutputDc(), rect->left, rect->top, rect->right, rect->bottom);
 }
 
 void gxFillRect(const GxRect* rect, int32_t brushCode) {
-  if (!gxCore.dc || !rect) return;
+  if (!gxOutputDc() || !rect) return;
   RECT r = toRect(*rect);
-  FillRect(gxCore.dc, &r, gxCore.mode == kGxErase ? gxSeams.docBrush() : gxStockBrush(brushCode));
+  FillRect(gxOutputDc(), &r, gxCore.mode == kGxErase ? gxSeams.docBrush() : gxStockBrush(brushCode));
 }
 
 HBRUSH gxStockBrush(int32_t code) {
@@ -618,7 +628,7 @@ constexpr DWORD kRopDSxn = 0x00990066;  // destination XNOR source
 // Blits a mask in one of the drawing modes (markers and bit images share
 // it): `paper` is what erase paints the ink in.
 void blitInMode(int32_t x, int32_t y, int32_t w, int32_t h, HBITMAP mask, int32_t mode, COLORREF paper) {
-  HDC dc = gxCore.dc;
+  HDC dc = gxOutputDc();
   COLORREF ink = gxCore.rgb, back = gxSeams.colorRef(gxCore.bkColor);
   switch (mode) {
     case kGxErase:
@@ -633,7 +643,7 @@ void blitInMode(int32_t x, int32_t y, int32_t w, int32_t h, HBITMAP mask, int32_
 }  // namespace
 
 void gxDrawMarker(POINT point, int32_t index, int32_t mode) {
-  if (!gxCore.dc || (gxSeams.drawFlags() & kGxNoMarkers)) return;
+  if (!gxOutputDc() || (gxSeams.drawFlags() & kGxNoMarkers)) return;
   if (point.x <= 0 || point.y <= 0 || point.x >= 32767 || point.y >= 32767) return;
   if (index < 0 || static_cast<size_t>(index) >= s.markers.size()) return;
   const Marker& m = s.markers[static_cast<size_t>(index)];
@@ -646,13 +656,13 @@ void gxDrawMarker(POINT point, int32_t index, int32_t mode) {
   DWORD darken = gxCore.lightBackground ? SRCAND : MERGEPAINT;
   DWORD lighten = gxCore.lightBackground ? MERGEPAINT : SRCAND;
   DWORD rop = mode == kGxErase ? lighten : mode == kGxXor ? kRopDSxn : mode == kGxOpaque ? SRCCOPY : darken;
-  gxBlitMask(gxCore.dc, x, y, m.width, m.height, m.bitmap, {{rop, kBlack, kWhite}});
+  gxBlitMask(gxOutputDc(), x, y, m.width, m.height, m.bitmap, {{rop, kBlack, kWhite}});
 }
 
 void gxSelectMarkerBrush(int32_t index) {
   if (s.markers.empty()) {
     gxCore.pattern = 0;
-    if (gxCore.dc) SelectObject(gxCore.dc, GetStockObject(BLACK_BRUSH));
+    if (gxOutputDc()) SelectObject(gxOutputDc(), GetStockObject(BLACK_BRUSH));
     return;
   }
   if (index < 0 || static_cast<size_t>(index) >= s.markers.size()) index = 0;
@@ -677,7 +687,7 @@ void gxDrawBitmap(HDC dc, HBITMAP bitmap, const GxRect* rect, int32_t mode) {
 }
 
 void gxDrawBits(POINT point, const uint16_t* image, int32_t mode) {
-  if (!gxCore.dc || !image) return;
+  if (!gxOutputDc() || !image) return;
   int32_t w = image[0], h = image[1];
   if (mode < kGxCopy || mode > kGxOpaque) mode = gxCore.mode;
   if (mode == kGxXor || w == 0 || h == 0) return;
@@ -695,14 +705,14 @@ void gxDrawBits(POINT point, const uint16_t* image, int32_t mode) {
 }
 
 void gxScrollRect(const GxRect* rect, POINT delta) {
-  if (!rect || !isRealWindow(gxCore.window) || !gxCore.dc) return;
+  if (!rect || !isRealWindow(gxCore.window) || !gxOutputDc()) return;
   GxRect clip;
   gxGetClipBox(&clip);
   RECT r = toRect(*rect);
   HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
   // ScrollWindowEx moves the pending update region with the pixels.
   ScrollWindowEx(gxCore.window, delta.x, delta.y, &r, &r, uncovered, nullptr, 0);
-  FillRgn(gxCore.dc, uncovered, gxSeams.docBrush());
+  FillRgn(gxOutputDc(), uncovered, gxSeams.docBrush());
   InvalidateRgn(gxCore.window, uncovered, FALSE);
   DeleteObject(uncovered);
   gxSetClip(&clip);
@@ -754,7 +764,7 @@ void gxInit() {
 
 void gxExit() {
   gxTextExit();
-  if (gxCore.dc) {
+  if (gxCore.dc) {  // a context never taken needs no clearing
     SelectObject(gxCore.dc, GetStockObject(HOLLOW_BRUSH));
     SelectObject(gxCore.dc, GetStockObject(SYSTEM_FONT));
     SelectObject(gxCore.dc, GetStockObject(NULL_PEN));

@@ -9,7 +9,8 @@
 
 struct GxCore {
   HWND window;   // null, a window, or kGxPortWindow
-  HDC dc;
+  HDC dc;        // read through gxOutputDc: a window's is taken at first use
+  bool dcWanted = false;
   uint8_t color = 0;
   uint8_t bkColor = 7;
   int32_t mode = kGxCopy;
@@ -27,6 +28,9 @@ struct GxCore {
   HPEN framePen;
 };
 extern GxCore gxCore;
+
+// The output's device context, taken now if the output window has none yet.
+HDC gxOutputDc();
 
 // The pen colour of the current mode (what gxSelectPen records).
 COLORREF gxModePenColor();

@@ -46,8 +46,8 @@ bool insideLimit(int64_t x, int64_t y) {
 void deviceMoveTo(POINT p) {
   if (pl.capturing) {
     pl.captured.push_back(p);
-  } else if (gxCore.dc) {
-    MoveToEx(gxCore.dc, p.x, p.y, nullptr);
+  } else if (gxOutputDc()) {
+    MoveToEx(gxOutputDc(), p.x, p.y, nullptr);
   }
   pl.device = p;
 }
@@ -70,7 +70,7 @@ void deviceLineTo(POINT p) {
     pl.device = p;
     return;
   }
-  HDC dc = gxCore.dc;
+  HDC dc = gxOutputDc();
   if (dc) {
     int32_t style = gxCore.lineStyle;
     if (style >= 1 && style <= 3) {
@@ -220,7 +220,7 @@ void gxPolygon(int32_t flag) {
   }
   if (!pl.capturing) return;
   pl.capturing = false;
-  HDC dc = gxCore.dc;
+  HDC dc = gxOutputDc();
   if (!dc || pl.captured.empty()) return;
   COLORREF fill = gxCore.mode == kGxErase ? GetSysColor(COLOR_WINDOW) : gxCore.rgb;
   HBRUSH brush = CreateSolidBrush(fill);
@@ -271,7 +271,7 @@ void bezierArc(const double* c, Vec u, Vec v, double start, double sweep) {
 // The device's own ellipse and circular arc; false sends the arc to the
 // Bezier approximation.
 bool deviceArc(const double* c, Vec u, Vec v, double start, double sweep) {
-  HDC dc = gxCore.dc;
+  HDC dc = gxOutputDc();
   if (!dc || pl.capturing) return false;
   double rx, ry;
   if (u.y == 0 && v.x == 0) {

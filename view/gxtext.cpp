@@ -70,7 +70,7 @@ HFONT gxOwnFont(int32_t face, int32_t size, bool bold) {
 }
 
 void gxDrawString(POINT point, const char* text, int32_t offset, int32_t count) {
-  HDC dc = gxCore.dc;
+  HDC dc = gxOutputDc();
   if (!dc || !text || offset < 0 || count <= 0) return;
   TEXTMETRICA tm;
   GetTextMetricsA(dc, &tm);
@@ -82,14 +82,14 @@ void gxSetFont(const GxFont* font, GxFont* previous) {
   if (!font) return;
   t.current = *font;
   HFONT f = fontOf(*font);
-  if (gxCore.dc && f) SelectObject(gxCore.dc, f);
+  if (gxOutputDc() && f) SelectObject(gxOutputDc(), f);
 }
 
 namespace {
 
 // Renders a text into a new cache entry; null when it has no size.
 const CachedText* renderText(const GxFont& font, const char* text, int32_t length) {
-  HDC mem = CreateCompatibleDC(gxCore.dc);
+  HDC mem = CreateCompatibleDC(gxOutputDc());
   if (!mem) return nullptr;
   SetTextColor(mem, kBlack);
   SetBkMode(mem, TRANSPARENT);
@@ -117,7 +117,7 @@ const CachedText* renderText(const GxFont& font, const char* text, int32_t lengt
 }  // namespace
 
 void gxDrawCachedText(POINT point, const GxFont* font, const char* text, int32_t length) {
-  if (!gxCore.dc || !font || !text || length <= 0) return;
+  if (!gxOutputDc() || !font || !text || length <= 0) return;
   std::string_view key(text, static_cast<size_t>(length));
   auto it = std::find_if(t.cache.begin(), t.cache.end(), [&](const CachedText& e) {
     return e.text == key && e.face == font->face && e.size == font->size && e.style == font->style;
@@ -126,9 +126,9 @@ void gxDrawCachedText(POINT point, const GxFont* font, const char* text, int32_t
   if (!entry) return;
   int32_t y = point.y + entry->minusAscent;
   if (gxCore.colorDisplay)
-    gxBlitMask(gxCore.dc, point.x, y, entry->width, entry->height, entry->bitmap, {{SRCINVERT, kWhite, kBlack}});
+    gxBlitMask(gxOutputDc(), point.x, y, entry->width, entry->height, entry->bitmap, {{SRCINVERT, kWhite, kBlack}});
   else
-    gxBlitMask(gxCore.dc, point.x, y, entry->width, entry->height, entry->bitmap, {{0x00990066, kBlack, kWhite}});
+    gxBlitMask(gxOutputDc(), point.x, y, entry->width, entry->height, entry->bitmap, {{0x00990066, kBlack, kWhite}});
 }
 
 int32_t gxParseFontSpec(const char* text, int32_t length, GxFont* font) {
@@ -165,7 +165,7 @@ int32_t gxFontSpecText(const GxFont* font, char* buffer, int32_t size) {
 }
 
 void gxDrawBanner(const char* text, const GxRect* page) {
-  HDC dc = gxCore.dc;
+  HDC dc = gxOutputDc();
   if (!dc || !text || !page) return;
   const int count = static_cast<int>(strlen(text));
   gxClipPush();

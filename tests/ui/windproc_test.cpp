@@ -20,6 +20,7 @@
 #include "tests/platform/golden_store.h"
 #include "tests/ui/wind_fixture.h"
 #include "ui/wind.h"
+#include "view/gx.h"
 
 namespace {
 
@@ -405,6 +406,44 @@ TEST_F(WindProcTest, TheUpdateRectangleReachesTheObjects) {
   InvalidateRect(w->hwnd, &area, FALSE);
   UpdateWindow(w->hwnd);
   EXPECT_EQ(std::vector<LONG>({got.left, got.top, got.right, got.bottom}), std::vector<LONG>({5, 6, 70, 40}));
+}
+
+// Each message makes its window the output for the handlers and gives the
+// previous one back after; neither switch may lose the drawing state set
+// before it, whether or not anything drew in between.
+TEST_F(WindProcTest, HandlersDrawInTheirWindowWithTheStateSetBeforeAndTheOutputComesBack) {
+  for (const bool handlerDraws : {true, false}) {
+    SCOPED_TRACE(handlerDraws ? "the handler draws" : "the handler only looks");
+    Wind* a = make("<< /type /tool /bbox [100 100 300 200] >>");
+    Wind* b = make("<< /type /tool /bbox [350 100 550 200] >>");
+    ASSERT_TRUE(a && b);
+    UpdateWindow(a->hwnd);
+    UpdateWindow(b->hwnd);
+    gxSetWindow(a->hwnd);
+    gxColor(1);
+    const COLORREF ink = gxGetRGB() & 0xFFFFFF;  // without the palette flag
+    ASSERT_NE(ink, GetSysColor(COLOR_BTNFACE));
+    const GxRect frame{2, 2, 12, 12};
+    HWND seenOutput{};
+    actor(b, 1)->actions = {{kAsk, [&](Actor&) {
+                               gxGetWindow(&seenOutput);
+                               if (handlerDraws) gxRect(kGxRectFrame, &frame);
+                             }}};
+    SendMessageA(b->hwnd, kAsk, 0, 0);
+    EXPECT_EQ(seenOutput, b->hwnd);
+    HWND output{};
+    gxGetWindow(&output);
+    EXPECT_EQ(output, a->hwnd);
+    gxRect(kGxRectFrame, &frame);
+    for (Wind* w : {a, b}) {
+      HDC dc = GetDC(w->hwnd);
+      const bool drawn = w == a || handlerDraws;
+      EXPECT_EQ(GetPixel(dc, 2, 2) == ink, drawn) << (w == a ? "the window given back" : "the handler's window");
+      EXPECT_NE(GetPixel(dc, 5, 5), ink) << "a frame, not a fill";
+      ReleaseDC(w->hwnd, dc);
+    }
+    gxSetWindow(HWND{});
+  }
 }
 
 TEST_F(WindProcTest, SystemMessages) {
