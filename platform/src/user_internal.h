@@ -85,6 +85,7 @@ struct Window {
   bool painting = false;
   bool redraw = true;  // WM_SETREDRAW FALSE holds painting back
   bool destroying = false;
+  bool released = false;  // its handle is out of the table: stale
   // Non-client state: drawn active, waiting to be painted, the bar item
   // shown highlighted (-1 none) and the caption button shown pressed (its
   // hit code, 0 none).

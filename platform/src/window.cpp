@@ -122,6 +122,7 @@ void release(Window* w) {
   for (Window* o : t.desktop.children)
     if (o->owner == w) o->owner = nullptr;
   handles::remove(w->handle.v, handles::Kind::Window);
+  w->released = true;
   if (w->cls) --w->cls->liveWindows;
   w->props.clear();
   t.graveyard.push_back(w);
@@ -180,7 +181,9 @@ void checkThread(const char* function) {
 #endif
 }
 
-bool isAlive(const Window* w) { return w && handles::get(w->handle.v, handles::Kind::Window) == w; }
+// The record answers without the handle table's lock: a window leaves the
+// table only on release.
+bool isAlive(const Window* w) { return w && !w->released; }
 
 Hold::Hold() { ++tree().holds; }
 Hold::~Hold() {
