@@ -139,7 +139,7 @@ void setMode(int32_t mode) {
 // Brings a freshly obtained device context up to the recorded attributes.
 void applyAll() {
   if (!gxCore.dc) return;
-  applyMode(gxOutputDc());
+  applyMode(gxCore.dc);
   gxSelectPen();
   if (gxCore.pattern != 0) selectPattern();
 }
@@ -189,6 +189,9 @@ constexpr GxSeams kStandIns = {
 }  // namespace
 
 GxSeams gxSeams = kStandIns;
+void gxSeamsReset() { gxSeams = kStandIns; }
+
+// ---- Output and device context -------------------------------------------------
 
 HDC gxOutputDc() {
   if (gxCore.dcWanted) {
@@ -198,9 +201,6 @@ HDC gxOutputDc() {
   }
   return gxCore.dc;
 }
-void gxSeamsReset() { gxSeams = kStandIns; }
-
-// ---- Output and device context -------------------------------------------------
 
 void gxSetWindow(HWND window) {
   if (window == gxCore.window || gxCore.metafileOutput) return;
