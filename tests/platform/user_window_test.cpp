@@ -125,6 +125,25 @@ TEST_F(WindowTest, CreationRefusedByTheProcedureLeavesNoWindow) {
   }
 }
 
+TEST_F(WindowTest, AWindowItsProcedureDestroysDuringCreationGetsNoFurtherMessages) {
+  const std::vector<UINT> creation{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
+  for (size_t at = 0; at < creation.size(); ++at) {
+    SCOPED_TRACE(at);
+    logged().clear();
+    HWND seen{};
+    usertest::override() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+      seen = h;
+      if (m == creation[at]) DestroyWindow(h);
+      return false;
+    };
+    EXPECT_FALSE(make(WS_OVERLAPPED));
+    std::vector<UINT> expected(creation.begin(), creation.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    expected.insert(expected.end(), {WM_DESTROY, WM_NCDESTROY});
+    EXPECT_EQ(messagesOf(seen), expected);
+    EXPECT_FALSE(IsWindow(seen));
+  }
+}
+
 TEST_F(WindowTest, DestroyGoesOwnedFirstThenParentBeforeChildrenAndNcDestroyChildrenFirst) {
   HWND frame = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND a = make(WS_CHILD | WS_VISIBLE, frame);
