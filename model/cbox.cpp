@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "base/log.h"
 #include "base/message.h"
-#include "model/vect.h"
 #include "model/viewseams.h"
 
 // A key is the upper half of a single's bit pattern, with the magnitude bits
@@ -42,7 +42,7 @@ int16_t subnormalKey(double v, double cut) {
 // corners compile without a test of the direction per value; the common
 // path has no branch that depends on the value's digits.
 template <int Direction>
-int16_t keyOf(double v) {
+[[gnu::always_inline]] inline int16_t keyOf(double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   const uint32_t h = static_cast<uint32_t>(bits >> 32);
   const uint32_t l = static_cast<uint32_t>(bits);
@@ -138,9 +138,17 @@ int16_t* cboxMake(double* p, double* q, int16_t* keys) {
 }
 
 int cboxMakeChecked(double* p, double* q, int16_t* keys) {
-  vectOrder(3, p, q);
+  // vectOrder's swap, here so that the index's boxes need no call for it.
+  for (int32_t i = 2; i >= 0; --i)
+    if (!(q[i] >= p[i])) std::swap(p[i], q[i]);
   keysOf<-1>(3, p, keys);
   keysOf<1>(3, q, keys + kCboxMax);
+  // Almost every box is ordered and inside the limits: cboxCheck would
+  // neither change nor report it.
+  bool clean = true;
+  for (int32_t i = 0; i < 3; ++i) clean &= keys[kCboxMax + i] >= keys[i];
+  for (int32_t i = 0; i < 6; ++i) clean &= keys[i] > -kCboxKeyLimit && keys[i] < kCboxKeyLimit;
+  if (clean) return 0;
   const int check = cboxCheck(keys);
   if (check == 0) return 0;
   // The words of each coordinate, most significant first.

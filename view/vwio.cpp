@@ -97,13 +97,24 @@ RECT screenRect() {
   return RECT{g.left, g.top, g.right, g.bottom};
 }
 
-// By class index: this runs once per object saved.
-bool isViewObject(const GObj* obj) {
-  const uint16_t view = vwViewClass();
-  for (uint16_t c = obj->head.cls; c; c = objClassParent(c))
-    if (c == view) return true;
-  return false;
-}
+// Which classes are view objects (the view class or one below it), worked
+// out once per save: the question comes twice per object saved.
+class ViewClasses {
+ public:
+  ViewClasses() : isView_(static_cast<size_t>(std::max(objClassCount(), 0))) {
+    const uint16_t view = vwViewClass();
+    for (size_t k = 1; k < isView_.size(); ++k)
+      for (uint16_t c = static_cast<uint16_t>(k); c; c = objClassParent(c))
+        if (c == view) {
+          isView_[k] = 1;
+          break;
+        }
+  }
+  bool has(const GObj* obj) const { return obj->head.cls < isView_.size() && isView_[obj->head.cls]; }
+
+ private:
+  std::vector<uint8_t> isView_;
+};
 
 // Opens a stream whose aborts end here, runs the body on it and closes it:
 // 0 or the first error.
@@ -155,15 +166,24 @@ void writePrinter(const Writer& w) {
   }
 }
 
+// The objects of a model a save writes: all but view objects.
+struct ObjectPass {
+  explicit ObjectPass(IOStream* stream) : s(stream) {}
+  IOStream* s;
+  ViewClasses views;
+  int32_t count = 0;
+};
+
 int countObject(GObj* obj, void* data) {
-  if (!isViewObject(obj)) ++*static_cast<int32_t*>(data);
+  auto* pass = static_cast<ObjectPass*>(data);
+  if (!pass->views.has(obj)) ++pass->count;
   return 0;
 }
 
 int writeObject(GObj* obj, void* data) {
-  if (isViewObject(obj)) return 0;
-  auto* s = static_cast<IOStream*>(data);
-  objWrite(obj, s);
+  auto* pass = static_cast<ObjectPass*>(data);
+  if (pass->views.has(obj)) return 0;
+  objWrite(obj, pass->s);
   vwIoSeams.spin(1);
   return 0;
 }
@@ -176,17 +196,17 @@ void writeModel(const Writer& w, Model* m) {
     modelVarsIO(s, &vars);
   }
   if (w.rev >= 10) vwIoSeams.planesIO(m, s);
-  int32_t count = 0;
+  ObjectPass pass{s};
   const bool objects = !(s->flags & kIoSaveCopy);
   if (objects && w.only) {
-    grpForEach(w.only, [&](GObj* o) { return countObject(o, &count); });
+    grpForEach(w.only, [&](GObj* o) { return countObject(o, &pass); });
   } else if (objects && m->sieve) {
-    sieveEnum(m->sieve, countObject, &count, -1, nullptr, 0, 0);
+    sieveEnum(m->sieve, countObject, &pass, -1, nullptr, 0, 0);
   }
-  ioFormat(s, "l", &count);
+  ioFormat(s, "l", &pass.count);
   if (!objects) return;
-  if (w.only) grpForEach(w.only, [s](GObj* o) { return writeObject(o, s); });
-  else if (m->sieve) sieveEnum(m->sieve, writeObject, s, -1, nullptr, 0, 0);
+  if (w.only) grpForEach(w.only, [&](GObj* o) { return writeObject(o, &pass); });
+  else if (m->sieve) sieveEnum(m->sieve, writeObject, &pass, -1, nullptr, 0, 0);
 }
 
 int32_t modelIndex(const Doc* doc, const Model* m) {
@@ -919,10 +939,10 @@ int32_t vwExportOld(const char* path, int32_t length, Group* group, bool whole, 
       ioFormat(s, "i", &one);
       vwIOStr(&empty, &emptyLen, s);
       if (w.rev >= 6) ioFormat(s, "i", &zero);
-      int32_t count = 0;
-      grpForEach(group, [&](GObj* o) { return countObject(o, &count); });
-      ioFormat(s, "l", &count);
-      grpForEach(group, [s](GObj* o) { return writeObject(o, s); });
+      ObjectPass pass{s};
+      grpForEach(group, [&](GObj* o) { return countObject(o, &pass); });
+      ioFormat(s, "l", &pass.count);
+      grpForEach(group, [&](GObj* o) { return writeObject(o, &pass); });
       ioFormat(s, "i", &zero);
     });
   }
