@@ -810,6 +810,7 @@ int32_t vwReadModel(Model* model, IOStream* s, int32_t* end) {
   const bool curvesOnly = reading && (reading->flags & (kVwReadImport | kVwReadCurvesOnly)) ==
                                          (kVwReadImport | kVwReadCurvesOnly);
   const int32_t step = std::clamp(count / 16, 1, 500);
+  int32_t untilProgress = step;  // counted down: a division per object shows in the read
   bool asked = false, ignore = false;
   for (int32_t i = 0; i < count; ++i) {
     void* obj = nullptr;
@@ -840,7 +841,9 @@ int32_t vwReadModel(Model* model, IOStream* s, int32_t* end) {
         else objDeRef(&g);
       }
     }
-    if ((i + 1) % step == 0 || i + 1 == count) progress(s);
+    const bool due = --untilProgress == 0;
+    if (due) untilProgress = step;
+    if (due || i + 1 == count) progress(s);
   }
   return 0;
 }

@@ -361,7 +361,8 @@ TEST_F(VwIo, ProgressReachesTheEndAndAnInterruptStopsTheRead) {
   fePop(feOperandStack, &last);
   fePop(feOperandStack, &count);
   EXPECT_EQ(last.i, 100);
-  EXPECT_GE(count.i, 3);  // every few objects, and at the end
+  // Every sixteenth of the 40 objects (every second one), then 100 once the read is done.
+  EXPECT_EQ(count.i, 21);
   vwIoSeams.interrupted = [] { return true; };
   Doc* c = newDoc();
   EXPECT_EQ(read(c, p), FE_INTERRUPT);
