@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -347,18 +348,18 @@ namespace {
 // box's minima and the bin's maxima.
 using Keys8 = int16_t __attribute__((vector_size(16)));
 constexpr Keys8 kMinima = {-1, -1, -1, 0, 0, 0, 0, 0};
+constexpr Keys8 kMaxima = {0, 0, 0, -1, -1, -1, 0, 0};
+static_assert(offsetof(SieveBin, box) == 0 && sizeof(SieveBin) >= sizeof(Keys8));
 
-Keys8 keysOf(const int16_t* box) {
-  Keys8 v{};
-  std::memcpy(&v, box, sizeof(CompactBox));
-  return v;
-}
+Keys8 keysOf(const int16_t* box) { return Keys8{box[0], box[1], box[2], box[3], box[4], box[5], 0, 0}; }
 
 struct Placing {
-  explicit Placing(const int16_t* box) : minima(keysOf(box) & kMinima), maxima(keysOf(box) & ~kMinima) {}
+  explicit Placing(const int16_t* box) : minima(keysOf(box) & kMinima), maxima(keysOf(box) & kMaxima) {}
   bool inside(const SieveBin& bin) const {
-    const Keys8 b = keysOf(bin.box);
-    const Keys8 outside = ((b & kMinima) | maxima) > (minima | (b & ~kMinima));
+    // The whole front of the bin in one load; the lanes past the keys drop out.
+    Keys8 b;
+    std::memcpy(&b, &bin, sizeof b);
+    const Keys8 outside = ((b & kMinima) | maxima) > (minima | (b & kMaxima));
     uint64_t halves[2];
     std::memcpy(halves, &outside, sizeof halves);
     return (halves[0] | halves[1]) == 0;
