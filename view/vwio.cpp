@@ -166,26 +166,36 @@ void writePrinter(const Writer& w) {
   }
 }
 
-// The objects of a model a save writes: all but view objects.
-struct ObjectPass {
-  explicit ObjectPass(IOStream* stream) : s(stream) {}
-  IOStream* s;
-  ViewClasses views;
-  int32_t count = 0;
+// The objects of a model a save writes (all but view objects) in the order
+// the index or the group gives them. One walk lists them for the count and
+// the writing: following the index's chains costs a cache miss per object.
+class SavedObjects {
+ public:
+  void add(GObj* obj) {
+    if (!views_.has(obj)) objs_.push_back(obj);
+  }
+  int32_t count() const { return static_cast<int32_t>(objs_.size()); }
+  void write(IOStream* s) const {
+    for (GObj* obj : objs_) {
+      objWrite(obj, s);
+      vwIoSeams.spin(1);
+    }
+  }
+
+ private:
+  ViewClasses views_;
+  std::vector<GObj*> objs_;
 };
 
-int countObject(GObj* obj, void* data) {
-  auto* pass = static_cast<ObjectPass*>(data);
-  if (!pass->views.has(obj)) ++pass->count;
+int addSaved(GObj* obj, void* data) {
+  static_cast<SavedObjects*>(data)->add(obj);
   return 0;
 }
 
-int writeObject(GObj* obj, void* data) {
-  auto* pass = static_cast<ObjectPass*>(data);
-  if (pass->views.has(obj)) return 0;
-  objWrite(obj, pass->s);
-  vwIoSeams.spin(1);
-  return 0;
+void writeObjects(IOStream* s, const SavedObjects& objs) {
+  int32_t count = objs.count();
+  ioFormat(s, "l", &count);
+  objs.write(s);
 }
 
 void writeModel(const Writer& w, Model* m) {
@@ -196,17 +206,12 @@ void writeModel(const Writer& w, Model* m) {
     modelVarsIO(s, &vars);
   }
   if (w.rev >= 10) vwIoSeams.planesIO(m, s);
-  ObjectPass pass{s};
-  const bool objects = !(s->flags & kIoSaveCopy);
-  if (objects && w.only) {
-    grpForEach(w.only, [&](GObj* o) { return countObject(o, &pass); });
-  } else if (objects && m->sieve) {
-    sieveEnum(m->sieve, countObject, &pass, -1, nullptr, 0, 0);
+  SavedObjects objs;
+  if (!(s->flags & kIoSaveCopy)) {
+    if (w.only) grpForEach(w.only, [&](GObj* o) { return addSaved(o, &objs); });
+    else if (m->sieve) sieveEnum(m->sieve, addSaved, &objs, -1, nullptr, 0, 0);
   }
-  ioFormat(s, "l", &pass.count);
-  if (!objects) return;
-  if (w.only) grpForEach(w.only, [&](GObj* o) { return writeObject(o, &pass); });
-  else if (m->sieve) sieveEnum(m->sieve, writeObject, &pass, -1, nullptr, 0, 0);
+  writeObjects(s, objs);
 }
 
 int32_t modelIndex(const Doc* doc, const Model* m) {
@@ -942,10 +947,9 @@ int32_t vwExportOld(const char* path, int32_t length, Group* group, bool whole, 
       ioFormat(s, "i", &one);
       vwIOStr(&empty, &emptyLen, s);
       if (w.rev >= 6) ioFormat(s, "i", &zero);
-      ObjectPass pass{s};
-      grpForEach(group, [&](GObj* o) { return countObject(o, &pass); });
-      ioFormat(s, "l", &pass.count);
-      grpForEach(group, [&](GObj* o) { return writeObject(o, &pass); });
+      SavedObjects objs;
+      grpForEach(group, [&](GObj* o) { return addSaved(o, &objs); });
+      writeObjects(s, objs);
       ioFormat(s, "i", &zero);
     });
   }
