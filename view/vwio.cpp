@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/alloc.h"
@@ -590,9 +591,16 @@ void placeObjects(Reader& r) {
       for (auto it = list.rbegin(); it != list.rend(); ++it) grpAdd(*it);
     } else if (sieve) {
       std::reverse(list.begin(), list.end());
-      sieveInsertMany(sieve, list);
+      // In slices, each let go while its objects are still in the cache: a
+      // pass of its own over a large model costs a cache miss per object.
+      constexpr size_t kSlice = 256;
+      for (size_t at = 0; at < list.size(); at += kSlice) {
+        const std::span<GObj*> slice = std::span(list).subspan(at, std::min(kSlice, list.size() - at));
+        sieveInsertMany(sieve, slice);
+        for (GObj*& o : slice) objDeRef(&o);
+      }
     }
-    for (GObj*& o : list) objDeRef(&o);
+    for (GObj*& o : list) objDeRef(&o);  // what the slices let go is null already
     list.clear();
   }
 }

@@ -131,6 +131,28 @@ TEST_F(VwIo, DocumentRoundTripsByteForByte) {
   EXPECT_EQ(at, static_cast<long>(first.size()));
 }
 
+// A model read in several slices of objects (each indexed and let go in
+// turn) comes back whole, in the order it was saved, with the index holding
+// the only reference to each object.
+TEST_F(VwIo, AModelOfManyObjectsReadsBackInOrder) {
+  Doc* a = newDoc();
+  Model* m = newModel(a);
+  vwNewSheet(a, m, HWND{});
+  for (int i = 0; i < 1000; ++i) store(m, &seg(i % 37 * 10.0 - 180, i % 11 * 20.0 - 100, i % 37 * 10.0 - 170, i)->g);
+  std::vector<double> saved;
+  for (GObj* o : objectsOf(m)) saved.push_back(reinterpret_cast<TSeg*>(o)->p1[1]);
+  const std::string p = path("many.kx6");
+  ASSERT_EQ(write(a, p), 0);
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, p), 0);
+  std::vector<double> back;
+  for (GObj* o : objectsOf(b->models)) {
+    back.push_back(reinterpret_cast<TSeg*>(o)->p1[1]);
+    EXPECT_EQ(o->head.ref, 1);
+  }
+  EXPECT_EQ(back, saved);
+}
+
 // Objects of the view class or below it stay out of a save, whole or of a
 // selection; the rest keep the index's order, and the count written before
 // them matches them.
