@@ -99,17 +99,18 @@ RECT screenRect() {
 }
 
 // Which classes are view objects (the view class or one below it), worked
-// out once per save: the question comes twice per object saved.
+// out once per save rather than once per object saved.
 class ViewClasses {
  public:
   ViewClasses() : isView_(static_cast<size_t>(std::max(objClassCount(), 0))) {
     const uint16_t view = vwViewClass();
-    for (size_t k = 1; k < isView_.size(); ++k)
-      for (uint16_t c = static_cast<uint16_t>(k); c; c = objClassParent(c))
-        if (c == view) {
-          isView_[k] = 1;
-          break;
-        }
+    // The walk up is bounded: every class of the table is asked, and a
+    // damaged parent chain must not hang a save.
+    for (size_t k = 1; k < isView_.size(); ++k) {
+      uint16_t c = static_cast<uint16_t>(k);
+      for (size_t steps = 0; c && c != view && steps < isView_.size(); ++steps) c = objClassParent(c);
+      isView_[k] = c != 0 && c == view;
+    }
   }
   bool has(const GObj* obj) const { return obj->head.cls < isView_.size() && isView_[obj->head.cls]; }
 
