@@ -314,6 +314,7 @@ void connectServices() {
   vwIoSeams.translating = dxModeSet;
   vwIoSeams.newDocWindow = openDocWindow;
   ioDefSegment(6, vwVdefSegment);
+  ioSeams.previewStart = previewStart;
   ioSeams.preview = previewStep;
   undoConnectSeams();
   undoSeams.showBusy = [](bool on) { on ? dpShowSpin() : dpHideSpin(); };

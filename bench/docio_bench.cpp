@@ -27,6 +27,7 @@ struct World {
   std::string dir;
   Doc* doc = nullptr;
   int32_t (*noPreview)(IOStream*, int32_t) = nullptr;
+  void (*noPreviewStart)(IOStream*) = nullptr;
 };
 
 World& world() {
@@ -38,6 +39,7 @@ World& world() {
     logSeams.consoleWrite = [](const char*, int32_t) { return true; };
     if (!start()) std::abort();
     made.noPreview = ioSeams.preview;
+    made.noPreviewStart = ioSeams.previewStart;
     made.doc = vwDocNew();
     vwDocLink(made.doc);
     vwSetCurDoc(made.doc);
@@ -63,6 +65,7 @@ double seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 
 double save(const std::string& path, bool preview) {
   ioSeams.preview = preview ? previewStep : world().noPreview;
+  ioSeams.previewStart = preview ? previewStart : world().noPreviewStart;
   vwSetCurDoc(world().doc);
   auto t = Clock::now();
   if (vwWriteDoc(world().doc, path.c_str(), static_cast<int32_t>(path.size()), 0, 6) != 0) std::abort();

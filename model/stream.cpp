@@ -897,6 +897,7 @@ int32_t openWrite(IOStream* s, int32_t version) {
   s->frames.resize(1);
   runSegments(s, kIoSegOpenedWrite);
   s->direction = 'w';
+  ioSeams.previewStart(s);
   return 0;
 }
 
@@ -988,6 +989,7 @@ int32_t putHeader(IOStream* s, int32_t type, int32_t field) {
 }
 
 int defaultFileLock(IOStream*, int32_t) { return 0; }
+void defaultPreviewStart(IOStream*) {}
 int32_t defaultPreview(IOStream*, int32_t result) { return result; }
 void defaultStyleRelease(IOStream* s) { s->styleState = nullptr; }
 int32_t defaultUnits() { return 0; }
@@ -997,6 +999,7 @@ int defaultFlush(FILE* f) { return std::fflush(f); }
 int defaultRename(const char* from, const char* to) { return std::rename(from, to); }
 
 constexpr IoSeams kIoSeamDefaults = {
+    .previewStart = defaultPreviewStart,
     .preview = defaultPreview,
     .styleRelease = defaultStyleRelease,
     .unitsCode = defaultUnits,

@@ -152,6 +152,9 @@ using IoSegmentFn = int32_t (*)(IOStream* s, int32_t op);
 
 // Services of later modules; each default is the least the engine needs.
 struct IoSeams {
+  // Told when a stream is opened for writing, so the preview can be made
+  // while the document is written (default: nothing).
+  void (*previewStart)(IOStream* s);
   // The preview step of a written stream before it replaces the target;
   // returns the close result (default: the result it was given).
   int32_t (*preview)(IOStream* s, int32_t result);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/sysbase.h"
@@ -18,16 +20,21 @@
 
 namespace {
 
-constexpr auto kCrcTable = [] {
-  std::array<uint16_t, 256> t{};
+// Slicing by eight: table k gives a byte's CRC followed by k zero bytes, so
+// eight bytes cost eight independent lookups instead of a chain of eight.
+constexpr int kCrcSlices = 8;
+constexpr auto kCrcTables = [] {
+  std::array<std::array<uint16_t, 256>, kCrcSlices> t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xA001 : c >> 1;
-    t[i] = static_cast<uint16_t>(c);
+    t[0][i] = static_cast<uint16_t>(c);
   }
+  for (int k = 1; k < kCrcSlices; ++k)
+    for (uint32_t i = 0; i < 256; ++i) t[k][i] = static_cast<uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
   return t;
 }();
-static_assert(kCrcTable[1] == 0xC0C1);
+static_assert(kCrcTables[0][1] == 0xC0C1);
 
 constexpr int32_t kBmpFileHeader = 14;
 constexpr int32_t kBmpInfoHeader = 40;
@@ -125,7 +132,15 @@ PreviewSeams previewSeams = kPreviewDefaults;
 void previewSeamsReset() { previewSeams = kPreviewDefaults; }
 
 uint16_t previewCrc(std::span<const uint8_t> bytes, uint16_t crc) {
-  for (uint8_t b : bytes) crc = static_cast<uint16_t>(kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8));
+  const auto& t = kCrcTables;
+  const uint8_t* p = bytes.data();
+  size_t n = bytes.size();
+  for (; n >= kCrcSlices; n -= kCrcSlices, p += kCrcSlices) {
+    const uint32_t x = crc ^ (p[0] | p[1] << 8);
+    crc = static_cast<uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+                                t[1][p[6]] ^ t[0][p[7]]);
+  }
+  for (; n > 0; --n, ++p) crc = static_cast<uint16_t>(t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8));
   return crc;
 }
 
@@ -202,17 +217,81 @@ bool previewDeflate(const char* from, const char* to) {
   return ok;
 }
 
-int32_t previewStep(IOStream* s, int32_t result) {
-  if (result || !s->file || std::ferror(s->file)) return result;
+namespace {
+
+// Whether a save to the stream's target gets a block, as far as its name tells.
+bool namedForBlock(const IOStream* s) {
   const std::string& target = s->path;
   const std::string folder = userFile("");
-  if (!folder.empty() && target.find(folder) != std::string::npos) return result;
-  if (target.find("kx6") == std::string::npos && target.find("trv") == std::string::npos) return result;
-  const std::string bmp = userFile("preview.tmp"), packed = userFile("zpreview.tmp");
-  if (bmp.empty() || packed.empty() || previewSeams.picture(bmp.c_str()) != 0) return result;
-  if (!previewDeflate(bmp.c_str(), packed.c_str())) return result;
+  if (!folder.empty() && target.find(folder) != std::string::npos) return false;
+  return target.find("kx6") != std::string::npos || target.find("trv") != std::string::npos;
+}
+
+// Takes the picture of a save whose name asks for a block; false for none.
+bool takePicture(const IOStream* s, std::string* bmp, std::string* packed) {
+  if (!namedForBlock(s)) return false;
+  *bmp = userFile("preview.tmp");
+  *packed = userFile("zpreview.tmp");
+  return !bmp->empty() && !packed->empty() && previewSeams.picture(bmp->c_str()) == 0;
+}
+
+// The picture compressed: the bytes of "zpreview.tmp", or false.
+bool makeBlock(const std::string& bmp, const std::string& packed, std::vector<uint8_t>* bytes) {
+  return previewDeflate(bmp.c_str(), packed.c_str()) && readWhole(packed, bytes);
+}
+
+// The block being made for the stream now written. One at a time: the
+// temporary files are shared, so a second save waits for the first's.
+struct Pending {
+  const IOStream* stream = nullptr;
+  bool made = false;
   std::vector<uint8_t> bytes;
-  if (!readWhole(packed, &bytes)) return result;
+  std::thread worker;
+  void settle() {
+    if (worker.joinable()) worker.join();
+  }
+  ~Pending() { settle(); }
+} pending;
+
+// Takes the pending block when it was made for this stream; false when the
+// stream had none started, so the step must make its own.
+bool takePending(const IOStream* s, bool* made, std::vector<uint8_t>* bytes) {
+  pending.settle();
+  if (pending.stream != s) return false;
+  pending.stream = nullptr;
+  *made = pending.made;
+  *bytes = std::move(pending.bytes);
+  return true;
+}
+
+}  // namespace
+
+void previewStart(IOStream* s) {
+  pending.settle();
+  pending.stream = s;
+  pending.made = false;
+  pending.bytes.clear();
+  // The picture is taken here, on the interface's thread; only compressing
+  // it, the slow part, overlaps the writing of the document.
+  std::string bmp, packed;
+  if (!takePicture(s, &bmp, &packed)) return;
+  try {
+    pending.worker = std::thread([bmp, packed] { pending.made = makeBlock(bmp, packed, &pending.bytes); });
+  } catch (const std::system_error&) {
+    pending.made = makeBlock(bmp, packed, &pending.bytes);
+  }
+}
+
+int32_t previewStep(IOStream* s, int32_t result) {
+  bool made = false;
+  std::vector<uint8_t> bytes;
+  const bool started = takePending(s, &made, &bytes);
+  if (result || !s->file || std::ferror(s->file)) return result;
+  if (!started) {
+    std::string bmp, packed;
+    made = takePicture(s, &bmp, &packed) && makeBlock(bmp, packed, &bytes);
+  }
+  if (!made) return result;
   if (std::fflush(s->file) != 0 || std::fseek(s->file, 0, SEEK_END) != 0) return result;
   const long end = std::ftell(s->file);
   // A block that could not be finished is cut off again: the document itself

@@ -38,7 +38,14 @@ struct PreviewSeams {
 extern PreviewSeams previewSeams;
 void previewSeamsReset();
 
+// The stream engine's preview start (ioSeams.previewStart): when the target
+// is no file of the per-user folder and its name says "kx6" or "trv", takes
+// the picture and compresses it on a thread of its own while the document
+// is written.
+void previewStart(IOStream* s);
+
 // The stream engine's preview step (ioSeams.preview): appends the block to
-// a saved document when the save went well, the target is no file of the
-// per-user folder and its name says "kx6" or "trv". The result is passed on.
+// a saved document when the save went well and its start made one (or, when
+// none was started, makes it now under the same rules). The result is
+// passed on.
 int32_t previewStep(IOStream* s, int32_t result);

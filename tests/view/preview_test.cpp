@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "base/errcodes.h"
 #include "vwio_testing.h"
@@ -29,6 +32,29 @@ TEST(PreviewCrc, KnownValues) {
   EXPECT_EQ(previewCrc({}), 0);
   const uint8_t split[] = {'1', '2', '3'};
   EXPECT_EQ(previewCrc({reinterpret_cast<const uint8_t*>(text.data()) + 3, 6}, previewCrc(split)), 0xBB3D);
+}
+
+// Eight bytes at a time must give what one bit at a time gives, for every
+// length around the block size and when continued from any split.
+TEST(PreviewCrc, MatchesTheBitwiseDefinition) {
+  auto bitwise = [](std::span<const uint8_t> bytes, uint16_t crc) {
+    for (uint8_t b : bytes) {
+      crc ^= b;
+      for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+  };
+  std::vector<uint8_t> data(300);
+  uint32_t seed = 12345;
+  for (uint8_t& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  for (size_t n = 0; n <= 40; ++n) {
+    const std::span<const uint8_t> part(data.data() + 3, n);
+    EXPECT_EQ(previewCrc(part), bitwise(part, 0)) << n;
+    EXPECT_EQ(previewCrc(part, 0xBEEF), bitwise(part, 0xBEEF)) << n;
+  }
+  const uint16_t whole = bitwise(data, 0);
+  for (size_t cut : {1u, 7u, 8u, 9u, 150u, 299u})
+    EXPECT_EQ(previewCrc(std::span(data).subspan(cut), previewCrc(std::span(data).first(cut))), whole) << cut;
 }
 
 TEST_F(Preview, SavedDocumentEndsWithASoundBlockAndStillReads) {
@@ -74,6 +100,36 @@ TEST_F(Preview, FailedSaveLeavesTheOldFileWithoutANewBlock) {
   };
   EXPECT_NE(write(d, p), 0);
   EXPECT_EQ(fileBytes(p), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// The picture is compressed while the document is written; a save opened
+// inside another, or one that failed, must not hand its block to the other.
+TEST_F(Preview, EachSaveGetsItsOwnBlock) {
+  Doc* d = drawing();
+  Sheet* sheet = vwGetCurSheet();
+  const std::string outer = path("outer.kx6"), inner = path("inner.kx6");
+  IoExit exit;
+  IOStream* s = nullptr;
+  ASSERT_EQ(ioOpen(&s, outer.c_str(), static_cast<int32_t>(outer.size()), kIoWrite, 6, &exit), 0);
+  sheet->rect = RECT{0, 0, 200, 100};
+  ASSERT_EQ(write(d, inner), 0);
+  EXPECT_EQ(check(inner, "201 101"), 0);
+  ASSERT_EQ(ioClose(s), 0);
+  // Its own start was given up for the inner save's: the block is made now.
+  EXPECT_EQ(check(outer, "201 101"), 0);
+
+  const std::string failed = path("failed.kx6"), next = path("next.kx6");
+  const auto flush = ioSeams.flush;
+  ioSeams.flush = [](FILE*) {
+    errno = ENOSPC;
+    return -1;
+  };
+  EXPECT_NE(write(d, failed), 0);
+  ioSeams.flush = flush;
+  EXPECT_FALSE(fs::exists(failed));
+  sheet->rect = RECT{0, 0, 50, 60};
+  ASSERT_EQ(write(d, next), 0);
+  EXPECT_EQ(check(next, "51 61"), 0);
 }
 
 }  // namespace

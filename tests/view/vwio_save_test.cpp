@@ -83,6 +83,7 @@ TEST_F(Saving, AFailureAtEachFileCallKeepsTheOldDocument) {
     EXPECT_EQ(fileBytes(p), before);
     ioSeamsReset();
     ioSeams.unitsCode = unitGetMetric;
+    ioSeams.previewStart = previewStart;
     ioSeams.preview = previewStep;
     removeTemporaries(p);
   }

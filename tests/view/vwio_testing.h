@@ -161,6 +161,7 @@ class PreviewWorld : public DocWorld {
   void SetUp() override {
     DocWorld::SetUp();
     setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    ioSeams.previewStart = previewStart;
     ioSeams.preview = previewStep;
   }
   void TearDown() override {

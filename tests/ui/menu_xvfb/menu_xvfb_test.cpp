@@ -200,10 +200,10 @@ TEST_F(MenuXvfb, BarPullDownsAndPaletteEqualTheirReferenceImages) {
     expectShows("menu_xvfb_palette", [&] { return captureWhole(palette); });
     pressEscape(dpy);
     EXPECT_TRUE(until([&] { return popup() == 0; }));
-    // Start-up runs on after the pop-up. The first input after the pop-up
-    // has gone is lost now and then (Alt+E opens nothing, or a click opens a
-    // pull-down that is never painted): a click into the frame's client area
-    // comes first.
+    // Start-up runs on after the pop-up. Its "print" lines opened the
+    // interpreter console, which came up active above the frame, so keys
+    // would go to the console: a click into the frame's client area makes
+    // the frame active first.
     EXPECT_TRUE(until([&] { return readAll(log).find("palette closed") != std::string::npos; }));
     int fx = 0, fy = 0;
     ::Window child;
