@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "base/log.h"
 #include "base/message.h"
-#include "model/vect.h"
 #include "model/viewseams.h"
 
 // A key is the upper half of a single's bit pattern, with the magnitude bits
@@ -25,6 +25,8 @@ constexpr int32_t kBadBoxesShownMax = 4;
 // key, exceed a single's by this; and the magnitude of infinity's key.
 constexpr uint64_t kSingleBias = uint64_t{1023 - 127} << 7;
 constexpr uint64_t kInfinityKey = 0x7F80;
+// The bits of a double below its key.
+constexpr uint64_t kBelowKey = (uint64_t{1} << 45) - 1;
 
 // Values whose single is subnormal (2^-127 up to 2^-126) take the
 // processor's conversion of the adjusted value.
@@ -42,10 +44,9 @@ int16_t subnormalKey(double v, double cut) {
 // corners compile without a test of the direction per value; the common
 // path has no branch that depends on the value's digits.
 template <int Direction>
-int16_t keyOf(double v) {
+[[gnu::always_inline]] inline int16_t keyOf(double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   const uint32_t h = static_cast<uint32_t>(bits >> 32);
-  const uint32_t l = static_cast<uint32_t>(bits);
   const uint32_t m = h & 0x7FFFFFFFu;
   const bool negative = (h & 0x80000000u) != 0;
   if (m > 0x47F00000u) [[unlikely]]
@@ -56,33 +57,35 @@ int16_t keyOf(double v) {
     return Direction > 0 ? 0 : -129;
   }
   const uint64_t absBits = bits & 0x7FFFFFFFFFFFFFFFu;
-  uint64_t cut = absBits;
-  if constexpr (Direction != 0) {
-    // Cutting the bits moves towards zero: push a minimum of a negative
-    // value or a maximum of a positive one out by one key first (one unit
-    // of the key at v's exponent, added to the magnitude).
-    const bool exact = l == 0 && (h & 0x1FFFu) == 0;
-    const bool adjust = !exact && (Direction < 0 ? negative : !negative);
-    const double unit = std::bit_cast<double>((((bits >> 52) & 0x7FFu) - 7) << 52);
-    const uint64_t away = std::bit_cast<uint64_t>(std::bit_cast<double>(cut) + unit);
-    // Selected by mask: the sign of drawing coordinates is no pattern a
-    // branch predictor could learn.
-    cut ^= (cut ^ away) & (uint64_t{0} - adjust);
-  }
   if (m < 0x38100000u) [[unlikely]] {
+    uint64_t cut = absBits;
+    if (Direction != 0 && (Direction < 0) == negative && (absBits & kBelowKey)) {
+      // Outward by one key (one unit of the key at v's exponent).
+      const double unit = std::bit_cast<double>(((bits >> 52 & 0x7FFu) - 7) << 52);
+      cut = std::bit_cast<uint64_t>(std::bit_cast<double>(absBits) + unit);
+    }
     const double magnitude = std::bit_cast<double>(cut);
     return subnormalKey<Direction>(v, negative ? -magnitude : magnitude);
   }
-  // The single nearest to the magnitude (ties to even at its last bit),
-  // cut to the key's seven mantissa bits, infinity at most.
-  const uint64_t rounded = cut + 0x0FFFFFFFu + ((cut >> 29) & 1);
-  uint64_t magnitude = std::min<uint64_t>((rounded >> 45) - kSingleBias, kInfinityKey);
-  // Rounding to the nearest single can carry the value across a key; that
-  // is the wrong side only where the cut goes towards zero.
-  if constexpr (Direction != 0) {
+  // The key's magnitude is the double's exponent and top seven mantissa
+  // bits; below them lie 45 bits, of which a single keeps the top 16.
+  const uint64_t key = (absBits >> 45) - kSingleBias;
+  const uint64_t below = absBits & kBelowKey;
+  // The single nearest to those bits (ties to even) carries into the key.
+  const uint64_t carry = (below + 0x0FFFFFFFu + (absBits >> 29 & 1)) >> 45;
+  uint64_t magnitude;
+  if constexpr (Direction == 0) {
+    magnitude = std::min(key + carry, kInfinityKey);
+  } else {
+    // Towards zero the key is the bits cut off, never infinity. Outward a
+    // value off the key goes up one key plus what the single's rounding
+    // carries, which it cannot when the step crosses a power of two.
+    const uint64_t down = std::min(key, kInfinityKey - 1);
+    const uint64_t up = std::min(key + (below != 0) + (carry & ((key & 0x7F) != 0x7F)), kInfinityKey);
+    // Selected by mask: the sign of drawing coordinates is no pattern a
+    // branch predictor could learn.
     const bool towardZero = (Direction < 0) != negative;
-    const bool beyond = magnitude == kInfinityKey || ((magnitude + kSingleBias) << 45) > absBits;
-    magnitude -= towardZero & beyond;
+    magnitude = up ^ ((up ^ down) & (uint64_t{0} - towardZero));
   }
   // A negative value's key is its magnitude's complement.
   return static_cast<int16_t>(static_cast<int32_t>(magnitude) ^ -static_cast<int32_t>(negative));
@@ -138,9 +141,17 @@ int16_t* cboxMake(double* p, double* q, int16_t* keys) {
 }
 
 int cboxMakeChecked(double* p, double* q, int16_t* keys) {
-  vectOrder(3, p, q);
+  // vectOrder's swap, here so that the index's boxes need no call for it.
+  for (int32_t i = 2; i >= 0; --i)
+    if (!(q[i] >= p[i])) std::swap(p[i], q[i]);
   keysOf<-1>(3, p, keys);
   keysOf<1>(3, q, keys + kCboxMax);
+  // Almost every box is ordered and inside the limits: cboxCheck would
+  // neither change nor report it.
+  bool clean = true;
+  for (int32_t i = 0; i < 3; ++i) clean &= keys[kCboxMax + i] >= keys[i];
+  for (int32_t i = 0; i < 6; ++i) clean &= keys[i] > -kCboxKeyLimit && keys[i] < kCboxKeyLimit;
+  if (clean) return 0;
   const int check = cboxCheck(keys);
   if (check == 0) return 0;
   // The words of each coordinate, most significant first.

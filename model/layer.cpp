@@ -472,13 +472,22 @@ void countWritten(IOStream* s, int32_t layer) {
   if (count != kLayerCountMax) ++count;
 }
 
+// One 's' field, coded as ioFormat would without reading a format: every
+// object's layer reference passes here.
+int32_t shortIO(IOStream* s, int16_t* v) {
+  IoRun r;
+  if (!ioRunBegin(s, &r)) return -1;
+  ioRunInt(r, v);
+  return ioRunEnd(r);
+}
+
 int32_t numberIO(IOStream* s, int16_t* value) {
   if (!ioReading(s)) {
     countWritten(s, static_cast<uint16_t>(*value));
-    return ioFormat(s, "s", value);
+    return shortIO(s, value);
   }
   int16_t stored = 0;
-  const int32_t n = ioFormat(s, "s", &stored);
+  const int32_t n = shortIO(s, &stored);
   if (n < 0) return n;
   *value = static_cast<int16_t>(layerFromFile(s, static_cast<uint16_t>(stored)));
   return n;

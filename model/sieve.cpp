@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -341,12 +342,40 @@ void sieveBinsMake(Sieve* s, int32_t requested, const int16_t* keys) {
   s->binCount = static_cast<uint16_t>(count);
 }
 
+namespace {
+// cboxContains(bin, box) for one box against many bins, all six keys in one
+// comparison: the bin's minima and the box's maxima must not exceed the
+// box's minima and the bin's maxima.
+using Keys8 = int16_t __attribute__((vector_size(16)));
+constexpr Keys8 kMinima = {-1, -1, -1, 0, 0, 0, 0, 0};
+constexpr Keys8 kMaxima = {0, 0, 0, -1, -1, -1, 0, 0};
+static_assert(offsetof(SieveBin, box) == 0 && sizeof(SieveBin) >= sizeof(Keys8));
+
+Keys8 keysOf(const int16_t* box) { return Keys8{box[0], box[1], box[2], box[3], box[4], box[5], 0, 0}; }
+
+struct Placing {
+  explicit Placing(const int16_t* box) : minima(keysOf(box) & kMinima), maxima(keysOf(box) & kMaxima) {}
+  bool inside(const SieveBin& bin) const {
+    // The whole front of the bin in one load; the lanes past the keys drop out.
+    Keys8 b;
+    std::memcpy(&b, &bin, sizeof b);
+    const Keys8 outside = ((b & kMinima) | maxima) > (minima | (b & kMaxima));
+    uint64_t halves[2];
+    std::memcpy(halves, &outside, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+  }
+  Keys8 minima;
+  Keys8 maxima;
+};
+}  // namespace
+
 int32_t sieveBinIndex(const SieveBin* bins, int32_t count, const int16_t* box) {
+  const Placing placing(box);
   int32_t b = 2;
   while (b < count) {
-    if (cboxContains(bins[b].box, box)) {
+    if (placing.inside(bins[b])) {
       b *= 2;
-    } else if (cboxContains(bins[b ^ 1].box, box)) {
+    } else if (placing.inside(bins[b ^ 1])) {
       b = 2 * (b ^ 1);
     } else {
       break;

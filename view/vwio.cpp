@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/alloc.h"
@@ -97,13 +98,25 @@ RECT screenRect() {
   return RECT{g.left, g.top, g.right, g.bottom};
 }
 
-// By class index: this runs once per object saved.
-bool isViewObject(const GObj* obj) {
-  const uint16_t view = vwViewClass();
-  for (uint16_t c = obj->head.cls; c; c = objClassParent(c))
-    if (c == view) return true;
-  return false;
-}
+// Which classes are view objects (the view class or one below it), worked
+// out once per save rather than once per object saved.
+class ViewClasses {
+ public:
+  ViewClasses() : isView_(static_cast<size_t>(std::max(objClassCount(), 0))) {
+    const uint16_t view = vwViewClass();
+    // The walk up is bounded: every class of the table is asked, and a
+    // damaged parent chain must not hang a save.
+    for (size_t k = 1; k < isView_.size(); ++k) {
+      uint16_t c = static_cast<uint16_t>(k);
+      for (size_t steps = 0; c && c != view && steps < isView_.size(); ++steps) c = objClassParent(c);
+      isView_[k] = c != 0 && c == view;
+    }
+  }
+  bool has(const GObj* obj) const { return obj->head.cls < isView_.size() && isView_[obj->head.cls]; }
+
+ private:
+  std::vector<uint8_t> isView_;
+};
 
 // Opens a stream whose aborts end here, runs the body on it and closes it:
 // 0 or the first error.
@@ -155,17 +168,36 @@ void writePrinter(const Writer& w) {
   }
 }
 
-int countObject(GObj* obj, void* data) {
-  if (!isViewObject(obj)) ++*static_cast<int32_t*>(data);
+// The objects of a model a save writes (all but view objects) in the order
+// the index or the group gives them. One walk lists them for the count and
+// the writing: following the index's chains costs a cache miss per object.
+class SavedObjects {
+ public:
+  void add(GObj* obj) {
+    if (!views_.has(obj)) objs_.push_back(obj);
+  }
+  int32_t count() const { return static_cast<int32_t>(objs_.size()); }
+  void write(IOStream* s) const {
+    for (GObj* obj : objs_) {
+      objWrite(obj, s);
+      vwIoSeams.spin(1);
+    }
+  }
+
+ private:
+  ViewClasses views_;
+  std::vector<GObj*> objs_;
+};
+
+int addSaved(GObj* obj, void* data) {
+  static_cast<SavedObjects*>(data)->add(obj);
   return 0;
 }
 
-int writeObject(GObj* obj, void* data) {
-  if (isViewObject(obj)) return 0;
-  auto* s = static_cast<IOStream*>(data);
-  objWrite(obj, s);
-  vwIoSeams.spin(1);
-  return 0;
+void writeObjects(IOStream* s, const SavedObjects& objs) {
+  int32_t count = objs.count();
+  ioFormat(s, "l", &count);
+  objs.write(s);
 }
 
 void writeModel(const Writer& w, Model* m) {
@@ -176,17 +208,12 @@ void writeModel(const Writer& w, Model* m) {
     modelVarsIO(s, &vars);
   }
   if (w.rev >= 10) vwIoSeams.planesIO(m, s);
-  int32_t count = 0;
-  const bool objects = !(s->flags & kIoSaveCopy);
-  if (objects && w.only) {
-    grpForEach(w.only, [&](GObj* o) { return countObject(o, &count); });
-  } else if (objects && m->sieve) {
-    sieveEnum(m->sieve, countObject, &count, -1, nullptr, 0, 0);
+  SavedObjects objs;
+  if (!(s->flags & kIoSaveCopy)) {
+    if (w.only) grpForEach(w.only, [&](GObj* o) { return addSaved(o, &objs); });
+    else if (m->sieve) sieveEnum(m->sieve, addSaved, &objs, -1, nullptr, 0, 0);
   }
-  ioFormat(s, "l", &count);
-  if (!objects) return;
-  if (w.only) grpForEach(w.only, [s](GObj* o) { return writeObject(o, s); });
-  else if (m->sieve) sieveEnum(m->sieve, writeObject, s, -1, nullptr, 0, 0);
+  writeObjects(s, objs);
 }
 
 int32_t modelIndex(const Doc* doc, const Model* m) {
@@ -565,9 +592,16 @@ void placeObjects(Reader& r) {
       for (auto it = list.rbegin(); it != list.rend(); ++it) grpAdd(*it);
     } else if (sieve) {
       std::reverse(list.begin(), list.end());
-      sieveInsertMany(sieve, list);
+      // In slices, each let go while its objects are still in the cache: a
+      // pass of its own over a large model costs a cache miss per object.
+      constexpr size_t kSlice = 256;
+      for (size_t at = 0; at < list.size(); at += kSlice) {
+        const std::span<GObj*> slice = std::span(list).subspan(at, std::min(kSlice, list.size() - at));
+        sieveInsertMany(sieve, slice);
+        for (GObj*& o : slice) objDeRef(&o);
+      }
     }
-    for (GObj*& o : list) objDeRef(&o);
+    for (GObj*& o : list) objDeRef(&o);  // what the slices let go is null already
     list.clear();
   }
 }
@@ -790,6 +824,7 @@ int32_t vwReadModel(Model* model, IOStream* s, int32_t* end) {
   const bool curvesOnly = reading && (reading->flags & (kVwReadImport | kVwReadCurvesOnly)) ==
                                          (kVwReadImport | kVwReadCurvesOnly);
   const int32_t step = std::clamp(count / 16, 1, 500);
+  int32_t untilProgress = step;  // counted down: a division per object shows in the read
   bool asked = false, ignore = false;
   for (int32_t i = 0; i < count; ++i) {
     void* obj = nullptr;
@@ -820,7 +855,9 @@ int32_t vwReadModel(Model* model, IOStream* s, int32_t* end) {
         else objDeRef(&g);
       }
     }
-    if ((i + 1) % step == 0 || i + 1 == count) progress(s);
+    const bool due = --untilProgress == 0;
+    if (due) untilProgress = step;
+    if (due || i + 1 == count) progress(s);
   }
   return 0;
 }
@@ -919,10 +956,9 @@ int32_t vwExportOld(const char* path, int32_t length, Group* group, bool whole, 
       ioFormat(s, "i", &one);
       vwIOStr(&empty, &emptyLen, s);
       if (w.rev >= 6) ioFormat(s, "i", &zero);
-      int32_t count = 0;
-      grpForEach(group, [&](GObj* o) { return countObject(o, &count); });
-      ioFormat(s, "l", &count);
-      grpForEach(group, [s](GObj* o) { return writeObject(o, s); });
+      SavedObjects objs;
+      grpForEach(group, [&](GObj* o) { return addSaved(o, &objs); });
+      writeObjects(s, objs);
       ioFormat(s, "i", &zero);
     });
   }

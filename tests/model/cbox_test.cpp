@@ -140,7 +140,11 @@ TEST(CboxKeys, EncloseAndOrderOverAMillionDoubles) {
     values.push_back(v);
   }
   for (double edge : {1 - 1e-10, -(1 - 1e-10), 0x1.fffffep127, 0x1.ffffffp127, 0x1.fffffffp127, std::ldexp(1.0, 128), std::nextafter(std::ldexp(1.0, 128), INFINITY),
-                      std::ldexp(1.0, -126), std::ldexp(1.0, -127), 0x1.fffffp-127, 0x1.0000000000001p-126}) {
+                      std::ldexp(1.0, -126), std::ldexp(1.0, -127), 0x1.fffffp-127, 0x1.0000000000001p-126,
+                      // Rounding up from the last key of a binade lands on the next power of two;
+                      // from inside one it can carry a key further.
+                      0x1.fffffffffffffp0, 0x1.fe00000000001p-3, 0x1.fffffff7fffffp9, 0x1.03fffffffffffp5,
+                      0x1.05fffff800000p-7}) {
     values.push_back(edge);
     values.push_back(-edge);
   }

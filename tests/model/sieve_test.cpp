@@ -107,6 +107,55 @@ TEST_F(SieveTest, BinsSplitTheLongestAxisAndObjectsGoDeepest) {
   EXPECT_TRUE(sieveExtentGrown());
 }
 
+// The bin an object goes to contains its box, and neither of that bin's
+// children does; a flat box on the boundary two halves share goes to the
+// first. Keys are drawn next to the bins' own keys, where an off-by-one in
+// a comparison shows, and at the ends of the key range.
+TEST_F(SieveTest, BinIndexIsTheDeepestBinHoldingTheBox) {
+  double lo[3] = {-1000, -50, -3}, hi[3] = {2000, 70, 4};
+  CompactBox extent;
+  cboxMake(lo, hi, extent);
+  Sieve* deep = sieveMake(kSieveMaxBins, extent, &doc, 0);
+  ASSERT_EQ(deep->binCount, kSieveMaxBins);
+  std::mt19937 rng(1214);
+  auto keyNear = [&](int32_t axis) {
+    const SieveBin& bin = deep->bins[rng() % deep->binCount];
+    switch (rng() % 8) {
+      case 0: return static_cast<int16_t>(rng() % 2 ? INT16_MAX : INT16_MIN);
+      case 1: return static_cast<int16_t>(rng());
+      default: return static_cast<int16_t>(bin.box[axis + 3 * (rng() % 2)] + static_cast<int32_t>(rng() % 3) - 1);
+    }
+  };
+  int32_t leaves = 0, flat = 0;
+  for (int32_t n = 0; n < 200000; ++n) {
+    CompactBox box;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      box[axis] = keyNear(axis);
+      box[3 + axis] = rng() % 4 ? keyNear(axis) : box[axis];
+      if (box[3 + axis] < box[axis]) std::swap(box[axis], box[3 + axis]);
+    }
+    const int32_t b = sieveBinIndex(deep->bins, deep->binCount, box);
+    ASSERT_TRUE(b >= 1 && b < deep->binCount);
+    if (b > 1) {
+      ASSERT_TRUE(cboxContains(deep->bins[b].box, box)) << n;
+      if (b % 2) {
+        ASSERT_FALSE(cboxContains(deep->bins[b - 1].box, box)) << n;
+      } else {
+        flat += cboxContains(deep->bins[b + 1].box, box);
+      }
+    }
+    if (2 * b < deep->binCount) {
+      ASSERT_FALSE(cboxContains(deep->bins[2 * b].box, box)) << n;
+      ASSERT_FALSE(cboxContains(deep->bins[2 * b + 1].box, box)) << n;
+    } else {
+      ++leaves;
+    }
+  }
+  EXPECT_GT(leaves, 1000);
+  EXPECT_GT(flat, 10);
+  sieveFree(deep, 0);
+}
+
 TEST_F(SieveTest, IdsKeepTheirTagAndStayWithin24Bits) {
   struct Case {
     uint32_t counter;

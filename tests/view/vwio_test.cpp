@@ -131,6 +131,76 @@ TEST_F(VwIo, DocumentRoundTripsByteForByte) {
   EXPECT_EQ(at, static_cast<long>(first.size()));
 }
 
+// A model read in several slices of objects (each indexed and let go in
+// turn) comes back whole, in the order it was saved, with the index holding
+// the only reference to each object.
+TEST_F(VwIo, AModelOfManyObjectsReadsBackInOrder) {
+  Doc* a = newDoc();
+  Model* m = newModel(a);
+  vwNewSheet(a, m, HWND{});
+  for (int i = 0; i < 1000; ++i) store(m, &seg(i % 37 * 10.0 - 180, i % 11 * 20.0 - 100, i % 37 * 10.0 - 170, i)->g);
+  std::vector<double> saved;
+  for (GObj* o : objectsOf(m)) saved.push_back(reinterpret_cast<TSeg*>(o)->p1[1]);
+  const std::string p = path("many.kx6");
+  ASSERT_EQ(write(a, p), 0);
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, p), 0);
+  std::vector<double> back;
+  for (GObj* o : objectsOf(b->models)) {
+    back.push_back(reinterpret_cast<TSeg*>(o)->p1[1]);
+    EXPECT_EQ(o->head.ref, 1);
+  }
+  EXPECT_EQ(back, saved);
+}
+
+// Objects of the view class or below it stay out of a save, whole or of a
+// selection; the rest keep the index's order, and the count written before
+// them matches them.
+TEST_F(VwIo, ViewObjectsAreLeftOutOfTheSave) {
+  const uint16_t viewSeg = objClassDefD("tvseg", vwViewClass(), tsegMethod);
+  const uint16_t viewSub = objClassDefD("tvsub", viewSeg, tsegMethod);
+  auto made = [](uint16_t cls, double x) {
+    auto* t = reinterpret_cast<TSeg*>(objNew(cls));
+    t->p0[0] = x;
+    t->p1[0] = x + 1;
+    boxOf(t);
+    return &t->g;
+  };
+  Doc* a = newDoc();
+  Model* m = newModel(a);
+  vwNewSheet(a, m, HWND{});
+  GObj* kept[] = {made(tsegCls, 1), made(tsegCls, 2), made(tsegCls, 3)};
+  store(m, kept[0]);
+  GObj* view = store(m, made(viewSeg, 10));
+  store(m, kept[1]);
+  store(m, made(viewSub, 20));
+  store(m, kept[2]);
+  std::vector<double> order;
+  for (GObj* o : objectsOf(m))
+    if (o->head.cls == tsegCls) order.push_back(reinterpret_cast<TSeg*>(o)->p0[0]);
+
+  const std::string p = path("views.kx6");
+  ASSERT_EQ(write(a, p), 0);
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, p), 0);
+  std::vector<double> back;
+  for (GObj* o : objectsOf(b->models)) back.push_back(reinterpret_cast<TSeg*>(o)->p0[0]);
+  EXPECT_EQ(back, order);
+
+  grpBegin();
+  grpAdd(view);
+  grpAdd(kept[1]);
+  Group* g = grpEnd();
+  objRef(g);
+  vwSetExportGroup(g);
+  ASSERT_EQ(write(a, p), 0);
+  objDeRef(&g);
+  Doc* c = newDoc();
+  ASSERT_EQ(read(c, p), 0);
+  ASSERT_EQ(objectsOf(c->models).size(), 1u);
+  EXPECT_EQ(reinterpret_cast<TSeg*>(objectsOf(c->models)[0])->p0[0], 2);
+}
+
 TEST_F(VwIo, TooSmallWindowOpensOnTheWholeScreen) {
   const std::string p = path("small.kx6");
   Doc* a = sample(p, RECT{30, 30, 80, 80});
@@ -361,7 +431,8 @@ TEST_F(VwIo, ProgressReachesTheEndAndAnInterruptStopsTheRead) {
   fePop(feOperandStack, &last);
   fePop(feOperandStack, &count);
   EXPECT_EQ(last.i, 100);
-  EXPECT_GE(count.i, 3);  // every few objects, and at the end
+  // Every sixteenth of the 40 objects (every second one), then 100 once the read is done.
+  EXPECT_EQ(count.i, 21);
   vwIoSeams.interrupted = [] { return true; };
   Doc* c = newDoc();
   EXPECT_EQ(read(c, p), FE_INTERRUPT);
