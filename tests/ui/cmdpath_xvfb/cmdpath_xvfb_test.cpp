@@ -75,14 +75,14 @@ TEST_F(CmdPathXvfb, KeyTextsCommandKeysAndTheCloseBoxReachTheScript) {
   clickAt(300, 300);
   ::Window pull = 0;
   ASSERT_TRUE(until([&] {
-    if (!ui_xvfb::popupMenu(dpy)) clickAt(14, 8);
-    return until([&] { return (pull = ui_xvfb::popupMenu(dpy)) != 0; }, 1000);
+    if (!xvfb_testing::popupMenu(dpy)) clickAt(14, 8);
+    return until([&] { return (pull = xvfb_testing::popupMenu(dpy)) != 0; }, 1000);
   }));
   std::string difference;
   EXPECT_TRUE(until([&] { return (difference = compareWithReference(dpy, pull, "cmdkey_pulldown")).empty(); }))
       << difference;
   xdotool({"key", "Escape", "Escape"});
-  EXPECT_TRUE(until([&] { return ui_xvfb::popupMenu(dpy) == 0; }));
+  EXPECT_TRUE(until([&] { return xvfb_testing::popupMenu(dpy) == 0; }));
 
   clickAt(300, 300);
   xdotool({"key", "ctrl+shift+F5"});

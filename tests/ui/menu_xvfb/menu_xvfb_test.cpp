@@ -97,19 +97,7 @@ class MenuXvfb : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home); }
 
-  // The viewable override-redirect window (a pop-up menu), or 0.
-  static ::Window popup() {
-    ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-        found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  static ::Window popup() { return xvfb_testing::popupMenu(dpy); }
 
   // A part of a window as a surface; an empty one when it cannot be read.
   static platform::gdi::Surface capture(::Window w, int x, int y, int width, int height) {

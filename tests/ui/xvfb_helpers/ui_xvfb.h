@@ -126,20 +126,6 @@ inline std::pair<std::pair<int, int>, std::pair<int, int>> placement(::Display* 
   return {{x, y}, {a.width, a.height}};
 }
 
-// The viewable override-redirect window (a pop-up menu), or 0.
-inline ::Window popupMenu(::Display* dpy) {
-  ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
-  unsigned n = 0;
-  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-      found = children[i];
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 class Suite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
