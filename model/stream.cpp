@@ -440,9 +440,7 @@ inline int32_t intField(IOStream* s, bool reading, int32_t n, void* at) {
 }
 
 inline int32_t putDouble(IOStream* s, double* value) {
-  // Only zeros and values out of range are changed: the rest skip the call.
-  uint32_t exponent = static_cast<uint32_t>(std::bit_cast<uint64_t>(*value) >> 52) & 0x7FF;
-  if (exponent == 0 || exponent > 0x5A4) ioCheckDouble(value);
+  ioCheckWritten(value);
   const double v = *value;
   return putEncoded<kIoDoubleMax>(s, [v](uint8_t* out) { return ioEncodeDouble(v, out); });
 }

@@ -346,6 +346,13 @@ void ioRunDoubleSlow(IoRun& r, double* v);
 void ioRunBytesSlow(IoRun& r, uint8_t* p, int32_t n);
 // The check of a written double: may change the value (logged).
 void ioCheckDouble(double* value);
+// The check, run only on what it can change: zeros (but +0.0, which it
+// keeps) and values out of range.
+inline void ioCheckWritten(double* p) {
+  const uint64_t bits = std::bit_cast<uint64_t>(*p);
+  const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+  if (exponent - 1 >= 0x5A4 && bits != 0) ioCheckDouble(p);
+}
 
 // Takes the cursor from the stream.
 inline void ioRunLoad(IoRun& r) {
@@ -443,10 +450,7 @@ template <class T>
     }
     return;
   }
-  const uint64_t bits = std::bit_cast<uint64_t>(*p);
-  // Exponent 0 (but for +0.0) or past 0x5A4.
-  const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
-  if (exponent - 1 >= 0x5A4 && bits != 0) ioCheckDouble(p);
+  ioCheckWritten(p);
   if (uint8_t* out = r.out; r.end - out >= kIoDoubleMax) r.out = out + ioEncodeDouble(*p, out);
   else ioRunDoubleSlow(r, p);
 }
@@ -489,9 +493,7 @@ inline void ioRunDoubles(IoRun& r, double* p, int32_t n) {
   } else if (!r.reading && r.end - r.out >= room) {
     uint8_t* out = r.out;
     for (int32_t i = 0; i < n; ++i) {
-      const uint64_t bits = std::bit_cast<uint64_t>(p[i]);
-      const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
-      if (exponent - 1 >= 0x5A4 && bits != 0) ioCheckDouble(p + i);
+      ioCheckWritten(p + i);
       out += ioEncodeDouble(p[i], out);
     }
     r.out = out;
