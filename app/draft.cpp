@@ -66,6 +66,7 @@
 #include "view/gxcore.h"
 #include "view/gxplot.h"
 #include "view/preview.h"
+#include "view/vwdraw.h"
 #include "view/vwio.h"
 #include "view/undo.h"
 #include "view/vwobj.h"
@@ -265,6 +266,7 @@ void connectServices() {
   feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
+  vwConnectDrawSeams();
   ioSeams.unitsCode = unitGetMetric;
   unitsSeams.prefVarsDefine = docDefineUnitVars;
   unitsSeams.docSetMetric = docSetMetric;

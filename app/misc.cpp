@@ -17,6 +17,7 @@
 #include "model/penop.h"
 #include "model/vect.h"
 #include "view/docdata.h"
+#include "view/vwdrawop.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ void miscOpsInit() {
   feInstallOpDS<aCreate>("aCreate", "O#Q");
   feInstallOpDS<aDefPenSizes>("aDefPenSizes", "O");
   standIn<"aDelete", Inst>("Q");
-  standIn<"aDrawDeferList">("!");
+  feInstallOpDS<aDrawDeferList>("aDrawDeferList", "!");
   standIn<"aDump", Obj, Inst>("OQ<group>");
   standIn<"aDuplicate", Inst, InstOut>("Q[group]#Q");
   feInstallOpDS<opFlag3D>("aFlag3D", "!#B");

@@ -82,6 +82,7 @@ enum ObjMethod : int32_t {
   objmNameToNum = 407,
   objmNumToName = 408,
   objmNameList = 409,
+  objmDrawGL = 413,
   objmFeedbackSetup = 415,
   objmFeBPrepare = 500,
   objmCompare = 703,

@@ -161,3 +161,9 @@ uint32_t ctmGetSerial() { return currentSerial; }
 double* ctmCurOut() { return curOut; }
 
 void ctmSetOutSink(void (*sink)(double*)) { outSink = sink; }
+
+void ctmSetCurOut(double* m) {
+  if (m == curOut) return;
+  setOut(m);
+  newSerial();
+}

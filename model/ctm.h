@@ -41,3 +41,5 @@ uint32_t ctmGetSerial();
 // told each time another matrix becomes current, as vwSetCurOut will be.
 double* ctmCurOut();
 void ctmSetOutSink(void (*sink)(double* matrix));
+// Makes m (the caller's) the current output transform, with a new serial.
+void ctmSetCurOut(double* m);

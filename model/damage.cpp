@@ -64,7 +64,7 @@ void repaintCurrentView() {
   RECT box;
   if (viewSeams.vwGetCurViewBox(&box) != 0) return;
   const bool touches = r.left <= box.right && box.left <= r.right && r.top <= box.bottom && box.top <= r.bottom;
-  if (touches) viewSeams.gxRect(kGxRectInvalidate, &r);
+  if (touches) viewSeams.gxRect(kViewRectInvalidate, &r);
 }
 
 // Instances of other classes carry no box.
@@ -95,7 +95,7 @@ void damageEraseBox(double* p, double* q) {
   viewSeams.vwWorldToPixel(q, b);
   const RECT r = {offset(std::min(a[0], b[0]), -2), offset(std::min(a[1], b[1]), -3),
                   offset(std::max(a[0], b[0]), 4), offset(std::max(a[1], b[1]), 3)};
-  viewSeams.gxRect(kGxRectErase, &r);
+  viewSeams.gxRect(kViewRectErase, &r);
   damageAddBox(p, q);
 }
 

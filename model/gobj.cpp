@@ -693,7 +693,7 @@ int objInfoFields(GObj* obj, uint32_t what) {
 
 void objDrawAllViews(GObj* obj) {
   if (obj->flags & kGobjHidden) return;
-  viewSeams.vwDrawInModelViews(obj);
+  viewSeams.vwDrawInModelViews(nullptr, 0, [](void* o) { viewSeams.objDraw(static_cast<GObj*>(o)); }, obj);
 }
 
 GObj* gobjFlatten(GObj* obj) {

@@ -32,6 +32,7 @@ void noCmdEnd() {}
 void noObjDraw(GObj*) {}
 int noDeferred(GObj*) { return 0; }
 void noUpdate(GObj*, int32_t) {}
+void noModelViews(void*, int32_t, void (*)(void*), void*) {}
 int32_t allModels() { return 0; }
 bool noObjectColors() { return false; }
 void noColor(int32_t) {}
@@ -72,7 +73,7 @@ constexpr ViewSeams kLeastViewSeams = {
     .objDraw = noObjDraw,
     .objDrawDeferred = noDeferred,
     .drawDeferredDelete = noObjDraw,
-    .vwDrawInModelViews = noObjDraw,
+    .vwDrawInModelViews = noModelViews,
     .objUpdate = noUpdate,
     .vwGetCurModelNo = allModels,
     .objectColors = noObjectColors,

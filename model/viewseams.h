@@ -14,8 +14,8 @@ struct Model;
 struct Sieve;
 
 // gxRect verbs used by the object model.
-inline constexpr int32_t kGxRectInvalidate = 5;  // erase with the background and invalidate
-inline constexpr int32_t kGxRectErase = 6;
+inline constexpr int32_t kViewRectInvalidate = 5;  // erase with the background and invalidate
+inline constexpr int32_t kViewRectErase = 6;
 
 // vwGetCurViewBox without a current view.
 inline constexpr int kVwNoCurView = -207;
@@ -43,14 +43,15 @@ struct ViewSeams {
   bool (*modelChanged)();
   void (*aCmdEnd)();
   // Object drawing: at once, queued for the end of the command, taken off
-  // the queue, in every view of the current model.
+  // the queue; fn(arg) in every view of the current model in a drawing mode
+  // (the leading record is not used).
   void (*objDraw)(GObj* obj);
   int (*objDrawDeferred)(GObj* obj);
   void (*drawDeferredDelete)(GObj* obj);
-  void (*vwDrawInModelViews)(GObj* obj);
+  void (*vwDrawInModelViews)(void* record, int32_t mode, void (*fn)(void* arg), void* arg);
   // Marks an object changed for redraw and undo.
   void (*objUpdate)(GObj* obj, int32_t mode);
-  // The model number of the current view (0 without one).
+  // The number of the current view (0 without one).
   int32_t (*vwGetCurModelNo)();
   // Whether the object-drawing flags select the objects' own colours.
   bool (*objectColors)();

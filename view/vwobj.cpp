@@ -14,6 +14,7 @@
 #include "model/sieve.h"
 #include "view/doc.h"
 #include "view/modelvars.h"
+#include "view/vwdraw.h"
 
 namespace {
 
@@ -235,6 +236,7 @@ void vwModelFree(Model* model) {
     if (drop(s->head)) sieveFree(s, 1);
   }
   if (curModel == model) curModel = nullptr;
+  vwDeferListFree(&model->deferred);
   modelVarsFree(&model->vars);
   strFree(&model->name);
   uFree(&model);

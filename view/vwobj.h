@@ -9,6 +9,7 @@
 #include "platform/win/types.h"
 
 struct Doc;
+struct Group;
 struct ModelVars;
 struct Sieve;
 struct View;
@@ -41,6 +42,7 @@ struct Model {
   Sieve* sieve;
   int32_t word;  // carried to the sieve
   ModelVars* vars;  // the interactive tools' working record
+  Group* deferred;  // objects queued for drawing at the next sheet event
 };
 
 struct Sheet {

@@ -16,6 +16,7 @@
 #include "model/viewseams.h"
 #include "view/doc.h"
 #include "ui/wind.h"
+#include "view/vwdraw.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
 
@@ -198,9 +199,9 @@ constexpr Row kBuiltins[] = {
     op<opModelCopy>("aModelCopy", "Q[model]#Q"),
     later("aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"),
     later("aSetCurViewIndex", "!Q"),
-    later("aSetDrawLayerPriority", "!O#l"),
-    later("aStartLayerSortDraw", "!"),
-    later("aEndLayerSortDraw", "!"),
+    op<aSetDrawLayerPriority>("aSetDrawLayerPriority", "!O#l"),
+    op<aStartLayerSortDraw>("aStartLayerSortDraw", "!"),
+    op<aEndLayerSortDraw>("aEndLayerSortDraw", "!"),
     // The periodic and batch saves.
     op<opSaveAllUntitled>("aSaveAllUntitled", ""),
     op<opAutoSaveAll>("autoSaveAllDoc", ""),

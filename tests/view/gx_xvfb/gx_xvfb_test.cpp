@@ -10,6 +10,9 @@
 #include <functional>
 #include <string>
 
+// The drawing fixture first: the X11 headers define names the interpreter uses.
+#include "tests/view/vwdraw_testing.h"
+
 #include "platform/src/gdi_entry.h"
 #include "platform/src/x11_backend.h"
 #include "platform/win/gdi.h"
@@ -221,6 +224,49 @@ TEST_F(GxXvfb, AWindowDrawnThroughGxShowsWhatAMemoryStoreHolds) {
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
+}
+
+TEST_F(GxXvfb, AViewDrawnIntoAWindowShowsWhatTheHeadlessStoreHolds) {
+  using namespace vwdraw_testing;
+  DrawWorld world;
+  world.start();
+  sceneLineFonts();
+  Model* m = world.model();
+  View* view = vwNewSheet(world.doc, m, frame)->draftView;
+  for (TSeg* t : sceneSegments()) sieveInsert(m->sieve, &t->g);
+  ctmSet(kSceneXform, 0);
+  RECT client;
+  GetClientRect(frame, &client);
+  const int w = client.right, h = client.bottom;
+  GxRect all{0, 0, w, h};
+  gxFillRect(&all, 0);
+  vwDrawView(view, -1);
+  ASSERT_EQ(counts.msgs[objmDraw], 8);
+
+  // The same view drawn again into a memory store, installed as picture
+  // exports install theirs, so that the view's window does not take over.
+  gxtest::MemDc mem(w, h);
+  {
+    gxtest::PortOn port(mem.dc, 75, all);
+    gxSetMetafileOutput(true);
+    vwDrawView(view, -1);
+    gxSetMetafileOutput(false);
+  }
+  const platform::gdi::Surface* expect = platform::gdi::dcSurface(mem.dc);
+  ASSERT_NE(expect, nullptr);
+  int differing = -1;
+  auto matches = [&] {
+    XSync(dpy, False);
+    XImage* img = XGetImage(dpy, xwin, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!img) return false;
+    differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) differing += (XGetPixel(img, x, y) & 0xFFFFFF) != (expect->row(y)[x] & 0xFFFFFF);
+    XDestroyImage(img);
+    return differing == 0;
+  };
+  EXPECT_TRUE(pumpUntil(matches)) << differing << " pixels differ";
+  world.stop();
 }
 
 }  // namespace
