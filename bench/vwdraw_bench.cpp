@@ -15,7 +15,9 @@
 #include "fe/class.h"
 #include "model/cbox.h"
 #include "model/ctm.h"
+#include "model/event.h"
 #include "model/gobj.h"
+#include "model/group.h"
 #include "model/sieve.h"
 #include "model/vect.h"
 #include "platform/win/user.h"
@@ -124,6 +126,8 @@ struct Drawing {
     vwDocClose();
     DestroyWindow(window);
     gxExit();
+    grpClose();
+    eventClose();
     sieveClose();
     ctmClose();
     feClose();

@@ -81,6 +81,19 @@ void queue(GObj* obj, Model* model, uint16_t marks) {
   obj->flags |= marks;
 }
 
+// The world pen: the dash engine cuts the line while a line font is current;
+// otherwise the first two rows of the output transform make the device point.
+void worldPen(int32_t isLine, const double* p) {
+  if (lnfontCurrent()) {
+    (isLine ? lnfontLineTo : lnfontMoveTo)(p);
+    return;
+  }
+  const double* m = ctmCurOut();
+  if (!m) return;
+  const double d[2] = {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7]};
+  gxPlot(isLine, d);
+}
+
 // ---- View drawing ------------------------------------------------------------------
 
 struct ViewPass {
@@ -177,19 +190,6 @@ double vwGetCurOutScale() {
   const double* m = ctmCurOut();
   return m ? std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) : 1.0;
 }
-
-namespace {
-void worldPen(int32_t isLine, const double* p) {
-  if (lnfontCurrent()) {
-    (isLine ? lnfontLineTo : lnfontMoveTo)(p);
-    return;
-  }
-  const double* m = ctmCurOut();
-  if (!m) return;
-  const double d[2] = {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7]};
-  gxPlot(isLine, d);
-}
-}  // namespace
 
 void fMoveTo(const double* point) { worldPen(0, point); }
 void fLineTo(const double* point) { worldPen(1, point); }

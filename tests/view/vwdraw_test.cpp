@@ -75,6 +75,22 @@ TEST_F(Filters, FlagsAreReadWithBit0x8000AndReachTheObjectModel) {
   EXPECT_EQ(vwGetPreviewFlag(), 1);
 }
 
+TEST_F(Filters, AnotherMatrixBecomesTheOutputTransformWithANewSerial) {
+  double m[16] = {0, 4, 3, 1, 2, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+  double* before = vwGetCurOut();
+  const uint32_t serial = ctmGetSerial();
+  vwSetCurOut(m);
+  EXPECT_EQ(vwGetCurOut(), m);
+  EXPECT_NE(ctmGetSerial(), serial);
+  EXPECT_EQ(vwGetCurOutScale(), 5.0);
+  // A push and pop come back to it.
+  ctmPush();
+  ctmPop();
+  EXPECT_EQ(vwGetCurOut(), m);
+  vwSetCurOut(before);
+  EXPECT_EQ(vwGetCurOutScale(), 1.0);
+}
+
 // ---- Deferred drawing -------------------------------------------------------------------
 
 using Deferred = DrawDoc;
