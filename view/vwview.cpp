@@ -486,7 +486,9 @@ void vwViewConnectSeams() {
 uint16_t vwViewClass() { return viewCls; }
 
 void vwViewClassInit() {
-  if (!viewChkl) uiDefAChkl(&viewChkl, kViewChkl);
+  // Made anew: the names of a previous interpreter run are gone.
+  uiAChklFree(&viewChkl);
+  uiDefAChkl(&viewChkl, kViewChkl);
   viewCls = objClassDefD("view", vwViewObjClass(), viewMethod);
   feInstallOpDS<opWorldToScreen>("aWorldToScreen", "!A{DDD}#A{DDD}");
 }
