@@ -145,17 +145,20 @@ int vwDeleteSheet(Sheet* sheet);
 // Drops a reference; frees the sheet and its views at the last.
 void vwSheetRelease(Sheet* sheet);
 
+// Also called by plug-ins (main/exports.list).
+extern "C" {
 // 0, or kVwOutOfRange when the document has no view number left (the view
 // is not stored).
 int vwStoreView(View* view, Sheet* sheet, Model* model);
 // Null when the view could not be stored.
 View* vwGetNewView2(Model* model, Sheet* sheet, const double* box, bool draft);
+View* vwGetCurView();
+void vwSetCurView(View* view);
+}
 
 Sheet* vwGetCurSheet();
-View* vwGetCurView();
 Model* vwGetCurModel();
 void vwSetCurSheet(Sheet* sheet);
-void vwSetCurView(View* view);
 // The stack holds a reference to each view on it.
 void vwPushView(View* view);
 void vwPopView();

@@ -55,6 +55,29 @@ void vwViewConnectSeams();
 
 // Class "view" and "aWorldToScreen".
 void vwViewClassInit();
+
+// The view functions plug-ins call (main/exports.list).
+extern "C" {
+void vwViewSetModel(View* view, Model* model);
+void vwSetViewXforms(View* view, bool recentre);
+// Rows x = |up × eye|, y = |eye × x|, z = |eye| (4×4), and the inverse.
+void vwGetVecXform2(const double eye[3], const double up[3], double* matrix, double* inverse);
+void vwWorldToScreen(const double point[3], double out[3]);
+Model* vwGetViewModel(View* view);
+Sheet* vwGetViewSheet(View* view);
+double* vwGetViewSheetbox(View* view);
+int32_t* vwGetViewScreenbox(View* view);
+double vwGetViewScale(View* view);
+// kVwScaleTooSmall for a scale not above kVwMinScale.
+int vwSetViewScale(View* view, double scale);
+// Writes the box as left, top, right, bottom.
+void vwSetViewSheetbox(View* view, double left, double bottom, double right, double top);
+// Each of centre, eye and up may be null. kVwNoModDraftView for the draft
+// view of a sheet with several views; kVwBadValue for a zero eye vector or an
+// up vector along it (nothing changed).
+int vwViewDirSet(View* view, const double* centre, const double* eye, const double* up, bool redraw);
+void vwViewActivate(View* view);
+}
 // A fresh unplaced view (objmNew): scale 1, eye (0, 0, 3), up (0, 1, 0).
 View* vwViewAlloc();
 // Frees an unreferenced view record.
@@ -74,20 +97,16 @@ int vwModelNoIsCur(int32_t number);
 View* vwActiveView();
 
 // Placement and removal.
-void vwViewSetModel(View* view, Model* model);
 int vwRemoveView(View* view);
 int vwViewCopyToSheet(View* view, Sheet* sheet, View** copy);
 
 // Transforms and coordinates.
-void vwSetViewXforms(View* view, bool recentre);
+
 void vwViewScaleXforms(View* view);
 void vwViewUpdateXforms(View* view);
-// Rows x = |up × eye|, y = |eye × x|, z = |eye| (4×4), and the inverse.
-void vwGetVecXform2(const double eye[3], const double up[3], double* matrix, double* inverse);
 // matrix · translate(offset), and translate(offset) · matrix.
 void vwXformTranslate(const double* matrix, const double offset[3], double* out);
 void vwTranslateXform(const double* matrix, const double offset[3], double* out);
-void vwWorldToScreen(const double point[3], double out[3]);
 void vwScreenToWorld(const double point[3], double out[3]);
 void vwOutBoxToWorld(const double min[3], const double max[3], double outMin[3], double outMax[3]);
 void vwGetXformScale(double* out);
@@ -102,21 +121,8 @@ int32_t vwGetViewXformId(const View* view);
 int vwGetViewDoc(const View* view, Doc** out);
 void vwCentreOnModelDepth();
 
-// Accessors of the plug-in interface.
-Model* vwGetViewModel(View* view);
-Sheet* vwGetViewSheet(View* view);
-double* vwGetViewSheetbox(View* view);
-int32_t* vwGetViewScreenbox(View* view);
-double vwGetViewScale(View* view);
-int vwSetViewScale(View* view, double scale);
-void vwSetViewSheetbox(View* view, double left, double bottom, double right, double top);
-
 // View geometry.
 void vwViewSetBox(View* view, const double box[4], bool keepContent);
-// Each of centre, eye and up may be null. kVwNoModDraftView for the draft
-// view of a sheet with several views; kVwBadValue for a zero eye vector or an
-// up vector along it (nothing changed).
-int vwViewDirSet(View* view, const double* centre, const double* eye, const double* up, bool redraw);
 int vwViewUpdate(View* view, bool redraw);
 // world and screen may be null (no point pair).
 int vwViewZoomAt(double scale, bool relative, const double* world, const int32_t* screen, bool redraw);
@@ -127,7 +133,6 @@ int vwGetCurViewBox(RECT* out);
 void vwUpdateScreenBox(View* view);
 void vwInvalView(View* view, bool frameOnly);
 void vwRedrawViewNow(View* view);
-void vwViewActivate(View* view);
 
 // The zoom history of a view.
 void vwZoomPush(View* view);
