@@ -129,6 +129,29 @@ void refresh(View* v) {
 
 void copyZoom(const ViewZoom& from, ViewZoom& to) { to = from; }
 
+double* translation(const double offset[3], double* t) {
+  xformIdentN(4, t);
+  t[3] = offset[0], t[7] = offset[1], t[11] = offset[2];
+  return t;
+}
+
+// What a copy of a view shows: title, boxes, zoom states, rendering.
+void copyShown(const View* from, View* to) {
+  strFree(&to->name);
+  strMake(from->name, from->nameLen, &to->name);
+  to->nameLen = from->nameLen;
+  std::copy_n(from->box, 4, to->box);
+  std::copy_n(from->screen, 4, to->screen);
+  to->zoomDepth = from->zoomDepth;
+  std::copy_n(from->zoom, kViewZoomDepth, to->zoom);
+  to->renderMode = from->renderMode;
+  to->perspective = from->perspective;
+  vectCopy3(from->perspEye, to->perspEye);
+  vectCopy3(from->second, to->second);
+  to->perspDist = from->perspDist;
+  to->perspAngle = from->perspAngle;
+}
+
 // The objects of a model bound to a view number.
 struct Bound {
   int32_t number;
@@ -368,20 +391,8 @@ int freeView(View* v) {
 int copyView(View* src, View** out) {
   if (!vwGetCurView()) return kVwNoViewNow;
   View* c = vwViewAlloc();
-  strFree(&c->name);
-  strMake(src->name, src->nameLen, &c->name);
-  c->nameLen = src->nameLen;
-  std::copy_n(src->box, 4, c->box);
-  std::copy_n(src->screen, 4, c->screen);
+  copyShown(src, c);
   vwViewSetModel(c, src->model);
-  c->zoomDepth = src->zoomDepth;
-  std::copy_n(src->zoom, kViewZoomDepth, c->zoom);
-  c->renderMode = src->renderMode;
-  c->perspective = src->perspective;
-  vectCopy3(src->perspEye, c->perspEye);
-  vectCopy3(src->second, c->second);
-  c->perspDist = src->perspDist;
-  c->perspAngle = src->perspAngle;
   eventBroadcast(kEvViewCreated, c);
   *out = c;
   return 0;
@@ -612,7 +623,7 @@ int vwRemoveView(View* view) {
   Doc* doc = s->doc;
   vwUnlinkView(view);
   if (doc) doc->flags |= kDocDirty | kDocAutoDirty;
-  if (view->head.ref > 0 && --view->head.ref == 0) vwViewFree(view);
+  if (view->head.ref != 255 && view->head.ref > 0 && --view->head.ref == 0) vwViewFree(view);
   vwUpdateDocState();
   return 0;
 }
@@ -632,19 +643,7 @@ int vwViewCopyToSheet(View* view, Sheet* sheet, View** copy) {
     if (!m) return kVwBadObject;
   }
   View* c = vwViewAlloc();
-  strFree(&c->name);
-  strMake(view->name, view->nameLen, &c->name);
-  c->nameLen = view->nameLen;
-  std::copy_n(view->box, 4, c->box);
-  std::copy_n(view->screen, 4, c->screen);
-  c->zoomDepth = view->zoomDepth;
-  std::copy_n(view->zoom, kViewZoomDepth, c->zoom);
-  c->renderMode = view->renderMode;
-  c->perspective = view->perspective;
-  vectCopy3(view->perspEye, c->perspEye);
-  vectCopy3(view->second, c->second);
-  c->perspDist = view->perspDist;
-  c->perspAngle = view->perspAngle;
+  copyShown(view, c);
   if (int rc = vwStoreView(c, sheet, m)) {
     vwViewFree(c);
     return rc;
@@ -720,20 +719,14 @@ void vwGetVecXform2(const double eye[3], const double up[3], double* matrix, dou
 }
 
 void vwXformTranslate(const double* matrix, const double offset[3], double* out) {
-  double t[16];
-  xformIdentN(4, t);
-  t[3] = offset[0], t[7] = offset[1], t[11] = offset[2];
-  double r[16];
-  xformMult(4, t, matrix, r);
+  double t[16], r[16];
+  xformMult(4, translation(offset, t), matrix, r);
   vectCopy(16, r, out);
 }
 
 void vwTranslateXform(const double* matrix, const double offset[3], double* out) {
-  double t[16];
-  xformIdentN(4, t);
-  t[3] = offset[0], t[7] = offset[1], t[11] = offset[2];
-  double r[16];
-  xformMult(4, matrix, t, r);
+  double t[16], r[16];
+  xformMult(4, matrix, translation(offset, t), r);
   vectCopy(16, r, out);
 }
 

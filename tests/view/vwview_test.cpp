@@ -404,6 +404,55 @@ TEST_F(Views, ActivationAcrossSheetsAndModels) {
             (std::vector<uint32_t>{kEvViewDeactivate, kEvSheetDeactivate, kEvModelDeactivate}));
 }
 
+TEST_F(Views, ClassMessagesMakeCopyPlaceAndDelete) {
+  world();
+  const uint16_t cls = vwViewClass();
+  View* made = nullptr;
+  ASSERT_EQ(objMeth(cls, objmNew, nullptr, reinterpret_cast<intptr_t>(&made)), 0);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->zoom[0].eye[2], 3);
+  EXPECT_EQ(made->perspAngle, 50);
+  // Placed on the current sheet, it takes a number and draws.
+  const double box[4] = {2, 3, 4, 1};
+  vwSetViewSheetbox(made, box[0], box[3], box[2], box[1]);
+  ASSERT_EQ(objMeth(cls, objmStore, made), 0);
+  EXPECT_TRUE(made->flags & kViewPlaced);
+  EXPECT_EQ(made->sheet, sheet);
+  EXPECT_EQ(made->number, 3);
+  EXPECT_EQ(vwGetCurView(), view);  // the current view is given back
+  double env[6];
+  ASSERT_EQ(objMeth(cls, objmEnvelope, made, reinterpret_cast<intptr_t>(env)), 0);
+  EXPECT_EQ(std::vector<double>(env, env + 6), (std::vector<double>{2, 1, 0, 4, 3, 0}));
+  View* copy = nullptr;
+  ASSERT_EQ(objMeth(cls, objmCopy, made, reinterpret_cast<intptr_t>(&copy)), 0);
+  EXPECT_FALSE(copy->flags & kViewPlaced);
+  EXPECT_EQ(copy->head.ref, 0);
+  EXPECT_EQ(copy->model, model);
+  // A referenced view is not freed.
+  copy->head.ref = 1;
+  EXPECT_EQ(objMeth(cls, objmFree, copy), -1);
+  copy->head.ref = 0;
+  EXPECT_EQ(objMeth(cls, objmFree, copy), 0);
+  ASSERT_EQ(objMeth(cls, objmDelete, made), 0);
+  EXPECT_EQ(sheet->viewCount, 2);
+  EXPECT_EQ(objMeth(cls, objmDelete, sheet->draftView), kVwNoModDraftView);
+}
+
+TEST_F(Views, ScrollingMovesTheContentByTheDelta) {
+  world();
+  const double origin[3] = {0, 0, 0};
+  double before[3], after[3];
+  vwWorldToScreen(origin, before);
+  ASSERT_EQ(run("v 7 -3 aScrollView").first, 0);
+  vwSetCurView(view);
+  vwWorldToScreen(origin, after);
+  EXPECT_NEAR(after[0] - before[0], 7, 1e-9);
+  EXPECT_NEAR(after[1] - before[1], -3, 1e-9);
+  EXPECT_EQ(view->zoomDepth, 2);
+  EXPECT_EQ(run("d 7 -3 aScrollView").first, 0);
+  EXPECT_EQ(sheet->draftView->zoomDepth, 1);
+}
+
 TEST_F(Views, CopiesAndTheDashAdjustment) {
   world();
   ASSERT_EQ(vwSetViewScale(view, 4), 0);
