@@ -48,7 +48,6 @@ World& world() {
     vwModelStore(m, made.doc);
     Sheet* s = vwNewSheet(made.doc, m, HWND{});
     s->rect = RECT{0, 0, 1024, 768};
-    s->draftView->file.scale = 1;
     vwSetCurView(s->draftView);
     for (int32_t i = 0; i < kObjects; ++i) {
       GObj* g = &seg(i * 0.001, i * 0.002, i * 0.001 + 0.5, 1.25)->g;

@@ -1,6 +1,7 @@
 #include "view/doc.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "model/event.h"
+#include "model/gobj.h"
+#include "model/sieve.h"
 #include "ui/windproc.h"
 #include "view/docdata.h"
 #include "view/gx.h"
@@ -266,7 +269,7 @@ int attrPut(Doc* doc, const FeObj* key, const FeObj* value) {
       if (before == doc->flags) return 0;
       if (id == kKeyShowPlane || id == kKeyAlignPlane) {
         View* view = vwGetCurView();
-        if (id == kKeyAlignPlane && view) view->flags |= kViewAlignPlane;
+        if (id == kKeyAlignPlane && view) view->flags |= kViewStale;
         for (Sheet* s = doc->sheets; s; s = s->next) vwSheetSeams.invalidate(s);
         eventBroadcast(kEvDocDisplayChanged, doc);
       } else {
@@ -337,7 +340,6 @@ Doc* vwDocNew() {
   doc->flags = kDocUntitled;
   doc->undoNo[0] = doc->undoNo[1] = kDocNoUndo;
   doc->tag = nextTag();
-  vwAllocNumber(doc, 0);
   if (curDoc) {
     for (int i = 0; i < 2; ++i) {
       if (curDoc->printerSize[i] <= 0) continue;
@@ -636,18 +638,37 @@ void vwUpdateDocState() {
   docUiSeams.cmdEnd();
 }
 
+namespace {
+
+int markCarried(GObj* obj, void* data) {
+  static_cast<std::bitset<256>*>(data)->set(obj->viewNo);
+  return 0;
+}
+
+}  // namespace
+
 int32_t vwAllocNumber(Doc* doc, int32_t wanted) {
-  auto used = [doc](int32_t n) { return n / 32 < doc->numberWords && (doc->numbers[n / 32] >> (n % 32)) & 1; };
-  int32_t n = wanted;
-  if (n < 0 || used(n)) {
-    n = 0;
-    while (used(n)) ++n;
+  constexpr int32_t kWords = (kVwMaxViewNumber + 1) / 32;
+  if (doc->numberWords < kWords) {
+    auto cap = static_cast<uint32_t>(doc->numberWords);
+    uAlloc(&doc->numbers, &cap, kWords, static_cast<int32_t>(sizeof(uint32_t)));
+    doc->numberWords = kWords;
   }
-  if (n / 32 >= doc->numberWords) {
-    const int32_t words = n / 32 + 1;
-    auto cap = static_cast<uint32_t>(doc->numberWords);  // the words kept on growing
-    uAlloc(&doc->numbers, &cap, words, static_cast<int32_t>(sizeof(uint32_t)));
-    doc->numberWords = words;
+  auto used = [doc](int32_t n) { return (doc->numbers[n / 32] >> (n % 32)) & 1; };
+  int32_t n = wanted;
+  if (n < 1 || n > kVwMaxViewNumber || used(n)) {
+    // Objects left bound to a removed view (locked ones outlive it) must not
+    // turn up in an unrelated new one.
+    std::bitset<256> carried;
+    for (Model* m = doc->models; m; m = m->next) {
+      if (m->sieve) sieveEnum(m->sieve, markCarried, &carried, -1, nullptr, 0, 0);
+    }
+    n = 1;
+    while (n <= kVwMaxViewNumber && (used(n) || carried.test(static_cast<size_t>(n)))) ++n;
+    if (n > kVwMaxViewNumber) {
+      uError(0, "SThis document has no view number left: a document holds at most 255 views.", nullptr);
+      return kVwOutOfRange;
+    }
   }
   doc->numbers[n / 32] |= 1u << (n % 32);
   return n;

@@ -34,6 +34,7 @@ enum VwErr : int32_t {
   kVwBadObject = -214,
   kVwTitleNotUnique = -221,
   kVwBadArg = -232,
+  kVwOutOfRange = -233,
 };
 
 // No undo-file numbers.
@@ -176,6 +177,10 @@ void vdefFreeAll(Doc* doc);
 // Does nothing; also the handler of built-ins that do nothing.
 int uNoOp();
 
+// View numbers: 1 to kVwMaxViewNumber, an object binds to one in a byte. The
+// wanted number when it is free, else the lowest free one that no object of
+// the document's models still carries; kVwOutOfRange (shown) when none is.
+inline constexpr int32_t kVwMaxViewNumber = 255;
 int32_t vwAllocNumber(Doc* doc, int32_t wanted);
 void vwFreeNumber(Doc* doc, int32_t number);
 

@@ -13,6 +13,7 @@
 // count aborts the read with errBadData instead of walking off the data.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -29,12 +30,14 @@
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/units.h"
+#include "model/vect.h"
 #include "platform/win/user.h"
 #include "view/doc.h"
 #include "view/docdata.h"
 #include "view/gx.h"
 #include "view/modelvars.h"
 #include "view/vwobj.h"
+#include "view/vwview.h"
 
 namespace {
 
@@ -223,25 +226,31 @@ int32_t modelIndex(const Doc* doc, const Model* m) {
   return 0;
 }
 
+// The four window-independent transforms a view record carries.
+std::array<double*, 4> storedMatrices(View* v) {
+  return {v->viewToSheet, v->sheetToView, v->worldToView, v->viewToWorld};
+}
+
 void writeView(const Writer& w, View* v, const Model* only) {
   IOStream* s = w.s;
-  ViewFileValues& f = v->file;
+  ViewZoom& z = v->zoom[0];
   vwIOStr(&v->name, &v->nameLen, s);
   int32_t model = only ? 0 : modelIndex(w.doc, v->model);
-  ioFormat(s, "4d i", v->box, &model);
-  if (w.rev >= 2) {
-    int32_t number = v->number;
-    ioFormat(s, "i", &number);
-  }
+  // The reader knows the draft view by its zero box; it fits it to the window
+  // again.
+  double box[4] = {0, 0, 0, 0};
+  if (!(v->flags & kViewDraft)) std::copy_n(v->box, 4, box);
+  ioFormat(s, "4d i", box, &model);
+  if (w.rev >= 2) ioFormat(s, "i", &v->number);
   if (w.rev >= 12) {
     int16_t zero = 0;
-    ioFormat(s, "s s 3d s 3d d d", &f.settings[0], &f.settings[1], f.point[0], &zero, f.point[1], &f.values[0],
-             &f.values[1]);
+    ioFormat(s, "s s 3d s 3d d d", &v->renderMode, &v->perspective, v->perspEye, &zero, v->second, &v->perspDist,
+             &v->perspAngle);
   }
-  double sum[3];
-  for (int i = 0; i < 3; ++i) sum[i] = f.vectors[0][i] + f.vectors[1][i];
-  ioFormat(s, "d 2d 3d 3d 3d", &f.scale, f.scaleValues, sum, f.vectors[0], f.further);
-  for (auto& m : f.matrices) ioFormat(s, "16d", m);
+  double eyePoint[3];
+  vectAdd3(z.centre, z.eye, eyePoint);
+  ioFormat(s, "d 2d 3d 3d 3d", &z.scale, z.offset, eyePoint, z.centre, z.up);
+  for (double* m : storedMatrices(v)) ioFormat(s, "16d", m);
 }
 
 RECT sheetRect(const Sheet* sh) {
@@ -397,16 +406,15 @@ void progress(IOStream* s) {
 }
 
 // Creates the view in its model and sheet under the stored number.
-View* newView(Reader& r, Sheet* sh, Model* m, const double* box, int32_t number) {
-  View* v = nullptr;
-  uAllocT(&v, nullptr, 1);
-  v->head.cls = vwViewClass();
-  strMake("", 0, &v->name);
+View* newView(Sheet* sh, Model* m, const double* box, int32_t number) {
+  View* v = vwViewAlloc();
   std::memcpy(v->box, box, sizeof v->box);
-  v->number = static_cast<uint8_t>(number);
-  vwStoreView(v, sh, m);
+  v->number = number;
+  if (vwStoreView(v, sh, m) != 0) {
+    vwViewFree(v);
+    return nullptr;
+  }
   eventBroadcast(kEvViewCreated, v);
-  (void)r;
   return v;
 }
 
@@ -438,21 +446,26 @@ void readView(Reader& r, Sheet* sh) {
   ioFormat(s, "4d i", box, &model);
   if (r.rev >= 2) ioFormat(s, "i", &number);
   if (model < 0 || model >= static_cast<int32_t>(r.models.size())) model = 0;
-  View* v = newView(r, sh, r.models[static_cast<size_t>(model)], box, number);
-  name.giveTo(&v->name, &v->nameLen);
-  if (r.rev >= 2 && v->number != number) r.renumber.push_back({number, model, v->number});
-  ViewFileValues& f = v->file;
+  View* v = newView(sh, r.models[static_cast<size_t>(model)], box, number);
+  // A view the document has no number left for is read past and dropped.
+  View scratch{};
+  View* into = v ? v : &scratch;
+  if (v) {
+    name.giveTo(&v->name, &v->nameLen);
+    if (r.rev >= 2 && v->number != number) r.renumber.push_back({number, model, v->number});
+  }
   if (r.rev >= 12) {
     int16_t ignored = 0;
-    ioFormat(s, "s s 3d s 3d d d", &f.settings[0], &f.settings[1], f.point[0], &ignored, f.point[1], &f.values[0],
-             &f.values[1]);
-    if (f.settings[0] == 1 || f.settings[0] == 2) f.settings[0] = f.settings[1] = 0;
+    ioFormat(s, "s s 3d s 3d d d", &into->renderMode, &into->perspective, into->perspEye, &ignored, into->second,
+             &into->perspDist, &into->perspAngle);
+    if (into->renderMode == 1 || into->renderMode == 2) into->renderMode = into->perspective = 0;
   }
-  double sum[3];
-  ioFormat(s, "d 2d 3d 3d 3d", &f.scale, f.scaleValues, sum, f.vectors[0], f.further);
-  for (int i = 0; i < 3; ++i) f.vectors[1][i] = sum[i] - f.vectors[0][i];
-  for (auto& m : f.matrices) ioFormat(s, "16d", m);
-  v->flags |= kViewAlignPlane;
+  ViewZoom& z = into->zoom[0];
+  double eyePoint[3];
+  ioFormat(s, "d 2d 3d 3d 3d", &z.scale, z.offset, eyePoint, z.centre, z.up);
+  vectSub3(eyePoint, z.centre, z.eye);
+  for (double* m : storedMatrices(into)) ioFormat(s, "16d", m);
+  into->flags |= kViewStale;
 }
 
 // The list is newest first; the file's order is kept.
@@ -468,7 +481,7 @@ void reverseViews(Sheet* sh) {
 }
 
 bool placedAtZero(const View* v) {
-  return v->box[0] == 0 && v->box[1] == 0 && v->box[2] == 0 && v->box[3] == 0 && v->file.settings[0] == 0;
+  return v->box[0] == 0 && v->box[1] == 0 && v->box[2] == 0 && v->box[3] == 0 && v->renderMode == 0;
 }
 
 void readSheet(Reader& r) {
@@ -498,10 +511,10 @@ void readSheet(Reader& r) {
     draft->flags |= kViewDraft;
     sh->draftView = draft;
     sh->activeView = last;
-    if (draft->file.scale != 1.0) {
+    if (draft->zoom[0].scale != 1.0) {
       print("TAdjusting vw_scale\n");
-      draft->file.scale = 1.0;
-      draft->flags |= kViewAlignPlane;
+      draft->zoom[0].scale = 1.0;
+      draft->flags |= kViewStale;
     }
   }
   SheetFileValues& f = sh->file;

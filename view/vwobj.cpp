@@ -1,5 +1,6 @@
 #include "view/vwobj.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,12 +10,15 @@
 #include "base/message.h"
 #include "base/translate.h"
 #include "model/cbox.h"
+#include "model/ctm.h"
 #include "model/event.h"
 #include "model/gobj.h"
+#include "model/vect.h"
 #include "model/sieve.h"
 #include "view/doc.h"
 #include "view/modelvars.h"
 #include "view/vwdraw.h"
+#include "view/vwview.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ void noOutline(Sheet*, bool) {}
 int32_t onePage(Sheet*) { return 1; }
 int noPrinting(Sheet*, int32_t, void*, void*) { return kVwNoCurSheet; }
 void nothingAfter() {}
+void noFit(Sheet*, const int32_t*, const int32_t*) {}
 
 constexpr VwSheetSeams kStoreOnly = {.attachWindow = noAttach,
                                      .fitDraftView = noSheetWork,
@@ -37,14 +42,34 @@ constexpr VwSheetSeams kStoreOnly = {.attachWindow = noAttach,
                                      .pageOutline = noOutline,
                                      .pageCount = onePage,
                                      .printPage = noPrinting,
-                                     .afterRedraw = nothingAfter};
+                                     .afterRedraw = nothingAfter,
+                                     .fitBox = noFit};
 
-uint16_t viewObjCls, modelCls, sheetCls, viewCls;
+uint16_t viewObjCls, modelCls, sheetCls;
 Sheet* curSheet;
 View* curView;
 Model* curModel;
-std::vector<View*> viewStack;
+std::vector<View*> viewStack;  // each entry holds a reference
+constexpr size_t kViewStackGrowBy = 8;
 bool settingSheet;
+
+void setModel(Model* m) {
+  curModel = m;
+  sieveSetCurrent(m ? m->sieve : nullptr);
+  modelVarsSetCur(m ? m->vars : nullptr);
+}
+
+// The view's sheet, its document and its model become current.
+void setSheetAndModel(View* view) {
+  curSheet = view->sheet;
+  setModel(view->model);
+  Doc* doc = curSheet->doc;
+  if (doc && doc != vwGetCurDoc() && !settingSheet) {
+    settingSheet = true;
+    vwSetCurDoc(doc);
+    settingSheet = false;
+  }
+}
 
 struct Redraw {
   void (*fn)(void*);
@@ -106,21 +131,8 @@ int sheetTitleTaken(void* context, const char* text, int32_t length) {
   return 0;
 }
 
-void freeView(View* v) {
-  strFree(&v->name);
-  uFree(&v);
-}
-
 void releaseView(View* v) {
-  if (drop(v->head)) freeView(v);
-}
-
-// Forgets a view that is going away wherever it is current or stacked.
-void forgetView(View* v) {
-  if (curView == v) curView = nullptr;
-  for (View*& s : viewStack) {
-    if (s == v) s = nullptr;
-  }
+  if (drop(v->head)) vwViewFree(v);
 }
 
 void unlinkView(View* v) {
@@ -130,8 +142,9 @@ void unlinkView(View* v) {
   if (s->activeView == v) s->activeView = s->draftView == v ? nullptr : s->draftView;
   if (s->draftView == v) s->draftView = nullptr;
   if (s->doc) vwFreeNumber(s->doc, v->number);
-  forgetView(v);
-  eventBroadcast(kEvViewDeleted, v);
+  v->sheet = nullptr;
+  v->flags &= ~kViewPlaced;
+  if (curView == v) curView = nullptr;
   releaseView(v);
 }
 
@@ -163,12 +176,6 @@ int32_t modelMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
 int32_t sheetMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
   if (msg != objmFree) return OBJ_NOT_APPLICABLE;
   vwSheetRelease(static_cast<Sheet*>(rec));
-  return 0;
-}
-
-int32_t viewMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
-  if (msg != objmFree) return OBJ_NOT_APPLICABLE;
-  releaseView(static_cast<View*>(rec));
   return 0;
 }
 
@@ -245,12 +252,14 @@ void vwModelFree(Model* model) {
 int vwDeleteModel(Model* model) {
   if (!isA(model, modelCls)) return kVwNoCurModel;
   if (Doc* doc = model->doc) {
+    // The draft view goes last: it cannot leave while other views remain.
     for (Sheet* s = doc->sheets; s; s = s->next) {
       for (View* v = s->views; v;) {
         View* next = v->next;
-        if (v->model == model) unlinkView(v);
+        if (v->model == model && v != s->draftView) vwRemoveView(v);
         v = next;
       }
+      if (View* d = s->draftView; d && d->model == model && vwRemoveView(d) != 0) unlinkView(d);
     }
     unlinkFrom(&doc->models, model);
     model->doc = nullptr;
@@ -294,6 +303,7 @@ Sheet* vwSheetAlloc() {
   s->head.cls = sheetCls;
   strMake("", 0, &s->title);
   s->scale = 1.0;
+  xformIdentN(4, s->toScreen);
   return s;
 }
 
@@ -305,7 +315,8 @@ int vwShStore(Sheet* sheet, Doc* doc, int32_t) {
   take(sheet->head);
   append(&doc->sheets, sheet);
   for (View* v = sheet->views; v; v = v->next) {
-    v->number = static_cast<uint8_t>(vwAllocNumber(doc, v->number));
+    // Beyond the last number a view binds no objects of its own.
+    v->number = std::max(vwAllocNumber(doc, v->number), 0);
     Model* m = v->model;
     if (m && !m->doc) vwModelStore(m, doc);
   }
@@ -353,32 +364,44 @@ void vwSheetRelease(Sheet* sheet) {
   if (drop(sheet->head)) freeSheet(sheet);
 }
 
-void vwStoreView(View* view, Sheet* sheet, Model* model) {
+int vwStoreView(View* view, Sheet* sheet, Model* model) {
+  Doc* doc = sheet->doc;
+  if (doc) {
+    const int32_t n = vwAllocNumber(doc, view->number);
+    if (n < 0) return n;
+    view->number = n;
+    doc->flags |= kDocDirty | kDocAutoDirty;
+  }
   view->next = sheet->views;
   sheet->views = view;
   view->sheet = sheet;
-  view->model = model;
+  if (view->model != model) vwViewSetModel(view, model);
   take(view->head);
-  ++sheet->viewCount;
-  if (Doc* doc = sheet->doc) {
-    view->number = static_cast<uint8_t>(vwAllocNumber(doc, view->number));
-    doc->flags |= kDocDirty | kDocAutoDirty;
-  }
+  view->flags |= kViewPlaced | kViewStale;
+  if (++sheet->viewCount == 2 && sheet->draftView) vwViewDirSet(sheet->draftView, nullptr, nullptr, nullptr, false);
+  return 0;
 }
 
 View* vwGetNewView2(Model* model, Sheet* sheet, const double* box, bool draft) {
-  View* v = nullptr;
-  uAllocT(&v, nullptr, 1);
-  v->head.cls = viewCls;
-  strMake("", 0, &v->name);
-  if (box) std::memcpy(v->box, box, sizeof v->box);
-  vwStoreView(v, sheet, model);
+  View* v = vwViewAlloc();
+  if (box) {
+    vwSetViewSheetbox(v, box[0], box[3], box[2], box[1]);
+    ViewZoom& z = v->zoom[0];
+    z.centre[0] = (v->box[0] + v->box[2]) / 2;
+    z.centre[1] = (v->box[1] + v->box[3]) / 2;
+  }
+  if (vwStoreView(v, sheet, model) != 0) {
+    vwViewFree(v);
+    return nullptr;
+  }
   if (draft) {
     v->flags |= kViewDraft;
     sheet->draftView = v;
     if (!sheet->activeView) sheet->activeView = v;
     vwSheetSeams.fitDraftView(sheet);
   }
+  vwUpdateScreenBox(v);
+  vwSetViewXforms(v, true);
   eventBroadcast(kEvViewCreated, v);
   return v;
 }
@@ -390,22 +413,27 @@ View* vwGetCurView() { return curView; }
 Model* vwGetCurModel() { return curModel; }
 
 void vwSetCurView(View* view) {
-  if (view && !view->sheet) {
+  if (view && view == curView && !(view->flags & kViewStale)) {
+    if (curSheet != view->sheet || curModel != view->model) setSheetAndModel(view);
+    vwClipToView(view);
+    return;
+  }
+  if (!view) {
+    curView = nullptr;
+    setModel(nullptr);
+    return;
+  }
+  if (!view->sheet) {
     panic("View has no Sheet!");
     return;
   }
+  vwClipToView(view);
   curView = view;
-  if (!view) return;
-  curSheet = view->sheet;
-  curModel = view->model;
-  sieveSetCurrent(curModel ? curModel->sieve : nullptr);
-  modelVarsSetCur(curModel ? curModel->vars : nullptr);
-  Doc* doc = curSheet->doc;
-  if (doc && doc != vwGetCurDoc() && !settingSheet) {
-    settingSheet = true;
-    vwSetCurDoc(doc);
-    settingSheet = false;
-  }
+  setSheetAndModel(view);
+  if (const Doc* doc = view->sheet->doc; doc && (doc->flags & kDocAlignPlane)) vwPlaneSeams.alignTempPlane(view);
+  vwViewUpdateXforms(view);
+  if (ctmCurOut()) ctmSet(view->worldToScreen, static_cast<uint32_t>(view->changes));
+  if (!(view->flags & kViewDraft)) vwMenuStateSet(vwMenuState() | 0x200);
 }
 
 void vwSetCurSheet(Sheet* sheet) {
@@ -420,24 +448,40 @@ void vwSetCurSheet(Sheet* sheet) {
 }
 
 void vwPushView(View* view) {
+  if (viewStack.size() == viewStack.capacity() && viewStack.capacity() >= kViewStackGrowBy) {
+    print("TGrowing view stack\n");
+  }
+  if (viewStack.size() == viewStack.capacity()) viewStack.reserve(viewStack.size() + kViewStackGrowBy);
+  if (curView) take(curView->head);
   viewStack.push_back(curView);
   vwSetCurView(view);
 }
 
 void vwPopView() {
-  if (viewStack.empty()) return;
+  if (viewStack.empty()) {
+    uError(0, "SView stack underflow", nullptr);
+    return;
+  }
   View* v = viewStack.back();
   viewStack.pop_back();
-  vwSetCurView(v);
+  // A view removed meanwhile is not made current again.
+  if (!v || v->sheet) vwSetCurView(v);
+  if (v) releaseView(v);
 }
 
 void vwFreeViewStack() {
-  viewStack.clear();
+  while (!viewStack.empty()) {
+    View* v = viewStack.back();
+    viewStack.pop_back();
+    if (v) releaseView(v);
+  }
   viewStack.shrink_to_fit();
   curView = nullptr;
   curSheet = nullptr;
   curModel = nullptr;
 }
+
+void vwUnlinkView(View* view) { unlinkView(view); }
 
 void vwAddRedraw(void (*fn)(void* arg), void* arg) {
   for (const Redraw& r : redraws)
@@ -463,11 +507,10 @@ void vwRedrawsClear() {
 uint16_t vwViewObjClass() { return viewObjCls; }
 uint16_t vwModelClass() { return modelCls; }
 uint16_t vwSheetClass() { return sheetCls; }
-uint16_t vwViewClass() { return viewCls; }
 
 void vwViewObjClassesInit() {
   viewObjCls = objClassDefD("viewobj", 0, viewObjMethod);
-  viewCls = objClassDefD("view", viewObjCls, viewMethod);
+  vwViewClassInit();
   sheetCls = objClassDefD("sheet", viewObjCls, sheetMethod);
   modelCls = objClassDefD("model", viewObjCls, modelMethod);
 }

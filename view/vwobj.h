@@ -14,23 +14,13 @@ struct ModelVars;
 struct Sieve;
 struct View;
 
-// Values of a sheet and a view that document files carry and the view
-// module computes (transforms, page settings); kept as stored.
+// Values of a sheet that document files carry and the sheets module
+// computes (transforms, page settings); kept as stored.
 struct SheetFileValues {
   double origin[3];
   double matrices[2][16];
   double page[5];
   uint8_t settings[3];
-};
-struct ViewFileValues {
-  int16_t settings[2];
-  double point[2][3];
-  double values[2];
-  double scale;
-  double scaleValues[2];
-  double vectors[2][3];
-  double further[3];
-  double matrices[4][16];
 };
 
 struct Model {
@@ -60,23 +50,52 @@ struct Sheet {
   View* activeView;
   double scale;
   SheetFileValues file;
+  // Sheet coordinates to window pixels; kept by the sheets module.
+  double toScreen[16];
 };
 
-inline constexpr uint32_t kViewDraft = 0x4;
-inline constexpr uint32_t kViewAlignPlane = 0x8;
-inline constexpr uint32_t kViewChanged = 0x100;
+inline constexpr uint16_t kViewDraft = 0x2;
+inline constexpr uint16_t kViewStale = 0x8;  // transforms to rebuild
+inline constexpr uint16_t kViewAutoFront = 0x100;
+inline constexpr uint16_t kViewPlaced = 0x1000;
+inline constexpr uint16_t kViewGrid = 0x2000;
+
+// Where a view looks from and how large it shows: the state the zoom
+// history keeps.
+struct ViewZoom {
+  double scale;
+  double offset[2];  // where the view's origin lies on the sheet
+  double centre[3];
+  double eye[3];  // from the centre towards the eye ("normal")
+  double up[3];
+};
+inline constexpr int32_t kViewZoomDepth = 6;
 
 struct View {
   ObjHeader head;
-  char* name;  // owned
+  char* name;  // owned; the title
   int32_t nameLen;
-  Sheet* sheet;
-  Model* model;
+  Sheet* sheet;  // null while unplaced
+  uint16_t flags;
   View* next;
-  uint8_t number;  // the model number within the document
-  uint32_t flags;
-  double box[4];  // on the sheet
-  ViewFileValues file;
+  double box[4];  // on the sheet: left, top, right, bottom (top >= bottom)
+  int32_t screen[4];  // window pixels: left, top, right, bottom
+  int32_t frame[4];
+  Model* model;
+  int32_t number;  // 1..255 within the document; objects bind to it
+  int32_t changes;  // counts rebuilds; the output transform's identifier
+  double viewToSheet[16], sheetToView[16];
+  double worldToView[16], viewToWorld[16];
+  double worldToSheet[16], sheetToWorld[16];
+  double screenToWorld[16], worldToScreen[16];
+  int16_t zoomDepth;  // 1..kViewZoomDepth
+  ViewZoom zoom[kViewZoomDepth];  // [0] the current state, then the saved ones
+  int16_t renderMode;  // 0..2
+  int16_t perspective;
+  double perspEye[3];
+  double second[3];  // copied with the view
+  double perspDist;
+  double perspAngle;  // degrees
 };
 
 // Window work of sheets, above this floor. Least defaults store the fields
@@ -96,6 +115,9 @@ struct VwSheetSeams {
   int (*printPage)(Sheet* sheet, int32_t page, void* window, void* port);
   // Called after each sheet redraw through the redraw callbacks.
   void (*afterRedraw)();
+  // Zooms the sheet so that what lies under the first screen box (left,
+  // top, right, bottom) fills the second.
+  void (*fitBox)(Sheet* sheet, const int32_t from[4], const int32_t to[4]);
 };
 extern VwSheetSeams vwSheetSeams;
 void vwSheetSeamsReset();
@@ -125,17 +147,27 @@ int vwDeleteSheet(Sheet* sheet);
 // Drops a reference; frees the sheet and its views at the last.
 void vwSheetRelease(Sheet* sheet);
 
-void vwStoreView(View* view, Sheet* sheet, Model* model);
+// Also called by plug-ins (main/exports.list).
+extern "C" {
+// 0, or kVwOutOfRange when the document has no view number left (the view
+// is not stored).
+int vwStoreView(View* view, Sheet* sheet, Model* model);
+// Null when the view could not be stored.
 View* vwGetNewView2(Model* model, Sheet* sheet, const double* box, bool draft);
+View* vwGetCurView();
+void vwSetCurView(View* view);
+}
 
 Sheet* vwGetCurSheet();
-View* vwGetCurView();
 Model* vwGetCurModel();
 void vwSetCurSheet(Sheet* sheet);
-void vwSetCurView(View* view);
+// The stack holds a reference to each view on it.
 void vwPushView(View* view);
 void vwPopView();
 void vwFreeViewStack();
+// Unlinks a view from its sheet and drops the sheet's reference, with
+// nothing else of a removal (the sheet or model is going away).
+void vwUnlinkView(View* view);
 
 // Callbacks run after a sheet is redrawn; a pair is registered once.
 void vwAddRedraw(void (*fn)(void* arg), void* arg);

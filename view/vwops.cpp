@@ -19,6 +19,8 @@
 #include "view/vwdraw.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
+#include "view/vwview.h"
+#include "view/vwviewop.h"
 
 namespace {
 
@@ -121,7 +123,7 @@ constexpr Row op(const char* name, const char* signature) {
 constexpr Row later(const char* name, const char* signature) { return {name, signature, nullptr, nullptr}; }
 
 constexpr Row kBuiltins[] = {
-    later("aBringViewToFront", "Q[view]i<0>"),
+    op<vwOpViewOrder>("aBringViewToFront", "Q[view]i<0>"),
     later("aChangeScale", "I<0>RI<0>"),
     later("aCreatPlot", "!A{II}"),
     op<opCurDoc>("aCurDoc", "i<0>#"),
@@ -129,7 +131,7 @@ constexpr Row kBuiltins[] = {
     op<opCurDoc>("aDefaultDoc", "i<2>#"),
     later("aCurModelX", "!#B"),
     later("aCurSheet", "#Q"),
-    later("aCurView", "#Q"),
+    op<vwOpCurView>("aCurView", "#Q"),
     later("aCurWPlane", "#Q"),
     op<opDocNames>("aDocNames", "#I"),
     // The document reader and writer's seven.
@@ -158,40 +160,40 @@ constexpr Row kBuiltins[] = {
     later("aPullString", "!S#S"),
     op<opRemoveDoc>("aRemoveDoc", "Q[document]"),
     later("aRollSheet", "I"),
-    later("aRollView", "I"),
+    op<vwOpRollView>("aRollView", "I"),
     later("aScaleSheet2", "Q[sheet]RIIIII"),
-    later("aScaleView2", "Q[view]RIIIII"),
+    op<vwOpScaleView2>("aScaleView2", "Q[view]RIIIII"),
     later("aScrollAdjust", "!II"),
     later("aScrollSheet", "Q[sheet]II"),
-    later("aScrollView", "Q[view]II"),
-    later("aSendViewToBack", "Q[view]i<1>"),
+    op<vwOpScrollView>("aScrollView", "Q[view]II"),
+    op<vwOpViewOrder>("aSendViewToBack", "Q[view]i<1>"),
     later("aSetScrollBars", "!"),
-    later("aSetViewModel", "Q[view]Q[model]"),
+    op<vwOpSetViewModel>("aSetViewModel", "Q[view]Q[model]"),
     later("aSheetCorners3", "A{4I}A{4I}"),
     later("aSheetToScreen", "RR#II"),
     later("aSheetWithName", "S#Q"),
-    later("aSortNames", "O#O"),
-    later("aSwitchViewIndices", ""),
+    op<vwOpSortNames>("aSortNames", "O#O"),
+    op<vwOpSwitchViewIndices>("aSwitchViewIndices", ""),
     later("aUnfoldTrack", "A{II}#B"),
     later("aVDefToView", "Q[vdefs]B"),
     later("aView", "R#B"),
-    later("aViewAllView", "I"),
-    later("aViewBox", "i<0>#IIII"),
-    later("aViewCenter", "i<1>#II"),
-    later("aViewCorners3", "A{4I}A{4I}"),
+    op<vwOpViewAllView>("aViewAllView", "I"),
+    op<vwOpViewBox>("aViewBox", "i<0>#IIII"),
+    op<vwOpViewCenter>("aViewCenter", "i<1>#II"),
+    op<vwOpViewCorners3>("aViewCorners3", "A{4I}A{4I}"),
     later("aViewDirFind", "S#B"),
     later("aViewDirSet", "Q[vdefs]B<false>"),
-    later("aViewHeight", "i<3>#I"),
+    op<vwOpViewExtent>("aViewHeight", "i<3>#I"),
     later("aViewToSheet", "#Q"),
     later("aViewTrack", "!A{II}RB#B"),
     later("aViewTrackBox", "!A{II}#A{DDDD}B"),
-    later("aViewWidth", "i<2>#I"),
+    op<vwOpViewExtent>("aViewWidth", "i<2>#I"),
     later("aWPlaneFind", "S#Q"),
     later("aWPlaneNames", "!#I"),
     later("aWPlaneTrack", "A{II}i#B"),
     op<fileWrite>("aWrite", "S"),
     later("aViewTrackPan", "!A{II}Q[view]"),
-    later("aCurViewX", "!#B"),
+    op<vwOpCurViewX>("aCurViewX", "!#B"),
     later("aSetWPlane", "!Q[wplane]"),
     later("aSheetCopy", "!Q[sheet]Q[document]#Q"),
     later("aViewFlattenEx", "Q[view]Q[sheet]#Q"),
@@ -269,6 +271,21 @@ void vwConnectModelSeams() {
   viewSeams.vwGetCurDoc = [] { return static_cast<void*>(vwGetCurDoc()); };
   viewSeams.vwForEachModel = vwForEachModel;
   viewSeams.vwModelSieve = vwModelSieve;
+  viewSeams.vwGetCurView = vwGetCurView;
+  viewSeams.vwGetCurSheet = vwGetCurSheet;
+  viewSeams.vwFirstSheetView = vwFirstSheetView;
+  viewSeams.vwNextSheetView = vwNextSheetView;
+  viewSeams.vwPushView = vwPushView;
+  viewSeams.vwPopView = vwPopView;
+  viewSeams.vwSetCurView = vwSetCurView;
+  viewSeams.vwGetCurViewBox = vwGetCurViewBox;
+  viewSeams.vwGetCurModelNo = vwGetCurModelNo;
+  viewSeams.vwModelNoIsCur = [](int32_t n) { return vwModelNoIsCur(n) == 0; };
+  viewSeams.vwScreenToWorld = [](const int32_t pixel[2], double world[3]) {
+    const double p[3] = {static_cast<double>(pixel[0]), static_cast<double>(pixel[1]), 0.0};
+    vwScreenToWorld(p, world);
+  };
+  vwViewConnectSeams();
 }
 
 void vwInit() {

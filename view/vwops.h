@@ -16,6 +16,6 @@ std::span<const VwOpName> vwBuiltinNames();
 
 void vwBuiltinsInit();
 // Fills the object model's view seams this module answers: the current
-// document, its models and their spatial indexes.
+// document, its models and their spatial indexes, and the views'.
 void vwConnectModelSeams();
 void vwInit();

@@ -25,6 +25,10 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "layerLookup", "aLayerHide", "aLayerDefine", "lnfontAlloc", "lnfontFree", "lnfontSum",
                            "lnfontSet", "lnfontSetSpacing", "lnfontSetPhase", "GetCurPhase", "GetCurDush",
                            "SetCurDush", "lnfontRescaleCur", "linefontGet", "linefontNumToName", "PenWidth",
-                           "penSizeSet", "penSizeGet", "GetLineStyleData", "xGetPath", "uiStrSize", "menuExecCmd"})
+                           "penSizeSet", "penSizeGet", "GetLineStyleData", "xGetPath", "uiStrSize", "menuExecCmd",
+                           "vwGetCurView", "vwSetCurView", "vwGetNewView2", "vwStoreView", "vwViewSetModel",
+                           "vwSetViewXforms", "vwGetVecXform2", "vwWorldToScreen", "vwGetViewModel",
+                           "vwGetViewSheet", "vwGetViewSheetbox", "vwGetViewScreenbox", "vwGetViewScale",
+                           "vwSetViewScale", "vwSetViewSheetbox", "vwViewDirSet", "vwViewActivate"})
     EXPECT_TRUE(names.count(name)) << name;
 }

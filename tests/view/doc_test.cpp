@@ -394,7 +394,7 @@ TEST_F(Docs, FlagWritesReachTheWindows) {
   EXPECT_EQ(put("preview", false), 0);
   EXPECT_EQ(outlines, (std::vector<bool>{true, false}));
   EXPECT_EQ(put("alignplane", true), 0);
-  EXPECT_TRUE(vwGetCurView()->flags & kViewAlignPlane);
+  EXPECT_TRUE(vwGetCurView()->flags & kViewStale);
   EXPECT_EQ(invalidated, 1);
   FeObj title = key("title"), text;
   ASSERT_EQ(feMakeString(&text, "x.kx6", 5), 0);

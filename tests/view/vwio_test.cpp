@@ -11,6 +11,7 @@
 
 #include "base/errcodes.h"
 #include "fe/stack.h"
+#include "view/vwview.h"
 #include "vwio_testing.h"
 
 namespace {
@@ -55,18 +56,18 @@ class VwIo : public DocWorld {
     Sheet* s2 = vwNewSheet(d, m2, makeWindow(windowRect));
     View* v3 = vwGetNewView2(m1, s2, box2, false);
     for (Sheet* s : {s1, s2}) {
-      s->draftView->file.scale = 1.0;
       s->file.origin[0] = 3.5;
       s->file.matrices[1][15] = 1;
       s->file.page[4] = 8.5;
       s->file.settings[2] = 7;
     }
-    v1->file.scale = 0.5;
-    v1->file.settings[1] = 3;
-    v1->file.vectors[0][0] = 1;
-    v1->file.vectors[1][1] = 2;
-    v1->file.matrices[3][0] = -2.25;
-    v3->file.further[2] = 9;
+    EXPECT_EQ(vwSetViewScale(v1, 0.5), 0);
+    const double centre[3] = {1, 0, 0}, eye[3] = {0, 2, 3}, up[3] = {0, 1, 9};
+    EXPECT_EQ(vwViewDirSet(v1, centre, eye, nullptr, false), 0);
+    EXPECT_EQ(vwViewDirSet(v3, nullptr, nullptr, up, false), 0);
+    for (View* v : {v1, v3}) vwViewUpdateXforms(v);
+    v1->perspective = 1;
+    v1->perspDist = 3;
     store(m1, &seg(0, 0, 1, 1)->g);
     store(m1, &seg(2, 2, 3, 5)->g, v2->number);
     store(m2, &seg(-1, -1, 4, 4)->g, v1->number);
@@ -118,9 +119,15 @@ TEST_F(VwIo, DocumentRoundTripsByteForByte) {
 
   Sheet* s1 = b->sheets;
   EXPECT_EQ(s1->viewCount, 3);
-  EXPECT_EQ(s1->activeView->file.scale, 0.5);
-  EXPECT_EQ(s1->activeView->file.vectors[1][1], 2);
-  EXPECT_EQ(s1->activeView->file.matrices[3][0], -2.25);
+  const View* v1 = s1->activeView;
+  EXPECT_EQ(v1->zoom[0].scale, 0.5);
+  EXPECT_EQ(v1->zoom[0].eye[1], 2);
+  EXPECT_EQ(v1->zoom[0].centre[0], 1);
+  EXPECT_EQ(v1->perspective, 1);
+  EXPECT_EQ(v1->perspDist, 3);
+  // The stored view-to-world places the eye point.
+  EXPECT_DOUBLE_EQ(v1->viewToWorld[3], 1);
+  EXPECT_DOUBLE_EQ(v1->viewToWorld[7], 2);
   EXPECT_TRUE(s1->draftView->flags & kViewDraft);
   EXPECT_EQ(s1->file.page[4], 8.5);
 
@@ -274,14 +281,14 @@ TEST_F(HandMade, RevisionNineFile) {
   EXPECT_EQ(s->viewCount, 2);
   EXPECT_EQ(nameOf(s->draftView->name, s->draftView->nameLen), "Draft");
   EXPECT_EQ(nameOf(s->activeView->name, s->activeView->nameLen), "Detail");
-  EXPECT_EQ(s->draftView->file.scale, 1.0);  // stored 0.5, a draft view is at 1
-  EXPECT_EQ(s->activeView->file.scale, 0.5);
+  EXPECT_EQ(s->draftView->zoom[0].scale, 1.0);  // stored 0.5, a draft view is at 1
+  EXPECT_EQ(s->activeView->zoom[0].scale, 0.5);
   EXPECT_EQ(s->scale, 1.0);
   EXPECT_EQ(s->file.page[0], 8.5);
   EXPECT_EQ(s->rect.left, 30);
   EXPECT_EQ(s->rect.bottom, 440);
-  EXPECT_EQ(s->activeView->file.vectors[1][0], 0.75);  // the stored sum less the first
-  EXPECT_EQ(s->activeView->file.vectors[1][1], 1.0);
+  EXPECT_EQ(s->activeView->zoom[0].eye[0], 0.75);  // the stored sum less the first
+  EXPECT_EQ(s->activeView->zoom[0].eye[1], 1.0);
   // The segment bound to view 2 follows it.
   for (GObj* o : objs) {
     if (o->viewNo) {
@@ -309,9 +316,9 @@ TEST_F(HandMade, RevisionFifteenFile) {
   View* front = s->views;
   EXPECT_EQ(nameOf(front->name, front->nameLen), "Front");
   EXPECT_EQ(front->model, d->models->next);
-  EXPECT_EQ(front->file.settings[0], 0);  // 1 and 2 clear both
-  EXPECT_EQ(front->file.settings[1], 0);
-  EXPECT_EQ(front->file.values[0], 2.0);
+  EXPECT_EQ(front->renderMode, 0);  // 1 and 2 clear both
+  EXPECT_EQ(front->perspective, 0);
+  EXPECT_EQ(front->perspDist, 2.0);
   // The window opened where the sheet's window was.
   EXPECT_EQ(opened.sheet, s);
   EXPECT_EQ(opened.rect.left, 50);

@@ -174,7 +174,6 @@ class PreviewWorld : public DocWorld {
     Model* m = newModel(d);
     Sheet* s = vwNewSheet(d, m, HWND{});
     s->rect = rect;
-    s->draftView->file.scale = 1;
     vwSetCurView(s->draftView);
     for (int i = 0; i < objects; ++i) store(m, &seg(i * 0.01, i * 0.02, i * 0.03 + 1, 0.5)->g);
     return d;

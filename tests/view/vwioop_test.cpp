@@ -32,7 +32,6 @@ class VwIoOps : public DocWorld {
     vwDocSetTitle(d, title.c_str(), static_cast<int32_t>(title.size()));
     Model* m = newModel(d);
     Sheet* s = vwNewSheet(d, m, HWND{});
-    s->draftView->file.scale = 1;
     const double box[4] = {1, 1, 2, 2};
     View* v = vwGetNewView2(m, s, box, false);
     store(m, &seg(0, 0, 25.4, 50.8)->g);

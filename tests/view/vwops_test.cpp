@@ -53,6 +53,7 @@ class VwOps : public ::testing::Test {
 TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   std::vector<std::string> want;
   for (const VwOpName& op : vwBuiltinNames()) want.emplace_back(op.name);
+  want.emplace_back("aWorldToScreen");
   want.emplace_back("aDocAll");
   want.emplace_back("aInvertDisplay");
   std::vector<std::string> got;
@@ -72,8 +73,8 @@ TEST_F(VwOps, ScriptErrorsAndStandIns) {
     int rc;
   } cases[] = {
       {"aCurDoc", -212},
-      {"aCurView", 275},
-      {"1 aRollView", 275},
+      {"aCurView", -207},
+      {"1 aRollView", -207},
       {"(x) aWrite", -212},
       {"(x) null 1.0 aImportViews", 275},
       {"null aNewDoc aCurDoc /nosuchkey get", -209},
