@@ -1,8 +1,11 @@
 // Time from process start-up to the end of the script procedure "start",
-// from the compiled image and from the text sources, side by side. Each
-// iteration is a fresh process (forked before anything started) running the
-// real start-up against the program folder the build made; the per-user
-// folder is provisioned once beforehand, as on every start but the first.
+// from the compiled image and from the text sources, side by side, with the
+// whole shipped interface (every part the build joined, the menus "start"
+// makes). Each iteration is a fresh process (forked before anything
+// started) running the real start-up against the program folder the build
+// made; the per-user folder is provisioned once beforehand, as on every
+// start but the first. The last benchmark alternates the two starts and
+// reports image ÷ sources, which must stay at 0.5 or below.
 // Run it from a release build: build/bench/bench_startup.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -104,7 +107,26 @@ void run(benchmark::State& state, const char* commandLine) {
 void BM_StartFromImage(benchmark::State& state) { run(state, ""); }
 void BM_StartFromSources(benchmark::State& state) { run(state, "-f"); }
 
+// Each iteration one start of each kind; the ratio of the sums.
+void BM_ImageOverSources(benchmark::State& state) {
+  setUpHome();
+  double image = 0, sources = 0;
+  for (auto _ : state) {
+    double a = timedStart(""), b = timedStart("-f");
+    if (a < 0 || b < 0) {
+      state.SkipWithError("a start did not reach the end of \"start\"");
+      return;
+    }
+    image += a;
+    sources += b;
+    state.SetIterationTime(a + b);
+  }
+  state.counters["image_over_sources"] = sources > 0 ? image / sources : 0;
+  if (sources > 0 && image / sources > 0.5) state.SkipWithError("starting from the image takes over half as long");
+}
+
 BENCHMARK(BM_StartFromImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartFromSources)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ImageOverSources)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
