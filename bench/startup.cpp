@@ -1,14 +1,19 @@
 // Time from process start-up to the end of the script procedure "start",
-// from the compiled image and from the text sources, side by side. Each
-// iteration is a fresh process (forked before anything started) running the
-// real start-up against the program folder the build made; the per-user
-// folder is provisioned once beforehand, as on every start but the first.
+// from the compiled image and from the text sources, side by side, with the
+// whole shipped interface (every part the build joined, the menus "start"
+// makes). Each iteration is a fresh process (forked before anything
+// started) running the real start-up against the program folder the build
+// made; the per-user folder is provisioned once beforehand, as on every
+// start but the first. The last benchmark alternates the two starts and
+// reports image ÷ sources, of the whole starts and of the module start-ups
+// alone; the target is 0.5 or below.
 // Run it from a release build: build/bench/bench_startup.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,12 +29,19 @@ namespace fs = std::filesystem;
 
 int reportFd = -1;
 void (*realRunStart)();
+int64_t scriptPhaseStart = 0;  // steady-clock ticks when the module start-up began
 
-// The child's end: "start" has returned.
+// The module start-up (interpreter, image or sources, every module, "start")
+// begins with the drawing layer's init.
+void noteStep(const char* step) {
+  if (std::string(step) == "gxInit") scriptPhaseStart = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// The child's end: "start" has returned; it reports when the module
+// start-up began.
 void startThenReport() {
   realRunStart();
-  char done = 1;
-  if (::write(reportFd, &done, 1) != 1) ::_exit(2);
+  if (::write(reportFd, &scriptPhaseStart, sizeof scriptPhaseStart) != sizeof scriptPhaseStart) ::_exit(2);
   ::_exit(0);
 }
 
@@ -38,11 +50,15 @@ fs::path programFolder() {
   return fs::canonical("/proc/self/exe").parent_path().parent_path() / "program";
 }
 
-// One start in a fresh process; the seconds until "start" returned, or a
-// negative value when it never did.
-double timedStart(const char* commandLine) {
+// The seconds from the process's start, and from the beginning of the
+// module start-up (after the frame window is up), until "start" returned;
+// negative when it never did.
+struct Timing {
+  double whole = -1, modules = -1;
+};
+Timing timedStart(const char* commandLine) {
   int fds[2];
-  if (::pipe(fds) != 0) return -1;
+  if (::pipe(fds) != 0) return {};
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -53,18 +69,20 @@ double timedStart(const char* commandLine) {
     appSeamsReset();
     realRunStart = appSeams.feRunStart;
     appSeams.feRunStart = startThenReport;
+    appSeams.trace = noteStep;
     WinMain(HINSTANCE{}, HINSTANCE{}, commandLine, SW_SHOW);
     ::_exit(3);
   }
   ::close(fds[1]);
-  char done = 0;
-  bool reported = ::read(fds[0], &done, 1) == 1;
+  int64_t phaseStart = 0;
+  bool reported = ::read(fds[0], &phaseStart, sizeof phaseStart) == sizeof phaseStart;
   auto t1 = std::chrono::steady_clock::now();
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!reported) return -1;
-  return std::chrono::duration<double>(t1 - t0).count();
+  if (!reported || phaseStart == 0) return {};
+  const std::chrono::steady_clock::time_point begun{std::chrono::steady_clock::duration(phaseStart)};
+  return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t1 - begun).count()};
 }
 
 // Removed when the benchmark program ends (the children never run exit code).
@@ -91,20 +109,45 @@ void setUpHome() {
 
 void run(benchmark::State& state, const char* commandLine) {
   setUpHome();
+  double modules = 0;
   for (auto _ : state) {
-    double seconds = timedStart(commandLine);
-    if (seconds < 0) {
+    Timing t = timedStart(commandLine);
+    if (t.whole < 0) {
       state.SkipWithError("the start did not reach the end of \"start\"");
-      break;
+      return;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(t.whole);
+    modules += t.modules;
   }
+  state.counters["module_startup_ms"] = benchmark::Counter(modules * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void BM_StartFromImage(benchmark::State& state) { run(state, ""); }
 void BM_StartFromSources(benchmark::State& state) { run(state, "-f"); }
 
+// Each iteration one start of each kind. The ratios of the sums: of the
+// whole starts, and of the module start-ups, where the image or the
+// sources are read (the process and its frame window cost both the same).
+void BM_ImageOverSources(benchmark::State& state) {
+  setUpHome();
+  Timing image, sources;
+  image.whole = image.modules = sources.whole = sources.modules = 0;
+  for (auto _ : state) {
+    Timing a = timedStart(""), b = timedStart("-f");
+    if (a.whole < 0 || b.whole < 0) {
+      state.SkipWithError("a start did not reach the end of \"start\"");
+      return;
+    }
+    image.whole += a.whole, image.modules += a.modules;
+    sources.whole += b.whole, sources.modules += b.modules;
+    state.SetIterationTime(a.whole + b.whole);
+  }
+  state.counters["whole_image_over_sources"] = image.whole / sources.whole;
+  state.counters["modules_image_over_sources"] = image.modules / sources.modules;
+}
+
 BENCHMARK(BM_StartFromImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartFromSources)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ImageOverSources)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -101,8 +101,17 @@ void clearClipboard();
 // virtual-key numbers, or names such as "esc", "enter", "shift", "f1", "a"):
 //   move X Y | down BUTTON | up BUTTON | click BUTTON | key KEY
 //   | keydown KEY | keyup KEY | type TEXT | wheel DELTA | wait MS
-// A line that cannot be read fails the test at once.
+//   | snap CLASS FILE
+// "snap" writes the client area of the first top-level window of that class
+// to FILE (writeClientPpm), once what waits to be painted is; no such window
+// fails the test. A line that cannot be read fails the test at once.
 void queueInput(std::string_view lines);
+// Writes the client area of a top-level window, as its backing store holds
+// it, as a binary PPM whose comment line "# client X Y" gives the area's
+// offset in the part of the window an X window shows (all of it, or without
+// the caption and borders the window manager draws), so that a capture of
+// that X window can be cut alike; false when the window has no store.
+bool writeClientPpm(HWND topLevel, const std::string& path);
 void mouseMove(int x, int y);
 void mouseDown(int vkButton);  // VK_LBUTTON, VK_RBUTTON, VK_MBUTTON
 void mouseUp(int vkButton);

@@ -9,21 +9,29 @@
 
 #include "platform/src/backend.h"
 #include "platform/src/clock.h"
+#include "platform/src/gdi_entry.h"
 #include "platform/src/input.h"
+#include "platform/src/nonclient.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
+#include "platform/src/user_internal.h"
 #include "platform/testing.h"
 
 namespace platform::backend {
 namespace {
 
-enum class Op { Move, Down, Up, KeyDown, KeyUp, Char, Wheel, Wait };
+enum class Op { Move, Down, Up, KeyDown, KeyUp, Char, Wheel, Wait, Snap };
 
 struct Step {
   Op op;
   int a = 0;
   int b = 0;
+  std::string className = {}, file = {};  // Snap
 };
+
+// A snapshot waits for pending paints, but not for ever: a window that
+// never validates is taken as it stands.
+constexpr int kSnapPaintRounds = 100;
 
 struct Script {
   bool fileRead = false;
@@ -100,6 +108,15 @@ bool parseLine(const std::string& raw, std::deque<Step>& out) {
     return true;
   }
   std::string arg;
+  if (word == "snap") {
+    std::string cls, file;
+    if (!(in >> cls)) return false;
+    std::getline(in >> std::ws, file);
+    while (!file.empty() && (file.back() == ' ' || file.back() == '\r')) file.pop_back();
+    if (file.empty()) return false;
+    out.push_back(Step{Op::Snap, 0, 0, cls, file});
+    return true;
+  }
   if (word == "move") {
     int x, y;
     if (!(in >> x >> y)) return false;
@@ -151,11 +168,20 @@ void readInputFile(Script& s) {
   s.steps = std::move(steps);
 }
 
+// Writes the snapshot a step asks for, once what waits to be painted is.
+void snap(const Step& step) {
+  HWND top = FindWindowA(step.className.c_str(), nullptr);
+  if (!top || !platform::testing::writeClientPpm(top, step.file))
+    hooks::fail("snap: no picture of a top-level window of class \"" + step.className + "\" for " + step.file);
+}
+
 // Injects the next step; false when the script is finished.
 bool injectOne() {
   Script& s = script();
   if (!s.fileRead) readInputFile(s);
   if (s.steps.empty()) return false;
+  if (s.steps.front().op == Op::Snap && !user::queueIdle() && s.steps.front().a++ < kSnapPaintRounds)
+    return true;  // the paints first
   Step step = s.steps.front();
   s.steps.pop_front();
   switch (step.op) {
@@ -167,6 +193,7 @@ bool injectOne() {
     case Op::Char: input::charTyped(static_cast<unsigned char>(step.a)); break;
     case Op::Wheel: input::wheelTurned(step.a); break;
     case Op::Wait: clock::advance(static_cast<uint64_t>(step.a)); break;
+    case Op::Snap: snap(step); break;
   }
   return true;
 }
@@ -222,6 +249,32 @@ void typeText(std::string_view text) { backend::addTyped(backend::script().steps
 void wheel(int delta) { backend::script().steps.push_back({backend::Op::Wheel, delta}); }
 void waitInput(uint32_t milliseconds) {
   backend::script().steps.push_back({backend::Op::Wait, static_cast<int>(milliseconds)});
+}
+
+bool writeClientPpm(HWND topLevel, const std::string& path) {
+  const gdi::Surface* store = gdi::windowStore(topLevel);
+  if (!store) return false;
+  RECT wr{}, client{};
+  GetWindowRect(topLevel, &wr);
+  GetClientRect(topLevel, &client);
+  POINT origin{0, 0};
+  ClientToScreen(topLevel, &origin);
+  const int sx = origin.x - wr.left, sy = origin.y - wr.top;
+  if (sx < 0 || sy < 0 || sy + client.bottom > store->height || sx + client.right > store->width) return false;
+  // The offset in the part of the window a display shows as its own.
+  const user::Window* w = user::lookup(topLevel, 0);
+  if (!w) return false;
+  const RECT shown = nonclient::presentedRect(w);
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n# client " << origin.x - shown.left << " " << origin.y - shown.top << "\n" << client.right << " "
+      << client.bottom << "\n255\n";
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) {
+      const uint32_t p = store->row(sy + y)[sx + x];
+      const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+      out.write(rgb, 3);
+    }
+  return static_cast<bool>(out);
 }
 
 size_t pendingInput() {

@@ -411,4 +411,14 @@ void trackButton(Window* w, int hit, HWND target, const RECT& box) {
   if (t) SendMessageA(target, WM_SYSCOMMAND, command, MAKELPARAM(static_cast<WORD>(m.pt.x), static_cast<WORD>(m.pt.y)));
 }
 
+bool isDecorated(const user::Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION && !w->ownFrame; }
+
+RECT presentedRect(const user::Window* w) {
+  if (!isDecorated(w)) return w->window;
+  int frame = metrics::frameSize(w->style, w->exStyle);
+  int caption = metrics::captionHeight(w->style, w->exStyle);
+  return RECT{w->window.left + frame, w->window.top + frame + caption, w->window.right - frame,
+              w->window.bottom - frame};
+}
+
 }  // namespace platform::nonclient

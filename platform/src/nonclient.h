@@ -19,6 +19,12 @@ struct Layout {
 // The layout for the window at the given width. Lays out the menu bar's
 // items too.
 Layout layoutOf(user::Window* w, int width);
+// The part of a top-level window an X window shows: a decorated window's
+// caption and borders are the window manager's, so only its menu bar and
+// client area; a window that draws its own frame shows whole. Screen
+// coordinates.
+bool isDecorated(const user::Window* w);
+RECT presentedRect(const user::Window* w);
 // The default client rectangle for a window rectangle (any coordinates).
 RECT clientFromWindow(user::Window* w, const RECT& window);
 int hitTest(user::Window* w, POINT screen);

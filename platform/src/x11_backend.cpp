@@ -25,6 +25,7 @@
 #include "platform/src/gdi_entry.h"
 #include "platform/src/input.h"
 #include "platform/src/metrics.h"
+#include "platform/src/nonclient.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/user_internal.h"
 #include "platform/testing.h"
@@ -82,17 +83,8 @@ int ignoreOwnErrors(::Display* dpy, XErrorEvent* e) {
   return previousErrorHandler ? previousErrorHandler(dpy, e) : 0;
 }
 
-// The part of a top-level window the X window shows: a decorated window's
-// caption and borders are the window manager's, so only its menu bar and
-// client area; a window that draws its own frame shows whole.
-bool isDecorated(const user::Window* w) { return (w->style & WS_CAPTION) == WS_CAPTION && !w->ownFrame; }
-RECT presentedRect(const user::Window* w) {
-  if (!isDecorated(w)) return w->window;
-  int frame = metrics::frameSize(w->style, w->exStyle);
-  int caption = metrics::captionHeight(w->style, w->exStyle);
-  return RECT{w->window.left + frame, w->window.top + frame + caption, w->window.right - frame,
-              w->window.bottom - frame};
-}
+using platform::nonclient::isDecorated;
+using platform::nonclient::presentedRect;
 
 bool sameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

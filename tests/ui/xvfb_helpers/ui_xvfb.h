@@ -72,12 +72,19 @@ inline bool pumpFor(int ms, const std::function<bool()>& done) {
   return false;
 }
 
-// The rows of a binary PPM as 0x00RRGGBB, with its size.
-inline std::vector<uint32_t> readPpm(const fs::path& p, int* width, int* height) {
+// The rows of a binary PPM as 0x00RRGGBB, with its size; `comment`, when
+// given, gets the text of its comment line.
+inline std::vector<uint32_t> readPpm(const fs::path& p, int* width, int* height, std::string* comment = nullptr) {
   std::ifstream in(p, std::ios::binary);
   std::string magic;
   int max = 0;
-  in >> magic >> *width >> *height >> max;
+  in >> magic >> std::ws;
+  if (in.peek() == '#') {
+    std::string line;
+    std::getline(in, line);
+    if (comment) *comment = line.substr(1);
+  }
+  in >> *width >> *height >> max;
   in.get();
   std::vector<uint32_t> pixels;
   if (magic != "P6" || max != 255) return pixels;

@@ -1,0 +1,126 @@
+// The input script's "snap CLASS FILE" step: the client area of the first
+// top-level window of the class, as its store holds it once pending paints
+// are done, with its offset in the part of the window a display shows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/win/gdi.h"
+#include "tests/platform/user_testing.h"
+
+namespace t = platform::testing;
+
+namespace {
+
+constexpr COLORREF kFill = RGB(10, 200, 30);
+
+// Fills its client area with kFill when painted.
+LRESULT CALLBACK fillingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    HBRUSH b = CreateSolidBrush(kFill);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+struct Ppm {
+  std::string comment;
+  int width = 0, height = 0;
+  std::string pixels;
+};
+Ppm readPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Ppm p;
+  std::string magic;
+  int max = 0;
+  in >> magic >> std::ws;
+  std::getline(in, p.comment);
+  in >> p.width >> p.height >> max;
+  in.get();
+  p.pixels.assign(std::istreambuf_iterator<char>(in), {});
+  return p;
+}
+
+class InputSnap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = fillingProc;
+    wc.lpszClassName = "SnapWnd";
+    RegisterClassA(&wc);
+    path = ::testing::TempDir() + "snap.ppm";
+    std::remove(path.c_str());
+  }
+  void TearDown() override {
+    if (w) DestroyWindow(w);
+    if (menu) DestroyMenu(menu);
+    usertest::drain();
+    UnregisterClassA("SnapWnd", HINSTANCE{});
+    std::remove(path.c_str());
+  }
+  HWND w{};
+  HMENU menu{};
+  std::string path;
+};
+
+TEST_F(InputSnap, UnreadableSnapStepsFailTheTest) {
+  for (const char* line : {"snap", "snap SnapWnd", "snap SnapWnd   "}) {
+    usertest::CollectFailures collect;
+    t::queueInput(line);
+    EXPECT_EQ(usertest::failures().size(), 1u) << line;
+  }
+  EXPECT_EQ(t::pendingInput(), 0u);
+}
+
+TEST_F(InputSnap, NoWindowOfTheClassFailsTheTest) {
+  usertest::CollectFailures collect;
+  t::queueInput("snap SnapWnd " + path);
+  usertest::pump();
+  ASSERT_EQ(usertest::failures().size(), 1u);
+  EXPECT_NE(usertest::failures()[0].find("SnapWnd"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The window is shown and not yet painted when the step is queued: the
+// picture holds what its paint drew, and the offset leaves out what the
+// window manager would draw (caption and frame) but counts the menu bar.
+TEST_F(InputSnap, ThePaintedClientAreaWithItsOffsetBelowTheBar) {
+  menu = CreateMenu();
+  AppendMenuA(menu, MF_STRING, 1, "File");
+  w = CreateWindowExA(0, "SnapWnd", "snap", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 200, 150, HWND{}, menu,
+                      HINSTANCE{}, nullptr);
+  ASSERT_TRUE(w);
+  t::queueInput("snap SnapWnd " + path);
+  usertest::pump();
+
+  const Ppm p = readPpm(path);
+  RECT client;
+  GetClientRect(w, &client);
+  ASSERT_EQ(p.width, client.right);
+  ASSERT_EQ(p.height, client.bottom);
+  ASSERT_EQ(p.pixels.size(), static_cast<size_t>(p.width * p.height * 3));
+  for (size_t i = 0; i < p.pixels.size(); i += 3)
+    ASSERT_EQ(std::string(p.pixels, i, 3), std::string({10, static_cast<char>(200), 30})) << "pixel " << i / 3;
+
+  // The bar's rows stand between the caption and the client area.
+  RECT window;
+  GetWindowRect(w, &window);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  const int frame = GetSystemMetrics(SM_CXSIZEFRAME);
+  const int bar = origin.y - window.top - frame - GetSystemMetrics(SM_CYCAPTION);
+  EXPECT_GT(bar, 0);
+  EXPECT_EQ(p.comment, "# client 0 " + std::to_string(bar));
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+# The tests run the real program from the sources the build joined, and
+# open pages of the help folder beside it.
+add_dependencies(scripts_tests Kestrune kx_fe_sources)
+
+# The shipped interface on a private Xvfb, the program started from its image.
+kx_xvfb_test(scripts_xvfb_tests TIMEOUT 120
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scripts_xvfb/scripts_xvfb_test.cpp
+  DEPENDS kx_feb)
