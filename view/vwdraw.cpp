@@ -33,6 +33,7 @@
 #include "view/gxplot.h"
 #include "view/undo.h"
 #include "view/vwobj.h"
+#include "view/vwview.h"
 
 namespace {
 
@@ -208,13 +209,6 @@ int objDrawCb(GObj* obj, void*) {
   objDraw(obj);
   return 0;
 }
-
-int32_t vwGetCurViewNo() {
-  const View* v = vwGetCurView();
-  return v ? v->number : 0;
-}
-
-int32_t vwGetCurModelNo() { return vwGetCurViewNo(); }
 
 // ---- Deferred drawing --------------------------------------------------------------------
 

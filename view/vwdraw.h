@@ -44,9 +44,6 @@ double vwGetCurOutScale();
 void objDraw(GObj* obj);
 void objDrawGL(GObj* obj);
 int objDrawCb(GObj* obj, void* data);
-// The current view's number; 0 without a current view.
-int32_t vwGetCurViewNo();
-int32_t vwGetCurModelNo();
 
 // ---- Deferred drawing ------------------------------------------------------------
 void objUpdate(GObj* obj, int32_t undoKind);

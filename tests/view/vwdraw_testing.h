@@ -32,6 +32,7 @@
 #include "view/doc.h"
 #include "view/gxcore.h"
 #include "view/vwdraw.h"
+#include "view/vwview.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
 
