@@ -1,5 +1,8 @@
 // Timers on the layer's clock. A timer yields at most one pending WM_TIMER:
 // the message is synthesised when due and the timer restarts when it is taken.
+// Each remembers whether it came round since the queue last gave out anything
+// else: on the virtual clock, timers that all did would only repeat
+// themselves, which is no reason to keep a headless run alive.
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +23,7 @@ struct Timer {
   UINT elapse = 0;
   TIMERPROC proc = nullptr;
   uint64_t due = 0;
+  bool firedSinceActivity = false;
 };
 
 struct Timers {
@@ -55,8 +59,25 @@ bool takeTimer(MSG* out, HWND filter, bool remove) {
   out->wParam = best->id;
   out->lParam = reinterpret_cast<LPARAM>(best->proc);
   out->time = static_cast<DWORD>(now);
-  if (remove) best->due = now + best->elapse;
+  if (remove) {
+    best->due = now + best->elapse;
+    best->firedSinceActivity = true;
+  }
   return true;
+}
+
+void timersNoteActivity() {
+  for (Timer& t : timers().list) t.firedSinceActivity = false;
+}
+
+bool timersCameRound(HWND filter) {
+  bool any = false;
+  for (const Timer& t : timers().list) {
+    if (!matches(t, filter)) continue;
+    if (!t.firedSinceActivity) return false;
+    any = true;
+  }
+  return any;
 }
 
 void killTimersOf(HWND h) {
@@ -79,6 +100,7 @@ PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC pr
         t.elapse = elapse;
         t.proc = proc;
         t.due = due;
+        t.firedSinceActivity = false;
         return id;
       }
     UINT_PTR fresh = all.nextThreadId++;
@@ -90,6 +112,7 @@ PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC pr
       t.elapse = elapse;
       t.proc = proc;
       t.due = due;
+      t.firedSinceActivity = false;
       return id ? id : 1;
     }
   all.list.push_back(Timer{hwnd, id, elapse, proc, due});

@@ -162,6 +162,11 @@ bool needsPaint(const Window* w);
 // Timers: the earliest due time among timers matching the filter, or UINT64_MAX.
 uint64_t nextTimerDue(HWND filter);
 bool takeTimer(MSG* out, HWND filter, bool remove);
+// The queue gave out something other than a timer message.
+void timersNoteActivity();
+// True when every timer matching the filter (and at least one) has fired
+// since that last happened.
+bool timersCameRound(HWND filter);
 void killTimersOf(HWND h);
 
 // Input state released or moved when a window goes away or hides.
