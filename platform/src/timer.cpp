@@ -1,8 +1,11 @@
 // Timers on the layer's clock. A timer yields at most one pending WM_TIMER:
 // the message is synthesised when due and the timer restarts when it is taken.
 // Each remembers whether it came round since the queue last gave out anything
-// else: on the virtual clock, timers that all did would only repeat
-// themselves, which is no reason to keep a headless run alive.
+// else. On the virtual clock, timers that keep coming round with nothing
+// else happening fire as fast as the processor allows and nobody is there
+// to make anything else happen; after enough such rounds (a handler that
+// counts its ticks has had its chance) that is no reason to keep a headless
+// run alive.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +19,7 @@ namespace {
 
 constexpr UINT kMinimumElapse = 10;
 constexpr UINT kMaximumElapse = 0x7FFFFFFF;
+constexpr int kIdleRounds = 100;
 
 struct Timer {
   HWND hwnd;
@@ -29,6 +33,7 @@ struct Timer {
 struct Timers {
   std::vector<Timer> list;
   UINT_PTR nextThreadId = 1;
+  int idleRounds = 0;  // rounds every timer made since anything else happened
 };
 
 Timers& timers() {
@@ -68,16 +73,20 @@ bool takeTimer(MSG* out, HWND filter, bool remove) {
 
 void timersNoteActivity() {
   for (Timer& t : timers().list) t.firedSinceActivity = false;
+  timers().idleRounds = 0;
 }
 
-bool timersCameRound(HWND filter) {
+bool timersOnlyRepeat(HWND filter) {
+  Timers& all = timers();
   bool any = false;
-  for (const Timer& t : timers().list) {
+  for (const Timer& t : all.list) {
     if (!matches(t, filter)) continue;
     if (!t.firedSinceActivity) return false;
     any = true;
   }
-  return any;
+  if (!any) return false;
+  for (Timer& t : all.list) t.firedSinceActivity = false;
+  return ++all.idleRounds >= kIdleRounds;
 }
 
 void killTimersOf(HWND h) {

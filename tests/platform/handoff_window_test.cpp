@@ -154,9 +154,9 @@ double threadCpuMs() {
 }
 
 // Headless, nobody can ever reach a window that listens while no peer is
-// awaited; once its timer has fired with nothing else happening the run ends
-// as one without windows does, instead of firing it on the virtual clock for
-// ever.
+// awaited; once its timer has fired on and on with nothing else happening
+// the run ends as one without windows does, instead of firing it on the
+// virtual clock for ever.
 TEST_F(Handoff, AListeningWindowAndItsTimerKeepNoHeadlessRunAlive) {
   IdleDocument doc(100);
   ASSERT_TRUE(doc.window);
@@ -164,16 +164,19 @@ TEST_F(Handoff, AListeningWindowAndItsTimerKeepNoHeadlessRunAlive) {
   usertest::CollectFailures collect;
   MSG m;
   int timers = 0, loops = 0;
-  while (GetMessageA(&m, HWND{}, 0, 0) > 0 && ++loops < 1000) timers += m.message == WM_TIMER;
-  EXPECT_EQ(timers, 1);
+  while (GetMessageA(&m, HWND{}, 0, 0) > 0 && ++loops < 10000) timers += m.message == WM_TIMER;
+  EXPECT_EQ(timers, loops);
+  EXPECT_GE(timers, 10);  // a handler counting a few ticks gets them
+  EXPECT_LT(timers, 10000);
   ASSERT_EQ(usertest::failures().size(), 1u);
   EXPECT_NE(usertest::failures()[0].find("wait forever"), std::string::npos);
-  // Anything else the loop takes gives the timer another round.
+  // Anything else the loop takes starts the count again.
   PostMessageA(doc.window, WM_USER, 0, 0);
-  timers = loops = 0;
-  while (GetMessageA(&m, HWND{}, 0, 0) > 0 && ++loops < 1000) timers += m.message == WM_TIMER;
-  EXPECT_EQ(timers, 1);
-  EXPECT_EQ(loops, 2);
+  int again = 0;
+  loops = 0;
+  while (GetMessageA(&m, HWND{}, 0, 0) > 0 && ++loops < 10000) again += m.message == WM_TIMER;
+  EXPECT_EQ(again, timers);
+  EXPECT_EQ(loops, timers + 1);
 }
 
 // Waiting for peers on the real clock, the loop sleeps in one wait over the
