@@ -151,7 +151,13 @@ const Surface* windowStore(HWND topLevel) {
   return it == stores().byTop.end() ? nullptr : it->second.get();
 }
 
-uint64_t windowDrawCount() { return stores().drawCount; }
+uint64_t windowDrawCount() {
+  // A window DC still out (beside the kept CS_OWNDC ones) may draw at any
+  // time without a call here: the stores count as changing all along.
+  Stores& s = stores();
+  if (s.dcTop.size() > s.ownDc.size()) ++s.drawCount;
+  return s.drawCount;
+}
 
 }  // namespace platform::gdi
 
