@@ -119,7 +119,6 @@ TEST_F(VwIoOps, TheDocumentReadIsCurrentSoTheNextSaveWritesIt) {
   ASSERT_EQ(run("(" + p + ") aWrite"), 0);
   ASSERT_EQ(vwDocRemove(a), 0);
   vwSetCurDoc(vwGetDefaultDoc());
-  vwSetCurView(nullptr);
   ASSERT_EQ(run("(" + p + ") aFileRead"), 0);
   Doc* read = vwGetDocList();
   ASSERT_NE(read, vwGetDefaultDoc());
