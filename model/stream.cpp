@@ -19,6 +19,7 @@
 #include "model/stream.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -735,7 +736,52 @@ int32_t openRead(IOStream* s) {
   return 0;
 }
 
-int defaultCreate(const char* path) { return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+// Whether a file begins as a temporary of ours does: empty, or the header's
+// first word still zero (written last) or the magic. Anything else is a file
+// of the user's that merely has the name.
+bool startsAsTemporary(int fd) {
+  uint8_t head[4];
+  const ssize_t n = pread(fd, head, sizeof head, 0);
+  if (n == 0) return true;
+  if (n != static_cast<ssize_t>(sizeof head)) return false;
+  const uint32_t word = be32(head);
+  return word == 0 || (word & ~0xFu) == kIoMagic || word == kIoMagicOld;
+}
+
+// A temporary is held by the save writing it through an advisory lock, so
+// one a killed save left behind (nobody holds it) is removed and made afresh
+// instead of blocking every later save of the document.
+bool removeUnheld(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held, named;
+  // Still the file the name gives once locked: a save that just finished
+  // may have moved it over its target.
+  const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                     startsAsTemporary(fd) && lstat(path, &named) == 0 && named.st_ino == held.st_ino &&
+                     named.st_dev == held.st_dev && unlink(path) == 0;
+  ::close(fd);
+  return stale;
+}
+
+int defaultCreate(const char* path) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      // Another save that took the name meanwhile has it locked first.
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+      ::close(fd);
+      errno = EEXIST;
+      return -1;
+    }
+    if (errno != EEXIST) return -1;
+    if (attempt > 0 || !removeUnheld(path)) {
+      errno = EEXIST;
+      return -1;
+    }
+  }
+}
+
 FILE* defaultAttach(int fd) { return fdopen(fd, "w+b"); }
 
 // The sibling actually written: the target's name with its last character

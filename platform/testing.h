@@ -35,9 +35,11 @@ FailureHandler setFailureHandler(FailureHandler handler);
 
 // Headless, a wait with nothing queued, no input script and no timer due is a
 // failure (above) even while a top-level window listens for other processes:
-// a program without a display or input would otherwise hang for good. A
-// process that is meant to wait for other processes' packets (a hand-off
-// receiver) turns this on; PLATFORM_WAIT_FOR_PEERS=1 does the same.
+// a program without a display or input would otherwise hang for good. On the
+// virtual clock so is one for timers that have all fired a hundred times
+// over since the queue last gave out anything else (they would only fire on,
+// as fast as the processor allows). A process that is meant to wait for other processes' packets (a
+// hand-off receiver) turns this on; PLATFORM_WAIT_FOR_PEERS=1 does the same.
 void setWaitForPeers(bool on);
 
 // --- Processes -------------------------------------------------------------

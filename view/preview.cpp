@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -64,9 +65,10 @@ int sheetPicture(const char* bmpPath) {
   if (!sheet) return -1;
   RECT r = sheet->rect;
   if (sheet->window) GetClientRect(sheet->window, &r);
-  const int w = static_cast<int>(r.right - r.left) + 1;
-  const int h = static_cast<int>(r.bottom - r.top) + 1;
-  if (w <= 1 || h <= 1) return -1;
+  // A sheet without a window (a document made or read by a script) still
+  // gets its block: the picture of its stored page, at least one pixel.
+  const int w = std::max(static_cast<int>(r.right - r.left) + 1, 1);
+  const int h = std::max(static_cast<int>(r.bottom - r.top) + 1, 1);
   HDC screen = GetDC(HWND{});
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);

@@ -37,6 +37,9 @@ int openFile(FeText path, bool lookFirst) {
   doc->flags &= ~kDocDirty;
   if (rc) vwDocRemove(doc);
   vwPopView();
+  // The document read is the one the script goes on with, whether or not a
+  // window of its took the activation meanwhile.
+  if (!rc) vwSetCurDoc(doc);
   return rc;
 }
 

@@ -22,5 +22,8 @@ struct Backend {
 const Backend& current();
 
 const Backend& headless();
+// How many times the headless display has waited, so a test can tell an
+// idle loop from a spinning one.
+uint64_t headlessWaits();
 
 }  // namespace platform::backend

@@ -1,6 +1,8 @@
 // The headless display: no screen, no events except scripted input, which is
 // injected one step at a time when the program finds its queue empty.
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -199,6 +201,7 @@ bool injectOne() {
 }
 
 bool waitForPeersSet = false;
+uint64_t waits = 0;
 
 void poll(bool queueEmpty) {
   remote::serveAll();
@@ -213,12 +216,20 @@ bool waitForPeers() {
   return waitForPeersSet || fromEnvironment;
 }
 
+// One wait: the next scripted step, else the sockets of windows other
+// processes may reach (only when asked to wait for peers: a listening
+// socket alone keeps no run alive) until the deadline. The virtual clock
+// jumps to the deadline instead of waiting.
 bool wait(uint64_t deadline) {
+  ++waits;
   if (injectOne()) return true;
-  // With no timer due, a window that listens for other processes may wait for
-  // their packets when asked to; the virtual clock does not wait on anything real.
-  if (deadline == UINT64_MAX) return waitForPeers() && remote::waitAndServe(-1);
-  remote::serveAll();
+  const bool peers = waitForPeers();
+  if (deadline == UINT64_MAX) return peers && remote::waitAndServe(-1);
+  if (peers && !clock::isVirtual()) {
+    const uint64_t now = clock::now();
+    const int ms = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
+    if (remote::waitAndServe(ms)) return true;
+  }
   clock::waitUntil(deadline);
   return true;
 }
@@ -292,3 +303,4 @@ void clearInput() {
 }  // namespace platform::testing
 
 void platform::testing::setWaitForPeers(bool on) { platform::backend::waitForPeersSet = on; }
+uint64_t platform::backend::headlessWaits() { return waits; }

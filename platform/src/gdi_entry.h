@@ -63,6 +63,10 @@ const Surface* bitmapSurface(HBITMAP bmp);
 // The backing store of a top-level window (for presenting and snapshots);
 // null before anything drew into it.
 const Surface* windowStore(HWND topLevel);
+// Moves on whenever a window DC is handed out or given back, and at every
+// reading while one is out (nothing reaches a window's store otherwise), so
+// the display presents only what may have changed.
+uint64_t windowDrawCount();
 // Screen facts reported by GetDeviceCaps and used by GetDC(NULL).
 void setScreenSize(int32_t width, int32_t height);
 // Makes every DC report 2 colours (NUMCOLORS), as a monochrome display does.

@@ -16,6 +16,7 @@ namespace {
 namespace user = platform::user;
 
 struct Stores {
+  uint64_t drawCount = 0;
   // By top-level window; a surface never moves and never shrinks, so DCs
   // handed out before a resize stay inside it.
   std::unordered_map<uint32_t, std::unique_ptr<Surface>> byTop;
@@ -84,6 +85,7 @@ Surface* storeFor(HWND top, int32_t w, int32_t h) {
 // to the update area.
 HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool /*paint*/) {
   sweep();
+  ++stores().drawCount;
   if (!hwnd) return createInfoDc();
   user::Window* w = user::lookup(hwnd);
   if (!w) return HDC{};
@@ -122,6 +124,7 @@ HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool /*paint*/) {
 
 int releaseDc(HWND hwnd, HDC hdc) {
   Stores& s = stores();
+  ++s.drawCount;
   auto own = s.ownDc.find(hwnd.v);
   if (own != s.ownDc.end() && own->second == hdc) return 1;  // kept with its state
   s.dcTop.erase(hdc.v);
@@ -146,6 +149,14 @@ const bool installed = [] {
 const Surface* windowStore(HWND topLevel) {
   auto it = stores().byTop.find(topLevel.v);
   return it == stores().byTop.end() ? nullptr : it->second.get();
+}
+
+uint64_t windowDrawCount() {
+  // A window DC still out (beside the kept CS_OWNDC ones) may draw at any
+  // time without a call here: the stores count as changing all along.
+  Stores& s = stores();
+  if (s.dcTop.size() > s.ownDc.size()) ++s.drawCount;
+  return s.drawCount;
 }
 
 }  // namespace platform::gdi

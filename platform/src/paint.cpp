@@ -72,9 +72,12 @@ void subtract(std::vector<RECT>& rects, const RECT& cut) {
   rects.swap(out);
 }
 
-void sendErase(Window* w, PAINTSTRUCT* ps) {
+// The erase DC reaches only the area to be painted (client coordinates), as
+// the paint DC does: what lies outside stays as it was drawn.
+void sendErase(Window* w, PAINTSTRUCT* ps, const RECT& area) {
   w->erasePending = false;
-  HDC dc = windowDcHook ? windowDcHook(w->handle, nullptr, false, true) : HDC{};
+  RECT clip = offset(area, w->client.left, w->client.top);
+  HDC dc = windowDcHook ? windowDcHook(w->handle, &clip, false, true) : HDC{};
   LRESULT erased = callProc(w, WM_ERASEBKGND, dc.v, 0);
   if (ps) ps->fErase = erased ? FALSE : TRUE;
   if (dc && releaseDcHook && isAlive(w)) releaseDcHook(w->handle, dc);
@@ -169,7 +172,7 @@ PLATFORM_API BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
   if (!w) return FALSE;
   if (rect) *rect = w->updatePending ? w->update : RECT{};
   if (!w->updatePending) return FALSE;
-  if (erase && w->erasePending) sendErase(w, nullptr);
+  if (erase && w->erasePending) sendErase(w, nullptr, w->update);
   return TRUE;
 }
 
@@ -193,7 +196,7 @@ PLATFORM_API HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     if (!isAlive(w)) return {};
   }
   if (erase) {
-    sendErase(w, ps);
+    sendErase(w, ps, area);
     if (!isAlive(w)) return {};
   }
   w->painting = false;

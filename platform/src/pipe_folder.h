@@ -1,12 +1,20 @@
-// The folder that holds this program's named pipes (internal).
+// The folders that hold this program's named pipes and the sockets of its
+// windows (internal).
 #pragma once
 
 #include <string>
 
 namespace platform::pipes {
 
-// $XDG_RUNTIME_DIR/winplatform/pipes-<pid>, or /tmp/winplatform-<uid>/...
-// without XDG_RUNTIME_DIR. Only worked out: nothing is created.
+// The user's folder: $XDG_RUNTIME_DIR/winplatform (when that is an absolute
+// path), else /tmp/winplatform-<uid>. Only worked out: nothing is created.
+std::string userFolder();
+// A real folder (not a symlink), ours and closed to everyone else (0700).
+bool privateFolder(const std::string& path);
+// Makes the folder when missing, then checks it as privateFolder does.
+bool makePrivateFolder(const std::string& path);
+
+// <userFolder>/pipes-<pid>. Only worked out: nothing is created.
 std::string ownFolder();
 
 }  // namespace platform::pipes

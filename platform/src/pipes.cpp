@@ -38,24 +38,6 @@ struct Pipe {
   ULONG clientPid = 0;
 };
 
-std::string baseFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return std::string(runtime) + "/winplatform";
-  return "/tmp/winplatform-" + std::to_string(getuid());
-}
-
-// Ours, a real folder (not a symlink) and closed to everyone else.
-bool privateFolder(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 0777) == 0700;
-}
-
-bool makePrivateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return privateFolder(path);
-}
-
 void removeOwnFolder() { rmdir(ownFolder().c_str()); }
 
 // The NAME of "\\.\pipe\NAME" when it is a plain file name that fits a
@@ -108,7 +90,25 @@ BOOL fail(DWORD error) {
 
 }  // namespace
 
-std::string ownFolder() { return baseFolder() + "/pipes-" + std::to_string(getpid()); }
+std::string userFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') return std::string(runtime) + "/winplatform";
+  return "/tmp/winplatform-" + std::to_string(geteuid());
+}
+
+// Another user must not be able to plant or read sockets here.
+bool privateFolder(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+bool makePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return privateFolder(path);
+}
+
+std::string ownFolder() { return userFolder() + "/pipes-" + std::to_string(getpid()); }
 
 }  // namespace platform::pipes
 
@@ -127,7 +127,7 @@ PLATFORM_API HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode
     SetLastError(ERROR_INVALID_NAME);
     return INVALID_HANDLE_VALUE;
   }
-  if (!pp::makePrivateFolder(pp::baseFolder()) || !pp::makePrivateFolder(folder)) {
+  if (!pp::makePrivateFolder(pp::userFolder()) || !pp::makePrivateFolder(folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }

@@ -128,7 +128,10 @@ bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   return false;
 }
 
-void remember(const MSG& m) { queue().last = m; }
+void remember(const MSG& m) {
+  queue().last = m;
+  if (m.message != WM_TIMER) timersNoteActivity();
+}
 
 }  // namespace
 
@@ -201,10 +204,14 @@ PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterM
       return msg->message != WM_QUIT;
     }
     uint64_t due = inRange(WM_TIMER, filterMin, filterMax) ? nextTimerDue(hwnd) : UINT64_MAX;
+    // On the virtual clock timers that keep firing with nothing else
+    // happening would fire on as fast as the processor allows, and nobody is
+    // there to make anything else happen.
+    if (due != UINT64_MAX && platform::clock::isVirtual() && timersOnlyRepeat(hwnd)) due = UINT64_MAX;
     if (!platform::backend::current().waitEvents(due)) {
       platform::hooks::fail(
-          "GetMessageA would wait forever: the queue is empty and no timer, posted message or scripted input "
-          "can arrive");
+          "GetMessageA would wait forever: the queue is empty and no posted message, scripted input or new "
+          "timer can arrive");
       *msg = MSG{};
       msg->message = WM_QUIT;
       return FALSE;

@@ -123,13 +123,23 @@ void topLevelReleased(const user::Window* w) {
 int serveAll() {
   State& st = state();
   int delivered = 0;
+  // One poll tells which listeners have senders waiting: an accept on each
+  // would cost a socket made and dropped every time the queue is looked at.
   std::vector<xproc::Listener*> now;
+  std::vector<pollfd> fds;
   for (auto& [name, l] : st.listening)
-    if (l.listener) now.push_back(l.listener);
+    if (l.listener) {
+      now.push_back(l.listener);
+      fds.push_back(pollfd{xproc::pollFd(l.listener), POLLIN, 0});
+    }
+  if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return 0;
+  for (size_t i = 0; i < fds.size(); ++i)
+    if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP))) now[i] = nullptr;
   ++st.serving;
   // A window procedure run by serve may create or destroy windows; only
   // listeners still open are served.
   for (xproc::Listener* l : now) {
+    if (!l) continue;
     bool open = false;
     for (auto& [name, still] : st.listening) open = open || still.listener == l;
     if (open) delivered += xproc::serve(l);

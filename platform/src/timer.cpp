@@ -1,5 +1,11 @@
 // Timers on the layer's clock. A timer yields at most one pending WM_TIMER:
 // the message is synthesised when due and the timer restarts when it is taken.
+// Each remembers whether it came round since the queue last gave out anything
+// else. On the virtual clock, timers that keep coming round with nothing
+// else happening fire as fast as the processor allows and nobody is there
+// to make anything else happen; after enough such rounds (a handler that
+// counts its ticks has had its chance) that is no reason to keep a headless
+// run alive.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +19,7 @@ namespace {
 
 constexpr UINT kMinimumElapse = 10;
 constexpr UINT kMaximumElapse = 0x7FFFFFFF;
+constexpr int kIdleRounds = 100;
 
 struct Timer {
   HWND hwnd;
@@ -20,11 +27,13 @@ struct Timer {
   UINT elapse = 0;
   TIMERPROC proc = nullptr;
   uint64_t due = 0;
+  bool firedSinceActivity = false;
 };
 
 struct Timers {
   std::vector<Timer> list;
   UINT_PTR nextThreadId = 1;
+  int idleRounds = 0;  // rounds every timer made since anything else happened
 };
 
 Timers& timers() {
@@ -55,8 +64,29 @@ bool takeTimer(MSG* out, HWND filter, bool remove) {
   out->wParam = best->id;
   out->lParam = reinterpret_cast<LPARAM>(best->proc);
   out->time = static_cast<DWORD>(now);
-  if (remove) best->due = now + best->elapse;
+  if (remove) {
+    best->due = now + best->elapse;
+    best->firedSinceActivity = true;
+  }
   return true;
+}
+
+void timersNoteActivity() {
+  for (Timer& t : timers().list) t.firedSinceActivity = false;
+  timers().idleRounds = 0;
+}
+
+bool timersOnlyRepeat(HWND filter) {
+  Timers& all = timers();
+  bool any = false;
+  for (const Timer& t : all.list) {
+    if (!matches(t, filter)) continue;
+    if (!t.firedSinceActivity) return false;
+    any = true;
+  }
+  if (!any) return false;
+  for (Timer& t : all.list) t.firedSinceActivity = false;
+  return ++all.idleRounds >= kIdleRounds;
 }
 
 void killTimersOf(HWND h) {
@@ -79,6 +109,7 @@ PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC pr
         t.elapse = elapse;
         t.proc = proc;
         t.due = due;
+        t.firedSinceActivity = false;
         return id;
       }
     UINT_PTR fresh = all.nextThreadId++;
@@ -90,6 +121,7 @@ PLATFORM_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC pr
       t.elapse = elapse;
       t.proc = proc;
       t.due = due;
+      t.firedSinceActivity = false;
       return id ? id : 1;
     }
   all.list.push_back(Timer{hwnd, id, elapse, proc, due});

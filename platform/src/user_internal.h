@@ -162,6 +162,13 @@ bool needsPaint(const Window* w);
 // Timers: the earliest due time among timers matching the filter, or UINT64_MAX.
 uint64_t nextTimerDue(HWND filter);
 bool takeTimer(MSG* out, HWND filter, bool remove);
+// The queue gave out something other than a timer message.
+void timersNoteActivity();
+// Called before a wait for timers: counts a round when every timer matching
+// the filter (and at least one) has fired since the last round or activity,
+// and is true once so many rounds passed with nothing else happening that
+// the timers only repeat themselves.
+bool timersOnlyRepeat(HWND filter);
 void killTimersOf(HWND h);
 
 // Input state released or moved when a window goes away or hides.

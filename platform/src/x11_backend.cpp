@@ -63,6 +63,7 @@ struct Conn {
   std::unordered_map<uint32_t, ::Cursor> cursors;  // by HCURSOR
   ::Cursor cursor = 0;                             // shown over every window; 0 the default
   uint64_t lastPresent = 0;
+  uint64_t presentedDraws = UINT64_MAX;  // windowDrawCount() at the last present
   bool exposed = false;
   bool active = false;
 };
@@ -293,8 +294,13 @@ void present(Conn& c) {
   }
   XFlush(c.dpy);
   c.lastPresent = clock::now();
+  c.presentedDraws = gdi::windowDrawCount();
   c.exposed = false;
 }
+
+// Whether the screen may be behind the stores: an exposure, or drawing since
+// the last present. An idle program sends the display nothing.
+bool stale(const Conn& c) { return c.exposed || c.presentedDraws != gdi::windowDrawCount(); }
 
 HWND windowOf(Conn& c, ::Window xid) {
   for (auto& [h, x] : c.wins)
@@ -443,7 +449,7 @@ void poll(bool queueEmpty) {
     handleEvent(c, e);
     any = true;
   }
-  if (c.exposed || clock::now() - c.lastPresent >= kPresentInterval) present(c);
+  if (c.exposed || (stale(c) && clock::now() - c.lastPresent >= kPresentInterval)) present(c);
   // Scripted input still works on a real display.
   if (queueEmpty && !any) backend::headless().pollEvents(true);
 }
@@ -451,7 +457,8 @@ void poll(bool queueEmpty) {
 bool wait(uint64_t deadline) {
   Conn& c = conn();
   syncWindows(c);
-  present(c);
+  if (stale(c)) present(c);
+  else XFlush(c.dpy);  // what syncWindows asked for, if anything
   if (XPending(c.dpy)) return true;
   if (platform::testing::pendingInput() > 0) {
     backend::headless().pollEvents(true);

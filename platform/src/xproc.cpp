@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/src/pipe_folder.h"
 #include "platform/src/unique_fd.h"
 #include "platform/win/kernel.h"
 
@@ -159,20 +160,8 @@ std::optional<Packet> decodePacket(std::span<const BYTE> buffer) {
 }
 
 std::string socketFolder() {
-  std::string folder;
-  const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/')
-    folder = std::string(runtime) + "/winplatform";
-  else
-    folder = "/tmp/winplatform-" + std::to_string(geteuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return {};
-  }
-  // Another user must not be able to plant or read sockets here.
-  struct stat st;
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & 07777) != 0700) {
+  std::string folder = pipes::userFolder();
+  if (!pipes::makePrivateFolder(folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return {};
   }

@@ -6,3 +6,10 @@ add_test(NAME Program.HeadlessStartsAndEndsCleanly
   COMMAND sh -c "rm -rf \"$0\" && exec env -u DISPLAY XDG_DATA_HOME=\"$0\" PLATFORM_BACKEND=headless \"$1\""
           ${CMAKE_BINARY_DIR}/program-home $<TARGET_FILE:Kestrune>)
 set_tests_properties(Program.HeadlessStartsAndEndsCleanly PROPERTIES TIMEOUT 60)
+
+# The same with a document window open: its timer keeps no run alive once
+# the scripts are done.
+add_test(NAME Program.HeadlessRunWithADocumentEndsWithItsScript
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/start_helpers/headless_document.sh ${KX_PROGRAM_DIR}
+          $<TARGET_FILE:Kestrune> ${CMAKE_BINARY_DIR}/program-doc-home)
+set_tests_properties(Program.HeadlessRunWithADocumentEndsWithItsScript PROPERTIES TIMEOUT 60)

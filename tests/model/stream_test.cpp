@@ -4,7 +4,9 @@
 #include "model/stream.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1238,6 +1240,40 @@ TEST_F(Stream, ReplacingTheTargetLeavesItWholeOnEveryFailure) {
       EXPECT_NE(pt::transcript().back().text.find(path(c.temporary)), std::string::npos) << c.name;
     }
   }
+}
+
+// Temporaries left by saves that were killed are taken over; one a running
+// save holds (its lock) and a file of the user's that only has the name are not.
+TEST_F(Stream, TemporariesNoSaveHoldsAreReused) {
+  const std::string target = path("plan.kx6");
+  auto save = [&] {
+    return write(target, [](IOStream* s) {
+      TPoint* p = makePoint(1);
+      objWrite(p, s);
+      dropObj(p);
+    });
+  };
+  const Bytes killed = hex("00000000 00000006 00000040");  // a header whose magic is still to come
+  for (const char* t : {"plan.kx$", "plan.kx#", "plan.kx%", "plan.kx_", "plan.kx@"}) putFile(path(t), killed);
+  ASSERT_EQ(save(), 0);
+  EXPECT_EQ(be32(fileBytes(target), 0), 0x00ABCDE0u);
+  EXPECT_FALSE(fs::exists(path("plan.kx$")));
+
+  // Held by a save still running: the next name is taken instead.
+  putFile(path("plan.kx$"), {});
+  const int held = ::open(path("plan.kx$").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(save(), 0);
+  EXPECT_TRUE(fs::exists(path("plan.kx$")));
+  EXPECT_FALSE(fs::exists(path("plan.kx#")));
+  ::close(held);
+
+  // A user's file of that name is never touched.
+  const Bytes mine = hex("AABBCCDD");
+  for (const char* t : {"plan.kx$", "plan.kx#", "plan.kx%", "plan.kx_", "plan.kx@"}) putFile(path(t), mine);
+  EXPECT_EQ(save(), 17);
+  EXPECT_EQ(fileBytes(path("plan.kx$")), mine);
 }
 
 TEST_F(Stream, RawStreamsWriteInPlace) {

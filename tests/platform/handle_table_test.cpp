@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/win/kernel.h"
 
 namespace h = platform::handles;
@@ -39,4 +43,34 @@ TEST(HandleTable, BitmapHandleCutToItsSlotStillResolves) {
   EXPECT_EQ(h::getBySlot(hb & 0xFFFF, h::Kind::Pen), nullptr);
   h::remove(hb, h::Kind::Bitmap);
   EXPECT_EQ(h::getBySlot(hb & 0xFFFF, h::Kind::Bitmap), nullptr);
+}
+
+// Lookups take no lock: while another thread makes and frees handles (the
+// table growing past several blocks), a live handle keeps giving its own
+// object and a freed one never gives anything.
+TEST(HandleTable, LookupsStayRightWhileAnotherThreadAddsAndFrees) {
+  int kept = 0, gone = 0;
+  const uint32_t live = h::add(h::Kind::Brush, &kept);
+  const uint32_t freed = h::add(h::Kind::Brush, &gone);
+  ASSERT_TRUE(h::remove(freed, h::Kind::Brush));
+  std::atomic<bool> done{false};
+  std::thread churn([&] {
+    std::vector<uint32_t> made;
+    std::vector<int> objects(1200);
+    for (int round = 0; round < 20; ++round) {
+      for (int& o : objects) made.push_back(h::add(h::Kind::Pen, &o));
+      for (uint32_t m : made) h::remove(m, h::Kind::Pen);
+      made.clear();
+    }
+    done = true;
+  });
+  long wrong = 0;
+  while (!done) {
+    wrong += h::get(live, h::Kind::Brush) != &kept;
+    wrong += h::get(freed, h::Kind::Brush) != nullptr;
+    wrong += h::kindOf(live) != h::Kind::Brush;
+  }
+  churn.join();
+  EXPECT_EQ(wrong, 0);
+  h::remove(live, h::Kind::Brush);
 }

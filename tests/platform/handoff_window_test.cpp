@@ -1,3 +1,5 @@
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -7,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/src/backend.h"
 #include "platform/src/xproc.h"
+#include "platform/testing.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "tests/platform/kernel_test_util.h"
+#include "tests/platform/user_testing.h"
 
 namespace {
 
@@ -120,6 +125,81 @@ TEST_F(Handoff, ClassListensFromItsFirstTopLevelWindowToItsLast) {
   DestroyWindow(second);
   EXPECT_FALSE(platform::xproc::exists(sessionName("HandoffFrame")));
   UnregisterClassA("HandoffFrame", HINSTANCE{});
+}
+
+// A window of another class's kind, listening, with the repeating timer a
+// document window keeps; nothing else happens.
+struct IdleDocument {
+  HWND window{};
+  IdleDocument(UINT elapse) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = plainProc;
+    wc.lpszClassName = "IdleDocument";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, "IdleDocument", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, HWND{}, HMENU{}, HINSTANCE{},
+                             nullptr);
+    SetTimer(window, 1, elapse, nullptr);
+    usertest::drain();
+  }
+  ~IdleDocument() {
+    DestroyWindow(window);
+    UnregisterClassA("IdleDocument", HINSTANCE{});
+  }
+};
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Headless, nobody can ever reach a window that listens while no peer is
+// awaited; once its timer has fired on and on with nothing else happening
+// the run ends as one without windows does, instead of firing it on the
+// virtual clock for ever.
+TEST_F(Handoff, AListeningWindowAndItsTimerKeepNoHeadlessRunAlive) {
+  IdleDocument doc(100);
+  ASSERT_TRUE(doc.window);
+  ASSERT_TRUE(platform::xproc::exists(sessionName("IdleDocument")));
+  usertest::CollectFailures collect;
+  MSG m;
+  int timers = 0, loops = 0;
+  while (GetMessageA(&m, HWND{}, 0, 0) > 0 && ++loops < 10000) timers += m.message == WM_TIMER;
+  EXPECT_EQ(timers, loops);
+  EXPECT_GE(timers, 10);  // a handler counting a few ticks gets them
+  EXPECT_LT(timers, 10000);
+  ASSERT_EQ(usertest::failures().size(), 1u);
+  EXPECT_NE(usertest::failures()[0].find("wait forever"), std::string::npos);
+  // Anything else the loop takes starts the count again.
+  PostMessageA(doc.window, WM_USER, 0, 0);
+  int again = 0;
+  loops = 0;
+  while (GetMessageA(&m, HWND{}, 0, 0) > 0 && ++loops < 10000) again += m.message == WM_TIMER;
+  EXPECT_EQ(again, timers);
+  EXPECT_EQ(loops, timers + 1);
+}
+
+// Waiting for peers on the real clock, the loop sleeps in one wait over the
+// listening socket until its timer is due: no wake-up in between, and next
+// to no processor time.
+TEST_F(Handoff, WaitingForPeersTheLoopSleepsInOneWaitUntilItsTimer) {
+  platform::testing::useRealClock(true);
+  platform::testing::setWaitForPeers(true);
+  {
+    IdleDocument doc(1000);
+    ASSERT_TRUE(doc.window);
+    const uint64_t waits = platform::backend::headlessWaits();
+    const double cpu = threadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    MSG m;
+    ASSERT_EQ(GetMessageA(&m, HWND{}, 0, 0), TRUE);
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(platform::backend::headlessWaits() - waits, 1u);
+    EXPECT_LT(threadCpuMs() - cpu, 50.0);
+  }
+  platform::testing::setWaitForPeers(false);
+  platform::testing::useRealClock(false);
 }
 
 }  // namespace

@@ -286,6 +286,17 @@ TEST_F(PaintTest, WindowDcsComeFromTheGdiHookWithThePaintClip) {
   EndPaint(h, &ps);
   EXPECT_EQ(released(), (std::vector<HDC>{HDC{0x0A000001u}}));
 
+  // The erase DC is cut to the same area: the background outside it stays.
+  dcCalls().clear();
+  InvalidateRect(h, &a, TRUE);
+  EXPECT_TRUE(BeginPaint(h, &ps));
+  ASSERT_EQ(dcCalls().size(), 2u);
+  for (const DcCall& c : dcCalls()) {
+    EXPECT_TRUE(c.hasClip);
+    EXPECT_EQ(c.clip, (RECT{110, 220, 130, 240}));
+  }
+  EndPaint(h, &ps);
+
   EXPECT_TRUE(GetWindowDC(h));
   EXPECT_TRUE(dcCalls().back().whole);
   EXPECT_EQ(ReleaseDC(h, HDC{0x0A000001u}), 1);

@@ -70,6 +70,14 @@ TEST_F(Preview, SavedDocumentEndsWithASoundBlockAndStillReads) {
   EXPECT_EQ(objectsOf(b->models).size(), 1u);
 }
 
+// A new document a script made has a sheet with no window and nothing
+// stored yet: its save still ends with a block, of the smallest picture.
+TEST_F(Preview, AWindowLessSheetWithNoStoredRectangleGetsABlock) {
+  Doc* d = PreviewWorld::drawing(1, RECT{});
+  ASSERT_EQ(write(d, path("plan.kx6")), 0);
+  EXPECT_EQ(check(path("plan.kx6"), "1 1"), 0);
+}
+
 TEST_F(Preview, SavesThatGetNoBlock) {
   Doc* d = drawing();
   fs::create_directories(dir + "/xdg/Kestrune");

@@ -107,6 +107,25 @@ TEST_F(VwIoOps, SaveOpenAndTheOpenDocumentCheck) {
   Doc* copy = vwGetDocList();
   EXPECT_FALSE(copy->flags & kDocDirty);
   EXPECT_EQ(objectsOf(copy->models).size(), 3u);
+  EXPECT_EQ(vwGetCurDoc(), copy);
+}
+
+// With no document open the preferences document is current; the one read
+// must take over, or the next save writes the preferences over the file.
+TEST_F(VwIoOps, TheDocumentReadIsCurrentSoTheNextSaveWritesIt) {
+  const std::string p = path("Plan.kx6"), again = path("Again.kx6");
+  Doc* a = small(p);
+  ASSERT_EQ(run("(" + p + ") aWrite"), 0);
+  ASSERT_EQ(vwDocRemove(a), 0);
+  vwSetCurDoc(vwGetDefaultDoc());
+  ASSERT_EQ(run("(" + p + ") aFileRead"), 0);
+  Doc* read = vwGetDocList();
+  ASSERT_NE(read, vwGetDefaultDoc());
+  EXPECT_EQ(vwGetCurDoc(), read);
+  ASSERT_EQ(run("(" + again + ") aWrite"), 0);
+  Doc* check = newDoc();
+  ASSERT_EQ(vwReadDoc(check, again.c_str(), static_cast<int32_t>(again.size()), 0), 0);
+  EXPECT_EQ(objectsOf(check->models).size(), 3u);
 }
 
 TEST_F(VwIoOps, FailedOpenLeavesNoDocumentAndNoDocumentNoSave) {

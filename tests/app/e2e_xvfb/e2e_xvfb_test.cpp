@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -127,6 +128,99 @@ TEST(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
   EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
   program_log::expectNoBadHandles(output);
 
+  XCloseDisplay(dpy);
+  fs::remove_all(home);
+}
+
+// Processor time (user and system) the process has used so far, in ms.
+double cpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  size_t close = stat.rfind(')');  // the name may hold blanks
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // State is field 3; utime and stime are fields 14 and 15.
+  for (int k = 3; k <= 15 && fields >> field; ++k) {
+    if (k == 14) utime = std::stoull(field);
+    if (k == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// An idle program costs nothing: with a document window open (and its
+// repeating timer) and nobody touching anything, the program sleeps.
+TEST(ProgramOnXvfb, AnIdleProgramWithADocumentOpenUsesNoProcessorTime) {
+  std::string display, why;
+  pid_t server = startXvfb(&display, &why);
+  if (server <= 0) KX_TOOL_MISSING(why);
+  Reaper serverReaper{server};
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Display* dpy = XOpenDisplay(display.c_str());
+  ASSERT_NE(dpy, nullptr);
+
+  fs::path home = fs::temp_directory_path() / ("kxidlexvfb_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home / "fe");
+  fs::copy_file(fs::path(KX_PROGRAM_DIR) / "lang.fe", home / "fe" / "lang.fe");
+  {
+    std::ifstream shipped(fs::path(KX_PROGRAM_DIR) / "draft.fe");
+    std::ofstream draft(home / "fe" / "draft.fe");
+    draft << shipped.rdbuf()
+          << "\n/kxShippedStart /start load def\n"
+             "/start { kxShippedStart /kxDoc << /type /doc /bbox [20 20 400 300] >> aWind def kxDoc aNewDoc\n"
+             "  /kxMark (" << (home / "opened").string() << ") (w) file def kxMark (yes) writestring kxMark closefile } def\n";
+    std::ofstream ini(home / "test.ini");
+    ini << "[Defaults]\nFEPath=" << (home / "fe").string() << "/\nSkipFebBuild=TRUE\n\n[Memory]\nReserve=128000\n";
+  }
+  std::string log = (home / "out.txt").string();
+  std::string ini = (home / "test.ini").string();
+  pid_t program = ::fork();
+  if (program == 0) {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("PLATFORM_BACKEND", "x11", 1);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    std::string path = std::string(KX_PROGRAM_DIR) + "/Kestrune";
+    ::execl(path.c_str(), "Kestrune", "-f", "-i", ini.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  Reaper programReaper{program};
+
+  Window frame = 0;
+  for (int i = 0; i < 500 && !frame; ++i) {
+    frame = findFrame(dpy, "Kestrune v8 SP1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!frame) XCloseDisplay(dpy);
+  ASSERT_NE(frame, 0u) << "no frame window appeared";
+  // Start-up (the scripts, the document window, the first paints) settles:
+  // half a second in which the program works less than a tenth of the time,
+  // or ten seconds at most.
+  for (int i = 0; i < 20; ++i) {
+    const double at = cpuMs(program);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (cpuMs(program) - at < 50) break;
+  }
+  const double before = cpuMs(program);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double used = cpuMs(program) - before;
+  EXPECT_GE(before, 0);
+  // What remains is the document timer's ten ticks a second, each about a
+  // millisecond in the sanitized build; a loop that wakes for nothing, or
+  // puts every window to the display on each wake, costs far more.
+  EXPECT_LE(used, 100.0) << "ms of processor time in three idle seconds";
+
+  sendCloseRequest(dpy, frame);
+  int status = waitForExit(program);
+  if (status != -1) programReaper.pid = 0;
+  std::ifstream in(log);
+  std::string output((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_TRUE(fs::exists(home / "opened")) << "the script did not open its document window";
   XCloseDisplay(dpy);
   fs::remove_all(home);
 }
