@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/console.h"
@@ -90,9 +91,17 @@ constexpr ErrName kErrors[] = {
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
 enum class Quick : uint8_t {
-  None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec,
-  // Sequences and conversions (quickop).
-  Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn,
+  None, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec,
+  Mod, Idiv, And, Or, Xor,
+  // Sequences, conversions, the operand stack and dictionaries (quickop).
+  Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn, Not, Cvi, Cvr, Index, Roll, Copy,
+  Load, Known,
+  // A put may take a procedure run in place out of its dictionary: the
+  // quick forms end before it there, and before Call in a procedure's own step.
+  Put,
+  Call,  // no quick form
+  // Called in line only while their debug flag is clear (crawlsOnDef).
+  Def, Store,
 };
 
 struct InlineOp {
@@ -104,26 +113,27 @@ constexpr InlineOp kInlineOps[] = {
     {"add", Quick::Add}, {"sub", Quick::Sub}, {"mul", Quick::Mul}, {"lt", Quick::Lt},
     {"le", Quick::Le},   {"gt", Quick::Gt},   {"ge", Quick::Ge},   {"eq", Quick::Eq},
     {"ne", Quick::Ne},   {"div", Quick::Call}, {"exp", Quick::Call}, {"ln", Quick::Call},
-    {"log", Quick::Call}, {"idiv", Quick::Call}, {"mod", Quick::Call}, {"fmod", Quick::Call},
+    {"log", Quick::Call}, {"idiv", Quick::Idiv}, {"mod", Quick::Mod}, {"fmod", Quick::Call},
     {"sqrt", Quick::Call}, {"atan", Quick::Call}, {"sin", Quick::Call}, {"cos", Quick::Call},
     {"tan", Quick::Call}, {"abs", Quick::Call}, {"neg", Quick::Call}, {"ceiling", Quick::Call},
-    {"floor", Quick::Call}, {"round", Quick::Call}, {"truncate", Quick::Call}, {"and", Quick::Call},
-    {"or", Quick::Call}, {"xor", Quick::Call}, {"not", Quick::Call}, {"bitshift", Quick::Call},
-    {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Call},
-    {"roll", Quick::Call}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
-    {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
+    {"floor", Quick::Call}, {"round", Quick::Call}, {"truncate", Quick::Call}, {"and", Quick::And},
+    {"or", Quick::Or}, {"xor", Quick::Xor}, {"not", Quick::Not}, {"bitshift", Quick::Call},
+    {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Index},
+    {"roll", Quick::Roll}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
+    {"counttomark", Quick::Call}, {"cvi", Quick::Cvi}, {"cvr", Quick::Cvr}, {"cvx", Quick::Call},
     {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Length}, {"get", Quick::Get},
-    {"put", Quick::Call}, {"type", Quick::Call},
-    // Sequences, strings and dictionaries; def and store are left out: with
-    // their debug flag they show a crawl of the execution stack.
+    {"put", Quick::Put}, {"type", Quick::Call},
+    // Sequences, strings and dictionaries.
     {"string", Quick::String}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
     {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::GetInterval},
     {"putinterval", Quick::PutInterval}, {"search", Quick::Search}, {"anchorsearch", Quick::AnchorSearch},
     {"aCat", Quick::Call}, {"cvs", Quick::Cvs}, {"cvn", Quick::Cvn}, {"cvrs", Quick::Call},
-    {"copy", Quick::Call}, {"clear", Quick::Call},
-    {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
-    {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
+    {"copy", Quick::Copy}, {"clear", Quick::Call},
+    {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Load},
+    {"where", Quick::Call}, {"known", Quick::Known}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
     {"<<", Quick::Call}, {">>", Quick::Call},
+    // With their debug flag these show a crawl of the execution stack.
+    {"def", Quick::Def}, {"store", Quick::Store},
     // These change the execution stack: never called in line, but their
     // commonest use is taken in the procedure's own step (quickBranch).
     {"if", Quick::If}, {"ifelse", Quick::IfElse}, {"exec", Quick::Exec},
@@ -151,6 +161,10 @@ Quick inlineKind(const FeObj* v) {
   return feIs(v, FeType::Operator) ? inlineOps[v->u16] : Quick::None;
 }
 
+// def and store log a crawl of the execution stack while the debug flag
+// 0x20 is set, so they then run from their own entries as it shows them.
+[[gnu::noinline]] bool crawlsOnDef(Quick q) { return q >= Quick::Def && (uDebugFlags() & 0x20); }
+
 template <class T>
 bool compare(Quick q, T x, T y) {
   switch (q) {
@@ -175,6 +189,37 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
   return true;
 }
 
+// mod, idiv, and, or and xor on two integers (the logic also on two
+// booleans), as the operators give them; false for anything else, and for
+// a divisor the operator refuses.
+bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
+  if (feIs(a, FeType::Bool) && feIs(b, FeType::Bool) && q >= Quick::And) {
+    bool x = feValBool(a), y = feValBool(b);
+    feMakeBool(a, q == Quick::And ? x && y : q == Quick::Or ? x || y : x != y);
+    --s->top;
+    return true;
+  }
+  if (!feIs(a, FeType::Int) || !feIs(b, FeType::Int)) return false;
+  int32_t x = a->i, y = b->i;
+  int32_t r;
+  switch (q) {
+    case Quick::Mod:
+      if (y == 0) return false;
+      r = y == -1 ? 0 : x % y;
+      break;
+    case Quick::Idiv:
+      if (y == 0 || (x == INT32_MIN && y == -1)) return false;
+      r = x / y;
+      break;
+    case Quick::And: r = x & y; break;
+    case Quick::Or: r = x | y; break;
+    default: r = x ^ y; break;
+  }
+  feMakeInt(a, r);
+  --s->top;
+  return true;
+}
+
 // The quick forms of sequences and conversions, dispatched where they are
 // stepped: one shared dispatch is mispredicted between neighbours.
 [[gnu::always_inline]] inline bool quickSeq(Quick q, FeStack* s) {
@@ -187,6 +232,15 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
     case Quick::AnchorSearch: return feQuickAnchorSearch(s);
     case Quick::Cvs: return feQuickCvs(s);
     case Quick::Cvn: return feQuickCvn(s);
+    case Quick::Not: return feQuickNot(s);
+    case Quick::Cvi: return feQuickCvi(s);
+    case Quick::Cvr: return feQuickCvr(s);
+    case Quick::Index: return feQuickIndex(s);
+    case Quick::Roll: return feQuickRoll(s);
+    case Quick::Copy: return feQuickCopy(s);
+    case Quick::Load: return feQuickLoad(s);
+    case Quick::Known: return feQuickKnown(s);
+    case Quick::Put: return feQuickPut(s);
     default: return false;
   }
 }
@@ -216,10 +270,11 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
     default: break;
   }
   if (q >= Quick::Length) return quickSeq(q, s);
-  if (q == Quick::Call || s->top < 1) return false;
+  if (s->top < 1) return false;
   FeObj* b = feStackEntries(s) + s->top;
   FeObj* a = b - 1;
   if (q == Quick::Get) return quickGet(s, a, b);
+  if (q >= Quick::Mod) return quickIntegers(q, s, a, b);
   bool arith = q == Quick::Add || q == Quick::Sub || q == Quick::Mul;
   if (feIs(a, FeType::Int) && feIs(b, FeType::Int)) {
     int64_t x = a->i, y = b->i;
@@ -515,9 +570,13 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
       **next = chosen;  // the reference moves over
       return 0;
     }
+    if (quick < Quick::Put && quickNumbers(quick)) {
+      ++at, --left;
+      continue;
+    }
+    if (quick > Quick::Call && crawlsOnDef(quick)) break;
     FeObj op = *run;
     ++at, --left;
-    if (quick != Quick::Call && quickNumbers(quick)) continue;
     if (!held) retainBody(&p);
     held = true;
     if (int rc = feOpCall(&op)) {
@@ -617,16 +676,21 @@ int stepBody(FeObj* e, FeObj** next) {
         return 0;
       }
     } else if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
-      FeObj op = *run;  // the call may overwrite the slot it came from
-      ++at, --left;
-      if (quick != Quick::Call && quickNumbers(quick)) continue;
-      if (int rc = feOpCall(&op)) {
-        setView(e, at, left);
-        fePushFree(&feExecStack, &op);
-        feExecChanged();
-        return rc;
+      if (quick < Quick::Call && quickNumbers(quick)) {
+        ++at, --left;
+        continue;
       }
-      continue;
+      if (quick <= Quick::Call || !crawlsOnDef(quick)) {
+        FeObj op = *run;  // the call may overwrite the slot it came from
+        ++at, --left;
+        if (int rc = feOpCall(&op)) {
+          setView(e, at, left);
+          fePushFree(&feExecStack, &op);
+          feExecChanged();
+          return rc;
+        }
+        continue;
+      }
     }
     // Stored before the push, which may move the stack to a new block; a
     // failed push leaves the stack unmoved, so e is still the entry.
