@@ -177,13 +177,28 @@ bool compare(Quick q, T x, T y) {
   }
 }
 
-// get of a name defined in a dictionary; false (nothing done) otherwise.
-bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
-  if (!feIs(dict, FeType::Dict) || !feIs(key, FeType::Name)) return false;
-  const FeObj* v = feDictFindName(dict->dict, key->u16);
-  if (!v) return false;
-  FeObj held = *dict;  // the value lives in the dictionary: copied before it is let go
-  feDup(v, dict);
+// get of a name defined in a dictionary, or of an element of an array or
+// string inside its view; false (nothing done) otherwise.
+bool quickGet(FeStack* s, FeObj* c, const FeObj* key) {
+  const FeObj* v;
+  if (feIs(c, FeType::Dict) && feIs(key, FeType::Name)) {
+    v = feDictFindName(c->dict, key->u16);
+    if (!v) return false;
+  } else if (feIs(key, FeType::Int) && (feIs(c, FeType::Array) || feIs(c, FeType::String))) {
+    if (key->i < 0 || key->i >= c->len) return false;
+    if (feIs(c, FeType::String)) {
+      uint8_t byte = feStrBytes(c->str)[c->start + key->i];
+      feFree(c);
+      feMakeInt(c, byte);
+      --s->top;
+      return true;
+    }
+    v = feArrElems(c->arr) + c->start + key->i;
+  } else {
+    return false;
+  }
+  FeObj held = *c;  // the value lives in the container: copied before it is let go
+  feDup(v, c);
   --s->top;
   feFree(&held);
   return true;

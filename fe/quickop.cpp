@@ -242,12 +242,18 @@ bool feQuickKnown(FeStack* s) {
 bool feQuickPut(FeStack* s) {
   if (s->top < 2) return false;
   FeObj* d = topOf(s) - 2;
-  // With a free slot the put cannot grow the dictionary, so it cannot fail.
-  if (!feIs(d, FeType::Dict) || !feIs(d + 1, FeType::Name) || d->dict->count >= d->dict->cap) return false;
-  FeObj dict = d[0], value = d[2];
+  const FeObj* key = d + 1;
+  // With a free slot the put cannot grow the dictionary, so it cannot fail;
+  // nor can an element inside an array's view.
+  if (feIs(d, FeType::Dict)) {
+    if (!feIs(key, FeType::Name) || d->dict->count >= d->dict->cap) return false;
+  } else if (!feIs(d, FeType::Array) || !feIs(key, FeType::Int) || key->i < 0 || key->i >= d->len) {
+    return false;
+  }
+  FeObj container = d[0], value = d[2];
   s->top -= 3;
-  feDictPut(&dict, &d[1], &value);
-  feFree(&dict);
+  feDictPut(&container, key, &value);
+  feFree(&container);
   feFree(&value);
   return true;
 }
