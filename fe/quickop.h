@@ -1,9 +1,9 @@
-// Quick forms of the sequence, string, conversion, operand-stack and dictionary built-ins a procedure
-// body calls in line: the commonest operands are handled on the operand
-// stack in place, without the argument marshaller. Each gives exactly what
-// its operator gives, and returns false, with nothing done, for anything
-// else (a failure, a stack that must grow), which the operator then handles
-// and reports.
+// Quick forms of the sequence, string, conversion, operand-stack and
+// dictionary built-ins a procedure body calls in line: the commonest
+// operands are handled on the operand stack in place, without the argument
+// marshaller. Each gives exactly what its operator gives, and returns
+// false, with nothing done, for anything else (a failure, a stack that must
+// grow), which the operator then handles and reports.
 #pragma once
 
 #include "fe/stack.h"
