@@ -92,8 +92,9 @@ constexpr ErrName kErrors[] = {
 // have a quick form for the commonest operands.
 enum class Quick : uint8_t {
   None, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec,
+  // Integer division and logic, then sequences, conversions, the operand
+  // stack and dictionaries (quickop): out of the way of the arithmetic.
   Mod, Idiv, And, Or, Xor,
-  // Sequences, conversions, the operand stack and dictionaries (quickop).
   Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn, Not, Cvi, Cvr, Index, Roll, Copy,
   Load, Known,
   // A put may take a procedure run in place out of its dictionary: the
@@ -235,8 +236,9 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
   return true;
 }
 
-// The quick forms of sequences and conversions, dispatched where they are
-// stepped: one shared dispatch is mispredicted between neighbours.
+// The quick forms of integer division, logic, sequences and conversions,
+// dispatched where they are stepped: one shared dispatch is mispredicted
+// between neighbours.
 [[gnu::always_inline]] inline bool quickSeq(Quick q, FeStack* s) {
   switch (q) {
     case Quick::Length: return feQuickLength(s);
@@ -256,6 +258,11 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
     case Quick::Load: return feQuickLoad(s);
     case Quick::Known: return feQuickKnown(s);
     case Quick::Put: return feQuickPut(s);
+    case Quick::Mod:
+    case Quick::Idiv:
+    case Quick::And:
+    case Quick::Or:
+    case Quick::Xor: return s->top >= 1 && quickIntegers(q, s, feStackEntries(s) + s->top - 1, feStackEntries(s) + s->top);
     default: return false;
   }
 }
@@ -284,12 +291,11 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
       return true;
     default: break;
   }
-  if (q >= Quick::Length) return quickSeq(q, s);
+  if (q >= Quick::Mod) return quickSeq(q, s);
   if (s->top < 1) return false;
   FeObj* b = feStackEntries(s) + s->top;
   FeObj* a = b - 1;
   if (q == Quick::Get) return quickGet(s, a, b);
-  if (q >= Quick::Mod) return quickIntegers(q, s, a, b);
   bool arith = q == Quick::Add || q == Quick::Sub || q == Quick::Mul;
   if (feIs(a, FeType::Int) && feIs(b, FeType::Int)) {
     int64_t x = a->i, y = b->i;
