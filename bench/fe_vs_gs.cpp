@@ -11,11 +11,15 @@
 //
 // Given arguments (set-up text, then body text), it times that program
 // instead, for looking into one operation; given one argument, only the
-// programs whose name holds it.
+// programs whose name holds it. With --instructions first, it also counts
+// the instructions each program takes in both, under callgrind: on a loaded
+// or virtualised machine processor time moves with the load and the code's
+// layout, instruction counts do not.
 //
 // Each program leaves its result on the stack; a result that differs between
 // the two is flagged, since the timings then compare different work.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <valgrind/callgrind.h>
 
 #include "fe/exec.h"
 #include "fe/obj.h"
@@ -46,6 +52,13 @@ constexpr const char* kDict50 = "/d 50 dict def 0 1 49 { d exch dup put } for";
 constexpr const char* kArray100 = "/a 100 array def 0 1 99 { a exch dup put } for";
 constexpr const char* kArrays = "/a 10 array def /b 10 array def 0 1 9 { a exch dup put } for";
 constexpr const char* kFox = "/s (the quick brown fox jumps) def /t 40 string def";
+constexpr const char* kNames =
+    "/d 10 dict def d begin /a 1 def /b 2 def /c 3 def end /n [ /a /b /c /a /b /c /a /b /c /a ] def";
+constexpr const char* kDict20 = "/d 30 dict def 0 1 19 { d exch dup 3 mul put } for";
+constexpr const char* kFact = "/fact { 1 dict begin /n exch def n 1 le { 1 } { n 1 sub fact n mul } ifelse end } def";
+constexpr const char* kAck =
+    "/ack { exch dup 0 eq { pop 1 add } { exch dup 0 eq { pop 1 sub 1 ack } "
+    "{ 1 index exch 1 sub ack exch 1 sub exch ack } ifelse } ifelse } def";
 
 // FE's string operator makes at most 32767 bytes, so the 60 000-byte string
 // is joined from two halves there. FE reads /12345 as a number, so cvn is
@@ -58,9 +71,16 @@ constexpr Program kPrograms[] = {
     {"bind-ed procedure calls, 10 million", "/inc { 1 add } bind def", "/inc { 1 add } bind def",
      "0 10000000 { inc } repeat"},
     {"calls through def, 3 million", "/inc { 1 add } def", "/inc { 1 add } def", "0 3000000 { inc } repeat"},
+    {"bind-ed calls with three operands, 2 million", "/f { 3 -1 roll add mul 7 mod } bind def",
+     "/f { 3 -1 roll add mul 7 mod } bind def", "0 1 1 2000000 { 2 3 f add } for"},
+    {"nested calls through def, three operands, 1 million", "/sq { dup mul } def /g { sq exch sq add exch sq add } def",
+     "/sq { dup mul } def /g { sq exch sq add exch sq add } def",
+     "0 1 1 1000000 { 10 mod dup 1 add dup 1 add g add } for"},
     {"recursive fib 30 through def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def", "30 fib"},
+    {"recursive ackermann 2 200 through def, 40 times", kAck, kAck, "0 40 { 2 200 ack add } repeat"},
+    {"recursive factorial with a dictionary per call, 30 000", kFact, kFact, "0 30000 { 12 fact 1000 mod add } repeat"},
     // Names through a dictionary stack of several levels.
     {"begin, def, load three levels deep, 1 million", kDeep, kDeep,
      "d1 begin d2 begin d3 begin 0 1000000 { x add /y 1 def y add /x load add } repeat end end end"},
@@ -72,10 +92,16 @@ constexpr Program kPrograms[] = {
     {"dictionary put, get, known, 1 million", "/d 10 dict def", "/d 10 dict def",
      "0 1000000 { d /k 1 put d /k get add d /j known { 1 add } if } repeat"},
     {"forall of a 50-entry dictionary, 20 000", kDict50, kDict50, "0 20000 { d { add add } forall } repeat"},
+    {"variables defined and read in a dictionary, 1 million", "/v 10 dict def", "/v 10 dict def",
+     "v begin /s 0 def 1 1 1000000 { /i exch def /s s i 7 mod add def } for s end"},
+    {"forall of a dictionary testing each value, 30 000", kDict20, kDict20,
+     "0 30000 { d { exch pop dup 2 mod 0 eq { add } { pop } ifelse } forall } repeat"},
     // Arrays.
     {"array built with [ ], aload, astore, 300 000", "/a 5 array def", "/a 5 array def",
      "0 300000 { [ 1 2 3 4 5 ] aload pop a astore 4 get add } repeat"},
     {"forall of a 100-element array, 50 000", kArray100, kArray100, "0 50000 { a { add } forall } repeat"},
+    {"forall of an array of names, each looked up, 200 000", kNames, kNames,
+     "0 200000 { n { d exch get add } forall } repeat"},
     {"array getinterval, putinterval, 500 000", kArrays, kArrays,
      "0 500000 { a 2 5 getinterval b exch 3 exch putinterval b 6 get add } repeat"},
     // Strings.
@@ -90,6 +116,9 @@ constexpr Program kPrograms[] = {
      "0 500000 { s 4 5 getinterval dup length exch t exch 3 exch putinterval add } repeat"},
     {"cvs into a fresh string, cvn, 300 000", "", "",
      "0 300000 { 12345 10 string cvs length add /abc 10 string cvs cvn /abc eq { 1 add } if } repeat"},
+    {"cvs of reals and names into one string, cvn as a key, 300 000", "/b 20 string def /d << /k1 1 /k2 2 >> def",
+     "/b 20 string def /d << /k1 1 /k2 2 >> def",
+     "0 300000 { 3.5 b cvs length add /k2 b cvs cvn d exch get add } repeat"},
     // Arithmetic and comparisons.
     {"integer arithmetic and comparison, 2 million", "", "",
      "0 1 1 2000000 { dup 7 mod 3 mul 2 add 5 idiv exch 1000000 lt { add } { sub } ifelse } for"},
@@ -149,12 +178,62 @@ double timeGs(const std::string& gs, const Program& p, std::string* result) {
   return best;
 }
 
+// Instruction counts under callgrind: FE's of the body alone (collection is
+// switched on around it), Ghostscript's of the whole program less its
+// set-up alone. Negative when valgrind could not run or counted nothing.
+const std::vector<std::string> kCallgrind = {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+
+double collected(const std::string& out) {
+  size_t at = out.rfind("Collected :");
+  if (at == std::string::npos) return -1;
+  return std::strtod(out.c_str() + at + 11, nullptr);
+}
+
+std::string selfPath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
+}
+
+double instructionsFe(const Program& p) {
+  std::vector<std::string> args = kCallgrind;
+  for (const std::string& a : {std::string("--collect-atstart=no"), selfPath(), std::string("--fe-once"),
+                              std::string(p.feSetup), std::string(p.body)})
+    args.push_back(a);
+  std::string out;
+  return runCapture(args, &out) ? collected(out) : -1;
+}
+
+double instructionsGs(const std::string& gs, const Program& p) {
+  std::string whole, setup;
+  if (!gsRun(gs, std::string(p.gsSetup) + " " + p.body + " =\n", &whole, kCallgrind)) return -1;
+  if (!gsRun(gs, std::string(p.gsSetup) + "\n", &setup, kCallgrind)) return -1;
+  double a = collected(whole), b = collected(setup);
+  return a < 0 || b < 0 ? -1 : a - b;
+}
+
+// The child of instructionsFe: the program once, counted around its body.
+int runFeOnce(const char* setup, const char* body) {
+  feInitFresh();
+  feExecuteX(setup);
+  CALLGRIND_TOGGLE_COLLECT;
+  feExecuteX(body);
+  CALLGRIND_TOGGLE_COLLECT;
+  feExecuteX("=");
+  feClose();
+  std::fputs(feOut.c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   feSeams.write = [](const char* text, int32_t length) {
     for (int32_t k = 0; k < length; ++k) feOut += text[k] == '\r' ? '\n' : text[k];
   };
+  if (argc == 4 && std::string(argv[1]) == "--fe-once") return runFeOnce(argv[2], argv[3]);
+  bool counted = argc > 1 && std::string(argv[1]) == "--instructions";
+  if (counted) --argc, ++argv;
   const std::string gs = gsFind();
   if (gs.empty()) {
     std::printf("Ghostscript (gs) is not installed: nothing to compare with.\n");
@@ -168,8 +247,11 @@ int main(int argc, char** argv) {
     startup = std::min(startup, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::printf("Ghostscript start-up (wall time of an empty program): %.1f ms, not counted below\n", startup);
-  std::printf("processor time of each program, best of %d runs\n\n", kRuns);
-  std::printf("%-50s %8s %8s %6s %9s\n", "program", "FE ms", "gs ms", "FE/gs", "FE speed");
+  std::printf("processor time of each program, best of %d runs", kRuns);
+  if (counted) std::printf("; instructions (millions) of one run under callgrind");
+  std::printf("\n\n%-62s %8s %8s %6s %9s", "program", "FE ms", "gs ms", "FE/gs", "FE speed");
+  if (counted) std::printf(" %9s %9s %9s", "FE Minstr", "gs Minstr", "by instr");
+  std::printf("\n");
   std::vector<Program> programs(std::begin(kPrograms), std::end(kPrograms));
   if (argc == 3) programs = {{"given program", argv[1], argv[1], argv[2]}};
   if (argc == 2)
@@ -179,12 +261,17 @@ int main(int argc, char** argv) {
     double fe = timeFe(p, &feResult);
     double g = timeGs(gs, p, &gsResult);
     if (fe < 0 || g < 0) {
-      std::printf("%-50s %8s %8.1f %6s %9s  (failed: FE %s, gs %s)\n", p.name, "-", g, "-", "-", feResult.c_str(),
+      std::printf("%-62s %8s %8.1f %6s %9s  (failed: FE %s, gs %s)\n", p.name, "-", g, "-", "-", feResult.c_str(),
                   gsResult.c_str());
       continue;
     }
     // Speed as a multiple of Ghostscript's: its time over FE's.
-    std::printf("%-50s %8.1f %8.1f %6.2f %8.2fx", p.name, fe, g, g > 0 ? fe / g : 0.0, fe > 0 ? g / fe : 0.0);
+    std::printf("%-62s %8.1f %8.1f %6.2f %8.2fx", p.name, fe, g, g > 0 ? fe / g : 0.0, fe > 0 ? g / fe : 0.0);
+    if (counted) {
+      double fi = instructionsFe(p), gi = instructionsGs(gs, p);
+      if (fi > 0 && gi > 0) std::printf(" %9.1f %9.1f %8.2fx", fi / 1e6, gi / 1e6, gi / fi);
+      else std::printf(" %9s %9s %9s", "-", "-", "-");
+    }
     if (feResult != gsResult) std::printf("  (results differ: FE %s, gs %s)", feResult.c_str(), gsResult.c_str());
     std::printf("\n");
   }

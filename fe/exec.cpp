@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/log.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/console.h"
@@ -90,9 +91,18 @@ constexpr ErrName kErrors[] = {
 // run script text, so a procedure body may call them directly. Some also
 // have a quick form for the commonest operands.
 enum class Quick : uint8_t {
-  None, Call, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec,
-  // Sequences and conversions (quickop).
-  Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn,
+  None, Add, Sub, Mul, Lt, Le, Gt, Ge, Eq, Ne, Get, Dup, Exch, Pop, If, IfElse, Exec,
+  // Integer division and logic, then sequences, conversions, the operand
+  // stack and dictionaries (quickop): out of the way of the arithmetic.
+  Mod, Idiv, And, Or, Xor,
+  Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn, Not, Cvi, Cvr, Index, Roll, Copy,
+  Load, Known,
+  // A put may take a procedure run in place out of its dictionary: the
+  // quick forms end before it there, and before Call in a procedure's own step.
+  Put,
+  Call,  // no quick form
+  // Called in line only while their debug flag is clear (crawlsOnDef).
+  Def, Store,
 };
 
 struct InlineOp {
@@ -104,26 +114,27 @@ constexpr InlineOp kInlineOps[] = {
     {"add", Quick::Add}, {"sub", Quick::Sub}, {"mul", Quick::Mul}, {"lt", Quick::Lt},
     {"le", Quick::Le},   {"gt", Quick::Gt},   {"ge", Quick::Ge},   {"eq", Quick::Eq},
     {"ne", Quick::Ne},   {"div", Quick::Call}, {"exp", Quick::Call}, {"ln", Quick::Call},
-    {"log", Quick::Call}, {"idiv", Quick::Call}, {"mod", Quick::Call}, {"fmod", Quick::Call},
+    {"log", Quick::Call}, {"idiv", Quick::Idiv}, {"mod", Quick::Mod}, {"fmod", Quick::Call},
     {"sqrt", Quick::Call}, {"atan", Quick::Call}, {"sin", Quick::Call}, {"cos", Quick::Call},
     {"tan", Quick::Call}, {"abs", Quick::Call}, {"neg", Quick::Call}, {"ceiling", Quick::Call},
-    {"floor", Quick::Call}, {"round", Quick::Call}, {"truncate", Quick::Call}, {"and", Quick::Call},
-    {"or", Quick::Call}, {"xor", Quick::Call}, {"not", Quick::Call}, {"bitshift", Quick::Call},
-    {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Call},
-    {"roll", Quick::Call}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
-    {"counttomark", Quick::Call}, {"cvi", Quick::Call}, {"cvr", Quick::Call}, {"cvx", Quick::Call},
+    {"floor", Quick::Call}, {"round", Quick::Call}, {"truncate", Quick::Call}, {"and", Quick::And},
+    {"or", Quick::Or}, {"xor", Quick::Xor}, {"not", Quick::Not}, {"bitshift", Quick::Call},
+    {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Index},
+    {"roll", Quick::Roll}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
+    {"counttomark", Quick::Call}, {"cvi", Quick::Cvi}, {"cvr", Quick::Cvr}, {"cvx", Quick::Call},
     {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Length}, {"get", Quick::Get},
-    {"put", Quick::Call}, {"type", Quick::Call},
-    // Sequences, strings and dictionaries; def and store are left out: with
-    // their debug flag they show a crawl of the execution stack.
+    {"put", Quick::Put}, {"type", Quick::Call},
+    // Sequences, strings and dictionaries.
     {"string", Quick::String}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
     {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::GetInterval},
     {"putinterval", Quick::PutInterval}, {"search", Quick::Search}, {"anchorsearch", Quick::AnchorSearch},
     {"aCat", Quick::Call}, {"cvs", Quick::Cvs}, {"cvn", Quick::Cvn}, {"cvrs", Quick::Call},
-    {"copy", Quick::Call}, {"clear", Quick::Call},
-    {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Call},
-    {"where", Quick::Call}, {"known", Quick::Call}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
+    {"copy", Quick::Copy}, {"clear", Quick::Call},
+    {"dict", Quick::Call}, {"begin", Quick::Call}, {"end", Quick::Call}, {"load", Quick::Load},
+    {"where", Quick::Call}, {"known", Quick::Known}, {"currentdict", Quick::Call}, {"countdictstack", Quick::Call},
     {"<<", Quick::Call}, {">>", Quick::Call},
+    // With their debug flag these show a crawl of the execution stack.
+    {"def", Quick::Def}, {"store", Quick::Store},
     // These change the execution stack: never called in line, but their
     // commonest use is taken in the procedure's own step (quickBranch).
     {"if", Quick::If}, {"ifelse", Quick::IfElse}, {"exec", Quick::Exec},
@@ -151,6 +162,10 @@ Quick inlineKind(const FeObj* v) {
   return feIs(v, FeType::Operator) ? inlineOps[v->u16] : Quick::None;
 }
 
+// def and store log a crawl of the execution stack while the debug flag
+// 0x20 is set, so they then run from their own entries as it shows them.
+[[gnu::noinline]] bool crawlsOnDef(Quick q) { return q >= Quick::Def && (uDebugFlags() & 0x20); }
+
 template <class T>
 bool compare(Quick q, T x, T y) {
   switch (q) {
@@ -163,20 +178,67 @@ bool compare(Quick q, T x, T y) {
   }
 }
 
-// get of a name defined in a dictionary; false (nothing done) otherwise.
-bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
-  if (!feIs(dict, FeType::Dict) || !feIs(key, FeType::Name)) return false;
-  const FeObj* v = feDictFindName(dict->dict, key->u16);
-  if (!v) return false;
-  FeObj held = *dict;  // the value lives in the dictionary: copied before it is let go
-  feDup(v, dict);
+// get of a name defined in a dictionary, or of an element of an array or
+// string inside its view; false (nothing done) otherwise.
+bool quickGet(FeStack* s, FeObj* c, const FeObj* key) {
+  const FeObj* v;
+  if (feIs(c, FeType::Dict) && feIs(key, FeType::Name)) {
+    v = feDictFindName(c->dict, key->u16);
+    if (!v) return false;
+  } else if (feIs(key, FeType::Int) && (feIs(c, FeType::Array) || feIs(c, FeType::String))) {
+    if (key->i < 0 || key->i >= c->len) return false;
+    if (feIs(c, FeType::String)) {
+      uint8_t byte = feStrBytes(c->str)[c->start + key->i];
+      feFree(c);
+      feMakeInt(c, byte);
+      --s->top;
+      return true;
+    }
+    v = feArrElems(c->arr) + c->start + key->i;
+  } else {
+    return false;
+  }
+  FeObj held = *c;  // the value lives in the container: copied before it is let go
+  feDup(v, c);
   --s->top;
   feFree(&held);
   return true;
 }
 
-// The quick forms of sequences and conversions, dispatched where they are
-// stepped: one shared dispatch is mispredicted between neighbours.
+// mod, idiv, and, or and xor on two integers (the logic also on two
+// booleans), as the operators give them; false for anything else, and for
+// a divisor the operator refuses.
+bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
+  if (feIs(a, FeType::Bool) && feIs(b, FeType::Bool) && q >= Quick::And) {
+    bool x = feValBool(a), y = feValBool(b);
+    feMakeBool(a, q == Quick::And ? x && y : q == Quick::Or ? x || y : x != y);
+    --s->top;
+    return true;
+  }
+  if (!feIs(a, FeType::Int) || !feIs(b, FeType::Int)) return false;
+  int32_t x = a->i, y = b->i;
+  int32_t r;
+  switch (q) {
+    case Quick::Mod:
+      if (y == 0) return false;
+      r = y == -1 ? 0 : x % y;
+      break;
+    case Quick::Idiv:
+      if (y == 0 || (x == INT32_MIN && y == -1)) return false;
+      r = x / y;
+      break;
+    case Quick::And: r = x & y; break;
+    case Quick::Or: r = x | y; break;
+    default: r = x ^ y; break;
+  }
+  feMakeInt(a, r);
+  --s->top;
+  return true;
+}
+
+// The quick forms of integer division, logic, sequences and conversions,
+// dispatched where they are stepped: one shared dispatch is mispredicted
+// between neighbours.
 [[gnu::always_inline]] inline bool quickSeq(Quick q, FeStack* s) {
   switch (q) {
     case Quick::Length: return feQuickLength(s);
@@ -187,6 +249,20 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
     case Quick::AnchorSearch: return feQuickAnchorSearch(s);
     case Quick::Cvs: return feQuickCvs(s);
     case Quick::Cvn: return feQuickCvn(s);
+    case Quick::Not: return feQuickNot(s);
+    case Quick::Cvi: return feQuickCvi(s);
+    case Quick::Cvr: return feQuickCvr(s);
+    case Quick::Index: return feQuickIndex(s);
+    case Quick::Roll: return feQuickRoll(s);
+    case Quick::Copy: return feQuickCopy(s);
+    case Quick::Load: return feQuickLoad(s);
+    case Quick::Known: return feQuickKnown(s);
+    case Quick::Put: return feQuickPut(s);
+    case Quick::Mod:
+    case Quick::Idiv:
+    case Quick::And:
+    case Quick::Or:
+    case Quick::Xor: return s->top >= 1 && quickIntegers(q, s, feStackEntries(s) + s->top - 1, feStackEntries(s) + s->top);
     default: return false;
   }
 }
@@ -215,8 +291,8 @@ bool quickGet(FeStack* s, FeObj* dict, const FeObj* key) {
       return true;
     default: break;
   }
-  if (q >= Quick::Length) return quickSeq(q, s);
-  if (q == Quick::Call || s->top < 1) return false;
+  if (q >= Quick::Mod) return quickSeq(q, s);
+  if (s->top < 1) return false;
   FeObj* b = feStackEntries(s) + s->top;
   FeObj* a = b - 1;
   if (q == Quick::Get) return quickGet(s, a, b);
@@ -515,9 +591,13 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
       **next = chosen;  // the reference moves over
       return 0;
     }
+    if (quick < Quick::Put && quickNumbers(quick)) {
+      ++at, --left;
+      continue;
+    }
+    if (quick > Quick::Call && crawlsOnDef(quick)) break;
     FeObj op = *run;
     ++at, --left;
-    if (quick != Quick::Call && quickNumbers(quick)) continue;
     if (!held) retainBody(&p);
     held = true;
     if (int rc = feOpCall(&op)) {
@@ -617,16 +697,21 @@ int stepBody(FeObj* e, FeObj** next) {
         return 0;
       }
     } else if (quick != Quick::None && feExecStack->top + 1 < feExecStack->cap) {
-      FeObj op = *run;  // the call may overwrite the slot it came from
-      ++at, --left;
-      if (quick != Quick::Call && quickNumbers(quick)) continue;
-      if (int rc = feOpCall(&op)) {
-        setView(e, at, left);
-        fePushFree(&feExecStack, &op);
-        feExecChanged();
-        return rc;
+      if (quick < Quick::Call && quickNumbers(quick)) {
+        ++at, --left;
+        continue;
       }
-      continue;
+      if (quick <= Quick::Call || !crawlsOnDef(quick)) {
+        FeObj op = *run;  // the call may overwrite the slot it came from
+        ++at, --left;
+        if (int rc = feOpCall(&op)) {
+          setView(e, at, left);
+          fePushFree(&feExecStack, &op);
+          feExecChanged();
+          return rc;
+        }
+        continue;
+      }
     }
     // Stored before the push, which may move the stack to a new block; a
     // failed push leaves the stack unmoved, so e is still the entry.

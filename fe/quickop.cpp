@@ -1,6 +1,7 @@
 #include "fe/quickop.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "fe/array.h"
@@ -155,5 +156,104 @@ bool feQuickCvn(FeStack* s) {
   if (feStrToName(v, &name) != 0) return false;
   feFree(v);
   *v = name;
+  return true;
+}
+
+bool feQuickNot(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  if (feIs(v, FeType::Int)) feMakeInt(v, ~v->i);
+  else if (feIs(v, FeType::Bool)) feMakeBool(v, !feValBool(v));
+  else return false;
+  return true;
+}
+
+bool feQuickCvi(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  if (feIs(v, FeType::Int)) return true;
+  if (!feIs(v, FeType::Real)) return false;  // texts are the scanner's
+  double t = std::trunc(v->r);
+  if (!(t >= -2147483648.0 && t <= 2147483647.0)) return false;
+  feMakeInt(v, static_cast<int32_t>(t));
+  return true;
+}
+
+bool feQuickCvr(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  if (feIs(v, FeType::Int)) feMakeReal(v, v->i);
+  else if (!feIs(v, FeType::Real)) return false;
+  return true;
+}
+
+bool feQuickIndex(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  // Counted from the entry under the operand.
+  if (!feIs(v, FeType::Int) || v->i < 0 || v->i >= s->top) return false;
+  feDup(v - 1 - v->i, v);  // the integer holds no reference
+  return true;
+}
+
+bool feQuickRoll(FeStack* s) {
+  if (s->top < 1) return false;
+  const FeObj* n = topOf(s) - 1;
+  if (!feIs(n, FeType::Int) || !feIs(n + 1, FeType::Int) || n->i < 0 || n->i > s->top - 1) return false;
+  int32_t count = n->i, by = n[1].i;
+  s->top -= 2;  // two integers: nothing to release
+  feStackRoll(s, count, by);
+  return true;
+}
+
+bool feQuickCopy(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  // Copies into a destination are the operator's, and so is growing the stack.
+  if (!feIs(v, FeType::Int) || v->i < 0 || v->i > s->top || s->top - 1 + v->i >= s->cap) return false;
+  int32_t n = v->i;
+  FeObj* from = v - n;
+  for (int32_t k = 0; k < n; ++k) feDup(from + k, v + k);
+  s->top += n - 1;
+  return true;
+}
+
+bool feQuickLoad(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  if (!feIs(v, FeType::Name)) return false;
+  const FeObj* found = feLookupName(v->u16);
+  if (!found) return false;
+  feDup(found, v);  // the name holds no reference
+  return true;
+}
+
+bool feQuickKnown(FeStack* s) {
+  if (s->top < 1) return false;
+  FeObj* d = topOf(s) - 1;
+  if (!feIs(d, FeType::Dict) || !feIs(d + 1, FeType::Name)) return false;
+  bool known = feDictFindName(d->dict, d[1].u16) != nullptr;
+  feFree(d);
+  feMakeBool(d, known);
+  --s->top;
+  return true;
+}
+
+bool feQuickPut(FeStack* s) {
+  if (s->top < 2) return false;
+  FeObj* d = topOf(s) - 2;
+  const FeObj* key = d + 1;
+  // With a free slot the put cannot grow the dictionary, so it cannot fail;
+  // nor can an element inside an array's view.
+  if (feIs(d, FeType::Dict)) {
+    if (!feIs(key, FeType::Name) || d->dict->count >= d->dict->cap) return false;
+  } else if (!feIs(d, FeType::Array) || !feIs(key, FeType::Int) || key->i < 0 || key->i >= d->len) {
+    return false;
+  }
+  FeObj container = d[0], value = d[2];
+  s->top -= 3;
+  feDictPut(&container, key, &value);
+  feFree(&container);
+  feFree(&value);
   return true;
 }

@@ -1,9 +1,9 @@
-// Quick forms of the sequence, string and conversion built-ins a procedure
-// body calls in line: the commonest operands are handled on the operand
-// stack in place, without the argument marshaller. Each gives exactly what
-// its operator gives, and returns false, with nothing done, for anything
-// else (a failure, a stack that must grow), which the operator then handles
-// and reports.
+// Quick forms of the sequence, string, conversion, operand-stack and
+// dictionary built-ins a procedure body calls in line: the commonest
+// operands are handled on the operand stack in place, without the argument
+// marshaller. Each gives exactly what its operator gives, and returns
+// false, with nothing done, for anything else (a failure, a stack that must
+// grow), which the operator then handles and reports.
 #pragma once
 
 #include "fe/stack.h"
@@ -16,3 +16,12 @@ bool feQuickSearch(FeStack* s);
 bool feQuickAnchorSearch(FeStack* s);
 bool feQuickCvs(FeStack* s);
 bool feQuickCvn(FeStack* s);
+bool feQuickNot(FeStack* s);
+bool feQuickCvi(FeStack* s);
+bool feQuickCvr(FeStack* s);
+bool feQuickIndex(FeStack* s);
+bool feQuickRoll(FeStack* s);
+bool feQuickCopy(FeStack* s);
+bool feQuickLoad(FeStack* s);
+bool feQuickKnown(FeStack* s);
+bool feQuickPut(FeStack* s);

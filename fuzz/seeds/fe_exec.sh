@@ -12,3 +12,29 @@ for f in tests/fe/gs/*.ps; do
   done <"$f"
 done
 cp tests/fe/*.fe "$1/"
+# Procedures changed while they run, ahead of the step and behind it, and
+# names bound again inside the procedures they name.
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  printf '%s\n' "$line" >"$1/changed-$n"
+done <<'EOF'
+/p { /p load 8 /mul cvx put 2 3 add } def p p
+/p { 1 /p load 0 5 put } def p p { p } exec 2 { p } repeat
+/p { /p load 7 [ 7 ] putinterval 1 2 } def p p
+/p { 4 5 /p load 9 2 getinterval astore pop 1 2 } def p p
+/p { /p load 6 /q cvx put 1 2 } def /q { 9 } def p p
+/f { /f { 2 } def 1 } def f f
+/f { /f { 2 } bind def 1 f } def f
+/p { userdict /p 5 put 1 2 } def p p
+/p { /p 5 store 1 2 } def { p } exec p
+/g { 5 3 add << /add /mul load >> begin 5 3 add end 5 3 add } def g g
+/b { 1 add /b load 1 /sub cvx put } def 10 3 /b load repeat 10 1 1 3 { pop b } for
+/p { /x 1 def x /x 2 def x /x { 3 } def x } def p p
+/p { /p load 6 /nosuchname cvx put 1 2 } def { p 3 } stopped
+/p { /p load dup length 1 sub { } put 1 2 3 } bind def 3 { p } repeat
+/p { /p load 0 1 getinterval cvx /p exch def 1 } def p p p
+/a [ 1 2 3 ] def a { pop a 2 /stop cvx put } forall
+/p { /p load 2 { 1 0 idiv } put 1 2 } def { p } stopped { p } stopped
+/r { dup 0 gt { 1 sub /r load 6 { pop } put r } if } def 5 r
+EOF

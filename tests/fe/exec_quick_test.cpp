@@ -229,10 +229,96 @@ constexpr QuickCase kCases[] = {
     {"1 /k", "known", false, nullptr},
     {"", "countdictstack", false, " | 2 false"},
     {"/a 1", ">>", true, nullptr},
+    // Integer division, logic, conversions and the operand stack: every
+    // operand the quick forms decline, and the divisors the operators refuse.
+    {"7 3", "mod", false, " | 1 false"},
+    {"-7 3", "mod", false, " | -1 false"},
+    {"-2147483648 -1", "mod", false, " | 0 false"},
+    {"7 0", "mod", true, nullptr},
+    {"7 2.0", "mod", true, nullptr},
+    {"2", "mod", true, nullptr},
+    {"-7 2", "idiv", false, " | -3 false"},
+    {"-2147483648 -1", "idiv", true, nullptr},
+    {"7 0", "idiv", true, nullptr},
+    {"(a) 2", "idiv", true, nullptr},
+    {"12 10", "and", false, " | 8 false"},
+    {"12 10", "or", false, " | 14 false"},
+    {"12 10", "xor", false, " | 6 false"},
+    {"true false", "or", false, " | true false"},
+    {"true true", "xor", false, " | false false"},
+    {"true false", "and", false, " | false false"},
+    {"1 true", "and", true, nullptr},
+    {"true", "or", true, nullptr},
+    {"5", "not", false, " | -6 false"},
+    {"false", "not", false, " | true false"},
+    {"(x)", "not", true, nullptr},
+    {"", "not", true, nullptr},
+    {"-3.7", "cvi", false, " | -3 false"},
+    {"7", "cvi", false, " | 7 false"},
+    {"(12)", "cvi", false, " | 12 false"},
+    {"3000000000.0", "cvi", true, nullptr},
+    {"/x", "cvi", true, nullptr},
+    {"7", "cvr", false, nullptr},
+    {"2.5", "cvr", false, nullptr},
+    {"(2.5)", "cvr", false, nullptr},
+    {"/x", "cvr", true, nullptr},
+    {"", "cvr", true, nullptr},
+    {"1 2 3 1", "index", false, " | 1 2 3 2 false"},
+    {"(s) 0", "index", false, " | (s) (s) false"},
+    {"1 2 2", "index", true, nullptr},
+    {"1 -1", "index", true, nullptr},
+    {"1 (x)", "index", true, nullptr},
+    {"1 2 3 3 1", "roll", false, " | 3 1 2 false"},
+    {"1 2 3 3 -1", "roll", false, " | 2 3 1 false"},
+    {"(a) [ 2 ] 2 7", "roll", false, " | [2 ] (a) false"},
+    {"1 2 0 5", "roll", false, " | 1 2 false"},
+    {"1 2 3 1", "roll", true, nullptr},
+    {"1 -1 1", "roll", true, nullptr},
+    {"(a) 1 1.0", "roll", true, nullptr},
+    {"1", "roll", true, nullptr},
+    {"1 2 0", "copy", false, " | 1 2 false"},
+    {"(a) 1 2", "copy", false, " | (a) 1 (a) 1 false"},
+    {"1 -1", "copy", true, nullptr},
+    {"[ 1 2 ] [ 0 0 0 ]", "copy", false, " | [1 2 ] false"},
+    {"(ab) 3", "copy", true, nullptr},
+    {"/qk 5", "def", false, " | false"},
+    {"(qk) 5", "def", false, " | false"},
+    {"5", "def", true, nullptr},
+    {"/qk 6", "store", false, " | false"},
+    {"/qnew 6", "store", false, " | false"},
+    {"6", "store", true, nullptr},
+    {"dq /k2 5", "put", false, " | false"},
+    {"dq (k3) 5", "put", false, " | false"},
+    {"dfull /k9 9", "put", false, " | false"},
+    {"[ 1 2 ] 0 5", "put", false, " | false"},
+    {"5 /k 5", "put", true, nullptr},
+    {"dq /k2", "put", true, nullptr},
+    {"/dq", "load", false, nullptr},
+    {"/add", "load", false, " | --add-- false"},
+    {"(dq)", "load", false, nullptr},
+    {"5", "load", true, nullptr},
+    {"[ 5 6 ] 0", "get", false, " | 5 false"},
+    {"[ 5 (six) ] 1", "get", false, " | (six) false"},
+    {"[ 4 5 6 7 ] 1 2 getinterval 1", "get", false, " | 6 false"},
+    {"[ 5 6 ] 2", "get", true, nullptr},
+    {"[ 5 6 ] -1", "get", true, nullptr},
+    {"[ 5 6 ] 1.0", "get", true, nullptr},
+    {"(ab\310) 2", "get", false, " | 200 false"},
+    {"(abcd) 1 2 getinterval 1", "get", false, " | 99 false"},
+    {"(ab) 2", "get", true, nullptr},
+    {"[ 1 2 ] dup 1 (x) put", "length", false, " | 2 false"},
+    {"[ 1 2 ] 2 5", "put", true, nullptr},
+    {"[ 1 2 ] -1 5", "put", true, nullptr},
+    {"[ 1 2 ] (a) 5", "put", true, nullptr},
+    {"[ 4 5 6 7 ] dup 1 2 getinterval 1 9", "put", false, " | [4 5 9 7 ] false"},
+    {"(ab) 1 66", "put", false, " | false"},
+    {"dq /zz", "known", false, " | false false"},
+    {"dq (k)", "known", false, " | true false"},
+    {"dq", "known", true, nullptr},
 };
 
 TEST_F(ExecQuickTest, ABodyRunsOperatorsAsTheirOwnEntriesWould) {
-  ASSERT_EQ(run("/dq << /k 4 >> def"), 0);
+  ASSERT_EQ(run("/dq << /k 4 >> def /dfull 1 dict def 1 1 8 { dfull exch dup put } for"), 0);
   for (const QuickCase& c : kCases) {
     std::string operands = c.operands;
     Outcome inBody = outcome("{ " + operands + " " + c.op + " } stopped");
@@ -632,6 +718,54 @@ TEST_F(ExecQuickTest, LiteralBranchesAreTakenAsTheOperatorTakesThem) {
     };
     expectSame(outcomeOf("ifelse"), outcomeOf("/ifelse load exec"), "room " + std::to_string(room));
   }
+}
+
+// A body changed while it runs, ahead of the element being stepped or
+// behind it, and a name bound again inside the procedure it names: each
+// later step reads the body and the binding as they are by then, however
+// the procedure was called.
+TEST_F(ExecQuickTest, BodiesChangedWhileTheyRunAreReadAsTheyStand) {
+  struct Case {
+    const char* setup;
+    const char* call;
+    const char* stack;
+  };
+  const Case cases[] = {
+      {"/p { /p load 8 /mul cvx put 2 3 add } def", "p p", "6 6"},
+      {"/p { 1 /p load 0 5 put } def", "p p", "1 5"},
+      {"/p { /p load 7 [ 7 ] putinterval 1 2 } def", "p", "7 2"},
+      {"/p { 4 5 /p load 9 2 getinterval astore pop 1 2 } def", "p", "4 5"},
+      {"/p { /p load 6 /q cvx put 1 2 } def /q { 9 } def", "p p", "9 2 9 2"},
+      {"/f { /f { 2 } def 1 } def", "f f", "1 2"},
+      {"/p { userdict /p 5 put 1 2 } def", "p p", "1 2 5"},
+      {"/p { /p 5 def 1 2 } def", "p p", "1 2 5"},
+      {"/p { /p 5 store 1 2 } def", "p p", "1 2 5"},
+      {"/f { /f { 2 } bind def 1 f } def", "f", "1 2"},
+      {"/g { << >> begin /add /sub load def 5 3 add end } def", "g", "2"},
+      {"/g { 5 3 add << /add /mul load >> begin 5 3 add end 5 3 add } def", "g g", "8 15 8 8 15 8"},
+      {"/b { 1 add /b load 1 /sub cvx put } def", "10 3 /b load repeat", "9"},
+      {"/b { 1 add /b load 1 /sub cvx put } def", "10 1 1 3 { pop b } for", "9"},
+      {"/p { /x 1 def x /x 2 def x /x { 3 } def x } def", "p p", "1 2 3 1 2 3"},
+      {"/p { /p load 6 /nosuchname cvx put 1 2 } def", "{ p } stopped", "true"},
+  };
+  for (const Case& c : cases) {
+    for (const char* form : {"%s", "{ %s } exec", "1 { %s } repeat"}) {
+      run("clear");
+      ASSERT_EQ(run(c.setup), 0) << c.setup;
+      char call[200];
+      std::snprintf(call, sizeof call, form, c.call);
+      run(call);
+      EXPECT_EQ(stack(), c.stack) << c.setup << " | " << call;
+    }
+  }
+  // The error a changed body raises names the new element, with the rest
+  // of the body still on the execution stack.
+  run("clear");
+  ASSERT_EQ(run("/p { /p load 6 /nosuchname cvx put 1 2 } def"), 0);
+  ASSERT_EQ(run("{ p 3 } stopped"), FE_UNDEFINED);
+  EXPECT_EQ(errorEntry("errorname"), "/undefined");
+  EXPECT_EQ(errorEntry("command"), "nosuchname");
+  EXPECT_NE(errorEntry("estack").find("{3 } {2 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
 }
 
 // Small bodies are kept back and handed out again: one reused must read as
