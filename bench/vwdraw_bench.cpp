@@ -26,6 +26,7 @@
 #include "view/vwdraw.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
+#include "tests/view/vwdraw_world.h"
 
 namespace {
 
@@ -78,29 +79,15 @@ struct Drawing {
   HWND window;
   explicit Drawing(int n) {
     setenv("PLATFORM_BACKEND", "headless", 1);
-    feInitFresh();
-    ctmInit();
-    sieveInit();
-    vwInit();
-    vwConnectModelSeams();
-    vwConnectDrawSeams();
+    doc = vwdraw_world::drawModulesStart();
     gxInit();
     lineCls = objClassDefD("bline", 0, lineMethod);
-    objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
-      static uint32_t ids = 0;
-      *tag = 1;
-      *counter = &ids;
-      return true;
-    };
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "vwDrawBench";
     RegisterClassA(&wc);
     window = CreateWindowExA(0, "vwDrawBench", "bench", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, HWND{}, HMENU{},
                              HINSTANCE{}, nullptr);
-    doc = vwDocNew();
-    vwDocLink(doc);
-    vwSetCurDoc(doc);
     vwNewModel(&model);
     vwModelStore(model, doc);
     view = vwNewSheet(doc, model, window)->draftView;
@@ -122,16 +109,9 @@ struct Drawing {
     gxColor(1);
   }
   ~Drawing() {
-    gxSetWindow(HWND{});
-    vwDocClose();
+    vwdraw_world::drawModulesStop();
     DestroyWindow(window);
     gxExit();
-    grpClose();
-    eventClose();
-    sieveClose();
-    ctmClose();
-    feClose();
-    objClassClose();
   }
 };
 

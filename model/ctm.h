@@ -36,9 +36,9 @@ void ctmKeep(int mode);
 double* ctmGetKept();
 uint32_t ctmGetSerial();
 
-// Until the output module exists the current output transform is held here:
-// ctmCurOut answers what its vwGetCurOut will, and the sink (when set) is
-// told each time another matrix becomes current, as vwSetCurOut will be.
+// The current output transform is held here for every floor: the view
+// module's vwGetCurOut answers it and vwSetCurOut makes another matrix current
+// through ctmSetCurOut; the sink (when set) is told each change.
 double* ctmCurOut();
 void ctmSetOutSink(void (*sink)(double* matrix));
 // Makes m (the caller's) the current output transform, with a new serial.

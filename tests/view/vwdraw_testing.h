@@ -35,6 +35,7 @@
 #include "view/vwview.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
+#include "tests/view/vwdraw_world.h"
 
 namespace vwdraw_testing {
 
@@ -167,20 +168,9 @@ struct DrawWorld {
       logged.append(text, static_cast<size_t>(length));
       return true;
     };
-    EXPECT_EQ(feInitFresh(), 0);
-    ctmInit();
-    sieveInit();
-    vwInit();
-    vwConnectModelSeams();
-    vwConnectDrawSeams();
-    vwDrawReset();
+    doc = vwdraw_world::drawModulesStart();
+    ASSERT_NE(doc, nullptr);
     tdrawCls = objClassDefD("tdraw", 0, tdrawMethod);
-    objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
-      static uint32_t ids = 0;
-      *tag = 1;
-      *counter = &ids;
-      return true;
-    };
     layers() = layerTblNew(0);
     layerSeams.curDoc = [](LayerDocRef* ref) {
       static uint8_t work = 0;
@@ -188,32 +178,17 @@ struct DrawWorld {
       ref->workLayer = &work;
       return true;
     };
-    doc = vwDocNew();
-    vwDocLink(doc);
-    vwSetCurDoc(doc);
   }
   void stop() {
-    if (feOperandStack) feStackClear(feOperandStack);
-    gxSetWindow(HWND{});
-    vwDocClose();
+    vwdraw_world::drawModulesStop();
     for (HWND w : windows) DestroyWindow(w);
     layerTblFree(layers());
     layers() = nullptr;
-    docSeamsReset();
-    grpClose();
-    eventClose();
-    feClose();
-    sieveClose();
-    ctmClose();
-    objClassClose();
-    viewSeamsReset();
-    objSeamsReset();
     layerSeamsReset();
     layerSetClump(false);
     linefontClose();
     lnfontReset();
     lnfontViewSeamsReset();
-    vwDrawReset();
     vwSnapFeedbackSeamsReset();
     logSeamsReset();
   }
