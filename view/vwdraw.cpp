@@ -389,7 +389,8 @@ void vwDrawInModelViews(void*, int32_t mode, void (*fn)(void*), void* arg) {
   for (Sheet* s = doc->sheets; s; s = s->next) {
     if (!s->window) continue;
     for (View* v = s->views; v; v = v->next) {
-      if (v->model != model) continue;
+      // A shaded perspective view is drawn by its own renderer, not object by object.
+      if (v->model != model || (v->renderMode != 0 && v->perspective)) continue;
       vwSetCurView(v);
       gxSetWindow(s->window);
       gxMode(mode);

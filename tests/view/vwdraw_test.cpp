@@ -100,7 +100,11 @@ TEST_F(Deferred, AHundredUpdatesGiveOneChangeAndOneDrawPerViewOfTheModel) {
   Model* other = model();
   Sheet* a = sheet(m);
   Sheet* b = sheet(m);
-  view(b, m);
+  View* plain = view(b, m);
+  // Shaded in perspective: left to its renderer.
+  View* shaded = view(b, m);
+  shaded->renderMode = 2;
+  shaded->perspective = 1;
   sheet(other);
   TSeg* t = stored(m, 0, 0, 10, 10);
   vwSetCurView(a->draftView);
@@ -114,7 +118,7 @@ TEST_F(Deferred, AHundredUpdatesGiveOneChangeAndOneDrawPerViewOfTheModel) {
   std::vector<int32_t> numbers;
   for (const Drawn& d : counts.drawn) numbers.push_back(d.viewNo);
   std::sort(numbers.begin(), numbers.end());
-  std::vector<int32_t> want{a->draftView->number, b->views->number, b->draftView->number};
+  std::vector<int32_t> want{a->draftView->number, plain->number, b->draftView->number};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(numbers, want);
   EXPECT_EQ(m->deferred, nullptr);
