@@ -628,7 +628,10 @@ class GobjectHeader : public Gobject {
     for (GObj* o : objs) io(o, s);
     if (inRecord) ioRecordEnd(s, 1);
     EXPECT_EQ(ioClose(s), 0);
-    return bytesOf(path);
+    // The file header's save time may tick over between the two writes compared.
+    std::string bytes = bytesOf(path);
+    if (bytes.size() >= 64) bytes.replace(60, 4, 4, '\0');
+    return bytes;
   }
   // Reads one header from `data` as `io` does, the class table placed ahead
   // of the data so that the file may end anywhere in it.

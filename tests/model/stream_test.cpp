@@ -897,6 +897,8 @@ TEST_F(Stream, ClassRevisionsFirstGivenStaysAndOldFilesReadZero) {
 
 TEST_F(Stream, PythonDecodesTheLayoutIndependently) {
   std::string target = path("layout.kx6");
+  constexpr int64_t kEpoch = 315705600;
+  const int64_t before = static_cast<int64_t>(time(nullptr)) - kEpoch;
   EXPECT_EQ(write(target,
                   [&](IOStream* s) {
                     TPoint* p = makePoint(5);
@@ -913,10 +915,13 @@ TEST_F(Stream, PythonDecodesTheLayoutIndependently) {
   ASSERT_EQ(std::system(("python3 " + script + " " + target + " > " + out).c_str()), 0);
   Bytes text = fileBytes(out);
   std::string summary(text.begin(), text.end());
-  int64_t now = static_cast<int64_t>(time(nullptr)) - 315705600;
+  const int64_t after = static_cast<int64_t>(time(nullptr)) - kEpoch;
   size_t stampAt = summary.find("stamp ");
   ASSERT_NE(stampAt, std::string::npos);
-  EXPECT_LE(std::abs(now - std::stoll(summary.substr(stampAt + 6))), 5);
+  // The save time lies within the write, however long a loaded machine takes.
+  const int64_t stamp = std::stoll(summary.substr(stampAt + 6));
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, after);
   summary.erase(stampAt);
   EXPECT_EQ(summary,
             "magic 00abcde0 version 6 flags 2\n"
