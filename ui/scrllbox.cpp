@@ -217,9 +217,9 @@ std::vector<HWND> keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& st
   return across;
 }
 
-// The device layer fills what a move uncovered with the document's brush;
-// a dialog's rows lie on the window's own background, and the rows there
-// paint again over it.
+// A dialog's rows lie on the window's own background (not the document's
+// brush the device layer would fill with), and the rows there paint again
+// over it.
 void eraseUncovered(HWND inner, const RECT& strip, const std::vector<HWND>& across) {
   if (HDC dc = GetDC(inner)) {
     IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
@@ -393,7 +393,7 @@ bool scrollKeepingOutput(SboxCtl* s, int32_t t, HWND* back) {
     const RECT strip = dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)};
     const std::vector<HWND> across = keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
     const GxRect r{0, 1, w, h};
-    gxScrollRect(&r, POINT{0, dy});
+    gxScrollRect(&r, POINT{0, dy}, false);
     eraseUncovered(hwnd, strip, across);
   } else {
     const GxRect r{0, 0, w, h};

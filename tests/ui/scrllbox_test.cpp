@@ -344,3 +344,29 @@ TEST_F(ScrollBox, TheInnerWindowFollowsTheClipOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+int docFills = 0;
+HBRUSH countedDocBrush() {
+  ++docFills;
+  return HBRUSH{};
+}
+
+// A line scroll's uncovered strip is filled once, with the dialog's own
+// background (the pixels are checked against a repaint above): never first
+// with the document brush.
+TEST_F(ScrollBox, ALineScrollFillsTheStripOnce) {
+  SboxCtl* s = make("");
+  ASSERT_TRUE(s && s->hwnd);
+  pump();
+  docFills = 0;
+  gxSeams.docBrush = countedDocBrush;
+  scroll(s, SB_LINEDOWN);
+  scroll(s, SB_LINEUP);
+  gxSeamsReset();
+  EXPECT_EQ(s->top, 0);
+  EXPECT_EQ(docFills, 0);
+}
+
+}  // namespace
