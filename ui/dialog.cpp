@@ -418,20 +418,21 @@ int ctlCreate(const FeObj* item, DlgRec* dlg, int32_t index) {
   return FE_UNIMPLEMENTED;
 }
 
-void dlgSetItem(DlgRec* dlg, const FeObj* key, const FeObj* value) {
-  if (!feIs(key, FeType::Int)) return;
+int dlgSetItem(DlgRec* dlg, const FeObj* key, const FeObj* value) {
+  if (!feIs(key, FeType::Int)) return 0;
   const int32_t index = feValInt(key);
-  if (index < 0 || index > kMaxItem) return;
+  if (index < 0 || index > kMaxItem) return 0;
   growSlots(dlg, index);
   removeControl(dlg, &dlg->slots[index]);
   dlg->slots[index].mask = 0;
-  if (!feIs(value, FeType::Dict)) return;
+  if (!feIs(value, FeType::Dict)) return 0;
   // The item's own dictionary stays alive while its control is made.
   FeObj item;
   feDup(value, &item);
-  ctlCreate(&item, dlg, index);
+  const int rc = ctlCreate(&item, dlg, index);
   feFree(&item);
   dlg->count = std::max(dlg->count, index + 1);
+  return rc;
 }
 
 // ---- Messages ---------------------------------------------------------------------------------
@@ -498,9 +499,9 @@ int dlgGet(DlgRec* dlg, const FeObj* key, FeObj* out) {
 int dlgPut(DlgRec* dlg, const FeObj* key, const FeObj* value) {
   if (int rc = feDictPut(&dlg->dict, key, value)) return rc;
   if (feIs(key, FeType::Int)) {
-    dlgSetItem(dlg, key, value);
+    const int rc = dlgSetItem(dlg, key, value);
     windPlaceDialogs(dlg->wind);
-    return 0;
+    return rc;
   }
   AChklValue rec;
   int id = feIs(key, FeType::Name) ? uiAIdl(ds.keys, key, &rec) : 0;
@@ -547,15 +548,19 @@ int dlgPathPut(DlgRec* dlg, const FeObj* path, const FeObj* value) {
   if (n == 0) return 0;
   if (n == 1) return dlgPut(dlg, feGetPtr(path, 0), value);
   const FeObj* first = feGetPtr(path, 0);
+  int answer = 0;
   if (feIs(first, FeType::Int)) {
     const int32_t i = feValInt(first);
     if (i >= 0 && i < dlg->count)
       if (void* ctl = dlg->slots[i].ctl) {
         DlgBusy busy(dlg);
-        send(ctl, objmFeAPut, reinterpret_cast<intptr_t>(path), reinterpret_cast<intptr_t>(value));
+        answer = send(ctl, objmFeAPut, reinterpret_cast<intptr_t>(path), reinterpret_cast<intptr_t>(value));
       }
   }
-  return feAPut(&dlg->dict, path, value);
+  // The value is stored as the control took what it could of it; the
+  // script still hears what the control refused.
+  const int rc = feAPut(&dlg->dict, path, value);
+  return rc ? rc : answer;
 }
 
 void dlgDestroyControls(DlgRec* dlg) {

@@ -145,8 +145,9 @@ void dlgToWindow(const DlgRec* dlg, int32_t* rect);
 void dlgFromWindow(const DlgRec* dlg, int32_t* rect);
 void uiOffsetRect(int32_t* rect, int32_t dx, int32_t dy);
 
-// Builds (or empties) one item; keys outside 0 to 255 are ignored.
-void dlgSetItem(DlgRec* dlg, const FeObj* key, const FeObj* value);
+// Builds (or empties) one item, answering what its control answered at
+// creation; keys outside 0 to 255 are ignored.
+int dlgSetItem(DlgRec* dlg, const FeObj* key, const FeObj* value);
 // The item's control into its slot; the slot's mask is the type's code even
 // when the class failed.
 int ctlCreate(const FeObj* item, DlgRec* dlg, int32_t index);

@@ -105,6 +105,17 @@ int applyKey(SboxCtl* s, int32_t id, const AChklValue& rec) {
 
 int atCreation(void* ctl, const CtlKey& k) { return applyKey(static_cast<SboxCtl*>(ctl), k.id, k.rec); }
 
+// Moves the inner window by dx, dy in the outer dialog's window.
+void shiftInner(const SboxCtl* s, int32_t dx, int32_t dy) {
+  if (!s->hwnd || (!dx && !dy)) return;
+  RECT r{};
+  GetWindowRect(s->hwnd, &r);
+  POINT at{r.left, r.top};
+  ScreenToClient(GetParent(s->hwnd), &at);
+  const int32_t box[4] = {at.x + dx, at.y + dy, at.x + dx + r.right - r.left, at.y + dy + r.bottom - r.top};
+  uiMoveWindow(s->hwnd, box);
+}
+
 int update(SboxCtl* s, const FeObj* key, const FeObj* value) {
   AChklValue rec;
   const int id = feIs(key, FeType::Name) ? uiAIdl(ss.keys, key, &rec) : 0;
@@ -113,6 +124,9 @@ int update(SboxCtl* s, const FeObj* key, const FeObj* value) {
   if ((id == 0 || id == kKeyDbox) && s->inner)
     rc = objMeth(dlgClass(), objmAttrPut, s->inner, reinterpret_cast<intptr_t>(key),
                  reinterpret_cast<intptr_t>(value));
+  // The inner window places a "dbox" in its parent's pixels; the box lies
+  // where the outer dialog's clip origin puts it.
+  if (id == kKeyDbox && rc == 0 && s->inner && s->h.dlg->wind) shiftInner(s, s->h.dlg->clip[0], s->h.dlg->clip[1]);
   if (has(s, kSboxItems)) sboxLayout(s);
   return rc;
 }
@@ -203,9 +217,9 @@ std::vector<HWND> keepMovedRows(HWND inner, int32_t w, int32_t h, const RECT& st
   return across;
 }
 
-// The device layer fills what a move uncovered with the document's brush;
-// a dialog's rows lie on the window's own background, and the rows there
-// paint again over it.
+// A dialog's rows lie on the window's own background (not the document's
+// brush the device layer would fill with), and the rows there paint again
+// over it.
 void eraseUncovered(HWND inner, const RECT& strip, const std::vector<HWND>& across) {
   if (HDC dc = GetDC(inner)) {
     IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
@@ -278,6 +292,10 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
       return s->inner ? dlgRelay(s->inner, static_cast<UINT>(a), static_cast<WPARAM>(b), static_cast<LPARAM>(cc)) : 0;
     case kObjmCtlLayout:
       if (a == kCtlCommit && s->inner) dlgBroadcast(s->inner, kCtlCommit, 0, 0);
+      if (a == kCtlMove) {
+        uiOffsetRect(s->box, static_cast<int32_t>(b), static_cast<int32_t>(cc));
+        shiftInner(s, static_cast<int32_t>(b), static_cast<int32_t>(cc));
+      }
       return 0;
     case kObjmCtlPlace: return placeBehind(s, a, b);
     case objmFeAPut: {
@@ -375,7 +393,7 @@ bool scrollKeepingOutput(SboxCtl* s, int32_t t, HWND* back) {
     const RECT strip = dy < 0 ? RECT{0, std::max(1, h + dy), w, h} : RECT{0, 1, w, std::min(h, 1 + dy)};
     const std::vector<HWND> across = keepMovedRows(hwnd, w, h, strip, hadPending ? &pending : nullptr);
     const GxRect r{0, 1, w, h};
-    gxScrollRect(&r, POINT{0, dy});
+    gxScrollRect(&r, POINT{0, dy}, false);
     eraseUncovered(hwnd, strip, across);
   } else {
     const GxRect r{0, 0, w, h};

@@ -704,7 +704,7 @@ void gxDrawBits(POINT point, const uint16_t* image, int32_t mode) {
   DeleteObject(mask);
 }
 
-void gxScrollRect(const GxRect* rect, POINT delta) {
+void gxScrollRect(const GxRect* rect, POINT delta, bool fillUncovered) {
   if (!rect || !isRealWindow(gxCore.window) || !gxOutputDc()) return;
   GxRect clip;
   gxGetClipBox(&clip);
@@ -712,7 +712,7 @@ void gxScrollRect(const GxRect* rect, POINT delta) {
   HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
   // ScrollWindowEx moves the pending update region with the pixels.
   ScrollWindowEx(gxCore.window, delta.x, delta.y, &r, &r, uncovered, nullptr, 0);
-  FillRgn(gxOutputDc(), uncovered, gxSeams.docBrush());
+  if (fillUncovered) FillRgn(gxOutputDc(), uncovered, gxSeams.docBrush());
   InvalidateRgn(gxCore.window, uncovered, FALSE);
   DeleteObject(uncovered);
   gxSetClip(&clip);

@@ -124,7 +124,9 @@ void gxDrawBitmap(HDC dc, HBITMAP bitmap, const GxRect* rect, int32_t mode);
 // image: width, height, then height rows of (width + 15) / 16 words, the
 // leftmost pixel in a word's top bit, a set bit is ink.
 void gxDrawBits(POINT point, const uint16_t* image, int32_t mode);
-void gxScrollRect(const GxRect* rect, POINT delta);
+// What the move uncovers is filled with the document brush, unless the
+// caller fills it with its own background (fillUncovered false).
+void gxScrollRect(const GxRect* rect, POINT delta, bool fillUncovered = true);
 
 // ---- Rectangle helpers ---------------------------------------------------------
 void gxSetRect(GxRect* rect, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -249,3 +249,30 @@ TEST_F(PicTest, DrawRunsAfterEveryPaint) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a control refuses reaches the script that put it, and what it was
+// given stays stored.
+TEST_F(PicTest, AScriptHearsWhatAControlRefuses) {
+  const std::string bad = "<< /type /pic /bbox [50 10 80 40] /graphic /pic /picw 0 /pic (ab) >>";
+  ASSERT_TRUE(buildItems("0 << /type /pic /bbox [10 10 40 40] /graphic /pic /picw 8 /pich 1 /pic (a) >> "
+                         "1 << /type /listbox /bbox [10 50 90 90] >>"));
+  struct Case {
+    std::string script;
+    const char* answer;
+  } const cases[] = {
+      {"kxd [0 /picw] 0 aput", ""},
+      {"kxd [0 /pic] (b) aput", "error 267"},
+      {"kxd [1 /list] 5 aput", "error 269"},
+      {"kxd 2 " + bad + " put", "error 267"},
+      {"kxd 0 get /pic get", "b"},
+      {"kxd 2 get /type get", "pic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(eval(c.script), c.answer);
+  }
+}
+
+}  // namespace

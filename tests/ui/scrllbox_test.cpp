@@ -314,3 +314,59 @@ TEST_F(ScrollBox, ALineScrollBeforeThePaintMovesPaintedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The inner window's place in the outer dialog's window.
+POINT innerAt(const SboxCtl* s) {
+  RECT r{};
+  GetWindowRect(s->hwnd, &r);
+  POINT at{r.left, r.top};
+  ScreenToClient(GetParent(s->hwnd), &at);
+  return at;
+}
+
+// Moving the outer dialog's controls moves the inner window with the box, and
+// a "dbox" put places it where the clip origin puts the box.
+TEST_F(ScrollBox, TheInnerWindowFollowsTheClipOrigin) {
+  SboxCtl* s = make("");
+  ASSERT_TRUE(s);
+  const POINT start = innerAt(s);
+  const int32_t boxLeft = s->box[0];
+  const int32_t clip0 = dlg->clip[0], clip1 = dlg->clip[1];
+  ASSERT_EQ(run("kxd /clip [" + std::to_string(clip0 + 7) + " " + std::to_string(clip1 + 9) + " 400 400] put"), 0);
+  EXPECT_EQ(innerAt(s).x, start.x + 7);
+  EXPECT_EQ(innerAt(s).y, start.y + 9);
+  EXPECT_EQ(s->box[0] - boxLeft, 7);
+  ASSERT_EQ(run("kxd [0 /dbox] [10 10 110 60] aput"), 0);
+  EXPECT_EQ(innerAt(s).x, start.x + 7);
+  EXPECT_EQ(innerAt(s).y, start.y + 9);
+}
+
+}  // namespace
+
+namespace {
+
+int docFills = 0;
+HBRUSH countedDocBrush() {
+  ++docFills;
+  return HBRUSH{};
+}
+
+// A line scroll's uncovered strip is filled once, with the dialog's own
+// background (the pixels are checked against a repaint above): never first
+// with the document brush.
+TEST_F(ScrollBox, ALineScrollFillsTheStripOnce) {
+  SboxCtl* s = make("");
+  ASSERT_TRUE(s && s->hwnd);
+  pump();
+  docFills = 0;
+  gxSeams.docBrush = countedDocBrush;
+  scroll(s, SB_LINEDOWN);
+  scroll(s, SB_LINEUP);
+  gxSeamsReset();
+  EXPECT_EQ(s->top, 0);
+  EXPECT_EQ(docFills, 0);
+}
+
+}  // namespace
