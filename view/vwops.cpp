@@ -231,11 +231,16 @@ void installLater(const Row& row, FeThunk thunk) {
   feInstallOpDictRaw(&feSystemDict, row.name, thunk, kinds.data(), row.signature, 0);
 }
 
+void installRow(const Row& row, FeThunk standIn, intptr_t param) {
+  if (row.thunk)
+    feInstallOpDictRaw(&feSystemDict, row.name, row.thunk, row.kinds, row.signature, param);
+  else
+    installLater(row, standIn);
+}
+
 template <const Row* Table, size_t... I>
 void installAll(std::index_sequence<I...>, intptr_t param) {
-  (..., (Table[I].thunk ? (void)feInstallOpDictRaw(&feSystemDict, Table[I].name, Table[I].thunk, Table[I].kinds,
-                                                   Table[I].signature, param)
-                        : installLater(Table[I], notYet<Table, I>)));
+  (..., installRow(Table[I], notYet<Table, I>, param));
 }
 
 struct ErrName {
