@@ -7,6 +7,7 @@
 
 #include "fe/class.h"
 #include "platform/win/types.h"
+#include "view/vwlist.h"
 
 struct Doc;
 struct Group;
@@ -25,6 +26,7 @@ struct SheetFileValues {
 
 struct Model {
   ObjHeader head;
+  const ListLink* link;  // kVwModelLink
   char* name;  // owned
   int32_t nameLen;
   Doc* doc;
@@ -37,6 +39,7 @@ struct Model {
 
 struct Sheet {
   ObjHeader head;
+  const ListLink* link;  // kVwSheetLink
   char* title;  // owned
   int32_t titleLen;
   Doc* doc;
@@ -141,7 +144,9 @@ Sieve* vwModelSieve(Model* model);
 int aModelCopy(Model* model, Model** out);
 
 Sheet* vwSheetAlloc();
-int vwShStore(Sheet* sheet, Doc* doc, int32_t flag);
+// Appends to the document's sheets when append is non-zero, else links the
+// sheet at the head.
+int vwShStore(Sheet* sheet, Doc* doc, int32_t append);
 Sheet* vwNewSheet(Doc* doc, Model* model, HWND window);
 int vwDeleteSheet(Sheet* sheet);
 // Drops a reference; frees the sheet and its views at the last.
