@@ -18,6 +18,16 @@ int feProcRunWith(const char* name, const FeObj* operand) {
   return feProcRun(name);
 }
 
+int feProcRunValues(const char* name, const FeObj* values, int32_t count) {
+  const int32_t depth = feStackDepth(feOperandStack);
+  int rc = 0;
+  for (int32_t i = 0; i < count && rc == 0; ++i) rc = fePushOpStack(&values[i]) ? FE_LIMITCHECK : 0;
+  if (rc == 0) rc = feProcRun(name);
+  const int32_t now = feStackDepth(feOperandStack);
+  if (now > depth) fePopN(feOperandStack, now - depth);
+  return rc;
+}
+
 int feProcRunInt(const char* format, int32_t n) {
   char text[64];
   std::snprintf(text, sizeof text, format, static_cast<int>(n));

@@ -35,6 +35,9 @@ inline constexpr const char* kNewWind = "aNewWind";                    // docume
 inline constexpr const char* kMenuExec = "aMenuExec";                  // procedure or null
 inline constexpr const char* kMenuExecHelp = "aMenuExecHelp";          // help id
 inline constexpr const char* kDialogExec = "aDialogExec";              // item-dictionary entry
+// Procedures run with several operands (feProcRunValues).
+inline constexpr const char* kSetScrollHook = "aSetScrollHook";  // horizontal, vertical position
+inline constexpr const char* kScrollSheet = "aScrollSheet";      // sheet, dx, dy
 // Texts run as they are, or as printf formats.
 inline constexpr const char* kIconArrayLength = "aIconArray1 length aSetIconArrayLength";
 inline constexpr const char* kMenuUpdateHook = "mark %d aMenuUpdateHook cleartomark";
@@ -47,5 +50,8 @@ inline constexpr const char* kLStylesReset = "/aLStyles [] adict store";
 int feProcRun(const char* name);
 // The same with a counted copy of the operand pushed first.
 int feProcRunWith(const char* name, const FeObj* operand);
+// The same with counted copies of the values pushed first, in order; what it
+// leaves above the stack's depth before is cleared afterwards.
+int feProcRunValues(const char* name, const FeObj* values, int32_t count);
 // Runs the text with the integer put in its one %d.
 int feProcRunInt(const char* format, int32_t n);

@@ -453,6 +453,8 @@ Sheet* copySheet(const Sheet* source, Doc* target) {
 
 }  // namespace
 
+Doc* vwDefaultDocIfRead() { return defaultDoc; }
+
 Doc* vwGetDefaultDoc() {
   if (defaultDoc) return defaultDoc;
   std::string path;

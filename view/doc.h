@@ -144,6 +144,8 @@ void vwDocLink(Doc* doc);
 int vwSetCurDoc(Doc* doc);
 // The preferences document, made and read on first use; never in the list.
 Doc* vwGetDefaultDoc();
+// The preferences document when it has been read, without reading it.
+Doc* vwDefaultDocIfRead();
 // A copy of the source: its models (without objects), printer setup,
 // inherited flags and sheets.
 Doc* vwDocCopy(Doc* source);

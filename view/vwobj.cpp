@@ -16,8 +16,10 @@
 #include "model/vect.h"
 #include "model/sieve.h"
 #include "view/doc.h"
+#include "view/gx.h"
 #include "view/modelvars.h"
 #include "view/vwdraw.h"
+#include "view/vwsheet.h"
 #include "view/vwview.h"
 
 namespace {
@@ -141,7 +143,15 @@ void unlinkView(View* v) {
 }
 
 void freeSheet(Sheet* s) {
-  while (s->views) unlinkView(s->views);
+  vwSheetDetachWindow(s);
+  // A view that will not go the first time is tried again twice.
+  for (int pass = 0; pass < 3 && s->views; ++pass) {
+    for (View* v = s->views; v;) {
+      View* next = v->next;
+      unlinkView(v);
+      v = next;
+    }
+  }
   if (curSheet == s) curSheet = nullptr;
   strFree(&s->title);
   uFree(&s);
@@ -165,10 +175,13 @@ int32_t modelMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-int32_t sheetMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
-  if (msg != objmFree) return OBJ_NOT_APPLICABLE;
-  vwSheetRelease(static_cast<Sheet*>(rec));
-  return 0;
+int32_t sheetMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) {
+  if (msg == objmFree) {
+    vwSheetRelease(static_cast<Sheet*>(rec));
+    return 0;
+  }
+  const int32_t rc = vwSheetMessage(static_cast<Sheet*>(rec), msg, a, b);
+  return rc == kSheetNotMine ? OBJ_NOT_APPLICABLE : rc;
 }
 
 }  // namespace
@@ -296,8 +309,7 @@ Sheet* vwSheetAlloc() {
   s->head.cls = sheetCls;
   s->link = &kVwSheetLink;
   strMake("", 0, &s->title);
-  s->scale = 1.0;
-  xformIdentN(4, s->toScreen);
+  vwSheetDefaults(s);
   return s;
 }
 
@@ -337,15 +349,12 @@ Sheet* vwNewSheet(Doc* doc, Model* model, HWND window) {
 
 int vwDeleteSheet(Sheet* sheet) {
   if (!isA(sheet, sheetCls)) return kVwBadObject;
+  if (int rc = vwListUnlink(sheet)) return rc;
   Doc* doc = sheet->doc;
-  if (doc) vwListUnlink(sheet);
   eventBroadcast(kEvSheetDeleted, sheet);
-  if (doc) {
-    for (View* v = sheet->views; v; v = v->next) vwFreeNumber(doc, v->number);
-  }
+  for (View* v = sheet->views; v; v = v->next) vwFreeNumber(doc, v->number);
   sheet->doc = nullptr;
-  sheet->window = HWND{};
-  sheet->shown = false;
+  vwSheetDetachWindow(sheet);
   if (curSheet == sheet) {
     curSheet = nullptr;
     if (curView && curView->sheet == sheet) curView = nullptr;
@@ -435,8 +444,17 @@ void vwSetCurSheet(Sheet* sheet) {
   settingSheet = true;
   curSheet = sheet;
   if (sheet) {
-    vwSetCurView(sheet->activeView ? sheet->activeView : sheet->draftView);
+    if (sheet->window) {
+      gxSetWindow(sheet->window);
+      vwSetCurSheetWin(sheet->window);
+    }
+    for (View* v = sheet->views; v; v = v->next) {
+      if (v != sheet->draftView) vwUpdateScreenBox(v);
+    }
+    if (!curView || curView->sheet != sheet) vwSetCurView(sheet->activeView ? sheet->activeView : sheet->draftView);
     if (sheet->doc && sheet->doc != vwGetCurDoc()) vwSetCurDoc(sheet->doc);
+  } else {
+    vwSetCurSheetWin(HWND{});
   }
   settingSheet = false;
 }
@@ -506,5 +524,6 @@ void vwViewObjClassesInit() {
   viewObjCls = objClassDefD("viewobj", 0, viewObjMethod);
   vwViewClassInit();
   sheetCls = objClassDefD("sheet", viewObjCls, sheetMethod);
+  vwSheetClassInit();
   modelCls = objClassDefD("model", viewObjCls, modelMethod);
 }

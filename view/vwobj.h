@@ -37,24 +37,49 @@ struct Model {
   Group* deferred;  // objects queued for drawing at the next sheet event
 };
 
+inline constexpr uint16_t kSheetShowBounds = 0x10;
+inline constexpr uint16_t kSheetLockViews = 0x20;
+inline constexpr uint16_t kSheetScrolling = 0x40;
+inline constexpr int32_t kSheetZoomDepth = 6;
+
+// How a sheet maps to its window: zoom, the sheet point shown at the screen
+// point, and the two transforms built from them.
+struct SheetZoom {
+  double zoom;
+  double sheetPt[2];
+  int32_t screenPt[2];
+  double toScreen[16], fromScreen[16];
+};
+
 struct Sheet {
   ObjHeader head;
   const ListLink* link;  // kVwSheetLink
   char* title;  // owned
   int32_t titleLen;
+  uint16_t flags;  // kSheetShowBounds, kSheetLockViews, kSheetScrolling
   Doc* doc;
-  Sheet* next;
   HWND window;
   bool shown;
-  RECT rect;  // stored window rectangle, screen pixels
-  View* views;
   int32_t viewCount;
+  View* views;
   View* draftView;
   View* activeView;
-  double scale;
+  RECT rect;  // the window box: its client rectangle in screen pixels
+  int32_t screenBox[4];  // the window's drawing rectangle, client pixels
+  Sheet* next;
+  double plotBounds[4];
+  double scale;  // the plot scale
+  uint8_t pagesAcross, pagesDown, plotDir;
+  double graphicsBox[4];  // plot bounds grown by the draft model's extent
+  double scrollPos[2];    // last sent to the script
+  int16_t zoomDepth;      // 1..kSheetZoomDepth
+  // The current zoom state; the saved ones follow in `saved`.
+  double zoom;
+  double sheetPt[2];
+  int32_t screenPt[2];
+  double toScreen[16], fromScreen[16];
+  SheetZoom saved[kSheetZoomDepth - 1];
   SheetFileValues file;
-  // Sheet coordinates to window pixels; kept by the sheets module.
-  double toScreen[16];
 };
 
 inline constexpr uint16_t kViewDraft = 0x2;

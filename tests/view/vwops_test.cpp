@@ -54,6 +54,9 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   std::vector<std::string> want;
   for (const VwOpName& op : vwBuiltinNames()) want.emplace_back(op.name);
   want.emplace_back("aWorldToScreen");
+  for (const char* sheet : {"aDrawSheet", "aDrawSheetFlags", "aViewAllSheet", "aChangeSheetOrder",
+                            "aCreateActiveSheet", "aNextSheet"})
+    want.emplace_back(sheet);
   want.emplace_back("aDocAll");
   want.emplace_back("aInvertDisplay");
   std::vector<std::string> got;
