@@ -71,6 +71,7 @@
 #include "view/undo.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
+#include "view/vwsheet.h"
 
 namespace {
 
@@ -146,10 +147,6 @@ void deviceMoveTo(int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); }
 void deviceLineTo(int32_t x, int32_t y) { gxLineTo(POINT{x, y}); }
 int64_t deviceLimit() { return gxCore.limitK; }
 // The dash engine scales patterns by the current sheet's drawing scale.
-double curSheetScale() {
-  const Sheet* sheet = vwGetCurSheet();
-  return sheet && sheet->scale > 0 ? sheet->scale : 1.0;
-}
 const char* linefontName(int32_t font) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -267,6 +264,7 @@ void connectServices() {
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
   vwConnectDrawSeams();
+  vwSheetConnectSeams();
   ioSeams.unitsCode = unitGetMetric;
   unitsSeams.prefVarsDefine = docDefineUnitVars;
   unitsSeams.docSetMetric = docSetMetric;
@@ -278,7 +276,7 @@ void connectServices() {
   lnfontViewSeams.gxLineTo = deviceLineTo;
   lnfontViewSeams.gxLineStyle = gxLineStyle;
   lnfontViewSeams.deviceLimit = deviceLimit;
-  lnfontViewSeams.sheetScale = curSheetScale;
+  lnfontViewSeams.sheetScale = vwGetCurSheetScale;
   objSeams.linefontSelect = linefontSelect;
   objSeams.linefontNameToNum = linefontNameToNum;
   objSeams.linefontNumToName = linefontName;

@@ -27,6 +27,7 @@
 #include "view/gx.h"
 #include "view/modelvars.h"
 #include "view/vwobj.h"
+#include "view/vwsheet.h"
 
 namespace {
 
@@ -434,23 +435,6 @@ Doc* readPrefs(const std::string& path, int* rc) {
   return doc;
 }
 
-Sheet* copySheet(const Sheet* source, Doc* target) {
-  Sheet* s = vwSheetAlloc();
-  strMake(source->title, source->titleLen, &s->title);
-  s->titleLen = source->titleLen;
-  s->rect = source->rect;
-  s->scale = source->scale;
-  vwShStore(s, target, 1);
-  // Each view shows the target's model at the source model's place.
-  for (const View* v = source->views; v; v = v->next) {
-    Model* m = target->models;
-    for (Model* o = source->doc ? source->doc->models : nullptr; o && o != v->model && m; o = o->next) m = m->next;
-    View* copy = vwGetNewView2(m, s, v->box, (v->flags & kViewDraft) != 0);
-    if (source->activeView == v) s->activeView = copy;
-  }
-  return s;
-}
-
 }  // namespace
 
 Doc* vwDefaultDocIfRead() { return defaultDoc; }
@@ -514,7 +498,10 @@ Doc* vwDocCopy(Doc* source) {
   }
   doc->flags = (doc->flags & ~kDocInherited) | (source->flags & kDocInherited);
   vdefInitDoc(doc, source->vdefs);
-  for (const Sheet* s = source->sheets; s; s = s->next) copySheet(s, doc);
+  for (Sheet* s = source->sheets; s; s = s->next) {
+    Sheet* copy = nullptr;
+    vwSheetCopy(s, doc, &copy);
+  }
   docDataCopyColors(source, doc);
   return doc;
 }

@@ -282,6 +282,10 @@ void writeSheet(const Writer& w, Sheet* sh, View* onlyView) {
   ioFormat(s, "3d 2l", f.origin, zero);
   double scale = sh->scale * 72.0;
   ioFormat(s, "d 16d 16d", &scale, f.matrices[0], f.matrices[1]);
+  // The plot bounds and page settings are the sheet's own; the other values
+  // go back as they were read.
+  std::copy_n(sh->plotBounds, 4, f.page);
+  f.settings[0] = sh->pagesAcross, f.settings[1] = sh->pagesDown, f.settings[2] = sh->plotDir;
   if (w.rev >= 3) ioFormat(s, "4d d", f.page, &f.page[4]);
   if (w.rev >= 11) ioFormat(s, "3c", f.settings);
 }
@@ -523,8 +527,14 @@ void readSheet(Reader& r) {
   double scale = 72.0;
   ioFormat(s, "d 16d 16d", &scale, f.matrices[0], f.matrices[1]);
   sh->scale = scale / 72.0;
-  if (r.rev >= 3) ioFormat(s, "4d d", f.page, &f.page[4]);
-  if (r.rev >= 11) ioFormat(s, "3c", f.settings);
+  if (r.rev >= 3) {
+    ioFormat(s, "4d d", f.page, &f.page[4]);
+    std::copy_n(f.page, 4, sh->plotBounds);
+  }
+  if (r.rev >= 11) {
+    ioFormat(s, "3c", f.settings);
+    sh->pagesAcross = f.settings[0], sh->pagesDown = f.settings[1], sh->plotDir = f.settings[2];
+  }
   if (hadWindow && !r.import) r.toOpen = sh;
 }
 

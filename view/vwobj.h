@@ -15,8 +15,10 @@ struct ModelVars;
 struct Sieve;
 struct View;
 
-// Values of a sheet that document files carry and the sheets module
-// computes (transforms, page settings); kept as stored.
+// Values of a sheet that document files carry: the page values' first four
+// are the plot bounds and the settings the pages across, down and the plot
+// direction (the sheet's own fields, copied at reading and writing); the
+// rest is kept as stored.
 struct SheetFileValues {
   double origin[3];
   double matrices[2][16];

@@ -873,6 +873,9 @@ int32_t vwSheetMessage(Sheet* s, int32_t msg, intptr_t a, intptr_t b) {
     }
     case objmDelete: return vwDeleteSheet(s);
     case 402: return create(reinterpret_cast<const FeObj*>(a), reinterpret_cast<void**>(b));
+    // The window's messages are the sheet events' to take; until then every
+    // one goes on to the window's own handling.
+    case kObjmWinMessage: return 0;
     default: return kSheetNotMine;
   }
 }
@@ -896,6 +899,23 @@ void vwSheetConnectSeams() {
   };
   vwSheetSeams.fitBox = vwSheetCorners;
   viewSeams.viewScale = vwGetViewScaleCode;
+  docUiSeams.windowOf = [](void* record) {
+    HWND h{};
+    if (record && windCheck(record) == 0) windGetHwnd(static_cast<Wind*>(record), &h);
+    return h;
+  };
+  docUiSeams.activateWindow = [](HWND window) { windActivate(recordOf(window), 1); };
+  docUiSeams.forEachWindowCorner = [](void (*fn)(POINT corner, void* data), void* data) {
+    for (Doc* d = vwGetDocList(); d; d = d->next) {
+      for (Sheet* s = d->sheets; s; s = s->next) {
+        if (!s->window) continue;
+        POINT corner{0, 0};
+        ClientToScreen(s->window, &corner);
+        fn(corner, data);
+      }
+    }
+  };
+  docUiSeams.closeToolWindows = windCloseTools;
 }
 
 // --- The view table's sheet built-ins ---------------------------------------------------

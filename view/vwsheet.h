@@ -89,7 +89,8 @@ int32_t vwSheetMessage(Sheet* sheet, int32_t msg, intptr_t a, intptr_t b);
 // The attribute keys and the built-ins of class "sheet" this module
 // registers itself.
 void vwSheetClassInit();
-// Wires the sheets' window seams and the view scale the object model reads.
+// Wires the sheets' window seams, the document's window seams and the view
+// scale the object model reads.
 void vwSheetConnectSeams();
 
 // Built-ins of the view table (view/vwops).
