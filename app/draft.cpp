@@ -58,13 +58,13 @@
 #include "ui/uiutil.h"
 #include "ui/wind.h"
 #include "ui/windproc.h"
-#include "view/dpmouse.h"
+#include "gx/dpmouse.h"
 #include "view/doc.h"
 #include "view/docdata.h"
 #include "view/forms.h"
-#include "view/gx.h"
-#include "view/gxcore.h"
-#include "view/gxplot.h"
+#include "gx/gx.h"
+#include "gx/gxcore.h"
+#include "gx/gxplot.h"
 #include "view/preview.h"
 #include "view/vwdraw.h"
 #include "view/vwio.h"
@@ -241,6 +241,7 @@ void connectWindows() {
   vwIoSeams.printerBlockOk = uiPrintSetupCheck;
   printSeams.setAttn = evSetAttn;
   printSeams.setModeless = evSetModeless;
+  vwDocConnectPrint();
   // Menus and pictures draw by the icon size the splash reads.
   menuSeams.largeIcons = [] { return largeIconsSetting != 0; };
   picSeams.largeIcons = [] { return largeIconsSetting; };

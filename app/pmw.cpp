@@ -27,7 +27,7 @@
 #include "ui/help.h"
 #include "ui/menucmd.h"
 #include "ui/splash.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "platform/src/gdi_entry.h"
 #include "platform/win/gdi.h"
-#include "view/gx.h"
-#include "view/gxplot.h"
+#include "gx/gx.h"
+#include "gx/gxplot.h"
 
 namespace {
 

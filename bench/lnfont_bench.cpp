@@ -9,9 +9,9 @@
 #include "model/ctm.h"
 #include "model/lnfont.h"
 #include "platform/win/gdi.h"
-#include "view/gx.h"
-#include "view/gxcore.h"
-#include "view/gxplot.h"
+#include "gx/gx.h"
+#include "gx/gxcore.h"
+#include "gx/gxplot.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "model/vect.h"
 #include "platform/win/user.h"
 #include "view/doc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/vwdraw.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"

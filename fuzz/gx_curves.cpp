@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/win/gdi.h"
-#include "view/gx.h"
-#include "view/gxplot.h"
-#include "view/gxtext.h"
+#include "gx/gx.h"
+#include "gx/gxplot.h"
+#include "gx/gxtext.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/win/gdi_text.h"
 #include "ui/ctlitem.h"
 #include "ui/uiutil.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 const uint16_t kBtnPopupMark[8] = {14, 6, 0xFFE0, 0x7FC0, 0x3F80, 0x1F00, 0x0E00, 0x0400};
 

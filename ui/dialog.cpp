@@ -19,7 +19,7 @@
 #include "platform/win/controls.h"
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "fe/op.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/win/shell.h"
 #include "platform/win/user.h"
 #include "ui/cursor.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

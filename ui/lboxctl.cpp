@@ -22,7 +22,7 @@
 #include "platform/win/gdi_text.h"
 #include "ui/uiutil.h"
 #include "ui/windproc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

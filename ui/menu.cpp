@@ -32,7 +32,7 @@
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "ui/wind.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

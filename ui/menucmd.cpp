@@ -12,7 +12,6 @@
 #include "ui/help.h"
 #include "ui/menu.h"
 #include "ui/wind.h"
-#include "view/doc.h"
 
 namespace {
 
@@ -120,7 +119,13 @@ void updateHook(UINT message) {
 
 }  // namespace
 
-uint16_t menuStateGet() { return static_cast<uint16_t>(vwMenuState()); }
+namespace {
+uint32_t menuWord;
+}  // namespace
+
+uint16_t menuStateGet() { return static_cast<uint16_t>(menuWord); }
+uint32_t vwMenuState() { return menuWord; }
+void vwMenuStateSet(uint32_t word) { menuWord = word; }
 
 int32_t menuExecCmd(int32_t key, int32_t source, const char* text) {
   Found f;

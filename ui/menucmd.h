@@ -41,6 +41,10 @@ int32_t menuExecHelp(int32_t idOrHandle, bool popup);
 int32_t menuFilterMsg(MSG* msg);
 // The menu-state word handed to "aMenuUpdateHook".
 uint16_t menuStateGet();
+// The menu-state word the document state updates (bit 0x1 a document is
+// open, 0x100 the current sheet shows several views).
+uint32_t vwMenuState();
+void vwMenuStateSet(uint32_t word);
 
 // Built-ins.
 int menuOpDoExec(void* rec, int32_t index);

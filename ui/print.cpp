@@ -15,8 +15,7 @@
 #include "platform/win/print.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
-#include "view/doc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 
@@ -38,7 +37,10 @@ PrintState ps;
 
 void noAttn(int32_t) {}
 HWND noModeless(HWND) { return HWND{}; }
-constexpr PrintSeams kSeamDefaults{.setAttn = noAttn, .setModeless = noModeless};
+bool noDocSetup(const uint8_t**, int32_t*) { return false; }
+bool noDocStore(uint8_t*, int32_t) { return false; }
+constexpr PrintSeams kSeamDefaults{
+    .setAttn = noAttn, .setModeless = noModeless, .docSetup = noDocSetup, .storeDocSetup = noDocStore};
 
 uint32_t get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -56,9 +58,9 @@ struct SetupParts {
 
 // The current document's set-up, when it has a sound one.
 std::optional<SetupParts> currentSetup() {
-  Doc* doc = vwGetCurDoc();
-  if (!doc || !doc->printer[1] || !uiPrintSetupCheck(doc->printer[1], doc->printerSize[1])) return std::nullopt;
-  const uint8_t* b = doc->printer[1];
+  const uint8_t* b = nullptr;
+  int32_t size = 0;
+  if (!printSeams.docSetup(&b, &size) || !b || !uiPrintSetupCheck(b, size)) return std::nullopt;
   const size_t names = get32(b + 4), mode = get32(b + 8);
   return SetupParts{{b + kSetupHead, mode}, {b + kSetupHead + mode, names}};
 }
@@ -367,8 +369,6 @@ bool uiPrintSetupCheck(const uint8_t* block, int32_t size) {
 }
 
 void printSetupStore(std::span<const uint8_t> devMode, std::span<const uint8_t> devNames) {
-  Doc* doc = vwGetCurDoc();
-  if (!doc) return;
   const int32_t size = static_cast<int32_t>(kSetupHead + devMode.size() + devNames.size());
   uint8_t* block = nullptr;
   uAllocT(&block, nullptr, size);
@@ -379,9 +379,7 @@ void printSetupStore(std::span<const uint8_t> devMode, std::span<const uint8_t> 
   put32(block + 16, static_cast<uint32_t>(kSetupHead + devMode.size()));
   if (!devMode.empty()) std::memcpy(block + kSetupHead, devMode.data(), devMode.size());
   if (!devNames.empty()) std::memcpy(block + kSetupHead + devMode.size(), devNames.data(), devNames.size());
-  uFree(&doc->printer[1]);
-  doc->printer[1] = block;
-  doc->printerSize[1] = size;
+  if (!printSeams.storeDocSetup(block, size)) uFree(&block);
 }
 
 void printInit() {

@@ -41,6 +41,13 @@ struct PrintSeams {
   void (*setAttn)(int32_t value);
   // Registers a modeless dialog with the message loop; the previous one.
   HWND (*setModeless)(HWND dialog);
+  // The current document's printer set-up block; false without a document
+  // (least: none).
+  bool (*docSetup)(const uint8_t** block, int32_t* size);
+  // Gives the current document a new set-up block (uAlloc), which it takes
+  // over; false without a document, the block left to the caller (least:
+  // none).
+  bool (*storeDocSetup)(uint8_t* block, int32_t size);
 };
 extern PrintSeams printSeams;
 void printSeamsReset();

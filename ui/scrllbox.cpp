@@ -17,7 +17,7 @@
 #include "platform/win/gdi.h"
 #include "ui/ctlitem.h"
 #include "ui/uiutil.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "fe/class.h"
 #include "ui/ctlitem.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

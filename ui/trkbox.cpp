@@ -2,9 +2,9 @@
 
 #include "model/gobj.h"
 #include "platform/win/user.h"
-#include "view/dpmouse.h"
-#include "view/gx.h"
-#include "view/gxplot.h"
+#include "gx/dpmouse.h"
+#include "gx/gx.h"
+#include "gx/gxplot.h"
 
 void uiTrkBoxDraw(int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
   if (x0 == x1 || y0 == y1) return;

@@ -7,7 +7,7 @@
 
 #include "platform/win/gdi_text.h"
 #include "platform/win/user.h"
-#include "view/gxtext.h"
+#include "gx/gxtext.h"
 
 namespace {
 

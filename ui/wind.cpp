@@ -26,7 +26,7 @@
 #include "ui/uifont.h"
 #include "ui/uiutil.h"
 #include "ui/windproc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/win/resource.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -23,8 +23,10 @@
 #include "model/gobj.h"
 #include "model/sieve.h"
 #include "ui/windproc.h"
+#include "ui/menucmd.h"
+#include "ui/print.h"
 #include "view/docdata.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/modelvars.h"
 #include "view/vwobj.h"
 #include "view/vwsheet.h"
@@ -65,7 +67,6 @@ Doc* docList;
 Doc* curDoc;
 Doc* defaultDoc;
 bool switchLock;
-uint32_t menuState;
 int32_t undoCounter;  // the next candidate pair starts here
 uint8_t lastTag;
 
@@ -311,8 +312,23 @@ void docSeamsReset() {
   docVdefSeams = kNoVdefs;
 }
 
-uint32_t vwMenuState() { return menuState; }
-void vwMenuStateSet(uint32_t word) { menuState = word; }
+void vwDocConnectPrint() {
+  printSeams.docSetup = [](const uint8_t** block, int32_t* size) {
+    const Doc* doc = curDoc;
+    if (!doc) return false;
+    *block = doc->printer[1];
+    *size = doc->printerSize[1];
+    return true;
+  };
+  printSeams.storeDocSetup = [](uint8_t* block, int32_t size) {
+    if (!curDoc) return false;
+    uFree(&curDoc->printer[1]);
+    curDoc->printer[1] = block;
+    curDoc->printerSize[1] = size;
+    return true;
+  };
+}
+
 uint16_t vwDocClass() { return docCls; }
 
 void vwDocClassInit() {
@@ -614,12 +630,10 @@ void vwDocSetModified() {
 
 void vwUpdateDocState() {
   const Sheet* sheet = vwGetCurSheet();
-  menuState = sheet && sheet->viewCount > 1 ? menuState | 0x100 : menuState & ~0x100u;
-  if (docList) {
-    menuState |= 0x1;
-    return;
-  }
-  menuState &= ~0x1u;
+  uint32_t menu = vwMenuState();
+  menu = sheet && sheet->viewCount > 1 ? menu | 0x100 : menu & ~0x100u;
+  vwMenuStateSet(docList ? menu | 0x1 : menu & ~0x1u);
+  if (docList) return;
   eventBroadcast(kEvDocAllGone, nullptr);
   docUiSeams.cmdEnd();
 }
@@ -776,7 +790,7 @@ void vwDocClose() {
   vwFreeViewStack();
   modelVarsClose();
   vwRedrawsClear();
-  menuState = 0;
+  vwMenuStateSet(0);
   undoCounter = 0;
   lastTag = 0;
   windSetAutoSave(0);

@@ -124,11 +124,10 @@ struct DocVdefSeams {
 extern DocVdefSeams docVdefSeams;
 
 void docSeamsReset();
+// Gives printing the current document's printer set-up block to read and
+// replace.
+void vwDocConnectPrint();
 
-// The menu-state word the document state updates (bit 0x1 a document is
-// open, 0x100 the current sheet shows several views).
-uint32_t vwMenuState();
-void vwMenuStateSet(uint32_t word);
 
 uint16_t vwDocClass();
 void vwDocClassInit();

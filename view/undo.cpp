@@ -36,6 +36,7 @@
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/viewseams.h"
+#include "ui/menucmd.h"
 #include "view/doc.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "platform/win/user.h"
 #include "ui/wind.h"
 #include "view/doc.h"
-#include "view/gxplot.h"
+#include "gx/gxplot.h"
 #include "view/undo.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"

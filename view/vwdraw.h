@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/win/types.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/vwdrawc.h"
 #include "view/vwdrawop.h"
 

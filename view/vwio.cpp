@@ -34,7 +34,7 @@
 #include "platform/win/user.h"
 #include "view/doc.h"
 #include "view/docdata.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/modelvars.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"

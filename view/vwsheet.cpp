@@ -28,7 +28,7 @@
 #include "ui/filepicker.h"
 #include "ui/wind.h"
 #include "view/doc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/vwdraw.h"
 #include "view/vwview.h"
 

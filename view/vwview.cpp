@@ -30,8 +30,9 @@
 #include "model/sieve.h"
 #include "model/vect.h"
 #include "platform/win/user.h"
+#include "ui/menucmd.h"
 #include "view/doc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "model/lnfont.h"
 #include "model/tbl.h"
 #include "platform/src/gdi_entry.h"
-#include "tests/view/gx_testing.h"
-#include "view/gxcore.h"
+#include "tests/gx/gx_testing.h"
+#include "gx/gxcore.h"
 
 using namespace gxtest;
 

@@ -9,7 +9,7 @@
 #include "app/pmw.h"
 #include "platform/testing.h"
 #include "tests/ui/ui_fixture.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

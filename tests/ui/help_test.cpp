@@ -14,7 +14,7 @@
 #include "platform/testing.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/cursor.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

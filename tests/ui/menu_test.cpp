@@ -32,7 +32,7 @@
 #include "tests/golden_update.h"
 #include "ui/uifont.h"
 #include "ui/wind.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -19,9 +19,11 @@ class PrintDocument : public vwio_testing::DocWorld {
     DocWorld::SetUp();
     vwIoSeams.printerBlockOk = uiPrintSetupCheck;
     printInit();
+    vwDocConnectPrint();
   }
   void TearDown() override {
     printExit();
+    printSeamsReset();
     platform::testing::clearAnswers();
     DocWorld::TearDown();
   }

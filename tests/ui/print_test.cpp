@@ -115,6 +115,7 @@ class Printing : public ::testing::Test {
     };
     // The program's own interrupt flag, raised by the interpreter.
     printSeams.setAttn = evSetAttn;
+    vwDocConnectPrint();
     savedAttnPending_ = feSeams.attnPending;
     feSeams.attnPending = evAttnPending;
     printSeams.setModeless = [](HWND d) {

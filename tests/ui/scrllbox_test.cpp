@@ -15,7 +15,7 @@
 #include "platform/win/controls.h"
 #include "tests/ui/ctl_fixture.h"
 #include "ui/chkctl.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

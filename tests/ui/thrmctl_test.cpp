@@ -2,7 +2,7 @@
 #include "ui/thrmctl.h"
 
 #include "tests/ui/ctl_fixture.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

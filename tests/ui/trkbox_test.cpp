@@ -10,8 +10,8 @@
 #include "model/gobj.h"
 #include "platform/src/gdi_entry.h"
 #include "tests/ui/wind_fixture.h"
-#include "view/dpmouse.h"
-#include "view/gx.h"
+#include "gx/dpmouse.h"
+#include "gx/gx.h"
 
 namespace {
 

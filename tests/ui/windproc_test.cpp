@@ -20,7 +20,7 @@
 #include "tests/platform/golden_store.h"
 #include "tests/ui/wind_fixture.h"
 #include "ui/wind.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

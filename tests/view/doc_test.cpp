@@ -16,9 +16,10 @@
 #include "model/event.h"
 #include "model/sieve.h"
 #include "tests/platform/user_testing.h"
-#include "tests/view/gx_testing.h"
+#include "tests/gx/gx_testing.h"
+#include "ui/menucmd.h"
 #include "view/doc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "model/stream.h"
+#include "ui/menucmd.h"
 #include "tests/view/undo_testing.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "model/group.h"
+#include "ui/menucmd.h"
 
 #include "tests/view/undo_testing.h"
 

@@ -12,7 +12,7 @@
 #include "model/sieve.h"
 #include "model/viewseams.h"
 #include "view/doc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/vwdraw.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"

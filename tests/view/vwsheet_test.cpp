@@ -17,7 +17,7 @@
 #include "model/ctm.h"
 #include "model/numsimple.h"
 #include "model/units.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/vwops.h"
 #include "view/vwview.h"
 #include "vwio_testing.h"

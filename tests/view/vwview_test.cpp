@@ -1,6 +1,7 @@
 // Views: the transform chain, the attributes scripts read and write, the
 // zoom history, view numbers, fitting, name order and activation.
 #include "view/vwview.h"
+#include "ui/menucmd.h"
 
 #include <gtest/gtest.h>
 

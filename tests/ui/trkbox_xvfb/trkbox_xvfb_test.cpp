@@ -20,7 +20,7 @@
 #include "ui/uifont.h"
 #include "ui/wind.h"
 #include "ui/windproc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "ui/uifont.h"
 #include "ui/wind.h"
 #include "view/doc.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
 #include "view/vwsheet.h"

@@ -1,10 +1,10 @@
 // Mouse polling.
-#include "view/dpmouse.h"
+#include "gx/dpmouse.h"
 
 #include <deque>
 
 #include "platform/win/user.h"
-#include "view/gxcore.h"
+#include "gx/gxcore.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/testing.h"
 #include "tests/platform/user_testing.h"
-#include "tests/view/gx_testing.h"
+#include "tests/gx/gx_testing.h"
 
 using namespace gxtest;
 

@@ -7,7 +7,7 @@
 // until gxExit; a marker keeps its bits stored inverted (0 = ink), which is
 // the form every mask blit takes, and its pattern brush is re-made only when
 // the colour it was made for changes.
-#include "view/gx.h"
+#include "gx/gx.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "base/log.h"
-#include "view/gxcore.h"
-#include "view/gxplot.h"
-#include "view/gxtext.h"
+#include "gx/gxcore.h"
+#include "gx/gxplot.h"
+#include "gx/gxtext.h"
 
 GxCore gxCore;
 

@@ -4,7 +4,7 @@
 
 #include "platform/src/gdi_entry.h"
 #include "platform/testing.h"
-#include "tests/view/gx_testing.h"
+#include "tests/gx/gx_testing.h"
 
 using namespace gxtest;
 

@@ -3,7 +3,7 @@
 // A cached text is a 1-bit bitmap (0 = glyph ink) drawn by an inverting blit,
 // so the same label drawn twice restores the screen whatever lay under it.
 // Entries are found by the exact bytes, face, size and style.
-#include "view/gxtext.h"
+#include "gx/gxtext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view/gxcore.h"
+#include "gx/gxcore.h"
 
 namespace {
 

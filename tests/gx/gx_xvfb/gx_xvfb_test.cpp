@@ -19,10 +19,10 @@
 #include "platform/win/user.h"
 #include "tests/app/start_helpers/xvfb.h"
 #include "tests/required_tool.h"
-#include "view/dpmouse.h"
-#include "view/gx.h"
-#include "view/gxplot.h"
-#include "view/gxtext.h"
+#include "gx/dpmouse.h"
+#include "gx/gx.h"
+#include "gx/gxplot.h"
+#include "gx/gxtext.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>

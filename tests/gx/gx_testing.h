@@ -10,10 +10,10 @@
 
 #include "base/log.h"
 #include "tests/platform/gdi_test_util.h"
-#include "view/dpmouse.h"
-#include "view/gx.h"
-#include "view/gxplot.h"
-#include "view/gxtext.h"
+#include "gx/dpmouse.h"
+#include "gx/gx.h"
+#include "gx/gxplot.h"
+#include "gx/gxtext.h"
 
 namespace gxtest {
 

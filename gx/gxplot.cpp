@@ -8,7 +8,7 @@
 // move, so the device never sees a coordinate beyond L. The end pixel of a
 // solid line and every dot of a dotted one are set with SetPixel, which
 // follows the raster operation like the line itself.
-#include "view/gxplot.h"
+#include "gx/gxplot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/util.h"
-#include "view/gxcore.h"
+#include "gx/gxcore.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/win/gdi.h"
-#include "view/gx.h"
+#include "gx/gx.h"
 
 struct GxFont {
   int16_t face = 0;   // index into the face-name list

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "view/gx.h"
+#include "gx/gx.h"
 
 struct GxCore {
   HWND window;   // null, a window, or kGxPortWindow

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "platform/src/gdi_entry.h"
-#include "tests/view/gx_testing.h"
+#include "tests/gx/gx_testing.h"
 
 using namespace gxtest;
 
