@@ -40,17 +40,6 @@ bool isSheet(const void* rec) {
   return rec && vwSheetClass() && static_cast<const ObjHeader*>(rec)->cls == vwSheetClass();
 }
 
-void mapPoint(const double* m, double x, double y, double out[3]) {
-  const double p[3] = {x, y, 0.0};
-  vectXform3(p, m, out);
-}
-
-int32_t roundPixel(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;
-  if (!(v < 2147483647.0)) return INT32_MAX;
-  return static_cast<int32_t>(std::lround(v));
-}
-
 Wind* recordOf(HWND window) {
   Wind* w = nullptr;
   windFromHwnd(window, &w);
@@ -95,15 +84,24 @@ void loadZoom(Sheet* s, const SheetZoom& z) {
 
 // Fills the sheet's drawing area with the document background, the sheet
 // current and clipped for the fill.
-void fillSheet(Sheet* s) {
-  View* was = vwGetCurView();
+// The rectangle verb on the sheet's drawing area, clipped to it; the clip and
+// the output window are put back.
+void onSheetArea(Sheet* s, int32_t verb) {
   HWND out{};
   gxGetWindow(&out);
   GxClip clip, saved;
   vwGetSheetClip(s, &clip);
   gxSetClipRec(&clip, &saved);
-  gxRect(kGxRectErase, &clip.rect);
+  gxRect(verb, &clip.rect);
   gxSetClipRec(&saved, nullptr);
+  if (out) gxSetWindow(out);
+}
+
+void fillSheet(Sheet* s) {
+  View* was = vwGetCurView();
+  HWND out{};
+  gxGetWindow(&out);
+  onSheetArea(s, kGxRectErase);
   if (was && was->sheet) vwSetCurView(was);
   if (out) gxSetWindow(out);
 }
@@ -246,7 +244,7 @@ void centreOf(const Sheet* s, int32_t screen[2], double sheetPt[2]) {
   screen[0] = (s->screenBox[0] + s->screenBox[2]) / 2;
   screen[1] = (s->screenBox[1] + s->screenBox[3]) / 2;
   double p[3];
-  mapPoint(s->fromScreen, screen[0], screen[1], p);
+  vwMapPoint(s->fromScreen, screen[0], screen[1], p);
   sheetPt[0] = p[0], sheetPt[1] = p[1];
 }
 
@@ -352,8 +350,8 @@ void updateGraphicsBox(Sheet* s) {
 // The graphics box on the screen: left, top, right, bottom.
 void graphicsOnScreen(const Sheet* s, double out[4]) {
   double a[3], b[3];
-  mapPoint(s->toScreen, s->graphicsBox[0], s->graphicsBox[1], a);
-  mapPoint(s->toScreen, s->graphicsBox[2], s->graphicsBox[3], b);
+  vwMapPoint(s->toScreen, s->graphicsBox[0], s->graphicsBox[1], a);
+  vwMapPoint(s->toScreen, s->graphicsBox[2], s->graphicsBox[3], b);
   out[0] = std::min(a[0], b[0]), out[1] = std::min(a[1], b[1]);
   out[2] = std::max(a[0], b[0]), out[3] = std::max(a[1], b[1]);
 }
@@ -487,8 +485,8 @@ int vwSheetUpdateXforms(Sheet* s) {
   n[7] = s->sheetPt[1] - s->screenPt[1] / b;
   if (!(std::isfinite(n[0]) && std::isfinite(n[5]) && std::isfinite(n[10]))) return kVwBadScale;
   double p[3], q[3];
-  mapPoint(n, s->screenPt[0], s->screenPt[1], p);
-  mapPoint(n, s->screenPt[0] + 1.0, s->screenPt[1] + 1.0, q);
+  vwMapPoint(n, s->screenPt[0], s->screenPt[1], p);
+  vwMapPoint(n, s->screenPt[0] + 1.0, s->screenPt[1] + 1.0, q);
   if (p[0] == q[0] || p[1] == q[1]) return kVwTooFarOut;
   vwSheetRelayout(s);
   return 0;
@@ -534,15 +532,7 @@ void vwGetSheetClip(const Sheet* s, GxClip* out) {
 }
 
 void vwEraseSheet(Sheet* s) {
-  if (!s->window || !IsWindowVisible(s->window)) return;
-  HWND out{};
-  gxGetWindow(&out);
-  GxClip clip, saved;
-  vwGetSheetClip(s, &clip);
-  gxSetClipRec(&clip, &saved);
-  gxRect(kGxRectEraseInvalidate, &clip.rect);
-  gxSetClipRec(&saved, nullptr);
-  if (out) gxSetWindow(out);
+  if (s->window && IsWindowVisible(s->window)) onSheetArea(s, kGxRectEraseInvalidate);
 }
 
 void vwPushSheetZoom(Sheet* s) {
@@ -580,8 +570,8 @@ int vwSheetFitBox(Sheet* s, const double box[4], const int32_t target[4]) {
   int rc = 0;
   for (int pass = 0; pass < 6; ++pass) {
     double a[3], b[3];
-    mapPoint(s->toScreen, box[0], box[1], a);
-    mapPoint(s->toScreen, box[2], box[3], b);
+    vwMapPoint(s->toScreen, box[0], box[1], a);
+    vwMapPoint(s->toScreen, box[2], box[3], b);
     auto ratio = [](double room, double extent) {
       const double k = room / std::fabs(extent);
       return std::isfinite(k) ? k : 1e30;
@@ -618,8 +608,8 @@ int vwSheetFitBox(Sheet* s, const double box[4], const int32_t target[4]) {
 void vwSheetCorners(Sheet* s, const int32_t from[4], const int32_t to[4]) {
   if (!s) return;
   double a[3], b[3];
-  mapPoint(s->fromScreen, from[0], from[1], a);
-  mapPoint(s->fromScreen, from[2], from[3], b);
+  vwMapPoint(s->fromScreen, from[0], from[1], a);
+  vwMapPoint(s->fromScreen, from[2], from[3], b);
   const double box[4] = {a[0], a[1], b[0], b[1]};
   vwSheetFitBox(s, box, to);
 }
@@ -951,7 +941,7 @@ int vwOpScaleSheet2(void* sheet, double zoom, int32_t relative, int32_t x, int32
   auto* s = static_cast<Sheet*>(sheet);
   if (!s->window) return 0;
   double at[3];
-  mapPoint(s->fromScreen, x, y, at);
+  vwMapPoint(s->fromScreen, x, y, at);
   const int32_t to[2] = {toX, toY};
   vwPushSheetZoom(s);
   const int rc = vwSetSheetScale(s, zoom, relative != 0, to, at, kSheetErase);
@@ -1028,7 +1018,7 @@ int vwOpScrollAdjust(int32_t bar, int32_t value) {
   const double o = s->screenBox[bar];
   const double W = s->screenBox[bar + 2] - s->screenBox[bar];
   const double target = o + (W + E) * value * 0.001 - E / 2;
-  const int32_t d = roundPixel(target - e);
+  const int32_t d = vwRoundPixel(target - e);
   FeObj values[3];
   feFobMake(&values[0], s);
   feMakeInt(&values[1], bar == 0 ? d : 0);
@@ -1051,9 +1041,9 @@ int vwOpSheetToScreen(double x, double y, int32_t* sx, int32_t* sy) {
   const Sheet* s = vwGetCurSheet();
   if (!s) return kVwNoCurSheet;
   double p[3];
-  mapPoint(s->toScreen, x, y, p);
-  *sx = roundPixel(p[0]);
-  *sy = roundPixel(p[1]);
+  vwMapPoint(s->toScreen, x, y, p);
+  *sx = vwRoundPixel(p[0]);
+  *sy = vwRoundPixel(p[1]);
   return 0;
 }
 

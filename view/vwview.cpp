@@ -78,16 +78,6 @@ const double* sheetToScreenOf(const Sheet* s) {
   return s->toScreen;
 }
 
-void mapPoint(const double* m, double x, double y, double out[3]) {
-  const double p[3] = {x, y, 0.0};
-  vectXform3(p, m, out);
-}
-
-int32_t roundPixel(double v) {
-  if (!(v > -2147483648.0)) return INT32_MIN;
-  if (!(v < 2147483647.0)) return INT32_MAX;
-  return static_cast<int32_t>(std::lround(v));
-}
 
 // Both vectors usable: eye not zero, up not along it.
 bool directionOk(const double eye[3], const double up[3]) {
@@ -308,8 +298,8 @@ int attrPut(View* v, const FeObj* key, const FeObj* value) {
       const auto* b = static_cast<const int32_t*>(rec.ptr);  // top, left, bottom, right
       double fromScreen[16], a[3], c[3];
       vwScreenToSheetXform(v->sheet, fromScreen);
-      mapPoint(fromScreen, b[1], b[0], a);
-      mapPoint(fromScreen, b[3], b[2], c);
+      vwMapPoint(fromScreen, b[1], b[0], a);
+      vwMapPoint(fromScreen, b[3], b[2], c);
       const double box[4] = {a[0], a[1], c[0], c[1]};
       vwViewSetBox(v, box, false);
       return 0;
@@ -401,8 +391,8 @@ int copyView(View* src, View** out) {
 
 int xformView(View* v, const double* m) {
   double a[3], c[3];
-  mapPoint(m, v->box[0], v->box[1], a);
-  mapPoint(m, v->box[2], v->box[3], c);
+  vwMapPoint(m, v->box[0], v->box[1], a);
+  vwMapPoint(m, v->box[2], v->box[3], c);
   const double box[4] = {a[0], a[1], c[0], c[1]};
   vwViewSetBox(v, box, true);
   return 0;
@@ -471,6 +461,17 @@ void eraseCurView() {
 }
 
 }  // namespace
+
+void vwMapPoint(const double* m, double x, double y, double out[3]) {
+  const double p[3] = {x, y, 0.0};
+  vectXform3(p, m, out);
+}
+
+int32_t vwRoundPixel(double v) {
+  if (!(v > -2147483648.0)) return INT32_MIN;
+  if (!(v < 2147483647.0)) return INT32_MAX;
+  return static_cast<int32_t>(std::lround(v));
+}
 
 VwFrameSeams vwFrameSeams = kNoFrames;
 VwPlaneSeams vwPlaneSeams = kNoPlanes;
@@ -926,7 +927,7 @@ int vwViewZoomAt(double scale, bool relative, const double* world, const int32_t
     vwViewUpdateXforms(v);
     vectXform3(world, v->worldToView, inView);
     vwScreenToSheetXform(v->sheet, fromScreen);
-    mapPoint(fromScreen, screen[0], screen[1], target);
+    vwMapPoint(fromScreen, screen[0], screen[1], target);
     z.offset[0] = target[0] - next * inView[0];
     z.offset[1] = target[1] - next * inView[1];
   }
@@ -945,8 +946,8 @@ void vwFitDraftView(Sheet* sheet) {
   d->screen[0] = r.left, d->screen[1] = r.top, d->screen[2] = r.right, d->screen[3] = r.bottom;
   double fromScreen[16], a[3], c[3];
   vwScreenToSheetXform(sheet, fromScreen);
-  mapPoint(fromScreen, r.left, r.top, a);
-  mapPoint(fromScreen, r.right, r.bottom, c);
+  vwMapPoint(fromScreen, r.left, r.top, a);
+  vwMapPoint(fromScreen, r.right, r.bottom, c);
   d->box[0] = std::min(a[0], c[0]);
   d->box[1] = std::max(a[1], c[1]);
   d->box[2] = std::max(a[0], c[0]);
@@ -999,12 +1000,12 @@ void vwUpdateScreenBox(View* view) {
   if (!view->sheet) return;
   const double* m = view->sheet->toScreen;
   double a[3], c[3];
-  mapPoint(m, view->box[0], view->box[1], a);
-  mapPoint(m, view->box[2], view->box[3], c);
-  view->screen[0] = roundPixel(std::min(a[0], c[0]));
-  view->screen[1] = roundPixel(std::min(a[1], c[1]));
-  view->screen[2] = roundPixel(std::max(a[0], c[0]));
-  view->screen[3] = roundPixel(std::max(a[1], c[1]));
+  vwMapPoint(m, view->box[0], view->box[1], a);
+  vwMapPoint(m, view->box[2], view->box[3], c);
+  view->screen[0] = vwRoundPixel(std::min(a[0], c[0]));
+  view->screen[1] = vwRoundPixel(std::min(a[1], c[1]));
+  view->screen[2] = vwRoundPixel(std::max(a[0], c[0]));
+  view->screen[3] = vwRoundPixel(std::max(a[1], c[1]));
 }
 
 void vwInvalView(View* view, bool frameOnly) {

@@ -101,6 +101,10 @@ int vwRemoveView(View* view);
 int vwViewCopyToSheet(View* view, Sheet* sheet, View** copy);
 
 // Transforms and coordinates.
+// The point (x, y, 0) through the 4x4 transform.
+void vwMapPoint(const double* m, double x, double y, double out[3]);
+// Rounded to a pixel, the 32-bit range's ends for anything beyond it.
+int32_t vwRoundPixel(double v);
 
 void vwViewScaleXforms(View* view);
 void vwViewUpdateXforms(View* view);
