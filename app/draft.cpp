@@ -71,6 +71,7 @@
 #include "view/undo.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
+#include "view/wplane.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ void connectServices() {
   feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
+  vwWPlaneConnectSeams();
   vwConnectDrawSeams();
   ioSeams.unitsCode = unitGetMetric;
   unitsSeams.prefVarsDefine = docDefineUnitVars;

@@ -21,6 +21,8 @@
 #include "view/vwobj.h"
 #include "view/vwview.h"
 #include "view/vwviewop.h"
+#include "view/wplane.h"
+#include "view/wplaneop.h"
 
 namespace {
 
@@ -129,10 +131,10 @@ constexpr Row kBuiltins[] = {
     op<opCurDoc>("aCurDoc", "i<0>#"),
     op<opCurDocX>("aCurDocX", "!i<1>#B"),
     op<opCurDoc>("aDefaultDoc", "i<2>#"),
-    later("aCurModelX", "!#B"),
+    op<vwOpCurModelX>("aCurModelX", "!#B"),
     later("aCurSheet", "#Q"),
     op<vwOpCurView>("aCurView", "#Q"),
-    later("aCurWPlane", "#Q"),
+    op<vwOpCurWPlane>("aCurWPlane", "#Q"),
     op<opDocNames>("aDocNames", "#I"),
     // The document reader and writer's seven.
     op<fileRead>("aEdit", "S"),
@@ -149,13 +151,13 @@ constexpr Row kBuiltins[] = {
     op<aImportOmbrel>("aImportOmbrel", "Si#Q"),
     later("aImportViews", "SQ[group]R"),
     later("aInvalAll", "!"),
-    later("aModelWithName", "S#Q"),
+    op<vwOpModelWithName>("aModelWithName", "S#Q"),
     op<opNewDoc>("aNewDoc", "Q"),
     op<opOffsetWindowBox>("aOffsetWindowBBox", "A{IIII}#A{IIII}"),
-    later("aPlaneToWorld", "!i<0>A{DDD}I<0>#A{DDD}"),
-    later("aPlaneToWorldV", "!i<1>A{DDD}I<0>#A{DDD}"),
-    later("aWorldToPlane", "!i<2>A{DDD}I<0>#A{DDD}"),
-    later("aWorldToPlaneV", "!i<3>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aPlaneToWorld", "!i<0>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aPlaneToWorldV", "!i<1>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aWorldToPlane", "!i<2>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aWorldToPlaneV", "!i<3>A{DDD}I<0>#A{DDD}"),
     later("aPostMesgEvent", "!I"),
     later("aPullString", "!S#S"),
     op<opRemoveDoc>("aRemoveDoc", "Q[document]"),
@@ -188,13 +190,13 @@ constexpr Row kBuiltins[] = {
     later("aViewTrack", "!A{II}RB#B"),
     later("aViewTrackBox", "!A{II}#A{DDDD}B"),
     op<vwOpViewExtent>("aViewWidth", "i<2>#I"),
-    later("aWPlaneFind", "S#Q"),
-    later("aWPlaneNames", "!#I"),
+    op<vwOpWPlaneFind>("aWPlaneFind", "S#Q"),
+    op<vwOpWPlaneNames>("aWPlaneNames", "!#I"),
     later("aWPlaneTrack", "A{II}i#B"),
     op<fileWrite>("aWrite", "S"),
     later("aViewTrackPan", "!A{II}Q[view]"),
     op<vwOpCurViewX>("aCurViewX", "!#B"),
-    later("aSetWPlane", "!Q[wplane]"),
+    op<vwOpSetWPlane>("aSetWPlane", "!Q[wplane]"),
     later("aSheetCopy", "!Q[sheet]Q[document]#Q"),
     later("aViewFlattenEx", "Q[view]Q[sheet]#Q"),
     later("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
@@ -299,6 +301,7 @@ void vwInit() {
   docUiSeams.setPrintHook(vwPrintPage);
   vwViewObjClassesInit();
   vwDocClassInit();
+  vwWPlaneClassInit();
   objClassDefD("file", 0, fileMethod);
   vwAddRedraw(afterRedraw, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);

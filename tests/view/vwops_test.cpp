@@ -54,6 +54,7 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   std::vector<std::string> want;
   for (const VwOpName& op : vwBuiltinNames()) want.emplace_back(op.name);
   want.emplace_back("aWorldToScreen");
+  want.emplace_back("aChangeModelOrder");
   want.emplace_back("aDocAll");
   want.emplace_back("aInvertDisplay");
   std::vector<std::string> got;
@@ -61,7 +62,7 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(vwBuiltinNames().front().name, std::string("aBringViewToFront"));
   EXPECT_EQ(vwBuiltinNames().size(), 84u);
-  for (const char* cls : {"viewobj", "view", "sheet", "model", "document", "file"}) {
+  for (const char* cls : {"viewobj", "view", "sheet", "model", "document", "wplane", "file"}) {
     EXPECT_NE(objFindClass(cls), 0) << cls;
   }
   EXPECT_EQ(objClassParent(objFindClass("document")), objFindClass("viewobj"));
