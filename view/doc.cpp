@@ -208,19 +208,16 @@ int toArray(std::vector<FeObj>& items, FeObj* out) {
 }
 
 int sheetArray(Doc* doc, bool closedOnly, FeObj* out) {
+  if (!closedOnly) return vwListToArray(doc->sheets, out);
   std::vector<FeObj> items;
   for (Sheet* s = doc->sheets; s; s = s->next) {
-    if (closedOnly && s->window) continue;
+    if (s->window) continue;
     feFobMake(&items.emplace_back(), s);
   }
   return toArray(items, out);
 }
 
-int modelArray(Doc* doc, FeObj* out) {
-  std::vector<FeObj> items;
-  for (Model* m = doc->models; m; m = m->next) feFobMake(&items.emplace_back(), m);
-  return toArray(items, out);
-}
+
 
 int attrGet(Doc* doc, const FeObj* key, FeObj* out) {
   if (!isDoc(doc)) return kVwBadObject;
@@ -235,7 +232,7 @@ int attrGet(Doc* doc, const FeObj* key, FeObj* out) {
     case kKeyTitle: return feMakeString(out, doc->name ? doc->name : "", doc->nameLen);
     case kKeyClosedSheets:
     case kKeySheets: return sheetArray(doc, id == kKeyClosedSheets, out);
-    case kKeyModels: return modelArray(doc, out);
+    case kKeyModels: return vwListToArray(doc->models, out);
     // View definitions come with their own module.
     case kKeyVdefs: return feMakeArray(out, nullptr, 0);
     case kKeyGrid: return sliceOf(docSliceOwners.grid, doc, out);
@@ -443,7 +440,7 @@ Sheet* copySheet(const Sheet* source, Doc* target) {
   s->titleLen = source->titleLen;
   s->rect = source->rect;
   s->scale = source->scale;
-  vwShStore(s, target, 0);
+  vwShStore(s, target, 1);
   // Each view shows the target's model at the source model's place.
   for (const View* v = source->views; v; v = v->next) {
     Model* m = target->models;

@@ -496,7 +496,7 @@ void readSheet(Reader& r) {
   sh->rect = shortsToRect(rs);
   vwFitToScreen(&sh->rect);
   if (r.import) r.sheets.push_back(sh);
-  else vwShStore(sh, r.doc, 0);
+  else vwShStore(sh, r.doc, 1);
   int32_t views = readCount(s);
   for (int32_t i = 0; i < views; ++i) readView(r, sh);
   reverseViews(sh);

@@ -26,6 +26,7 @@
 #include "view/modelvars.h"
 #include "view/undo.h"
 #include "view/vwdraw.h"
+#include "view/vwlist.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"
 #include "view/wplane.h"
@@ -68,34 +69,6 @@ void setTitle(Model* m, const char* text, int32_t length) {
 }
 
 // --- The document's list -----------------------------------------------------------
-
-void listAppend(Doc* doc, Model* m) {
-  Model** at = &doc->models;
-  while (*at) at = &(*at)->next;
-  m->next = nullptr;
-  *at = m;
-}
-
-bool listUnlink(Model* m) {
-  if (!m->doc) return false;
-  for (Model** at = &m->doc->models; *at; at = &(*at)->next) {
-    if (*at == m) {
-      *at = m->next;
-      m->next = nullptr;
-      return true;
-    }
-  }
-  return false;
-}
-
-// 0 first, n after the n-th member, past the end (or -1) last.
-void listInsert(Model* m, int32_t position) {
-  Model** at = &m->doc->models;
-  if (position < 0) position = INT32_MAX;
-  for (int32_t k = 0; k < position && *at; ++k) at = &(*at)->next;
-  m->next = *at;
-  *at = m;
-}
 
 int32_t listIndex(const Model* m) {
   int32_t i = 0;
@@ -157,15 +130,6 @@ constexpr AChklDef kModelChkl[] = {{kKeyTitle, "title", "S"},         {kKeyDraft
                                    {kKeyPlanes, "planes", "O"},       {kKeyWorkPlane, "workplane", "Q"},
                                    {kKeyObjects, "nobjects", "I"},    {0, nullptr, nullptr}};
 
-int planeArray(const Model* m, FeObj* out) {
-  std::vector<FeObj> items;
-  for (WPlane* p = m->planes; p; p = p->next) feFobMake(&items.emplace_back(), p);
-  const int rc = feMakeArray(out, items.data(), static_cast<int32_t>(items.size()));
-  if (rc)
-    for (FeObj& v : items) feFree(&v);
-  return rc;
-}
-
 int attrGet(Model* m, const FeObj* key, FeObj* out) {
   AChklValue rec;
   const int id = uiAIdl(modelChkl, key, &rec);
@@ -175,7 +139,7 @@ int attrGet(Model* m, const FeObj* key, FeObj* out) {
       rec.number = m->nameLen;
       break;
     case kKeyDraft: rec.number = vwModelInDraftView(m); break;
-    case kKeyPlanes: return planeArray(m, out);
+    case kKeyPlanes: return vwListToArray(m->planes, out);
     case kKeyWorkPlane:
       if (!m->curPlane) {
         feMakeNull(out);
@@ -248,6 +212,7 @@ int vwNewModel(Model** out) {
   Model* m = nullptr;
   uAllocT(&m, nullptr, 1);
   m->head.cls = modelCls;
+  m->link = &kVwModelLink;
   m->number = nextNumber++;
   strMake("", 0, &m->name);
   modelVarsNew(&m->vars);
@@ -264,8 +229,8 @@ int vwModelStore(Model* model, Doc* doc) {
     vwUniqueName(&model->name, &model->nameLen, "Model ^0", titleTaken, doc);
   }
   model->doc = doc;
-  listAppend(doc, model);
   take(model->head);
+  vwListInsert(model, -1);
   if (!model->sieve) {
     double p[3] = {-300, -300, -300}, q[3] = {300, 300, 300};
     int16_t keys[6];
@@ -312,7 +277,7 @@ int vwDeleteModel(Model* model) {
         v = next;
       }
     }
-    listUnlink(model);
+    vwListUnlink(model);
     model->doc = nullptr;
   }
   if (drop(model->head)) vwModelFree(model);
@@ -381,8 +346,8 @@ int vwModelSetKeys(Model* model, std::span<const VwKeyValue> keys) {
       }
       case kVwKeyOrder:
         if (!model->doc) return kVwNoCurDoc;
-        listUnlink(model);
-        listInsert(model, kv.number);
+        vwListUnlink(model);
+        vwListInsert(model, kv.number);
         break;
       case kVwKeyWorkPlane:
         if (int rc = setWorkPlane(model, static_cast<WPlane*>(const_cast<void*>(kv.ptr)))) return rc;
@@ -400,8 +365,8 @@ int aChangeModelOrder(Model* model, int32_t n) {
   for (Model* x = model->doc->models; x; x = x->next) ++count;
   const int64_t to = std::clamp<int64_t>(int64_t{at} + n, 0, count - 1);
   if (to == at) return 0;
-  listUnlink(model);
-  listInsert(model, static_cast<int32_t>(to));
+  vwListUnlink(model);
+  vwListInsert(model, static_cast<int32_t>(to));
   return 0;
 }
 

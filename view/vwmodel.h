@@ -18,7 +18,7 @@ struct WPlane;
 
 struct Model {
   ObjHeader head;
-  const ListLink* link;
+  const ListLink* link;  // kVwModelLink
   Doc* doc;  // null until stored
   char* name;  // owned; the title
   int32_t nameLen;

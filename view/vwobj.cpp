@@ -90,14 +90,6 @@ bool sameName(const char* a, int32_t an, const char* b, int32_t bn) {
   return an == bn && std::memcmp(a, b, static_cast<size_t>(an)) == 0;
 }
 
-// Appends at the tail, keeping creation order.
-template <class T>
-void append(T** list, T* item) {
-  while (*list) list = &(*list)->next;
-  item->next = nullptr;
-  *list = item;
-}
-
 template <class T>
 bool unlinkFrom(T** list, T* item) {
   for (; *list; list = &(*list)->next) {
@@ -183,19 +175,20 @@ Sheet* vwSheetAlloc() {
   Sheet* s = nullptr;
   uAllocT(&s, nullptr, 1);
   s->head.cls = sheetCls;
+  s->link = &kVwSheetLink;
   strMake("", 0, &s->title);
   s->scale = 1.0;
   xformIdentN(4, s->toScreen);
   return s;
 }
 
-int vwShStore(Sheet* sheet, Doc* doc, int32_t) {
+int vwShStore(Sheet* sheet, Doc* doc, int32_t append) {
   if (sheet->titleLen == 0 || sheetTitleTaken(doc, sheet->title, sheet->titleLen)) {
     vwUniqueName(&sheet->title, &sheet->titleLen, "Sheet ^0", sheetTitleTaken, doc);
   }
   sheet->doc = doc;
   take(sheet->head);
-  append(&doc->sheets, sheet);
+  vwListInsert(sheet, append ? -1 : 0);
   for (View* v = sheet->views; v; v = v->next) {
     // Beyond the last number a view binds no objects of its own.
     v->number = std::max(vwAllocNumber(doc, v->number), 0);
@@ -207,7 +200,7 @@ int vwShStore(Sheet* sheet, Doc* doc, int32_t) {
 
 Sheet* vwNewSheet(Doc* doc, Model* model, HWND window) {
   Sheet* s = vwSheetAlloc();
-  vwShStore(s, doc, 0);
+  vwShStore(s, doc, 1);
   if (window) {
     vwSheetSeams.attachWindow(s, window);
   } else {
@@ -226,7 +219,7 @@ Sheet* vwNewSheet(Doc* doc, Model* model, HWND window) {
 int vwDeleteSheet(Sheet* sheet) {
   if (!isA(sheet, sheetCls)) return kVwBadObject;
   Doc* doc = sheet->doc;
-  if (doc) unlinkFrom(&doc->sheets, sheet);
+  if (doc) vwListUnlink(sheet);
   eventBroadcast(kEvSheetDeleted, sheet);
   if (doc) {
     for (View* v = sheet->views; v; v = v->next) vwFreeNumber(doc, v->number);

@@ -7,6 +7,7 @@
 
 #include "fe/class.h"
 #include "platform/win/types.h"
+#include "view/vwlist.h"
 #include "view/vwmodel.h"
 
 struct Doc;
@@ -23,6 +24,7 @@ struct SheetFileValues {
 
 struct Sheet {
   ObjHeader head;
+  const ListLink* link;  // kVwSheetLink
   char* title;  // owned
   int32_t titleLen;
   Doc* doc;
@@ -114,7 +116,9 @@ using VwNameTest = int (*)(void* context, const char* text, int32_t length);
 void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest test, void* context);
 
 Sheet* vwSheetAlloc();
-int vwShStore(Sheet* sheet, Doc* doc, int32_t flag);
+// Appends to the document's sheets when append is non-zero, else links the
+// sheet at the head.
+int vwShStore(Sheet* sheet, Doc* doc, int32_t append);
 Sheet* vwNewSheet(Doc* doc, Model* model, HWND window);
 int vwDeleteSheet(Sheet* sheet);
 // Drops a reference; frees the sheet and its views at the last.

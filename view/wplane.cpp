@@ -34,9 +34,12 @@
 #include "model/vect.h"
 #include "view/doc.h"
 #include "view/vwio.h"
+#include "view/vwlist.h"
 #include "view/vwmodel.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"
+
+const ListLink kVwWPlaneLink = VW_LIST_LINK(WPlane, next, model, Model, planes);
 
 namespace {
 
@@ -89,34 +92,6 @@ void clearNegativeZero(double v[3]) {
 
 // --- The model's list ----------------------------------------------------------------
 
-void listAppend(Model* m, WPlane* p) {
-  WPlane** at = &m->planes;
-  while (*at) at = &(*at)->next;
-  p->next = nullptr;
-  *at = p;
-}
-
-bool listUnlink(WPlane* p) {
-  if (!p->model) return false;
-  for (WPlane** at = &p->model->planes; *at; at = &(*at)->next) {
-    if (*at == p) {
-      *at = p->next;
-      p->next = nullptr;
-      return true;
-    }
-  }
-  return false;
-}
-
-// 0 first, n after the n-th member, past the end (or -1) last.
-void listInsert(WPlane* p, int32_t position) {
-  WPlane** at = &p->model->planes;
-  if (position < 0) position = INT32_MAX;
-  for (int32_t k = 0; k < position && *at; ++k) at = &(*at)->next;
-  p->next = *at;
-  *at = p;
-}
-
 int32_t listIndex(const Model* m, const WPlane* p) {
   int32_t i = 0;
   for (const WPlane* q = m->planes; q; q = q->next, ++i)
@@ -133,7 +108,7 @@ WPlane* worldPlaneOf(Model* m) {
 // The model's world plane goes last; it stands for a world plane offered.
 WPlane* worldToEnd(Model* m) {
   WPlane* w = worldPlaneOf(m);
-  if (w && listUnlink(w)) listAppend(m, w);
+  if (w && vwListUnlink(w) == 0) vwListInsert(w, -1);
   return w;
 }
 
@@ -154,6 +129,7 @@ WPlane* newRecord() {
   WPlane* p = nullptr;
   uAllocT(&p, nullptr, 1);
   p->head.cls = planeCls;
+  p->link = &kVwWPlaneLink;
   strMake("", 0, &p->title);
   worldFrame(p);
   return p;
@@ -479,7 +455,7 @@ void vwWPMakeStandard(Model* model) {
     WPlane* p = standard(*s);
     take(p);
     p->model = model;
-    listAppend(model, p);
+    vwListInsert(p, -1);
   }
   model->curPlane = model->planes;
 }
@@ -490,7 +466,7 @@ void vwWPFreeAll(Model* model) {
   while (WPlane* p = model->planes) {
     p->flags &= ~(kWPLocked | kWPWorld);
     if (wplaneDelete(p) != 0) {  // held elsewhere as current: leave it ownerless
-      listUnlink(p);
+      vwListUnlink(p);
       p->model = nullptr;
       release(p);
     }
@@ -509,7 +485,7 @@ int vwWPAdd(Model* model, WPlane* plane) {
   }
   take(plane);
   plane->model = model;
-  listAppend(model, plane);
+  vwListInsert(plane, -1);
   eventBroadcast(kEvWPlaneCreated, plane);
   return 1;
 }
@@ -538,8 +514,8 @@ int vwWPSetKeys(WPlane* plane, std::span<const VwKeyValue> keys) {
       }
       case kVwKeyOrder:
         if (!plane->model) return kVwNoCurDoc;
-        listUnlink(plane);
-        listInsert(plane, kv.number);
+        vwListUnlink(plane);
+        vwListInsert(plane, kv.number);
         break;
       default: uError(0, "TUnknown key", nullptr); break;
     }
@@ -552,7 +528,7 @@ int wplaneDelete(WPlane* plane) {
   Model* m = plane->model;
   if (plane == curPlane || (m && m->curPlane == plane)) return kVwCannotDeleteWP;
   if (plane->flags & (kWPLocked | kWPWorld)) return kVwLocked;
-  if (!listUnlink(plane)) return 0;
+  if (vwListUnlink(plane) != 0) return 0;
   eventBroadcast(kEvWPlaneDeleted, plane);
   plane->model = nullptr;
   release(plane);

@@ -14,6 +14,9 @@ struct ListLink;
 struct Model;
 struct View;
 
+// The model's planes (Model::planes, WPlane::next, WPlane::model).
+extern const ListLink kVwWPlaneLink;
+
 inline constexpr uint16_t kWPAway = 0x01;  // the origin lies off the world origin
 inline constexpr uint16_t kWPLocked = 0x02;
 inline constexpr uint16_t kWPWorld = 0x04;  // always locked
@@ -28,7 +31,7 @@ inline constexpr int kVwBadWP = -231;
 
 struct WPlane {
   ObjHeader head;
-  const ListLink* link;
+  const ListLink* link;  // kVwWPlaneLink
   uint16_t flags;
   char* title;  // owned
   int32_t titleLen;
