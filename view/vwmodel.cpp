@@ -104,14 +104,14 @@ int setWorkPlane(Model* m, WPlane* plane) {
   if (plane && !ownsPlane(m, plane)) return kVwBadObject;
   if (m->doc && (m->doc->flags & kDocAlignPlane)) turnAlignPlaneOff(m->doc);
   if (m->curPlane) {
-    vwWPlaneSeams.drawIcons(m, 1);
+    vwFrameSeams.drawPlaneIcons(m, 1);
     eventBroadcast(kEvWPlaneDeactivate, m->curPlane);
   }
   m->curPlane = plane;
   if (plane) {
     if (m == curModel) aSetWPlane(plane);
     eventBroadcast(kEvWPlaneActivate, plane);
-    vwWPlaneSeams.drawIcons(m, 0);
+    vwFrameSeams.drawPlaneIcons(m, 0);
   }
   return 0;
 }

@@ -48,9 +48,6 @@ WPlane* curPlane;
 int32_t changeCount;
 AChklEntry* planeChkl;
 
-void noIcons(Model*, int32_t) {}
-constexpr VwWPlaneSeams kNoIcons = {.drawIcons = noIcons};
-
 struct Standard {
   const char* title;
   double x[3];
@@ -381,8 +378,6 @@ int32_t readPlanes(Model* m, IOStream* s) {
 
 }  // namespace
 
-VwWPlaneSeams vwWPlaneSeams = kNoIcons;
-
 uint16_t vwWPlaneClass() { return planeCls; }
 
 void vwWPlaneClassInit() {
@@ -404,7 +399,6 @@ void vwWPlaneReset() {
   curPlane = nullptr;
   release(p);
   changeCount = 0;
-  vwWPlaneSeams = kNoIcons;
 }
 
 // --- Making, copying, freeing --------------------------------------------------------------

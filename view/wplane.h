@@ -56,15 +56,6 @@ inline constexpr int32_t kVwKeyTitle = 6;
 inline constexpr int32_t kVwKeyOrder = 105;
 inline constexpr int32_t kVwKeyWorkPlane = 106;
 
-// Services of modules above or still to come. Least defaults: no plane
-// icons to draw.
-struct VwWPlaneSeams {
-  // Draws (mode 0) or erases (mode 1) the plane icon in the document's views
-  // of the model.
-  void (*drawIcons)(Model* model, int32_t mode);
-};
-extern VwWPlaneSeams vwWPlaneSeams;
-
 uint16_t vwWPlaneClass();
 // Class "wplane" and its attribute list.
 void vwWPlaneClassInit();
@@ -72,7 +63,7 @@ void vwWPlaneClassInit();
 // feApiSeams.wpXVect, penViewSeams.workPlaneNormal, vwIoSeams.planesIO and
 // vwPlaneSeams.
 void vwWPlaneConnectSeams();
-// Forgets the current plane and the seams (tests).
+// Forgets the current plane (tests).
 void vwWPlaneReset();
 
 // A new plane outside any model: a copy of the current model's current plane

@@ -339,6 +339,63 @@ TEST_F(Planes, ModelOrderTitlesAndDeletion) {
   EXPECT_EQ(order(), "Model 1;Model 3_;");
 }
 
+TEST_F(Planes, ModelAttributesFromScripts) {
+  Model* m = current();
+  store(m, &seg(0, 0, 1, 1)->g);
+  struct Case {
+    const char* script;
+    int rc;
+    const char* left;
+  } cases[] = {
+      {"aCurModelX pop dup /title get exch /draft get", 0, "Model 1 true"},
+      {"aCurModelX pop /nobjects get", 0, "1"},
+      {"aCurModelX pop /planes get length", 0, "4"},
+      {"aCurModelX pop /workplane get /title get", 0, "World"},
+      {"aCurModelX pop /workplane (Right) aWPlaneFind put aCurWPlane /title get", 0, "Right"},
+      {"aCurModelX pop /workplane aCurModelX pop put", -214, ""},
+      {"aCurModelX pop /nobjects 3 put", -209, ""},
+      {"aCurModelX pop /planes [] put", -209, ""},
+      {"aCurModelX pop /order 0 put", -209, ""},
+      {"aCurModelX pop /title (Assembly) put aCurModelX pop /title get", 0, "Assembly"},
+  };
+  for (const Case& c : cases) {
+    const auto [rc, left] = run(c.script);
+    EXPECT_EQ(rc, c.rc) << c.script;
+    if (c.rc == 0) {
+      EXPECT_EQ(left, c.left) << c.script;
+    }
+  }
+}
+
+// Planes made by class message: a copy of the current plane's frame,
+// untitled and unlocked, then the attributes given; stored into the current
+// model.
+TEST_F(Planes, PlanesMadeByTheClassAndStored) {
+  Model* m = current();
+  const VwKeyValue front{kVwKeyWorkPlane, plane("Front"), 0};
+  ASSERT_EQ(vwModelSetKeys(m, {&front, 1}), 0);
+  ASSERT_EQ(feExecute("[/title (Bench) /origin [0 0 1]]"), 0);
+  const FeObj* list = feStackPeek(feOperandStack, 0);
+  WPlane* made = nullptr;
+  ASSERT_EQ(objMeth(vwWPlaneClass(), objmCreate, nullptr, reinterpret_cast<intptr_t>(list),
+                    reinterpret_cast<intptr_t>(&made)),
+            0);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(titleOf(made), "Bench");
+  EXPECT_EQ(made->flags & (kWPLocked | kWPWorld), 0);
+  // The origin was given in Front's coordinates: one unit towards -y.
+  expectNear3(made->origin, {0, -1, 0}, "origin");
+  expectNear3(made->yAxis, {0, 0, 1}, "Front's up");
+  EXPECT_EQ(objMeth(vwWPlaneClass(), objmStore, made), 0);
+  EXPECT_EQ(titles(m).back(), "Bench");
+  WPlane* rec = nullptr;
+  ASSERT_EQ(vwNewWPlaneRec(&rec), 0);
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->titleLen, 0);
+  EXPECT_EQ(rec->flags, 0);
+  vwWPFree(rec);
+}
+
 // Freeing a model whose plane is the program's current one leaves no plane
 // current (and nothing freed twice).
 TEST_F(Planes, FreeingAModelWithTheCurrentPlaneLeavesNoneCurrent) {
