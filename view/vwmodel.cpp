@@ -40,16 +40,6 @@ AChklEntry* modelChkl;
 
 bool isModel(const void* rec) { return rec && modelCls && static_cast<const ObjHeader*>(rec)->cls == modelCls; }
 
-void take(ObjHeader& h) {
-  if (h.ref < 255) ++h.ref;
-}
-// Drops a reference; true when it was the last.
-bool drop(ObjHeader& h) {
-  if (h.ref == 255) return false;
-  if (h.ref > 0) --h.ref;
-  return h.ref == 0;
-}
-
 std::string_view titleOf(const Model* m) { return {m->name, static_cast<size_t>(m->nameLen)}; }
 
 Model* otherWithTitle(const Doc* doc, const Model* self, std::string_view title) {
@@ -229,14 +219,14 @@ int vwModelStore(Model* model, Doc* doc) {
     vwUniqueName(&model->name, &model->nameLen, "Model ^0", titleTaken, doc);
   }
   model->doc = doc;
-  take(model->head);
+  objRef(model);
   vwListInsert(model, -1);
   if (!model->sieve) {
     double p[3] = {-300, -300, -300}, q[3] = {300, 300, 300};
     int16_t keys[6];
     cboxMake(p, q, keys);
     model->sieve = sieveMake(0, keys, doc, model->number);
-    take(model->sieve->head);
+    objRef(model->sieve);
   }
   return 0;
 }
@@ -253,7 +243,7 @@ void vwModelFree(Model* model) {
   if (Sieve* s = model->sieve) {
     if (sieveCurrent() == s) sieveSetCurrent(nullptr);
     model->sieve = nullptr;
-    if (drop(s->head)) sieveFree(s, 1);
+    if (vwDropRef(s->head)) sieveFree(s, 1);
   }
   vwWPFreeAll(model);
   grpFree(model->unstored);
@@ -280,7 +270,7 @@ int vwDeleteModel(Model* model) {
     vwListUnlink(model);
     model->doc = nullptr;
   }
-  if (drop(model->head)) vwModelFree(model);
+  if (vwDropRef(model->head)) vwModelFree(model);
   return 0;
 }
 

@@ -150,6 +150,8 @@ int32_t sheetMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
 VwSheetSeams vwSheetSeams = kStoreOnly;
 void vwSheetSeamsReset() { vwSheetSeams = kStoreOnly; }
 
+bool vwDropRef(ObjHeader& head) { return drop(head); }
+
 void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest test, void* context) {
   const char* text = nullptr;
   if (translate(0, format, &text) != 0 || !std::strstr(text, "^0")) text = format;

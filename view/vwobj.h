@@ -110,6 +110,10 @@ struct VwSheetSeams {
 extern VwSheetSeams vwSheetSeams;
 void vwSheetSeamsReset();
 
+// Drops a reference to a record (one at 255 is permanent); true when it was
+// the last.
+bool vwDropRef(ObjHeader& head);
+
 // Replaces the name in the slot by format with "^0" replaced by 1, 2, ...,
 // the first for which test answers 0.
 using VwNameTest = int (*)(void* context, const char* text, int32_t length);

@@ -58,20 +58,14 @@ constexpr Standard kWorld = {"World", {1, 0, 0}, {0, 1, 0}, kWPWorld};
 constexpr Standard kTop = {"Top", {1, 0, 0}, {0, 1, 0}, kWPLocked};
 constexpr Standard kFront = {"Front", {1, 0, 0}, {0, 0, 1}, kWPLocked};
 constexpr Standard kRight = {"Right", {0, 1, 0}, {0, 0, 1}, kWPLocked};
-constexpr double kZero[3] = {0, 0, 0};
 
 bool isPlane(const void* rec) {
   return rec && planeCls && static_cast<const ObjHeader*>(rec)->cls == planeCls;
 }
 
-void take(WPlane* p) {
-  if (p->head.ref < 255) ++p->head.ref;
-}
 // Drops a reference and frees the plane at the last.
 void release(WPlane* p) {
-  if (!p || p->head.ref == 255) return;
-  if (p->head.ref > 0) --p->head.ref;
-  if (p->head.ref == 0) vwWPFree(p);
+  if (p && vwDropRef(p->head)) vwWPFree(p);
 }
 
 std::string_view titleOf(const WPlane* p) { return {p->title, static_cast<size_t>(p->titleLen)}; }
@@ -447,7 +441,7 @@ int vwNewWPlaneRec(WPlane** out) {
 void vwWPMakeStandard(Model* model) {
   for (const Standard* s : {&kWorld, &kTop, &kFront, &kRight}) {
     WPlane* p = standard(*s);
-    take(p);
+    objRef(p);
     p->model = model;
     vwListInsert(p, -1);
   }
@@ -477,7 +471,7 @@ int vwWPAdd(Model* model, WPlane* plane) {
     uError(0, "WPlane named '^0' already exists.", same->title);
     vwUniqueName(&plane->title, &plane->titleLen, "Plane ^0", planeTitleTaken, model);
   }
-  take(plane);
+  objRef(plane);
   plane->model = model;
   vwListInsert(plane, -1);
   eventBroadcast(kEvWPlaneCreated, plane);
@@ -609,7 +603,7 @@ WPlane* aSetWPlane(WPlane* plane) {
     if (previous && previous->head.ref > 1 && previous->head.ref < 255) --previous->head.ref;
     else if (previous && previous->head.ref == 0) vwWPFree(previous);
     curPlane = plane;
-    if (plane) take(plane);
+    if (plane) objRef(plane);
   }
   return previous;
 }

@@ -310,6 +310,59 @@ TEST_F(Planes, TheCurrentPlaneFollowsTheModelAndItsKey) {
   EXPECT_EQ(vwWPChangeCount(), (before + 2) & 0x7FFF);
 }
 
+// The temporary plane faces the viewer through the current plane's origin;
+// made once per model, then reused.
+TEST_F(Planes, TheTemporaryPlaneFollowsTheViewInAlignMode) {
+  Model* m = current();
+  View* v = doc->sheets->draftView;
+  const VwKeyValue front{kVwKeyWorkPlane, plane("Front"), 0};
+  ASSERT_EQ(vwModelSetKeys(m, {&front, 1}), 0);
+  plane("Front")->flags &= ~kWPLocked;
+  ASSERT_EQ(run("(Front) aWPlaneFind /origin [0 0 -4] put").first, 0);  // in Front's own coordinates
+  expectNear3(plane("Front")->origin, {0, 4, 0}, "Front moved");
+  doc->flags |= kDocAlignPlane;
+  v->flags |= kViewStale;
+  vwSetCurView(v);  // looking down the z axis
+  WPlane* temp = plane("TempPlane");
+  ASSERT_TRUE(temp);
+  EXPECT_EQ(vwCurWPlane(), temp);
+  EXPECT_TRUE(temp->flags & kWPAligned);
+  expectNear3(temp->origin, {0, 4, 0}, "the current plane's origin");
+  expectNear3(temp->equation, {0, 0, 1}, "facing the eye");
+  // From the side: the same plane record, turned.
+  vectSet3(v->zoom[0].eye, 5, 0, 0);
+  vwWPAlignToView(v);
+  EXPECT_EQ(plane("TempPlane"), temp);
+  EXPECT_EQ(vwCurWPlane(), temp);
+  expectNear3(temp->equation, {1, 0, 0}, "facing the side");
+  // Choosing a plane ends align mode.
+  const VwKeyValue top{kVwKeyWorkPlane, plane("Top"), 0};
+  ASSERT_EQ(vwModelSetKeys(m, {&top, 1}), 0);
+  EXPECT_FALSE(doc->flags & kDocAlignPlane);
+  EXPECT_EQ(vwCurWPlane(), plane("Top"));
+}
+
+// A screen point lands on the current plane along the view's eye; without a
+// plane it stays where the screen puts it in the world.
+TEST_F(Planes, ScreenPointsLandOnTheCurrentPlane) {
+  Model* m = current();
+  View* v = doc->sheets->draftView;
+  vwSetCurView(v);
+  const int32_t pixel[2] = {30, 40};
+  const double p[3] = {30, 40, 0};
+  double screen[3], onPlane[3];
+  vwScreenToWorld(p, screen);
+  const double o[3] = {0, 0, 2}, x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  WPlane* high = vwWPMake("High", 4, 0, o, x, y);
+  ASSERT_EQ(vwWPAdd(m, high), 1);
+  aSetWPlane(high);
+  vwScreenToWPlane(pixel, onPlane);
+  expectNear3(onPlane, {screen[0], screen[1], 2}, "on High");
+  aSetWPlane(nullptr);
+  vwScreenToWPlane(pixel, onPlane);
+  expectNear3(onPlane, {screen[0], screen[1], screen[2]}, "no plane");
+}
+
 TEST_F(Planes, ModelOrderTitlesAndDeletion) {
   current();
   Model* b = newModel(doc);
