@@ -26,6 +26,8 @@ FRONT = ("Front", 0x02, (0.0, -1.0, 0.0), 0.0, (0.0, 0.0, 0.0), (0.0, 0.0, 1.0))
 RIGHT = ("Right", 0x02, (1.0, 0.0, 0.0), 0.0, (0.0, 0.0, 0.0), (0.0, 0.0, 1.0))
 # Through (1, 2, 3), facing the world's x axis: its x axis is y × normal = (0, 1, 0).
 BENCH = ("Bench", 0x01, (1.0, 0.0, 0.0), -1.0, (1.0, 2.0, 3.0), (0.0, 0.0, 1.0))
+# Its y axis along its normal: no frame at all.
+FLAT = ("Flat", 0, (0.0, 0.0, 1.0), 0.0, (0.0, 0.0, 0.0), (0.0, 0.0, 1.0))
 
 
 def plane(fields, type_index=WPLANE):
@@ -51,6 +53,7 @@ CORRUPT = [
     ("planes-not-a-plane", section([TOP, record(TSEG, segment((0, 0, 0), (1, 1, 0), 0))], 0), BAD_DATA),
     ("planes-current-beyond", section([TOP, FRONT, RIGHT, WORLD], 9), 0),
     ("planes-current-negative", section([TOP, FRONT, RIGHT, WORLD], -7), 0),
+    ("planes-no-frame", section([TOP, FLAT, FRONT, RIGHT, WORLD], 1), 0),
     ("planes-count-negative", section([TOP], 0, count=-1), BAD_DATA),
     ("planes-count-huge", section([TOP], 0, count=1 << 24), BAD_DATA),
     ("planes-count-beyond", section([TOP, FRONT], 0, count=3), BAD_DATA),

@@ -568,11 +568,15 @@ TEST_F(PlaneFiles, DamagedSectionsFailOrReset) {
       ASSERT_TRUE(d->models);
       EXPECT_EQ(d->models->curPlane, d->models->planes);
       EXPECT_EQ(titleOf(d->models->curPlane), "Top");
-      EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Work Plane reset to World!"}));
+      std::vector<std::string> want{"Work Plane reset to World!"};
+      // A plane without a frame is left out, and it was the current one.
+      if (name == "planes-no-frame") want.insert(want.begin(), "One (or more) Work Planes Removed!");
+      EXPECT_EQ(boxTexts(), want);
+      EXPECT_EQ(titles(d->models), (std::vector<std::string>{"Top", "Front", "Right", "World"}));
     }
     vwDocRemove(d);
   }
-  EXPECT_EQ(seen, 6);
+  EXPECT_EQ(seen, 7);
 }
 
 // Every prefix of a sound file is read without harm.
