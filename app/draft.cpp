@@ -72,6 +72,7 @@
 #include "view/vwobj.h"
 #include "view/vwops.h"
 #include "view/vwsheet.h"
+#include "view/wplane.h"
 
 namespace {
 
@@ -264,6 +265,7 @@ void connectServices() {
   feExecSeams.imageRead = feBReadPath;
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
+  vwWPlaneConnectSeams();
   vwConnectDrawSeams();
   vwSheetConnectSeams();
   ioSeams.unitsCode = unitGetMetric;

@@ -76,6 +76,7 @@ enum ObjMethod : int32_t {
   objmEnumEdges = 358,
   objmConvertUnits = 361,
   objmPtDelMark = 371,
+  objmCreate = 402,
   objmSignature = 404,
   objmParamRange = 405,
   objmEnumAttrs = 406,

@@ -1,6 +1,7 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
-// and a class whose records hold groups) so that objects are read too.
+// and a class whose records hold groups) so that objects are read too, and
+// the models' work planes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,11 +9,13 @@
 #include "fuzz/file_input.h"
 #include "platform/testing.h"
 #include "tests/view/vwio_classes.h"
+#include "view/wplane.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_input::start("viewdoc");
   if (!vwio_classes::start()) std::abort();
   ioDefSegment(6, vwVdefSegment);
+  vwWPlaneConnectSeams();
   return 0;
 }
 

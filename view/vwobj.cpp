@@ -48,24 +48,17 @@ constexpr VwSheetSeams kStoreOnly = {.attachWindow = noAttach,
                                      .afterRedraw = nothingAfter,
                                      .fitBox = noFit};
 
-uint16_t viewObjCls, modelCls, sheetCls;
+uint16_t viewObjCls, sheetCls;
 Sheet* curSheet;
 View* curView;
-Model* curModel;
 std::vector<View*> viewStack;  // each entry holds a reference
 constexpr size_t kViewStackGrowBy = 8;
 bool settingSheet;
 
-void setModel(Model* m) {
-  curModel = m;
-  sieveSetCurrent(m ? m->sieve : nullptr);
-  modelVarsSetCur(m ? m->vars : nullptr);
-}
-
 // The view's sheet, its document and its model become current.
 void setSheetAndModel(View* view) {
   curSheet = view->sheet;
-  setModel(view->model);
+  vwSetCurModel(view->model);
   Doc* doc = curSheet->doc;
   if (doc && doc != vwGetCurDoc() && !settingSheet) {
     settingSheet = true;
@@ -112,13 +105,6 @@ bool unlinkFrom(T** list, T* item) {
   return false;
 }
 
-int modelNameTaken(void* context, const char* text, int32_t length) {
-  for (Model* m = static_cast<Doc*>(context)->models; m; m = m->next) {
-    if (sameName(m->name, m->nameLen, text, length)) return 1;
-  }
-  return 0;
-}
-
 int sheetTitleTaken(void* context, const char* text, int32_t length) {
   for (Sheet* s = static_cast<Doc*>(context)->sheets; s; s = s->next) {
     if (sameName(s->title, s->titleLen, text, length)) return 1;
@@ -158,21 +144,9 @@ void freeSheet(Sheet* s) {
   uFree(&s);
 }
 
-int deleteObject(GObj* obj, void*) {
-  objDelete(obj, 0);
-  return 0;
-}
-
 int32_t viewObjMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
   if (msg != objmFree) return OBJ_NOT_APPLICABLE;
   uFree(&rec);
-  return 0;
-}
-
-int32_t modelMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
-  if (msg != objmFree) return OBJ_NOT_APPLICABLE;
-  auto* m = static_cast<Model*>(rec);
-  if (drop(m->head)) vwModelFree(m);
   return 0;
 }
 
@@ -189,6 +163,8 @@ int32_t sheetMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) {
 
 VwSheetSeams vwSheetSeams = kStoreOnly;
 void vwSheetSeamsReset() { vwSheetSeams = kStoreOnly; }
+
+bool vwDropRef(ObjHeader& head) { return drop(head); }
 
 void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest test, void* context) {
   const char* text = nullptr;
@@ -207,99 +183,6 @@ void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest t
       return;
     }
   }
-}
-
-// --- Models --------------------------------------------------------------------
-
-int vwNewModel(Model** out) {
-  Model* m = nullptr;
-  uAllocT(&m, nullptr, 1);
-  m->head.cls = modelCls;
-  m->link = &kVwModelLink;
-  strMake("", 0, &m->name);
-  modelVarsNew(&m->vars);
-  *out = m;
-  return 0;
-}
-
-int vwModelStore(Model* model, Doc* doc) {
-  if (model->nameLen == 0) {
-    vwUniqueName(&model->name, &model->nameLen, "Model ^0", modelNameTaken, doc);
-  } else if (modelNameTaken(doc, model->name, model->nameLen)) {
-    uError(0, "TModel '^0' already exists", model->name);
-    vwUniqueName(&model->name, &model->nameLen, "Model ^0", modelNameTaken, doc);
-  }
-  model->doc = doc;
-  take(model->head);
-  vwListInsert(model, -1);
-  if (!model->sieve) {
-    double p[3] = {-300, -300, -300}, q[3] = {300, 300, 300};
-    int16_t keys[6];
-    cboxMake(p, q, keys);
-    model->sieve = sieveMake(0, keys, doc, model->word);
-    take(model->sieve->head);
-  }
-  return 0;
-}
-
-void vwModelFree(Model* model) {
-  if (Sieve* s = model->sieve) {
-    sieveEnum(s, deleteObject, nullptr, -1, nullptr, 0, 0);
-    if (sieveCurrent() == s) sieveSetCurrent(nullptr);
-    model->sieve = nullptr;
-    if (drop(s->head)) sieveFree(s, 1);
-  }
-  if (curModel == model) curModel = nullptr;
-  vwDeferListFree(&model->deferred);
-  modelVarsFree(&model->vars);
-  strFree(&model->name);
-  uFree(&model);
-}
-
-int vwDeleteModel(Model* model) {
-  if (!isA(model, modelCls)) return kVwNoCurModel;
-  if (Doc* doc = model->doc) {
-    // The draft view goes last: it cannot leave while other views remain.
-    for (Sheet* s = doc->sheets; s; s = s->next) {
-      for (View* v = s->views; v;) {
-        View* next = v->next;
-        if (v->model == model && v != s->draftView) vwRemoveView(v);
-        v = next;
-      }
-      if (View* d = s->draftView; d && d->model == model && vwRemoveView(d) != 0) unlinkView(d);
-    }
-    vwListUnlink(model);
-    model->doc = nullptr;
-  }
-  if (drop(model->head)) vwModelFree(model);
-  return 0;
-}
-
-void vwDeleteModels(Doc* doc) {
-  while (doc->models && vwDeleteModel(doc->models) == 0) {
-  }
-}
-
-int vwForEachModel(void* doc, int (*fn)(Model* model, void* data), void* data) {
-  if (!doc) return 0;
-  for (Model* m = static_cast<Doc*>(doc)->models; m;) {
-    Model* next = m->next;
-    if (int rc = fn(m, data)) return rc;
-    m = next;
-  }
-  return 0;
-}
-
-Sieve* vwModelSieve(Model* model) { return isA(model, modelCls) ? model->sieve : nullptr; }
-
-int aModelCopy(Model* model, Model** out) {
-  if (!model) return kVwBadArg;
-  vwNewModel(out);
-  strFree(&(*out)->name);
-  strMake(model->name, model->nameLen, &(*out)->name);
-  (*out)->nameLen = model->nameLen;
-  (*out)->word = model->word;
-  return 0;
 }
 
 // --- Sheets and views ----------------------------------------------------------
@@ -414,17 +297,16 @@ View* vwGetNewView2(Model* model, Sheet* sheet, const double* box, bool draft) {
 
 Sheet* vwGetCurSheet() { return curSheet; }
 View* vwGetCurView() { return curView; }
-Model* vwGetCurModel() { return curModel; }
 
 void vwSetCurView(View* view) {
   if (view && view == curView && !(view->flags & kViewStale)) {
-    if (curSheet != view->sheet || curModel != view->model) setSheetAndModel(view);
+    if (curSheet != view->sheet || vwGetCurModel() != view->model) setSheetAndModel(view);
     vwClipToView(view);
     return;
   }
   if (!view) {
     curView = nullptr;
-    setModel(nullptr);
+    vwSetCurModel(nullptr);
     return;
   }
   if (!view->sheet) {
@@ -491,7 +373,7 @@ void vwFreeViewStack() {
   viewStack.shrink_to_fit();
   curView = nullptr;
   curSheet = nullptr;
-  curModel = nullptr;
+  vwForgetCurModel();
 }
 
 void vwUnlinkView(View* view) { unlinkView(view); }
@@ -518,7 +400,6 @@ void vwRedrawsClear() {
 }
 
 uint16_t vwViewObjClass() { return viewObjCls; }
-uint16_t vwModelClass() { return modelCls; }
 uint16_t vwSheetClass() { return sheetCls; }
 
 void vwViewObjClassesInit() {
@@ -526,5 +407,5 @@ void vwViewObjClassesInit() {
   vwViewClassInit();
   sheetCls = objClassDefD("sheet", viewObjCls, sheetMethod);
   vwSheetClassInit();
-  modelCls = objClassDefD("model", viewObjCls, modelMethod);
+  vwModelClassInit();
 }

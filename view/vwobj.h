@@ -8,11 +8,9 @@
 #include "fe/class.h"
 #include "platform/win/types.h"
 #include "view/vwlist.h"
+#include "view/vwmodel.h"
 
 struct Doc;
-struct Group;
-struct ModelVars;
-struct Sieve;
 struct View;
 
 // Values of a sheet that document files carry: the page values' first four
@@ -24,19 +22,6 @@ struct SheetFileValues {
   double matrices[2][16];
   double page[5];
   uint8_t settings[3];
-};
-
-struct Model {
-  ObjHeader head;
-  const ListLink* link;  // kVwModelLink
-  char* name;  // owned
-  int32_t nameLen;
-  Doc* doc;
-  Model* next;
-  Sieve* sieve;
-  int32_t word;  // carried to the sieve
-  ModelVars* vars;  // the interactive tools' working record
-  Group* deferred;  // objects queued for drawing at the next sheet event
 };
 
 inline constexpr uint16_t kSheetShowBounds = 0x10;
@@ -152,23 +137,14 @@ struct VwSheetSeams {
 extern VwSheetSeams vwSheetSeams;
 void vwSheetSeamsReset();
 
+// Drops a reference to a record (one at 255 is permanent); true when it was
+// the last.
+bool vwDropRef(ObjHeader& head);
+
 // Replaces the name in the slot by format with "^0" replaced by 1, 2, ...,
 // the first for which test answers 0.
 using VwNameTest = int (*)(void* context, const char* text, int32_t length);
 void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest test, void* context);
-
-int vwNewModel(Model** out);
-int vwModelStore(Model* model, Doc* doc);
-void vwModelFree(Model* model);
-int vwDeleteModel(Model* model);
-void vwDeleteModels(Doc* doc);
-// Calls fn for each model of the document (a Doc) in order; a non-zero
-// result stops and is returned.
-int vwForEachModel(void* doc, int (*fn)(Model* model, void* data), void* data);
-// The model's spatial index, or null when the argument is not a model.
-Sieve* vwModelSieve(Model* model);
-// A new model with the source's name; objects are not copied.
-int aModelCopy(Model* model, Model** out);
 
 Sheet* vwSheetAlloc();
 // Appends to the document's sheets when append is non-zero, else links the
@@ -191,7 +167,6 @@ void vwSetCurView(View* view);
 }
 
 Sheet* vwGetCurSheet();
-Model* vwGetCurModel();
 void vwSetCurSheet(Sheet* sheet);
 // The stack holds a reference to each view on it.
 void vwPushView(View* view);
@@ -207,7 +182,6 @@ void vwRunRedraws();
 void vwRedrawsClear();
 
 uint16_t vwViewObjClass();
-uint16_t vwModelClass();
 uint16_t vwSheetClass();
 uint16_t vwViewClass();
 // Classes "viewobj", "view", "sheet" and "model".

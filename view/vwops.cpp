@@ -22,6 +22,8 @@
 #include "view/vwsheet.h"
 #include "view/vwview.h"
 #include "view/vwviewop.h"
+#include "view/wplane.h"
+#include "view/wplaneop.h"
 
 namespace {
 
@@ -130,10 +132,10 @@ constexpr Row kBuiltins[] = {
     op<opCurDoc>("aCurDoc", "i<0>#"),
     op<opCurDocX>("aCurDocX", "!i<1>#B"),
     op<opCurDoc>("aDefaultDoc", "i<2>#"),
-    later("aCurModelX", "!#B"),
+    op<vwOpCurModelX>("aCurModelX", "!#B"),
     op<vwOpCurSheet>("aCurSheet", "#Q"),
     op<vwOpCurView>("aCurView", "#Q"),
-    later("aCurWPlane", "#Q"),
+    op<vwOpCurWPlane>("aCurWPlane", "#Q"),
     op<opDocNames>("aDocNames", "#I"),
     // The document reader and writer's seven.
     op<fileRead>("aEdit", "S"),
@@ -150,13 +152,13 @@ constexpr Row kBuiltins[] = {
     op<aImportOmbrel>("aImportOmbrel", "Si#Q"),
     later("aImportViews", "SQ[group]R"),
     later("aInvalAll", "!"),
-    later("aModelWithName", "S#Q"),
+    op<vwOpModelWithName>("aModelWithName", "S#Q"),
     op<opNewDoc>("aNewDoc", "Q"),
     op<opOffsetWindowBox>("aOffsetWindowBBox", "A{IIII}#A{IIII}"),
-    later("aPlaneToWorld", "!i<0>A{DDD}I<0>#A{DDD}"),
-    later("aPlaneToWorldV", "!i<1>A{DDD}I<0>#A{DDD}"),
-    later("aWorldToPlane", "!i<2>A{DDD}I<0>#A{DDD}"),
-    later("aWorldToPlaneV", "!i<3>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aPlaneToWorld", "!i<0>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aPlaneToWorldV", "!i<1>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aWorldToPlane", "!i<2>A{DDD}I<0>#A{DDD}"),
+    op<vwOpWPXVect>("aWorldToPlaneV", "!i<3>A{DDD}I<0>#A{DDD}"),
     later("aPostMesgEvent", "!I"),
     op<vwOpPullString>("aPullString", "!S#S"),
     op<opRemoveDoc>("aRemoveDoc", "Q[document]"),
@@ -189,13 +191,13 @@ constexpr Row kBuiltins[] = {
     later("aViewTrack", "!A{II}RB#B"),
     later("aViewTrackBox", "!A{II}#A{DDDD}B"),
     op<vwOpViewExtent>("aViewWidth", "i<2>#I"),
-    later("aWPlaneFind", "S#Q"),
-    later("aWPlaneNames", "!#I"),
+    op<vwOpWPlaneFind>("aWPlaneFind", "S#Q"),
+    op<vwOpWPlaneNames>("aWPlaneNames", "!#I"),
     later("aWPlaneTrack", "A{II}i#B"),
     op<fileWrite>("aWrite", "S"),
     later("aViewTrackPan", "!A{II}Q[view]"),
     op<vwOpCurViewX>("aCurViewX", "!#B"),
-    later("aSetWPlane", "!Q[wplane]"),
+    op<vwOpSetWPlane>("aSetWPlane", "!Q[wplane]"),
     op<vwOpSheetCopy>("aSheetCopy", "!Q[sheet]Q[document]#Q"),
     later("aViewFlattenEx", "Q[view]Q[sheet]#Q"),
     later("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
@@ -300,6 +302,7 @@ void vwInit() {
   docUiSeams.setPrintHook(vwPrintPage);
   vwViewObjClassesInit();
   vwDocClassInit();
+  vwWPlaneClassInit();
   objClassDefD("file", 0, fileMethod);
   vwAddRedraw(afterRedraw, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);

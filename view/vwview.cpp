@@ -43,13 +43,15 @@ void noBlink() {}
 void gridFlagOnly(View* v) { v->flags ^= kViewGrid; }
 void screenBoxFrame(View* v, int32_t out[4]) { std::copy_n(v->screen, 4, out); }
 void noFrame(View*, int32_t, bool) {}
+void noPlaneIcons(Model*, int32_t) {}
 void noPlane(View*) {}
 void planeAtDepthZero(const int32_t pixel[2], double world[3]) {
   const double p[3] = {static_cast<double>(pixel[0]), static_cast<double>(pixel[1]), 0.0};
   vwScreenToWorld(p, world);
 }
 
-constexpr VwFrameSeams kNoFrames = {.frameRect = screenBoxFrame, .drawFrame = noFrame};
+constexpr VwFrameSeams kNoFrames = {
+    .frameRect = screenBoxFrame, .drawFrame = noFrame, .drawPlaneIcons = noPlaneIcons};
 constexpr VwPlaneSeams kNoPlanes = {.alignTempPlane = noPlane, .screenToPlane = planeAtDepthZero};
 constexpr VwViewSeams kNoViewWork = {.restartBlink = noBlink, .dirName = noDirName, .gridToggle = gridFlagOnly};
 

@@ -27,6 +27,8 @@ struct VwFrameSeams {
   void (*frameRect)(View* view, int32_t out[4]);
   // mode: the drawing mode (0 draw, 1 erase).
   void (*drawFrame)(View* view, int32_t mode, bool active);
+  // The work-plane icon in every view of the model's document showing it.
+  void (*drawPlaneIcons)(Model* model, int32_t mode);
 };
 extern VwFrameSeams vwFrameSeams;
 

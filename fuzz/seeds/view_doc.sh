@@ -3,4 +3,5 @@
 # and damaged.
 set -euo pipefail
 python3 "$(dirname "$0")/../../tests/view/doc_files.py" "$1"
-rm -f "$1/corrupt.txt"
+python3 "$(dirname "$0")/../../tests/view/plane_files.py" "$1"
+rm -f "$1/corrupt.txt" "$1/planes-corrupt.txt" "$1/planes-written.bin"

@@ -29,6 +29,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "vwGetCurView", "vwSetCurView", "vwGetNewView2", "vwStoreView", "vwViewSetModel",
                            "vwSetViewXforms", "vwGetVecXform2", "vwWorldToScreen", "vwGetViewModel",
                            "vwGetViewSheet", "vwGetViewSheetbox", "vwGetViewScreenbox", "vwGetViewScale",
-                           "vwSetViewScale", "vwSetViewSheetbox", "vwViewDirSet", "vwViewActivate"})
+                           "vwSetViewScale", "vwSetViewSheetbox", "vwViewDirSet", "vwViewActivate",
+                           "vwSetModelTitle", "vwWPXforms", "vwWPUpdate", "vwPlaneXforms", "vwWPXVect", "vwWPVect",
+                           "vwWorldToPixel", "vwScreenToWPlane"})
     EXPECT_TRUE(names.count(name)) << name;
 }

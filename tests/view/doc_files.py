@@ -78,8 +78,8 @@ def segment(p0, p1, view):
     return i(0, 0, 3, 0, 1, view) + d(*p0, *p1)
 
 
-def document(revision, version, name_item, models, sheets, extra_head=b"", flags=None):
-    classes = [("file", revision), ("tseg", 0), ("gobject", 2), ("zzunknwn", 0)]
+def document(revision, version, name_item, models, sheets, extra_head=b"", flags=None, more_classes=()):
+    classes = [("file", revision), ("tseg", 0), ("gobject", 2), ("zzunknwn", 0)] + list(more_classes)
     data = name_item
     if revision >= 4:
         data += i(10, 20, 610, 420)
@@ -200,11 +200,12 @@ CORRUPT = [
     ("view-model-beyond", dict(view_model=7), 0),
 ]
 
-folder = sys.argv[1]
-open(folder + "/rev9.kx6", "wb").write(rev9())
-open(folder + "/rev15.kx6", "wb").write(patched())
-open(folder + "/early-end.kx6", "wb").write(early_end())
-with open(folder + "/corrupt.txt", "w") as cases:
-    for name, kw, rc in CORRUPT:
-        open(folder + "/" + name + ".kx6", "wb").write(patched(**kw))
-        cases.write("%s %d\n" % (name, rc))
+if __name__ == "__main__":
+    folder = sys.argv[1]
+    open(folder + "/rev9.kx6", "wb").write(rev9())
+    open(folder + "/rev15.kx6", "wb").write(patched())
+    open(folder + "/early-end.kx6", "wb").write(early_end())
+    with open(folder + "/corrupt.txt", "w") as cases:
+        for name, kw, rc in CORRUPT:
+            open(folder + "/" + name + ".kx6", "wb").write(patched(**kw))
+            cases.write("%s %d\n" % (name, rc))

@@ -22,6 +22,7 @@
 #include "view/docdata.h"
 #include "view/vwio.h"
 #include "view/vwobj.h"
+#include "view/wplane.h"
 
 namespace vwio_classes {
 
@@ -139,6 +140,7 @@ inline bool start() {
   sieveInit();
   vwViewObjClassesInit();
   vwDocClassInit();
+  vwWPlaneClassInit();
   docInit();
   objClassDefD("file", 0, fileMethod);
   tsegCls = objClassDefD("tseg", curveClass(), tsegMethod);

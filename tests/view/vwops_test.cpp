@@ -57,6 +57,7 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   for (const char* sheet : {"aDrawSheet", "aDrawSheetFlags", "aViewAllSheet", "aChangeSheetOrder",
                             "aCreateActiveSheet", "aNextSheet"})
     want.emplace_back(sheet);
+  want.emplace_back("aChangeModelOrder");
   want.emplace_back("aDocAll");
   want.emplace_back("aInvertDisplay");
   std::vector<std::string> got;
@@ -64,7 +65,7 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(vwBuiltinNames().front().name, std::string("aBringViewToFront"));
   EXPECT_EQ(vwBuiltinNames().size(), 84u);
-  for (const char* cls : {"viewobj", "view", "sheet", "model", "document", "file"}) {
+  for (const char* cls : {"viewobj", "view", "sheet", "model", "document", "wplane", "file"}) {
     EXPECT_NE(objFindClass(cls), 0) << cls;
   }
   EXPECT_EQ(objClassParent(objFindClass("document")), objFindClass("viewobj"));

@@ -5,13 +5,9 @@
 # without documents does, instead of firing that timer for ever.
 # Arguments: the program folder, the program, a scratch folder.
 set -e
-program_dir=$1
-program=$2
 work=$3
-rm -rf "$work"
-mkdir -p "$work/fe" "$work/home"
-cp "$program_dir/lang.fe" "$work/fe/"
-cat "$program_dir/draft.fe" - > "$work/fe/draft.fe" <<'FE'
+status=0
+sh "$(dirname "$0")/run_sources.sh" "$@" <<'FE' || status=$?
 /kxShippedStart /start load def
 /start {
   kxShippedStart
@@ -20,10 +16,6 @@ cat "$program_dir/draft.fe" - > "$work/fe/draft.fe" <<'FE'
   /([test] document window open) =
 } def
 FE
-printf '[Defaults]\nFEPath=%s/fe/\nSkipFebBuild=TRUE\n\n[Memory]\nReserve=128000\n' "$work" > "$work/test.ini"
-status=0
-env -u DISPLAY XDG_DATA_HOME="$work/home" PLATFORM_BACKEND=headless timeout 30 "$program" -f -i "$work/test.ini" \
-  > "$work/out.txt" 2>&1 || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "document window open" "$work/out.txt"; then
   cat "$work/out.txt"
   echo "exit status $status (124: still running after 30 s)"
