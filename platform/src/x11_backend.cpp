@@ -74,9 +74,9 @@ struct Conn {
   std::vector<pollfd> fds;
   size_t sockets = 0;
   bool clipPolled = false;
-  bool waited = false;  // a wait has just polled and synced, and nothing ran since
+  bool waited = false;    // a wait has just polled and synced, and nothing ran since
   uint64_t polledAt = 0;  // µs on the monotonic clock
-  bool quiet = false;   // the last look ran no window code
+  bool quiet = false;     // the last look ran no window code
 };
 
 Conn& conn() {
