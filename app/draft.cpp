@@ -47,6 +47,7 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/vertexop.h"
+#include "ui/cursor.h"
 #include "ui/filepicker.h"
 #include "ui/files.h"
 #include "ui/menu.h"
@@ -367,6 +368,9 @@ int draftInit() {
   connectServices();
   appSeams.trace("gxInit");
   gxInit();
+  // The image is read before the inits register their classes: the classes
+  // whose instances it can hold are known first.
+  cursorClassDeclare();
   bool imageLoaded = false;
   if (appSwitch('f')) {
     consoleOpen();

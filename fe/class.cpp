@@ -14,6 +14,7 @@ struct Registry {
   ObjClass* classes;
   uint32_t cap;
   uint32_t count;
+  bool builtinInstalled;
 };
 Registry registry;
 
@@ -74,13 +75,23 @@ void createRegistry() {
   feInstOps = FeInstOps{instRetain, instRelease, instHash,  instClassName, instLength, instMaxLength,
                         instGetc,   instUngetc,  instGet,   instPut,       instInClass};
   registry.count = 0;
-  objClassDefD("class", 0, rootMethod);
-  feInstallOpDS<aObjInClass>("aObjInClass", "!QS#B");
+  objClassDeclare("class", 0, rootMethod);
 }
 
 }  // namespace
 
 uint16_t objClassDefD(const char* name, uint16_t parent, ObjMethodFn method) {
+  // The registry's built-in keeps its place among the built-ins: it comes
+  // with the first class an init registers, even when classes were declared
+  // before the interpreter started.
+  if (!registry.builtinInstalled) {
+    registry.builtinInstalled = true;
+    feInstallOpDS<aObjInClass>("aObjInClass", "!QS#B");
+  }
+  return objClassDeclare(name, parent, method);
+}
+
+uint16_t objClassDeclare(const char* name, uint16_t parent, ObjMethodFn method) {
   if (!registry.classes) {
     uAllocT(&registry.classes, &registry.cap, static_cast<int32_t>(kTableStep));
     createRegistry();

@@ -123,6 +123,10 @@ struct ObjClass {
 // Registers a class (or, for a known name, replaces its method) and returns
 // its index. A null method takes the parent's current method.
 uint16_t objClassDefD(const char* name, uint16_t parent, ObjMethodFn method);
+// The same without the registry's built-in "aObjInClass", which the first
+// objClassDefD installs: for the classes whose instances an image holds,
+// declared before the image is read.
+uint16_t objClassDeclare(const char* name, uint16_t parent, ObjMethodFn method);
 int32_t objMeth(uint16_t cls, int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
 // 1 when the record's class or an ancestor (not the root) has the name.
 int objInClass(const void* rec, const char* name);

@@ -228,6 +228,8 @@ void cursorClassInit() {
   uiDefAChkl(&cs.keys, kKeys);
 }
 
+void cursorClassDeclare() { cs.cls = objClassDeclare("cursor", 0, cursorMethod); }
+
 void cursorInit() {
   for (const Slot& s : cs.table)
     if (s.made) DestroyCursor(s.handle);

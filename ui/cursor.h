@@ -63,5 +63,7 @@ int cursorOpUseCursor(int32_t slot, void* object);
 // Class "cursor" and its keys alone: an image holding cursors is read by
 // the class, so a reader registers it first. Again is harmless.
 void cursorClassInit();
+// The class alone, before the interpreter starts: no built-in, no names.
+void cursorClassDeclare();
 // The class, the system slots and the built-ins.
 void cursorInit();

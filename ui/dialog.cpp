@@ -235,8 +235,10 @@ int opSetSelf(void* dlg, int32_t item) {
   return 0;
 }
 
+// Scripts pass a value that is not an array to change nothing; the error of
+// an item that cannot be stored or built ends the call and is raised.
 int opSetItem(void* rec, int32_t first, int32_t end, int32_t base, const FeObj* items) {
-  if (!feIs(items, FeType::Array)) return FE_TYPECHECK;
+  if (!feIs(items, FeType::Array)) return 0;
   auto* d = static_cast<DlgRec*>(rec);
   const bool visible = d->wind && windIsVisible(d->wind);
   if (first > 0) {
@@ -254,17 +256,17 @@ int opSetItem(void* rec, int32_t first, int32_t end, int32_t base, const FeObj* 
   FeObj list;
   feDup(items, &list);
   int rc = 0;
-  for (int32_t i = 0; i < feArrayLength(&list); ++i) {
+  for (int32_t i = 0; i < feArrayLength(&list) && rc == 0; ++i) {
     FeObj key;
     feMakeInt(&key, base + i);
-    if ((rc = feDictPut(&d->dict, &key, feGetPtr(&list, i))) != 0) break;
-    dlgSetItem(d, &key, feGetPtr(&list, i));
+    rc = feDictPut(&d->dict, &key, feGetPtr(&list, i));
+    if (rc == 0) rc = dlgSetItem(d, &key, feGetPtr(&list, i));
   }
   feFree(&list);
-  if (rc) return rc;
+  // What was removed and built before an error is placed all the same.
   windPlaceDialogs(d->wind);
   if (visible) invalidateClip(d, 1);
-  return 0;
+  return rc;
 }
 
 int opFreeze(void* rec, int32_t freeze) {
@@ -709,12 +711,22 @@ int dlgOpDialog(const FeObj* arg, void** out) {
   for (int32_t i = 0; i < dict->cap; ++i)
     if (feIs(&dict->slots[i].key, FeType::Int) && !feIs(&dict->slots[i].value, FeType::Empty))
       items.push_back(feValInt(&dict->slots[i].key));
+  int failed = 0;
   for (int32_t index : items) {
     FeObj key, value;
     feMakeInt(&key, index);
     if (feDictGet(&d->dict, &key, &value) != 0) continue;
-    dlgSetItem(d, &key, &value);
+    failed = dlgSetItem(d, &key, &value);
     feFree(&value);
+    if (failed) break;
+  }
+  if (failed) {
+    // The script hears what the control refused, and nothing half-built
+    // stays: the controls go, and with them a window made for the dialog.
+    if (visible) setRedraw(d, true);
+    dlgDestroyControls(d);
+    dlgRelease(d);
+    return failed;
   }
   windPlaceDialogs(d->wind);
   if (visible) {
@@ -748,7 +760,7 @@ void dlgInit() {
   feInstallOpDS<opSelf>("aDialogSelf", "#QI");
   feInstallOpDS<opText>("aDialogText", "!QS");
   feInstallOpDS<opSetSelf>("aDialogSetSelf", "!Q[dialog]I");
-  feInstallOpDS<opSetItem>("aDialogSetItem", "!QIIIO#");
+  feInstallOpDS<opSetItem>("aDialogSetItem", "QIIIO#");
   feInstallOpDS<opFreeze>("aDialogFreeze", "!QB");
   feInstallOpDS<opSetActive>("aSetDialogActive", "!Q");
 }

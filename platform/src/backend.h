@@ -13,7 +13,8 @@ struct Backend {
   // injected only then, so a script keeps step with the program).
   void (*pollEvents)(bool queueEmpty);
   // Waits until an event may have arrived or the clock reaches `deadline`
-  // (UINT64_MAX: none). False when nothing could ever arrive.
+  // (UINT64_MAX: none). False when nothing could ever arrive. Called only
+  // straight after pollEvents left the queue empty, and followed by it.
   bool (*waitEvents)(uint64_t deadline);
   bool virtualClock;
 };

@@ -29,8 +29,9 @@ bool foreignHasText();
 bool foreignText(std::string* text);
 
 // For the display's wait and poll: the connection's descriptor (-1 when
-// none), and serving the requests that have arrived (how many events).
+// none), and serving the requests that have arrived (how many events);
+// `readable` when a poll found the descriptor ready.
 int pollFd();
-int serve();
+int serve(bool readable);
 
 }  // namespace platform::x11clip

@@ -65,6 +65,8 @@ struct State {
   std::map<std::string, HWND> peers;           // one remote handle per class
   int serving = 0;
   std::vector<xproc::Listener*> closeAfterServing;
+  std::vector<pollfd> fds;  // of `listening`, rebuilt when it changes
+  bool fdsStale = true;
 };
 
 State& state() {
@@ -102,6 +104,7 @@ void topLevelCreated(const user::Window* w) {
   if (!w->cls || !isTopLevel(w) || w->cls->builtIn) return;
   Listening& l = state().listening[key(w->cls->name)];
   if (l.windows++ > 0) return;
+  state().fdsStale = true;
   std::string name = w->cls->name;
   // Another process already owning the class keeps it; ours stays local.
   l.listener = xproc::listen(socketName(name), [name](ULONG_PTR dwData, std::span<const BYTE> bytes) {
@@ -114,6 +117,7 @@ void topLevelReleased(const user::Window* w) {
   auto& all = state().listening;
   auto it = all.find(key(w->cls->name));
   if (it == all.end() || --it->second.windows > 0) return;
+  state().fdsStale = true;
   // A receiver that destroys its window must not free the listener serving it.
   if (state().serving > 0) state().closeAfterServing.push_back(it->second.listener);
   else xproc::close(it->second.listener);
@@ -121,25 +125,38 @@ void topLevelReleased(const user::Window* w) {
 }
 
 int serveAll() {
-  State& st = state();
-  int delivered = 0;
-  // One poll tells which listeners have senders waiting: an accept on each
-  // would cost a socket made and dropped every time the queue is looked at.
-  std::vector<xproc::Listener*> now;
   std::vector<pollfd> fds;
-  for (auto& [name, l] : st.listening)
-    if (l.listener) {
-      now.push_back(l.listener);
-      fds.push_back(pollfd{xproc::pollFd(l.listener), POLLIN, 0});
-    }
+  addPollFds(fds);
   if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return 0;
-  for (size_t i = 0; i < fds.size(); ++i)
-    if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP))) now[i] = nullptr;
+  return serveReady(fds);
+}
+
+void addPollFds(std::vector<pollfd>& fds) {
+  State& st = state();
+  if (st.fdsStale) {
+    st.fds.clear();
+    for (auto& [name, l] : st.listening)
+      if (l.listener) st.fds.push_back(pollfd{xproc::pollFd(l.listener), POLLIN, 0});
+    st.fdsStale = false;
+  }
+  fds.insert(fds.end(), st.fds.begin(), st.fds.end());
+}
+
+// Only listeners with senders waiting are served: an accept on each would
+// cost a socket made and dropped every time the queue is looked at.
+int serveReady(std::span<const pollfd> fds) {
+  State& st = state();
+  std::vector<xproc::Listener*> now;
+  for (const pollfd& p : fds)
+    if (p.revents & (POLLIN | POLLERR | POLLHUP))
+      for (auto& [name, l] : st.listening)
+        if (l.listener && xproc::pollFd(l.listener) == p.fd) now.push_back(l.listener);
+  if (now.empty()) return 0;
+  int delivered = 0;
   ++st.serving;
   // A window procedure run by serve may create or destroy windows; only
   // listeners still open are served.
   for (xproc::Listener* l : now) {
-    if (!l) continue;
     bool open = false;
     for (auto& [name, still] : st.listening) open = open || still.listener == l;
     if (open) delivered += xproc::serve(l);
@@ -151,21 +168,14 @@ int serveAll() {
   return delivered;
 }
 
-std::vector<int> pollFds() {
-  std::vector<int> fds;
-  for (auto& [name, l] : state().listening)
-    if (l.listener) fds.push_back(xproc::pollFd(l.listener));
-  return fds;
-}
-
 bool waitAndServe(int timeoutMs) {
   std::vector<pollfd> fds;
-  for (int fd : pollFds()) fds.push_back(pollfd{fd, POLLIN, 0});
+  addPollFds(fds);
   if (fds.empty()) return false;
   int r;
   do r = ::poll(fds.data(), fds.size(), timeoutMs);
   while (r < 0 && errno == EINTR);
-  if (r > 0) serveAll();
+  if (r > 0) serveReady(fds);
   return true;
 }
 

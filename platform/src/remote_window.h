@@ -3,6 +3,9 @@
 // FindWindowA gives for classes only another process owns.
 #pragma once
 
+#include <poll.h>
+
+#include <span>
 #include <vector>
 
 #include "platform/win/user.h"
@@ -20,8 +23,11 @@ void topLevelReleased(const user::Window* w);
 
 // Delivers every packet waiting now; the number delivered.
 int serveAll();
-// The sockets to wait on beside the display.
-std::vector<int> pollFds();
+// Adds the sockets to wait on beside the display to `fds` (for reading).
+void addPollFds(std::vector<pollfd>& fds);
+// Delivers what waits on the sockets that `fds`, as addPollFds gave them and
+// polled since, show ready; the number delivered.
+int serveReady(std::span<const pollfd> fds);
 // Waits until a packet arrives or `timeoutMs` passes (-1: forever) and
 // delivers it. False when nothing listens, so nothing can arrive.
 bool waitAndServe(int timeoutMs);

@@ -10,11 +10,13 @@
 #include "platform/src/x11_backend.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +68,15 @@ struct Conn {
   uint64_t presentedDraws = UINT64_MAX;  // windowDrawCount() at the last present
   bool exposed = false;
   bool active = false;
+  unsigned long drainedAt = 0;  // the next request's number when the events were last taken
+  // The last poll: the display, then `sockets` window sockets, then the
+  // clipboard's connection when it has one.
+  std::vector<pollfd> fds;
+  size_t sockets = 0;
+  bool clipPolled = false;
+  bool waited = false;    // a wait has just polled and synced, and nothing ran since
+  uint64_t polledAt = 0;  // µs on the monotonic clock
+  bool quiet = false;     // the last look ran no window code
 };
 
 Conn& conn() {
@@ -204,7 +215,8 @@ uint8_t reversed(uint8_t b) {
 
 // Brings the X windows in line with the top-level windows.
 void syncWindows(Conn& c) {
-  std::vector<user::Window*> tops(user::desktop().children.begin(), user::desktop().children.end());
+  // Nothing here changes the window tree.
+  const auto& tops = user::desktop().children;
   for (auto it = c.wins.begin(); it != c.wins.end();) {
     if (user::lookup(HWND(it->first), 0)) {
       ++it;
@@ -438,28 +450,88 @@ void handleEvent(Conn& c, XEvent& e) {
   }
 }
 
-void poll(bool queueEmpty) {
-  Conn& c = conn();
-  syncWindows(c);
-  bool any = remote::serveAll() > 0;
-  any |= x11clip::serve() > 0;
+// Takes every event the display has sent into the queue.
+bool drain(Conn& c) {
+  bool any = false;
   while (XPending(c.dpy)) {
     XEvent e;
     XNextEvent(c.dpy, &e);
     handleEvent(c, e);
     any = true;
   }
-  if (c.exposed || (stale(c) && clock::now() - c.lastPresent >= kPresentInterval)) present(c);
-  // Scripted input still works on a real display.
-  if (queueEmpty && !any) backend::headless().pollEvents(true);
+  c.drainedAt = XNextRequest(c.dpy);
+  return any;
 }
 
+// Events can wait beyond what the socket shows only in Xlib's queue, or when
+// a request went out since the last drain (a reply read in with events, or
+// output still to flush).
+bool mayHoldEvents(const Conn& c) { return XQLength(c.dpy) > 0 || XNextRequest(c.dpy) != c.drainedAt; }
+
+uint64_t monotonicUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// Looks in quick succession (a message handled and the next one asked for)
+// share one poll: what arrives meanwhile waits at most this long, or wakes
+// the wait that follows at once.
+constexpr uint64_t kLookIntervalUs = 1000;
+
+// One poll over the display, the window sockets and the clipboard's
+// connection; the answers stay in c.fds.
+void pollAll(Conn& c, int timeout) {
+  std::vector<pollfd>& fds = c.fds;
+  fds.assign(1, pollfd{ConnectionNumber(c.dpy), POLLIN, 0});
+  remote::addPollFds(fds);
+  c.sockets = fds.size() - 1;
+  const int clipFd = x11clip::pollFd();
+  c.clipPolled = clipFd >= 0;
+  if (c.clipPolled) fds.push_back(pollfd{clipFd, POLLIN, 0});
+  if (::poll(fds.data(), fds.size(), timeout) < 0)
+    for (pollfd& p : fds) p.revents = 0;  // interrupted: the next look or wait sees it
+  c.polledAt = monotonicUs();
+}
+
+// One look: at most one poll, which does not wait, and each source served
+// only when it is ready. Straight after a wait, its poll is the look's.
+void poll(bool queueEmpty) {
+  Conn& c = conn();
+  if (!c.waited) {
+    syncWindows(c);
+    if (monotonicUs() - c.polledAt >= kLookIntervalUs) pollAll(c, 0);
+    else
+      for (pollfd& p : c.fds) p.revents = 0;  // served by the look that polled
+  }
+  c.waited = false;
+  // Serving may run window procedures that make windows, so the answers are
+  // read before anything can change them.
+  const bool display = c.fds[0].revents != 0;
+  const bool clip = c.clipPolled && c.fds.back().revents != 0;
+  bool sockets = false;
+  for (size_t i = 1; i <= c.sockets; ++i) sockets = sockets || c.fds[i].revents != 0;
+  bool any = sockets && remote::serveReady(std::span<const pollfd>(c.fds).subspan(1, c.sockets)) > 0;
+  any |= x11clip::serve(clip) > 0;
+  if (display || mayHoldEvents(c)) any |= drain(c);
+  if (c.exposed || (stale(c) && clock::now() - c.lastPresent >= kPresentInterval)) present(c);
+  // Scripted input still works on a real display.
+  const bool scripted = queueEmpty && !any && platform::testing::pendingInput() > 0;
+  if (scripted) backend::headless().pollEvents(true);
+  c.quiet = !sockets && !display && !any && !scripted;
+}
+
+// Called only straight after a look found the queue empty: when that look
+// ran no window code the windows are still in line.
 bool wait(uint64_t deadline) {
   Conn& c = conn();
-  syncWindows(c);
+  if (!c.quiet) syncWindows(c);
+  c.quiet = false;
   if (stale(c)) present(c);
-  else XFlush(c.dpy);  // what syncWindows asked for, if anything
-  if (XPending(c.dpy)) return true;
+  if (mayHoldEvents(c)) {
+    if (XPending(c.dpy)) return true;  // flushes what syncWindows asked for, if anything
+    c.drainedAt = XNextRequest(c.dpy);
+  }
   if (platform::testing::pendingInput() > 0) {
     backend::headless().pollEvents(true);
     return true;
@@ -469,10 +541,8 @@ bool wait(uint64_t deadline) {
     uint64_t now = clock::now();
     timeout = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
   }
-  std::vector<pollfd> fds{pollfd{ConnectionNumber(c.dpy), POLLIN, 0}};
-  for (int fd : remote::pollFds()) fds.push_back(pollfd{fd, POLLIN, 0});
-  if (int fd = x11clip::pollFd(); fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
-  if (::poll(fds.data(), fds.size(), timeout) > 0) remote::serveAll();
+  pollAll(c, timeout);
+  c.waited = true;
   return true;
 }
 

@@ -60,6 +60,7 @@ struct Conn {
   Time ownedAt = 0;
   std::optional<std::string> held;  // what we serve, in the code page
   std::vector<Transfer> transfers;
+  unsigned long drainedAt = 0;  // the next request's number when the events were last taken
 };
 
 Conn& conn() {
@@ -201,6 +202,18 @@ void nextPiece(Conn& c, const XPropertyEvent& e) {
   stopWatching(c, requestor);
 }
 
+int drain(Conn& c) {
+  int n = 0;
+  while (XPending(c.dpy)) {
+    XEvent e;
+    XNextEvent(c.dpy, &e);
+    handle(c, e);
+    ++n;
+  }
+  c.drainedAt = XNextRequest(c.dpy);
+  return n;
+}
+
 void dropIdleTransfers(Conn& c) {
   auto now = Clock::now();
   for (size_t k = c.transfers.size(); k-- > 0;) {
@@ -330,7 +343,7 @@ void own(std::optional<std::string> text) {
 void sync() {
   if (!ready()) return;
   XSync(conn().dpy, False);
-  serve();
+  serve(true);
 }
 
 bool foreignHasText() {
@@ -367,16 +380,14 @@ int pollFd() {
   return c.dpy ? ConnectionNumber(c.dpy) : -1;
 }
 
-int serve() {
+// Nothing can wait unseen while the socket shows nothing, Xlib holds no
+// event and no request (whose reply may have read events in) went out since
+// the last drain.
+int serve(bool readable) {
   Conn& c = conn();
   if (!c.dpy) return 0;
-  int n = 0;
-  while (XPending(c.dpy)) {
-    XEvent e;
-    XNextEvent(c.dpy, &e);
-    handle(c, e);
-    ++n;
-  }
+  if (!readable && XQLength(c.dpy) == 0 && XNextRequest(c.dpy) == c.drainedAt && c.transfers.empty()) return 0;
+  int n = drain(c);
   dropIdleTransfers(c);
   XFlush(c.dpy);
   return n;

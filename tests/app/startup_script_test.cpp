@@ -72,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StartScript,
     ::testing::Values(ScriptCase{"NoSwitch", "", kCatching, "hello caught done", "total           :"},
                       ScriptCase{"TextSources", "-f", kCatching, "hello caught done", "[draftInit] modifiers="},
+                      // The image keeps a class instance: its class is known before the image is read.
+                      ScriptCase{"AnImageHoldingACursor", "",
+                                 "/kxKept [/data (ABCDEFGHIJKLMNOPQRSTUVWXYZ012345) /x 9 /y 11] aCursor def\n"
+                                 "/start { /out (OUT) (w) file def\n"
+                                 "  out kxKept (cursor) aObjInClass { kxKept /x get 3 string cvs } { (lost) } ifelse\n"
+                                 "  writestring out closefile } def\n",
+                                 "9", ""},
                       // Without "start" the program starts all the same.
                       ScriptCase{"NoStart", "-f", "/notstart { } def\n", "",
                                  "[draft.c] draftInit: (draft.fe) run [e n d]"}),

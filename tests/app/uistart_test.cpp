@@ -50,7 +50,7 @@ const std::vector<Group> kGroups = {
       "aMenuByName S#Q", "aMenuDraw Q#i", "aMenuDoExec QI", "aMenuSet O", "aCmdKeys O"}},
     {"dlgInit",
      {"aDialog O#Q", "aDialogDirty !Q", "aDialogSelf #QI", "aDialogText !QS", "aDialogSetSelf !Q[dialog]I",
-      "aDialogSetItem !QIIIO#", "aDialogFreeze !QB", "aSetDialogActive !Q"}},
+      "aDialogSetItem QIIIO#", "aDialogFreeze !QB", "aSetDialogActive !Q"}},
     {"buttonInit", {}},
     {"statTextInit", {}},
     {"checkBoxInit", {}},

@@ -184,6 +184,30 @@ TEST_F(DialogTest, SetItemAddsFromBaseAndRemovesOnlyFromAFirstAboveZero) {
   EXPECT_EQ(ctl(d, 0), zero);
 }
 
+// A control that refuses its item: the script that built or set it hears the
+// control's error; a dialog being built goes whole, a set keeps what the
+// control made of the item, as a put does.
+TEST_F(DialogTest, AControlsRefusalReachesTheScriptThatBuildsOrSetsIt) {
+  const std::string bad = "<< /type /pic /bbox [50 10 80 40] /graphic /pic /picw 0 /pic (ab) >>";
+  const Wind* before = windList();
+  EXPECT_EQ(eval("<< /type /dialog " + item(0) + "1 " + bad + ">> aDialog"), "error 267");
+  EXPECT_EQ(windList(), before) << "the dialog's window went with it";
+  EXPECT_EQ(eval("<< /type /dialog 1 << /type /TestCtl >> >> aDialog"), "error " + std::to_string(FE_UNIMPLEMENTED));
+  EXPECT_EQ(windList(), before);
+
+  DlgRec* d = build("<< /type /dialog " + item(0) + ">>");
+  ASSERT_TRUE(d);
+  feStackClear(feOperandStack);
+  EXPECT_EQ(run("kxd 0 0 3 [ << /type /testctl >> " + bad + " << /type /testctl >> ] aDialogSetItem"), 267);
+  EXPECT_EQ(feStackDepth(feOperandStack), 5) << "the operands stay, as for any error";
+  feStackClear(feOperandStack);
+  EXPECT_NE(ctl(d, 3), nullptr) << "built before the refusal";
+  EXPECT_EQ(ctl(d, 5), nullptr) << "the error ends the call";
+  EXPECT_EQ(eval("kxd 4 get /type get 9 string cvs"), "pic") << "the item is stored as a put stores it";
+  EXPECT_EQ(eval("kxd 0 0 4 [ << /type /testctl >> ] aDialogSetItem kxd 4 get /type get 9 string cvs"), "testctl");
+  EXPECT_NE(ctl(d, 4), nullptr);
+}
+
 // ---- Relay and Tab ------------------------------------------------------------------------------
 
 TEST_F(DialogTest, EachMessageKindReachesOnlyTheControlsThatAskedForIt) {

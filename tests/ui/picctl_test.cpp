@@ -161,9 +161,15 @@ TEST_F(PicTest, BoxesGrowForTheOutlineAndStoreBackAsGiven) {
 }
 
 TEST_F(PicTest, PicturesWithoutAWidthAreRefusedAndShortDataReadsNothingPast) {
-  DlgRec* d = buildItems("0 << /type /pic /bbox [10 10 40 40] /graphic /colorpic /colorpic (abcdef) >> "
-                    "1 << /type /pic /bbox [50 10 80 40] /graphic /pic /picw 0 /pic (ab) >>");
+  // Refused as the dialog is built, it is not made; put into a dialog, the
+  // control stays and draws nothing.
+  const std::string first = "0 << /type /pic /bbox [10 10 40 40] /graphic /colorpic /colorpic (abcdef) >> ";
+  const std::string second = "<< /type /pic /bbox [50 10 80 40] /graphic /pic /picw 0 /pic (ab) >>";
+  EXPECT_EQ(buildItems(first + "1 " + second), nullptr);
+  DlgRec* d = buildItems("");
   ASSERT_TRUE(d);
+  EXPECT_EQ(eval("kxd 0 " + first.substr(2) + "put"), "error " + std::to_string(FE_RANGECHECK));
+  EXPECT_EQ(eval("kxd 1 " + second + " put"), "error " + std::to_string(FE_RANGECHECK));
   UpdateWindow(d->hwnd);
   const uint32_t background = ctltest::pixel(d->hwnd, 11, 11);
   for (int32_t x = 10; x < 80; ++x) ASSERT_EQ(ctltest::pixel(d->hwnd, x, 25), background) << "nothing drawn at " << x;

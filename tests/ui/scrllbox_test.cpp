@@ -200,9 +200,23 @@ TEST_F(ScrollBox, WithoutAnInnerDialogItAnswersTheErrorAndHoldsNothing) {
                                   int32_t id, void* param) {
     return std::strcmp(cls, "scrollbox") == 0 ? HWND{} : realCreateChild(parent, cls, style, title, r, id, param);
   };
-  DlgRec* d = build(dialog("0 << /type /scrollbox /dbox [10 10 110 60] /rowheight 10 /items " + tenItems() + " >>"));
+  // A dialog built with it hears the error and is not made.
+  const std::string box = "<< /type /scrollbox /dbox [10 10 110 60] /rowheight 10 /items " + tenItems() + " >>";
+  const Wind* before = windList();
+  EXPECT_NE(run("/kxbad " + dialog("0 " + box) + " aDialog def"), 0);
+  EXPECT_EQ(windList(), before) << "no window is left of the dialog";
+
+  // The control made into a dialog of its own answers the error, and what
+  // reaches it before it is destroyed does nothing.
+  DlgRec* d = build(dialog(""));
   ASSERT_TRUE(d);
-  auto* s = ctl<SboxCtl>(d, 0);
+  FeObj item;
+  ASSERT_EQ(run(box), 0);
+  fePop(feOperandStack, &item);
+  CtlSlot slot{};
+  CtlCreateArgs args{sboxClass(), &item, d, 7, &slot};
+  EXPECT_NE(objMeth(sboxClass(), kObjmCtlCreate, nullptr, reinterpret_cast<intptr_t>(&args), 0, 0), 0);
+  auto* s = static_cast<SboxCtl*>(slot.ctl);
   ASSERT_TRUE(s);
   EXPECT_FALSE(s->inner);
   EXPECT_EQ(objMeth(sboxClass(), kObjmCtlMessage, s, WM_COMMAND, 1, 0), 0);
@@ -210,14 +224,6 @@ TEST_F(ScrollBox, WithoutAnInnerDialogItAnswersTheErrorAndHoldsNothing) {
   HWND out{};
   EXPECT_EQ(objMeth(sboxClass(), kObjmCtlPlace, s, static_cast<intptr_t>(d->hwnd.v), reinterpret_cast<intptr_t>(&out)), 1);
   EXPECT_EQ(out, d->hwnd) << "the given window comes back";
-
-  FeObj item;
-  ASSERT_EQ(run("<< /type /scrollbox /dbox [0 0 50 50] >>"), 0);
-  fePop(feOperandStack, &item);
-  CtlSlot slot{};
-  CtlCreateArgs args{sboxClass(), &item, d, 7, &slot};
-  EXPECT_NE(objMeth(sboxClass(), kObjmCtlCreate, nullptr, reinterpret_cast<intptr_t>(&args), 0, 0), 0);
-  ASSERT_TRUE(slot.ctl);
   EXPECT_EQ(objMeth(sboxClass(), kObjmCtlDestroy, slot.ctl, 0, 0, 0), 0);
   feFree(&item);
 }

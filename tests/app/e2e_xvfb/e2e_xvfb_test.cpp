@@ -205,14 +205,23 @@ TEST(ProgramOnXvfb, AnIdleProgramWithADocumentOpenUsesNoProcessorTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (cpuMs(program) - at < 50) break;
   }
-  const double before = cpuMs(program);
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const double used = cpuMs(program) - before;
-  EXPECT_GE(before, 0);
-  // What remains is the document timer's ten ticks a second, each about a
-  // millisecond in the sanitized build; a loop that wakes for nothing, or
-  // puts every window to the display on each wake, costs far more.
-  EXPECT_LE(used, 100.0) << "ms of processor time in three idle seconds";
+  // What remains is the document timer's ten ticks a second, each a wake
+  // and a look at the queue; a loop that wakes for nothing, or looks at the
+  // display, the sockets and the clipboard apart, costs more. The program's
+  // own processor time is what counts, so a busy machine only slows it; three
+  // windows of three seconds are averaged, as the clock's ticks are 10 ms and
+  // another program's burst can stretch one window.
+  std::string seen;
+  double used = 0;
+  for (int window = 0; window < 3; ++window) {
+    const double before = cpuMs(program);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double after = cpuMs(program);
+    EXPECT_GE(before, 0);
+    seen += std::to_string(static_cast<int>(after - before)) + " ms ";
+    used += after - before;
+  }
+  EXPECT_LT(used / 3, 30.0) << "processor time in each of three idle windows of three seconds: " << seen;
 
   sendCloseRequest(dpy, frame);
   int status = waitForExit(program);
