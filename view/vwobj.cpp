@@ -15,9 +15,9 @@
 #include "model/gobj.h"
 #include "model/vect.h"
 #include "model/sieve.h"
+#include "gx/gx.h"
 #include "ui/menucmd.h"
 #include "view/doc.h"
-#include "gx/gx.h"
 #include "view/modelvars.h"
 #include "view/vwdraw.h"
 #include "view/vwsheet.h"
@@ -131,7 +131,8 @@ void unlinkView(View* v) {
 
 void freeSheet(Sheet* s) {
   vwSheetDetachWindow(s);
-  // A view that will not go the first time is tried again twice.
+  // At most three passes: a view whose record no longer names this sheet
+  // stays in the list, and must not hold the loop for ever.
   for (int pass = 0; pass < 3 && s->views; ++pass) {
     for (View* v = s->views; v;) {
       View* next = v->next;
