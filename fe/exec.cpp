@@ -636,8 +636,14 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
   return 0;
 }
 
+[[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
+[[gnu::noinline]] bool interruptDue(const FeObj* e);
+
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
-int stepBody(FeObj* e, FeObj** next) {
+// A body run to its end takes its loop's next turn, or returns to the
+// procedure under it, here rather than in its caller: e is then that entry.
+int stepBody(FeObj*& e, FeObj** next) {
+ turn:
   FeArray* body = e->arr;
   if (e->len != 0 && e->len == body->length)
     if (int rc = openScope(e)) return rc;
@@ -744,10 +750,27 @@ int stepBody(FeObj* e, FeObj** next) {
     popLocalScope();
     e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
   }
+#ifndef KX_FUZZING  // there every turn goes through the executor's loop, which counts them
+  // Nothing above it: what ran in the body left no entry.
+  if (e == feStackEntries(feExecStack) + feExecStack->top) {
+    if (rerunLoopBody(e, runDepth)) {
+      if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
+      goto turn;
+    }
+    // A finished procedure (a branch, a call) returns to the procedure
+    // under it as the loop would: popped, and that one stepped next.
+    FeObj* caller = e - 1;
+    if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
+      feExecPop();
+      e = caller;
+      feExecCurrent = e;
+      goto turn;
+    }
+  }
+#endif
   return 0;
 }
 
-[[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 bool isDoneProc(const FeObj* t);
 
 // Whatever runs long steps procedures (a loop's body, a recursive call) or
@@ -768,36 +791,16 @@ FeObj* execCopy(const FeObj* e, FeObj* out);
 }
 
 // A procedure a body calls is stepped at once, as the next turn of the loop
-// would step it; a loop body run to its end takes its next turn at once too.
+// would step it.
 int stepProc(FeObj* e) {
   if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
   for (;;) {
     FeObj* next = nullptr;
     int rc = stepBody(e, &next);
-    if (next) {
-      e = next;
-      feExecCurrent = e;
-      if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
-      continue;
-    }
-#ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
-    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e)) {
-      if (rerunLoopBody(e, runDepth)) {
-        if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
-        continue;
-      }
-      // A finished procedure (a branch, a call) returns to the procedure
-      // under it as the loop would: popped, and that one stepped next.
-      FeObj* caller = e - 1;
-      if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
-        feExecPop();
-        e = caller;
-        feExecCurrent = e;
-        continue;
-      }
-    }
-#endif
-    return rc;
+    if (!next) return rc;
+    e = next;
+    feExecCurrent = e;
+    if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
   }
 }
 
