@@ -39,6 +39,7 @@ FeObj feErrorDict;
 FeObj feErrorState;
 #ifdef KX_FUZZING
 int64_t feFuzzStepsLeft = -1;
+bool feFuzzPlainSteps;
 #endif
 
 namespace {
@@ -643,7 +644,9 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 // A body run to its end takes its loop's next turn, or returns to the
 // procedure under it, here rather than in its caller: e is then that entry.
 int stepBody(FeObj*& e, FeObj** next) {
- turn:
+#ifndef KX_FUZZING
+turn:
+#endif
   FeArray* body = e->arr;
   if (e->len != 0 && e->len == body->length)
     if (int rc = openScope(e)) return rc;
@@ -839,16 +842,48 @@ int moveToOperands(FeObj* e) {
   return 0;
 }
 
+#ifdef KX_FUZZING
+// A procedure's next element from its own entry (a value to the operand
+// stack), as the plain reading of a body runs it.
+int stepPlain(FeObj* e) {
+  if (e->len != 0 && e->len == e->arr->length)
+    if (int rc = openScope(e)) return rc;
+  if (e->len == 0) {
+    if (e->flags & FE_OPENEDSCOPE) {
+      popLocalScope();
+      e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+    }
+    return 0;
+  }
+  const FeObj* el = feArrElems(e->arr) + e->start;
+  ++e->start, --e->len;
+  bool value = !feIsExec(el) || feIs(el, FeType::Array);
+  if (value ? fePushCopy(&feOperandStack, el) : pushExec(el)) {
+    --e->start, ++e->len;
+    return FE_LIMITCHECK;
+  }
+  feExecChanged();
+  return 0;
+}
+#endif
+
+int stepArray(FeObj* e) {
+#ifdef KX_FUZZING
+  if (feFuzzPlainSteps) return stepPlain(e);
+#endif
+  return stepProc(e);
+}
+
 int step(FeObj* e) {
   // The two commonest entries first, tested plainly.
   uint16_t kind = e->flags & (FE_EXEC | FE_TYPE_MASK);
-  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Array))) return stepProc(e);
+  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Array))) return stepArray(e);
   if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Operator))) return feOpCall(e);
   FeType t = feTypeOf(e);
   if (!feIsExec(e)) return t == FeType::Null ? 0 : moveToOperands(e);
   switch (t) {
     case FeType::Name: return stepName(e);
-    case FeType::Array: return stepProc(e);
+    case FeType::Array: return stepArray(e);
     case FeType::Operator: return feOpCall(e);
     case FeType::String:
     case FeType::File: return stepSource(e);
@@ -1357,6 +1392,9 @@ bool isDoneProc(const FeObj* t) {
 // ends, it was left, or the operand stack is full (the marker grows it, or
 // reports the overflow once).
 inline bool rerunLoopBody(FeObj* t, int32_t depth) {
+#ifdef KX_FUZZING
+  if (feFuzzPlainSteps) return false;
+#endif
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
   if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;
