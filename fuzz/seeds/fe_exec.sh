@@ -45,4 +45,7 @@ done <<'EOF'
 /q { 1 2 } def 0 1 3 { /q load exch 2 mod 2 getinterval pop q } for
 /s { /s load 0 /s load 1 1 getinterval putinterval 7 8 } def s s count
 /t { 3 4 add /t load 1 4 array dup 0 /pop cvx put dup 1 { 1 } put 2 1 getinterval putinterval } def t t t
+/p { /p load execstack pop 1 2 3 4 5 6 7 8 9 } def p count
+/p { /p load dictstack pop 1 2 3 4 5 6 7 } def { p } exec count
+/p { [ /add cvx /mul cvx ] /p load 3 2 getinterval copy pop 2 3 4 5 6 } def p p
 EOF
