@@ -642,8 +642,9 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
 // A body run to its end takes its loop's next turn, or returns to the
-// procedure under it, here rather than in its caller: e is then that entry.
-int stepBody(FeObj*& e, FeObj** next) {
+// procedure under it (then the current entry), here rather than in its caller.
+// In line in stepProc, so that a call stepped next costs no call of its own.
+[[gnu::always_inline]] inline int stepBody(FeObj* e, FeObj** next) {
 #ifndef KX_FUZZING
 turn:
 #endif
