@@ -775,8 +775,6 @@ turn:
   return 0;
 }
 
-bool isDoneProc(const FeObj* t);
-
 // Whatever runs long steps procedures (a loop's body, a recursive call) or
 // reads text, so the interrupt is polled there: out of line, so that a step
 // pays only for the countdown. An interrupt is raised in place of the entry
