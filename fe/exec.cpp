@@ -39,6 +39,7 @@ FeObj feErrorDict;
 FeObj feErrorState;
 #ifdef KX_FUZZING
 int64_t feFuzzStepsLeft = -1;
+bool feFuzzPlainSteps;
 #endif
 
 namespace {
@@ -636,8 +637,17 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
   return 0;
 }
 
+[[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
+[[gnu::noinline]] bool interruptDue(const FeObj* e);
+
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
-int stepBody(FeObj* e, FeObj** next) {
+// A body run to its end takes its loop's next turn, or returns to the
+// procedure under it (then the current entry), here rather than in its caller.
+// In line in stepProc, so that a call stepped next costs no call of its own.
+[[gnu::always_inline]] inline int stepBody(FeObj* e, FeObj** next) {
+#ifndef KX_FUZZING
+turn:
+#endif
   FeArray* body = e->arr;
   if (e->len != 0 && e->len == body->length)
     if (int rc = openScope(e)) return rc;
@@ -744,11 +754,26 @@ int stepBody(FeObj* e, FeObj** next) {
     popLocalScope();
     e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
   }
+#ifndef KX_FUZZING  // there every turn goes through the executor's loop, which counts them
+  // Nothing above it: what ran in the body left no entry.
+  if (e == feStackEntries(feExecStack) + feExecStack->top) {
+    if (rerunLoopBody(e, runDepth)) {
+      if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
+      goto turn;
+    }
+    // A finished procedure (a branch, a call) returns to the procedure
+    // under it as the loop would: popped, and that one stepped next.
+    FeObj* caller = e - 1;
+    if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
+      feExecPop();
+      e = caller;
+      feExecCurrent = e;
+      goto turn;
+    }
+  }
+#endif
   return 0;
 }
-
-[[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
-bool isDoneProc(const FeObj* t);
 
 // Whatever runs long steps procedures (a loop's body, a recursive call) or
 // reads text, so the interrupt is polled there: out of line, so that a step
@@ -768,36 +793,16 @@ FeObj* execCopy(const FeObj* e, FeObj* out);
 }
 
 // A procedure a body calls is stepped at once, as the next turn of the loop
-// would step it; a loop body run to its end takes its next turn at once too.
+// would step it.
 int stepProc(FeObj* e) {
   if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
   for (;;) {
     FeObj* next = nullptr;
     int rc = stepBody(e, &next);
-    if (next) {
-      e = next;
-      feExecCurrent = e;
-      if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
-      continue;
-    }
-#ifndef KX_FUZZING  // there every turn goes through the loop, which counts them
-    if (rc == 0 && e == feStackEntries(feExecStack) + feExecStack->top && isDoneProc(e)) {
-      if (rerunLoopBody(e, runDepth)) {
-        if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
-        continue;
-      }
-      // A finished procedure (a branch, a call) returns to the procedure
-      // under it as the loop would: popped, and that one stepped next.
-      FeObj* caller = e - 1;
-      if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
-        feExecPop();
-        e = caller;
-        feExecCurrent = e;
-        continue;
-      }
-    }
-#endif
-    return rc;
+    if (!next) return rc;
+    e = next;
+    feExecCurrent = e;
+    if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
   }
 }
 
@@ -836,16 +841,48 @@ int moveToOperands(FeObj* e) {
   return 0;
 }
 
+#ifdef KX_FUZZING
+// A procedure's next element from its own entry (a value to the operand
+// stack), as the plain reading of a body runs it.
+int stepPlain(FeObj* e) {
+  if (e->len != 0 && e->len == e->arr->length)
+    if (int rc = openScope(e)) return rc;
+  if (e->len == 0) {
+    if (e->flags & FE_OPENEDSCOPE) {
+      popLocalScope();
+      e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+    }
+    return 0;
+  }
+  const FeObj* el = feArrElems(e->arr) + e->start;
+  ++e->start, --e->len;
+  bool value = !feIsExec(el) || feIs(el, FeType::Array);
+  if (value ? fePushCopy(&feOperandStack, el) : pushExec(el)) {
+    --e->start, ++e->len;
+    return FE_LIMITCHECK;
+  }
+  feExecChanged();
+  return 0;
+}
+#endif
+
+int stepArray(FeObj* e) {
+#ifdef KX_FUZZING
+  if (feFuzzPlainSteps) return stepPlain(e);
+#endif
+  return stepProc(e);
+}
+
 int step(FeObj* e) {
   // The two commonest entries first, tested plainly.
   uint16_t kind = e->flags & (FE_EXEC | FE_TYPE_MASK);
-  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Array))) return stepProc(e);
+  if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Array))) return stepArray(e);
   if (kind == (FE_EXEC | static_cast<uint16_t>(FeType::Operator))) return feOpCall(e);
   FeType t = feTypeOf(e);
   if (!feIsExec(e)) return t == FeType::Null ? 0 : moveToOperands(e);
   switch (t) {
     case FeType::Name: return stepName(e);
-    case FeType::Array: return stepProc(e);
+    case FeType::Array: return stepArray(e);
     case FeType::Operator: return feOpCall(e);
     case FeType::String:
     case FeType::File: return stepSource(e);
@@ -1354,6 +1391,9 @@ bool isDoneProc(const FeObj* t) {
 // ends, it was left, or the operand stack is full (the marker grows it, or
 // reports the overflow once).
 inline bool rerunLoopBody(FeObj* t, int32_t depth) {
+#ifdef KX_FUZZING
+  if (feFuzzPlainSteps) return false;
+#endif
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
   if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;

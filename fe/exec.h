@@ -73,6 +73,10 @@ void feExecPollSoon();
 // Fuzzing builds only: steps left before every run is ended with 277, so
 // that a script that never ends cannot hang the fuzzer; -1 for no budget.
 extern int64_t feFuzzStepsLeft;
+// Fuzzing builds only: procedures stepped one element a step, each element
+// from its own entry and each loop turn from its marker, without any quick
+// form, so that a fuzz target can hold the quick forms against it.
+extern bool feFuzzPlainSteps;
 #endif
 // Raises an error as the executor does for a failed step.
 void feRaise(int32_t code);

@@ -209,6 +209,9 @@ int feVOutf(const char* format, va_list ap) {
 }
 
 uint32_t feNewUniqueId() { return ++uniqueIdCounter; }
+#ifdef KX_FUZZING
+void feFuzzResetUniqueIds() { uniqueIdCounter = 0; }
+#endif
 void feRaiseUniqueId(uint32_t seen) {
   if (seen > uniqueIdCounter) uniqueIdCounter = seen;
 }

@@ -135,6 +135,11 @@ double* feNumValStatic(const FeObj* v, int* isReal = nullptr);
 uint32_t feNewUniqueId();
 // The image reader raises the counter above every id it has read.
 void feRaiseUniqueId(uint32_t seen);
+#ifdef KX_FUZZING
+// Fuzzing builds only: ids restart, so that two runs of one script hash
+// their bodies alike.
+void feFuzzResetUniqueIds();
+#endif
 // Every allocation the interpreter's data layer makes goes through this, so
 // that tests can see which operations allocate.
 void* feAllocBytes(int32_t bytes);

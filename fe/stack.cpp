@@ -129,7 +129,19 @@ int feStackRoll(FeStack* s, int32_t n, int32_t j) {
   if (j < 0) j += n;
   if (j == 0) return 0;
   FeObj* first = feStackEntries(s) + (s->top + 1 - n);
-  std::rotate(first, first + (n - j), first + n);
+  // The commonest rolls move each value one place: the one that wraps round
+  // is held aside while the others shift, without rotate's general cycles.
+  if (j == 1) {
+    FeObj wrapped = first[n - 1];
+    for (int32_t k = n - 1; k > 0; --k) first[k] = first[k - 1];
+    first[0] = wrapped;
+  } else if (j == n - 1) {
+    FeObj wrapped = first[0];
+    for (int32_t k = 0; k < n - 1; ++k) first[k] = first[k + 1];
+    first[n - 1] = wrapped;
+  } else {
+    std::rotate(first, first + (n - j), first + n);
+  }
   return 0;
 }
 

@@ -3,9 +3,16 @@
 // libraries or the clock are replaced by stand-ins that fail harmlessly, and
 // a budget of steps ends script that would run for ever. Besides crashes,
 // leaks and sanitizer reports, a run whose stopped returns with the
-// execution or local-scope stack not as it found them fails.
+// execution or local-scope stack not as it found them fails, and so does a
+// run whose outcome (operand stack, error, the stacks $error recorded)
+// differs from the same text's run with every procedure stepped plainly,
+// one element a step from its own entry: the quick forms may only be
+// quicker, also on procedures that change while they run.
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +27,9 @@
 namespace {
 
 constexpr int64_t kStepBudget = 200000;
+// Plain steps are single elements: a script the quick run finished within
+// its budget gets this many, and is compared only when it finishes in them.
+constexpr int64_t kPlainStepBudget = 20 * kStepBudget;
 
 // Every built-in that opens, reads, writes or runs files, loads plug-in
 // libraries, writes or switches the compiled image, or reads the clock.
@@ -91,15 +101,57 @@ void breakCycles() {
   for (FeObj& v : held) feFree(&v);
 }
 
-}  // namespace
+// A value as text for comparing two runs: bodies by content to a small
+// depth (a body's address differs between runs), dictionaries by count.
+void describe(const FeObj* v, int depth, std::string* out) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d%c", static_cast<int>(feTypeOf(v)), feIsExec(v) ? 'x' : ' ');
+  *out += text;
+  switch (feTypeOf(v)) {
+    case FeType::Bool:
+    case FeType::Operator: std::snprintf(text, sizeof text, "%u", v->u16); break;
+    case FeType::Int: std::snprintf(text, sizeof text, "%d", v->i); break;
+    case FeType::Real: std::snprintf(text, sizeof text, "%" PRIx64, v->bits); break;
+    case FeType::Name: {
+      const char* name;
+      int32_t length;
+      feValNameStr(v, &name, &length);
+      out->append(name, static_cast<size_t>(length));
+      text[0] = 0;
+      break;
+    }
+    case FeType::String:
+      out->append(reinterpret_cast<const char*>(feStrBytes(v->str)) + v->start, v->len);
+      text[0] = 0;
+      break;
+    case FeType::Dict: std::snprintf(text, sizeof text, "<%u>", v->dict->count); break;
+    case FeType::Array:
+      *out += '[';
+      for (int32_t k = 0; depth > 0 && k < v->len && k < 40; ++k) {
+        describe(feArrElems(v->arr) + v->start + k, depth - 1, out);
+        *out += ' ';
+      }
+      std::snprintf(text, sizeof text, "]%u", v->len);
+      break;
+    default: text[0] = 0; break;
+  }
+  *out += text;
+  *out += '\n';
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > FE_STRING_MAX) return 0;
-  feSeams.write = [](const char*, int32_t) {};
-  feSeams.message = [](const char*) {};
-  // Overflow reports are expected here: taken, and kept out of the output.
-  logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
-  logSeams.consoleWrite = [](const char*, int32_t) { return true; };
+void describeError(const char* key, std::string* out) {
+  FeObj v;
+  if (feDictGetName(&feErrorState, key, &v) != 0) return;
+  *out += key;
+  *out += ": ";
+  describe(&v, 3, out);
+  feFree(&v);
+}
+
+// Runs the text once, plainly or not; false when it ran out of steps. The
+// outcome goes to *out.
+bool runOnce(const uint8_t* data, size_t size, bool plain, std::string* out) {
+  feFuzzResetUniqueIds();
   if (feInitFresh() != 0) std::abort();
   for (const char* name : kHarmful) feInstallOpDS<standIn>(name, "");
   // The wrapper {enter stopped check} holds its operators as values, in no
@@ -117,12 +169,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   feMakeString(&text, data, static_cast<int32_t>(size));
   text.flags |= FE_EXEC;
   fePushFree(&feOperandStack, &text);
-  feFuzzStepsLeft = kStepBudget;
-  feExecObj(&wrapper);
+  feFuzzPlainSteps = plain;
+  feFuzzStepsLeft = plain ? kPlainStepBudget : kStepBudget;
+  int rc = feExecObj(&wrapper);
+  bool finished = feFuzzStepsLeft != 0;
   feFuzzStepsLeft = -1;
+  feFuzzPlainSteps = false;
   feFree(&wrapper);
+  if (finished) {
+    *out = "rc " + std::to_string(rc) + "\n";
+    for (int32_t k = 0; k < feStackDepth(feOperandStack); ++k) describe(feStackEntries(feOperandStack) + k, 3, out);
+    for (const char* key : {"newerror", "errorname", "command", "ostack", "estack"}) describeError(key, out);
+  }
   breakCycles();
   feStackClear(feOperandStack);
   feClose();
+  return finished;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > FE_STRING_MAX) return 0;
+  feSeams.write = [](const char*, int32_t) {};
+  feSeams.message = [](const char*) {};
+  // Overflow reports are expected here: taken, and kept out of the output.
+  logSeams.uiEvent = [](int32_t, int64_t, int64_t, void*) { return 1; };
+  logSeams.consoleWrite = [](const char*, int32_t) { return true; };
+  std::string quick, plain;
+  if (!runOnce(data, size, false, &quick) || !runOnce(data, size, true, &plain)) return 0;
+  if (quick != plain) {
+    std::fprintf(stderr, "quick run:\n%s\nplain run:\n%s\n", quick.c_str(), plain.c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -37,4 +37,15 @@ done <<'EOF'
 /a [ 1 2 3 ] def a { pop a 2 /stop cvx put } forall
 /p { /p load 2 { 1 0 idiv } put 1 2 } def { p } stopped { p } stopped
 /r { dup 0 gt { 1 sub /r load 6 { pop } put r } if } def 5 r
+/b { 1 add } def /a [ 1 2 3 ] def 0 a { add /b load 1 /mul cvx put b } forall
+/p { 2 add } def 0 << /x 1 /y 2 >> { exch pop p /p load 0 3 put } forall
+/p { 1 add /p load bind pop } def 0 3 { p } repeat
+/f { /f { 10 add } def 1 add f } def 0 f f
+/l { 1 add dup 5 gt { /l load 3 /exit cvx put } if } def 0 { l } loop
+/q { 1 2 } def 0 1 3 { /q load exch 2 mod 2 getinterval pop q } for
+/s { /s load 0 /s load 1 1 getinterval putinterval 7 8 } def s s count
+/t { 3 4 add /t load 1 4 array dup 0 /pop cvx put dup 1 { 1 } put 2 1 getinterval putinterval } def t t t
+/p { /p load execstack pop 1 2 3 4 5 6 7 8 9 } def p count
+/p { /p load dictstack pop 1 2 3 4 5 6 7 } def { p } exec count
+/p { [ /add cvx /mul cvx ] /p load 3 2 getinterval copy pop 2 3 4 5 6 } def p p
 EOF

@@ -271,6 +271,9 @@ constexpr QuickCase kCases[] = {
     {"1 2 3 3 1", "roll", false, " | 3 1 2 false"},
     {"1 2 3 3 -1", "roll", false, " | 2 3 1 false"},
     {"(a) [ 2 ] 2 7", "roll", false, " | [2 ] (a) false"},
+    {"1 2 3 (d) 5 5 6", "roll", false, " | 5 1 2 3 (d) false"},
+    {"1 2 3 (d) 5 5 -6", "roll", false, " | 2 3 (d) 5 1 false"},
+    {"1 2 3 (d) 5 5 -3", "roll", false, " | (d) 5 1 2 3 false"},
     {"1 2 0 5", "roll", false, " | 1 2 false"},
     {"1 2 3 1", "roll", true, nullptr},
     {"1 -1 1", "roll", true, nullptr},
@@ -747,6 +750,11 @@ TEST_F(ExecQuickTest, BodiesChangedWhileTheyRunAreReadAsTheyStand) {
       {"/b { 1 add /b load 1 /sub cvx put } def", "10 1 1 3 { pop b } for", "9"},
       {"/p { /x 1 def x /x 2 def x /x { 3 } def x } def", "p p", "1 2 3 1 2 3"},
       {"/p { /p load 6 /nosuchname cvx put 1 2 } def", "{ p } stopped", "true"},
+      {"/p { [ /mul cvx ] /p load 13 1 getinterval copy pop 2 3 add } def", "p p", "6 6"},
+      {"/q { add /q load 0 /sub cvx put } def", "0 [ 1 2 3 ] /q load forall", "-4"},
+      {"/q { exch pop add /q load 2 /mul cvx put } def", "1 << /a 2 /b 2 >> /q load forall", "6"},
+      {"/n { /n { 10 add } def 1 add } def", "0 3 { n } repeat", "21"},
+      {"/l { 1 add dup 3 ge { /l load 0 /exit cvx put } if } def", "0 { l } loop", "3"},
   };
   for (const Case& c : cases) {
     for (const char* form : {"%s", "{ %s } exec", "1 { %s } repeat"}) {
