@@ -44,6 +44,11 @@ inline constexpr const char* kMenuUpdateHook = "mark %d aMenuUpdateHook cleartom
 inline constexpr const char* kClearFeedback = "10 aClearFeedback";
 inline constexpr const char* kThermUpdate = "%d aThermUpdate";
 inline constexpr const char* kLStylesReset = "/aLStyles [] adict store";
+inline constexpr const char* kSaveWind = "/tempSheet aCurSheet def /tempWind aCurSheet /window get def";
+inline constexpr const char* kSetWind = "aCurSheet /window tempWind put";
+inline constexpr const char* kLoadWind = "tempSheet /window tempWind put";
+inline constexpr const char* kPlotShowOff = "/storedVal aCurDoc /plotshow get def aCurDoc /plotshow false put";
+inline constexpr const char* kPlotShowBack = "aCurDoc /plotshow storedVal put";
 }  // namespace feproc
 
 // Runs the named procedure; 0 or the error raised inside it.

@@ -4,6 +4,7 @@
 
 #include "base/alloc.h"
 #include "base/log.h"
+#include "model/vect.h"
 
 namespace {
 
@@ -159,6 +160,14 @@ double* ctmGetKept() { return keptPtr; }
 uint32_t ctmGetSerial() { return currentSerial; }
 
 double* ctmCurOut() { return curOut; }
+
+void ctmWorldToPixel(const double world[3], int32_t pixel[2]) {
+  if (!curOut) {
+    pixel[0] = pixel[1] = 0;
+    return;
+  }
+  vectXformToInt(0x302, world, curOut, pixel);
+}
 
 void ctmSetOutSink(void (*sink)(double*)) { outSink = sink; }
 

@@ -40,6 +40,9 @@ uint32_t ctmGetSerial();
 // module's vwGetCurOut answers it and vwSetCurOut makes another matrix current
 // through ctmSetCurOut; the sink (when set) is told each change.
 double* ctmCurOut();
+// A world point's first two coordinates through the current output
+// transform, rounded to device pixels; (0, 0) before there is one.
+void ctmWorldToPixel(const double world[3], int32_t pixel[2]);
 void ctmSetOutSink(void (*sink)(double* matrix));
 // Makes m (the caller's) the current output transform, with a new serial.
 void ctmSetCurOut(double* m);

@@ -1,20 +1,9 @@
 #include "model/viewseams.h"
 
 #include "model/ctm.h"
-#include "model/vect.h"
 
 namespace {
 
-void worldToPixelOverCtm(const double world[3], int32_t pixel[2]) {
-  // Two output rows of a three-element point; nothing to map through before
-  // the coordinate-system stack starts.
-  const double* out = ctmCurOut();
-  if (!out) {
-    pixel[0] = pixel[1] = 0;
-    return;
-  }
-  vectXformToInt(0x302, world, out, pixel);
-}
 View* noView() { return nullptr; }
 Sheet* noSheet() { return nullptr; }
 void pushNoView(View*) {}
@@ -55,7 +44,7 @@ bool modelShown(int32_t) { return true; }
 bool notPrinting() { return false; }
 
 constexpr ViewSeams kLeastViewSeams = {
-    .vwWorldToPixel = worldToPixelOverCtm,
+    .vwWorldToPixel = ctmWorldToPixel,
     .vwGetCurView = noView,
     .vwGetCurSheet = noSheet,
     .vwFirstSheetView = noView,

@@ -18,6 +18,7 @@
 #include "fe/string.h"
 #include "gx/gx.h"
 #include "model/achkl.h"
+#include "model/ctm.h"
 #include "model/event.h"
 #include "model/numsimple.h"
 #include "model/units.h"
@@ -809,6 +810,42 @@ double vwGetViewScaleCode(int32_t code) {
 double vwGetCurSheetScale() {
   const Sheet* s = vwGetCurSheet();
   return s && s->scale > 0 ? s->scale : 1.0;
+}
+
+void saveWind() { feExecuteX(feproc::kSaveWind); }
+
+void setWind(Sheet* sheet) {
+  vwSetCurSheet(sheet);
+  feExecuteX(feproc::kSetWind);
+}
+
+void loadWind() { feExecuteX(feproc::kLoadWind); }
+
+void zoomAll() {
+  // The page display comes back even when the zoom fails.
+  if (feExecuteX(feproc::kPlotShowOff) != 0) return;
+  feProcRun(feproc::kZoomAll);
+  feExecuteX(feproc::kPlotShowBack);
+}
+
+void vwPointToPixel(const double world[3], int32_t out[2]) { ctmWorldToPixel(world, out); }
+
+void vwSheetZoomToPoints(const double a[3], const double b[3]) {
+  Sheet* s = vwGetCurSheet();
+  if (!s || !s->window) return;
+  int32_t from[4], to[4];
+  vwPointToPixel(a, from);
+  vwPointToPixel(b, from + 2);
+  drawRectOf(s->window, to);
+  vwSheetCorners(s, from, to);
+}
+
+void vwMarkPoint(const double world[3], int32_t size) {
+  int32_t p[2];
+  vwPointToPixel(world, p);
+  const int32_t h = size / 2;
+  const GxRect r{p[0] - h, p[1] - h, p[0] + h, p[1] + h};
+  gxRect(kGxRectFill, &r);
 }
 
 int vwGetPlotLimits(double bounds[4], double* scale) {

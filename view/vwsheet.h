@@ -77,7 +77,21 @@ void vwWinActivate(Sheet* sheet);
 void vwSheetMakeCurrent(Sheet* sheet);
 void vwSheetSetDraftView(Sheet* sheet, View* view);
 View* vwSheetGetDraftView(Sheet* sheet);
+// Remember the active sheet and its window, give that window to another
+// sheet, and put it back; zoom to everything with the pages not shown.
+void saveWind();
+void setWind(Sheet* sheet);
+void loadWind();
+void zoomAll();
 }
+// A world point through the current output transform, rounded.
+void vwPointToPixel(const double world[3], int32_t out[2]);
+// Zooms the current sheet so the box between two world points fills its
+// window's drawing rectangle.
+void vwSheetZoomToPoints(const double a[3], const double b[3]);
+// Fills a square of the side (halved to whole pixels) around a world
+// point's screen position, in the current drawing mode.
+void vwMarkPoint(const double world[3], int32_t size);
 HWND vwGetCurSheetWin();
 void vwSetCurSheetWin(HWND window);
 void vwGetCurWindow(HWND* out);

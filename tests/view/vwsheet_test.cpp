@@ -368,3 +368,71 @@ TEST_F(Sheets, OrderAndDeletion) {
 }
 
 }  // namespace
+
+// World points reach the sheet through the current output transform, as the
+// pixels they map to given to "aSheetCorners3".
+TEST_F(Sheets, ZoomToPointsFitsTheirBoxAsSheetCornersDoes) {
+  const double a[3] = {-1, -0.5, 0}, b[3] = {1, 0.5, 0};
+  int32_t pa[2], pb[2];
+  vwPointToPixel(a, pa);
+  vwPointToPixel(b, pb);
+  const int32_t screen[2] = {sheet->screenPt[0], sheet->screenPt[1]};
+  const double at[2] = {sheet->sheetPt[0], sheet->sheetPt[1]};
+  char script[128];
+  std::snprintf(script, sizeof script, "[%d %d %d %d] [0 0 400 300] aSheetCorners3", pa[0], pa[1], pb[0], pb[1]);
+  ASSERT_EQ(run(script), 0);
+  const double zoom = sheet->zoom;
+  const int32_t corner[2] = {sheet->screenPt[0], sheet->screenPt[1]};
+  vwSetSheetScale(sheet, 1.0, false, screen, at, kSheetNoRedraw);
+  vwSheetZoomToPoints(a, b);
+  EXPECT_NE(zoom, 1.0);
+  EXPECT_EQ(sheet->zoom, zoom);
+  EXPECT_EQ(sheet->screenPt[0], corner[0]);
+  EXPECT_EQ(sheet->screenPt[1], corner[1]);
+}
+
+// In exclusive-or mode, as feedback draws it, a second mark takes the first away.
+TEST_F(Sheets, AMarkedPointFillsItsSquareAndASecondMarkUndoesIt) {
+  const double p[3] = {0.25, 0.25, 0};
+  int32_t c[2];
+  vwPointToPixel(p, c);
+  gxMode(kGxXor);
+  HDC dc = GetDC(window);
+  const COLORREF centre = GetPixel(dc, c[0], c[1]), outside = GetPixel(dc, c[0] - 10, c[1]);
+  vwMarkPoint(p, 9);
+  EXPECT_NE(GetPixel(dc, c[0], c[1]), centre) << c[0] << "," << c[1];
+  EXPECT_NE(GetPixel(dc, c[0] - 3, c[1] - 3), centre);
+  EXPECT_EQ(GetPixel(dc, c[0] - 10, c[1]), outside);
+  vwMarkPoint(p, 9);
+  EXPECT_EQ(GetPixel(dc, c[0], c[1]), centre);
+  ReleaseDC(window, dc);
+  gxMode(kGxCopy);
+}
+
+// The window texts work on window records; here only which sheet is current
+// and what the remembered names hold can be seen.
+TEST_F(Sheets, SavedSheetsComeBackAndZoomAllHidesThePagesMeanwhile) {
+  Sheet* other = vwNewSheet(doc, model, HWND{});
+  saveWind();
+  setWind(other);
+  EXPECT_EQ(vwGetCurSheet(), other);
+  ASSERT_EQ(feExecute("tempSheet"), 0);
+  void* saved = nullptr;
+  EXPECT_EQ(feFobConvert(feStackPeek(feOperandStack, 0), "sheet", &saved), 0);
+  EXPECT_EQ(saved, sheet);
+  feStackClear(feOperandStack);
+
+  ASSERT_EQ(run("/aZoomAll { /shown aCurDoc /plotshow get def } def aCurDoc /plotshow true put"), 0);
+  zoomAll();
+  ASSERT_EQ(feExecute("shown aCurDoc /plotshow get"), 0);
+  EXPECT_TRUE(feValBool(feStackPeek(feOperandStack, 0)));
+  EXPECT_FALSE(feValBool(feStackPeek(feOperandStack, 1)));
+  feStackClear(feOperandStack);
+  // A failing zoom still gives the pages back.
+  ASSERT_EQ(run("/aZoomAll { /shown aCurDoc /plotshow get def nosuchname } def"), 0);
+  zoomAll();
+  ASSERT_EQ(feExecute("shown aCurDoc /plotshow get"), 0);
+  EXPECT_TRUE(feValBool(feStackPeek(feOperandStack, 0)));
+  EXPECT_FALSE(feValBool(feStackPeek(feOperandStack, 1)));
+  feStackClear(feOperandStack);
+}
