@@ -318,74 +318,81 @@ size_t countReports(const std::string& log) {
 // Every stack's overflow, at every nesting, is a limitcheck that stopped
 // catches: the script goes on after it (the 7), the operand stack holds what
 // the overflow left plus stopped's true, and the overflow is reported once.
-TEST_F(ExecTest, EveryStackOverflowIsCaughtByStopped) {
-  struct Overflow {
-    const char* what;
-    const char* script;  // run as: script { body } stopped 7
-    const char* body;
-    int32_t below;        // operand entries under stopped's true
-    const char* top;      // the top of them as == prints it, null: not looked at
-    int32_t local;        // local scopes filled in beforehand
-    size_t reports;
-    bool recorded = true;  // $error holds the limitcheck (no handler of the script's took it)
-  };
-  const Overflow cases[] = {
-      {"operand stack", "", "{1} loop", 32760, "1", 0, 1},
-      {"operand stack in for", "", "1 1 100000 { pop (x) } for", 32760, "(x)", 0, 1},
-      {"operand stack in forall", "", "32767 array { } forall", 32760, "-null-", 0, 1},
-      {"operand stack in a bound name", "/one 1 def", "{ one } loop", 32760, "1", 0, 1},
-      {"execution stack", "/r { r 1 } def", "r", 0, nullptr, 0, 1},
-      {"execution stack in for", "/r { r 1 } def", "1 1 10 { r } for", 1, "1", 0, 1},
-      {"execution stack in forall", "/r { r 1 } def", "[ 1 2 ] { r } forall", 1, "1", 0, 1},
-      {"execution stack in a built procedure", "/b [ /b cvx /exec cvx ] cvx def", "b", 0, nullptr, 0, 1},
-      {"dictionary stack", "", "{ 1 dict begin } loop", 1, nullptr, 0, 1},
-      {"local stack", "", "{ 1 } cvp exec", 0, nullptr, 32764, 1},
-      {"a handler that overflows", "errordict /typecheck { {1} loop } put", "1 (a) tadd", 32760, "1", 0, 1},
-      {"an overflow handler that overflows", "errordict /limitcheck { {2} loop } put", "{1} loop", 32798, "2", 0,
-       2},
-      {"an overflow handler that runs a built-in", "/r { r 1 } def errordict /limitcheck { 1 dict pop stop } put",
-       "r", 1, "{r 1 }", 0, 1, false},
-  };
-  for (const Overflow& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    feInstallOpDS<tAdd>("tadd", "II#I");
-    FeObj null;
-    feMakeNull(&null);
-    for (int32_t k = 0; k < c.local; ++k) fePushCopy(&feLocalStack, &null);
-    std::string script = std::string(c.script) + " { " + c.body + " } stopped 7";
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run(script.c_str()), FE_LIMITCHECK);
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(countReports(log), c.reports);
-    if (c.recorded) {
-      EXPECT_EQ(errorEntry("errorname"), "/limitcheck");
-    }
-    ASSERT_EQ(feStackDepth(feOperandStack), c.below + 2);
-    FeObj* seven = feStackPeek(feOperandStack, 0);
-    FeObj* caught = feStackPeek(feOperandStack, 1);
-    EXPECT_TRUE(feIs(seven, FeType::Int) && seven->i == 7);
-    EXPECT_TRUE(feIs(caught, FeType::Bool) && feValBool(caught));
-    if (c.top) {
-      fePopN(feOperandStack, 2);
-      feExecOut().clear();
-      fePrint(feStackPeek(feOperandStack, 0), 1);
-      EXPECT_EQ(feExecOut(), c.top);
-    }
-    EXPECT_EQ(feStackDepth(feLocalStack), c.local) << "every scope the run opened is closed";
-    feStackClear(feOperandStack);
-    feStackClear(feLocalStack);
-    // Back under its limit, the stack overflows as at first.
-    testing::internal::CaptureStderr();
-    for (int32_t k = 0; k < c.local; ++k) fePushCopy(&feLocalStack, &null);
-    EXPECT_EQ(run(script.c_str()), FE_LIMITCHECK);
-    EXPECT_EQ(countReports(testing::internal::GetCapturedStderr()), c.reports);
-    EXPECT_EQ(feStackDepth(feOperandStack), c.below + 2);
-    feStackClear(feOperandStack);
-    feStackClear(feLocalStack);
+// Each case is a test of its own: the deepest take a while under the sanitizers.
+struct Overflow {
+  const char* what;
+  const char* script;  // run as: script { body } stopped 7
+  const char* body;
+  int32_t below;        // operand entries under stopped's true
+  const char* top;      // the top of them as == prints it, null: not looked at
+  int32_t local;        // local scopes filled in beforehand
+  size_t reports;
+  bool recorded = true;  // $error holds the limitcheck (no handler of the script's took it)
+};
+const Overflow kOverflows[] = {
+    {"operand stack", "", "{1} loop", 32760, "1", 0, 1},
+    {"operand stack in for", "", "1 1 100000 { pop (x) } for", 32760, "(x)", 0, 1},
+    {"operand stack in forall", "", "32767 array { } forall", 32760, "-null-", 0, 1},
+    {"operand stack in a bound name", "/one 1 def", "{ one } loop", 32760, "1", 0, 1},
+    {"execution stack", "/r { r 1 } def", "r", 0, nullptr, 0, 1},
+    {"execution stack in for", "/r { r 1 } def", "1 1 10 { r } for", 1, "1", 0, 1},
+    {"execution stack in forall", "/r { r 1 } def", "[ 1 2 ] { r } forall", 1, "1", 0, 1},
+    {"execution stack in a built procedure", "/b [ /b cvx /exec cvx ] cvx def", "b", 0, nullptr, 0, 1},
+    {"dictionary stack", "", "{ 1 dict begin } loop", 1, nullptr, 0, 1},
+    {"local stack", "", "{ 1 } cvp exec", 0, nullptr, 32764, 1},
+    {"a handler that overflows", "errordict /typecheck { {1} loop } put", "1 (a) tadd", 32760, "1", 0, 1},
+    {"an overflow handler that overflows", "errordict /limitcheck { {2} loop } put", "{1} loop", 32798, "2", 0,
+     2},
+    {"an overflow handler that runs a built-in", "/r { r 1 } def errordict /limitcheck { 1 dict pop stop } put",
+     "r", 1, "{r 1 }", 0, 1, false},
+};
+
+class ExecOverflow : public ExecTest, public ::testing::WithParamInterface<Overflow> {};
+
+TEST_P(ExecOverflow, IsCaughtByStopped) {
+  const Overflow& c = GetParam();
+  FeObj null;
+  feMakeNull(&null);
+  for (int32_t k = 0; k < c.local; ++k) fePushCopy(&feLocalStack, &null);
+  std::string script = std::string(c.script) + " { " + c.body + " } stopped 7";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(script.c_str()), FE_LIMITCHECK);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(countReports(log), c.reports);
+  if (c.recorded) {
+    EXPECT_EQ(errorEntry("errorname"), "/limitcheck");
   }
+  ASSERT_EQ(feStackDepth(feOperandStack), c.below + 2);
+  FeObj* seven = feStackPeek(feOperandStack, 0);
+  FeObj* caught = feStackPeek(feOperandStack, 1);
+  EXPECT_TRUE(feIs(seven, FeType::Int) && seven->i == 7);
+  EXPECT_TRUE(feIs(caught, FeType::Bool) && feValBool(caught));
+  if (c.top) {
+    fePopN(feOperandStack, 2);
+    feExecOut().clear();
+    fePrint(feStackPeek(feOperandStack, 0), 1);
+    EXPECT_EQ(feExecOut(), c.top);
+  }
+  EXPECT_EQ(feStackDepth(feLocalStack), c.local) << "every scope the run opened is closed";
+  feStackClear(feOperandStack);
+  feStackClear(feLocalStack);
+  // Back under its limit, the stack overflows as at first.
+  testing::internal::CaptureStderr();
+  for (int32_t k = 0; k < c.local; ++k) fePushCopy(&feLocalStack, &null);
+  EXPECT_EQ(run(script.c_str()), FE_LIMITCHECK);
+  EXPECT_EQ(countReports(testing::internal::GetCapturedStderr()), c.reports);
+  EXPECT_EQ(feStackDepth(feOperandStack), c.below + 2);
+  feStackClear(feOperandStack);
+  feStackClear(feLocalStack);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStack, ExecOverflow, ::testing::ValuesIn(kOverflows),
+                         [](const ::testing::TestParamInfo<Overflow>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
 
 TEST_F(ExecTest, CloseArrayAboveTheArrayLimitPopsNothing) {
   // A stack block larger than growth ever makes holds more than an array can.
