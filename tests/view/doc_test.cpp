@@ -20,28 +20,14 @@
 #include "ui/menucmd.h"
 #include "view/doc.h"
 #include "gx/gx.h"
+#include "tests/view/doc_classes_testing.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
 
 namespace {
 
-class Docs : public ::testing::Test {
+class Docs : public DocClasses {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(feInitFresh(), 0);
-    sieveInit();
-    vwViewObjClassesInit();
-    vwDocClassInit();
-  }
-  void TearDown() override {
-    vwDocClose();
-    docSeamsReset();
-    vwSheetSeamsReset();
-    sieveClose();
-    eventClose();
-    feClose();
-    objClassClose();
-  }
   static Doc* open() {
     Doc* d = vwDocNew();
     vwDocLink(d);

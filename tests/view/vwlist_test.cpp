@@ -13,6 +13,7 @@
 #include "model/sieve.h"
 #include "view/doc.h"
 #include "view/vwlist.h"
+#include "tests/view/doc_classes_testing.h"
 #include "view/vwobj.h"
 
 namespace {
@@ -122,24 +123,7 @@ TEST_F(VwList, FaultsOfAMember) {
   EXPECT_EQ(panics, "bad vsdbad vsdbad vsdbad vsd");
 }
 
-class VwListDoc : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(feInitFresh(), 0);
-    sieveInit();
-    vwViewObjClassesInit();
-    vwDocClassInit();
-  }
-  void TearDown() override {
-    vwDocClose();
-    docSeamsReset();
-    vwSheetSeamsReset();
-    sieveClose();
-    eventClose();
-    feClose();
-    objClassClose();
-  }
-};
+class VwListDoc : public DocClasses {};
 
 // The document's own descriptors: storing at the head or the end, deleting,
 // and the members as interpreter values from a given one on.
