@@ -1,8 +1,12 @@
 # A test folder becomes one GoogleTest executable named after it; every test
 # runs in its own process (the platform layer keeps process-wide state) with
 # a time limit.  Further targets a folder needs go in its *.cmake files.
+# Scratch files go under the build folder, so builds side by side never share
+# a fixed scratch name.
 include(GoogleTest)
 find_package(GTest REQUIRED)
+set(KX_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
+file(MAKE_DIRECTORY ${KX_TEST_TMPDIR})
 
 function(kx_test_folder name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -13,7 +17,8 @@ function(kx_test_folder name dir)
     target_compile_definitions(${name}_tests PRIVATE KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT 120 ENVIRONMENT "PLATFORM_BACKEND=headless")
+      PROPERTIES TIMEOUT 120 ENVIRONMENT "PLATFORM_BACKEND=headless"
+        ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${KX_TEST_TMPDIR}")
   endif()
   file(GLOB _extra CONFIGURE_DEPENDS ${dir}/*.cmake)
   foreach(f ${_extra})
@@ -34,5 +39,6 @@ function(kx_xvfb_test name)
   target_compile_definitions(${name} PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
   add_dependencies(${name} Kestrune KxMakeImage ${X_DEPENDS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${X_TIMEOUT})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${X_TIMEOUT}
+    ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${KX_TEST_TMPDIR}")
 endfunction()
