@@ -31,7 +31,7 @@ inline Doc* drawModulesStart() {
   vwConnectDrawSeams();
   vwDrawReset();
   objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
-    static uint32_t ids = 0;
+    static uint32_t ids = uint32_t{1} << 24;  // the tag in the top byte, as a document keeps it
     *tag = 1;
     *counter = &ids;
     return true;

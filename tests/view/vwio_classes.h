@@ -123,8 +123,10 @@ inline int32_t tclumpMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intp
   }
 }
 
+// The counter carries the tag in its top byte, as a document's does;
+// without it every new id would search the whole index for a free one.
 inline bool testIds(void*, uint8_t* tag, uint32_t** counter) {
-  static uint32_t next = 1;
+  static uint32_t next = uint32_t{1} << 24;
   *tag = 1;
   *counter = &next;
   return true;
