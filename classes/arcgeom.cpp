@@ -291,8 +291,9 @@ int32_t arcPolylineSteps(double radius, double sweep, double e, int32_t* stepsPe
   int32_t d = 8;
   if (c >= 9)
     while (d < c) d *= 2;
-  const double steps = std::floor(std::fabs(sweep) * d);
-  int32_t n = steps >= 0 ? static_cast<int32_t>(std::min(steps, 1e9)) : 0;
+  // More than a turn would only retrace it (and halve d away).
+  const double steps = std::floor(std::min(std::fabs(sweep), 1.0) * d);
+  int32_t n = steps >= 0 ? static_cast<int32_t>(steps) : 0;
   while (n > 512) {
     n /= 2;
     d /= 2;

@@ -297,6 +297,8 @@ TEST_F(ArcGeom, PolylineStepRule) {
       {"most steps: capped then halved", 1e12, 1, 1e-9, 512, 512},
       {"sweep 0", 1, 0, 0.001, 128, 0},
       {"negative tolerance", 1, 1, -1, 8, 8},
+      {"sweep beyond a turn: one turn", 1, 1e9, 0.001, 128, 128},
+      {"sweep not a number", 1, NAN, 0.001, 128, 0},
   };
   for (const Case& c : cases) {
     int32_t d = -1;
