@@ -495,11 +495,10 @@ TEST_F(ArcGeom, CoplanarArcsMeetOnTheirRadicalLine) {
   Rng rng;
   enum Kind { kCrossing, kTouching, kInsideTouching, kConcentric, kApart, kParallelPlanes, kTilted, kCount };
   const char* names[] = {"crossing", "touching", "touching inside", "concentric", "apart", "parallel planes", "tilted"};
-  int32_t generalAsked = 0;
-  static int32_t* asked;
-  asked = &generalAsked;
+  static int32_t generalAsked;
+  generalAsked = 0;
   arcGeomSeams.curveIntersect = [](const ArcObj*, const ArcObj*, uint32_t, ArcIsect*) {
-    ++*asked;
+    ++generalAsked;
     return int32_t{0};
   };
   for (int i = 0; i < 280; ++i) {
@@ -544,12 +543,11 @@ TEST_F(ArcGeom, CoplanarArcsMeetOnTheirRadicalLine) {
         crossings(r1, r2, dist, &phiA, &phiB);
         for (int32_t j = 0; j < 2; ++j) {
           // Either crossing may come first; they mirror across u.
-          const double want = out.point[j][0] - k1.c[0];
           double pa[3], pb[3];
           k1.at(phiA, pa);
           k1.at(-phiA, pb);
           const double da = PtDistance3(out.point[j], pa), db = PtDistance3(out.point[j], pb);
-          EXPECT_LE(std::min(da, db), 1e-9) << names[kind] << " " << i << " " << want;
+          EXPECT_LE(std::min(da, db), 1e-9) << names[kind] << " " << i;
           const double sign = da < db ? 1 : -1;
           EXPECT_NEAR(out.tA[j], expectedParam(sign * phiA, 1.0), 1e-9);
           EXPECT_NEAR(out.tB[j], expectedParam(sign * phiB, 1.0), 1e-9);
