@@ -131,6 +131,7 @@ class ArcGeom : public ::testing::Test {
     w.other = objClassDeclare("notarc", 0, arcMethod);
   }
   void TearDown() override {
+    for (ArcObj* a : held) freeArc(a);
     arcGeomSeamsReset();
     arcGeomClose();
     objSeamsReset();
@@ -147,11 +148,8 @@ class ArcGeom : public ::testing::Test {
     held.push_back(a);
     return a;
   }
+  // Freed at the end of the test, also when it stops early.
   std::vector<ArcObj*> held;
-  void dropAll() {
-    for (ArcObj* a : held) freeArc(a);
-    held.clear();
-  }
 };
 
 const double kOrigin[3] = {0, 0, 0}, kZ[3] = {0, 0, 1}, kNegZ[3] = {0, 0, -1};
@@ -210,7 +208,6 @@ TEST_F(ArcGeom, AnglesAndParametersOfPoints) {
   ArcObj* flat = keep(makeArc(kOrigin, r0, halfEnd, kZ, kArcDegenerate));
   EXPECT_EQ(flat->sweep, 0.0);
   EXPECT_EQ(flat->radius, kArcHugeRadius);
-  dropAll();
 }
 
 TEST_F(ArcGeom, InfoDataAndNormals) {
@@ -253,7 +250,6 @@ TEST_F(ArcGeom, InfoDataAndNormals) {
   double ax[3];
   arcAxis(ccw, ax);
   EXPECT_NEAR(vectMag3(ax), 2, 1e-15);
-  dropAll();
 }
 
 // ---- Polyline ------------------------------------------------------------------------
@@ -479,7 +475,6 @@ TEST_F(ArcGeom, DegenerateArcMeetsLinesAsItsSegment) {
   EXPECT_DOUBLE_EQ(u[0], 0.5);
   EXPECT_DOUBLE_EQ(pts[0], 1);
   EXPECT_EQ(arcLineIntersect(seg, skew, d, t, u, pts), 0);
-  dropAll();
 }
 
 // Two circles in one plane at distance dist: the closed form of where they
@@ -593,7 +588,6 @@ TEST_F(ArcGeom, ArcEndsBoundTheCrossingsUnlessUnbounded) {
   EXPECT_NEAR(out.tB[0], (2 + std::sqrt(0.75)) / 4, 1e-12);
   ASSERT_EQ(arcArcIntersect(seg, a, 0, &out), 1);
   EXPECT_NEAR(out.tA[0], (2 + std::sqrt(0.75)) / 4, 1e-12);
-  dropAll();
 }
 
 // ---- Transforms ----------------------------------------------------------------------
@@ -727,7 +721,6 @@ TEST_F(ArcGeom, TransformsKeepArcsOrMakeEllipsesAndLines) {
   EXPECT_NEAR(made.args[0][0], 4, 1e-12);
   EXPECT_NEAR(made.args[0][3], 1, 1e-12);
   objSend(line, objmFree);
-  dropAll();
   uSetDebugFlags(0);
 }
 
@@ -817,7 +810,6 @@ TEST_F(ArcGeom, DrawingTakesTheDeviceArcElseThePolyline) {
   for (const auto& p : plotted) most = std::max(most, std::fabs(std::hypot(p[1], p[2]) - std::sqrt(2.0)));
   EXPECT_LE(most, 0.01);
   gxSetHook(kGxPlotHook, nullptr);
-  dropAll();
 }
 
 }  // namespace
