@@ -242,7 +242,8 @@ Vec imageOf(const double* c, Vec u, Vec v, double qx, double qy) {
   return Vec{c[0] + u.x * qx + v.x * qy, c[1] + u.y * qx + v.y * qy};
 }
 
-void bezierArc(const double* c, Vec u, Vec v, double start, double sweep) {
+// False when nothing could be drawn (a sweep the division cannot take).
+bool bezierArc(const double* c, Vec u, Vec v, double start, double sweep) {
   double x = std::clamp(sweep, -1.0, 1.0);
   int32_t n = 1;
   while (std::fabs(x) > 0.2) {
@@ -250,7 +251,7 @@ void bezierArc(const double* c, Vec u, Vec v, double start, double sweep) {
     n *= 2;
   }
   double k;
-  if (safediv(4 - 4 * std::cos(kPi * x), 3 * std::sin(kPi * x), &k) != 0) return;
+  if (safediv(4 - 4 * std::cos(kPi * x), 3 * std::sin(kPi * x), &k) != 0) return false;
   Vec c1{};
   for (int32_t i = 0; i <= n; ++i) {
     double t = 2 * kPi * (start + i * x);
@@ -266,6 +267,7 @@ void bezierArc(const double* c, Vec u, Vec v, double start, double sweep) {
     }
     c1 = imageOf(c, u, v, qx + rx, qy + ry);
   }
+  return true;
 }
 
 // The device's own ellipse and circular arc; false sends the arc to the
@@ -319,14 +321,14 @@ bool deviceArc(const double* c, Vec u, Vec v, double start, double sweep) {
 
 }  // namespace
 
-void gxArc(const double* c, const double* a, const double* b, double start, double sweep) {
+int32_t gxArc(const double* c, const double* a, const double* b, double start, double sweep) {
   Vec u{a[0] - c[0], a[1] - c[1]}, v{b[0] - c[0], b[1] - c[1]};
   if (!finite2(c) || !std::isfinite(u.x) || !std::isfinite(u.y) || !std::isfinite(v.x) || !std::isfinite(v.y) ||
       !std::isfinite(start) || std::isnan(sweep))
-    return;
+    return kGxArcNotDrawn;
   bool equalAxes = std::fabs(std::hypot(u.x, u.y) - std::hypot(v.x, v.y)) <= 1e-8;
-  if ((equalAxes || std::fabs(sweep) >= 1) && deviceArc(c, u, v, start, sweep)) return;
-  bezierArc(c, u, v, start, sweep);
+  if ((equalAxes || std::fabs(sweep) >= 1) && deviceArc(c, u, v, start, sweep)) return 0;
+  return bezierArc(c, u, v, start, sweep) ? 0 : kGxArcNotDrawn;
 }
 
 // ---- Curves --------------------------------------------------------------------

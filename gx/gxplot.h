@@ -21,8 +21,11 @@ GxHook gxSetHook(int32_t slot, GxHook hook);
 void gxPolygon(int32_t flag);
 
 // c, a, b: centre and the ends of two conjugate semi-axes (two doubles each);
-// start and sweep in turns.
-void gxArc(const double* c, const double* a, const double* b, double start, double sweep);
+// start and sweep in turns. 0, or kGxArcNotDrawn when nothing was drawn (a
+// coordinate not finite, a sweep too small to divide by), so that the caller
+// can draw the arc another way.
+inline constexpr int32_t kGxArcNotDrawn = 1;
+int32_t gxArc(const double* c, const double* a, const double* b, double start, double sweep);
 void gxCurveTo(const double* c1, const double* c2, const double* end);
 // n control points of three doubles each: x·w, y·w, w.
 extern "C" void gxRationalCurveTo(int32_t n, const double* points);

@@ -31,6 +31,7 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "vwGetViewSheet", "vwGetViewSheetbox", "vwGetViewScreenbox", "vwGetViewScale",
                            "vwSetViewScale", "vwSetViewSheetbox", "vwViewDirSet", "vwViewActivate",
                            "vwSetModelTitle", "vwWPXforms", "vwWPUpdate", "vwPlaneXforms", "vwWPXVect", "vwWPVect",
-                           "vwWorldToPixel", "vwScreenToWPlane"})
+                           "vwWorldToPixel", "vwScreenToWPlane",
+                           "arcInfo", "arcData", "arcLineIntersect2"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -288,6 +288,7 @@ TEST_F(GxTest, ArcsChooseTheDeviceOrBezierPieces) {
     double c[2], a[2], b[2], start, sweep;
     int ellipses, arcs;  // device calls
     int pieces;          // Bezier pieces through the plot hook, -1: not counted
+    int32_t result = 0;  // kGxArcNotDrawn when nothing could be drawn
   } cases[] = {
       {"circle sweep 1", {50, 50}, {70, 50}, {50, 70}, 0, 1, 1, 0, 0},
       {"unequal axes, whole", {50, 50}, {70, 50}, {50, 60}, 0, 1, 1, 0, 0},
@@ -295,16 +296,18 @@ TEST_F(GxTest, ArcsChooseTheDeviceOrBezierPieces) {
       {"2-pixel box", {50, 50}, {51, 50}, {50, 51}, 0, 1, 0, 0, 8},
       {"unequal axes, half", {50, 50}, {70, 50}, {50, 60}, 0, 0.5, 0, 0, 4},
       {"rotated ellipse", {50, 50}, {60, 60}, {45, 55}, 0, 1, 0, 0, 8},
-      {"sweep 0 through Bezier", {50, 50}, {70, 50}, {50, 60}, 0, 0, 0, 0, 0},
+      {"sweep 0 through Bezier", {50, 50}, {70, 50}, {50, 60}, 0, 0, 0, 0, 0, kGxArcNotDrawn},
       {"huge sweep", {50, 50}, {70, 50}, {50, 60}, 0.2, 1e12, 1, 0, 0},
       {"huge sweep, rotated", {50, 50}, {60, 60}, {45, 55}, 0.2, -1e12, 0, 0, 8},
+      {"centre not finite", {NAN, 50}, {70, 50}, {50, 70}, 0, 0.3, 0, 0, 0, kGxArcNotDrawn},
+      {"axis end not finite", {50, 50}, {INFINITY, 50}, {50, 70}, 0, 1, 0, 0, 0, kGxArcNotDrawn},
   };
   for (const Case& c : cases) {
     MemDc m(100, 100);
     PortOn port(m.dc);
     std::vector<gdi::CallRecord> calls;
     gdi::recordInto(m.dc, &calls);
-    gxArc(c.c, c.a, c.b, c.start, c.sweep);
+    EXPECT_EQ(gxArc(c.c, c.a, c.b, c.start, c.sweep), c.result) << c.name;
     gdi::recordInto(m.dc, nullptr);
     EXPECT_EQ(count(calls, "Ellipse"), c.ellipses) << c.name;
     EXPECT_EQ(count(calls, "Arc"), c.arcs) << c.name;
