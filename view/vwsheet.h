@@ -96,10 +96,10 @@ HWND vwGetCurSheetWin();
 void vwSetCurSheetWin(HWND window);
 void vwGetCurWindow(HWND* out);
 
-// Class "sheet"'s messages beyond freeing (its attributes, 300, 344, 345,
-// 402); kSheetNotMine for any other.
+// Class "sheet"'s messages beyond freeing (its attributes, 220, 300, 344,
+// 345, 402); kSheetNotMine for any other.
 inline constexpr int32_t kSheetNotMine = -1000000;
-int32_t vwSheetMessage(Sheet* sheet, int32_t msg, intptr_t a, intptr_t b);
+int32_t vwSheetMessage(Sheet* sheet, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
 // The attribute keys and the built-ins of class "sheet" this module
 // registers itself.
 void vwSheetClassInit();
