@@ -134,7 +134,7 @@ constexpr Row kBuiltins[] = {
     op<opCurDocX>("aCurDocX", "!i<1>#B"),
     op<opCurDoc>("aDefaultDoc", "i<2>#"),
     op<vwOpCurModelX>("aCurModelX", "!#B"),
-    op<vwOpCurSheet>("aCurSheet", "#Q"),
+    op<aCurSheet>("aCurSheet", "#Q"),
     op<vwOpCurView>("aCurView", "#Q"),
     op<vwOpCurWPlane>("aCurWPlane", "#Q"),
     op<opDocNames>("aDocNames", "#I"),

@@ -944,7 +944,7 @@ void vwSheetConnectSeams() {
 
 // --- The view table's sheet built-ins ---------------------------------------------------
 
-int vwOpCurSheet(void** out) {
+int aCurSheet(void** out) {
   Sheet* s = vwGetCurSheet();
   if (!s) return kVwNoCurSheet;
   *out = s;

@@ -31,6 +31,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "vwGetViewSheet", "vwGetViewSheetbox", "vwGetViewScreenbox", "vwGetViewScale",
                            "vwSetViewScale", "vwSetViewSheetbox", "vwViewDirSet", "vwViewActivate",
                            "vwSetModelTitle", "vwWPXforms", "vwWPUpdate", "vwPlaneXforms", "vwWPXVect", "vwWPVect",
-                           "vwWorldToPixel", "vwScreenToWPlane"})
+                           "vwWorldToPixel", "vwScreenToWPlane",
+                           "vwSetSheetTitle", "vwGetCurSheetScale", "vwGetPlotLimits", "vwWinActivate",
+                           "vwSheetMakeCurrent", "vwSheetSetDraftView", "vwSheetGetDraftView", "saveWind", "setWind",
+                           "loadWind", "zoomAll", "vwGetCurSheet", "aCurSheet", "vwGetCurWindow"})
     EXPECT_TRUE(names.count(name)) << name;
 }
