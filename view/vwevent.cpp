@@ -238,8 +238,10 @@ void vwEventReset() {
 void vwKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam, SheetEvent* out) {
   *out = SheetEvent{};
   int32_t code = kSevNone;
+  const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
   switch (msg) {
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:  // reaches edit fields only: a window's table has no row for it
       if (wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU) return;
       code = wParam == VK_SPACE ? kSevSpaceDown : isEnter(wParam) ? kSevEnter : kSevKey;
       break;
@@ -254,7 +256,7 @@ void vwKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam, SheetEvent* out) {
   out->code = code;
   out->modifiers = static_cast<uint16_t>(mods);
   out->ch = static_cast<uint16_t>(wParam & 0xFF);
-  out->key = uiKeyWord(wParam, lParam, msg == WM_KEYDOWN, mods);
+  out->key = uiKeyWord(wParam, lParam, down, mods);
 }
 
 void vwWinMsgToEvent(Sheet* s, UINT msg, WPARAM wParam, LPARAM lParam, SheetEvent* out, HWND* previous) {

@@ -169,6 +169,7 @@ TEST_F(SheetEvents, OneTableFromMessagesToEvents) {
       {"Shift A", WM_KEYDOWN, 'A', 0, VK_SHIFT, kSevKey, 0x8241, 'A', 2, 0, 0},
       {"Ctrl A", WM_KEYDOWN, 'A', 0, VK_CONTROL, kSevKey, 0x8041, 'A', 8, 0, 0},
       {"Alt A", WM_KEYDOWN, 'A', kAlt, 0, kSevKey, 0x8841, 'A', 0, 0, 0},
+      {"Alt A as a system key", WM_SYSKEYDOWN, 'A', kAlt, 0, 0, 0, 0, 0, 0, 0},
       {"space down", WM_KEYDOWN, VK_SPACE, 0, 0, kSevSpaceDown, 0x8020, ' ', 0, 0, 0},
       {"space up", WM_KEYUP, VK_SPACE, 0, 0, kSevSpaceUp, 0x20, ' ', 0, 0, 0},
       {"A up", WM_KEYUP, 'A', 0, 0, 0, 0, 0, 0, 0, 0},
@@ -243,7 +244,8 @@ TEST_F(SheetEvents, EditFieldsPackKeysByTheSameRule) {
     UINT msg;
     WPARAM key;
     LPARAM lParam;
-  } const cases[] = {{WM_CHAR, 'a', 0}, {WM_KEYDOWN, VK_LEFT, 0}, {WM_CHAR, 'a', 1 << 29}, {WM_KEYDOWN, 'Q', 1 << 29}};
+  } const cases[] = {{WM_CHAR, 'a', 0}, {WM_KEYDOWN, VK_LEFT, 0}, {WM_CHAR, 'a', 1 << 29}, {WM_KEYDOWN, 'Q', 1 << 29},
+                       {WM_SYSKEYDOWN, 'Q', 1 << 29}};
   for (const Case& c : cases) {
     EtxtKeyEvent field, least;
     etxtKeyEventSeam.keyEvent(c.msg, c.key, c.lParam, &field);
