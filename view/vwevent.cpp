@@ -219,6 +219,22 @@ bool carriesMouse(int32_t code) {
   }
 }
 
+// Events whose point or key goes to the script or a tracking callback, which
+// may draw in the current view at once.
+bool reachesScript(int32_t code) {
+  switch (code) {
+    case kSevLeftDown:
+    case kSevKey:
+    case kSevMouseMove:
+    case kSevCommand:
+    case kSevRightDown:
+    case kSevMiddleDown:
+    case kSevWheel:
+    case kSevSpaceDown: return true;
+    default: return false;
+  }
+}
+
 void clipToSheet(Sheet* s) {
   GxClip clip;
   vwGetSheetClip(s, &clip);
@@ -297,16 +313,18 @@ int32_t vwDispatchSheetEvent(Sheet* s, SheetEvent* e) {
     runText(text);
   }
   if (!s->activeView) vwWinActivate(s);
-  if (s->activeView) {
-    vwSetCurView(s->activeView);
-  } else {
+  // The window's timer ticks ten times a second: an idle tick that finds the
+  // view current leaves the clip as it is (what it draws sets its own).
+  if (!s->activeView) {
     vwSetCurSheet(s);
     clipToSheet(s);
+  } else if (vwGetCurView() != s->activeView || reachesScript(e->code)) {
+    vwSetCurView(s->activeView);
   }
   // The handler may close the sheet's document: the sheet is not looked at
   // again.
   const int32_t result = st.handler(s, e);
-  if (View* active = vwActiveView(); active && active->sheet) vwSetCurView(active);
+  if (View* active = vwActiveView(); active && active->sheet && vwGetCurView() != active) vwSetCurView(active);
   return result;
 }
 
