@@ -68,6 +68,7 @@
 #include "gx/gxplot.h"
 #include "view/preview.h"
 #include "view/vwdraw.h"
+#include "view/vwevent.h"
 #include "view/vwio.h"
 #include "view/undo.h"
 #include "view/vwobj.h"
@@ -269,6 +270,7 @@ void connectServices() {
   vwWPlaneConnectSeams();
   vwConnectDrawSeams();
   vwSheetConnectSeams();
+  vwEventConnectSeams();
   ioSeams.unitsCode = unitGetMetric;
   unitsSeams.prefVarsDefine = docDefineUnitVars;
   unitsSeams.docSetMetric = docSetMetric;

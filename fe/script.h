@@ -22,6 +22,8 @@ inline constexpr const char* kGetSelTypeNameArray = "aGetSelTypeNameArray";
 inline constexpr const char* kGetSelTypeNameArrayDel = "aGetSelTypeNameArrayDel";
 inline constexpr const char* kColMaskListUpdate = "aColMaskListUpdate";
 inline constexpr const char* kSaveAsInNoMemory = "aSaveAsInNoMemory";
+inline constexpr const char* kWheelZoomMinus = "aWheelZoomMinus";
+inline constexpr const char* kWheelZoomPlus = "aWheelZoomPlus";
 inline constexpr const char* kPrefFile = "aPrefFile";          // leaves the path
 inline constexpr const char* kPrefFileErr = "aPrefFileErr";    // leaves a second path
 inline constexpr const char* kBuildLnFontNoUse = "aBuildLnFontNoUse";
@@ -38,11 +40,14 @@ inline constexpr const char* kDialogExec = "aDialogExec";              // item-d
 // Procedures run with several operands (feProcRunValues).
 inline constexpr const char* kSetScrollHook = "aSetScrollHook";  // horizontal, vertical position
 inline constexpr const char* kScrollSheet = "aScrollSheet";      // sheet, dx, dy
+inline constexpr const char* kOnKey = "onKey";                   // key code, one-character string
 // Texts run as they are, or as printf formats.
 inline constexpr const char* kIconArrayLength = "aIconArray1 length aSetIconArrayLength";
 inline constexpr const char* kMenuUpdateHook = "mark %d aMenuUpdateHook cleartomark";
 inline constexpr const char* kClearFeedback = "10 aClearFeedback";
 inline constexpr const char* kThermUpdate = "%d aThermUpdate";
+inline constexpr const char* kOnModifier = "mark  %d %d onModifier cleartomark";  // changed / 8, new / 8
+inline constexpr const char* kCursClaw = "3 aCursClaw aUseCursor";
 inline constexpr const char* kLStylesReset = "/aLStyles [] adict store";
 inline constexpr const char* kSaveWind = "/tempSheet aCurSheet def /tempWind aCurSheet /window get def";
 inline constexpr const char* kSetWind = "aCurSheet /window tempWind put";

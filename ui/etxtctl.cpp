@@ -21,6 +21,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_text.h"
 #include "ui/ctlitem.h"
+#include "ui/event.h"
 #include "ui/uiutil.h"
 
 namespace {
@@ -641,15 +642,11 @@ void etxtDefaultKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam, EtxtKeyEvent* o
   const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
   if (!down && msg != WM_CHAR) return;
   if (down && (wParam == VK_SHIFT || wParam == VK_CONTROL || wParam == VK_MENU)) return;
-  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-  uint16_t mods = static_cast<uint16_t>((ctrl ? 8 : 0) | (shift ? 2 : 0));
-  if (mods == 10) mods = 1;
+  const int32_t mods = uiEventModifiers();
   out->kind = wParam == VK_RETURN || wParam == '\n' ? 19 : 3;
-  out->modifiers = mods;
+  out->modifiers = static_cast<uint16_t>(mods);
   out->ch = static_cast<char>(wParam & 0xFF);
-  uint32_t key = static_cast<uint32_t>(wParam) + (down ? 0x8000u : 0u) + (mods & 3u) * 256u;
-  if (lParam & (1 << 29)) key += 0x800;
-  out->key = static_cast<uint16_t>(key);
+  out->key = uiKeyWord(wParam, lParam, down, mods);
 }
 
 void etxtActivate(EtxtCtl* c, int32_t mode) {

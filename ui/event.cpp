@@ -182,6 +182,13 @@ int32_t uiPeekKey() {
 int32_t uiEventModifiers() { return modifierCode(GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); }
 int32_t uiCurModifiers() { return modifierCode(GetAsyncKeyState(VK_CONTROL) < 0, GetAsyncKeyState(VK_SHIFT) < 0); }
 
+uint16_t uiKeyWord(WPARAM wParam, LPARAM lParam, bool keyDown, int32_t modifiers) {
+  uint32_t key = static_cast<uint32_t>(wParam & 0xFF) | (keyDown ? 0x8000u : 0u);
+  key |= (static_cast<uint32_t>(modifiers) & 3u) << 8;
+  if (lParam & (1 << 29)) key |= 0x800u;
+  return static_cast<uint16_t>(key);
+}
+
 void eventInit() {
   last = EventRecord{};
   feInstallOpDS<opMultiClick>("aMultiClick", "!#I");

@@ -22,6 +22,11 @@ int32_t uiPeekKey();
 int32_t uiEventModifiers();
 int32_t uiCurModifiers();
 
+// The key word of a key message: the character or virtual key in the low
+// byte, 0x8000 from a key-down, the modifier word's two low bits in 0x100
+// and 0x200, 0x800 while Alt is held (bit 29 of the key data).
+uint16_t uiKeyWord(WPARAM wParam, LPARAM lParam, bool keyDown, int32_t modifiers);
+
 // What the events need of the snap assistant and views, built above.
 struct EventSeams {
   // The last snapped point in pixels of the current view and the snap

@@ -402,10 +402,18 @@ void readUnusedList(Reader& r) {
   }
 }
 
+bool inProgressScript;
+
 void progress(IOStream* s) {
   int64_t span = s->size > 0 ? s->size : 1;
   int32_t pct = static_cast<int32_t>(std::clamp<int64_t>(s->pos * 100 / span, 0, 100));
-  feProcRunInt(feproc::kThermUpdate, pct);
+  {
+    struct Marked {
+      Marked() { inProgressScript = true; }
+      ~Marked() { inProgressScript = false; }
+    } marked;
+    feProcRunInt(feproc::kThermUpdate, pct);
+  }
   if (vwIoSeams.interrupted()) ioAbort(s, FE_INTERRUPT, nullptr, nullptr);
 }
 
@@ -716,6 +724,8 @@ struct ReadCleanup {
 
 VwIoSeams vwIoSeams = kIoDefaults;
 void vwIoSeamsReset() { vwIoSeams = kIoDefaults; }
+
+bool vwIoInProgressScript() { return inProgressScript; }
 
 int32_t vwWPlanesIONone(Model*, IOStream* s) {
   int32_t count = 0, current = -1;

@@ -25,6 +25,10 @@ inline constexpr int32_t kVwReadCurvesOnly = 0x2;
 inline constexpr int32_t kVwReadViews = 0x10;
 inline constexpr int32_t kVwReadPrefs = 0x100;
 
+// True while a document read's progress script runs: the read's windows
+// must not act on their events meanwhile.
+bool vwIoInProgressScript();
+
 // Messages the reader sends every object it read.
 inline constexpr int32_t kVwStyleUpdate = 403;
 

@@ -151,12 +151,12 @@ int32_t viewObjMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
   return 0;
 }
 
-int32_t sheetMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t) {
+int32_t sheetMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   if (msg == objmFree) {
     vwSheetRelease(static_cast<Sheet*>(rec));
     return 0;
   }
-  const int32_t rc = vwSheetMessage(static_cast<Sheet*>(rec), msg, a, b);
+  const int32_t rc = vwSheetMessage(static_cast<Sheet*>(rec), msg, a, b, c);
   return rc == kSheetNotMine ? OBJ_NOT_APPLICABLE : rc;
 }
 

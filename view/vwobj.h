@@ -166,7 +166,7 @@ View* vwGetCurView();
 void vwSetCurView(View* view);
 }
 
-Sheet* vwGetCurSheet();
+extern "C" Sheet* vwGetCurSheet();  // exported to plug-ins
 void vwSetCurSheet(Sheet* sheet);
 // The stack holds a reference to each view on it.
 void vwPushView(View* view);

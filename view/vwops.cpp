@@ -17,6 +17,7 @@
 #include "view/doc.h"
 #include "ui/wind.h"
 #include "view/vwdraw.h"
+#include "view/vwevent.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
 #include "view/vwsheet.h"
@@ -133,7 +134,7 @@ constexpr Row kBuiltins[] = {
     op<opCurDocX>("aCurDocX", "!i<1>#B"),
     op<opCurDoc>("aDefaultDoc", "i<2>#"),
     op<vwOpCurModelX>("aCurModelX", "!#B"),
-    op<vwOpCurSheet>("aCurSheet", "#Q"),
+    op<aCurSheet>("aCurSheet", "#Q"),
     op<vwOpCurView>("aCurView", "#Q"),
     op<vwOpCurWPlane>("aCurWPlane", "#Q"),
     op<opDocNames>("aDocNames", "#I"),
@@ -159,7 +160,7 @@ constexpr Row kBuiltins[] = {
     op<vwOpWPXVect>("aPlaneToWorldV", "!i<1>A{DDD}I<0>#A{DDD}"),
     op<vwOpWPXVect>("aWorldToPlane", "!i<2>A{DDD}I<0>#A{DDD}"),
     op<vwOpWPXVect>("aWorldToPlaneV", "!i<3>A{DDD}I<0>#A{DDD}"),
-    later("aPostMesgEvent", "!I"),
+    op<vwOpPostMesgEvent>("aPostMesgEvent", "!I"),
     op<vwOpPullString>("aPullString", "!S#S"),
     op<opRemoveDoc>("aRemoveDoc", "Q[document]"),
     op<vwOpRollSheet>("aRollSheet", "I"),

@@ -28,6 +28,7 @@
 #include "ui/wind.h"
 #include "view/doc.h"
 #include "view/vwdraw.h"
+#include "view/vwevent.h"
 #include "view/vwview.h"
 
 namespace {
@@ -885,7 +886,7 @@ View* vwSheetGetDraftView(Sheet* s) { return s->draftView; }
 
 // --- Class "sheet" -------------------------------------------------------------------
 
-int32_t vwSheetMessage(Sheet* s, int32_t msg, intptr_t a, intptr_t b) {
+int32_t vwSheetMessage(Sheet* s, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   switch (msg) {
     case objmAttrGet: return attrGet(s, reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b));
     case objmAttrPut: return attrPut(s, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b));
@@ -897,9 +898,8 @@ int32_t vwSheetMessage(Sheet* s, int32_t msg, intptr_t a, intptr_t b) {
     }
     case objmDelete: return vwDeleteSheet(s);
     case 402: return create(reinterpret_cast<const FeObj*>(a), reinterpret_cast<void**>(b));
-    // The window's messages are the sheet events' to take; until then every
-    // one goes on to the window's own handling.
-    case kObjmWinMessage: return 0;
+    case kObjmWinMessage:
+      return vwSheetWinMessage(s, static_cast<UINT>(a), static_cast<WPARAM>(b), static_cast<LPARAM>(c));
     default: return kSheetNotMine;
   }
 }
@@ -944,7 +944,7 @@ void vwSheetConnectSeams() {
 
 // --- The view table's sheet built-ins ---------------------------------------------------
 
-int vwOpCurSheet(void** out) {
+int aCurSheet(void** out) {
   Sheet* s = vwGetCurSheet();
   if (!s) return kVwNoCurSheet;
   *out = s;

@@ -83,6 +83,10 @@ void saveWind();
 void setWind(Sheet* sheet);
 void loadWind();
 void zoomAll();
+// The current sheet's window handle, or null.
+void vwGetCurWindow(HWND* out);
+// The current sheet; kVwNoCurSheet without one.
+int aCurSheet(void** out);
 }
 // A world point through the current output transform, rounded.
 void vwPointToPixel(const double world[3], int32_t out[2]);
@@ -94,12 +98,11 @@ void vwSheetZoomToPoints(const double a[3], const double b[3]);
 void vwMarkPoint(const double world[3], int32_t size);
 HWND vwGetCurSheetWin();
 void vwSetCurSheetWin(HWND window);
-void vwGetCurWindow(HWND* out);
 
-// Class "sheet"'s messages beyond freeing (its attributes, 300, 344, 345,
-// 402); kSheetNotMine for any other.
+// Class "sheet"'s messages beyond freeing (its attributes, 220, 300, 344,
+// 345, 402); kSheetNotMine for any other.
 inline constexpr int32_t kSheetNotMine = -1000000;
-int32_t vwSheetMessage(Sheet* sheet, int32_t msg, intptr_t a, intptr_t b);
+int32_t vwSheetMessage(Sheet* sheet, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
 // The attribute keys and the built-ins of class "sheet" this module
 // registers itself.
 void vwSheetClassInit();
@@ -108,7 +111,6 @@ void vwSheetClassInit();
 void vwSheetConnectSeams();
 
 // Built-ins of the view table (view/vwops).
-int vwOpCurSheet(void** out);
 int vwOpGetViewScale(int32_t code, double* out);
 int vwOpGetWindowName(FeTextOut* out);
 int vwOpPullString(FeText text, FeTextOut* out);

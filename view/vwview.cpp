@@ -43,6 +43,8 @@ void noBlink() {}
 void gridFlagOnly(View* v) { v->flags ^= kViewGrid; }
 void screenBoxFrame(View* v, int32_t out[4]) { std::copy_n(v->screen, 4, out); }
 void noFrame(View*, int32_t, bool) {}
+int32_t noFrameHit(Sheet*, const int32_t*) { return 0; }
+void noFrameClick(Sheet*, const int32_t*, int32_t) {}
 void noPlaneIcons(Model*, int32_t) {}
 void noPlane(View*) {}
 void planeAtDepthZero(const int32_t pixel[2], double world[3]) {
@@ -51,7 +53,11 @@ void planeAtDepthZero(const int32_t pixel[2], double world[3]) {
 }
 
 constexpr VwFrameSeams kNoFrames = {
-    .frameRect = screenBoxFrame, .drawFrame = noFrame, .drawPlaneIcons = noPlaneIcons};
+    .frameRect = screenBoxFrame,
+    .drawFrame = noFrame,
+    .drawPlaneIcons = noPlaneIcons,
+    .hitTest = noFrameHit,
+    .click = noFrameClick};
 constexpr VwPlaneSeams kNoPlanes = {.alignTempPlane = noPlane, .screenToPlane = planeAtDepthZero};
 constexpr VwViewSeams kNoViewWork = {.restartBlink = noBlink, .dirName = noDirName, .gridToggle = gridFlagOnly};
 

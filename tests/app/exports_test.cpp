@@ -32,6 +32,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "vwSetViewScale", "vwSetViewSheetbox", "vwViewDirSet", "vwViewActivate",
                            "vwSetModelTitle", "vwWPXforms", "vwWPUpdate", "vwPlaneXforms", "vwWPXVect", "vwWPVect",
                            "vwWorldToPixel", "vwScreenToWPlane",
+                           "vwSetSheetTitle", "vwGetCurSheetScale", "vwGetPlotLimits", "vwWinActivate",
+                           "vwSheetMakeCurrent", "vwSheetSetDraftView", "vwSheetGetDraftView", "saveWind", "setWind",
+                           "loadWind", "zoomAll", "vwGetCurSheet", "aCurSheet", "vwGetCurWindow",
                            "arcInfo", "arcData", "arcLineIntersect2"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -172,10 +172,11 @@ class Suite : public ::testing::Test {
                                {"XDG_DATA_HOME", home.c_str()}},
                               home, errPath());
   }
-  // Closes the program's frame: it must end cleanly, having logged the
-  // marker and no error or bad handle.
-  void closeProgram(pid_t pid, const std::string& marker) {
-    ::Window frame = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1");
+  // Closes the program's frame (titled so: a maximised document window
+  // adds its title): it must end cleanly, having logged the marker and no
+  // error or bad handle.
+  void closeProgram(pid_t pid, const std::string& marker, const char* frameTitle = "Kestrune v8 SP1") {
+    ::Window frame = xvfb_testing::findFrame(dpy, frameTitle);
     ASSERT_NE(frame, 0u);
     xvfb_testing::sendCloseRequest(dpy, frame);
     int status = xvfb_testing::waitForExit(pid);

@@ -3,9 +3,11 @@
 // in a window made by "aWind". The window carries the file title, the draft
 // view's centre lies at the drawing area's centre, a zoom and a roll back
 // through the history leave it there, and the server shows what the window
-// store holds.
+// store holds; a middle-button drag by xdotool pans by the mouse movement.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "tests/required_tool.h"
 #include "tests/ui/xvfb_helpers/store_ppm.h"
 #include "tests/ui/xvfb_helpers/ui_xvfb.h"
 
@@ -20,6 +22,7 @@
 #include "view/vwobj.h"
 #include "view/vwops.h"
 #include "view/vwsheet.h"
+#include "view/vwevent.h"
 #include "view/vwview.h"
 
 namespace {
@@ -29,21 +32,26 @@ using ui_xvfb::readAll;
 
 using SheetXvfb = ui_xvfb::Suite;
 
-// The sheet point shown at the drawing area's centre, as the script sees it.
-std::pair<int32_t, int32_t> centreOnScreen(const Sheet* s) {
-  const View* d = s->draftView;
+// Where a sheet point shows, as the script sees it.
+std::pair<int32_t, int32_t> onScreen(double sx, double sy) {
   char script[128];
-  std::snprintf(script, sizeof script, "%.17g %.17g aSheetToScreen", (d->box[0] + d->box[2]) / 2,
-                (d->box[1] + d->box[3]) / 2);
+  std::snprintf(script, sizeof script, "%.17g %.17g aSheetToScreen", sx, sy);
   EXPECT_EQ(feExecute(script), 0);
   const int32_t y = feStackPeek(feOperandStack, 0)->i, x = feStackPeek(feOperandStack, 1)->i;
   feStackClear(feOperandStack);
   return {x, y};
 }
 
-TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
-  startHere();
-  if (HasFatalFailure()) return;
+// The sheet point shown at the drawing area's centre.
+std::pair<int32_t, int32_t> centreOnScreen(const Sheet* s) {
+  const View* d = s->draftView;
+  return onScreen((d->box[0] + d->box[2]) / 2, (d->box[1] + d->box[3]) / 2);
+}
+
+// This process on the server with the view module started, and a document
+// opened by script in a window "aWind" made: its sheet, or null (with a
+// failure).
+Sheet* openPlan() {
   sieveInit();
   ctmInit();
   gxInit();
@@ -52,11 +60,35 @@ TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
   vwConnectModelSeams();
   vwViewConnectSeams();
   vwSheetConnectSeams();
-
-  ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0)
-      << readAll(logPath());
+  vwEventConnectSeams();
+  EXPECT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0);
   Sheet* sheet = vwGetCurSheet();
-  ASSERT_TRUE(sheet && sheet->window);
+  EXPECT_TRUE(sheet && sheet->window);
+  return sheet && sheet->window ? sheet : nullptr;
+}
+
+// The frame as the server shows it equals its window store.
+void expectServerShowsStore(::Display* dpy, const fs::path& stored) {
+  HWND frame = appMainWnd();
+  char frameTitle[256] = "";
+  GetWindowTextA(frame, frameTitle, sizeof frameTitle);
+  ::Window xframe = 0;
+  ASSERT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (xframe = xvfb_testing::findFrame(dpy, frameTitle)) != 0; }));
+  ui_xvfb::settle(frame);
+  ASSERT_TRUE(ui_xvfb::writeStorePpm(frame, stored.string()));
+  int width = 0, height = 0;
+  const std::vector<uint32_t> store = ui_xvfb::readPpm(stored, &width, &height);
+  ASSERT_GT(width, 0);
+  std::vector<uint32_t> shown;
+  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (shown = ui_xvfb::grab(dpy, xframe, width, height)) == store; }))
+      << ui_xvfb::differences(shown, store, width);
+}
+
+TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
+  startHere();
+  if (HasFatalFailure()) return;
+  Sheet* sheet = openPlan();
+  ASSERT_NE(sheet, nullptr) << readAll(logPath());
   Wind* w = nullptr;
   windFromHwnd(sheet->window, &w);
   ASSERT_NE(w, nullptr);
@@ -79,20 +111,43 @@ TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
   EXPECT_EQ(sheet->zoom, 1.0);
   EXPECT_EQ(centreOnScreen(sheet), mid);
 
-  HWND frame = appMainWnd();
-  char frameTitle[256] = "";
-  GetWindowTextA(frame, frameTitle, sizeof frameTitle);
-  ::Window xframe = 0;
-  ASSERT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (xframe = xvfb_testing::findFrame(dpy, frameTitle)) != 0; }));
-  ui_xvfb::settle(frame);
-  const fs::path stored = home / "frame.ppm";
-  ASSERT_TRUE(ui_xvfb::writeStorePpm(frame, stored.string()));
-  int width = 0, height = 0;
-  const std::vector<uint32_t> store = ui_xvfb::readPpm(stored, &width, &height);
-  ASSERT_GT(width, 0);
-  std::vector<uint32_t> shown;
-  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (shown = ui_xvfb::grab(dpy, xframe, width, height)) == store; }))
-      << ui_xvfb::differences(shown, store, width);
+  expectServerShowsStore(dpy, home / "frame.ppm");
+
+  vwDocClose();
+  vwFreeViewStack();
+  stopHere();
+}
+
+TEST_F(SheetXvfb, AMiddleDragPansByTheMouseMovementAndTheServerShowsTheStore) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  startHere();
+  if (HasFatalFailure()) return;
+  Sheet* sheet = openPlan();
+  ASSERT_NE(sheet, nullptr) << readAll(logPath());
+  ASSERT_EQ(feExecute("/kxClicks 0 def /onKey { pop pop /kxClicks kxClicks 1 add def } def /aCursClaw { null } def"),
+            0);
+  ui_xvfb::pump();
+  const RECT box = sheet->rect;  // the client area on the screen
+  const int x = box.left + 100, y = box.top + 100;
+  // A click first: moves reach the active document window only. The first
+  // input after start-up may be lost: clicked until one arrives.
+  auto clicked = [] {
+    const bool some = feExecute("kxClicks") == 0 && feStackPeek(feOperandStack, 0)->i > 0;
+    feStackClear(feOperandStack);
+    return some;
+  };
+  ASSERT_TRUE(ui_xvfb::until([&] {
+    runXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    return ui_xvfb::pumpFor(1000, clicked);
+  }, 20000));
+  const auto before = onScreen(0, 0);
+  runXdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "2", "mousemove",
+              std::to_string(x + 30), std::to_string(y + 20), "mouseup", "2"});
+  const std::pair<int32_t, int32_t> expected{before.first + 30, before.second + 20};
+  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] { return onScreen(0, 0) == expected; }))
+      << "from " << before.first << " " << before.second << " to " << onScreen(0, 0).first << " "
+      << onScreen(0, 0).second;
+  expectServerShowsStore(dpy, home / "panned.ppm");
 
   vwDocClose();
   vwFreeViewStack();
