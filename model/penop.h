@@ -14,6 +14,11 @@ int aListPenSizes(int32_t millimetres);
 // current document's too; the result is that of reading the reals.
 int aDefPenSizes(const FeObj* widths);
 
+// Runs the script's arrowhead variables ("aArrowPt aArrowHeight
+// aArrowWidth") and takes their values off the stack: x the width, y the
+// height, z the point size; zeros when the script cannot give all three.
+void arrowGetPrefs(double out[3]);
+
 // Services of modules that are not built yet. Least defaults: no document;
 // the arrowhead sizes read from the script variables; no object has a
 // style word (there are no line and arc classes yet).
