@@ -104,7 +104,8 @@ void arrowDefine(int32_t kind, int32_t closed, double scale, int32_t count, doub
     a.maxY = std::max(a.maxY, std::fabs(a.points[i][1]));
   }
   a.count = count;
-  if (a.closed) vectCopy3(a.points[0], a.points[a.count++]);
+  // A list that already ends where it began is closed as it stands.
+  if (a.closed && (count == 1 || !vectEq3(a.points[0], a.points[count - 1]))) vectCopy3(a.points[0], a.points[a.count++]);
 }
 
 const Arrowhead* arrowGet(int32_t kind) { return defined(kind); }
