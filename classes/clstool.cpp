@@ -1,5 +1,7 @@
 #include "classes/clstool.h"
 
+#include "fe/array.h"
+#include "model/gobj.h"
 #include "view/docdata.h"
 
 namespace {
@@ -45,3 +47,26 @@ void classToolSeamsReset() { classToolSeams = kLeastClassToolSeams; }
 
 SplineSeams splineSeams = kLeastSplineSeams;
 void splineSeamsReset() { splineSeams = kLeastSplineSeams; }
+
+int classPutPairs(GObj* obj, const FeObj* pairs, ClassPairFn put) {
+  if (!feIs(pairs, FeType::Array)) return FE_TYPECHECK;
+  const int32_t n = feArrayLength(pairs);
+  if (n % 2) return FE_LENGTHCHECK;
+  for (int32_t i = 0; i < n; i += 2)
+    if (int rc = put(obj, feGetPtr(pairs, i), feGetPtr(pairs, i + 1))) return rc;
+  return 0;
+}
+
+int classMakeWithPairs(uint16_t cls, const FeObj* pairs, ClassPairFn put, GObj** out) {
+  *out = nullptr;
+  if (!feIs(pairs, FeType::Array)) return FE_TYPECHECK;
+  if (feArrayLength(pairs) % 2) return FE_LENGTHCHECK;
+  GObj* obj = objNew(cls);
+  if (!obj) return -1;
+  if (int rc = classPutPairs(obj, pairs, put)) {
+    objFree(obj);
+    return rc;
+  }
+  *out = obj;
+  return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fe/obj.h"
 #include "model/vect.h"
 
 struct GObj;
@@ -64,3 +65,11 @@ struct SplineSeams {
 };
 extern SplineSeams splineSeams;
 void splineSeamsReset();
+
+// Puts each key/value pair of the array on the object in order through put
+// and answers the first error (269 for a non-array, 280 for an odd length).
+using ClassPairFn = int (*)(GObj* obj, const FeObj* key, const FeObj* value);
+int classPutPairs(GObj* obj, const FeObj* pairs, ClassPairFn put);
+// A new object of the class set up by the pairs; on an error the object is
+// freed and the error answered.
+int classMakeWithPairs(uint16_t cls, const FeObj* pairs, ClassPairFn put, GObj** out);

@@ -1,5 +1,6 @@
 // The line built-ins: "aLineMake", "aSetAngle", "aLinePerp".
 #include "base/errcodes.h"
+#include "classes/clstool.h"
 #include "classes/line.h"
 #include "fe/api.h"
 #include "fe/argcode.h"
@@ -9,13 +10,8 @@
 
 int aLineMake(const FeObj* pairs, void** out) {
   *out = nullptr;
-  if (!feIs(pairs, FeType::Array)) return FE_TYPECHECK;
-  GObj* line = objNew(lineClass());
-  if (!line) return -1;
-  if (int rc = objAttrPutList(line, pairs)) {
-    objFree(line);
-    return rc;
-  }
+  GObj* line = nullptr;
+  if (int rc = classMakeWithPairs(lineClass(), pairs, objAttrPut, &line)) return rc;
   *out = grpObj(line);
   return 0;
 }

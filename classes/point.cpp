@@ -129,32 +129,13 @@ int track(intptr_t step, const IeTrackRec* t) {
   return 0;
 }
 
-// Applies the pairs to a new object of the class; "ptsel" only on points.
-int makeWith(uint16_t cls, const FeObj* pairs, void** out, bool takesSelect) {
-  *out = nullptr;
-  if (!feIs(pairs, FeType::Array)) return FE_TYPECHECK;
-  const int32_t n = feArrayLength(pairs);
-  if (n % 2) return FE_LENGTHCHECK;
-  GObj* obj = objNew(cls);
-  if (!obj) return -1;
-  for (int32_t i = 0; i < n; i += 2) {
-    const FeObj* key = feGetPtr(pairs, i);
-    const FeObj* value = feGetPtr(pairs, i + 1);
-    AChklValue v;
-    int rc;
-    if (takesSelect && uiAIdl(pointChkl, key, &v) == kPtSel) {
-      rc = uiAChkl(pointChkl, key, value, &v) == kPtSel ? 0 : v.error;
-      if (rc == 0 && v.number) obj->flags |= kGobjPtsSelected;
-      else if (rc == 0) obj->flags &= static_cast<uint16_t>(~kGobjPtsSelected);
-    } else {
-      rc = objAttrPut(obj, key, value);
-    }
-    if (rc != 0) {
-      objFree(obj);
-      return rc;
-    }
-  }
-  *out = obj;
+// "ptsel" selects a new point for point editing; every other key is an attribute.
+int putMade(GObj* obj, const FeObj* key, const FeObj* value) {
+  AChklValue v;
+  if (uiAIdl(pointChkl, key, &v) != kPtSel) return objAttrPut(obj, key, value);
+  if (uiAChkl(pointChkl, key, value, &v) != kPtSel) return v.error;
+  if (v.number) obj->flags |= kGobjPtsSelected;
+  else obj->flags &= static_cast<uint16_t>(~kGobjPtsSelected);
   return 0;
 }
 
@@ -258,8 +239,12 @@ GObj* ptOriginMake(const double point[3]) {
   return o;
 }
 
-int aPointMake(const FeObj* pairs, void** out) { return makeWith(pointCls, pairs, out, true); }
-int aOriginMake(const FeObj* pairs, void** out) { return makeWith(originCls, pairs, out, false); }
+int aPointMake(const FeObj* pairs, void** out) {
+  return classMakeWithPairs(pointCls, pairs, putMade, reinterpret_cast<GObj**>(out));
+}
+int aOriginMake(const FeObj* pairs, void** out) {
+  return classMakeWithPairs(originCls, pairs, objAttrPut, reinterpret_cast<GObj**>(out));
+}
 
 void pointInit() {
   // The keys are names of the running interpreter.
