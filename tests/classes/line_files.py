@@ -8,8 +8,8 @@ damaged ones.
                             ones are listed in FOLDER/line-bad.txt)
 
 Each sound document holds, in its one model, a solid line (font 2, no
-arrowheads, not in the mid-point form) and a dashed one (font 5) with both
-arrowheads and the mid-point flag set.
+arrowheads, not in the mid-point form), a dashed one (font 5) with both
+arrowheads and the mid-point flag set, a point of style 9 and an origin.
 """
 import os
 import sys
@@ -66,15 +66,25 @@ DASHED = dict(font=5, color=2, start=(0.0, 0.0, 0.0), end=(10.0, 0.0, 0.0), phas
               mid=1)
 
 
-def line_doc(version, records):
-    objects = b"".join(i(4, len(body)) + body for body in records)
-    model = counted("Lines") + i(0) + i(0, -1) + i(len(records)) + objects
+LINE, POINT, ORIGIN = 4, 5, 6
+
+
+def point_record(style, at):
+    """A point or an origin: the header, then the location."""
+    return i(style, 0, 0, 0, 0, 0) + d(*at)
+
+
+def line_doc(version, records, points=()):
+    objects = b"".join(i(LINE, len(body)) + body for body in records)
+    objects += b"".join(i(cls, len(body)) + body for cls, body in points)
+    model = counted("Lines") + i(0) + i(0, -1) + i(len(records) + len(points)) + objects
     return document(15, 6, counted("lines"), [model], [], extra_head=i(2, 0, 0) + i(0), flags=0,
-                    more_classes=[("line", version)])
+                    more_classes=[("line", version), ("point", 0), ("origin", 1)])
 
 
 def sound(version):
-    return line_doc(version, [line_record(SOLID, version), line_record(DASHED, version)])
+    return line_doc(version, [line_record(SOLID, version), line_record(DASHED, version)],
+                    [(POINT, point_record(9, (3.0, 4.0, 5.0))), (ORIGIN, point_record(0, (-1.0, 0.5, 2.0)))])
 
 
 def damaged():

@@ -101,6 +101,15 @@ TEST_F(LineFiles, EveryVersionReadsToItsFields) {
       EXPECT_FLOAT_EQ(s->height, r.height);
       EXPECT_EQ(std::vector<double>(s->normal, s->normal + 3), std::vector<double>(r.normal, r.normal + 3));
     }
+    std::vector<std::vector<double>> points;
+    for (GObj* o : objectsOf(d->models)) {
+      if (o->head.cls != pointClass() && o->head.cls != originClass()) continue;
+      double loc[3];
+      vertexPoint(reinterpret_cast<PointObj*>(o)->v, loc);
+      points.push_back({o->head.cls == originClass() ? 1.0 : 0.0, double(o->style & 31), loc[0], loc[1], loc[2]});
+    }
+    std::sort(points.begin(), points.end());
+    EXPECT_EQ(points, (std::vector<std::vector<double>>{{0, 9, 3, 4, 5}, {1, 0, -1, 0.5, 2}}));
     vwDocRemove(d);
   }
 }
