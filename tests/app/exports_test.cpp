@@ -31,6 +31,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "vwGetViewSheet", "vwGetViewSheetbox", "vwGetViewScreenbox", "vwGetViewScale",
                            "vwSetViewScale", "vwSetViewSheetbox", "vwViewDirSet", "vwViewActivate",
                            "vwSetModelTitle", "vwWPXforms", "vwWPUpdate", "vwPlaneXforms", "vwWPXVect", "vwWPVect",
-                           "vwWorldToPixel", "vwScreenToWPlane"})
+                           "vwWorldToPixel", "vwScreenToWPlane",
+                           // arrowheads, points and lines
+                           "arrowSize", "arrowGetClosedAttr", "arrowGetPoints", "ptObjMake", "ptOriginMake",
+                           "ptDrawMode", "lineMake", "lineReMake", "lineAngleResult"})
     EXPECT_TRUE(names.count(name)) << name;
 }
