@@ -45,6 +45,7 @@ struct ClassWorld : vwdraw_testing::DrawWorld {
     objSeams.ptDraw = ptDraw;
     objSeams.pointClose = pointExit;
     lineArrowSeams.styleWord = lineStyleWord;
+    objSeams.linefontSelect = linefontSelect;
     objInit();
     arrowReset();
     arrowInit();
