@@ -24,6 +24,7 @@
 #include "model/pen.h"
 #include "model/penop.h"
 #include "model/vertex.h"
+#include "tests/classes/classes_start.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tests/view/vwdraw_world.h"
 #include "view/vwdraw.h"
@@ -77,14 +78,8 @@ struct Lines {
     setenv("PLATFORM_BACKEND", "headless", 1);
     vwdraw_world::drawModulesStart();
     gxInit();
-    vertexTableInit();
-    gobjectSeams.lineInit = lineInit;
-    gobjectSeams.pointInit = pointInit;
-    objSeams.linefontSelect = linefontSelect;
-    objInit();
-    arrowInit();
+    classes_start::start();
     linefontTableInit();
-    feExecute("/aLineUpdateNameArray { } def");
     const double normal[3] = {0, 0, 1};
     const auto style = static_cast<uint16_t>(kArrowAtStart | kArrowAtEnd | lnstyleFind(1, kSize, kLength, kHeight, normal));
     grpBegin();
@@ -99,9 +94,7 @@ struct Lines {
   }
   ~Lines() {
     grpFree(group);
-    lineExit();
-    pointExit();
-    gobjectClose();
+    classes_start::stop();
     vwdraw_world::drawModulesStop();
     vertexTableClose();
     gxExit();

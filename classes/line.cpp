@@ -351,24 +351,43 @@ int newLine(void* rec, intptr_t a) {
   return rc;
 }
 
-void drawArrows(const LineObj* l, const double* p0, const double* p1) {
-  if (!(l->styleWord & kArrowBits)) return;
+// The style whose arrowheads the line shows: an arrow bit, an index inside
+// the table and a positive size; else null.
+const LnStyle* shownArrows(const LineObj* l) {
+  if (!(l->styleWord & kArrowBits)) return nullptr;
   const int32_t index = l->styleWord & kLineStyleIndexMask;
-  if (index >= lnstyleCount()) return;
+  if (index >= lnstyleCount()) return nullptr;
   const LnStyle* s = lnstyleGet(index);
-  if (!(s->pointSize > 0)) return;
-  // The style's width is the length along the line and its size the width
-  // across (the conversion of old records gives width 1.2·s).
-  auto one = [s](const double* tip, const double* other) {
-    double dir[3], up[3];
+  return s->pointSize > 0 ? s : nullptr;
+}
+
+// Calls fn(tip, other, side) for each flagged end. The side is the style's
+// normal across the line, or (0, 1, 0) when the normal runs along it.
+template <class F>
+void forEachHead(const LineObj* l, const LnStyle* s, F&& fn) {
+  double p0[3], p1[3];
+  lineStart(l, p0);
+  lineEnd(l, p1);
+  auto one = [&](const double* tip, const double* other) {
+    double dir[3], side[3];
     vectSub3(other, tip, dir);
     if (!vectNorm3(dir, dir)) vectZero3(dir);
-    vectCross(s->normal, dir, up);
-    if (vectMag3(up) < 0.00001) vectSet3(up, 0, 1, 0);
-    arrowDrawHW(s->kind, tip, other, s->width, s->height, s->pointSize, up);
+    vectCross(s->normal, dir, side);
+    if (vectMag3(side) < 0.00001) vectSet3(side, 0, 1, 0);
+    fn(tip, other, side);
   };
   if (l->styleWord & kArrowAtStart) one(p0, p1);
   if (l->styleWord & kArrowAtEnd) one(p1, p0);
+}
+
+// The style's width is the length along the line and its size the width
+// across (the conversion of old records gives width 1.2·s).
+void drawArrows(const LineObj* l) {
+  const LnStyle* s = shownArrows(l);
+  if (!s) return;
+  forEachHead(l, s, [s](const double* tip, const double* other, const double* side) {
+    arrowDrawHW(s->kind, tip, other, s->width, s->height, s->pointSize, side);
+  });
 }
 
 int draw(LineObj* l, intptr_t a, intptr_t b, intptr_t c) {
@@ -384,7 +403,7 @@ int draw(LineObj* l, intptr_t a, intptr_t b, intptr_t c) {
     if (!linePhaseScaling) lnfontSetScale(previous, nullptr);
   }
   fLineTo(p1);
-  drawArrows(l, p0, p1);
+  drawArrows(l);
   if ((l->g.flags & kGobjPtsSelected) && !(l->g.flags & kGobjSelected)) {
     objSelectPen();
     double pt[3];
@@ -399,25 +418,13 @@ int draw(LineObj* l, intptr_t a, intptr_t b, intptr_t c) {
 
 // The arrowhead polygons of the flagged ends, as drawn.
 void addArrowBoxes(const LineObj* l, double* box) {
-  if (!(l->styleWord & kArrowBits)) return;
-  const int32_t index = l->styleWord & kLineStyleIndexMask;
-  if (index >= lnstyleCount()) return;
-  const LnStyle* s = lnstyleGet(index);
-  if (!(s->pointSize > 0)) return;
-  double p0[3], p1[3], pts[kArrowMaxPoints + 1][3];
-  lineStart(l, p0);
-  lineEnd(l, p1);
-  auto one = [&](const double* tip, const double* other) {
-    double dir[3], up[3];
-    vectSub3(other, tip, dir);
-    if (!vectNorm3(dir, dir)) vectZero3(dir);
-    vectCross(s->normal, dir, up);
-    if (vectMag3(up) < 0.00001) vectSet3(up, 0, 1, 0);
-    const int32_t n = arrowGetPointsHW(s->kind, tip, other, s->width, s->height, s->pointSize, up, pts);
+  const LnStyle* s = shownArrows(l);
+  if (!s) return;
+  forEachHead(l, s, [s, box](const double* tip, const double* other, const double* side) {
+    double pts[kArrowMaxPoints + 1][3];
+    const int32_t n = arrowGetPointsHW(s->kind, tip, other, s->width, s->height, s->pointSize, side, pts);
     envAddPoints(box, box + 3, pts, n);
-  };
-  if (l->styleWord & kArrowAtStart) one(p0, p1);
-  if (l->styleWord & kArrowAtEnd) one(p1, p0);
+  });
 }
 
 int envelope(LineObj* l, double* box) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@
 #include "model/pen.h"
 #include "model/penop.h"
 #include "model/vertex.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/png.h"
+#include "tests/classes/classes_start.h"
+#include "tests/golden_update.h"
 #include "tests/view/vwdraw_testing.h"
 
 namespace classes_testing {
@@ -39,39 +44,25 @@ inline void planeConvert(int32_t mode, const double in[3], double out[3]) {
 struct ClassWorld : vwdraw_testing::DrawWorld {
   void startClasses() {
     start();
-    vertexTableInit();
-    gobjectSeams.lineInit = lineInit;
-    gobjectSeams.pointInit = pointInit;
-    objSeams.ptDraw = ptDraw;
-    objSeams.pointClose = pointExit;
-    lineArrowSeams.styleWord = lineStyleWord;
-    objSeams.linefontSelect = linefontSelect;
-    objInit();
-    arrowReset();
-    arrowInit();
+    ASSERT_TRUE(classes_start::start());
     lnstyleReset();
     planeAxes[0][0] = planeAxes[1][1] = planeAxes[2][2] = 1;
     planeAxes[0][1] = planeAxes[0][2] = planeAxes[1][0] = planeAxes[1][2] = planeAxes[2][0] = planeAxes[2][1] = 0;
     feApiSeams.wpXVect = planeConvert;
-    ASSERT_EQ(feExecute("/aLineUpdateNameArray { } def /aArrowPt 0 def /aArrowHeight 0 def /aArrowWidth 0 def"), 0);
+    ASSERT_EQ(feExecute("/aArrowPt 0 def /aArrowHeight 0 def /aArrowWidth 0 def"), 0);
   }
   void stopClasses() {
     for (GObj* o : made) objFree(o);
     made.clear();
     lnstyleReset();
-    lineExit();
-    objSeams.pointClose();
-    gobjectClose();
+    classes_start::stop();
     stop();
     vertexTableClose();
-    gobjectSeamsReset();
-    lineArrowSeamsReset();
     classToolSeamsReset();
     splineSeamsReset();
     lineSeamsReset();
     arrowSeamsReset();
     feApiSeamsReset();
-    ptMarkersForget();
   }
 
   // An object the fixture frees at the end.
@@ -94,6 +85,16 @@ class Classes : public ::testing::Test, public ClassWorld {
   void TearDown() override { stopClasses(); }
   gxtest::GxLayer gx;
 };
+
+// "" when the store equals the reviewed image tests/golden/<name>.png.
+inline std::string goldenMatches(const gxtest::MemDc& m, const std::string& name) {
+  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(out);
+  const platform::gdi::Surface* s = platform::gdi::dcSurface(m.dc);
+  if (!s) return "no surface";
+  return platform::goldenCompare(*s, std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png",
+                                 out + "/" + name + ".actual.png", out + "/" + name + ".diff.png", golden_update::on());
+}
 
 // Attribute access by key name.
 inline int put(GObj* o, const char* key, const FeObj& value) {

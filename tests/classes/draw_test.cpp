@@ -2,13 +2,8 @@
 // both ends, a solid one with a dot, an open outline and a notched head,
 // points of three styles and an origin (never drawn), against the reviewed
 // image; and selected control points marked.
-#include <filesystem>
-
 #include "classes_testing.h"
 #include "model/group.h"
-#include "platform/src/gdi_entry.h"
-#include "platform/src/png.h"
-#include "tests/golden_update.h"
 
 namespace {
 
@@ -16,15 +11,6 @@ using namespace classes_testing;
 using namespace vwdraw_testing;
 
 using DrawnLines = Classes;
-
-std::string compare(const gxtest::MemDc& m, const std::string& name) {
-  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
-  std::filesystem::create_directories(out);
-  const platform::gdi::Surface* s = platform::gdi::dcSurface(m.dc);
-  if (!s) return "no surface";
-  return platform::goldenCompare(*s, std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png",
-                                 out + "/" + name + ".actual.png", out + "/" + name + ".diff.png", golden_update::on());
-}
 
 // The scene, in the object-drawing tests' world units (0.1 inch).
 Group* scene(ClassWorld& w) {
@@ -60,7 +46,7 @@ TEST_F(DrawnLines, TheSceneMatchesTheReviewedImage) {
   Group* g = scene(*this);
   const GxRect all{0, 0, kSceneW, kSceneH};
   vwDrawGroupIn(g, HWND{}, kSceneXform, &all, kGxCopy);
-  EXPECT_EQ(compare(m, "lines_arrows_points"), "");
+  EXPECT_EQ(goldenMatches(m, "lines_arrows_points"), "");
   // Drawn again in exclusive-or mode twice (over what is there), the store
   // is as it was.
   const std::vector<uint32_t> before = gxtest::snapshot(m);

@@ -1,9 +1,9 @@
 // The line class: attributes, the arrowhead rule, geometry edits and
 // queries, merging, the carrier key and the line built-ins.
 #include "base/errcodes.h"
-#include "view/docdata.h"
 #include "classes_testing.h"
 #include "model/group.h"
+#include "model/isect.h"
 #include "view/docdata.h"
 
 namespace {
@@ -373,7 +373,9 @@ TEST_F(Lines, TheCarrierKeyIsDefinedFarAwayAndZeroForAPoint) {
   for (const Row& r : rows) {
     LineObj* l = line(r.ends[0], r.ends[1], r.ends[2], r.ends[3], r.ends[4], r.ends[5]);
     const auto key = static_cast<uint32_t>(objSend(&l->g, objmCarrierHash));
-    if (r.ends[1] != 1e30) EXPECT_EQ(key, r.key) << r.ends[1];
+    if (r.ends[1] != 1e30) {
+      EXPECT_EQ(key, r.key) << r.ends[1];
+    }
   }
 }
 
@@ -483,6 +485,88 @@ TEST_F(Lines, ScriptsMakeLinesAndSetTheirAngle) {
   EXPECT_EQ(feExecute("[ /pt0 ] aLineMake"), FE_LENGTHCHECK);
   EXPECT_EQ(feExecute("[ /pt0 (a) ] aLineMake"), FE_TYPECHECK);
   EXPECT_EQ(feExecute("/made null def"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace classes_testing;
+
+using LineQueries = Classes;
+
+TEST_F(LineQueries, CrossingLinesMeetOnceAndParallelOnesNever) {
+  LineObj* a = line(0, 0, 4, 0);
+  LineObj* b = line(1, -1, 1, 3);
+  LineObj* c = line(0, 1, 4, 1);
+  LineObj* d = line(6, -1, 6, 3);  // would meet a beyond its end
+  IsectReq req{};
+  req.curveA = &a->g;
+  req.curveB = &b->g;
+  req.tol = 1e-6;
+  ASSERT_EQ(intersect(&req), 1);
+  double p[3], tA = 0, tB = 0;
+  req.getPoint(&req, 0, p);
+  req.getParams(&req, 0, &tA, &tB);
+  EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{1, 0, 0}));
+  EXPECT_DOUBLE_EQ(tA, 0.25);
+  EXPECT_DOUBLE_EQ(tB, 0.25);
+  if (req.release) req.release(&req);
+  for (LineObj* other : {c, d}) {
+    IsectReq r{};
+    r.curveA = &a->g;
+    r.curveB = &other->g;
+    r.tol = 1e-6;
+    EXPECT_EQ(intersect(&r), 0);
+    if (r.release) r.release(&r);
+  }
+  // Beyond the ends when the flags free the first curve's parameter.
+  IsectReq r{};
+  r.curveA = &a->g;
+  r.curveB = &d->g;
+  r.tol = 1e-6;
+  r.options = 1;
+  EXPECT_EQ(intersect(&r), 1);
+  if (r.release) r.release(&r);
+}
+
+struct InfoField {
+  std::string name;
+  double value;
+};
+std::vector<InfoField> infoFields;
+
+TEST_F(LineQueries, InfoListsTheLinesFieldsAndArrowSizesOnlyWithArrowheads) {
+  objSeams.infoAddPoint = [](const char* n, const double* p, int32_t) { infoFields.push_back({n, p[0]}); };
+  objSeams.infoAddLength = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
+  objSeams.infoAddAngle = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
+  objSeams.infoAddReal = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
+  objSeams.infoAddChoice = [](const char* n, int32_t i, char, int32_t, const char*) {
+    infoFields.push_back({n, double(i)});
+  };
+  auto names = [] {
+    std::vector<std::string> out;
+    for (const InfoField& f : infoFields)
+      if (f.name != "locked" && f.name != "layer" && f.name != "pattern" && f.name != "weight" &&
+          f.name != "control-pts")
+        out.push_back(f.name);
+    return out;
+  };
+  LineObj* l = line(1, 0, 4, 4);
+  infoFields.clear();
+  objSend(&l->g, objmInfo);
+  EXPECT_EQ(names(), (std::vector<std::string>{"pt0", "pt1", "length", "angle", "arrowhead"}));
+  l->midPoint = 1;
+  const double normal[3] = {0, 0, 1};
+  l->styleWord = static_cast<uint16_t>(kArrowAtEnd | lnstyleFind(2, 0.5f, 1, 1, normal));
+  infoFields.clear();
+  objSend(&l->g, objmInfo);
+  EXPECT_EQ(names(), (std::vector<std::string>{"pt0", "pt1", "length/2", "angle", "arrowhead", "arrowtype",
+                                               "arrowsize", "arrowheight", "arrowwidth"}));
+  // Without the free-form curves there is no spline.
+  GObj* spline = nullptr;
+  EXPECT_EQ(objToSpline(&l->g, 0.01, &spline), -1);
+  EXPECT_EQ(spline, nullptr);
 }
 
 }  // namespace

@@ -1,13 +1,8 @@
 // Point markers: the fourteen bitmaps as drawn into a store, the marker each
 // point style shows, and erasing adding to the damage region.
-#include <filesystem>
-
 #include "classes_testing.h"
 #include "model/cbox.h"
 #include "model/damage.h"
-#include "platform/src/gdi_entry.h"
-#include "platform/src/png.h"
-#include "tests/golden_update.h"
 
 namespace {
 
@@ -19,15 +14,6 @@ using PointMarkers = Classes;
 constexpr int kCell = 14, kW = kCell * kPtMarkers + 4, kH = 20;
 constexpr double kMarkerXform[16] = {kCell, 0, 0, 2, 0, -kCell, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
 
-std::string compare(const gxtest::MemDc& m, const std::string& name) {
-  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
-  std::filesystem::create_directories(out);
-  const platform::gdi::Surface* s = platform::gdi::dcSurface(m.dc);
-  if (!s) return "no surface";
-  return platform::goldenCompare(*s, std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png",
-                                 out + "/" + name + ".actual.png", out + "/" + name + ".diff.png", golden_update::on());
-}
-
 TEST_F(PointMarkers, TheFourteenMarkersMatchTheReviewedImage) {
   gxtest::MemDc m(kW, kH);
   gxtest::PortOn port(m.dc);
@@ -38,7 +24,7 @@ TEST_F(PointMarkers, TheFourteenMarkersMatchTheReviewedImage) {
     const double p[3] = {kind + 0.5, 0, 0};
     ptDrawMode(p, kind, kGxCopy);
   }
-  EXPECT_EQ(compare(m, "point_markers"), "");
+  EXPECT_EQ(goldenMatches(m, "point_markers"), "");
 }
 
 TEST_F(PointMarkers, EachStyleShowsItsMarker) {

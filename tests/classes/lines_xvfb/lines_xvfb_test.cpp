@@ -29,6 +29,7 @@
 #include "view/vwops.h"
 #include "view/vwsheet.h"
 #include "view/vwview.h"
+#include "tests/classes/classes_start.h"
 
 #include "tests/ui/xvfb_helpers/store_ppm.h"
 #include "tests/ui/xvfb_helpers/ui_xvfb.h"
@@ -54,25 +55,18 @@ TEST_F(LinesXvfb, ASheetWindowShowsItsLinesAndPointsAsTheStoreHoldsThem) {
   vwViewConnectSeams();
   vwSheetConnectSeams();
   vwConnectDrawSeams();
-  vertexTableInit();
-  gobjectSeams.lineInit = lineInit;
-  gobjectSeams.pointInit = pointInit;
-  objSeams.ptDraw = ptDraw;
-  objSeams.linefontSelect = linefontSelect;
   objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
     static uint32_t ids = 0;
     *tag = 1;
     *counter = &ids;
     return true;
   };
-  objInit();
-  arrowInit();
+  ASSERT_TRUE(classes_start::start());
   linefontTableInit();
   const double dashes[] = {0.3, 0.15, 0.08, 0.15};
   ASSERT_EQ(linefontDefine(0, "Dashed", 6, 4, dashes), 0);
   const int32_t dashed = linefontNameToNum("Dashed", 6);
   ASSERT_GT(dashed, 3);
-  ASSERT_EQ(feExecute("/aLineUpdateNameArray { } def"), 0);
 
   ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0)
       << readAll(logPath());
@@ -130,8 +124,7 @@ TEST_F(LinesXvfb, ASheetWindowShowsItsLinesAndPointsAsTheStoreHoldsThem) {
 
   vwDocClose();
   vwFreeViewStack();
-  lineExit();
-  pointExit();
+  classes_start::stop();
   stopHere();
 }
 
