@@ -137,11 +137,12 @@ void restyle(LineObj* l, int32_t kind, double size, double width, double height,
   l->styleWord = static_cast<uint16_t>((l->styleWord & kArrowBits) | (index & kLineStyleIndexMask));
 }
 
+// A copy of the line's style: making a new one may move the table.
 enum StyleField { kFieldKind, kFieldSize, kFieldWidth, kFieldHeight };
 void restyleField(LineObj* l, StyleField field, double value) {
-  const LnStyle* s = styleOf(l);
-  restyle(l, field == kFieldKind ? static_cast<int32_t>(value) : s->kind, field == kFieldSize ? value : s->pointSize,
-          field == kFieldWidth ? value : s->width, field == kFieldHeight ? value : s->height, s->normal);
+  const LnStyle s = *styleOf(l);
+  restyle(l, field == kFieldKind ? static_cast<int32_t>(value) : s.kind, field == kFieldSize ? value : s.pointSize,
+          field == kFieldWidth ? value : s.width, field == kFieldHeight ? value : s.height, s.normal);
 }
 
 // The arrowhead rule: switching arrowheads on over a style without a
@@ -153,8 +154,8 @@ void setArrowBits(LineObj* l, int32_t value) {
   double prefs[3];
   arrowGetPrefs(prefs);
   if (hadArrows) {
-    const LnStyle* s = styleOf(l);
-    restyle(l, s->kind, prefs[2], s->width, s->height, s->normal);
+    const LnStyle s = *styleOf(l);
+    restyle(l, s.kind, prefs[2], s.width, s.height, s.normal);
   } else {
     restyle(l, 0, prefs[2], prefs[0], prefs[1], nullptr);
   }

@@ -21,7 +21,7 @@ void arrowGetPrefs(double out[3]);
 
 // Services of modules that are not built yet. Least defaults: no document;
 // the arrowhead sizes read from the script variables; no object has a
-// style word (there are no line and arc classes yet).
+// style word (start-up wires the line class's; arcs come with their class).
 struct LineArrowSeams {
   // The current document's default arrowhead ends; null without a document.
   uint16_t* (*docArrowBits)();
