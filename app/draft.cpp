@@ -20,6 +20,11 @@
 #include "base/message.h"
 #include "base/sysbase.h"
 #include "base/translate.h"
+#include "classes/arrow.h"
+#include "classes/clstool.h"
+#include "classes/line.h"
+#include "classes/point.h"
+#include "classes/ptmark.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/conwin.h"
@@ -33,6 +38,7 @@
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
+#include "model/gobject.h"
 #include "model/layer.h"
 #include "model/layerop.h"
 #include "model/lnfont.h"
@@ -99,7 +105,7 @@ constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},  
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
-constexpr DraftStep kGroup12[] = {{"arrowInit", nullptr}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
+constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
@@ -251,6 +257,18 @@ void connectWindows() {
   picSeams.dibToBitmap = uiDibToBitmap;
 }
 
+// The drawing classes reach the model's init and close tables, the point
+// markers and the arrowhead style words; the busy cursor is the frame's.
+void connectClasses() {
+  gobjectSeams.lineInit = lineInit;
+  gobjectSeams.pointInit = pointInit;
+  objSeams.pointClose = pointExit;
+  objSeams.ptDraw = ptDraw;
+  lineArrowSeams.styleWord = lineStyleWord;
+  classToolSeams.spin = dpSpin;
+  classToolSeams.busy = busyCursor;
+}
+
 // Every seam a lower floor offers and start-up fills, in one place. Two are
 // filled where they must be: the product texts at the very start of WinMain
 // (messages may be shown before this runs), and the image module takes the
@@ -307,6 +325,7 @@ void connectServices() {
   docDataOwners.colorTableCopy = docColorsCopy;
   docDataOwners.colorTableIO = docColorsIO;
   lineArrowSeams.docArrowBits = docArrowBits;
+  connectClasses();
   consoleSeams.owner = appMainWnd;
   appSeams.menuOwnerDraw = menuOwnerDraw;
   filePickerSeams.owner = appMainWnd;

@@ -28,6 +28,7 @@ inline constexpr const char* kPrefFile = "aPrefFile";          // leaves the pat
 inline constexpr const char* kPrefFileErr = "aPrefFileErr";    // leaves a second path
 inline constexpr const char* kBuildLnFontNoUse = "aBuildLnFontNoUse";
 inline constexpr const char* kPutSelectedValue = "putSelectedValue";  // leaves a boolean
+inline constexpr const char* kLineUpdateNameArray = "aLineUpdateNameArray";
 // Procedures run with one operand.
 inline constexpr const char* kRecentFileAppend = "aRecentFileAppend";  // document name
 inline constexpr const char* kAlert = "aAlert";                        // message string

@@ -1,11 +1,13 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
-// and a class whose records hold groups) so that objects are read too, and
-// the models' work planes.
+// and a class whose records hold groups) and the drawing classes (lines,
+// points, origins) so that objects are read too, and the models' work planes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "classes/line.h"
+#include "classes/point.h"
 #include "fuzz/file_input.h"
 #include "platform/testing.h"
 #include "tests/view/vwio_classes.h"
@@ -13,7 +15,10 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_input::start("viewdoc");
+  gobjectSeams.lineInit = lineInit;
+  gobjectSeams.pointInit = pointInit;
   if (!vwio_classes::start()) std::abort();
+  if (feExecute("/aLineUpdateNameArray { } def") != 0) std::abort();
   ioDefSegment(6, vwVdefSegment);
   vwWPlaneConnectSeams();
   return 0;

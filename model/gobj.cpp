@@ -44,6 +44,8 @@ void nothing() {}
 void noInfoText(const char*, const char*, int32_t, int32_t) {}
 void noInfoChoice(const char*, int32_t, char, int32_t, const char*) {}
 void noInfoChoiceMore(const char*, int32_t, char, int32_t, const char*, int32_t) {}
+void noInfoNumber(const char*, double, int32_t) {}
+void noInfoPoint(const char*, const double*, int32_t) {}
 void noSort(char*) {}
 bool noAttn() { return false; }
 int noMembers(GObj*, ObjEnumFn, void*) { return 0; }
@@ -86,6 +88,11 @@ constexpr ObjSeams kLeastObjSeams = {
     .infoAddText = noInfoText,
     .infoAddChoice = noInfoChoice,
     .infoAddChoiceMore = noInfoChoiceMore,
+    .infoAddLength = noInfoNumber,
+    .infoAddTextSize = noInfoNumber,
+    .infoAddAngle = noInfoNumber,
+    .infoAddReal = noInfoNumber,
+    .infoAddPoint = noInfoPoint,
     .strListSort = noSort,
     .checkAttn = noAttn,
     .attnSuspended = noAttn,
@@ -116,6 +123,7 @@ constexpr ObjSeams kLeastObjSeams = {
     .curObjRemove = noCurObj,
     .modelVarsChanged = nothing,
     .ptDraw = noPtDraw,
+    .pointClose = nothing,
 };
 
 void markSelectionChanged() {
@@ -312,9 +320,10 @@ struct ObjCloseStep {
   const char* name;
   void (*fn)();
 };
+void pointCloseStep() { objSeams.pointClose(); }
 constexpr ObjCloseStep kSubclassCloses[] = {
     {"surfaceClose", nullptr}, {"splineClose", nullptr}, {"polylineClose", nullptr},
-    {"ellipseClose", nullptr}, {"pointClose", nullptr},
+    {"ellipseClose", nullptr}, {"pointClose", pointCloseStep},
 };
 
 }  // namespace

@@ -237,6 +237,13 @@ struct ObjSeams {
   void (*infoAddChoice)(const char* name, int32_t index, char type, int32_t edit, const char* choices);
   void (*infoAddChoiceMore)(const char* name, int32_t index, char type, int32_t edit, const char* choices,
                             int32_t more);
+  // The info palette's typed fields: a length, a text size, an angle in
+  // turns, a number, and a world point shown as three plane coordinates.
+  void (*infoAddLength)(const char* name, double length, int32_t edit);
+  void (*infoAddTextSize)(const char* name, double size, int32_t edit);
+  void (*infoAddAngle)(const char* name, double turns, int32_t edit);
+  void (*infoAddReal)(const char* name, double value, int32_t edit);
+  void (*infoAddPoint)(const char* name, const double point[3], int32_t edit);
   // Sorts a ";"-joined list in place.
   void (*strListSort)(char* list);
   // A pending user interruption, and whether polling is suspended.
@@ -286,6 +293,9 @@ struct ObjSeams {
   void (*curObjRemove)(GObj* obj);
   void (*modelVarsChanged)();
   int (*ptDraw)(const double* point, int32_t value);
+  // The point class's close, at its place in the chain (nothing until the
+  // class module is there).
+  void (*pointClose)();
 };
 extern ObjSeams objSeams;
 void objSeamsReset();

@@ -494,9 +494,11 @@ struct InitStep {
   const char* name;
   void (*fn)();
 };
-constexpr InitStep kCurveSubclassInits[] = {{"lineInit", nullptr},    {"arcInit", nullptr},
-                                            {"pointInit", nullptr},   {"ellipseInit", nullptr},
-                                            {"polylineInit", nullptr}, {"myCurveInit", nullptr}};
+void lineInitStep() { gobjectSeams.lineInit(); }
+void pointInitStep() { gobjectSeams.pointInit(); }
+constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", nullptr},
+                                            {"pointInit", pointInitStep}, {"ellipseInit", nullptr},
+                                            {"polylineInit", nullptr},   {"myCurveInit", nullptr}};
 constexpr InitStep kLaterSubclassInits[] = {
     {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", nullptr}, {"surfaceInit", nullptr}};
 
@@ -829,7 +831,9 @@ void gobjectClose() { uiAChklFree(&gobjChkl); }
 namespace {
 void noDocVar(const char*, int (*)(const char*, void*, IOStream*)) {}
 void noErase() {}
-constexpr GobjectSeams kLeastGobjectSeams = {.docVarDefine = noDocVar, .eraseCurView = noErase};
+void noClass() {}
+constexpr GobjectSeams kLeastGobjectSeams = {
+    .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

@@ -48,6 +48,10 @@ struct GobjectSeams {
   void (*docVarDefine)(const char* name, int (*fn)(const char* name, void* doc, IOStream* s));
   // Repaints the current view's background.
   void (*eraseCurView)();
+  // The curve subclasses' inits, each at its place in the order (no class
+  // until the class module is there).
+  void (*lineInit)();
+  void (*pointInit)();
 };
 extern GobjectSeams gobjectSeams;
 void gobjectSeamsReset();

@@ -18,9 +18,9 @@ namespace {
 uint16_t* noDocument() { return nullptr; }
 uint16_t* noStyleWord(GObj*) { return nullptr; }
 
-// Runs the script's size variables and takes their values off the stack;
-// zeros when the script cannot give all three.
-void scriptArrowPrefs(double out[3]) {
+}  // namespace
+
+void arrowGetPrefs(double out[3]) {
   out[0] = out[1] = out[2] = 0;
   const int32_t depth = feStackDepth(feOperandStack);
   const int rc = feExecute("aArrowPt aArrowHeight aArrowWidth");
@@ -35,9 +35,11 @@ void scriptArrowPrefs(double out[3]) {
   }
 }
 
+namespace {
+
 constexpr LineArrowSeams kLeastSeams = {
     .docArrowBits = noDocument,
-    .arrowGetPrefs = scriptArrowPrefs,
+    .arrowGetPrefs = arrowGetPrefs,
     .styleWord = noStyleWord,
 };
 

@@ -14,9 +14,14 @@ int aListPenSizes(int32_t millimetres);
 // current document's too; the result is that of reading the reals.
 int aDefPenSizes(const FeObj* widths);
 
+// Runs the script's arrowhead variables ("aArrowPt aArrowHeight
+// aArrowWidth") and takes their values off the stack: x the width, y the
+// height, z the point size; zeros when the script cannot give all three.
+void arrowGetPrefs(double out[3]);
+
 // Services of modules that are not built yet. Least defaults: no document;
 // the arrowhead sizes read from the script variables; no object has a
-// style word (there are no line and arc classes yet).
+// style word (start-up wires the line class's; arcs come with their class).
 struct LineArrowSeams {
   // The current document's default arrowhead ends; null without a document.
   uint16_t* (*docArrowBits)();

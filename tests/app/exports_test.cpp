@@ -35,6 +35,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "vwSetSheetTitle", "vwGetCurSheetScale", "vwGetPlotLimits", "vwWinActivate",
                            "vwSheetMakeCurrent", "vwSheetSetDraftView", "vwSheetGetDraftView", "saveWind", "setWind",
                            "loadWind", "zoomAll", "vwGetCurSheet", "aCurSheet", "vwGetCurWindow",
-                           "arcInfo", "arcData", "arcLineIntersect2"})
+                           "arcInfo", "arcData", "arcLineIntersect2",
+                           // arrowheads, points and lines
+                           "arrowSize", "arrowGetClosedAttr", "arrowGetPoints", "ptObjMake", "ptOriginMake",
+                           "ptDrawMode", "lineMake", "lineReMake", "lineAngleResult"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -124,17 +124,22 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   EXPECT_EQ(layer.ops, layerOps);
   EXPECT_EQ(layer.classes, 4);
   // The interface's class "window" started the registry (the root and its
-  // built-in) before; objInit adds "gobject", "curve", the curve's built-in
-  // and the class's own.
+  // built-in) before; objInit adds "gobject", "curve", the curve subclasses
+  // in their order with their built-ins ("line", "point", "origin"), the
+  // curve's built-in and the class's own.
   Added obj = addedBy("objInit");
   const std::vector<std::string> objOps = {
+      "aLineMake O#Q/attribute-array # line/", "aSetAngle !Q[group]R", "aLinePerp Q[group]#AV{3D}",
+      "aPointMake O#Q/attribute-array # point/", "aOriginMake O#Q/attribute-array # origin/",
       "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
       "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
       "aSetSelectStyle S",         "aSetSelectWeight S",              "aGetSelectColor #S",
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  EXPECT_EQ(obj.classes, 2);
+  EXPECT_EQ(obj.classes, 5);
+  // arrowInit: the built-in kinds and "aDefArrow".
+  EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
   // The index's step registers its class and built-ins, and its "all" starts
   // the group module.
   Added sieve = addedBy("sieveInit");

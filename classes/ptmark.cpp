@@ -1,0 +1,59 @@
+#include "classes/ptmark.h"
+
+#include "gx/gx.h"
+#include "model/ctm.h"
+#include "model/damage.h"
+
+namespace {
+
+struct MarkerBits {
+  int32_t hotX, hotY;
+  uint8_t rows[8];
+};
+constexpr MarkerBits kMarkers[kPtMarkers] = {
+    {5, 2, {0x1F, 0x11, 0x11, 0x11, 0x1F, 0x00, 0x00, 0x00}},  // open square
+    {5, 2, {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x00, 0x00, 0x00}},  // filled square
+    {4, 4, {0x00, 0x08, 0x08, 0x08, 0x7F, 0x08, 0x08, 0x08}},  // plus
+    {4, 4, {0x08, 0x08, 0x14, 0x14, 0x22, 0x22, 0x41, 0x7F}},  // open triangle, point up
+    {4, 3, {0x7F, 0x41, 0x22, 0x22, 0x14, 0x14, 0x08, 0x00}},  // open triangle, point down
+    {3, 3, {0x82, 0x44, 0x28, 0x10, 0x28, 0x44, 0x82, 0x00}},  // cross
+    {3, 3, {0x38, 0x44, 0x82, 0x82, 0x82, 0x44, 0x38, 0x00}},  // circle
+    {3, 3, {0x38, 0x7C, 0xFE, 0xFE, 0xFE, 0x7C, 0x38, 0x00}},  // filled circle
+    {3, 3, {0x10, 0x28, 0x44, 0x82, 0x44, 0x28, 0x10, 0x00}},  // diamond
+    {3, 3, {0x10, 0x38, 0x7C, 0xFE, 0x7C, 0x38, 0x10, 0x00}},  // filled diamond
+    {2, 2, {0x20, 0x70, 0xF8, 0x70, 0x20, 0x00, 0x00, 0x00}},  // small filled diamond
+    {4, 3, {0x7F, 0x7F, 0x3E, 0x3E, 0x1C, 0x1C, 0x08, 0x00}},  // filled triangle, point down
+    {0, 4, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}},  // vertical bar
+    {4, 1, {0x08, 0x08, 0x1C, 0x1C, 0x3E, 0x3E, 0x7F, 0x7F}},  // filled triangle, point up
+};
+
+int32_t indexes[kPtMarkers];
+bool registered = false;
+
+}  // namespace
+
+int32_t ptMarkerIndex(int32_t kind) {
+  if (kind < 0 || kind >= kPtMarkers) return -1;
+  if (!registered) {
+    for (int32_t k = 0; k < kPtMarkers; ++k)
+      indexes[k] = gxAddMarker(kMarkers[k].hotX, kMarkers[k].hotY, 8, 8, kMarkers[k].rows);
+    registered = true;
+  }
+  return indexes[kind];
+}
+
+void ptMarkersForget() { registered = false; }
+
+void ptDrawMode(const double point[3], int32_t kind, int32_t mode) {
+  const int32_t index = ptMarkerIndex(kind);
+  if (index < 0) return;
+  int32_t px[2];
+  ctmWorldToPixel(point, px);
+  gxDrawMarker(POINT{px[0], px[1]}, index, mode);
+  if (mode == kGxErase) damageAddBox(point, point);
+}
+
+int ptDraw(const double point[3], int32_t kind) {
+  ptDrawMode(point, kind, -1);
+  return 0;
+}

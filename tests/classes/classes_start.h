@@ -1,0 +1,47 @@
+// The drawing classes started over modules a test or benchmark has started
+// (the interpreter, the object drawing): the vertex table, the model's init
+// table reaching the classes, the object model, the arrowhead kinds, and the
+// script procedure a new line runs. Nothing here asserts, so that the
+// benchmarks can share it.
+#pragma once
+
+#include "classes/arrow.h"
+#include "classes/line.h"
+#include "classes/point.h"
+#include "classes/ptmark.h"
+#include "fe/exec.h"
+#include "model/gobj.h"
+#include "model/gobject.h"
+#include "model/lnfont.h"
+#include "model/penop.h"
+#include "model/vertex.h"
+
+namespace classes_start {
+
+// False when the script procedure could not be defined.
+inline bool start() {
+  vertexTableInit();
+  gobjectSeams.lineInit = lineInit;
+  gobjectSeams.pointInit = pointInit;
+  objSeams.ptDraw = ptDraw;
+  objSeams.pointClose = pointExit;
+  objSeams.linefontSelect = linefontSelect;
+  lineArrowSeams.styleWord = lineStyleWord;
+  objInit();
+  arrowReset();
+  arrowInit();
+  return feExecute("/aLineUpdateNameArray { } def") == 0;
+}
+
+// The classes' tables; the caller closes the modules under them, then the
+// vertex table.
+inline void stop() {
+  lineExit();
+  pointExit();
+  gobjectClose();
+  gobjectSeamsReset();
+  lineArrowSeamsReset();
+  ptMarkersForget();
+}
+
+}  // namespace classes_start
