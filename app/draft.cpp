@@ -20,6 +20,7 @@
 #include "base/message.h"
 #include "base/sysbase.h"
 #include "base/translate.h"
+#include "classes/arcgeom.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
 #include "classes/line.h"
@@ -265,6 +266,8 @@ void connectClasses() {
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;
   lineArrowSeams.styleWord = lineStyleWord;
+  lineSeams.arcCentreCount = arcCentreCount;
+  arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
 }
