@@ -621,6 +621,45 @@ TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
   }
 }
 
+// A name element remembers what it found by the name's cache as it stood.
+// Another name whose cache stands the same (found at the same depth and
+// slot, in another dictionary) may be written in its place without any
+// binding changing: every writer must make the body look the new name up.
+TEST_F(ExecQuickTest, EveryWriterIntoABodyMakesItsNamesLookedUpAgain) {
+  const char* writers[] = {
+      "/p load 0 /Y cvx put",
+      "/p load 0 [ /Y cvx ] putinterval",
+      "[ /Y cvx ] /p load 0 1 getinterval copy pop",
+      "/Y cvx /p load 0 1 getinterval astore pop",
+  };
+  // An empty dictionary of 8 slots puts a name in the slot of its index
+  // modulo 8: Y is a name of the same slot as X.
+  const std::string x = "wx";
+  const uint16_t xIndex = feNameIntern(x.c_str(), static_cast<int32_t>(x.size()));
+  std::string y;
+  for (int k = 0; y.empty(); ++k) {
+    std::string candidate = "wy" + std::to_string(k);
+    uint16_t index = feNameIntern(candidate.c_str(), static_cast<int32_t>(candidate.size()));
+    if (index % 8 == xIndex % 8) y = candidate;
+  }
+  auto spell = [&](std::string text) {
+    for (auto [from, to] : {std::pair{'X', x}, std::pair{'Y', y}})
+      for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, 1, to);
+    return text;
+  };
+  for (const char* writer : writers) {
+    run("clear countdictstack 2 sub { end } repeat");
+    ASSERT_EQ(run(spell("/Y 12 def /d1 8 dict def d1 /Y 11 put /d2 8 dict def d2 /X 1 put "
+                        "d1 begin Y pop end d2 begin /p { X 2 add } def p p")
+                      .c_str()),
+              0);
+    ASSERT_EQ(run(spell(writer).c_str()), 0) << writer;
+    ASSERT_EQ(run("p"), 0) << writer;
+    EXPECT_EQ(stack(), "3 3 14") << writer;
+  }
+  run("clear countdictstack 2 sub { end } repeat");
+}
+
 // A branch or a called procedure that finishes returns to the procedure
 // under it in the same step, as the loop would pop it and step that one:
 // what runs after it sees the execution stack the loop would leave.
