@@ -603,6 +603,7 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
     ++at, --left;
     if (!held) retainBody(&p);
     held = true;
+    if (quick == Quick::Def && feQuickDef(ops)) continue;
     if (int rc = feOpCall(&op)) {
       giveEntry(&p, at, left);
       fePushFree(&feExecStack, &op);
@@ -716,6 +717,7 @@ turn:
       if (quick <= Quick::Call || !crawlsOnDef(quick)) {
         FeObj op = *run;  // the call may overwrite the slot it came from
         ++at, --left;
+        if (quick == Quick::Def && feQuickDef(feOperandStack)) continue;
         if (int rc = feOpCall(&op)) {
           setView(e, at, left);
           fePushFree(&feExecStack, &op);

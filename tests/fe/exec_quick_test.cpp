@@ -621,6 +621,44 @@ TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
   }
 }
 
+// def in a body stores a name straight into the top dictionary: whatever
+// the key, the room and the scopes, the outcome must be the operator's own.
+TEST_F(ExecQuickTest, DefsInABodyStoreAsTheOperatorStores) {
+  const char* programs[] = {
+      "/qa 1 DEF /qa 2 DEF qa /qa load",
+      "8 dict begin [ /a /b /c /d /e /f /g /h /i ] { dup DEF } forall currentdict length i a end",
+      "(qb) 3 DEF qb",
+      "3 4 DEF 3 load",
+      "/qc DEF",
+      "DEF",
+      "/qd { /qd { 2 } DEF 1 } DEF qd qd qd",
+      "/qe 1 DEF 1 dict begin /qe 2 DEF qe end qe",
+      "/qf 1 DEF userdict begin /qf 2 DEF qf end qf",
+      "/qg 1 DEF systemdict begin /qg 2 DEF qg end qg",
+      "/qh 7 DEF ql qh",
+      "/qi { /qj exch DEF } DEF 5 qi 6 qi qj",
+  };
+  for (const char* program : programs) {
+    auto outcomeOf = [&](const std::string& def) {
+      std::string text = program;
+      for (size_t at; (at = text.find("DEF")) != std::string::npos;) text.replace(at, 3, def);
+      // ql defines its name in a local dictionary, where a def must go.
+      FeObj local = feTestProc(("/qh 12 " + def + " qh").c_str());
+      local.flags |= FE_LOCALPROC;
+      FeObj key = feTestName("ql");
+      EXPECT_EQ(feDictPut(&feUserDict, &key, &local), 0);
+      feFree(&local);
+      Outcome o = outcome("{ " + text + " } stopped");
+      run("clear countdictstack 2 sub { end } repeat");
+      return o;
+    };
+    Outcome quick = outcomeOf("def");
+    Outcome own = outcomeOf("/def load exec");
+    respell(&own, "/def load exec", "def");
+    expectSame(quick, own, program);
+  }
+}
+
 // A name element remembers what it found by the name's cache as it stood.
 // Another name whose cache stands the same (found at the same depth and
 // slot, in another dictionary) may be written in its place without any
