@@ -80,8 +80,9 @@ int grow(FeDict* d) {
 }
 
 // Stores into slot s, the key's own or an empty one: the key when new, and
-// the value's counted copy, whose reference passes over.
-void fillSlot(FeDict* d, int32_t s, const FeObj& key, FeObj copy) {
+// the value's counted copy, whose reference passes over. In line: a call
+// passes the copy through memory.
+[[gnu::always_inline]] inline void fillSlot(FeDict* d, int32_t s, const FeObj& key, FeObj copy) {
   FeSlot* slot = &d->slots[s];
   if (feTypeOf(&slot->key) == FeType::Empty) {
     feDup(&key, &slot->key);
