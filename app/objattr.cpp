@@ -74,7 +74,7 @@ int valueFromArgs(int32_t kind, va_list* ap, FeObj* v) {
 int numbersFrom(const FeObj* v, int32_t n, double* out) {
   if (!feIs(v, FeType::Array) || feArrayLength(v) != n) return FE_TYPECHECK;
   for (int32_t i = 0; i < n; ++i) {
-    const FeObj* e = feGetPtr(v, i);
+    const FeObj* e = feArrayAt(v, i);
     if (!feIs(e, FeType::Int) && !feIs(e, FeType::Real)) return FE_TYPECHECK;
     out[i] = feNumVal(e);
   }

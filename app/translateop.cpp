@@ -25,8 +25,8 @@ int opTranslateLoad(const FeObj* list) {
   if (!feIs(list, FeType::Array) || feArrayLength(list) % 2 != 0) return FE_TYPECHECK;
   std::vector<XlatePair> pairs(static_cast<size_t>(feArrayLength(list) / 2));
   for (size_t i = 0; i < pairs.size(); ++i) {
-    if (!textOf(feGetPtr(list, static_cast<int32_t>(2 * i)), &pairs[i].source) ||
-        !textOf(feGetPtr(list, static_cast<int32_t>(2 * i + 1)), &pairs[i].translation))
+    if (!textOf(feArrayAt(list, static_cast<int32_t>(2 * i)), &pairs[i].source) ||
+        !textOf(feArrayAt(list, static_cast<int32_t>(2 * i + 1)), &pairs[i].translation))
       return FE_TYPECHECK;
   }
   translateLoadPairs(pairs);

@@ -134,7 +134,7 @@ int arrayToText(const FeObj* v, intptr_t formatter, FeTextOut* out) {
   std::string joined;
   for (int32_t k = 0; k < v->len; ++k) {
     double d;
-    if (feValNum(feGetPtr(v, k), &d)) return FE_TYPECHECK;
+    if (feValNum(feArrayAt(v, k), &d)) return FE_TYPECHECK;
     char piece[kFormatBuffer + 1] = {};
     formatWith(formatter, d, piece, kFormatBuffer);
     if (k) joined += "; ";
@@ -224,7 +224,7 @@ int readExactly(const FeObj* v, int32_t n, double* out) {
   if (!feIs(v, FeType::Array) || v->len != n) return FE_TYPECHECK;
   double d[9];
   for (int32_t k = 0; k < n; ++k)
-    if (feValNum(feGetPtr(v, k), &d[k])) return FE_TYPECHECK;
+    if (feValNum(feArrayAt(v, k), &d[k])) return FE_TYPECHECK;
   std::memcpy(out, d, sizeof(double) * static_cast<size_t>(n));
   return 0;
 }
@@ -239,7 +239,7 @@ int feValReals(const FeObj* v, int32_t* n, double* out) {
     return FE_TYPECHECK;
   }
   int32_t read = 0;
-  while (read < *n && read < v->len && feValNum(feGetPtr(v, read), &out[read]) == 0) ++read;
+  while (read < *n && read < v->len && feValNum(feArrayAt(v, read), &out[read]) == 0) ++read;
   *n = read;
   return read == v->len ? 0 : -1;
 }

@@ -48,8 +48,10 @@ void feArrayDestroy(FeArray* a) {
   feFreeBytes(a);
 }
 
+void feArrayDropDerived(FeArray* a) { uFree(&a->bound); }
+
 int feArrayGet(const FeObj* a, int32_t index, FeObj* out) {
-  const FeObj* e = feGetPtr(a, index);
+  const FeObj* e = feArrayAt(a, index);
   if (!e) return FE_RANGECHECK;
   feDup(e, out);
   return 0;
@@ -85,6 +87,7 @@ namespace {
 // Element-wise counted copy in the direction that is safe when both views
 // share one body.
 void copyElements(const FeObj* target, int32_t index, const FeObj* source) {
+  feArrayWritten(target->arr);
   FeObj* dst = feArrElems(target->arr) + target->start + index;
   const FeObj* src = feArrElems(source->arr) + source->start;
   int32_t n = source->len;

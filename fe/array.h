@@ -11,12 +11,11 @@
 // What a name element of a procedure body found: the value, the name's
 // lookup cache and slot at the time (feNameWhere) and the dictionary-layout
 // count (see feBindCount), which starts above 0, so a zeroed entry is never
-// current.
+// current. Kept only while the body is unchanged (feArrayWritten).
 struct FeBound {
   const FeObj* value;
   uint64_t count;
   uint32_t where;
-  uint16_t name;
 };
 
 struct alignas(8) FeArray {
@@ -43,15 +42,31 @@ void feArrayDestroy(FeArray* a);
 std::unordered_set<FeArray*>& feFuzzArrays();
 #endif
 int feArrayGet(const FeObj* a, int32_t index, FeObj* out);
+// Every write into a body's elements goes through here first: what the
+// executor derived from the elements (the per-element lookup records) no
+// longer describes them and is dropped.
+void feArrayDropDerived(FeArray* a);
+inline void feArrayWritten(FeArray* a) {
+  if (a->bound) feArrayDropDerived(a);
+}
 // Stores the value as it is, taking its reference over; no range check.
 inline void feArrayPut(const FeObj* a, int32_t index, const FeObj* value) {
+  feArrayWritten(a->arr);
   FeObj* e = feArrElems(a->arr) + a->start + index;
   feFree(e);
   *e = *value;
 }
 int feArrayPutIdx(const FeObj* a, const FeObj* index, const FeObj* value);
+// An element to read; null outside the view.
+inline const FeObj* feArrayAt(const FeObj* a, int32_t index) {
+  if (index < 0 || index >= a->len) return nullptr;
+  return feArrElems(a->arr) + a->start + index;
+}
+// An element to write (null outside the view): the body counts as changed.
+// Use feArrayAt to read.
 inline FeObj* feGetPtr(const FeObj* a, int32_t index) {
   if (index < 0 || index >= a->len) return nullptr;
+  feArrayWritten(a->arr);
   return feArrElems(a->arr) + a->start + index;
 }
 inline int32_t feArrayLength(const FeObj* a) { return a->len; }

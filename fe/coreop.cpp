@@ -80,7 +80,7 @@ int arith(int32_t op, const FeObj* a, const FeObj* b, FeObj* out, int depth) {
   if (int rc = feMakeArray(&result, nullptr, a->len)) return rc;
   for (int32_t k = 0; k < a->len; ++k) {
     FeObj e;
-    if (int rc = arith(op, feGetPtr(a, k), feGetPtr(b, k), &e, depth + 1)) {
+    if (int rc = arith(op, feArrayAt(a, k), feArrayAt(b, k), &e, depth + 1)) {
       feFree(&result);
       return rc;
     }
@@ -431,12 +431,12 @@ int opCountToMark(int32_t* out) { return feCountToType(feOperandStack, FeType::M
 void bindBody(const FeObj* proc, int depth) {
   if (depth >= kNestLimit) return;
   for (int32_t k = 0; k < proc->len; ++k) {
-    FeObj* e = feGetPtr(proc, k);
+    const FeObj* e = feArrayAt(proc, k);
     if (feIs(e, FeType::Array) && feIsExec(e)) {
       bindBody(e, depth + 1);
     } else if (feIs(e, FeType::Name) && feIsExec(e)) {
       const FeObj* v = feLookupName(e->u16);
-      if (v && feIs(v, FeType::Operator)) *e = *v;  // both are scalars
+      if (v && feIs(v, FeType::Operator)) *feGetPtr(proc, k) = *v;  // both are scalars
     }
   }
 }
@@ -464,9 +464,9 @@ int opCase(const FeObj* value, const FeObj* pairs) {
   feMakeName(&fallback, "default", 7);
   const FeObj* chosen = nullptr;
   for (int32_t k = 0; k < pairs->len && !chosen; k += 2)
-    if (feEq(feGetPtr(pairs, k), value) == 0) chosen = feGetPtr(pairs, k + 1);
+    if (feEq(feArrayAt(pairs, k), value) == 0) chosen = feArrayAt(pairs, k + 1);
   for (int32_t k = 0; k < pairs->len && !chosen; k += 2)
-    if (feEq(feGetPtr(pairs, k), &fallback) == 0) chosen = feGetPtr(pairs, k + 1);
+    if (feEq(feArrayAt(pairs, k), &fallback) == 0) chosen = feArrayAt(pairs, k + 1);
   if (chosen) replaceRunning(chosen);
   return 0;
 }
@@ -484,7 +484,7 @@ int markCond() {
   if (int rc = feStackReserve(&feExecStack, 1)) return rc;
   arr = feStackPeek(feExecStack, 1);
   FeObj next;
-  feDup(feGetPtr(arr, 0), &next);
+  feDup(feArrayAt(arr, 0), &next);
   ++arr->start;
   --arr->len;
   if (arr->len % 2) {  // a condition was taken
@@ -532,7 +532,7 @@ int markForallN() {
   if (int rc = feStackReserve(&feExecStack, 1)) return rc;
   if (int rc = feStackReserve(&feOperandStack, n)) return rc;
   arr = feStackPeek(feExecStack, 1);
-  for (int32_t k = 0; k < n; ++k) fePushCopy(&feOperandStack, feGetPtr(arr, k));
+  for (int32_t k = 0; k < n; ++k) fePushCopy(&feOperandStack, feArrayAt(arr, k));
   arr->start = static_cast<uint16_t>(arr->start + n);
   arr->len = static_cast<uint16_t>(arr->len - n);
   fePushDepthCopy(&feExecStack, 2);
@@ -576,8 +576,8 @@ int opStackTrace() {
   if (feIs(&trace, FeType::Array)) {
     const FeObj* mark = feTraceMarker();
     for (int32_t k = trace.len - 1; k >= 1; --k) {
-      if (feEq(feGetPtr(&trace, k), mark) != 0) continue;
-      fePrint(feGetPtr(&trace, k - 1), 0);
+      if (feEq(feArrayAt(&trace, k), mark) != 0) continue;
+      fePrint(feArrayAt(&trace, k - 1), 0);
       feOutf("\r");
     }
   }

@@ -79,6 +79,22 @@ int grow(FeDict* d) {
   return 0;
 }
 
+// Stores into slot s, the key's own or an empty one: the key when new, and
+// the value's counted copy, whose reference passes over. In line: a call
+// passes the copy through memory.
+[[gnu::always_inline]] inline void fillSlot(FeDict* d, int32_t s, const FeObj& key, FeObj copy) {
+  FeSlot* slot = &d->slots[s];
+  if (feTypeOf(&slot->key) == FeType::Empty) {
+    feDup(&key, &slot->key);
+    ++d->count;
+  } else {
+    feFree(&slot->value);
+  }
+  if (feIs(&copy, FeType::Array) && feIsExec(&copy)) copy.flags |= FE_STOREDPROC;
+  slot->value = copy;
+  if (feIs(&key, FeType::Name)) feNameCacheClear(key.u16);
+}
+
 // Puts into a dictionary body; the slot used goes to *slotOut.
 // The key and value may live in this dictionary's own slots, which growth
 // moves: both are taken before the table can change.
@@ -94,16 +110,7 @@ int dictPut(FeDict* d, const FeObj* keyIn, const FeObj* value, int32_t* slotOut)
     }
     s = feDictFind(d, &key);
   }
-  FeSlot* slot = &d->slots[s];
-  if (feTypeOf(&slot->key) == FeType::Empty) {
-    feDup(&key, &slot->key);
-    ++d->count;
-  } else {
-    feFree(&slot->value);
-  }
-  if (feIs(&copy, FeType::Array) && feIsExec(&copy)) copy.flags |= FE_STOREDPROC;
-  slot->value = copy;
-  if (feIs(&key, FeType::Name)) feNameCacheClear(key.u16);
+  fillSlot(d, s, key, copy);
   if (slotOut) *slotOut = s;
   return 0;
 }
@@ -360,6 +367,27 @@ int feDictDef(const FeObj* key, const FeObj* value) {
   if (int rc = dictPut(top->dict, k, value, &slot)) return rc;
   if (isName) setCache(k->u16, feStackDepth(feDictStack), slot);
   return 0;
+}
+
+bool feDictDefName(const FeObj* key, const FeObj* value) {
+  if (!feIs(key, FeType::Name) || feLocalDict()) return false;
+  int32_t depth = feStackDepth(feDictStack);
+  if (depth == 0 || !feIs(stackDict(depth - 1), FeType::Dict)) return false;
+  FeDict* d = stackDict(depth - 1)->dict;
+  uint16_t index = key->u16;
+  // A name defined again is where its cache points: the probe is skipped.
+  const FeNameEntry* e = feNameEntry(index);
+  int32_t s = e->slot;
+  if ((e->cache & FE_CACHE_DEPTH) != depth || s >= d->cap || !feIs(&d->slots[s].key, FeType::Name) ||
+      d->slots[s].key.u16 != index) {
+    s = nameSlot(d, index);
+    if (s < 0) return false;  // the dictionary must grow, which may fail
+  }
+  FeObj copy;
+  feDup(value, &copy);
+  fillSlot(d, s, *key, copy);
+  setCache(index, depth, s);
+  return true;
 }
 
 int feDictStore(const FeObj* key, const FeObj* value) {

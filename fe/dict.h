@@ -86,4 +86,8 @@ int feDictLoad(const FeObj* key, FeObj* out);
 // top; null when nowhere.
 FeDict* feDictWhere(const FeObj* key);
 int feDictDef(const FeObj* key, const FeObj* value);
+// feDictDef of a name where it cannot fail (no local scope, a dictionary on
+// top with a slot to take); false, with nothing done, otherwise. For a
+// caller that has made sure no "def overwritten" crawl is wanted.
+bool feDictDefName(const FeObj* key, const FeObj* value);
 int feDictStore(const FeObj* key, const FeObj* value);

@@ -49,7 +49,7 @@ int checkPath(const FeObj* path) {
 int walk(FeObj* cur, const FeObj* path, int32_t from, int32_t to) {
   for (int32_t k = from; k < to; ++k) {
     FeObj next;
-    int rc = feDictGet(cur, feGetPtr(path, k), &next);
+    int rc = feDictGet(cur, feArrayAt(path, k), &next);
     feFree(cur);
     if (rc) {
       feMakeNull(cur);
@@ -174,7 +174,7 @@ int opMerge(const FeObj* d, const FeObj* source) {
   }
   if (!feIs(source, FeType::Array)) return FE_TYPECHECK;
   for (int32_t k = 0; k + 1 < source->len; k += 2)
-    if (int rc = feDictPut(d, feGetPtr(source, k), feGetPtr(source, k + 1))) return rc;
+    if (int rc = feDictPut(d, feArrayAt(source, k), feArrayAt(source, k + 1))) return rc;
   return 0;
 }
 
@@ -183,7 +183,7 @@ int opMdef(const FeObj* keys) {
   int32_t n = keys->len;
   if (feStackDepth(feOperandStack) < n) return FE_STACKUNDERFLOW;
   for (int32_t k = 0; k < n; ++k)
-    if (int rc = feDictDef(feGetPtr(keys, k), feStackPeek(feOperandStack, n - 1 - k))) return rc;
+    if (int rc = feDictDef(feArrayAt(keys, k), feStackPeek(feOperandStack, n - 1 - k))) return rc;
   fePopN(feOperandStack, n);
   return 0;
 }
@@ -191,18 +191,18 @@ int opMdef(const FeObj* keys) {
 int opXGet(const FeObj* path, FeObj* out) {
   if (feIs(path, FeType::Name)) return feDictLoad(path, out);
   if (int rc = checkPath(path)) return rc;
-  if (int rc = feDictLoad(feGetPtr(path, 0), out)) return rc;
+  if (int rc = feDictLoad(feArrayAt(path, 0), out)) return rc;
   return walk(out, path, 1, path->len);
 }
 
 int opXPut(const FeObj* v, const FeObj* path) {
   if (feIs(path, FeType::Name)) return feDictDef(path, v);
   if (int rc = checkPath(path)) return rc;
-  if (path->len == 1) return feDictDef(feGetPtr(path, 0), v);
+  if (path->len == 1) return feDictDef(feArrayAt(path, 0), v);
   FeObj cur;
-  if (int rc = feDictLoad(feGetPtr(path, 0), &cur)) return rc;
+  if (int rc = feDictLoad(feArrayAt(path, 0), &cur)) return rc;
   int rc = walk(&cur, path, 1, path->len - 1);
-  if (rc == 0) rc = feDictPut(&cur, feGetPtr(path, path->len - 1), v);
+  if (rc == 0) rc = feDictPut(&cur, feArrayAt(path, path->len - 1), v);
   feFree(&cur);
   return rc;
 }
@@ -220,7 +220,7 @@ int feAPut(const FeObj* c, const FeObj* path, const FeObj* v) {
   FeObj cur;
   feDup(c, &cur);
   int rc = walk(&cur, path, 0, path->len - 1);
-  if (rc == 0) rc = feDictPut(&cur, feGetPtr(path, path->len - 1), v);
+  if (rc == 0) rc = feDictPut(&cur, feArrayAt(path, path->len - 1), v);
   feFree(&cur);
   return rc;
 }

@@ -428,15 +428,17 @@ Taken takeBranch(FeArray* body, uint16_t at, uint16_t left) {
     }
     uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
   }
-  body->bound[at] = {v, feBindCount, feNameWhere(e), name};
+  body->bound[at] = {v, feBindCount, feNameWhere(e)};
   return v;
 }
 
-// What the name element at `at` finds, as feLookupName would find it.
+// What the name element at `at` finds, as feLookupName would find it. A
+// write into the body drops its records (feArrayWritten), so a record is
+// always of the name the element holds.
 inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
   if (const FeBound* b = body->bound) {
     b += at;
-    if (b->count == feBindCount && b->name == name && b->where == feNameWhere(feNameEntry(name))) return b->value;
+    if (b->count == feBindCount && b->where == feNameWhere(feNameEntry(name))) return b->value;
   }
   return lookupAndBind(body, at, name);
 }
@@ -601,6 +603,7 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
     ++at, --left;
     if (!held) retainBody(&p);
     held = true;
+    if (quick == Quick::Def && feQuickDef(ops)) continue;
     if (int rc = feOpCall(&op)) {
       giveEntry(&p, at, left);
       fePushFree(&feExecStack, &op);
@@ -714,6 +717,7 @@ turn:
       if (quick <= Quick::Call || !crawlsOnDef(quick)) {
         FeObj op = *run;  // the call may overwrite the slot it came from
         ++at, --left;
+        if (quick == Quick::Def && feQuickDef(feOperandStack)) continue;
         if (int rc = feOpCall(&op)) {
           setView(e, at, left);
           fePushFree(&feExecStack, &op);

@@ -104,7 +104,7 @@ int printArray(const FeObj* a, int depth) {
   int rc = 0;
   for (int32_t i = 0; i < a->len; ++i) {
     if (i > 0 && feSeams.pollAttn()) break;
-    rc = printValue(feGetPtr(a, i), 1, depth + 1);
+    rc = printValue(feArrayAt(a, i), 1, depth + 1);
     if (rc == FE_LIMITCHECK) return rc;
     write(" ", 1);
   }

@@ -98,7 +98,7 @@ int convertGroup(Call& call, const FeArgItem& group, const FeObj* arr, FeArgSlot
     const FeArgItem& it = group.items[k];
     const FeObj* e = nullptr;
     if (!it.constant && it.kind != FeArgKind::Param) {
-      e = feGetPtr(arr, used++);
+      e = feArrayAt(arr, used++);
       if (!e) return FE_LENGTHCHECK;
     }
     if (int rc = convertIn(call, it, e, &storage[k])) return rc;
@@ -116,7 +116,7 @@ int convertArray(Call& call, const FeArgItem& it, const FeObj* arr, FeArgSlot* s
     case FeArgKind::IntArrayI: {
       auto* out = reinterpret_cast<int32_t*>(call.temporary(sizeof(int32_t) * static_cast<size_t>(n)));
       for (int32_t k = 0; k < n; ++k) {
-        const FeObj* e = feGetPtr(arr, k);
+        const FeObj* e = feArrayAt(arr, k);
         if (!feIs(e, FeType::Int)) return FE_TYPECHECK;
         out[k] = e->i;
       }
@@ -126,7 +126,7 @@ int convertArray(Call& call, const FeArgItem& it, const FeObj* arr, FeArgSlot* s
     case FeArgKind::RealArray: {
       auto* out = reinterpret_cast<double*>(call.temporary(sizeof(double) * static_cast<size_t>(n)));
       for (int32_t k = 0; k < n; ++k) {
-        const FeObj* e = feGetPtr(arr, k);
+        const FeObj* e = feArrayAt(arr, k);
         if (!feIs(e, FeType::Int) && !feIs(e, FeType::Real)) return FE_TYPECHECK;
         out[k] = feNumVal(e);
       }
@@ -136,7 +136,7 @@ int convertArray(Call& call, const FeArgItem& it, const FeObj* arr, FeArgSlot* s
     default: {
       auto* out = reinterpret_cast<FeText*>(call.temporary(sizeof(FeText) * static_cast<size_t>(n)));
       for (int32_t k = 0; k < n; ++k)
-        if (!textOf(feGetPtr(arr, k), &out[k])) return FE_TYPECHECK;
+        if (!textOf(feArrayAt(arr, k), &out[k])) return FE_TYPECHECK;
       s->as = {n, out};
       return 0;
     }

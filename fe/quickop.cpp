@@ -257,3 +257,12 @@ bool feQuickPut(FeStack* s) {
   feFree(&value);
   return true;
 }
+
+bool feQuickDef(FeStack* s) {
+  if (s->top < 1) return false;
+  FeObj* key = topOf(s) - 1;
+  if (!feDictDefName(key, key + 1)) return false;
+  feFree(key + 1);  // the name holds no reference
+  s->top -= 2;
+  return true;
+}

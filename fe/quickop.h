@@ -25,3 +25,5 @@ bool feQuickCopy(FeStack* s);
 bool feQuickLoad(FeStack* s);
 bool feQuickKnown(FeStack* s);
 bool feQuickPut(FeStack* s);
+// For a caller that has made sure no "def overwritten" crawl is wanted.
+bool feQuickDef(FeStack* s);

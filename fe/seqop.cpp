@@ -38,7 +38,7 @@ int opCloseArray(FeObj* out) {
 int opAload(const FeObj* a, FeObj* out) {
   if (!feIs(a, FeType::Array)) return FE_TYPECHECK;
   if (int rc = feStackReserve(&feOperandStack, a->len + 1)) return rc;
-  for (int32_t k = 0; k < a->len; ++k) pushOp(feGetPtr(a, k));
+  for (int32_t k = 0; k < a->len; ++k) pushOp(feArrayAt(a, k));
   feDup(a, out);
   return 0;
 }

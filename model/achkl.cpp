@@ -172,7 +172,7 @@ int convertScalar(const AChklEntry* e, const FeObj* value, AChklValue* rec) {
 // The elements as doubles; false when one is not a number.
 bool readElements(const FeObj* array, int32_t n, double* out) {
   for (int32_t i = 0; i < n; ++i) {
-    const FeObj* el = feGetPtr(array, i);
+    const FeObj* el = feArrayAt(array, i);
     if (!isNumber(el)) return false;
     out[i] = feNumVal(el);
   }
@@ -183,7 +183,7 @@ bool readElements(const FeObj* array, int32_t n, double* out) {
 template <class T>
 bool readIntegers(const FeObj* array, int32_t n, T* out) {
   for (int32_t i = 0; i < n; ++i) {
-    const FeObj* el = feGetPtr(array, i);
+    const FeObj* el = feArrayAt(array, i);
     if (!feIs(el, FeType::Int)) return false;
     out[i] = static_cast<T>(feValInt(el));
   }
@@ -381,8 +381,8 @@ int uiAArrayChkl(const AChklEntry* list, const FeObj* array, int32_t id, AChklVa
   const int32_t n = feArrayLength(array);
   if (n % 2 != 0) return fail(rec, FE_LENGTHCHECK);
   for (int32_t i = 0; i < n; i += 2) {
-    const FeObj* key = feGetPtr(array, i);
-    if (feIs(key, FeType::Name) && feValName(key) == e->key) return uiAChklConvert(e, feGetPtr(array, i + 1), rec);
+    const FeObj* key = feArrayAt(array, i);
+    if (feIs(key, FeType::Name) && feValName(key) == e->key) return uiAChklConvert(e, feArrayAt(array, i + 1), rec);
   }
   return fail(rec, FE_UNDEFINED);
 }

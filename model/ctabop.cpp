@@ -245,9 +245,9 @@ int opColorFind(const FeObj* pairs, int32_t* found) {
   if (n == 0) return 0;
   AChklValue rec;
   int32_t number = -1;
-  const int id = uiAIdl(colorentChkl, feGetPtr(pairs, 0), &rec);
+  const int id = uiAIdl(colorentChkl, feArrayAt(pairs, 0), &rec);
   if (id != kEntName && id != kEntNumber) return FE_UNKNOWNKEY;
-  if (!uiAChkl(colorentChkl, feGetPtr(pairs, 0), feGetPtr(pairs, 1), &rec)) return rec.error;
+  if (!uiAChkl(colorentChkl, feArrayAt(pairs, 0), feArrayAt(pairs, 1), &rec)) return rec.error;
   switch (id) {
     case kEntName:
       if (colorNameToIndex(nullptr, static_cast<const char*>(rec.ptr), rec.number, &number) != 0) return 0;

@@ -96,7 +96,7 @@ int32_t writeValue(const FeObj* v, IOStream* s, int32_t depth) {
       // Every element is written, so that the record stays readable.
       int32_t rc = 0;
       for (int32_t i = 0; i < n; ++i)
-        if (writeValue(feGetPtr(v, i), s, depth + 1)) rc = -1;
+        if (writeValue(feArrayAt(v, i), s, depth + 1)) rc = -1;
       return rc;
     }
     case FeType::Dict: {

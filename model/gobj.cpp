@@ -616,7 +616,7 @@ int objAttrPutList(GObj* obj, const FeObj* array) {
   if (!feIs(array, FeType::Array)) return FE_TYPECHECK;
   const int32_t n = feArrayLength(array);
   if (n % 2 != 0) return FE_LENGTHCHECK;
-  for (int32_t i = 0; i < n; i += 2) objSend(obj, objmAttrPut, arg(feGetPtr(array, i)), arg(feGetPtr(array, i + 1)));
+  for (int32_t i = 0; i < n; i += 2) objSend(obj, objmAttrPut, arg(feArrayAt(array, i)), arg(feArrayAt(array, i + 1)));
   return 0;
 }
 

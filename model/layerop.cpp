@@ -169,7 +169,7 @@ int opLayerFind(FeText name, const FeObj* array, int32_t* found) {
   for (int32_t i = 0; i < feArrayLength(array); ++i) {
     const char* text = nullptr;
     int32_t length = 0;
-    if (!feIs(feGetPtr(array, i), FeType::String) || feValText(feGetPtr(array, i), &text, &length) != 0)
+    if (!feIs(feArrayAt(array, i), FeType::String) || feValText(feArrayAt(array, i), &text, &length) != 0)
       return FE_TYPECHECK;
     std::string_view item(text, static_cast<size_t>(length));
     if (item.size() > 1) item.remove_prefix(2);

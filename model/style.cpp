@@ -311,7 +311,7 @@ int putLineSetPairs(Style* s, int32_t index, const FeObj* pairs) {
   if (index >= s->hatch.count) setLineSets(s, index + 1);
   for (int32_t i = 0; i < n; i += 2) {
     AChklValue rec;
-    const int id = uiAChkl(hatchChkl, feGetPtr(pairs, i), feGetPtr(pairs, i + 1), &rec);
+    const int id = uiAChkl(hatchChkl, feArrayAt(pairs, i), feArrayAt(pairs, i + 1), &rec);
     if (id == 0) continue;  // keys outside the list are ignored
     if (int rc = putHatchKey(s, id, rec, &s->hatch.sets[index])) return rc;
   }
@@ -914,12 +914,12 @@ namespace {
 // The line set and key of a two-element index: 0, 269 or 267.
 int indexedLineSet(const Style* s, const FeObj* index, int32_t* set, int* id) {
   if (s->kind != kStyleHatch) return FE_TYPECHECK;
-  const FeObj* n = feGetPtr(index, 0);
+  const FeObj* n = feArrayAt(index, 0);
   if (!feIs(n, FeType::Int)) return FE_TYPECHECK;
   if (n->i < 0 || n->i >= s->hatch.count) return FE_RANGECHECK;
   *set = n->i;
   AChklValue rec;
-  *id = uiAIdl(hatchChkl, feGetPtr(index, 1), &rec);
+  *id = uiAIdl(hatchChkl, feArrayAt(index, 1), &rec);
   return *id == 0 ? OBJ_NOT_APPLICABLE : 0;
 }
 
@@ -933,18 +933,18 @@ int indexShape(const FeObj* index) {
 
 int styleAttrPutIndexed(Style* s, const FeObj* index, const FeObj* value) {
   if (int rc = indexShape(index)) return rc;
-  if (feArrayLength(index) == 1) return styleAttrPut(s, feGetPtr(index, 0), value);
+  if (feArrayLength(index) == 1) return styleAttrPut(s, feArrayAt(index, 0), value);
   int32_t set = 0;
   int id = 0;
   if (int rc = indexedLineSet(s, index, &set, &id)) return rc;
   AChklValue rec;
-  if (uiAChkl(hatchChkl, feGetPtr(index, 1), value, &rec) == 0) return rec.error;
+  if (uiAChkl(hatchChkl, feArrayAt(index, 1), value, &rec) == 0) return rec.error;
   return putHatchKey(s, id, rec, &s->hatch.sets[set]);
 }
 
 int styleAttrGetIndexed(const Style* s, const FeObj* index, FeObj* out) {
   if (int rc = indexShape(index)) return rc;
-  if (feArrayLength(index) == 1) return styleAttrGet(s, feGetPtr(index, 0), out);
+  if (feArrayLength(index) == 1) return styleAttrGet(s, feArrayAt(index, 0), out);
   int32_t set = 0;
   int id = 0;
   if (int rc = indexedLineSet(s, index, &set, &id)) return rc;
@@ -957,7 +957,7 @@ int stylePutPairs(Style* s, const FeObj* pairs) {
   const int32_t n = feArrayLength(pairs);
   if (n % 2) return FE_LENGTHCHECK;
   for (int32_t i = 0; i < n; i += 2)
-    if (int rc = styleAttrPut(s, feGetPtr(pairs, i), feGetPtr(pairs, i + 1))) return rc;
+    if (int rc = styleAttrPut(s, feArrayAt(pairs, i), feArrayAt(pairs, i + 1))) return rc;
   return 0;
 }
 

@@ -430,7 +430,7 @@ int forPairs(const AChklEntry* list, const FeObj* pairs, Fn fn) {
   if (n % 2) return FE_LENGTHCHECK;
   for (int32_t i = 0; i < n; i += 2) {
     AChklValue rec;
-    const int id = uiAChkl(list, feGetPtr(pairs, i), feGetPtr(pairs, i + 1), &rec);
+    const int id = uiAChkl(list, feArrayAt(pairs, i), feArrayAt(pairs, i + 1), &rec);
     if (id == 0) return keyError(rec);
     if (int rc = fn(id, rec)) return rc;
   }
@@ -462,7 +462,7 @@ int opLengthSetParams(const FeObj* pairs) {
   const int32_t n = feArrayLength(pairs);
   if (n % 2) return FE_LENGTHCHECK;
   for (int32_t i = 0; i < n; i += 2)
-    if (int rc = putAttr(u, feGetPtr(pairs, i), feGetPtr(pairs, i + 1))) return rc;
+    if (int rc = putAttr(u, feArrayAt(pairs, i), feArrayAt(pairs, i + 1))) return rc;
   return 0;
 }
 int opLengthToString(double value, FeTextOut* out) {

@@ -25,9 +25,9 @@ int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
   bool hasTitle = false, hasMessage = false;
   for (int32_t i = 0; i < n; i += 2) {
     AChklValue rec;
-    const int id = uiAIdl(askKeys, feGetPtr(pairs, i), &rec);
+    const int id = uiAIdl(askKeys, feArrayAt(pairs, i), &rec);
     if (id == 0) continue;
-    if (!uiAChkl(askKeys, feGetPtr(pairs, i), feGetPtr(pairs, i + 1), &rec)) return rec.error;
+    if (!uiAChkl(askKeys, feArrayAt(pairs, i), feArrayAt(pairs, i + 1), &rec)) return rec.error;
     std::string text(static_cast<const char*>(rec.ptr), static_cast<size_t>(rec.number));
     if (id == kAskTitle) {
       title = std::move(text);

@@ -110,7 +110,7 @@ int fill(CmboCtl* c, const FeObj* list) {
   SendMessageA(c->combo, CB_RESETCONTENT, 0, 0);
   for (int32_t i = 0; i < feArrayLength(list); ++i) {
     char text[kCtlTextMax + 1];
-    const FeObj* e = feGetPtr(list, i);
+    const FeObj* e = feArrayAt(list, i);
     if ((feIs(e, FeType::String) || feIs(e, FeType::Name)) && ctlValueText(e, text))
       SendMessageA(c->combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
   }

@@ -217,8 +217,8 @@ int cmdKeyOpCmdKeys(const FeObj* pairs) {
   // Pairs appended before a refused one stay, unhashed and unstored, until
   // a later call completes.
   for (int32_t i = 0; i < n; i += 2) {
-    const FeObj* key = feGetPtr(pairs, i);
-    const FeObj* command = feGetPtr(pairs, i + 1);
+    const FeObj* key = feArrayAt(pairs, i);
+    const FeObj* command = feArrayAt(pairs, i + 1);
     int32_t code;
     if (feIs(key, FeType::Int)) {
       code = feValInt(key);

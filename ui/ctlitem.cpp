@@ -112,7 +112,7 @@ int ctlPathPut(const FeObj* path, const FeObj* value, const AChklEntry* list, Ct
   if (n > 2) return FE_LENGTHCHECK;
   if (n < 2) return 0;
   AChklValue rec;
-  const FeObj* key = feGetPtr(path, 1);
+  const FeObj* key = feArrayAt(path, 1);
   const int id = uiAChkl(list, key, value, &rec);
   return id > 0 ? fn(ctl, CtlKey{id, rec, key, value, true}) : 0;
 }

@@ -198,7 +198,7 @@ int cursorOpCursor(const FeObj* pairs, void** out) {
   c->cls = cs.cls;
   for (int32_t i = 0; i < n; i += 2) {
     AChklValue rec;
-    int id = uiAChkl(cs.keys, feGetPtr(pairs, i), feGetPtr(pairs, i + 1), &rec);
+    int id = uiAChkl(cs.keys, feArrayAt(pairs, i), feArrayAt(pairs, i + 1), &rec);
     switch (id) {
       case kKeyData:
         if (rec.number != kPictureBytes) break;

@@ -259,8 +259,8 @@ int opSetItem(void* rec, int32_t first, int32_t end, int32_t base, const FeObj* 
   for (int32_t i = 0; i < feArrayLength(&list) && rc == 0; ++i) {
     FeObj key;
     feMakeInt(&key, base + i);
-    rc = feDictPut(&d->dict, &key, feGetPtr(&list, i));
-    if (rc == 0) rc = dlgSetItem(d, &key, feGetPtr(&list, i));
+    rc = feDictPut(&d->dict, &key, feArrayAt(&list, i));
+    if (rc == 0) rc = dlgSetItem(d, &key, feArrayAt(&list, i));
   }
   feFree(&list);
   // What was removed and built before an error is placed all the same.
@@ -548,8 +548,8 @@ int dlgPathPut(DlgRec* dlg, const FeObj* path, const FeObj* value) {
   if (!feIs(path, FeType::Array)) return FE_TYPECHECK;
   const int32_t n = feArrayLength(path);
   if (n == 0) return 0;
-  if (n == 1) return dlgPut(dlg, feGetPtr(path, 0), value);
-  const FeObj* first = feGetPtr(path, 0);
+  if (n == 1) return dlgPut(dlg, feArrayAt(path, 0), value);
+  const FeObj* first = feArrayAt(path, 0);
   int answer = 0;
   if (feIs(first, FeType::Int)) {
     const int32_t i = feValInt(first);

@@ -614,7 +614,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
       const auto* path = reinterpret_cast<const FeObj*>(a);
       if (feArrayLength(path) > 2) return FE_LENGTHCHECK;
       if (feArrayLength(path) < 2) return 0;
-      return applyKeepingDirty(c, feGetPtr(path, 1), reinterpret_cast<const FeObj*>(b), Apply::Update);
+      return applyKeepingDirty(c, feArrayAt(path, 1), reinterpret_cast<const FeObj*>(b), Apply::Update);
     }
     default: return objMeth(objClassParent(es.cls), msg, rec, a, b, cc);
   }

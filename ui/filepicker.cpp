@@ -114,12 +114,12 @@ int readFilters(const FeObj* filters, Filters* out) {
     for (int32_t k = 0; k < 2; ++k) {
       const char* text;
       int32_t length;
-      if (uiValString(feGetPtr(filters, i + k), &text, &length)) return FE_TYPECHECK;
+      if (uiValString(feArrayAt(filters, i + k), &text, &length)) return FE_TYPECHECK;
       out->text.append(text, static_cast<size_t>(length)).push_back('|');
     }
   }
   if (n > 0) {
-    out->firstValue = *feGetPtr(filters, 2);
+    out->firstValue = *feArrayAt(filters, 2);
     out->hasValue = true;
   }
   return 0;
@@ -149,9 +149,9 @@ int readOptions(const FeObj* options, Options* out) {
   if (!optionKeys) uiDefAChkl(&optionKeys, kOptionDefs);
   for (int32_t i = 0; i < n; i += 2) {
     AChklValue rec;
-    int id = uiAIdl(optionKeys, feGetPtr(options, i), &rec);
+    int id = uiAIdl(optionKeys, feArrayAt(options, i), &rec);
     if (id == 0) continue;  // other keys are not ours
-    if (!uiAChkl(optionKeys, feGetPtr(options, i), feGetPtr(options, i + 1), &rec)) return rec.error;
+    if (!uiAChkl(optionKeys, feArrayAt(options, i), feArrayAt(options, i + 1), &rec)) return rec.error;
     std::string text(static_cast<const char*>(rec.ptr), static_cast<size_t>(rec.number));
     if (id == 2) {
       out->file = text.substr(0, kPathFieldSize - 1);

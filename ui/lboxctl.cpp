@@ -129,13 +129,13 @@ int fill(LboxCtl* c, const FeObj* list) {
   if (!feIs(list, FeType::Array)) return FE_TYPECHECK;
   const int32_t n = feArrayLength(list);
   for (int32_t i = 0; i < n; ++i)
-    if (!feIs(feGetPtr(list, i), FeType::String)) return FE_TYPECHECK;
+    if (!feIs(feArrayAt(list, i), FeType::String)) return FE_TYPECHECK;
   c->count = n;
   char buffer[kEntryMax + 1];
   for (int32_t i = 0; i < n; ++i) {
     const char* text;
     int32_t length;
-    uiValString(feGetPtr(list, i), &text, &length);
+    uiValString(feArrayAt(list, i), &text, &length);
     length = std::min(length, kEntryMax);
     std::memcpy(buffer, text, static_cast<size_t>(length));
     buffer[length] = '\0';
@@ -158,7 +158,7 @@ void select(LboxCtl* c, const FeObj* sel) {
   else SendMessageA(c->hwnd, LB_SETSEL, FALSE, -1);
   // Last to first, so with a single selection the first element wins.
   for (int32_t i = feArrayLength(sel) - 1; i >= 0; --i) {
-    const FeObj* e = feGetPtr(sel, i);
+    const FeObj* e = feArrayAt(sel, i);
     int32_t at = -1;
     const char* text;
     int32_t length;
@@ -187,7 +187,7 @@ int columns(LboxCtl* c, const FeObj* names, uint32_t b) {
   for (int32_t k = 0; k < feArrayLength(names); ++k) {
     const char* text;
     int32_t length;
-    if (uiValString(feGetPtr(names, k), &text, &length) != 0) {
+    if (uiValString(feArrayAt(names, k), &text, &length) != 0) {
       rc = FE_TYPECHECK;
       continue;
     }
@@ -404,7 +404,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
       const auto* path = reinterpret_cast<const FeObj*>(a);
       if (feArrayLength(path) > 2) return FE_LENGTHCHECK;
       if (feArrayLength(path) < 2) return 0;
-      return applyKey(c, feGetPtr(path, 1), reinterpret_cast<const FeObj*>(b), Apply::Update);
+      return applyKey(c, feArrayAt(path, 1), reinterpret_cast<const FeObj*>(b), Apply::Update);
     }
     default: return objMeth(objClassParent(ls.cls), msg, rec, a, b, cc);
   }

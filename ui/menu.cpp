@@ -444,15 +444,15 @@ int splitPath(const UiMenu* m, const FeObj* path, int32_t* index, const FeObj** 
   const int32_t n = feArrayLength(path);
   if (n == 1) {
     *index = 0;
-    *key = feGetPtr(path, 0);
+    *key = feArrayAt(path, 0);
     return 0;
   }
   if (n != 2) return FE_LENGTHCHECK;
-  const FeObj* i = feGetPtr(path, 0);
+  const FeObj* i = feArrayAt(path, 0);
   if (!feIs(i, FeType::Int)) return FE_TYPECHECK;
   if (feValInt(i) < 1 || feValInt(i) >= m->cnt) return FE_RANGECHECK;
   *index = feValInt(i);
-  *key = feGetPtr(path, 1);
+  *key = feArrayAt(path, 1);
   return 0;
 }
 
@@ -666,7 +666,7 @@ UiMenu* findInMenu(UiMenu* m, const char* name, int32_t length, int32_t depth) {
 }
 UiMenu* findNamed(const FeObj* list, const char* name, int32_t length, int32_t depth) {
   for (int32_t i = 0; i < feArrayLength(list); ++i) {
-    const FeObj* v = feGetPtr(list, i);
+    const FeObj* v = feArrayAt(list, i);
     if (!feIs(v, FeType::Instance) || menuCheck(v->inst)) continue;
     if (UiMenu* f = findInMenu(static_cast<UiMenu*>(v->inst), name, length, depth)) return f;
   }
@@ -872,7 +872,7 @@ int opSet(const FeObj* list) {
   if (!feIs(list, FeType::Array)) return FE_TYPECHECK;
   std::vector<UiMenu*> shown;
   for (int32_t i = 0; i < feArrayLength(list); ++i) {
-    const FeObj* v = feGetPtr(list, i);
+    const FeObj* v = feArrayAt(list, i);
     if (feIs(v, FeType::Null)) continue;
     if (!feIs(v, FeType::Instance) || menuCheck(v->inst)) return FE_TYPECHECK;
     auto* m = static_cast<UiMenu*>(v->inst);
@@ -972,15 +972,15 @@ int menuBuild(const FeObj* arg, UiMenu** out) {
   ms.list = m;
   int32_t slots = 1;
   for (int32_t i = 0; i < n; i += 2) {
-    const FeObj* k = feGetPtr(arg, i);
+    const FeObj* k = feArrayAt(arg, i);
     if (feIs(k, FeType::Int) && feValInt(k) < 256) slots = std::max(slots, feValInt(k) + 1);
   }
   growItems(m, slots);
 
   int rc = 0;
   for (int32_t i = 0; i < n && rc == 0; i += 2) {
-    const FeObj* k = feGetPtr(arg, i);
-    const FeObj* v = feGetPtr(arg, i + 1);
+    const FeObj* k = feArrayAt(arg, i);
+    const FeObj* v = feArrayAt(arg, i + 1);
     if (feIs(k, FeType::Int)) {
       rc = menuMakeItem(m, k, v);
     } else {
@@ -1025,7 +1025,7 @@ int menuMakeItem(UiMenu* m, const FeObj* key, const FeObj* value) {
   if (m->tip == kMenuPalette && uiAArrayChkl(ms.keys, value, kKeyBbox, &rec) == kKeyBbox)
     uiRectCopy(static_cast<const int32_t*>(rec.ptr), it.box);
   for (int32_t i = 0; i + 1 < feArrayLength(value); i += 2) {
-    int16_t id = convertKey(feGetPtr(value, i), feGetPtr(value, i + 1), &rec);
+    int16_t id = convertKey(feArrayAt(value, i), feArrayAt(value, i + 1), &rec);
     if (id == 0) return rec.error ? rec.error : FE_TYPECHECK;
     if (int rc = putItemKey(m, index, id, rec, Level::Build)) return rc;
   }

@@ -198,11 +198,11 @@ int readArgs(const FeObj* arg, PrintArgs& a) {
   if (!feIs(arg, FeType::Array)) return FE_TYPECHECK;
   if (feArrayLength(arg) % 2) return FE_LENGTHCHECK;
   for (int32_t i = 0; i + 1 < feArrayLength(arg); i += 2) {
-    const FeObj* key = feGetPtr(arg, i);
+    const FeObj* key = feArrayAt(arg, i);
     AChklValue rec;
     int id = feIs(key, FeType::Name) ? uiAIdl(ps.keys, key, &rec) : 0;
     if (id == 0) continue;  // not one of ours
-    if (uiAChkl(ps.keys, key, feGetPtr(arg, i + 1), &rec) == 0) return rec.error;
+    if (uiAChkl(ps.keys, key, feArrayAt(arg, i + 1), &rec) == 0) return rec.error;
     switch (id) {
       case kKeyName: {
         const size_t n = static_cast<size_t>(std::min(rec.number, 255));  // longer names are cut

@@ -302,7 +302,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
       const auto* path = reinterpret_cast<const FeObj*>(a);
       const int32_t n = feArrayLength(path);
       if (n > 2) return FE_LENGTHCHECK;
-      return n == 2 ? update(s, feGetPtr(path, 1), reinterpret_cast<const FeObj*>(b)) : 0;
+      return n == 2 ? update(s, feArrayAt(path, 1), reinterpret_cast<const FeObj*>(b)) : 0;
     }
     default: return objMeth(objClassParent(ss.cls), msg, rec, a, b, cc);
   }
@@ -332,7 +332,7 @@ void sboxLayout(SboxCtl* s) {
     // A row's build may run script that replaces "items": read it afresh.
     if (!feIs(&s->items, FeType::Array) || s->top + k >= feArrayLength(&s->items)) break;
     FeObj element;
-    feDup(feGetPtr(&s->items, s->top + k), &element);
+    feDup(feArrayAt(&s->items, s->top + k), &element);
     bindRow(s, k, &element);
     feFree(&element);
     if (!s->inner) return;

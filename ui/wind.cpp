@@ -346,7 +346,7 @@ int readArgs(const FeObj* arg, WindArgs& args) {
   }
   if (!feIs(arg, FeType::Array)) return FE_TYPECHECK;
   for (int32_t i = 0; i + 1 < feArrayLength(arg); i += 2)
-    if (int rc = takePair(args, feGetPtr(arg, i), feGetPtr(arg, i + 1), true)) return rc;
+    if (int rc = takePair(args, feArrayAt(arg, i), feArrayAt(arg, i + 1), true)) return rc;
   return 0;
 }
 

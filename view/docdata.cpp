@@ -138,7 +138,7 @@ void deepCopy(const FeObj* from, FeObj* to, int32_t depth = 1) {
         for (int32_t i = 0; i < feArrayLength(from); ++i) {
           FeObj* at = feGetPtr(to, i);
           feFree(at);
-          deepCopy(feGetPtr(from, i), at, depth + 1);
+          deepCopy(feArrayAt(from, i), at, depth + 1);
         }
         return;
       }

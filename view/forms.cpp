@@ -104,12 +104,12 @@ int opSetForms(const FeObj* triples) {
   const int32_t n = feArrayLength(triples);
   eachText([triples, n](GObj* obj) {
     for (int32_t i = 0; i < n; i += 3) {
-      if (static_cast<uint32_t>(feGetPtr(triples, i + 2)->i) != obj->id) continue;
+      if (static_cast<uint32_t>(feArrayAt(triples, i + 2)->i) != obj->id) continue;
       const uint8_t* name;
       const uint8_t* text;
       int32_t nameLength, textLength;
-      feValString(feGetPtr(triples, i), &name, &nameLength);
-      feValString(feGetPtr(triples, i + 1), &text, &textLength);
+      feValString(feArrayAt(triples, i), &name, &nameLength);
+      feValString(feArrayAt(triples, i + 1), &text, &textLength);
       objSeams.undoRemember(obj);
       formsSeams.setText(obj, reinterpret_cast<const char*>(text), textLength);
       attrListPut(&obj->attrs, ".FormsInfo", 10, reinterpret_cast<const char*>(name), nameLength);
@@ -141,8 +141,8 @@ int formsCheck(const FeObj* triples) {
   const int32_t n = feArrayLength(triples);
   if (n % 3) return FE_LENGTHCHECK;
   for (int32_t i = 0; i < n; i += 3) {
-    if (!feIs(feGetPtr(triples, i), FeType::String) || !feIs(feGetPtr(triples, i + 1), FeType::String) ||
-        !feIs(feGetPtr(triples, i + 2), FeType::Int))
+    if (!feIs(feArrayAt(triples, i), FeType::String) || !feIs(feArrayAt(triples, i + 1), FeType::String) ||
+        !feIs(feArrayAt(triples, i + 2), FeType::Int))
       return FE_TYPECHECK;
   }
   return 0;

@@ -480,7 +480,7 @@ int aSetDrawLayerPriority(const FeObj* names, int32_t* status) {
   }
   try {
     for (int32_t i = 0; i < n; ++i) {
-      const FeObj* e = feGetPtr(names, i);
+      const FeObj* e = feArrayAt(names, i);
       if (!e || !feIs(e, FeType::String)) continue;
       const char* text;
       int32_t length;

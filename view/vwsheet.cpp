@@ -317,7 +317,7 @@ int create(const FeObj* list, void** out) {
   if (list && feIs(list, FeType::Array)) {
     // The list names the class too ("type"), which is no key of a sheet.
     const int32_t n = feArrayLength(list);
-    for (int32_t i = 0; i + 1 < n; i += 2) attrPut(s, feGetPtr(list, i), feGetPtr(list, i + 1));
+    for (int32_t i = 0; i + 1 < n; i += 2) attrPut(s, feArrayAt(list, i), feArrayAt(list, i + 1));
   }
   eventBroadcast(kEvSheetCreated, s);
   *out = s;

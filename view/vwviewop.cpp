@@ -182,7 +182,7 @@ int vwOpSortNames(const FeObj* names, FeObj* out) {
   std::vector<const FeObj*> order;
   order.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
-    const FeObj* e = feGetPtr(names, i);
+    const FeObj* e = feArrayAt(names, i);
     if (!feIs(e, FeType::String)) return FE_TYPECHECK;
     order.push_back(e);
   }

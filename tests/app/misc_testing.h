@@ -93,10 +93,10 @@ inline int32_t attrMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr
       AttrRec* made = attrNew();
       uint16_t type = feNameIntern("type", 4);
       for (int32_t i = 0; i + 1 < feArrayLength(list); i += 2) {
-        const FeObj* key = feGetPtr(list, i);
+        const FeObj* key = feArrayAt(list, i);
         if (feIs(key, FeType::Name) && feValName(key) == type) continue;
         int rc = attrMethod(made, objmAttrPut, reinterpret_cast<intptr_t>(key),
-                            reinterpret_cast<intptr_t>(feGetPtr(list, i + 1)), 0);
+                            reinterpret_cast<intptr_t>(feArrayAt(list, i + 1)), 0);
         if (rc) {
           attrMethod(made, objmFree, 0, 0, 0);
           return rc;

@@ -150,7 +150,7 @@ TEST_F(ObjAttrTest, PutMakesTheValueTheKindNames) {
   double back[3] = {};
   ASSERT_EQ(objGetAttr(rec_, "p", kObjKind3D, back, nullptr), 0);
   EXPECT_EQ(back[2], 6.0);
-  EXPECT_TRUE(feIs(feGetPtr(stored("p"), 0), FeType::Real)) << "stored as reals";
+  EXPECT_TRUE(feIs(feArrayAt(stored("p"), 0), FeType::Real)) << "stored as reals";
 }
 
 TEST_F(ObjAttrTest, PutOfAnUnlistedKindSendsNothing) {

@@ -247,8 +247,8 @@ TEST_F(FeApi, StackServices) {
     ASSERT_EQ(feMakeRealArray(&a, values, count), 0);
     ASSERT_EQ(a.len, count);
     for (int32_t k = 0; k < count; ++k) {
-      EXPECT_TRUE(feIs(feGetPtr(&a, k), FeType::Real));
-      EXPECT_EQ(feValReal(feGetPtr(&a, k)), values[k]);
+      EXPECT_TRUE(feIs(feArrayAt(&a, k), FeType::Real));
+      EXPECT_EQ(feValReal(feArrayAt(&a, k)), values[k]);
     }
     feFree(&a);
   }
@@ -305,8 +305,8 @@ TEST_F(FeApi, WorkPlaneConversions) {
     FeObj a = top();
     ASSERT_TRUE(feIs(&a, FeType::Array));
     ASSERT_EQ(a.len, 3);
-    EXPECT_TRUE(feIs(feGetPtr(&a, 0), FeType::Real));
-    EXPECT_EQ(feValReal(feGetPtr(&a, 0)), c.wp < 0 ? 1 : 101) << c.mode;
+    EXPECT_TRUE(feIs(feArrayAt(&a, 0), FeType::Real));
+    EXPECT_EQ(feValReal(feArrayAt(&a, 0)), c.wp < 0 ? 1 : 101) << c.mode;
     EXPECT_EQ(modes, c.wp < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.wp}) << c.mode;
     feStackClear(feOperandStack);
   }

@@ -72,7 +72,7 @@ TEST_F(ConsoleTest, RedirectReceivesEveryPieceAndTheConsoleNothing) {
   ASSERT_EQ(feDictGetName(&feUserDict, "out", &out), 0);
   std::string joined;
   for (int32_t k = 0; k < out.len; ++k) {
-    const FeObj* piece = feGetPtr(&out, k);
+    const FeObj* piece = feArrayAt(&out, k);
     ASSERT_TRUE(feIs(piece, FeType::String));
     joined += feTestText(piece);
   }

@@ -621,6 +621,83 @@ TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
   }
 }
 
+// def in a body stores a name straight into the top dictionary: whatever
+// the key, the room and the scopes, the outcome must be the operator's own.
+TEST_F(ExecQuickTest, DefsInABodyStoreAsTheOperatorStores) {
+  const char* programs[] = {
+      "/qa 1 DEF /qa 2 DEF qa /qa load",
+      "8 dict begin [ /a /b /c /d /e /f /g /h /i ] { dup DEF } forall currentdict length i a end",
+      "(qb) 3 DEF qb",
+      "3 4 DEF 3 load",
+      "/qc DEF",
+      "DEF",
+      "/qd { /qd { 2 } DEF 1 } DEF qd qd qd",
+      "/qe 1 DEF 1 dict begin /qe 2 DEF qe end qe",
+      "/qf 1 DEF userdict begin /qf 2 DEF qf end qf",
+      "/qg 1 DEF systemdict begin /qg 2 DEF qg end qg",
+      "/qh 7 DEF ql qh",
+      "/qi { /qj exch DEF } DEF 5 qi 6 qi qj",
+  };
+  for (const char* program : programs) {
+    auto outcomeOf = [&](const std::string& def) {
+      std::string text = program;
+      for (size_t at; (at = text.find("DEF")) != std::string::npos;) text.replace(at, 3, def);
+      // ql defines its name in a local dictionary, where a def must go.
+      FeObj local = feTestProc(("/qh 12 " + def + " qh").c_str());
+      local.flags |= FE_LOCALPROC;
+      FeObj key = feTestName("ql");
+      EXPECT_EQ(feDictPut(&feUserDict, &key, &local), 0);
+      feFree(&local);
+      Outcome o = outcome("{ " + text + " } stopped");
+      run("clear countdictstack 2 sub { end } repeat");
+      return o;
+    };
+    Outcome quick = outcomeOf("def");
+    Outcome own = outcomeOf("/def load exec");
+    respell(&own, "/def load exec", "def");
+    expectSame(quick, own, program);
+  }
+}
+
+// A name element remembers what it found by the name's cache as it stood.
+// Another name whose cache stands the same (found at the same depth and
+// slot, in another dictionary) may be written in its place without any
+// binding changing: every writer must make the body look the new name up.
+TEST_F(ExecQuickTest, EveryWriterIntoABodyMakesItsNamesLookedUpAgain) {
+  const char* writers[] = {
+      "/p load 0 /Y cvx put",
+      "/p load 0 [ /Y cvx ] putinterval",
+      "[ /Y cvx ] /p load 0 1 getinterval copy pop",
+      "/Y cvx /p load 0 1 getinterval astore pop",
+  };
+  // An empty dictionary of 8 slots puts a name in the slot of its index
+  // modulo 8: Y is a name of the same slot as X.
+  const std::string x = "wx";
+  const uint16_t xIndex = feNameIntern(x.c_str(), static_cast<int32_t>(x.size()));
+  std::string y;
+  for (int k = 0; y.empty(); ++k) {
+    std::string candidate = "wy" + std::to_string(k);
+    uint16_t index = feNameIntern(candidate.c_str(), static_cast<int32_t>(candidate.size()));
+    if (index % 8 == xIndex % 8) y = candidate;
+  }
+  auto spell = [&](std::string text) {
+    for (auto [from, to] : {std::pair{'X', x}, std::pair{'Y', y}})
+      for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, 1, to);
+    return text;
+  };
+  for (const char* writer : writers) {
+    run("clear countdictstack 2 sub { end } repeat");
+    ASSERT_EQ(run(spell("/Y 12 def /d1 8 dict def d1 /Y 11 put /d2 8 dict def d2 /X 1 put "
+                        "d1 begin Y pop end d2 begin /p { X 2 add } def p p")
+                      .c_str()),
+              0);
+    ASSERT_EQ(run(spell(writer).c_str()), 0) << writer;
+    ASSERT_EQ(run("p"), 0) << writer;
+    EXPECT_EQ(stack(), "3 3 14") << writer;
+  }
+  run("clear countdictstack 2 sub { end } repeat");
+}
+
 // A branch or a called procedure that finishes returns to the procedure
 // under it in the same step, as the loop would pop it and step that one:
 // what runs after it sees the execution stack the loop would leave.

@@ -299,7 +299,7 @@ TEST_F(ExecTest, ExecStackCopiesBottomFirst) {
   ASSERT_EQ(run("p"), 0);
   const FeObj* copies = feStackPeek(feOperandStack, 0);
   ASSERT_TRUE(copies && feIs(copies, FeType::Array));
-  for (int32_t k = 0; k < copies->len; ++k) EXPECT_FALSE(feGetPtr(copies, k)->flags & FE_OPENEDSCOPE) << k;
+  for (int32_t k = 0; k < copies->len; ++k) EXPECT_FALSE(feArrayAt(copies, k)->flags & FE_OPENEDSCOPE) << k;
   ASSERT_EQ(run("1 get exec"), 0) << "running the copy leaves the scopes alone";
   EXPECT_EQ(feStackDepth(feLocalStack), 0);
   stack();

@@ -337,7 +337,7 @@ TEST_F(FeOp, ResultsAndTheIgnoreFlag) {
   ASSERT_EQ(feOpCall(&o), 0);
   EXPECT_EQ(stackText(), "[10 20 30 ]");
   FeObj* arr = feStackPeek(feOperandStack, 0);
-  EXPECT_TRUE(feIs(feGetPtr(arr, 0), FeType::Real));
+  EXPECT_TRUE(feIs(feArrayAt(arr, 0), FeType::Real));
   feStackClear(feOperandStack);
 
   pushInts({4});

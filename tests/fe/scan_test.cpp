@@ -43,7 +43,7 @@ class FeScan : public FeTest {
       case FeType::String: return "(" + feTestText(v) + ")";
       case FeType::Array: {
         std::string out = feIsExec(v) ? "{" : "[";
-        for (int32_t k = 0; k < v->len; ++k) out += (k ? " " : "") + form(feGetPtr(v, k), true);
+        for (int32_t k = 0; k < v->len; ++k) out += (k ? " " : "") + form(feArrayAt(v, k), true);
         return out + (feIsExec(v) ? "}" : "]");
       }
       default: return printed(v, 1);

@@ -15,7 +15,7 @@ TEST_F(FeSequence, MakeStringAndArrayLimits) {
   EXPECT_EQ(feMakeString(&v, nullptr, 65536), FE_RANGECHECK);
   EXPECT_EQ(feMakeString(&v, nullptr, -1), FE_RANGECHECK);
   ASSERT_EQ(feMakeArray(&v, nullptr, 32767), 0);
-  EXPECT_TRUE(feIs(feGetPtr(&v, 32766), FeType::Null));
+  EXPECT_TRUE(feIs(feArrayAt(&v, 32766), FeType::Null));
   feFree(&v);
   EXPECT_EQ(feMakeArray(&v, nullptr, 32768), FE_LIMITCHECK);
 }
@@ -76,15 +76,15 @@ TEST_F(FeSequence, ArrayPutIntervalCountsReferences) {
   EXPECT_EQ(s.str->head.ref, 3u);
   ASSERT_EQ(fePutInterval(&a, 0, &b), 0);  // replaces the string at 1 with null
   EXPECT_EQ(s.str->head.ref, 3u);
-  EXPECT_TRUE(feIs(feGetPtr(&a, 1), FeType::Null));
+  EXPECT_TRUE(feIs(feArrayAt(&a, 1), FeType::Null));
   EXPECT_EQ(fePutInterval(&a, 2, &b), FE_RANGECHECK);
   EXPECT_EQ(fePutInterval(&a, 0, &s), FE_TYPECHECK);
   // Shifting within one body keeps every reference.
   FeObj head;
   ASSERT_EQ(feGetInterval(&a, 0, 2, &head), 0);
   ASSERT_EQ(fePutInterval(&a, 1, &head), 0);
-  EXPECT_TRUE(feIs(feGetPtr(&a, 1), FeType::String));
-  EXPECT_TRUE(feIs(feGetPtr(&a, 2), FeType::Null));
+  EXPECT_TRUE(feIs(feArrayAt(&a, 1), FeType::String));
+  EXPECT_TRUE(feIs(feArrayAt(&a, 2), FeType::Null));
   for (FeObj* o : {&a, &b, &head}) feFree(o);
   EXPECT_EQ(s.str->head.ref, 1u);
   feFree(&s);
@@ -159,7 +159,7 @@ TEST_F(FeSequence, Concatenation) {
   feArrayPut(&y, 1, &c);
   ASSERT_EQ(feCat(&x, &y, &r), 0);
   EXPECT_EQ(r.len, 3);
-  EXPECT_TRUE(feIs(feGetPtr(&r, 2), FeType::String));
+  EXPECT_TRUE(feIs(feArrayAt(&r, 2), FeType::String));
   EXPECT_EQ(s.str->head.ref, 3u);
   feFree(&r);
   EXPECT_EQ(feCat(&a, &x, &r), FE_TYPECHECK);
@@ -226,11 +226,11 @@ TEST_F(FeSequence, IndexedGetAndPut) {
   ASSERT_EQ(feDictGet(&a, &idx, &r), 0);
   EXPECT_EQ(r.str, s.str);
   feFree(&r);
-  ASSERT_EQ(feDictPut(&a, &idx, feGetPtr(&a, 1)), 0) << "storing an element into its own place";
+  ASSERT_EQ(feDictPut(&a, &idx, feArrayAt(&a, 1)), 0) << "storing an element into its own place";
   EXPECT_EQ(s.str->head.ref, 2u);
   EXPECT_EQ(feDictPut(&a, &bad, &s), FE_RANGECHECK);
   EXPECT_EQ(feArrayGet(&a, 2, &r), FE_RANGECHECK);
-  EXPECT_EQ(feGetPtr(&a, -1), nullptr);
+  EXPECT_EQ(feArrayAt(&a, -1), nullptr);
   feFree(&a);
   feFree(&s);
 }

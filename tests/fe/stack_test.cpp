@@ -118,8 +118,8 @@ TEST_F(FeStackTest, MarksArraysAndCopies) {
   fePushFree(&feOperandStack, &s);
   ASSERT_EQ(feStackToArray(feOperandStack, 4, &arr), 0);
   EXPECT_EQ(feStackDepth(feOperandStack), 1);
-  EXPECT_EQ(feGetPtr(&arr, 0)->i, 1);
-  EXPECT_EQ(feGetPtr(&arr, 3)->str, s.str);
+  EXPECT_EQ(feArrayAt(&arr, 0)->i, 1);
+  EXPECT_EQ(feArrayAt(&arr, 3)->str, s.str);
   EXPECT_EQ(s.str->head.ref, 1u) << "the reference moved into the array";
   EXPECT_EQ(feStackToArray(feOperandStack, 2, &v), FE_STACKUNDERFLOW);
   EXPECT_EQ(feStackDepth(feOperandStack), 1);

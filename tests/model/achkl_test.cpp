@@ -278,7 +278,7 @@ TEST_F(AChkl, ConvertsEveryLetterAndGivesItBack) {
     const char letter = list[c.id - 1].type;
     if (std::strchr("RDVW", letter)) {
       if (feIs(&back, FeType::Array)) {
-        for (int32_t i = 0; i < feArrayLength(&back); ++i) EXPECT_TRUE(feIs(feGetPtr(&back, i), FeType::Real));
+        for (int32_t i = 0; i < feArrayLength(&back); ++i) EXPECT_TRUE(feIs(feArrayAt(&back, i), FeType::Real));
       } else {
         EXPECT_TRUE(feIs(&back, FeType::Real));
       }

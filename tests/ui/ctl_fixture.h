@@ -120,7 +120,7 @@ class Fixture : public ::testing::Test {
       }
       case FeType::Array: {
         std::string out = "[";
-        for (int32_t k = 0; k < feArrayLength(v); ++k) out += (k ? " " : "") + text(feGetPtr(v, k));
+        for (int32_t k = 0; k < feArrayLength(v); ++k) out += (k ? " " : "") + text(feArrayAt(v, k));
         return out + "]";
       }
       default: return "?";

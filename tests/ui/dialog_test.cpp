@@ -98,7 +98,7 @@ class DialogTest : public ::testing::Test {
       }
       case FeType::Array:
         for (int32_t k = 0; k < feArrayLength(&v); ++k)
-          out += (k ? " " : "") + std::to_string(feGetPtr(&v, k)->i);
+          out += (k ? " " : "") + std::to_string(feArrayAt(&v, k)->i);
         break;
       default: out = "?";
     }

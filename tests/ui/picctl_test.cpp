@@ -61,7 +61,7 @@ class PicTest : public ctltest::Fixture {
     FeObj path, value;
     fePop(feOperandStack, &value);
     fePop(feOperandStack, &path);
-    auto* h = static_cast<CtlHead*>(d->slots[feValInt(feGetPtr(&path, 0))].ctl);
+    auto* h = static_cast<CtlHead*>(d->slots[feValInt(feArrayAt(&path, 0))].ctl);
     const int32_t rc =
         objMeth(h->cls, objmFeAPut, h, reinterpret_cast<intptr_t>(&path), reinterpret_cast<intptr_t>(&value));
     feFree(&path);

@@ -36,7 +36,7 @@ class PrintDocument : public vwio_testing::DocWorld {
       FeObj o;
       fePop(feOperandStack, &o);
       if (feIs(&o, FeType::Array))
-        for (int32_t k = feArrayLength(&o) - 1; k >= 0; --k) v.push_back(feGetPtr(&o, k)->i);
+        for (int32_t k = feArrayLength(&o) - 1; k >= 0; --k) v.push_back(feArrayAt(&o, k)->i);
       else v.push_back(o.i);
       feFree(&o);
     }

@@ -162,7 +162,7 @@ class Printing : public ::testing::Test {
     if (feIs(v, FeType::Bool)) return v->i ? "true" : "false";
     if (feIs(v, FeType::Array)) {
       std::string out;
-      for (int32_t k = 0; k < feArrayLength(v); ++k) out += (k ? " " : "") + show(feGetPtr(v, k));
+      for (int32_t k = 0; k < feArrayLength(v); ++k) out += (k ? " " : "") + show(feArrayAt(v, k));
       return out;
     }
     return "?";

@@ -53,7 +53,7 @@ class ScrollBox : public ctltest::Fixture {
       feFree(&v);
     }
     if (feDictGetName(&item, "dbox", &v) == 0) {
-      out += "@" + std::to_string(feGetPtr(&v, 1)->i);
+      out += "@" + std::to_string(feArrayAt(&v, 1)->i);
       feFree(&v);
     }
     feFree(&item);

@@ -142,7 +142,7 @@ class WindTest : public ::testing::Test {
       }
       case FeType::Array: {
         std::string out = "[";
-        for (int32_t k = 0; k < feArrayLength(v); ++k) out += (k ? " " : "") + show(feGetPtr(v, k));
+        for (int32_t k = 0; k < feArrayLength(v); ++k) out += (k ? " " : "") + show(feArrayAt(v, k));
         return out + "]";
       }
       default: return "?";

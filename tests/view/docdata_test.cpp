@@ -789,7 +789,7 @@ TEST_F(DocDataTest, FormFieldsAreNamedSortedAndFilledIn) {
     std::vector<std::string> out;
     const FeObj* a = feStackPeek(feOperandStack, 0);
     for (int32_t i = 0; i < feArrayLength(a); ++i) {
-      const FeObj* e = feGetPtr(a, i);
+      const FeObj* e = feArrayAt(a, i);
       if (feIs(e, FeType::Int)) {
         out.push_back(std::to_string(e->i));
       } else {

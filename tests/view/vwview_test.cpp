@@ -41,7 +41,7 @@ std::string show(const FeObj* v) {
   }
   if (feIs(v, FeType::Array)) {
     std::string out = "[";
-    for (int32_t i = 0; i < feArrayLength(v); ++i) out += (i ? " " : "") + show(feGetPtr(v, i));
+    for (int32_t i = 0; i < feArrayLength(v); ++i) out += (i ? " " : "") + show(feArrayAt(v, i));
     return out + "]";
   }
   return "?";

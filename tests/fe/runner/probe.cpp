@@ -29,7 +29,7 @@ int32_t freed;
 
 const FeObj* firstKey(intptr_t path) {
   const auto* p = reinterpret_cast<const FeObj*>(path);
-  return feIs(p, FeType::Array) && p->len > 0 ? feGetPtr(p, 0) : nullptr;
+  return feIs(p, FeType::Array) && p->len > 0 ? feArrayAt(p, 0) : nullptr;
 }
 
 int32_t get(Probe* p, const FeObj* key, intptr_t out) {

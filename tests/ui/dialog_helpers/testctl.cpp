@@ -42,8 +42,8 @@ bool itemRect(const FeObj* item, const char* key, int32_t* rect) {
   if (feDictGetName(item, key, &v)) return false;
   bool ok = feIs(&v, FeType::Array) && feArrayLength(&v) == 4;
   for (int32_t k = 0; ok && k < 4; ++k) {
-    ok = feIs(feGetPtr(&v, k), FeType::Int);
-    if (ok) rect[k] = feValInt(feGetPtr(&v, k));
+    ok = feIs(feArrayAt(&v, k), FeType::Int);
+    if (ok) rect[k] = feValInt(feArrayAt(&v, k));
   }
   feFree(&v);
   return ok;
@@ -141,7 +141,7 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
       int32_t n;
       const char* t;
       int32_t tn;
-      if (c->hwnd && uiValString(feGetPtr(path, 1), &key, &n) == 0 && std::string(key, n) == "text" &&
+      if (c->hwnd && uiValString(feArrayAt(path, 1), &key, &n) == 0 && std::string(key, n) == "text" &&
           uiValString(reinterpret_cast<const FeObj*>(b), &t, &tn) == 0)
         SetWindowTextA(c->hwnd, std::string(t, static_cast<size_t>(tn)).c_str());
       return 0;
