@@ -235,12 +235,12 @@ int aDefArrow(int32_t kind, int32_t closed, double scale, double nominal, const 
   const int32_t n = feArrayLength(points);
   int32_t xy[2 * kArrowMaxPoints];
   for (int32_t i = 0; i < n; ++i)
-    if (!feIs(feGetPtr(points, i), FeType::Int)) return FE_TYPECHECK;
+    if (!feIs(feArrayAt(points, i), FeType::Int)) return FE_TYPECHECK;
   if (n % 2) return FE_LENGTHCHECK;
   if (n / 2 > kArrowMaxPoints) return FE_LIMITCHECK;
   int32_t maxX = 0, maxY = 0;
   for (int32_t i = 0; i < n; ++i) {
-    xy[i] = feValInt(feGetPtr(points, i));
+    xy[i] = feValInt(feArrayAt(points, i));
     // A polygon flat along either axis cannot be scaled to a length or height.
     int32_t& largest = i % 2 ? maxY : maxX;
     largest = std::max(largest, xy[i] == INT32_MIN ? INT32_MAX : std::abs(xy[i]));

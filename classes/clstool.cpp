@@ -53,7 +53,7 @@ int classPutPairs(GObj* obj, const FeObj* pairs, ClassPairFn put) {
   const int32_t n = feArrayLength(pairs);
   if (n % 2) return FE_LENGTHCHECK;
   for (int32_t i = 0; i < n; i += 2)
-    if (int rc = put(obj, feGetPtr(pairs, i), feGetPtr(pairs, i + 1))) return rc;
+    if (int rc = put(obj, feArrayAt(pairs, i), feArrayAt(pairs, i + 1))) return rc;
   return 0;
 }
 
