@@ -33,6 +33,7 @@
 
 #include "tests/ui/xvfb_helpers/store_ppm.h"
 #include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/view/sheet_xvfb/view_xvfb.h"
 
 namespace {
 
@@ -46,17 +47,10 @@ void storeInModel(Model* m, GObj* o) { sieveInsert(m->sieve, o); }
 TEST_F(LinesXvfb, ASheetWindowShowsItsLinesAndPointsAsTheStoreHoldsThem) {
   startHere();
   if (HasFatalFailure()) return;
-  sieveInit();
-  ctmInit();
-  gxInit();
-  gxSeams.docBrush = uiDocBrush;
-  vwInit();
-  vwConnectModelSeams();
-  vwViewConnectSeams();
-  vwSheetConnectSeams();
+  view_xvfb::startViews();
   vwConnectDrawSeams();
   objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
-    static uint32_t ids = 0;
+    static uint32_t ids = uint32_t{1} << 24;  // the tag in the top byte, as a document keeps it
     *tag = 1;
     *counter = &ids;
     return true;
@@ -102,25 +96,12 @@ TEST_F(LinesXvfb, ASheetWindowShowsItsLinesAndPointsAsTheStoreHoldsThem) {
   gxSetWindow(HWND{});
   ui_xvfb::pump();
 
-  // The frame on the server, and its store (the document window inside it).
-  HWND frame = appMainWnd();
-  char title[256] = "";
-  GetWindowTextA(frame, title, sizeof title);
-  ::Window xwindow = 0;
-  ASSERT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (xwindow = xvfb_testing::findFrame(dpy, title)) != 0; }));
-  ui_xvfb::settle(frame);
-  const fs::path stored = home / "frame.ppm";
-  ASSERT_TRUE(ui_xvfb::writeStorePpm(frame, stored.string()));
-  int width = 0, height = 0;
-  const std::vector<uint32_t> store = ui_xvfb::readPpm(stored, &width, &height);
-  ASSERT_GT(width, 0);
-  // The line's red is in the store: the objects were drawn.
+  // The frame on the server equals its store (the document window inside it),
+  // and the line's red is in the store: the objects were drawn.
+  std::vector<uint32_t> store;
+  view_xvfb::expectServerShowsStore(dpy, home / "frame.ppm", &store);
+  if (HasFatalFailure()) return;
   EXPECT_NE(std::count(store.begin(), store.end(), 0xFF0000u), 0) << std::hex << store[0];
-  std::vector<uint32_t> shown;
-  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (shown = ui_xvfb::grab(dpy, xwindow, width, height)) == store; }))
-      << ui_xvfb::differences(shown, store, width) << " red shown " << std::count(shown.begin(), shown.end(), 0xFF0000u)
-      << " stored " << std::count(store.begin(), store.end(), 0xFF0000u) << " black shown "
-      << std::count(shown.begin(), shown.end(), 0u) << " stored " << std::count(store.begin(), store.end(), 0u);
 
   vwDocClose();
   vwFreeViewStack();

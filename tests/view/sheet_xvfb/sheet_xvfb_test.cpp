@@ -10,6 +10,7 @@
 #include "tests/required_tool.h"
 #include "tests/ui/xvfb_helpers/store_ppm.h"
 #include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/view/sheet_xvfb/view_xvfb.h"
 
 #include "app/pmw.h"
 #include "fe/stack.h"
@@ -52,14 +53,7 @@ std::pair<int32_t, int32_t> centreOnScreen(const Sheet* s) {
 // opened by script in a window "aWind" made: its sheet, or null (with a
 // failure).
 Sheet* openPlan() {
-  sieveInit();
-  ctmInit();
-  gxInit();
-  gxSeams.docBrush = uiDocBrush;
-  vwInit();
-  vwConnectModelSeams();
-  vwViewConnectSeams();
-  vwSheetConnectSeams();
+  view_xvfb::startViews();
   vwEventConnectSeams();
   EXPECT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0);
   Sheet* sheet = vwGetCurSheet();
@@ -67,21 +61,9 @@ Sheet* openPlan() {
   return sheet && sheet->window ? sheet : nullptr;
 }
 
-// The frame as the server shows it equals its window store.
 void expectServerShowsStore(::Display* dpy, const fs::path& stored) {
-  HWND frame = appMainWnd();
-  char frameTitle[256] = "";
-  GetWindowTextA(frame, frameTitle, sizeof frameTitle);
-  ::Window xframe = 0;
-  ASSERT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (xframe = xvfb_testing::findFrame(dpy, frameTitle)) != 0; }));
-  ui_xvfb::settle(frame);
-  ASSERT_TRUE(ui_xvfb::writeStorePpm(frame, stored.string()));
-  int width = 0, height = 0;
-  const std::vector<uint32_t> store = ui_xvfb::readPpm(stored, &width, &height);
-  ASSERT_GT(width, 0);
-  std::vector<uint32_t> shown;
-  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (shown = ui_xvfb::grab(dpy, xframe, width, height)) == store; }))
-      << ui_xvfb::differences(shown, store, width);
+  std::vector<uint32_t> store;
+  view_xvfb::expectServerShowsStore(dpy, stored, &store);
 }
 
 TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
