@@ -1016,6 +1016,16 @@ void vwUpdateScreenBox(View* view) {
   view->screen[3] = vwRoundPixel(std::max(a[1], c[1]));
 }
 
+void vwScreenBoxToSheetBox(const int32_t screen[4], const double xform[16], double out[4]) {
+  double a[3], c[3];
+  vwMapPoint(xform, screen[0], screen[1], a);
+  vwMapPoint(xform, screen[2], screen[3], c);
+  out[0] = std::min(a[0], c[0]);
+  out[1] = std::min(a[1], c[1]);
+  out[2] = std::max(a[0], c[0]);
+  out[3] = std::max(a[1], c[1]);
+}
+
 void vwInvalView(View* view, bool frameOnly) {
   HWND w = view && view->sheet ? view->sheet->window : HWND{};
   if (!w || !IsWindowVisible(w)) return;

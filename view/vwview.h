@@ -142,6 +142,9 @@ void vwGetViewClip(View* view, bool cut, GxClip* out);
 void vwClipToView(View* view);
 int vwGetCurViewBox(RECT* out);
 void vwUpdateScreenBox(View* view);
+// A device rectangle through the device-to-sheet transform, smaller
+// coordinates first.
+void vwScreenBoxToSheetBox(const int32_t screen[4], const double xform[16], double out[4]);
 void vwInvalView(View* view, bool frameOnly);
 void vwRedrawViewNow(View* view);
 
