@@ -173,7 +173,7 @@ int32_t modelMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
   auto* m = static_cast<Model*>(rec);
   switch (msg) {
     case objmFree:
-      if (m->head.ref != 0) return -1;
+      if (m->head.ref != 0 || m->viewHolds != 0) return -1;
       vwModelFree(m);
       return 0;
     case objmAttrGet: return attrGet(m, reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b));
@@ -270,7 +270,7 @@ int vwDeleteModel(Model* model) {
     vwListUnlink(model);
     model->doc = nullptr;
   }
-  if (vwDropRef(model->head)) vwModelFree(model);
+  if (vwDropRef(model->head) && model->viewHolds == 0) vwModelFree(model);
   return 0;
 }
 

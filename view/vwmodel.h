@@ -30,6 +30,10 @@ struct Model {
   WPlane* planes;  // in list order
   Group* unstored;  // objects read into the model without being stored
   int32_t number;  // never reused while the program runs; names the store
+  // The views showing it. Counted apart from the header's byte, which sticks
+  // at 255: a drawing set can show one model in more views than that, and
+  // the model must still go when the last of them does.
+  uint32_t viewHolds;
 };
 
 uint16_t vwModelClass();

@@ -76,8 +76,8 @@ void takeRef(ObjHeader& h) {
   if (h.ref < 255) ++h.ref;
 }
 void dropModel(Model* m) {
-  if (!m || m->head.ref == 255 || m->head.ref == 0) return;
-  if (--m->head.ref == 0) vwModelFree(m);
+  if (!m || m->viewHolds == 0) return;
+  if (--m->viewHolds == 0 && m->head.ref == 0) vwModelFree(m);
 }
 
 const double* sheetToScreenOf(const Sheet* s) {
@@ -604,7 +604,7 @@ View* vwActiveView() { return activeView; }
 
 void vwViewSetModel(View* view, Model* model) {
   if (view->model == model) return;
-  if (model) takeRef(model->head);
+  if (model) ++model->viewHolds;
   dropModel(view->model);
   view->model = model;
 }

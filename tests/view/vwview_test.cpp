@@ -312,12 +312,33 @@ TEST_F(Views, RemovingViewsAndTheirNumbers) {
 TEST_F(Views, TheTwoHundredFiftySixthNumberedViewIsRefused) {
   world();
   const double box[4] = {0, 1, 1, 0};
-  // Two models: each view counts a reference to its model in a byte.
-  Model* models[2] = {model, newModel(doc)};
   int made = 2;
-  while (vwGetNewView2(models[made % 2], sheet, box, false)) ++made;
+  while (vwGetNewView2(model, sheet, box, false)) ++made;
   EXPECT_EQ(made, kVwMaxViewNumber);
   EXPECT_EQ(sheet->viewCount, kVwMaxViewNumber);
+}
+
+// A document's every view number on one model, over two sheets: with the
+// document's own hold that is more than a reference byte counts. The model is
+// held by each view and goes with the document (the leak check sees it
+// otherwise).
+TEST_F(Views, AModelInMoreViewsThanAByteCountsIsLetGo) {
+  world();
+  const uint8_t storedRef = model->head.ref;
+  const double box[4] = {0, 1, 1, 0};
+  Sheet* second = vwNewSheet(doc, model, HWND{});
+  for (Sheet* s : {sheet, second})
+    while (vwGetNewView2(model, s, box, false)) {
+    }
+  ASSERT_EQ(sheet->viewCount + second->viewCount, kVwMaxViewNumber);
+  for (View* v = second->views; v;) {
+    View* next = v->next;
+    if (v != second->draftView) EXPECT_EQ(vwRemoveView(v), 0);
+    v = next;
+  }
+  EXPECT_EQ(model->head.ref, storedRef);
+  EXPECT_EQ(vwDocRemove(doc), 0);
+  doc = nullptr, model = nullptr, sheet = nullptr, view = nullptr;
 }
 
 TEST_F(Views, ADocumentReadBackKeepsItsViewNumbers) {
