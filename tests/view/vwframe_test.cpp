@@ -214,7 +214,7 @@ TEST_F(Frames, ABorderDragMovesOnlyTheFlaggedEdges) {
   EXPECT_FALSE(doc->flags & kDocDirty);
 }
 
-TEST_F(Frames, ThePixelsAfterADragEqualAFreshRedraw) {
+TEST_F(Frames, ThePixelsAfterADragOrAnActivationEqualAFreshRedraw) {
   View* a = place(100, 100, 300, 200, "View 1");
   View* b = place(320, 100, 380, 200, "View 2");
   ASSERT_TRUE(a && b);
@@ -234,6 +234,13 @@ TEST_F(Frames, ThePixelsAfterADragEqualAFreshRedraw) {
   };
   EXPECT_FALSE(same(before, fresh)) << "the view moved";
   EXPECT_TRUE(same(dragged, fresh));
+
+  // Activating the other view takes the frame from the first to it.
+  offer(WM_LBUTTONDOWN, MK_LBUTTON, at(350, 150));
+  ASSERT_EQ(sheet->activeView, b);
+  const platform::gdi::Surface clicked = pixels();
+  redrawAll();
+  EXPECT_TRUE(same(clicked, pixels()));
 }
 
 TEST_F(Frames, AClickOnThePopupButtonGivesItsCorner) {
