@@ -53,6 +53,7 @@
 #include "model/tbl.h"
 #include "model/units.h"
 #include "model/vect.h"
+#include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -80,6 +81,7 @@
 #include "view/undo.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
+#include "view/vwprint.h"
 #include "view/vwsheet.h"
 #include "view/wplane.h"
 
@@ -292,6 +294,9 @@ void connectServices() {
   vwConnectDrawSeams();
   vwSheetConnectSeams();
   vwEventConnectSeams();
+  gxSeams.isPrinting = vwIsPrinting;
+  viewSeams.vwIsPrinting = [] { return vwIsPrinting() != 0; };
+  penViewSeams.isPrinting = [] { return vwIsPrinting() != 0; };
   ioSeams.unitsCode = unitGetMetric;
   unitsSeams.prefVarsDefine = docDefineUnitVars;
   unitsSeams.docSetMetric = docSetMetric;

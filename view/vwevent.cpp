@@ -16,6 +16,7 @@
 #include "view/doc.h"
 #include "view/undo.h"
 #include "view/vwdraw.h"
+#include "view/vwframe.h"
 #include "view/vwio.h"
 #include "view/vwobj.h"
 #include "view/vwsheet.h"
@@ -167,9 +168,10 @@ int32_t buttonUp(const Sheet* s, SheetEvent* e) {
 int32_t leftDown(Sheet* s, SheetEvent* e) {
   if (!inDrawArea(s, e->point) || panning(e) || offerHook(e)) return 0;
   aUndoStart(1);
-  if (const int32_t hit = vwFrameSeams.hitTest(s, e->point)) {
+  const POINT at{e->point[0], e->point[1]};
+  if (const int32_t hit = vwFrameHitTest(s, at)) {
     vwSnapFeedbackSeams.erase();
-    vwFrameSeams.click(s, e->point, hit);
+    vwFrameClick(s, at, hit);
     if (hit > 1) return 1;
   }
   // Taken before the call: whatever the callback or the script installs
@@ -185,7 +187,7 @@ int32_t mouseMove(Sheet* s, SheetEvent* e) {
   const bool in = inDrawArea(s, e->point);
   const bool pan = panning(e);
   if (in) {
-    const int32_t hit = vwFrameSeams.hitTest(s, e->point);
+    const int32_t hit = vwFrameHitTest(s, POINT{e->point[0], e->point[1]});
     if (hit > 1) {
       vwSnapFeedbackSeams.erase();
       uiSetCursor(hit);

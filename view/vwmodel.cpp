@@ -26,6 +26,7 @@
 #include "view/modelvars.h"
 #include "view/undo.h"
 #include "view/vwdraw.h"
+#include "view/vwframe.h"
 #include "view/vwlist.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"
@@ -94,14 +95,14 @@ int setWorkPlane(Model* m, WPlane* plane) {
   if (plane && !ownsPlane(m, plane)) return kVwBadObject;
   if (m->doc && (m->doc->flags & kDocAlignPlane)) turnAlignPlaneOff(m->doc);
   if (m->curPlane) {
-    vwFrameSeams.drawPlaneIcons(m, 1);
+    vwDrawPlaneIcons(m->doc, m, 1);
     eventBroadcast(kEvWPlaneDeactivate, m->curPlane);
   }
   m->curPlane = plane;
   if (plane) {
     if (m == curModel) aSetWPlane(plane);
     eventBroadcast(kEvWPlaneActivate, plane);
-    vwFrameSeams.drawPlaneIcons(m, 0);
+    vwDrawPlaneIcons(m->doc, m, 0);
   }
   return 0;
 }

@@ -29,6 +29,7 @@
 #include "view/doc.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
+#include "view/vwframe.h"
 #include "view/vwview.h"
 
 namespace {
@@ -757,7 +758,7 @@ void vwRedrawSheet(Sheet* s) {
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     View* v = *it;
     vwSetCurView(v);
-    vwFrameSeams.drawFrame(v, 0, v == s->activeView);
+    vwDrawViewFrame(v, v == s->activeView, true);
     vwDrawView(v, -1);
   }
   vwRunRedraws();
@@ -991,7 +992,7 @@ int vwOpScrollSheet(void* sheet, int32_t dx, int32_t dy) {
   if (!isSheet(sheet) || sheet != s) return kVwBadObject;
   if (dx == 0 && dy == 0) return 0;
   const bool icon = s->doc && (s->doc->flags & kDocShowPlane) && s->viewCount == 1 && s->draftView;
-  if (icon) vwFrameSeams.drawFrame(s->draftView, 1, true);
+  if (icon) vwDrawViewFrame(s->draftView, true, false);
   s->screenPt[0] += dx;
   s->screenPt[1] += dy;
   if (int rc = vwSheetUpdateXforms(s)) return rc;
@@ -1017,7 +1018,7 @@ int vwOpScrollSheet(void* sheet, int32_t dx, int32_t dy) {
     InvalidateRect(s->window, &r, TRUE);
   }
   s->flags &= ~kSheetScrolling;
-  if (icon) vwFrameSeams.drawFrame(s->draftView, 0, true);
+  if (icon) vwDrawViewFrame(s->draftView, true, true);
   if (out) gxSetWindow(out);
   return 0;
 }

@@ -32,6 +32,7 @@
 #include "platform/win/user.h"
 #include "ui/menucmd.h"
 #include "view/doc.h"
+#include "view/vwframe.h"
 #include "gx/gx.h"
 
 namespace {
@@ -41,23 +42,12 @@ uint16_t viewCls;
 const char* noDirName(View*) { return ""; }
 void noBlink() {}
 void gridFlagOnly(View* v) { v->flags ^= kViewGrid; }
-void screenBoxFrame(View* v, int32_t out[4]) { std::copy_n(v->screen, 4, out); }
-void noFrame(View*, int32_t, bool) {}
-int32_t noFrameHit(Sheet*, const int32_t*) { return 0; }
-void noFrameClick(Sheet*, const int32_t*, int32_t) {}
-void noPlaneIcons(Model*, int32_t) {}
 void noPlane(View*) {}
 void planeAtDepthZero(const int32_t pixel[2], double world[3]) {
   const double p[3] = {static_cast<double>(pixel[0]), static_cast<double>(pixel[1]), 0.0};
   vwScreenToWorld(p, world);
 }
 
-constexpr VwFrameSeams kNoFrames = {
-    .frameRect = screenBoxFrame,
-    .drawFrame = noFrame,
-    .drawPlaneIcons = noPlaneIcons,
-    .hitTest = noFrameHit,
-    .click = noFrameClick};
 constexpr VwPlaneSeams kNoPlanes = {.alignTempPlane = noPlane, .screenToPlane = planeAtDepthZero};
 constexpr VwViewSeams kNoViewWork = {.restartBlink = noBlink, .dirName = noDirName, .gridToggle = gridFlagOnly};
 
@@ -420,7 +410,7 @@ int storeView(View* v) {
   vwPushView(v);
   const double box[4] = {v->box[0], v->box[1], v->box[2], v->box[3]};
   vwViewSetBox(v, box, true);
-  vwFrameSeams.drawFrame(v, 0, false);
+  vwDrawViewFrame(v, false, true);
   vwRedrawViewNow(v);
   vwPopView();
   return 0;
@@ -481,12 +471,10 @@ int32_t vwRoundPixel(double v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
-VwFrameSeams vwFrameSeams = kNoFrames;
 VwPlaneSeams vwPlaneSeams = kNoPlanes;
 VwViewSeams vwViewSeams = kNoViewWork;
 
 void vwViewSeamsReset() {
-  vwFrameSeams = kNoFrames;
   vwPlaneSeams = kNoPlanes;
   vwViewSeams = kNoViewWork;
   activeView = nullptr;
@@ -879,7 +867,7 @@ void vwViewSetBox(View* view, const double box[4], bool keepContent) {
   }
   std::copy_n(b, 4, view->box);
   vwUpdateScreenBox(view);
-  vwFrameSeams.frameRect(view, view->frame);
+  vwUpdateFrameRect(view, view->frame);
   view->flags |= kViewStale;
   vwInvalView(view, false);
   refresh(view);
@@ -1060,15 +1048,15 @@ void vwViewActivate(View* view) {
   if (View* old = activeView) {
     eventBroadcast(kEvViewDeactivate, old);
     if (old->flags & kViewPlaced) {
-      vwFrameSeams.drawFrame(old, 1, true);
-      vwFrameSeams.drawFrame(old, 0, false);
+      vwDrawViewFrame(old, true, false);
+      vwDrawViewFrame(old, false, true);
     }
   }
   if (view && view->sheet) {
     Sheet* s = view->sheet;
     s->activeView = view;
     activeView = view;
-    vwFrameSeams.drawFrame(view, 0, true);
+    vwDrawViewFrame(view, true, true);
     if (s != activeSheet) {
       if (activeSheet) eventBroadcast(kEvSheetDeactivate, activeSheet);
       if (s->window) gxSetWindow(s->window);

@@ -21,22 +21,6 @@ inline constexpr int kVwScaleTooSmall = -235;
 // A scale at or below this is refused.
 inline constexpr double kVwMinScale = 1e-30;
 
-// The view frames, drawn by the view built-ins' frames above this module.
-// Least defaults: the frame is the screen box; nothing is drawn; no click
-// hits a frame.
-struct VwFrameSeams {
-  void (*frameRect)(View* view, int32_t out[4]);
-  // mode: the drawing mode (0 draw, 1 erase).
-  void (*drawFrame)(View* view, int32_t mode, bool active);
-  // The work-plane icon in every view of the model's document showing it.
-  void (*drawPlaneIcons)(Model* model, int32_t mode);
-  // What a point of the sheet's window hits: 0 no frame, above 1 a frame
-  // part that takes the click; and acting on such a hit.
-  int32_t (*hitTest)(Sheet* sheet, const int32_t point[2]);
-  void (*click)(Sheet* sheet, const int32_t point[2], int32_t code);
-};
-extern VwFrameSeams vwFrameSeams;
-
 // The work planes. Least defaults: no temporary plane to align; a screen
 // point goes to the world at screen depth 0.
 struct VwPlaneSeams {
