@@ -632,8 +632,29 @@ void isectParams(IsectReq* req, int32_t index, double* tA, double* tB) {
 }
 void isectRelease(IsectReq* req) { uFree(&req->hits); }
 
+// An arc answers for a line and an arc: asked the other way round, with the
+// options' two range bits swapped, and its results swapped back.
+int intersectArc(LineObj* l, IsectReq* req) {
+  GObj* arc = req->curveB;
+  const uint32_t options = req->options;
+  req->curveA = arc;
+  req->curveB = &l->g;
+  req->options = (options & ~3u) | ((options & 1) << 1) | ((options >> 1) & 1);
+  const int n = objSend(arc, objmIntersect, arg(req));
+  req->curveA = &l->g;
+  req->curveB = arc;
+  req->options = options;
+  for (int32_t i = 0; i < req->count; ++i) {
+    IsectHit& h = req->hits[i];
+    std::swap(h.curveA, h.curveB);
+    std::swap(h.tA, h.tB);
+  }
+  return n;
+}
+
 int intersect(LineObj* l, IsectReq* req) {
   LineObj* other = lineOf(req->curveB);
+  if (!other && req->curveB && objInClass(req->curveB, "arc") > 0) return intersectArc(l, req);
   if (!other) return parent(objmIntersect, l, arg(req));
   double a[3], da[3], b[3], db[3], pa[3], pb[3], ta = 0, tb = 0;
   lineStartDir(&l->g, da, a);
