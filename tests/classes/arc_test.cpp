@@ -1,6 +1,7 @@
 // The arc class: a new arc, its attributes (the radius mend, the full-circle
 // angle), arrowheads on small arcs, the built-ins, the curve messages and
 // intersections with lines and arcs through the objects.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -172,17 +173,25 @@ TEST_F(Arcs, SmallArcsWithArrowheadsStayFinite) {
   EXPECT_LT(keys[1], plain[1]);
   EXPECT_GT(keys[kCboxMax], plain[kCboxMax]);
   EXPECT_EQ(keys[2], plain[2]);
-  // Drawn into a store (sanitized: nothing is NaN on the way), it shows.
-  gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
-  gxtest::PortOn port(m.dc);
-  const std::vector<uint32_t> blank = gxtest::snapshot(m);
-  grpBegin();
-  grpAdd(&a->g);
-  Group* g = grpEnd();
-  vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, nullptr, kGxCopy);
-  EXPECT_NE(gxtest::snapshot(m), blank);
-  objRef(&a->g);
-  grpFree(g);
+  // Drawn into a store, the heads show: with a NaN lean they would not.
+  auto drawn = [&](uint16_t styleWord) {
+    a->style = styleWord;
+    gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+    gxtest::PortOn port(m.dc);
+    grpBegin();
+    grpAdd(&a->g);
+    Group* g = grpEnd();
+    vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, nullptr, kGxCopy);
+    objRef(&a->g);
+    grpFree(g);
+    return gxtest::snapshot(m);
+  };
+  const std::vector<uint32_t> bare = drawn(0), headed = drawn(style);
+  EXPECT_NE(headed, bare);
+  const auto inked = [](const std::vector<uint32_t>& px) {
+    return std::count_if(px.begin(), px.end(), [&](uint32_t v) { return v != px[0]; });
+  };
+  EXPECT_GT(inked(headed), inked(bare) + 4);
   EXPECT_EQ(arcArrowAllowance(&line(0, 0, 1, 1)->g), 0);
 }
 
