@@ -6,7 +6,6 @@
 
 #include "base/alloc.h"
 #include "base/errcodes.h"
-#include "base/translate.h"
 #include "base/util.h"
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
@@ -125,48 +124,9 @@ void evalAt(const ArcObj* a, double t, int32_t order, double out[3]) {
   }
 }
 
-// --- Line styles ------------------------------------------------------------------------
+// --- Arrowheads -------------------------------------------------------------------------
 
 const LnStyle* styleOf(const ArcObj* a) { return lnstyleGet(a->style & kArcStyleIndex); }
-
-void restyle(ArcObj* a, int32_t kind, double size, double width, double height, const double* normal) {
-  const int32_t index = lnstyleFind(static_cast<uint8_t>(kind), static_cast<float>(size), static_cast<float>(width),
-                                    static_cast<float>(height), normal);
-  a->style = static_cast<uint16_t>((a->style & kArrowBits) | (index & kArcStyleIndex));
-}
-
-enum StyleField { kFieldKind, kFieldSize, kFieldWidth, kFieldHeight };
-void restyleField(ArcObj* a, StyleField field, double value) {
-  const LnStyle s = *styleOf(a);  // a copy: a new style may move the table
-  restyle(a, field == kFieldKind ? static_cast<int32_t>(value) : s.kind, field == kFieldSize ? value : s.pointSize,
-          field == kFieldWidth ? value : s.width, field == kFieldHeight ? value : s.height, s.normal);
-}
-
-// Switching arrowheads on over a style without a positive size takes the
-// pen's sizes, as for lines.
-void setArrowBits(ArcObj* a, int32_t value) {
-  const bool hadArrows = a->style & kArrowBits;
-  a->style = static_cast<uint16_t>((a->style & ~kArrowBits) | ((value & 3) << 14));
-  if (!(a->style & kArrowBits) || styleOf(a)->pointSize > 0) return;
-  double prefs[3];
-  arrowGetPrefs(prefs);
-  if (hadArrows) {
-    const LnStyle s = *styleOf(a);
-    restyle(a, s.kind, prefs[2], s.width, s.height, s.normal);
-  } else {
-    restyle(a, 0, prefs[2], prefs[0], prefs[1], nullptr);
-  }
-}
-
-// The style whose arrowheads the arc shows: an arrow bit, an index inside
-// the table and a positive size; else null.
-const LnStyle* shownArrows(const ArcObj* a) {
-  if (!(a->style & kArrowBits)) return nullptr;
-  const int32_t index = a->style & kArcStyleIndex;
-  if (index >= lnstyleCount()) return nullptr;
-  const LnStyle* s = lnstyleGet(index);
-  return s->pointSize > 0 ? s : nullptr;
-}
 
 // An arrowhead at an end leans in by φ so that its base sits on the arc:
 // φ is the angle of a chord as long as the head, but never more than the
@@ -220,7 +180,7 @@ void forEachHead(const ArcObj* a, const LnStyle* s, F&& fn) {
 }
 
 void drawArrows(const ArcObj* a) {
-  const LnStyle* s = shownArrows(a);
+  const LnStyle* s = arrowShownStyle(a->style);
   if (!s) return;
   forEachHead(a, s, [s](const double* tip, const double* towards, const double* side) {
     arrowDrawHW(s->kind, tip, towards, s->width, s->height, s->pointSize, side);
@@ -281,6 +241,26 @@ void movePointTo(ArcObj* a, Vertex* from, const double* to, int32_t mask) {
   arcPtMoveMask(a, vectSub3(to, p, v), mask);
 }
 
+// Every point of the arc; a centre arc's fourth point is its normal, a
+// direction that no point move takes.
+int32_t wholeArc(const ArcObj* a) { return objInClass(a, "arcctr") > 0 ? 7 : 15; }
+
+// Moves the points of the mask (bits: start, centre, end, fourth point)
+// through fn; a moved start takes the axis from the normal before the move.
+template <class F>
+void movePoints(ArcObj* a, int32_t mask, F&& fn) {
+  double n[3], p[3];
+  arcPlaneNormal(a, n);
+  Vertex** slots[4] = {&a->start, &a->centre, &a->end, &a->fourth};
+  for (int i = 0; i < 4; ++i)
+    if (mask & (1 << i)) {
+      vertexPoint(*slots[i], p);
+      fn(p);
+      setPoint(slots[i], p);
+    }
+  if (mask & 1) arcSetNormal(a, n);
+}
+
 void setSelection(ArcObj* a, int32_t bits) {
   a->flags = static_cast<uint16_t>((a->flags & ~kSelBits) | (bits & kSelBits));
   if (a->flags & kSelBits) a->g.flags |= kGobjPtsSelected;
@@ -294,8 +274,6 @@ int attrGet(ArcObj* a, const FeObj* key, FeObj* out, intptr_t c) {
   const int id = uiAIdl(arcAttrTbl, key, &v);
   refresh(a);
   double p[3], q[3];
-  const bool arrows = a->style & kArrowBits;
-  const LnStyle* s = styleOf(a);
   switch (id) {
     case kDiameter: v.real = 2 * a->radius; break;
     case kRadius: v.real = a->radius; break;
@@ -305,11 +283,11 @@ int attrGet(ArcObj* a, const FeObj* key, FeObj* out, intptr_t c) {
     case kPt0: arcStart(a, p); break;
     case kEndPt:
     case kPt1: arcEnd(a, p); break;
-    case kArrowType: v.number = arrows ? s->kind : 0; break;
+    case kArrowType: v.number = static_cast<int32_t>(arrowStyleGet(a->style, kArrowFieldKind)); break;
     case kArrowHead: v.number = a->style >> 14; break;
-    case kArrowSize: v.real = arrows ? s->pointSize : 0; break;
-    case kArrowHeight: v.real = arrows ? s->height : 0; break;
-    case kArrowWidth: v.real = arrows ? s->width : 0; break;
+    case kArrowSize: v.real = arrowStyleGet(a->style, kArrowFieldSize); break;
+    case kArrowHeight: v.real = arrowStyleGet(a->style, kArrowFieldHeight); break;
+    case kArrowWidth: v.real = arrowStyleGet(a->style, kArrowFieldWidth); break;
     case kQuartDir: arcAxis(a, p); break;
     case kNormDir: arcPlaneNormal(a, p); break;
     case kDelta:
@@ -343,7 +321,6 @@ bool answeredByParent(int id) {
 
 int putKeyed(ArcObj* a, int id, const AChklValue& v) {
   const auto* p = static_cast<const double*>(v.ptr);
-  const bool arrows = a->style & kArrowBits;
   switch (id) {
     case kDiameter: return putRadius(a, v.real / 2);
     case kRadius: return putRadius(a, v.real);
@@ -358,26 +335,12 @@ int putKeyed(ArcObj* a, int id, const AChklValue& v) {
       if (v.number) a->flags |= kArcFullCircle;
       else a->flags &= static_cast<uint16_t>(~kArcFullCircle);
       return 0;
-    case kArrowType:
-      if (arrows) restyleField(a, kFieldKind, v.number);
-      return 0;
-    case kArrowHead: setArrowBits(a, v.number); return 0;
+    case kArrowType: arrowStylePut(&a->style, kArrowFieldKind, v.number); return 0;
+    case kArrowHead: arrowSetEnds(&a->style, v.number); return 0;
     case kTextSize:
-    case kArrowSize:
-      if (!arrows) return 0;
-      restyleField(a, kFieldSize, v.real);
-      arrowSetPref("/aArrowPt ", v.real);
-      return 0;
-    case kArrowHeight:
-      if (!arrows) return 0;
-      restyleField(a, kFieldHeight, v.real);
-      arrowSetPref("/aArrowHeight ", v.real);
-      return 0;
-    case kArrowWidth:
-      if (!arrows) return 0;
-      restyleField(a, kFieldWidth, v.real);
-      arrowSetPref("/aArrowWidth ", v.real);
-      return 0;
+    case kArrowSize: arrowStylePut(&a->style, kArrowFieldSize, v.real); return 0;
+    case kArrowHeight: arrowStylePut(&a->style, kArrowFieldHeight, v.real); return 0;
+    case kArrowWidth: arrowStylePut(&a->style, kArrowFieldWidth, v.real); return 0;
     default: return 0;
   }
 }
@@ -570,17 +533,11 @@ int32_t ioArrows(ArcObj* a, IOStream* s, uint16_t v, int32_t n) {
   if (reading) vectSet3(st.normal, 0, 0, 1);
   if (v == 4) {
     n = add(n, ioFormat(s, "bf3d", &st.kind, &st.pointSize, st.normal));
-    if (reading) {
-      // One stored size, as for old lines.
-      const float size = st.pointSize;
-      st.width = 1.2f * size;
-      st.height = 0.6f * size;
-      st.pointSize = static_cast<float>(0.36 * 0.7 * size);
-    }
+    if (reading) arrowStyleFromOneSize(&st);
   } else {
     n = add(n, ioFormat(s, "bf3dff", &st.kind, &st.pointSize, st.normal, &st.width, &st.height));
   }
-  if (reading && n >= 0) restyle(a, st.kind, st.pointSize, st.width, st.height, st.normal);
+  if (reading && n >= 0) arrowRestyle(&a->style, st.kind, st.pointSize, st.width, st.height, st.normal);
   return n;
 }
 
@@ -645,19 +602,10 @@ int ptSelect(ArcObj* a, intptr_t mode, intptr_t index) {
 }
 
 int ptXform(ArcObj* a, const double* m) {
-  int32_t mask = a->flags & kSelBits;
+  const int32_t mask = a->flags & kSelBits;
   if (!mask) return 0;
   a->flags |= kArcPtXformed;
-  if (mask == 2) mask = objInClass(a, "arcctr") > 0 ? 7 : 15;
-  double n[3], p[3];
-  arcPlaneNormal(a, n);
-  Vertex** slots[4] = {&a->start, &a->centre, &a->end, &a->fourth};
-  for (int i = 0; i < 4; ++i)
-    if (mask & (1 << i)) {
-      vertexPoint(*slots[i], p);
-      vertexSetXform(p, m, slots[i]);
-    }
-  if (mask & 1) arcSetNormal(a, n);
+  movePoints(a, mask == 2 ? wholeArc(a) : mask, [m](double* p) { vectXform3(p, m, p); });
   recompute(a);
   return 0;
 }
@@ -978,16 +926,7 @@ int info(ArcObj* a) {
     objSeams.infoAddLength("diameter", 2 * a->radius, edit);
   }
   objSeams.infoAddLength("length", a->radius * a->sweep * kTwoPi, 0);
-  const char* choices = nullptr;
-  translate(0, "none;at-start;at-end;both", &choices);
-  objSeams.infoAddChoice("arrowhead", a->style >> 14, 'I', edit, choices);
-  if (a->style & kArrowBits) {
-    const LnStyle* st = styleOf(a);
-    objSeams.infoAddChoice("arrowtype", st->kind, 'I', edit, nullptr);
-    objSeams.infoAddReal("arrowsize", st->pointSize, edit);
-    objSeams.infoAddLength("arrowheight", st->height, edit);
-    objSeams.infoAddLength("arrowwidth", st->width, edit);
-  }
+  arrowInfoFields(a->style, edit);
   return 0;
 }
 
@@ -1022,17 +961,9 @@ ArcObj* arcOf(GObj* obj) {
 
 void arcPtMoveMask(ArcObj* a, const double* v, int32_t mask) {
   if (!(mask & kSelBits)) return;
-  if (mask & (1 << 1)) mask = kSelBits;
-  if (objInClass(a, "arcctr") > 0) mask &= ~8;
-  double n[3], p[3];
-  arcPlaneNormal(a, n);
-  Vertex** slots[4] = {&a->start, &a->centre, &a->end, &a->fourth};
-  for (int i = 0; i < 4; ++i)
-    if (mask & (1 << i)) {
-      vertexPoint(*slots[i], p);
-      setPoint(slots[i], vectAdd3(p, v, p));
-    }
-  if (mask & 1) arcSetNormal(a, n);
+  if (mask & 2) mask = wholeArc(a);
+  else if (objInClass(a, "arcctr") > 0) mask &= ~8;
+  movePoints(a, mask, [v](double* p) { vectAdd3(p, v, p); });
 }
 
 int arcReParam(ArcObj* a, double t0, double t1, GObj** slot) {
@@ -1065,7 +996,7 @@ uint16_t* arcOrLineStyleWord(GObj* obj) {
 
 double arcArrowAllowance(GObj* obj) {
   const ArcObj* a = arcOf(obj);
-  const LnStyle* s = a ? shownArrows(a) : nullptr;
+  const LnStyle* s = a ? arrowShownStyle(a->style) : nullptr;
   return s ? std::max({static_cast<double>(s->pointSize), static_cast<double>(s->width),
                        static_cast<double>(s->height)})
            : 0.0;

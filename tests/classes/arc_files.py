@@ -18,7 +18,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
 from doc_files import counted, document, i  # noqa: E402
-from line_files import encode, header  # noqa: E402
+from line_files import encode, header, write_set  # noqa: E402
 
 # The record after the header, in order: (fields, format, first version,
 # last version or None, when).
@@ -83,16 +83,7 @@ def damaged():
 
 
 def main(folder):
-    for v in range(6):
-        with open(os.path.join(folder, "arc-v%d.kx6" % v), "wb") as f:
-            f.write(sound(v))
-    names = []
-    for name, data in damaged().items():
-        names.append(name)
-        with open(os.path.join(folder, "arc-bad-%s.kx6" % name), "wb") as f:
-            f.write(data)
-    with open(os.path.join(folder, "arc-bad.txt"), "w") as f:
-        f.write("\n".join(names) + "\n")
+    write_set(folder, "arc", sound, damaged)
 
 
 if __name__ == "__main__":

@@ -9,36 +9,17 @@
 #include "classes/arc.h"
 #include "classes/arcgeom.h"
 #include "model/pen.h"
-#include "tests/view/vwio_testing.h"
+#include "tests/classes/classes_files.h"
 
 namespace {
 
 using namespace vwio_testing;
 
-class ArcFiles : public DocWorld {
+class ArcFiles : public classes_files::ClassFiles {
  protected:
-  void SetUp() override {
-    gobjectSeams.arcInit = arcInit;
-    DocWorld::SetUp();
-    lnstyleReset();
-    ASSERT_EQ(feExecute("/aAcrUpdateNameArray { } def"), 0);
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/classes/arc_files.py";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + dir).c_str()), 0);
-  }
-  void TearDown() override {
-    lnstyleReset();
-    arcExit();
-    DocWorld::TearDown();
-  }
+  void SetUp() override { startWith("arc_files.py"); }
   // The arcs of the document's first model, the circle (font 2) first.
-  static std::vector<ArcObj*> arcs(Doc* d) {
-    std::vector<ArcObj*> out;
-    if (!d->models) return out;
-    for (GObj* o : objectsOf(d->models))
-      if (ArcObj* a = arcOf(o)) out.push_back(a);
-    std::sort(out.begin(), out.end(), [](ArcObj* a, ArcObj* b) { return (a->g.style & 31) < (b->g.style & 31); });
-    return out;
-  }
+  static std::vector<ArcObj*> arcs(Doc* d) { return byFont(d, arcOf); }
 };
 
 std::vector<double> at(Vertex* v) {

@@ -596,39 +596,15 @@ TEST_F(Arcs, PointsEnumerateSelectAndMove) {
   EXPECT_TRUE(a->flags & kArcPtXformed);
 }
 
-struct InfoField {
-  std::string name;
-  double value;
-};
-std::vector<InfoField> infoFields;
-
 TEST_F(Arcs, InfoListsOpenArcsCirclesAndArrowFields) {
-  objSeams.infoAddPoint = [](const char* n, const double* p, int32_t) { infoFields.push_back({n, p[0]}); };
-  objSeams.infoAddLength = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
-  objSeams.infoAddAngle = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
-  objSeams.infoAddReal = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
-  objSeams.infoAddChoice = [](const char* n, int32_t i, char, int32_t, const char*) {
-    infoFields.push_back({n, double(i)});
-  };
-  auto names = [] {
-    std::vector<std::string> out;
-    for (const InfoField& f : infoFields)
-      if (f.name != "locked" && f.name != "layer" && f.name != "pattern" && f.name != "weight" &&
-          f.name != "control-pts")
-        out.push_back(f.name);
-    return out;
-  };
   ArcObj* a = quarter();
-  infoFields.clear();
-  objSend(&a->g, objmInfo);
-  EXPECT_EQ(names(), (std::vector<std::string>{"startpt", "endpt", "ctrpt", "radius", "angle", "length",
-                                               "arrowhead"}));
+  EXPECT_EQ(infoFieldsOf(&a->g),
+            (std::vector<std::string>{"startpt", "endpt", "ctrpt", "radius", "angle", "length", "arrowhead"}));
+  // A circle shows its diameter; arrowheads bring their type and sizes.
   ArcObj* c = circle(1);
   c->style = static_cast<uint16_t>(kArcArrowStart | lnstyleFind(1, 0.5f, 1, 1, kUp));
-  infoFields.clear();
-  objSend(&c->g, objmInfo);
-  EXPECT_EQ(names(), (std::vector<std::string>{"ctrpt", "startpt", "diameter", "length", "arrowhead", "arrowtype",
-                                               "arrowsize", "arrowheight", "arrowwidth"}));
+  EXPECT_EQ(infoFieldsOf(&c->g), (std::vector<std::string>{"ctrpt", "startpt", "diameter", "length", "arrowhead",
+                                                          "arrowtype", "arrowsize", "arrowheight", "arrowwidth"}));
 }
 
 }  // namespace

@@ -101,17 +101,22 @@ def damaged():
     return out
 
 
-def main(folder):
+def write_set(folder, stem, sound, damaged):
+    """FOLDER/STEM-v0.kx6 .. STEM-v5.kx6, FOLDER/STEM-bad-*.kx6 and their list."""
     for v in range(6):
-        with open(os.path.join(folder, "line-v%d.kx6" % v), "wb") as f:
+        with open(os.path.join(folder, "%s-v%d.kx6" % (stem, v)), "wb") as f:
             f.write(sound(v))
     names = []
     for name, data in damaged().items():
         names.append(name)
-        with open(os.path.join(folder, "line-bad-%s.kx6" % name), "wb") as f:
+        with open(os.path.join(folder, "%s-bad-%s.kx6" % (stem, name)), "wb") as f:
             f.write(data)
-    with open(os.path.join(folder, "line-bad.txt"), "w") as f:
+    with open(os.path.join(folder, "%s-bad.txt" % stem), "w") as f:
         f.write("\n".join(names) + "\n")
+
+
+def main(folder):
+    write_set(folder, "line", sound, damaged)
 
 
 if __name__ == "__main__":
