@@ -150,16 +150,7 @@ TEST_F(ArcFiles, ArcsComeBackAsTheyWereWritten) {
 }
 
 TEST_F(ArcFiles, DamagedRecordsNeitherCrashNorLeaveNonsense) {
-  std::ifstream list(path("arc-bad.txt"));
-  std::string name;
-  int seen = 0;
-  while (std::getline(list, name)) {
-    if (name.empty()) continue;
-    ++seen;
-    SCOPED_TRACE(name);
-    Doc* d = newDoc();
-    const std::string file = "arc-bad-" + name + ".kx6";
-    read(d, path(file.c_str()));
+  const int seen = forEachDamaged("arc", [](Doc* d) {
     for (ArcObj* a : arcs(d)) {
       EXPECT_EQ(a->flags & ~kArcFullCircle, 0);
       if (a->style & 0xC000) ASSERT_NE(lnstyleGet(a->style & kArcStyleIndex), nullptr);
@@ -169,8 +160,7 @@ TEST_F(ArcFiles, DamagedRecordsNeitherCrashNorLeaveNonsense) {
       double p[3];
       objEvalPt(&a->g, 0.5, p);
     }
-    vwDocRemove(d);
-  }
+  });
   EXPECT_EQ(seen, 13);
 }
 

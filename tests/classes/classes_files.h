@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,24 @@ class ClassFiles : public vwio_testing::DocWorld {
     arcExit();
     pointExit();
     DocWorld::TearDown();
+  }
+  // Reads each damaged document STEM-bad-NAME.kx6 the list STEM-bad.txt
+  // names into a new document, hands it to check and removes it; the count.
+  template <class F>
+  int forEachDamaged(const std::string& stem, F&& check) {
+    std::ifstream list(path((stem + "-bad.txt").c_str()));
+    std::string name;
+    int seen = 0;
+    while (std::getline(list, name)) {
+      if (name.empty()) continue;
+      ++seen;
+      SCOPED_TRACE(name);
+      Doc* d = newDoc();
+      read(d, path((stem + "-bad-" + name + ".kx6").c_str()));
+      check(d);
+      vwDocRemove(d);
+    }
+    return seen;
   }
   // The objects of the document's first model that of answers, by their
   // line font.

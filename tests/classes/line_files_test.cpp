@@ -155,16 +155,7 @@ TEST_F(LineFiles, LinesAndPointsComeBackAsTheyWereWritten) {
 }
 
 TEST_F(LineFiles, DamagedRecordsNeitherCrashNorLeaveNonsense) {
-  std::ifstream list(path("line-bad.txt"));
-  std::string name;
-  int seen = 0;
-  while (std::getline(list, name)) {
-    if (name.empty()) continue;
-    ++seen;
-    SCOPED_TRACE(name);
-    Doc* d = newDoc();
-    const std::string file = "line-bad-" + name + ".kx6";
-    read(d, path(file.c_str()));
+  const int seen = forEachDamaged("line", [](Doc* d) {
     for (LineObj* l : lines(d)) {
       EXPECT_LE(l->midPoint, 1);
       for (double v : endsOf(l)) EXPECT_FALSE(std::isnan(v));
@@ -175,8 +166,7 @@ TEST_F(LineFiles, DamagedRecordsNeitherCrashNorLeaveNonsense) {
         objEnvelope(&l->g, box);
       }
     }
-    vwDocRemove(d);
-  }
+  });
   EXPECT_EQ(seen, 9);
 }
 
