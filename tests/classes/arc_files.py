@@ -18,7 +18,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
 from doc_files import counted, document, i  # noqa: E402
-from line_files import encode, header, write_set  # noqa: E402
+from line_files import damaged_styles, encode, header, write_set  # noqa: E402
 
 # The record after the header, in order: (fields, format, first version,
 # last version or None, when).
@@ -66,19 +66,13 @@ def sound(version):
 
 def damaged():
     """Records cut short or stretched."""
-    full = arc_record(QUARTER, 5)
-    out = {}
-    for cut in (1, 7, 20, len(full) - 1):
-        out["cut-%d" % cut] = arc_doc(5, [full[:cut]])
-    out["huge-kind"] = arc_doc(5, [arc_record(dict(QUARTER, kind=200), 5)])
-    out["nan-size"] = arc_doc(5, [arc_record(dict(QUARTER, size=float("nan")), 5)])
+    out = damaged_styles(arc_record, arc_doc, QUARTER)
     out["inf-centre"] = arc_doc(5, [arc_record(dict(QUARTER, centre=(float("inf"), 0.0, 0.0)), 5)])
     out["nan-axis"] = arc_doc(5, [arc_record(dict(QUARTER, axis=(float("nan"), 0.0, 0.0)), 5)])
     out["start-at-centre"] = arc_doc(5, [arc_record(dict(QUARTER, start=(1.0, 1.0, 0.0)), 5)])
     out["v0-nan-radius"] = arc_doc(0, [arc_record(dict(QUARTER, radius=float("nan")), 0)])
     out["v0-huge-sweep"] = arc_doc(0, [arc_record(dict(QUARTER, signed=1e300), 0)])
     out["full-7"] = arc_doc(5, [arc_record(dict(CIRCLE, full=7), 5)])
-    out["version-9"] = arc_doc(9, [arc_record(QUARTER, 5)])
     return out
 
 
