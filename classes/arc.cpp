@@ -261,12 +261,6 @@ void movePoints(ArcObj* a, int32_t mask, F&& fn) {
   if (mask & 1) arcSetNormal(a, n);
 }
 
-void setSelection(ArcObj* a, int32_t bits) {
-  a->flags = static_cast<uint16_t>((a->flags & ~kSelBits) | (bits & kSelBits));
-  if (a->flags & kSelBits) a->g.flags |= kGobjPtsSelected;
-  else a->g.flags &= static_cast<uint16_t>(~kGobjPtsSelected);
-}
-
 // --- Attributes -------------------------------------------------------------------------
 
 int attrGet(ArcObj* a, const FeObj* key, FeObj* out, intptr_t c) {
@@ -594,7 +588,7 @@ int ptSelect(ArcObj* a, intptr_t mode, intptr_t index) {
   const bool selected = a->flags & bit;
   const bool select = mode == 1 ? true : mode == 0 ? false : !selected;
   if (select == selected) return 0;
-  setSelection(a, select ? a->flags | bit : a->flags & ~bit);
+  arcSetSelection(a, select ? a->flags | bit : a->flags & ~bit);
   double p[3];
   controlPoint(a, static_cast<int32_t>(index), p);
   ptDrawMode(p, kSelectedMarker, select ? kGxCopy : kGxErase);
@@ -982,6 +976,12 @@ int arcReParam(ArcObj* a, double t0, double t1, GObj** slot) {
   arcSetNormal(r, n);
   objChanged(&r->g, 0);
   return 0;
+}
+
+void arcSetSelection(ArcObj* a, int32_t bits) {
+  a->flags = static_cast<uint16_t>((a->flags & ~kSelBits) | (bits & kSelBits));
+  if (a->flags & kSelBits) a->g.flags |= kGobjPtsSelected;
+  else a->g.flags &= static_cast<uint16_t>(~kGobjPtsSelected);
 }
 
 uint16_t* arcStyleWord(GObj* obj) {

@@ -56,6 +56,9 @@ ArcObj* arcOf(GObj* obj);
 // end, 3 fourth point, which an arcctr keeps: it is its normal) by v; when
 // the start moved the axis follows the normal taken before the move.
 void arcPtMoveMask(ArcObj* arc, const double* v, int32_t mask);
+// The selected control points (bits 0-3); the header's points-selected
+// flag follows.
+void arcSetSelection(ArcObj* arc, int32_t bits);
 // Re-parameterises the arc over [t0, t1] into the slot (a copy when empty;
 // the arc itself when the slot holds it). 0, or -1 without an arc.
 int arcReParam(ArcObj* arc, double t0, double t1, GObj** slot);

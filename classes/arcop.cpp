@@ -9,7 +9,6 @@
 #include "fe/api.h"
 #include "fe/array.h"
 #include "fe/name.h"
-#include "model/achkl.h"
 #include "model/group.h"
 #include "model/vect.h"
 #include "model/vertex.h"
@@ -108,9 +107,7 @@ int arcPair(GObj* obj, const FeObj* key, const FeObj* value) {
   if (keyIs(key, "ptsel")) {
     int32_t bits = 0;
     if (feValLong(value, &bits) != 0) return FE_TYPECHECK;
-    a->flags = static_cast<uint16_t>((a->flags & ~kArcSelMask) | (bits & kArcSelMask));
-    if (a->flags & kArcSelMask) a->g.flags |= kGobjPtsSelected;
-    else a->g.flags &= static_cast<uint16_t>(~kGobjPtsSelected);
+    arcSetSelection(a, bits);
     return 0;
   }
   return objAttrPut(obj, key, value);
