@@ -265,9 +265,11 @@ void connectWindows() {
 void connectClasses() {
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
+  gobjectSeams.arcInit = arcInit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;
-  lineArrowSeams.styleWord = lineStyleWord;
+  lineArrowSeams.styleWord = arcOrLineStyleWord;
+  objSeams.arrowAllowance = arcArrowAllowance;
   lineSeams.arcCentreCount = arcCentreCount;
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;

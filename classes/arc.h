@@ -40,3 +40,56 @@ inline constexpr uint16_t kArcArrowEnd = 0x8000;
 // The degenerate arc's radius, and the sweep tolerance of a full circle.
 inline constexpr double kArcHugeRadius = 1e30;
 inline constexpr double kArcFullTol = 1e-11;
+
+// ---- The class "arc" ---------------------------------------------------------------------
+
+struct Group;
+
+inline constexpr int32_t kArcClassVersion = 5;
+
+uint16_t arcClass();
+int32_t arcMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
+// The arc, or null when the object is not one (subclasses included).
+ArcObj* arcOf(GObj* obj);
+
+// Moves the points the mask names (bits 0 start, 1 centre: the whole arc, 2
+// end, 3 fourth point, which an arcctr keeps: it is its normal) by v; when
+// the start moved the axis follows the normal taken before the move.
+void arcPtMoveMask(ArcObj* arc, const double* v, int32_t mask);
+// The selected control points (bits 0-3); the header's points-selected
+// flag follows.
+void arcSetSelection(ArcObj* arc, int32_t bits);
+// Re-parameterises the arc over [t0, t1] into the slot (a copy when empty;
+// the arc itself when the slot holds it). 0, or -1 without an arc.
+int arcReParam(ArcObj* arc, double t0, double t1, GObj** slot);
+
+// The style word of an arc (for the arrowhead built-in); null otherwise.
+uint16_t* arcStyleWord(GObj* obj);
+// The style word of a line or an arc (lineArrowSeams.styleWord).
+uint16_t* arcOrLineStyleWord(GObj* obj);
+// How far an arc's arrowheads reach beyond its envelope in x and y: the
+// largest size of its line style when it shows arrowheads; 0 otherwise
+// (objSeams.arrowAllowance).
+double arcArrowAllowance(GObj* obj);
+
+// Message 704: the parameters in [t0, t1] where a world coordinate (or a
+// coordinate of the current work plane, with inPlane) of the arc is
+// extreme, each passed to fn.
+struct ArcExtremeBlock {
+  double t0;
+  double t1;
+  int32_t inPlane;
+  int (*fn)(double t, void* data);
+  void* data;
+};
+
+// Built-ins: "aArc" (a group holding the new arc), "aCircle" (the new arc),
+// "aSetDiameter".
+int aArc(const FeObj* pairs, void** out);
+int aCircle(const FeObj* pairs, void** out);
+int aSetDiameter(void* group, double diameter);
+
+// Registers "arc", its check list and built-ins, then the subclasses and
+// the arc tools at their places (the curve init's "arcInit").
+void arcInit();
+void arcExit();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/errcodes.h"
+#include "base/translate.h"
 #include "classes/line.h"
 #include "fe/api.h"
 #include "fe/argcode.h"
@@ -15,6 +16,8 @@
 #include "model/gobj.h"
 #include "model/group.h"
 #include "model/lnfont.h"
+#include "model/pen.h"
+#include "model/penop.h"
 #include "model/vect.h"
 #include "view/vwdrawc.h"
 
@@ -228,6 +231,76 @@ void arrowSetPref(const char* name, double value) {
   if (feExecute(name) != 0) return;
   feRealPush(value);
   feExecute(" store");
+}
+
+const LnStyle* arrowShownStyle(uint16_t word) {
+  if (!(word & (kArrowAtStart | kArrowAtEnd))) return nullptr;
+  const int32_t index = word & kLineStyleIndexMask;
+  if (index >= lnstyleCount()) return nullptr;
+  const LnStyle* s = lnstyleGet(index);
+  return s->pointSize > 0 ? s : nullptr;
+}
+
+void arrowRestyle(uint16_t* word, int32_t kind, double size, double width, double height, const double* normal) {
+  const int32_t index = lnstyleFind(static_cast<uint8_t>(kind), static_cast<float>(size), static_cast<float>(width),
+                                    static_cast<float>(height), normal);
+  *word = static_cast<uint16_t>((*word & (kArrowAtStart | kArrowAtEnd)) | (index & kLineStyleIndexMask));
+}
+
+void arrowStylePut(uint16_t* word, ArrowField field, double value) {
+  if (!(*word & (kArrowAtStart | kArrowAtEnd))) return;
+  const LnStyle s = *lnstyleGet(*word & kLineStyleIndexMask);  // a copy: a new style may move the table
+  arrowRestyle(word, field == kArrowFieldKind ? static_cast<int32_t>(value) : s.kind,
+               field == kArrowFieldSize ? value : s.pointSize, field == kArrowFieldWidth ? value : s.width,
+               field == kArrowFieldHeight ? value : s.height, s.normal);
+  constexpr const char* kPrefs[] = {nullptr, "/aArrowPt ", "/aArrowWidth ", "/aArrowHeight "};
+  if (const char* pref = kPrefs[field]) arrowSetPref(pref, value);
+}
+
+double arrowStyleGet(uint16_t word, ArrowField field) {
+  if (!(word & (kArrowAtStart | kArrowAtEnd))) return 0;
+  const LnStyle* s = lnstyleGet(word & kLineStyleIndexMask);
+  switch (field) {
+    case kArrowFieldKind: return s->kind;
+    case kArrowFieldSize: return s->pointSize;
+    case kArrowFieldWidth: return s->width;
+    case kArrowFieldHeight: return s->height;
+  }
+  return 0;
+}
+
+void arrowSetEnds(uint16_t* word, int32_t ends) {
+  constexpr uint16_t kBits = kArrowAtStart | kArrowAtEnd;
+  const bool hadArrows = *word & kBits;
+  *word = static_cast<uint16_t>((*word & ~kBits) | ((ends & 3) << 14));
+  if (!(*word & kBits) || lnstyleGet(*word & kLineStyleIndexMask)->pointSize > 0) return;
+  double prefs[3];
+  arrowGetPrefs(prefs);
+  if (hadArrows) {
+    const LnStyle s = *lnstyleGet(*word & kLineStyleIndexMask);
+    arrowRestyle(word, s.kind, prefs[2], s.width, s.height, s.normal);
+  } else {
+    arrowRestyle(word, 0, prefs[2], prefs[0], prefs[1], nullptr);
+  }
+}
+
+void arrowInfoFields(uint16_t word, int32_t edit) {
+  const char* choices = nullptr;
+  translate(0, "none;at-start;at-end;both", &choices);
+  objSeams.infoAddChoice("arrowhead", word >> 14, 'I', edit, choices);
+  if (!(word & (kArrowAtStart | kArrowAtEnd))) return;
+  const LnStyle* s = lnstyleGet(word & kLineStyleIndexMask);
+  objSeams.infoAddChoice("arrowtype", s->kind, 'I', edit, nullptr);
+  objSeams.infoAddReal("arrowsize", s->pointSize, edit);
+  objSeams.infoAddLength("arrowheight", s->height, edit);
+  objSeams.infoAddLength("arrowwidth", s->width, edit);
+}
+
+void arrowStyleFromOneSize(LnStyle* st) {
+  const float size = st->pointSize;
+  st->width = 1.2f * size;
+  st->height = 0.6f * size;
+  st->pointSize = static_cast<float>(0.36 * 0.7 * size);
 }
 
 int aDefArrow(int32_t kind, int32_t closed, double scale, double nominal, const FeObj* points) {

@@ -52,6 +52,29 @@ void envAddPoints(double* min, double* max, const double (*points)[3], int32_t c
 // Stores the value into the script variable: name is "/aArrowPt " and the like.
 void arrowSetPref(const char* name, double value);
 
+// The 16-bit style word lines and arcs keep: the line-style index and the
+// arrowheads at the start and the end, answered alike for both.
+struct LnStyle;
+// The style whose arrowheads the word shows: an arrow bit, an index inside
+// the table and a positive size; else null.
+const LnStyle* arrowShownStyle(uint16_t word);
+// A style like the word's own with one field changed; the arrow bits stay.
+enum ArrowField { kArrowFieldKind, kArrowFieldSize, kArrowFieldWidth, kArrowFieldHeight };
+void arrowRestyle(uint16_t* word, int32_t kind, double size, double width, double height, const double* normal);
+// The keys "arrowtype", "arrowsize", "arrowwidth", "arrowheight": without
+// an arrow bit a put changes nothing and a get answers 0; a put size is
+// kept as the script's preference too.
+void arrowStylePut(uint16_t* word, ArrowField field, double value);
+double arrowStyleGet(uint16_t word, ArrowField field);
+// The key "arrowhead": the two bits. Switching arrowheads on over a style
+// without a positive size takes the pen's sizes.
+void arrowSetEnds(uint16_t* word, int32_t ends);
+// The info fields "arrowhead" and, with an arrow bit, the type and sizes.
+void arrowInfoFields(uint16_t word, int32_t edit);
+// Old records keep one size s: the length along becomes 1.2·s, the height
+// across 0.6·s and the size 0.36·0.7·s.
+void arrowStyleFromOneSize(LnStyle* st);
+
 // "aDefArrow" ("iBRRO"): kind, closed, scale, nominal length, the integer
 // points x0 y0 x1 y1 ...
 int aDefArrow(int32_t kind, int32_t closed, double scale, double nominal, const FeObj* points);

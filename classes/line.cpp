@@ -6,7 +6,6 @@
 
 #include "base/alloc.h"
 #include "base/log.h"
-#include "base/translate.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
 #include "classes/ptmark.h"
@@ -126,41 +125,6 @@ void refit(LineObj* l) {
   linefontFitScale(font, PtDistance3(p0, p1), l->phase0, l->phase1, &l->phaseScale);
 }
 
-// --- Line styles ------------------------------------------------------------------------
-
-const LnStyle* styleOf(const LineObj* l) { return lnstyleGet(l->styleWord & kLineStyleIndexMask); }
-
-// A style like the line's own with one field changed; the arrow bits stay.
-void restyle(LineObj* l, int32_t kind, double size, double width, double height, const double* normal) {
-  const int32_t index = lnstyleFind(static_cast<uint8_t>(kind), static_cast<float>(size), static_cast<float>(width),
-                                    static_cast<float>(height), normal);
-  l->styleWord = static_cast<uint16_t>((l->styleWord & kArrowBits) | (index & kLineStyleIndexMask));
-}
-
-// A copy of the line's style: making a new one may move the table.
-enum StyleField { kFieldKind, kFieldSize, kFieldWidth, kFieldHeight };
-void restyleField(LineObj* l, StyleField field, double value) {
-  const LnStyle s = *styleOf(l);
-  restyle(l, field == kFieldKind ? static_cast<int32_t>(value) : s.kind, field == kFieldSize ? value : s.pointSize,
-          field == kFieldWidth ? value : s.width, field == kFieldHeight ? value : s.height, s.normal);
-}
-
-// The arrowhead rule: switching arrowheads on over a style without a
-// positive size takes the pen's sizes.
-void setArrowBits(LineObj* l, int32_t value) {
-  const bool hadArrows = l->styleWord & kArrowBits;
-  l->styleWord = static_cast<uint16_t>((l->styleWord & ~kArrowBits) | ((value & 3) << 14));
-  if (!(l->styleWord & kArrowBits) || styleOf(l)->pointSize > 0) return;
-  double prefs[3];
-  arrowGetPrefs(prefs);
-  if (hadArrows) {
-    const LnStyle s = *styleOf(l);
-    restyle(l, s.kind, prefs[2], s.width, s.height, s.normal);
-  } else {
-    restyle(l, 0, prefs[2], prefs[0], prefs[1], nullptr);
-  }
-}
-
 // --- Geometry edits ---------------------------------------------------------------------
 
 void setLength(LineObj* l, double length) {
@@ -240,20 +204,18 @@ int attrGet(LineObj* l, const FeObj* key, FeObj* out, intptr_t c) {
   double p0[3], p1[3], pt[3];
   lineStart(l, p0);
   lineEnd(l, p1);
-  const bool arrows = l->styleWord & kArrowBits;
-  const LnStyle* s = styleOf(l);
   switch (id) {
     case kPt0: v.ptr = vectCopy3(p0, pt); break;
     case kPt1:
     case kEndPt: v.ptr = vectCopy3(p1, pt); break;
     case kDelta: v.ptr = vectSub3(p1, p0, pt); break;
-    case kArrowType: v.number = arrows ? s->kind : 0; break;
+    case kArrowType: v.number = static_cast<int32_t>(arrowStyleGet(l->styleWord, kArrowFieldKind)); break;
     case kArrowHead: v.number = l->styleWord >> 14; break;
-    case kArrowSize: v.real = arrows ? s->pointSize : 0; break;
+    case kArrowSize: v.real = arrowStyleGet(l->styleWord, kArrowFieldSize); break;
     case kLength: v.real = PtDistance3(p0, p1); break;
     case kAngle: v.real = lineAngleInPlane(p0, p1); break;
-    case kArrowHeight: v.real = arrows ? s->height : 0; break;
-    case kArrowWidth: v.real = arrows ? s->width : 0; break;
+    case kArrowHeight: v.real = arrowStyleGet(l->styleWord, kArrowFieldHeight); break;
+    case kArrowWidth: v.real = arrowStyleGet(l->styleWord, kArrowFieldWidth); break;
     case kIsMidPoint: v.number = l->midPoint; break;
     case kHalfLength: v.real = PtDistance3(p0, p1) / 2; break;
     default: return parent(objmAttrGet, l, arg(key), arg(out), c);
@@ -263,11 +225,8 @@ int attrGet(LineObj* l, const FeObj* key, FeObj* out, intptr_t c) {
   return 0;
 }
 
-void storePref(const char* name, double value) { arrowSetPref(name, value); }
-
 int putKeyed(LineObj* l, int id, const AChklValue& v) {
   const auto* p = static_cast<const double*>(v.ptr);
-  const bool arrows = l->styleWord & kArrowBits;
   switch (id) {
     case kPt0: setStart(l, p); break;
     case kPt1:
@@ -277,30 +236,16 @@ int putKeyed(LineObj* l, int id, const AChklValue& v) {
     case kDeltaY:
     case kDeltaZ: setDeltaComponent(l, id - kDeltaX, v.real); return 0;
     case kPtMask: setMask(l, v.number); return 0;
-    case kArrowType:
-      if (arrows) restyleField(l, kFieldKind, v.number);
-      return 0;
-    case kArrowHead: setArrowBits(l, v.number); return 0;
+    case kArrowType: arrowStylePut(&l->styleWord, kArrowFieldKind, v.number); return 0;
+    case kArrowHead: arrowSetEnds(&l->styleWord, v.number); return 0;
     case kTextSize:
-    case kArrowSize:
-      if (!arrows) return 0;
-      restyleField(l, kFieldSize, v.real);
-      storePref("/aArrowPt ", v.real);
-      return 0;
+    case kArrowSize: arrowStylePut(&l->styleWord, kArrowFieldSize, v.real); return 0;
     case kLength:
     case kQLength: setLength(l, v.real); return 0;
     case kAngle:
     case kQAngle: lineSetAngle(l, v.real); return 0;
-    case kArrowHeight:
-      if (!arrows) return 0;
-      restyleField(l, kFieldHeight, v.real);
-      storePref("/aArrowHeight ", v.real);
-      return 0;
-    case kArrowWidth:
-      if (!arrows) return 0;
-      restyleField(l, kFieldWidth, v.real);
-      storePref("/aArrowWidth ", v.real);
-      return 0;
+    case kArrowHeight: arrowStylePut(&l->styleWord, kArrowFieldHeight, v.real); return 0;
+    case kArrowWidth: arrowStylePut(&l->styleWord, kArrowFieldWidth, v.real); return 0;
     case kIsMidPoint:
       // A false value, or a line already in the mid-point form, changes nothing.
       if (v.number && !l->midPoint) {
@@ -352,15 +297,7 @@ int newLine(void* rec, intptr_t a) {
   return rc;
 }
 
-// The style whose arrowheads the line shows: an arrow bit, an index inside
-// the table and a positive size; else null.
-const LnStyle* shownArrows(const LineObj* l) {
-  if (!(l->styleWord & kArrowBits)) return nullptr;
-  const int32_t index = l->styleWord & kLineStyleIndexMask;
-  if (index >= lnstyleCount()) return nullptr;
-  const LnStyle* s = lnstyleGet(index);
-  return s->pointSize > 0 ? s : nullptr;
-}
+const LnStyle* shownArrows(const LineObj* l) { return arrowShownStyle(l->styleWord); }
 
 // Calls fn(tip, other, side) for each flagged end. The side is the style's
 // normal across the line, or (0, 1, 0) when the normal runs along it.
@@ -466,23 +403,16 @@ int32_t io(LineObj* l, IOStream* s, intptr_t b) {
     n = add(n, ioFormat(s, ".s .s", static_cast<int>(kArrowAtStart), &l->styleWord, static_cast<int>(kArrowAtEnd),
                         &l->styleWord));
     if (n >= 0 && (l->styleWord & kArrowBits)) {
-      LnStyle st = reading ? LnStyle{} : *styleOf(l);
+      LnStyle st = reading ? LnStyle{} : *lnstyleGet(l->styleWord & kLineStyleIndexMask);
       if (reading) vectSet3(st.normal, 0, 0, 1);
       if (v <= 3) {
         n = add(n, ioFormat(s, "bf", &st.kind, &st.pointSize));
-        if (reading) {
-          // Old records keep one size: the length along the line and the
-          // height across follow from it.
-          const float size = st.pointSize;
-          st.width = 1.2f * size;
-          st.height = 0.6f * size;
-          st.pointSize = static_cast<float>(0.36 * 0.7 * size);
-        }
+        if (reading) arrowStyleFromOneSize(&st);
       } else {
         n = add(n, ioFormat(s, "bfff", &st.kind, &st.pointSize, &st.width, &st.height));
       }
       if (n >= 0 && v >= 3) n = add(n, ioFormat(s, "3d", st.normal));
-      if (reading && n >= 0) restyle(l, st.kind, st.pointSize, st.width, st.height, st.normal);
+      if (reading && n >= 0) arrowRestyle(&l->styleWord, st.kind, st.pointSize, st.width, st.height, st.normal);
     }
   }
   if (n >= 0 && v >= 5) n = add(n, ioFormat(s, "b", &l->midPoint));
@@ -632,8 +562,29 @@ void isectParams(IsectReq* req, int32_t index, double* tA, double* tB) {
 }
 void isectRelease(IsectReq* req) { uFree(&req->hits); }
 
+// An arc answers for a line and an arc: asked the other way round, with the
+// options' two range bits swapped, and its results swapped back.
+int intersectArc(LineObj* l, IsectReq* req) {
+  GObj* arc = req->curveB;
+  const uint32_t options = req->options;
+  req->curveA = arc;
+  req->curveB = &l->g;
+  req->options = (options & ~3u) | ((options & 1) << 1) | ((options >> 1) & 1);
+  const int n = objSend(arc, objmIntersect, arg(req));
+  req->curveA = &l->g;
+  req->curveB = arc;
+  req->options = options;
+  for (int32_t i = 0; i < req->count; ++i) {
+    IsectHit& h = req->hits[i];
+    std::swap(h.curveA, h.curveB);
+    std::swap(h.tA, h.tB);
+  }
+  return n;
+}
+
 int intersect(LineObj* l, IsectReq* req) {
   LineObj* other = lineOf(req->curveB);
+  if (!other && req->curveB && objInClass(req->curveB, "arc") > 0) return intersectArc(l, req);
   if (!other) return parent(objmIntersect, l, arg(req));
   double a[3], da[3], b[3], db[3], pa[3], pb[3], ta = 0, tb = 0;
   lineStartDir(&l->g, da, a);
@@ -736,16 +687,7 @@ int info(LineObj* l) {
   if (l->midPoint) objSeams.infoAddLength("length/2", length / 2, edit);
   else objSeams.infoAddLength("length", length, edit);
   objSeams.infoAddAngle("angle", lineAngleInPlane(p0, p1), edit);
-  const char* choices = nullptr;
-  translate(0, "none;at-start;at-end;both", &choices);
-  objSeams.infoAddChoice("arrowhead", l->styleWord >> 14, 'I', edit, choices);
-  if (l->styleWord & kArrowBits) {
-    const LnStyle* s = styleOf(l);
-    objSeams.infoAddChoice("arrowtype", s->kind, 'I', edit, nullptr);
-    objSeams.infoAddReal("arrowsize", s->pointSize, edit);
-    objSeams.infoAddLength("arrowheight", s->height, edit);
-    objSeams.infoAddLength("arrowwidth", s->width, edit);
-  }
+  arrowInfoFields(l->styleWord, edit);
   return 0;
 }
 

@@ -71,6 +71,7 @@ enum ObjMethod : int32_t {
   objmTanParallel = 350,
   objmTanFromPt = 351,
   objmIsFlat = 352,
+  objmValidFlags = 355,
   objmEnumSnapPts = 356,
   objmToSpline = 357,
   objmEnumEdges = 358,
@@ -91,6 +92,7 @@ enum ObjMethod : int32_t {
   objmFeedbackSetup = 415,
   objmFeBPrepare = 500,
   objmCompare = 703,
+  objmExtremeParams = 704,
   // Text editing of text objects.
   objmTextSetSel = 800,
   objmTextDblSel = 801,

@@ -1,11 +1,12 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// points, origins) so that objects are read too, and the models' work planes.
+// arcs, points, origins) so that objects are read too, and the models' work planes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "classes/arc.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "fuzz/file_input.h"
@@ -17,8 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_input::start("viewdoc");
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
+  gobjectSeams.arcInit = arcInit;
   if (!vwio_classes::start()) std::abort();
-  if (feExecute("/aLineUpdateNameArray { } def") != 0) std::abort();
+  if (feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def") != 0) std::abort();
   ioDefSegment(6, vwVdefSegment);
   vwWPlaneConnectSeams();
   return 0;

@@ -496,7 +496,8 @@ struct InitStep {
 };
 void lineInitStep() { gobjectSeams.lineInit(); }
 void pointInitStep() { gobjectSeams.pointInit(); }
-constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", nullptr},
+void arcInitStep() { gobjectSeams.arcInit(); }
+constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", nullptr},
                                             {"polylineInit", nullptr},   {"myCurveInit", nullptr}};
 constexpr InitStep kLaterSubclassInits[] = {
@@ -833,7 +834,8 @@ void noDocVar(const char*, int (*)(const char*, void*, IOStream*)) {}
 void noErase() {}
 void noClass() {}
 constexpr GobjectSeams kLeastGobjectSeams = {
-    .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass};
+    .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
+    .arcInit = noClass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

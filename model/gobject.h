@@ -52,6 +52,7 @@ struct GobjectSeams {
   // until the class module is there).
   void (*lineInit)();
   void (*pointInit)();
+  void (*arcInit)();
 };
 extern GobjectSeams gobjectSeams;
 void gobjectSeamsReset();

@@ -125,11 +125,12 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   EXPECT_EQ(layer.classes, 4);
   // The interface's class "window" started the registry (the root and its
   // built-in) before; objInit adds "gobject", "curve", the curve subclasses
-  // in their order with their built-ins ("line", "point", "origin"), the
+  // in their order with their built-ins ("line", "arc", "point", "origin"), the
   // curve's built-in and the class's own.
   Added obj = addedBy("objInit");
   const std::vector<std::string> objOps = {
       "aLineMake O#Q/attribute-array # line/", "aSetAngle !Q[group]R", "aLinePerp Q[group]#AV{3D}",
+      "aArc O#Q/attributes # arc/", "aCircle O#Q/attributes # circle/", "aSetDiameter !Q[group]R",
       "aPointMake O#Q/attribute-array # point/", "aOriginMake O#Q/attribute-array # origin/",
       "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
       "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
@@ -137,7 +138,7 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  EXPECT_EQ(obj.classes, 5);
+  EXPECT_EQ(obj.classes, 6);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
   // The index's step registers its class and built-ins, and its "all" starts

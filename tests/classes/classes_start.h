@@ -1,10 +1,11 @@
 // The drawing classes started over modules a test or benchmark has started
 // (the interpreter, the object drawing): the vertex table, the model's init
 // table reaching the classes, the object model, the arrowhead kinds, and the
-// script procedure a new line runs. Nothing here asserts, so that the
+// script procedures a new line and a new arc run. Nothing here asserts, so that the
 // benchmarks can share it.
 #pragma once
 
+#include "classes/arc.h"
 #include "classes/arrow.h"
 #include "classes/line.h"
 #include "classes/point.h"
@@ -23,20 +24,23 @@ inline bool start() {
   vertexTableInit();
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
+  gobjectSeams.arcInit = arcInit;
+  objSeams.arrowAllowance = arcArrowAllowance;
   objSeams.ptDraw = ptDraw;
   objSeams.pointClose = pointExit;
   objSeams.linefontSelect = linefontSelect;
-  lineArrowSeams.styleWord = lineStyleWord;
+  lineArrowSeams.styleWord = arcOrLineStyleWord;
   objInit();
   arrowReset();
   arrowInit();
-  return feExecute("/aLineUpdateNameArray { } def") == 0;
+  return feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def") == 0;
 }
 
 // The classes' tables; the caller closes the modules under them, then the
 // vertex table.
 inline void stop() {
   lineExit();
+  arcExit();
   pointExit();
   gobjectClose();
   gobjectSeamsReset();

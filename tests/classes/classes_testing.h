@@ -138,6 +138,25 @@ inline std::vector<double> getPoint(GObj* o, const char* key) {
   feFree(&v);
   return {p[0], p[1], p[2]};
 }
+// The names of the info fields the object lists after the header's own.
+inline std::vector<std::string>& infoNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+inline std::vector<std::string> infoFieldsOf(GObj* o) {
+  infoNames().clear();
+  objSeams.infoAddPoint = [](const char* n, const double*, int32_t) { infoNames().push_back(n); };
+  objSeams.infoAddLength = [](const char* n, double, int32_t) { infoNames().push_back(n); };
+  objSeams.infoAddAngle = [](const char* n, double, int32_t) { infoNames().push_back(n); };
+  objSeams.infoAddReal = [](const char* n, double, int32_t) { infoNames().push_back(n); };
+  objSeams.infoAddChoice = [](const char* n, int32_t, char, int32_t, const char*) { infoNames().push_back(n); };
+  objSend(o, objmInfo);
+  std::vector<std::string> out;
+  for (const std::string& n : infoNames())
+    if (n != "locked" && n != "layer" && n != "pattern" && n != "weight" && n != "control-pts") out.push_back(n);
+  return out;
+}
+
 inline std::vector<double> ends(const LineObj* l) {
   double p0[3], p1[3];
   lineStart(l, p0);

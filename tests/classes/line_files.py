@@ -87,31 +87,44 @@ def sound(version):
                     [(POINT, point_record(9, (3.0, 4.0, 5.0))), (ORIGIN, point_record(0, (-1.0, 0.5, 2.0)))])
 
 
-def damaged():
-    """Records cut short or stretched, each with the reader's answer."""
-    full = line_record(DASHED, 5)
+def damaged_styles(record, doc, fields):
+    """Damage every record with arrowheads may take: a version-5 record of
+    the fields cut short, an arrowhead kind out of range, a size that is no
+    number, and a class version from the future."""
+    full = record(fields, 5)
     out = {}
     for cut in (1, 7, 20, len(full) - 1):
-        out["cut-%d" % cut] = line_doc(5, [full[:cut]])
-    out["huge-kind"] = line_doc(5, [line_record(dict(DASHED, kind=200), 5)])
-    out["nan-size"] = line_doc(5, [line_record(dict(DASHED, size=float("nan")), 5)])
-    out["inf-ends"] = line_doc(5, [line_record(dict(DASHED, end=(float("inf"), 0.0, 0.0)), 5)])
-    out["mid-7"] = line_doc(5, [line_record(dict(SOLID, mid=7), 5)])
-    out["version-9"] = line_doc(9, [line_record(DASHED, 5)])
+        out["cut-%d" % cut] = doc(5, [full[:cut]])
+    out["huge-kind"] = doc(5, [record(dict(fields, kind=200), 5)])
+    out["nan-size"] = doc(5, [record(dict(fields, size=float("nan")), 5)])
+    out["version-9"] = doc(9, [record(fields, 5)])
     return out
 
 
-def main(folder):
+def damaged():
+    """Records cut short or stretched."""
+    out = damaged_styles(line_record, line_doc, DASHED)
+    out["inf-ends"] = line_doc(5, [line_record(dict(DASHED, end=(float("inf"), 0.0, 0.0)), 5)])
+    out["mid-7"] = line_doc(5, [line_record(dict(SOLID, mid=7), 5)])
+    return out
+
+
+def write_set(folder, stem, sound, damaged):
+    """FOLDER/STEM-v0.kx6 .. STEM-v5.kx6, FOLDER/STEM-bad-*.kx6 and their list."""
     for v in range(6):
-        with open(os.path.join(folder, "line-v%d.kx6" % v), "wb") as f:
+        with open(os.path.join(folder, "%s-v%d.kx6" % (stem, v)), "wb") as f:
             f.write(sound(v))
     names = []
     for name, data in damaged().items():
         names.append(name)
-        with open(os.path.join(folder, "line-bad-%s.kx6" % name), "wb") as f:
+        with open(os.path.join(folder, "%s-bad-%s.kx6" % (stem, name)), "wb") as f:
             f.write(data)
-    with open(os.path.join(folder, "line-bad.txt"), "w") as f:
+    with open(os.path.join(folder, "%s-bad.txt" % stem), "w") as f:
         f.write("\n".join(names) + "\n")
+
+
+def main(folder):
+    write_set(folder, "line", sound, damaged)
 
 
 if __name__ == "__main__":

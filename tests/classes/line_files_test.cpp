@@ -9,38 +9,17 @@
 #include "classes/point.h"
 #include "classes/ptmark.h"
 #include "model/pen.h"
-#include "tests/view/vwio_testing.h"
+#include "tests/classes/classes_files.h"
 
 namespace {
 
 using namespace vwio_testing;
 
-class LineFiles : public DocWorld {
+class LineFiles : public classes_files::ClassFiles {
  protected:
-  void SetUp() override {
-    gobjectSeams.lineInit = lineInit;
-    gobjectSeams.pointInit = pointInit;
-    DocWorld::SetUp();
-    lnstyleReset();
-    ASSERT_EQ(feExecute("/aLineUpdateNameArray { } def"), 0);
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/classes/line_files.py";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + dir).c_str()), 0);
-  }
-  void TearDown() override {
-    lnstyleReset();
-    lineExit();
-    pointExit();
-    DocWorld::TearDown();
-  }
+  void SetUp() override { startWith("line_files.py"); }
   // The lines of the document's first model, solid (font 2) first.
-  static std::vector<LineObj*> lines(Doc* d) {
-    std::vector<LineObj*> out;
-    if (!d->models) return out;
-    for (GObj* o : objectsOf(d->models))
-      if (LineObj* l = lineOf(o)) out.push_back(l);
-    std::sort(out.begin(), out.end(), [](LineObj* a, LineObj* b) { return (a->g.style & 31) < (b->g.style & 31); });
-    return out;
-  }
+  static std::vector<LineObj*> lines(Doc* d) { return byFont(d, lineOf); }
 };
 
 std::vector<double> endsOf(const LineObj* l) {
@@ -176,16 +155,7 @@ TEST_F(LineFiles, LinesAndPointsComeBackAsTheyWereWritten) {
 }
 
 TEST_F(LineFiles, DamagedRecordsNeitherCrashNorLeaveNonsense) {
-  std::ifstream list(path("line-bad.txt"));
-  std::string name;
-  int seen = 0;
-  while (std::getline(list, name)) {
-    if (name.empty()) continue;
-    ++seen;
-    SCOPED_TRACE(name);
-    Doc* d = newDoc();
-    const std::string file = "line-bad-" + name + ".kx6";
-    read(d, path(file.c_str()));
+  const int seen = forEachDamaged("line", [](Doc* d) {
     for (LineObj* l : lines(d)) {
       EXPECT_LE(l->midPoint, 1);
       for (double v : endsOf(l)) EXPECT_FALSE(std::isnan(v));
@@ -196,8 +166,7 @@ TEST_F(LineFiles, DamagedRecordsNeitherCrashNorLeaveNonsense) {
         objEnvelope(&l->g, box);
       }
     }
-    vwDocRemove(d);
-  }
+  });
   EXPECT_EQ(seen, 9);
 }
 

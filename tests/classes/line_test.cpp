@@ -530,39 +530,14 @@ TEST_F(LineQueries, CrossingLinesMeetOnceAndParallelOnesNever) {
   if (r.release) r.release(&r);
 }
 
-struct InfoField {
-  std::string name;
-  double value;
-};
-std::vector<InfoField> infoFields;
-
 TEST_F(LineQueries, InfoListsTheLinesFieldsAndArrowSizesOnlyWithArrowheads) {
-  objSeams.infoAddPoint = [](const char* n, const double* p, int32_t) { infoFields.push_back({n, p[0]}); };
-  objSeams.infoAddLength = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
-  objSeams.infoAddAngle = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
-  objSeams.infoAddReal = [](const char* n, double v, int32_t) { infoFields.push_back({n, v}); };
-  objSeams.infoAddChoice = [](const char* n, int32_t i, char, int32_t, const char*) {
-    infoFields.push_back({n, double(i)});
-  };
-  auto names = [] {
-    std::vector<std::string> out;
-    for (const InfoField& f : infoFields)
-      if (f.name != "locked" && f.name != "layer" && f.name != "pattern" && f.name != "weight" &&
-          f.name != "control-pts")
-        out.push_back(f.name);
-    return out;
-  };
   LineObj* l = line(1, 0, 4, 4);
-  infoFields.clear();
-  objSend(&l->g, objmInfo);
-  EXPECT_EQ(names(), (std::vector<std::string>{"pt0", "pt1", "length", "angle", "arrowhead"}));
+  EXPECT_EQ(infoFieldsOf(&l->g), (std::vector<std::string>{"pt0", "pt1", "length", "angle", "arrowhead"}));
   l->midPoint = 1;
   const double normal[3] = {0, 0, 1};
   l->styleWord = static_cast<uint16_t>(kArrowAtEnd | lnstyleFind(2, 0.5f, 1, 1, normal));
-  infoFields.clear();
-  objSend(&l->g, objmInfo);
-  EXPECT_EQ(names(), (std::vector<std::string>{"pt0", "pt1", "length/2", "angle", "arrowhead", "arrowtype",
-                                               "arrowsize", "arrowheight", "arrowwidth"}));
+  EXPECT_EQ(infoFieldsOf(&l->g), (std::vector<std::string>{"pt0", "pt1", "length/2", "angle", "arrowhead",
+                                                          "arrowtype", "arrowsize", "arrowheight", "arrowwidth"}));
   // Without the free-form curves there is no spline.
   GObj* spline = nullptr;
   EXPECT_EQ(objToSpline(&l->g, 0.01, &spline), -1);

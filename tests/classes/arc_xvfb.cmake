@@ -1,0 +1,4 @@
+# Arcs in a document window on a private Xvfb: the screen shows what the
+# window's store holds.
+kx_xvfb_test(arc_xvfb_tests TIMEOUT 120
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/arc_xvfb/arc_xvfb_test.cpp)

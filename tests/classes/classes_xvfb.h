@@ -1,0 +1,105 @@
+// Drawing objects in a sheet window on a real X server: the program's frame
+// and interface started as the program starts them, the classes and a dashed
+// line font, a document opened by script in a window made by "aWind"; then
+// the view drawn into the window and the server's frame compared with the
+// window store (the headless rendering).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+// The model's headers come before X11's, whose macros (None) they would meet.
+#include "app/pmw.h"
+#include "fe/stack.h"
+#include "gx/gx.h"
+#include "model/ctm.h"
+#include "model/gobject.h"
+#include "model/lnfont.h"
+#include "model/pen.h"
+#include "model/penop.h"
+#include "model/sieve.h"
+#include "model/vertex.h"
+#include "ui/uifont.h"
+#include "ui/wind.h"
+#include "view/doc.h"
+#include "view/vwdraw.h"
+#include "view/vwmodel.h"
+#include "view/vwobj.h"
+#include "view/vwops.h"
+#include "view/vwsheet.h"
+#include "view/vwview.h"
+#include "tests/classes/classes_start.h"
+
+#include "tests/ui/xvfb_helpers/store_ppm.h"
+#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/view/sheet_xvfb/view_xvfb.h"
+
+namespace classes_xvfb {
+
+class SheetScene : public ui_xvfb::Suite {
+ protected:
+  // Starts everything and opens the document window; check HasFatalFailure.
+  void openSheet() {
+    startHere();
+    if (HasFatalFailure()) return;
+    view_xvfb::startViews();
+    vwConnectDrawSeams();
+    objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
+      static uint32_t ids = uint32_t{1} << 24;  // the tag in the top byte, as a document keeps it
+      *tag = 1;
+      *counter = &ids;
+      return true;
+    };
+    ASSERT_TRUE(classes_start::start());
+    linefontTableInit();
+    const double dashes[] = {0.3, 0.15, 0.08, 0.15};
+    ASSERT_EQ(linefontDefine(0, "Dashed", 6, 4, dashes), 0);
+    dashed = linefontNameToNum("Dashed", 6);
+    ASSERT_GT(dashed, 3);
+    ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0)
+        << ui_xvfb::readAll(logPath());
+    sheet = vwGetCurSheet();
+    ASSERT_TRUE(sheet && sheet->window && sheet->draftView);
+    model = sheet->draftView->model;
+    ASSERT_NE(model, nullptr);
+    ui_xvfb::pump();
+    // Around the draft view's centre, in inches of the sheet.
+    const View* d = sheet->draftView;
+    cx = (d->box[0] + d->box[2]) / 2;
+    cy = (d->box[1] + d->box[3]) / 2;
+  }
+
+  void store(GObj* o) { sieveInsert(model->sieve, o); }
+
+  // Draws the view into the window; the server shows what the store holds,
+  // and the colour is in it (the objects were drawn).
+  void expectShown(uint32_t colour) {
+    // The sheet window's own paint draws its views once its events are
+    // answered; until then the view is drawn here, into the window.
+    ui_xvfb::pump();
+    vwDrawView(sheet->draftView, 0);
+    // Letting the window's device context go tells the display the store changed.
+    gxSetWindow(HWND{});
+    ui_xvfb::pump();
+    std::vector<uint32_t> pixels;
+    view_xvfb::expectServerShowsStore(dpy, home / "frame.ppm", &pixels);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), colour), 0) << std::hex << pixels[0];
+  }
+
+  void closeSheet() {
+    vwDocClose();
+    vwFreeViewStack();
+    classes_start::stop();
+    stopHere();
+  }
+
+  Sheet* sheet = nullptr;
+  Model* model = nullptr;
+  double cx = 0, cy = 0;
+  int32_t dashed = 0;
+};
+
+}  // namespace classes_xvfb
