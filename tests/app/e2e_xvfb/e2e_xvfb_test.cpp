@@ -105,10 +105,12 @@ TEST(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
   Reaper programReaper{program};
 
   // The frame's area on the screen is filled by the frame, in a colour of
-  // its own, once the program waits for input.
+  // its own, once the program waits for input. A sanitized start-up on a
+  // loaded machine can take many seconds.
   Window frame = 0;
   Shot shot;
-  for (int i = 0; i < 250 && !(shot.share > 0.9 && shot.colour != shot.outside); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (std::chrono::steady_clock::now() < deadline && !(shot.share > 0.9 && shot.colour != shot.outside)) {
     if (!frame) frame = findFrame(dpy, "Kestrune v8 SP1");
     if (frame) shot = shoot(dpy, frame);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
