@@ -268,14 +268,66 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
   }
 }
 
-// The operator on two numbers on top of the operand stack (or get), with the
-// result the operator itself gives; false (nothing done) for other operands, for
-// eq and ne on anything but two integers, and for an integer sum,
-// difference or product outside the integer range.
+// The operator on two numbers on top of the operand stack, with the result
+// the operator itself gives; false (nothing done) for other operands, for eq
+// and ne on anything but two integers or two names, and for an integer sum,
+// difference or product outside the integer range. One copy per operator,
+// so that none tests which operator it is.
+template <Quick Q>
+[[gnu::always_inline]] inline bool quickBinary(FeStack* s) {
+  constexpr bool arith = Q == Quick::Add || Q == Quick::Sub || Q == Quick::Mul;
+  constexpr bool equality = Q == Quick::Eq || Q == Quick::Ne;
+  if (s->top < 1) return false;
+  FeObj* b = feStackEntries(s) + s->top;
+  FeObj* a = b - 1;
+  if (feIs(a, FeType::Int) && feIs(b, FeType::Int)) {
+    int64_t x = a->i, y = b->i;
+    if constexpr (!arith) {
+      feMakeBool(a, compare(Q, x, y));
+    } else {
+      int64_t r = Q == Quick::Add ? x + y : Q == Quick::Sub ? x - y : x * y;
+      if (r < INT32_MIN || r > INT32_MAX) return false;
+      a->i = static_cast<int32_t>(r);
+    }
+    --s->top;
+    return true;
+  }
+  bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
+  if (!numbers) {
+    // Names are interned: one text, one index.
+    if (!equality || !feIs(a, FeType::Name) || !feIs(b, FeType::Name)) return false;
+    bool same = a->u16 == b->u16;
+    feFree(a);
+    feFree(b);
+    feMakeBool(a, same == (Q == Quick::Eq));
+    --s->top;
+    return true;
+  }
+  if constexpr (equality) return false;
+  // Both are numbers: read in line rather than through feNumVal's call.
+  double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
+  if constexpr (arith) feMakeReal(a, Q == Quick::Add ? x + y : Q == Quick::Sub ? x - y : x * y);
+  else feMakeBool(a, compare(Q, x, y));
+  --s->top;
+  return true;
+}
+
+// The quick form of an operator on the operand stack: true when it ran,
+// false (nothing done) when the operator itself must run.
 [[gnu::always_inline]] inline bool quickNumbers(Quick q) {
   FeStack* s = feOperandStack;
   FeObj* top = feStackEntries(s) + s->top;
   switch (q) {
+    case Quick::Add: return quickBinary<Quick::Add>(s);
+    case Quick::Sub: return quickBinary<Quick::Sub>(s);
+    case Quick::Mul: return quickBinary<Quick::Mul>(s);
+    case Quick::Lt: return quickBinary<Quick::Lt>(s);
+    case Quick::Le: return quickBinary<Quick::Le>(s);
+    case Quick::Gt: return quickBinary<Quick::Gt>(s);
+    case Quick::Ge: return quickBinary<Quick::Ge>(s);
+    case Quick::Eq: return quickBinary<Quick::Eq>(s);
+    case Quick::Ne: return quickBinary<Quick::Ne>(s);
+    case Quick::Get: return s->top >= 1 && quickGet(s, top - 1, top);
     case Quick::Dup:
       if (s->top < 0 || s->top + 1 >= s->cap) return false;  // the operator grows the stack
       feDup(top, top + 1);
@@ -290,43 +342,8 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
       feFree(top);
       --s->top;
       return true;
-    default: break;
+    default: return quickSeq(q, s);
   }
-  if (q >= Quick::Mod) return quickSeq(q, s);
-  if (s->top < 1) return false;
-  FeObj* b = feStackEntries(s) + s->top;
-  FeObj* a = b - 1;
-  if (q == Quick::Get) return quickGet(s, a, b);
-  bool arith = q == Quick::Add || q == Quick::Sub || q == Quick::Mul;
-  if (feIs(a, FeType::Int) && feIs(b, FeType::Int)) {
-    int64_t x = a->i, y = b->i;
-    if (!arith) {
-      feMakeBool(a, compare(q, x, y));
-    } else {
-      int64_t r = q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y;
-      if (r < INT32_MIN || r > INT32_MAX) return false;
-      a->i = static_cast<int32_t>(r);
-    }
-  } else {
-    bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
-    if (!numbers) {
-      // Names are interned: one text, one index.
-      if ((q != Quick::Eq && q != Quick::Ne) || !feIs(a, FeType::Name) || !feIs(b, FeType::Name)) return false;
-      bool same = a->u16 == b->u16;
-      feFree(a);
-      feFree(b);
-      feMakeBool(a, same == (q == Quick::Eq));
-      --s->top;
-      return true;
-    }
-    if (q == Quick::Eq || q == Quick::Ne) return false;
-    // Both are numbers: read in line rather than through feNumVal's call.
-    double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
-    if (arith) feMakeReal(a, q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y);
-    else feMakeBool(a, compare(q, x, y));
-  }
-  --s->top;
-  return true;
 }
 
 bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
