@@ -533,7 +533,10 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
 [[gnu::always_inline]] inline bool canRunInPlace(const FeObj* p) {
   if (p->len == 0 || (p->flags & FE_LOCALPROC) || feExecStack->top + 2 >= feExecStack->cap) return false;
   if (!(p->flags & FE_STOREDPROC)) return true;
-  return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
+  // No local dictionary on top (feLocalDict), and room for the null scope.
+  FeStack* s = feLocalStack;
+  if (!s || s->top + 1 >= s->cap) return false;
+  return s->top < 0 || !feIs(feStackEntries(s) + s->top, FeType::Dict);
 }
 
 // A reference more to a procedure's body, taken without a copy of the value.
@@ -669,8 +672,9 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 turn:
 #endif
   FeArray* body = e->arr;
-  if (e->len != 0 && e->len == body->length)
-    if (int rc = openScope(e)) return rc;
+  // openScope, with its cheapest test first.
+  if ((e->flags & (FE_STOREDPROC | FE_LOCALPROC)) && e->len != 0 && e->len == body->length)
+    if (int rc = openScopeSlow(e)) return rc;
   // The view is stepped in locals and stored on every way out: stepping it
   // in place makes the processor wait on its own stores.
   FeObj* elems = feArrElems(body);
@@ -1409,14 +1413,13 @@ bool isDoneProc(const FeObj* t) {
 // its next turn in place: the marker's work without popping the body and
 // pushing a new copy. Between the two nothing runs, so no script sees the
 // difference. False (nothing done) when the marker must decide: the loop
-// ends, it was left, or the operand stack is full (the marker grows it, or
-// reports the overflow once).
+// ends, it was left, or a turn that pushes onto the operand stack finds it
+// full (the marker grows it, or reports the overflow once).
 inline bool rerunLoopBody(FeObj* t, int32_t depth) {
 #ifdef KX_FUZZING
   if (feFuzzPlainSteps) return false;
 #endif
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
-  if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;
   if ((m->flags & (FE_LOOP | FE_TERMINATED | FE_TYPE_MASK)) != (FE_LOOP | static_cast<uint16_t>(FeType::Operator)))
     return false;
@@ -1424,6 +1427,11 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
   if (m->u16 == mk.repeat.u16) {
     src = m - 2;
     if (src->arr != t->arr || !repeatTurns(&m[-1].i)) return false;
+  } else if (m->u16 == mk.loop.u16) {
+    src = m - 1;
+    if (src->arr != t->arr) return false;
+  } else if (feOperandStack->top + 1 >= feOperandStack->cap) {
+    return false;  // only a for's turn and a marker's own turn push onto the operand stack
   } else if (m->u16 == mk.ifor.u16) {
     src = m - 4;
     int32_t c = m[-1].i, inc = m[-2].i, limit = m[-3].i;
@@ -1437,9 +1445,6 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
     if (!realForTurns(c, inc, limit) || src->arr != t->arr) return false;
     FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeReal(value, realForStep(&m[-1].r, inc));
-  } else if (m->u16 == mk.loop.u16) {
-    src = m - 1;
-    if (src->arr != t->arr) return false;
   } else if (m->u16 < loopTurns.size() && loopTurns[m->u16]) {
     src = loopTurns[m->u16](m, t->arr);
     if (!src) return false;
