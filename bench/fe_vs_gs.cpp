@@ -76,6 +76,8 @@ constexpr Program kPrograms[] = {
     {"nested calls through def, three operands, 1 million", "/sq { dup mul } def /g { sq exch sq add exch sq add } def",
      "/sq { dup mul } def /g { sq exch sq add exch sq add } def",
      "0 1 1 1000000 { 10 mod dup 1 add dup 1 add g add } for"},
+    {"calls through def ending in a branch, 1 million", "/f { dup 2 mod 0 eq { 1 add } if } def",
+     "/f { dup 2 mod 0 eq { 1 add } if } def", "0 1 1 1000000 { f add } for"},
     {"recursive fib 30 through def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def", "30 fib"},

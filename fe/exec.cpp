@@ -539,6 +539,9 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
   return s->top < 0 || !feIs(feStackEntries(s) + s->top, FeType::Dict);
 }
 
+// The elements from `from` up to `to` of one body, as a view's count.
+inline uint16_t indexIn(const FeObj* from, const FeObj* to) { return static_cast<uint16_t>(to - from); }
+
 // A reference more to a procedure's body, taken without a copy of the value.
 inline void retainBody(const FeObj* p) {
   if (!(p->flags & FE_NOCOUNT)) ++p->arr->head.ref;
@@ -570,31 +573,32 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
   // and the quick forms before it change no dictionary.
   FeObj p = *proc;
   bool held = owned;
-  FeObj* elems = feArrElems(p.arr);
-  uint16_t at = p.start, left = p.len;
+  // Walked by address: 16-bit counters cost a widening at every use.
+  const FeObj* elems = feArrElems(p.arr);
+  const FeObj* el = elems + p.start;
+  const FeObj* end = el + p.len;
   FeStack* ops = feOperandStack;
-  while (left > 0) {
-    const FeObj* el = elems + at;
+  while (el != end) {
     const FeObj* run = el;
     if (feIsExec(el) && !feIs(el, FeType::Array)) {
-      run = feIs(el, FeType::Name) ? lookupInBody(p.arr, at, el->u16) : el;
+      run = feIs(el, FeType::Name) ? lookupInBody(p.arr, indexIn(elems, el), el->u16) : el;
       if (!run) break;
     }
     if (!feIsExec(run) || feIs(el, FeType::Array)) {
-      if (Taken t = run == el && isProc(el) ? takeBranch(p.arr, at, left) : Taken{}; t.n != 0) {
-        at = static_cast<uint16_t>(at + t.n);
-        left = static_cast<uint16_t>(left - t.n);
+      if (Taken t = run == el && isProc(el) ? takeBranch(p.arr, indexIn(elems, el), indexIn(el, end)) : Taken{};
+          t.n != 0) {
+        el += t.n;
         if (!t.pick) continue;
         // Room for both entries was checked.
         if (!held) retainBody(&p);
-        giveEntry(&p, at, left);
+        giveEntry(&p, indexIn(elems, el), indexIn(el, end));
         *next = feStackEntries(feExecStack) + ++feExecStack->top;
         feDup(t.pick, *next);
         return 0;
       }
       if (ops->top + 1 >= ops->cap) break;  // growth and its failure are the entry's
       if (run->flags != 0) feDup(run, feStackEntries(ops) + ++ops->top);
-      ++at, --left;
+      ++el;
       continue;
     }
     Quick quick = inlineKind(run);
@@ -606,39 +610,39 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
       FeObj chosen;
       Branch taken = quickBranch(quick, &chosen);
       if (taken == Branch::Declined) break;
-      ++at, --left;
+      ++el;
       if (taken == Branch::Skipped) continue;
       if (!held) retainBody(&p);
-      giveEntry(&p, at, left);
+      giveEntry(&p, indexIn(elems, el), indexIn(el, end));
       *next = feStackEntries(feExecStack) + ++feExecStack->top;
       **next = chosen;  // the reference moves over
       return 0;
     }
     if (quick < Quick::Put && quickNumbers(quick)) {
-      ++at, --left;
+      ++el;
       continue;
     }
     if (quick > Quick::Call && crawlsOnDef(quick)) break;
     FeObj op = *run;
-    ++at, --left;
+    ++el;
     if (!held) retainBody(&p);
     held = true;
     if (quick == Quick::Def && feQuickDef(ops)) continue;
     if (int rc = feOpCall(&op)) {
-      giveEntry(&p, at, left);
+      giveEntry(&p, indexIn(elems, el), indexIn(el, end));
       fePushFree(&feExecStack, &op);
       feExecChanged();
       return rc;
     }
     ops = feOperandStack;  // the operator may have grown it
   }
-  if (left == 0) {
+  if (el == end) {
     if (held) feFree(&p);
     *next = nullptr;
     return 0;
   }
   if (!held) retainBody(&p);
-  *next = giveEntry(&p, at, left);
+  *next = giveEntry(&p, indexIn(elems, el), indexIn(el, end));
   return 0;
 }
 
@@ -662,6 +666,32 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 
 [[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 [[gnu::noinline]] bool interruptDue(const FeObj* e);
+
+// Pops finished entry e whose caller has finished as well (a call that
+// ended in the branch): that one takes its loop's next turn, or goes too,
+// its scope closed, down to a procedure with elements left. Gives the entry
+// to step next, now current, or null (with *rc set when an interrupt is
+// due) when the executor's loop must go on.
+[[gnu::noinline]] FeObj* returnPastDone(FeObj* e, int* rc) {
+  do {
+    feExecPop();
+    --e;
+    feExecCurrent = e;
+    if (e->len != 0) return e;
+    if (rerunLoopBody(e, runDepth)) {
+      if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] {
+        *rc = FE_INTERRUPT;
+        return nullptr;
+      }
+      return e;
+    }
+    if (e->flags & FE_OPENEDSCOPE) {
+      popLocalScope();
+      e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+    }
+  } while (feExecStack->top >= runDepth && isProc(e - 1));
+  return nullptr;
+}
 
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
 // A body run to its end takes its loop's next turn, or returns to the
@@ -789,7 +819,13 @@ turn:
     // A finished procedure (a branch, a call) returns to the procedure
     // under it as the loop would: popped, and that one stepped next.
     FeObj* caller = e - 1;
-    if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
+    if (feExecStack->top >= runDepth && isProc(caller)) {
+      if (caller->len == 0) {
+        int rc = 0;
+        e = returnPastDone(e, &rc);
+        if (!e) return rc;
+        goto turn;
+      }
       feExecPop();
       e = caller;
       feExecCurrent = e;
