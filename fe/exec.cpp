@@ -208,29 +208,32 @@ bool quickGet(FeStack* s, FeObj* c, const FeObj* key) {
 
 // mod, idiv, and, or and xor on two integers (the logic also on two
 // booleans), as the operators give them; false for anything else, and for
-// a divisor the operator refuses.
-bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
-  if (feIs(a, FeType::Bool) && feIs(b, FeType::Bool) && q >= Quick::And) {
-    bool x = feValBool(a), y = feValBool(b);
-    feMakeBool(a, q == Quick::And ? x && y : q == Quick::Or ? x || y : x != y);
-    --s->top;
-    return true;
+// a divisor the operator refuses. One copy per operator, as quickBinary.
+template <Quick Q>
+[[gnu::always_inline]] inline bool quickIntegers(FeStack* s) {
+  constexpr bool logic = Q == Quick::And || Q == Quick::Or || Q == Quick::Xor;
+  if (s->top < 1) return false;
+  FeObj* b = feStackEntries(s) + s->top;
+  FeObj* a = b - 1;
+  if constexpr (logic) {
+    if (feIs(a, FeType::Bool) && feIs(b, FeType::Bool)) {
+      bool x = feValBool(a), y = feValBool(b);
+      feMakeBool(a, Q == Quick::And ? x && y : Q == Quick::Or ? x || y : x != y);
+      --s->top;
+      return true;
+    }
   }
   if (!feIs(a, FeType::Int) || !feIs(b, FeType::Int)) return false;
   int32_t x = a->i, y = b->i;
   int32_t r;
-  switch (q) {
-    case Quick::Mod:
-      if (y == 0) return false;
-      r = y == -1 ? 0 : x % y;
-      break;
-    case Quick::Idiv:
-      if (y == 0 || (x == INT32_MIN && y == -1)) return false;
-      r = x / y;
-      break;
-    case Quick::And: r = x & y; break;
-    case Quick::Or: r = x | y; break;
-    default: r = x ^ y; break;
+  if constexpr (Q == Quick::Mod) {
+    if (y == 0) return false;
+    r = y == -1 ? 0 : x % y;
+  } else if constexpr (Q == Quick::Idiv) {
+    if (y == 0 || (x == INT32_MIN && y == -1)) return false;
+    r = x / y;
+  } else {
+    r = Q == Quick::And ? x & y : Q == Quick::Or ? x | y : x ^ y;
   }
   feMakeInt(a, r);
   --s->top;
@@ -259,11 +262,11 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
     case Quick::Load: return feQuickLoad(s);
     case Quick::Known: return feQuickKnown(s);
     case Quick::Put: return feQuickPut(s);
-    case Quick::Mod:
-    case Quick::Idiv:
-    case Quick::And:
-    case Quick::Or:
-    case Quick::Xor: return s->top >= 1 && quickIntegers(q, s, feStackEntries(s) + s->top - 1, feStackEntries(s) + s->top);
+    case Quick::Mod: return quickIntegers<Quick::Mod>(s);
+    case Quick::Idiv: return quickIntegers<Quick::Idiv>(s);
+    case Quick::And: return quickIntegers<Quick::And>(s);
+    case Quick::Or: return quickIntegers<Quick::Or>(s);
+    case Quick::Xor: return quickIntegers<Quick::Xor>(s);
     default: return false;
   }
 }
