@@ -55,6 +55,7 @@ constexpr const char* kFox = "/s (the quick brown fox jumps) def /t 40 string de
 constexpr const char* kNames =
     "/d 10 dict def d begin /a 1 def /b 2 def /c 3 def end /n [ /a /b /c /a /b /c /a /b /c /a ] def";
 constexpr const char* kDict20 = "/d 30 dict def 0 1 19 { d exch dup 3 mul put } for";
+constexpr const char* kTail = "/g { 1 add } def /f { dup 0 ge { g } if } def";
 constexpr const char* kFact = "/fact { 1 dict begin /n exch def n 1 le { 1 } { n 1 sub fact n mul } ifelse end } def";
 constexpr const char* kAck =
     "/ack { exch dup 0 eq { pop 1 add } { exch dup 0 eq { pop 1 sub 1 ack } "
@@ -76,6 +77,7 @@ constexpr Program kPrograms[] = {
     {"nested calls through def, three operands, 1 million", "/sq { dup mul } def /g { sq exch sq add exch sq add } def",
      "/sq { dup mul } def /g { sq exch sq add exch sq add } def",
      "0 1 1 1000000 { 10 mod dup 1 add dup 1 add g add } for"},
+    {"calls through def ending in a branch that calls, 1 million", kTail, kTail, "0 1000000 { 1 f add } repeat"},
     {"recursive fib 30 through def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def",
      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } ifelse } def", "30 fib"},

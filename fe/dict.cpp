@@ -79,6 +79,11 @@ int grow(FeDict* d) {
   return 0;
 }
 
+// A procedure stored into a dictionary is marked so.
+inline void markStored(FeObj* v) {
+  if (feIs(v, FeType::Array) && feIsExec(v)) v->flags |= FE_STOREDPROC;
+}
+
 // Stores into slot s, the key's own or an empty one: the key when new, and
 // the value's counted copy, whose reference passes over. In line: a call
 // passes the copy through memory.
@@ -90,7 +95,7 @@ int grow(FeDict* d) {
   } else {
     feFree(&slot->value);
   }
-  if (feIs(&copy, FeType::Array) && feIsExec(&copy)) copy.flags |= FE_STOREDPROC;
+  markStored(&copy);
   slot->value = copy;
   if (feIs(&key, FeType::Name)) feNameCacheClear(key.u16);
 }
@@ -378,12 +383,18 @@ bool feDictDefName(const FeObj* key, const FeObj* value) {
   // A name defined again is where its cache points: the probe is skipped.
   const FeNameEntry* e = feNameEntry(index);
   int32_t s = e->slot;
-  if ((e->cache & FE_CACHE_DEPTH) != depth || s >= d->cap || !feIs(&d->slots[s].key, FeType::Name) ||
-      d->slots[s].key.u16 != index) {
-    s = nameSlot(d, index);
-    if (s < 0) return false;  // the dictionary must grow, which may fail
-  }
   FeObj copy;
+  if ((e->cache & FE_CACHE_DEPTH) == depth && s < d->cap && feIs(&d->slots[s].key, FeType::Name) &&
+      d->slots[s].key.u16 == index) {
+    // The value replaced where the cache points: the cache stays as it is.
+    feDup(value, &copy);
+    markStored(&copy);
+    feFree(&d->slots[s].value);
+    d->slots[s].value = copy;
+    return true;
+  }
+  s = nameSlot(d, index);
+  if (s < 0) return false;  // the dictionary must grow, which may fail
   feDup(value, &copy);
   fillSlot(d, s, *key, copy);
   setCache(index, depth, s);

@@ -56,7 +56,7 @@ int feDictCopy(const FeObj* src, const FeObj* dst, FeObj* result);
 // again at the same place while this count and the name's cache word and
 // slot stand: every put or definition of the name rewrites its cache word
 // (a name defined in a local scope keeps bit 15, and is not remembered).
-extern uint64_t feBindCount;
+extern FE_HOT uint64_t feBindCount;
 inline void feBindChanged() { ++feBindCount; }
 
 // Name lookup: the local dictionary, then the cached slot, then the

@@ -208,29 +208,32 @@ bool quickGet(FeStack* s, FeObj* c, const FeObj* key) {
 
 // mod, idiv, and, or and xor on two integers (the logic also on two
 // booleans), as the operators give them; false for anything else, and for
-// a divisor the operator refuses.
-bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
-  if (feIs(a, FeType::Bool) && feIs(b, FeType::Bool) && q >= Quick::And) {
-    bool x = feValBool(a), y = feValBool(b);
-    feMakeBool(a, q == Quick::And ? x && y : q == Quick::Or ? x || y : x != y);
-    --s->top;
-    return true;
+// a divisor the operator refuses. One copy per operator, as quickBinary.
+template <Quick Q>
+[[gnu::always_inline]] inline bool quickIntegers(FeStack* s) {
+  constexpr bool logic = Q == Quick::And || Q == Quick::Or || Q == Quick::Xor;
+  if (s->top < 1) return false;
+  FeObj* b = feStackEntries(s) + s->top;
+  FeObj* a = b - 1;
+  if constexpr (logic) {
+    if (feIs(a, FeType::Bool) && feIs(b, FeType::Bool)) {
+      bool x = feValBool(a), y = feValBool(b);
+      feMakeBool(a, Q == Quick::And ? x && y : Q == Quick::Or ? x || y : x != y);
+      --s->top;
+      return true;
+    }
   }
   if (!feIs(a, FeType::Int) || !feIs(b, FeType::Int)) return false;
   int32_t x = a->i, y = b->i;
   int32_t r;
-  switch (q) {
-    case Quick::Mod:
-      if (y == 0) return false;
-      r = y == -1 ? 0 : x % y;
-      break;
-    case Quick::Idiv:
-      if (y == 0 || (x == INT32_MIN && y == -1)) return false;
-      r = x / y;
-      break;
-    case Quick::And: r = x & y; break;
-    case Quick::Or: r = x | y; break;
-    default: r = x ^ y; break;
+  if constexpr (Q == Quick::Mod) {
+    if (y == 0) return false;
+    r = y == -1 ? 0 : x % y;
+  } else if constexpr (Q == Quick::Idiv) {
+    if (y == 0 || (x == INT32_MIN && y == -1)) return false;
+    r = x / y;
+  } else {
+    r = Q == Quick::And ? x & y : Q == Quick::Or ? x | y : x ^ y;
   }
   feMakeInt(a, r);
   --s->top;
@@ -259,23 +262,75 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
     case Quick::Load: return feQuickLoad(s);
     case Quick::Known: return feQuickKnown(s);
     case Quick::Put: return feQuickPut(s);
-    case Quick::Mod:
-    case Quick::Idiv:
-    case Quick::And:
-    case Quick::Or:
-    case Quick::Xor: return s->top >= 1 && quickIntegers(q, s, feStackEntries(s) + s->top - 1, feStackEntries(s) + s->top);
+    case Quick::Mod: return quickIntegers<Quick::Mod>(s);
+    case Quick::Idiv: return quickIntegers<Quick::Idiv>(s);
+    case Quick::And: return quickIntegers<Quick::And>(s);
+    case Quick::Or: return quickIntegers<Quick::Or>(s);
+    case Quick::Xor: return quickIntegers<Quick::Xor>(s);
     default: return false;
   }
 }
 
-// The operator on two numbers on top of the operand stack (or get), with the
-// result the operator itself gives; false (nothing done) for other operands, for
-// eq and ne on anything but two integers, and for an integer sum,
-// difference or product outside the integer range.
+// The operator on two numbers on top of the operand stack, with the result
+// the operator itself gives; false (nothing done) for other operands, for eq
+// and ne on anything but two integers or two names, and for an integer sum,
+// difference or product outside the integer range. One copy per operator,
+// so that none tests which operator it is.
+template <Quick Q>
+[[gnu::always_inline]] inline bool quickBinary(FeStack* s) {
+  constexpr bool arith = Q == Quick::Add || Q == Quick::Sub || Q == Quick::Mul;
+  constexpr bool equality = Q == Quick::Eq || Q == Quick::Ne;
+  if (s->top < 1) return false;
+  FeObj* b = feStackEntries(s) + s->top;
+  FeObj* a = b - 1;
+  if (feIs(a, FeType::Int) && feIs(b, FeType::Int)) {
+    int64_t x = a->i, y = b->i;
+    if constexpr (!arith) {
+      feMakeBool(a, compare(Q, x, y));
+    } else {
+      int64_t r = Q == Quick::Add ? x + y : Q == Quick::Sub ? x - y : x * y;
+      if (r < INT32_MIN || r > INT32_MAX) return false;
+      a->i = static_cast<int32_t>(r);
+    }
+    --s->top;
+    return true;
+  }
+  bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
+  if (!numbers) {
+    // Names are interned: one text, one index.
+    if (!equality || !feIs(a, FeType::Name) || !feIs(b, FeType::Name)) return false;
+    bool same = a->u16 == b->u16;
+    feFree(a);
+    feFree(b);
+    feMakeBool(a, same == (Q == Quick::Eq));
+    --s->top;
+    return true;
+  }
+  if constexpr (equality) return false;
+  // Both are numbers: read in line rather than through feNumVal's call.
+  double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
+  if constexpr (arith) feMakeReal(a, Q == Quick::Add ? x + y : Q == Quick::Sub ? x - y : x * y);
+  else feMakeBool(a, compare(Q, x, y));
+  --s->top;
+  return true;
+}
+
+// The quick form of an operator on the operand stack: true when it ran,
+// false (nothing done) when the operator itself must run.
 [[gnu::always_inline]] inline bool quickNumbers(Quick q) {
   FeStack* s = feOperandStack;
   FeObj* top = feStackEntries(s) + s->top;
   switch (q) {
+    case Quick::Add: return quickBinary<Quick::Add>(s);
+    case Quick::Sub: return quickBinary<Quick::Sub>(s);
+    case Quick::Mul: return quickBinary<Quick::Mul>(s);
+    case Quick::Lt: return quickBinary<Quick::Lt>(s);
+    case Quick::Le: return quickBinary<Quick::Le>(s);
+    case Quick::Gt: return quickBinary<Quick::Gt>(s);
+    case Quick::Ge: return quickBinary<Quick::Ge>(s);
+    case Quick::Eq: return quickBinary<Quick::Eq>(s);
+    case Quick::Ne: return quickBinary<Quick::Ne>(s);
+    case Quick::Get: return s->top >= 1 && quickGet(s, top - 1, top);
     case Quick::Dup:
       if (s->top < 0 || s->top + 1 >= s->cap) return false;  // the operator grows the stack
       feDup(top, top + 1);
@@ -290,43 +345,8 @@ bool quickIntegers(Quick q, FeStack* s, FeObj* a, const FeObj* b) {
       feFree(top);
       --s->top;
       return true;
-    default: break;
+    default: return quickSeq(q, s);
   }
-  if (q >= Quick::Mod) return quickSeq(q, s);
-  if (s->top < 1) return false;
-  FeObj* b = feStackEntries(s) + s->top;
-  FeObj* a = b - 1;
-  if (q == Quick::Get) return quickGet(s, a, b);
-  bool arith = q == Quick::Add || q == Quick::Sub || q == Quick::Mul;
-  if (feIs(a, FeType::Int) && feIs(b, FeType::Int)) {
-    int64_t x = a->i, y = b->i;
-    if (!arith) {
-      feMakeBool(a, compare(q, x, y));
-    } else {
-      int64_t r = q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y;
-      if (r < INT32_MIN || r > INT32_MAX) return false;
-      a->i = static_cast<int32_t>(r);
-    }
-  } else {
-    bool numbers = (feIs(a, FeType::Int) || feIs(a, FeType::Real)) && (feIs(b, FeType::Int) || feIs(b, FeType::Real));
-    if (!numbers) {
-      // Names are interned: one text, one index.
-      if ((q != Quick::Eq && q != Quick::Ne) || !feIs(a, FeType::Name) || !feIs(b, FeType::Name)) return false;
-      bool same = a->u16 == b->u16;
-      feFree(a);
-      feFree(b);
-      feMakeBool(a, same == (q == Quick::Eq));
-      --s->top;
-      return true;
-    }
-    if (q == Quick::Eq || q == Quick::Ne) return false;
-    // Both are numbers: read in line rather than through feNumVal's call.
-    double x = feIs(a, FeType::Int) ? a->i : a->r, y = feIs(b, FeType::Int) ? b->i : b->r;
-    if (arith) feMakeReal(a, q == Quick::Add ? x + y : q == Quick::Sub ? x - y : x * y);
-    else feMakeBool(a, compare(q, x, y));
-  }
-  --s->top;
-  return true;
 }
 
 bool isProc(const FeObj* v) { return feIs(v, FeType::Array) && feIsExec(v); }
@@ -516,8 +536,14 @@ inline int openScope(FeObj* e) { return (e->flags & (FE_STOREDPROC | FE_LOCALPRO
 [[gnu::always_inline]] inline bool canRunInPlace(const FeObj* p) {
   if (p->len == 0 || (p->flags & FE_LOCALPROC) || feExecStack->top + 2 >= feExecStack->cap) return false;
   if (!(p->flags & FE_STOREDPROC)) return true;
-  return !feLocalDict() && feLocalStack && feLocalStack->top + 1 < feLocalStack->cap;
+  // No local dictionary on top (feLocalDict), and room for the null scope.
+  FeStack* s = feLocalStack;
+  if (!s || s->top + 1 >= s->cap) return false;
+  return s->top < 0 || !feIs(feStackEntries(s) + s->top, FeType::Dict);
 }
+
+// The elements from `from` up to `to` of one body, as a view's count.
+inline uint16_t indexIn(const FeObj* from, const FeObj* to) { return static_cast<uint16_t>(to - from); }
 
 // A reference more to a procedure's body, taken without a copy of the value.
 inline void retainBody(const FeObj* p) {
@@ -550,31 +576,32 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
   // and the quick forms before it change no dictionary.
   FeObj p = *proc;
   bool held = owned;
-  FeObj* elems = feArrElems(p.arr);
-  uint16_t at = p.start, left = p.len;
+  // Walked by address: 16-bit counters cost a widening at every use.
+  const FeObj* elems = feArrElems(p.arr);
+  const FeObj* el = elems + p.start;
+  const FeObj* end = el + p.len;
   FeStack* ops = feOperandStack;
-  while (left > 0) {
-    const FeObj* el = elems + at;
+  while (el != end) {
     const FeObj* run = el;
     if (feIsExec(el) && !feIs(el, FeType::Array)) {
-      run = feIs(el, FeType::Name) ? lookupInBody(p.arr, at, el->u16) : el;
+      run = feIs(el, FeType::Name) ? lookupInBody(p.arr, indexIn(elems, el), el->u16) : el;
       if (!run) break;
     }
     if (!feIsExec(run) || feIs(el, FeType::Array)) {
-      if (Taken t = run == el && isProc(el) ? takeBranch(p.arr, at, left) : Taken{}; t.n != 0) {
-        at = static_cast<uint16_t>(at + t.n);
-        left = static_cast<uint16_t>(left - t.n);
+      if (Taken t = run == el && isProc(el) ? takeBranch(p.arr, indexIn(elems, el), indexIn(el, end)) : Taken{};
+          t.n != 0) {
+        el += t.n;
         if (!t.pick) continue;
         // Room for both entries was checked.
         if (!held) retainBody(&p);
-        giveEntry(&p, at, left);
+        giveEntry(&p, indexIn(elems, el), indexIn(el, end));
         *next = feStackEntries(feExecStack) + ++feExecStack->top;
         feDup(t.pick, *next);
         return 0;
       }
       if (ops->top + 1 >= ops->cap) break;  // growth and its failure are the entry's
       if (run->flags != 0) feDup(run, feStackEntries(ops) + ++ops->top);
-      ++at, --left;
+      ++el;
       continue;
     }
     Quick quick = inlineKind(run);
@@ -586,39 +613,39 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
       FeObj chosen;
       Branch taken = quickBranch(quick, &chosen);
       if (taken == Branch::Declined) break;
-      ++at, --left;
+      ++el;
       if (taken == Branch::Skipped) continue;
       if (!held) retainBody(&p);
-      giveEntry(&p, at, left);
+      giveEntry(&p, indexIn(elems, el), indexIn(el, end));
       *next = feStackEntries(feExecStack) + ++feExecStack->top;
       **next = chosen;  // the reference moves over
       return 0;
     }
     if (quick < Quick::Put && quickNumbers(quick)) {
-      ++at, --left;
+      ++el;
       continue;
     }
     if (quick > Quick::Call && crawlsOnDef(quick)) break;
     FeObj op = *run;
-    ++at, --left;
+    ++el;
     if (!held) retainBody(&p);
     held = true;
     if (quick == Quick::Def && feQuickDef(ops)) continue;
     if (int rc = feOpCall(&op)) {
-      giveEntry(&p, at, left);
+      giveEntry(&p, indexIn(elems, el), indexIn(el, end));
       fePushFree(&feExecStack, &op);
       feExecChanged();
       return rc;
     }
     ops = feOperandStack;  // the operator may have grown it
   }
-  if (left == 0) {
+  if (el == end) {
     if (held) feFree(&p);
     *next = nullptr;
     return 0;
   }
   if (!held) retainBody(&p);
-  *next = giveEntry(&p, at, left);
+  *next = giveEntry(&p, indexIn(elems, el), indexIn(el, end));
   return 0;
 }
 
@@ -643,6 +670,32 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 [[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 [[gnu::noinline]] bool interruptDue(const FeObj* e);
 
+// Pops finished entry e whose caller has finished as well (a call that
+// ended in the branch): that one takes its loop's next turn, or goes too,
+// its scope closed, down to a procedure with elements left. Gives the entry
+// to step next, now current, or null (with *rc set when an interrupt is
+// due) when the executor's loop must go on.
+[[gnu::noinline]] FeObj* returnPastDone(FeObj* e, int* rc) {
+  do {
+    feExecPop();
+    --e;
+    feExecCurrent = e;
+    if (e->len != 0) return e;
+    if (rerunLoopBody(e, runDepth)) {
+      if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] {
+        *rc = FE_INTERRUPT;
+        return nullptr;
+      }
+      return e;
+    }
+    if (e->flags & FE_OPENEDSCOPE) {
+      popLocalScope();
+      e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
+    }
+  } while (feExecStack->top >= runDepth && isProc(e - 1));
+  return nullptr;
+}
+
 // Steps a procedure entry; a procedure it pushes goes to *next, unstepped.
 // A body run to its end takes its loop's next turn, or returns to the
 // procedure under it (then the current entry), here rather than in its caller.
@@ -652,8 +705,9 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 turn:
 #endif
   FeArray* body = e->arr;
-  if (e->len != 0 && e->len == body->length)
-    if (int rc = openScope(e)) return rc;
+  // openScope, with its cheapest test first.
+  if ((e->flags & (FE_STOREDPROC | FE_LOCALPROC)) && e->len != 0 && e->len == body->length)
+    if (int rc = openScopeSlow(e)) return rc;
   // The view is stepped in locals and stored on every way out: stepping it
   // in place makes the processor wait on its own stores.
   FeObj* elems = feArrElems(body);
@@ -768,7 +822,13 @@ turn:
     // A finished procedure (a branch, a call) returns to the procedure
     // under it as the loop would: popped, and that one stepped next.
     FeObj* caller = e - 1;
-    if (feExecStack->top >= runDepth && isProc(caller) && caller->len != 0) {
+    if (feExecStack->top >= runDepth && isProc(caller)) {
+      if (caller->len == 0) {
+        int rc = 0;
+        e = returnPastDone(e, &rc);
+        if (!e) return rc;
+        goto turn;
+      }
       feExecPop();
       e = caller;
       feExecCurrent = e;
@@ -1392,14 +1452,13 @@ bool isDoneProc(const FeObj* t) {
 // its next turn in place: the marker's work without popping the body and
 // pushing a new copy. Between the two nothing runs, so no script sees the
 // difference. False (nothing done) when the marker must decide: the loop
-// ends, it was left, or the operand stack is full (the marker grows it, or
-// reports the overflow once).
+// ends, it was left, or a turn that pushes onto the operand stack finds it
+// full (the marker grows it, or reports the overflow once).
 inline bool rerunLoopBody(FeObj* t, int32_t depth) {
 #ifdef KX_FUZZING
   if (feFuzzPlainSteps) return false;
 #endif
   if (feExecStack->top < depth) return false;  // the marker belongs to an outer run
-  if (feOperandStack->top + 1 >= feOperandStack->cap) return false;
   FeObj* m = t - 1;
   if ((m->flags & (FE_LOOP | FE_TERMINATED | FE_TYPE_MASK)) != (FE_LOOP | static_cast<uint16_t>(FeType::Operator)))
     return false;
@@ -1407,6 +1466,11 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
   if (m->u16 == mk.repeat.u16) {
     src = m - 2;
     if (src->arr != t->arr || !repeatTurns(&m[-1].i)) return false;
+  } else if (m->u16 == mk.loop.u16) {
+    src = m - 1;
+    if (src->arr != t->arr) return false;
+  } else if (feOperandStack->top + 1 >= feOperandStack->cap) {
+    return false;  // only a for's turn and a marker's own turn push onto the operand stack
   } else if (m->u16 == mk.ifor.u16) {
     src = m - 4;
     int32_t c = m[-1].i, inc = m[-2].i, limit = m[-3].i;
@@ -1420,9 +1484,6 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
     if (!realForTurns(c, inc, limit) || src->arr != t->arr) return false;
     FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeReal(value, realForStep(&m[-1].r, inc));
-  } else if (m->u16 == mk.loop.u16) {
-    src = m - 1;
-    if (src->arr != t->arr) return false;
   } else if (m->u16 < loopTurns.size() && loopTurns[m->u16]) {
     src = loopTurns[m->u16](m, t->arr);
     if (!src) return false;

@@ -32,7 +32,7 @@ void feExecSeamsReset();
 // The entry being executed in this step. A handler that changes the
 // execution stack under it clears it (feExecChanged), so that the executor
 // does not pop the entry as finished.
-extern FeObj* feExecCurrent;
+extern FE_HOT FeObj* feExecCurrent;
 inline void feExecChanged() { feExecCurrent = nullptr; }
 
 // The interpreter's dictionaries (null values before feInit).

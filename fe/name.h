@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fe/obj.h"
+
 struct FeNameEntry {
   uint32_t pool;   // offset of the length byte in the pool
   uint32_t next;   // next entry of the same hash chain, 0 = end
@@ -27,7 +29,7 @@ struct FeNameTable {
   uint32_t heads[FE_NAME_CHAINS];
 };
 
-extern FeNameTable feNames;
+extern FE_HOT FeNameTable feNames;
 
 // Signed byte sum, low 11 bits.
 uint32_t feNameHash(const char* text, int32_t length);

@@ -26,6 +26,11 @@ enum class FeType : uint8_t {
   File = 12,
 };
 
+// Interpreter state read on every step: position-independent code reaches
+// a hidden variable in one load rather than two through the offset table.
+// None of it is exported to plug-ins.
+#define FE_HOT __attribute__((visibility("hidden")))
+
 // Flag bits above the type code.
 constexpr uint16_t FE_TYPE_MASK = 0x000F;
 constexpr uint16_t FE_EXEC = 0x0010;
@@ -146,7 +151,7 @@ void* feAllocBytes(int32_t bytes);
 void feFreeBytes(void* p);
 // Gives the blocks kept back for reuse to the allocator (at close).
 void fePoolClear();
-extern uint64_t feAllocCount;
+extern FE_HOT uint64_t feAllocCount;
 
 // Copy discipline: a not-counted value is copied as it is; any other value
 // takes a reference of its own with feDup and gives it up with feFree.

@@ -251,7 +251,7 @@ void giveBack(FeObj* operands, int32_t* popped) {
   *popped = 0;
 }
 
-void release(FeObj* operands, int32_t* popped) {
+inline void release(FeObj* operands, int32_t* popped) {
   for (int32_t k = 0; k < *popped; ++k) feFree(&operands[k]);
   *popped = 0;
 }
@@ -282,7 +282,7 @@ struct ScalarOperands {
 };
 
 // Pushes a scalar signature's output, if any, and lets the operands go.
-int pushResult(const FeOpEntry* op, const FeArgSlot* out, ScalarOperands* operands) {
+[[gnu::always_inline]] inline int pushResult(const FeOpEntry* op, const FeArgSlot* out, ScalarOperands* operands) {
   const FeScalarPlan& plan = op->code->plan;
   int pushed = 0;
   if (plan.hasOut) {

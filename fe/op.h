@@ -21,7 +21,7 @@ struct FeOpTable {
   uint32_t cap;
   uint32_t count;
 };
-extern FeOpTable feOps;
+extern FE_HOT FeOpTable feOps;
 
 // The dictionary built-ins go into (the interpreter's systemdict).
 extern FeObj feSystemDict;

@@ -24,10 +24,10 @@ constexpr int32_t FE_STACK_POOLED = 40;
 // raising an overflow, its handler and the script after stopped have room.
 constexpr int32_t FE_STACK_RESERVE = 40;
 
-extern FeStack* feOperandStack;
-extern FeStack* feExecStack;
-extern FeStack* feDictStack;   // systemdict at the bottom, userdict above it
-extern FeStack* feLocalStack;  // a local dictionary or null per scope
+extern FE_HOT FeStack* feOperandStack;
+extern FE_HOT FeStack* feExecStack;
+extern FE_HOT FeStack* feDictStack;   // systemdict at the bottom, userdict above it
+extern FE_HOT FeStack* feLocalStack;  // a local dictionary or null per scope
 
 void feStackNew(FeStack** var, int32_t capacity);
 void feStackFree(FeStack** var);

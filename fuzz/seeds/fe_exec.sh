@@ -13,7 +13,8 @@ for f in tests/fe/gs/*.ps; do
 done
 cp tests/fe/*.fe "$1/"
 # Procedures changed while they run, ahead of the step and behind it, and
-# names bound again inside the procedures they name.
+# names bound again inside the procedures they name; calls that end in a
+# branch, and names defined again where they stand.
 n=0
 while IFS= read -r line; do
   n=$((n + 1))
@@ -48,4 +49,10 @@ done <<'EOF'
 /p { /p load execstack pop 1 2 3 4 5 6 7 8 9 } def p count
 /p { /p load dictstack pop 1 2 3 4 5 6 7 } def { p } exec count
 /p { [ /add cvx /mul cvx ] /p load 3 2 getinterval copy pop 2 3 4 5 6 } def p p
+/f { 1 true { 2 } if } def 0 3 { f } repeat countexecstack
+/p { /p load 4 { 7 } put true { 1 } if } def p p
+/g { dup 0 eq { countexecstack } { 1 sub g } ifelse } def 5 g
+/f { true { 99 array execstack } if } def [ 1 2 ] { pop f } forall
+/f { /x 5 def true { x } if } cvp def f f
+/d { /x 1 def /x x 1 add def x } def 3 { d } repeat
 EOF

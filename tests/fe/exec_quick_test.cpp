@@ -723,6 +723,47 @@ TEST_F(ExecQuickTest, FinishedProceduresReturnToTheirCaller) {
   EXPECT_NE(errorEntry("estack").find("{9 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
 }
 
+// A call whose last element is the branch has finished with the branch:
+// both go in one step, or the call's loop takes its next turn. What runs
+// after them, and what the branch sees, must be what the operator running
+// from its own entry gives.
+TEST_F(ExecQuickTest, CallsEndingInABranchReturnAsFromTheOperatorsEntry) {
+  const char* setups[] = {
+      "/f { 1 true { 2 } IF } def",
+      "/h { dup 0 gt { 1 sub h } IF } def /f { 3 h } def",
+      "/g { dup 0 eq { countexecstack } { 1 sub g } IFELSE } def /f { 3 g } def",
+      "/f { true { 99 array execstack } IF } def",
+      "/f { /x 5 def x true { x } IF } cvp def",
+      "/f { { true { 6 } IF } cvp exec } def",
+      "/f { /x 5 def true { x countexecstack pop } IF } cvp def",
+      "/g { true { x countexecstack pop } IF } def /f { /x 5 def g x } cvp def",
+      "/fib { dup 2 lt { } { dup 1 sub fib exch 2 sub fib add } IFELSE } def /f { 7 fib } def",
+      "/f { true { 1 (x) add } IF } def",
+  };
+  const char* calls[] = {
+      "f countexecstack 3", "f 99 array execstack 4", "0 3 { f } repeat", "1 1 2 { f } for",
+      "[ 1 2 ] { f } forall", "f 1 (x) add 9", "{ f exit } loop", "f x",
+  };
+  auto spell = [](std::string text, const char* ifText, const char* ifelseText) {
+    for (auto [from, to] : {std::pair{"IFELSE", ifelseText}, std::pair{"IF", ifText}})
+      for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, std::strlen(from), to);
+    return text;
+  };
+  for (const char* setup : setups) {
+    for (const char* call : calls) {
+      auto outcomeOf = [&](const char* ifText, const char* ifelseText) {
+        EXPECT_EQ(run("clear"), 0);
+        EXPECT_EQ(run(spell(setup, ifText, ifelseText).c_str()), 0) << setup;
+        return outcome(std::string("{ ") + call + " } stopped");
+      };
+      Outcome taken = outcomeOf("if", "ifelse");
+      Outcome own = outcomeOf("/if load exec", "/ifelse load exec");
+      for (const char* op : {"if", "ifelse"}) respell(&own, std::string("/") + op + " load exec", op);
+      expectSame(taken, own, std::string(setup) + " | " + call);
+    }
+  }
+}
+
 // The procedure if, ifelse or exec chooses runs in place too; it must show
 // and leave what it does when the operator runs from its own entry.
 TEST_F(ExecQuickTest, ChosenBranchesRunInPlaceAsFromTheOperatorsEntry) {
