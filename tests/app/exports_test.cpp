@@ -38,6 +38,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "arcInfo", "arcData", "arcLineIntersect2",
                            // arrowheads, points and lines
                            "arrowSize", "arrowGetClosedAttr", "arrowGetPoints", "ptObjMake", "ptOriginMake",
-                           "ptDrawMode", "lineMake", "lineReMake", "lineAngleResult"})
+                           "ptDrawMode", "lineMake", "lineReMake", "lineAngleResult",
+                           // window and geometry services of the views
+                           "ActivateCurView", "vwListEnvelope"})
     EXPECT_TRUE(names.count(name)) << name;
 }
