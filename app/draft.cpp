@@ -74,6 +74,7 @@
 #include "gx/gxcore.h"
 #include "gx/gxplot.h"
 #include "view/preview.h"
+#include "view/vdef.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
 #include "view/vwio.h"
@@ -289,6 +290,7 @@ void connectServices() {
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
   vwWPlaneConnectSeams();
+  vdefConnectSeams();
   vwConnectDrawSeams();
   vwSheetConnectSeams();
   vwEventConnectSeams();

@@ -19,6 +19,8 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "view/doc.h"
+#include "view/vdef.h"
+#include "view/vdefop.h"
 #include "ui/wind.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
@@ -183,14 +185,14 @@ constexpr Row kBuiltins[] = {
     op<vwOpSortNames>("aSortNames", "O#O"),
     op<vwOpSwitchViewIndices>("aSwitchViewIndices", ""),
     later("aUnfoldTrack", "A{II}#B"),
-    later("aVDefToView", "Q[vdefs]B"),
+    op<vdefOpToView>("aVDefToView", "Q[vdefs]B"),
     later("aView", "R#B"),
     op<vwOpViewAllView>("aViewAllView", "I"),
     op<vwOpViewBox>("aViewBox", "i<0>#IIII"),
     op<vwOpViewCenter>("aViewCenter", "i<1>#II"),
     op<vwOpViewCorners3>("aViewCorners3", "A{4I}A{4I}"),
-    later("aViewDirFind", "S#B"),
-    later("aViewDirSet", "Q[vdefs]B<false>"),
+    op<vdefOpDirFind>("aViewDirFind", "S#B"),
+    op<vdefOpToView>("aViewDirSet", "Q[vdefs]B<false>"),
     op<vwOpViewExtent>("aViewHeight", "i<3>#I"),
     later("aViewToSheet", "#Q"),
     later("aViewTrack", "!A{II}RB#B"),
@@ -406,6 +408,7 @@ void vwInit() {
   vwViewObjClassesInit();
   vwDocClassInit();
   vwWPlaneClassInit();
+  vdefClassInit();
   objClassDefD("file", 0, fileMethod);
   vwAddRedraw(afterRedraw, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);

@@ -171,10 +171,9 @@ constexpr Registered kRegistered[] = {
 
 // The built-ins of the table whose modules are still to come.
 constexpr const char* kStandIns[] = {
-    "aChangeScale", "aCreatPlot",    "aFitPlot",     "aImportViews",  "aInvalAll",      "aUnfoldTrack",
-    "aVDefToView",  "aView",         "aViewDirFind", "aViewDirSet",   "aViewToSheet",   "aViewTrack",
-    "aViewTrackBox", "aWPlaneTrack", "aViewTrackPan", "aViewFlattenEx", "aClipCorners", "aGetUnfoldInfo",
-    "aSetCurViewIndex",
+    "aChangeScale",  "aCreatPlot",   "aFitPlot",       "aImportViews",   "aInvalAll",    "aUnfoldTrack",
+    "aView",         "aViewToSheet", "aViewTrack",     "aViewTrackBox",  "aWPlaneTrack", "aViewTrackPan",
+    "aViewFlattenEx", "aClipCorners", "aGetUnfoldInfo", "aSetCurViewIndex",
 };
 
 TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
@@ -184,7 +183,7 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
     got.emplace_back(opName(k), feOps.entries[k].signature ? feOps.entries[k].signature : "");
   EXPECT_EQ(got, want);
   EXPECT_EQ(std::size(kRegistered), 80u + 4u + 1u + 6u + 1u + 2u);
-  for (const char* cls : {"viewobj", "view", "sheet", "model", "document", "wplane", "file"}) {
+  for (const char* cls : {"viewobj", "view", "sheet", "model", "document", "wplane", "vdefs", "file"}) {
     EXPECT_NE(objFindClass(cls), 0) << cls;
   }
   EXPECT_EQ(objClassParent(objFindClass("document")), objFindClass("viewobj"));
