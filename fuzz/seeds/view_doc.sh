@@ -5,4 +5,5 @@ set -euo pipefail
 python3 "$(dirname "$0")/../../tests/view/doc_files.py" "$1"
 python3 "$(dirname "$0")/../../tests/view/plane_files.py" "$1"
 python3 "$(dirname "$0")/../../tests/classes/line_files.py" "$1"
-rm -f "$1/corrupt.txt" "$1/planes-corrupt.txt" "$1/planes-written.bin" "$1/line-bad.txt"
+python3 "$(dirname "$0")/../../tests/view/vdef_files.py" "$1"
+rm -f "$1/corrupt.txt" "$1/vdef-corrupt.txt" "$1/planes-corrupt.txt" "$1/planes-written.bin" "$1/line-bad.txt"
