@@ -132,7 +132,7 @@ void docFree(Doc* doc) {
   while (doc->sheets && vwDeleteSheet(doc->sheets) == 0) {
   }
   vwDeleteModels(doc);
-  docVdefSeams.freeAll(doc);
+  if (doc->vdefs) docVdefSeams.freeAll(doc);
   strFree(&doc->name);
   uFree(&doc->printer[0]);
   uFree(&doc->printer[1]);
