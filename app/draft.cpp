@@ -75,6 +75,7 @@
 #include "gx/gxcore.h"
 #include "gx/gxplot.h"
 #include "view/preview.h"
+#include "view/vdef.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
 #include "view/vwio.h"
@@ -293,6 +294,7 @@ void connectServices() {
   objSeams.checkAttn = evCheckAttn;
   vwConnectModelSeams();
   vwWPlaneConnectSeams();
+  vdefConnectSeams();
   vwConnectDrawSeams();
   vwSheetConnectSeams();
   vwEventConnectSeams();

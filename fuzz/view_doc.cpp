@@ -12,6 +12,7 @@
 #include "fuzz/file_input.h"
 #include "platform/testing.h"
 #include "tests/view/vwio_classes.h"
+#include "view/vdef.h"
 #include "view/wplane.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def") != 0) std::abort();
   ioDefSegment(6, vwVdefSegment);
   vwWPlaneConnectSeams();
+  vdefClassInit();
+  vdefConnectSeams();
   return 0;
 }
 

@@ -132,6 +132,7 @@ void docFree(Doc* doc) {
   while (doc->sheets && vwDeleteSheet(doc->sheets) == 0) {
   }
   vwDeleteModels(doc);
+  if (doc->vdefs) docVdefSeams.freeAll(doc);
   strFree(&doc->name);
   uFree(&doc->printer[0]);
   uFree(&doc->printer[1]);
@@ -235,8 +236,7 @@ int attrGet(Doc* doc, const FeObj* key, FeObj* out) {
     case kKeyClosedSheets:
     case kKeySheets: return sheetArray(doc, id == kKeyClosedSheets, out);
     case kKeyModels: return vwListToArray(doc->models, out);
-    // View definitions come with their own module.
-    case kKeyVdefs: return feMakeArray(out, nullptr, 0);
+    case kKeyVdefs: return vwListToArray(doc->vdefs, out);
     case kKeyGrid: return sliceOf(docSliceOwners.grid, doc, out);
     case kKeyUnits: return sliceOf(docSliceOwners.units, doc, out);
     case kKeySnap: return sliceOf(docSliceOwners.snap, doc, out);
@@ -513,7 +513,7 @@ Doc* vwDocCopy(Doc* source) {
     doc->printerSize[i] = source->printerSize[i];
   }
   doc->flags = (doc->flags & ~kDocInherited) | (source->flags & kDocInherited);
-  vdefInitDoc(doc, source->vdefs);
+  docVdefSeams.initDoc(doc, source->vdefs);
   for (Sheet* s = source->sheets; s; s = s->next) {
     Sheet* copy = nullptr;
     vwSheetCopy(s, doc, &copy);
@@ -559,7 +559,7 @@ int vwDocRemove(Doc* doc) {
     vwSetCurView(nullptr);
     curDoc = nullptr;
   }
-  vdefFreeAll(doc);
+  docVdefSeams.freeAll(doc);
   release(doc);
   if (curDoc) {
     for (Sheet* s = curDoc->sheets; s; s = s->next) {
@@ -618,9 +618,6 @@ int vwPrintPage(void* window, int32_t page, void* data, void* port) {
   }
   return kVwNoCurSheet;
 }
-
-void vdefInitDoc(Doc* doc, VDef* source) { docVdefSeams.initDoc(doc, source); }
-void vdefFreeAll(Doc* doc) { docVdefSeams.freeAll(doc); }
 
 int uNoOp() { return 0; }
 

@@ -173,8 +173,6 @@ HWND vwSetSheetPort();
 // in order; kVwNoCurSheet when the page lies beyond them or no sheet is
 // given.
 int vwPrintPage(void* window, int32_t page, void* data, void* port);
-void vdefInitDoc(Doc* doc, VDef* source);
-void vdefFreeAll(Doc* doc);
 // Does nothing; also the handler of built-ins that do nothing.
 int uNoOp();
 

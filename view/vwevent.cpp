@@ -414,6 +414,10 @@ void vwSetEventHooks(VwMoveHook move, VwClickHook click, void* value) {
   st.value = value;
 }
 
+void vwSetPointProc(VwClickHook click) { st.click = click; }
+void vwSetMoveProc(VwMoveHook move) { st.move = move; }
+VwClickHook vwGetPointProc() { return st.click; }
+
 int vwOpPostMesgEvent(int32_t kind) {
   if (kind != 0) {
     uError(0, "TaPostEvent: unimplemented", nullptr);

@@ -75,6 +75,10 @@ struct VwClickHook {
   void (*fn)(const int32_t point[2], void* value);
 };
 void vwSetEventHooks(VwMoveHook move, VwClickHook click, void* value);
+// Each alone, keeping the value the hooks get.
+void vwSetPointProc(VwClickHook click);
+void vwSetMoveProc(VwMoveHook move);
+VwClickHook vwGetPointProc();
 
 // The selection upkeep run by the events (kind 0 an event, 1 after a size
 // change, 2 at a command's end). Least default: the deferred lists drawn.

@@ -1,5 +1,6 @@
 #include "view/vwops.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -11,10 +12,15 @@
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "gx/gx.h"
+#include "model/gobj.h"
 #include "model/group.h"
 #include "model/sieve.h"
+#include "model/vect.h"
 #include "model/viewseams.h"
 #include "view/doc.h"
+#include "view/vdef.h"
+#include "view/vdefop.h"
 #include "ui/wind.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
@@ -146,10 +152,10 @@ constexpr Row kBuiltins[] = {
     later("aFitPlot", "#R"),
     op<vwOpGetViewScale>("aGetViewScale", "i<1>#R"),
     op<vwOpGetWindowName>("aGetWindowName", "#S"),
-    later("aGraphicCenter", "#II"),
-    later("aGraphicsBox", "#IIII"),
-    later("aGraphicsH", "I<1>#I/- # height/"),
-    later("aGraphicsW", "I<0>#I/- # width/"),
+    op<vwOpGraphicCenter>("aGraphicCenter", "#II"),
+    op<vwOpGraphicsBox>("aGraphicsBox", "#IIII"),
+    op<vwOpGraphicsExtent>("aGraphicsH", "I<1>#I/- # height/"),
+    op<vwOpGraphicsExtent>("aGraphicsW", "I<0>#I/- # width/"),
     op<aImportOmbrel>("aImportOmbrel", "Si#Q"),
     later("aImportViews", "SQ[group]R"),
     later("aInvalAll", "!"),
@@ -179,14 +185,14 @@ constexpr Row kBuiltins[] = {
     op<vwOpSortNames>("aSortNames", "O#O"),
     op<vwOpSwitchViewIndices>("aSwitchViewIndices", ""),
     later("aUnfoldTrack", "A{II}#B"),
-    later("aVDefToView", "Q[vdefs]B"),
+    op<vdefOpToView>("aVDefToView", "Q[vdefs]B"),
     later("aView", "R#B"),
     op<vwOpViewAllView>("aViewAllView", "I"),
     op<vwOpViewBox>("aViewBox", "i<0>#IIII"),
     op<vwOpViewCenter>("aViewCenter", "i<1>#II"),
     op<vwOpViewCorners3>("aViewCorners3", "A{4I}A{4I}"),
-    later("aViewDirFind", "S#B"),
-    later("aViewDirSet", "Q[vdefs]B<false>"),
+    op<vdefOpDirFind>("aViewDirFind", "S#B"),
+    op<vdefOpToView>("aViewDirSet", "Q[vdefs]B<false>"),
     op<vwOpViewExtent>("aViewHeight", "i<3>#I"),
     later("aViewToSheet", "#Q"),
     later("aViewTrack", "!A{II}RB#B"),
@@ -270,7 +276,105 @@ constexpr auto kNames = [] {
   return names;
 }();
 
+// The output window ActivateCurView replaced.
+HWND savedOutput{};
+
+// The current sheet's window drawing rectangle; kVwNoCurSheet without a
+// sheet or when it has no window.
+int curGraphicsBox(int32_t box[4]) {
+  const Sheet* s = vwGetCurSheet();
+  if (!s || !s->window) return kVwNoCurSheet;
+  vwGetWindowBox(s->window, 1, box);
+  return 0;
+}
+
 }  // namespace
+
+void ActivateCurView() {
+  gxGetWindow(&savedOutput);
+  if (const View* v = vwGetCurView(); v && v->sheet) gxSetWindow(v->sheet->window);
+}
+
+void vwRestoreWindow() { gxSetWindow(savedOutput); }
+
+int vwGetZoomScale(double* scale) {
+  const View* v = vwGetCurView();
+  const Sheet* s = vwGetCurSheet();
+  if (!v || !s) {
+    *scale = 0;
+    return 1;
+  }
+  *scale = v->zoom[0].scale * s->zoom;
+  return 0;
+}
+
+void vwListEnvelope(const Group* group, double box[6]) {
+  std::fill_n(box, 6, 0.0);
+  bool first = true;
+  grpForEach(group, [&](GObj* obj) {
+    double b[6] = {0, 0, 0, 0, 0, 0};
+    objEnvelope(obj, b);
+    if (first) {
+      std::copy_n(b, 6, box);
+      first = false;
+    } else {
+      vectExpand3(b, box, box + 3);
+      vectExpand3(b + 3, box, box + 3);
+    }
+    return 0;
+  });
+}
+
+int vwGetWindowBox(HWND window, int32_t kind, int32_t out[4]) {
+  if (!window) {
+    out[0] = 0, out[1] = 0, out[2] = 1, out[3] = 1;
+    return -1;
+  }
+  Wind* w = nullptr;
+  if (kind == 1) windFromHwnd(window, &w);
+  if (w) {
+    windDrawRect(w, out);
+    return 0;
+  }
+  RECT r{};
+  GetClientRect(window, &r);
+  if (kind == 2) {
+    // Through the output window, as every other screen conversion here goes.
+    HWND before{};
+    gxGetWindow(&before);
+    gxSetWindow(window);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    gxClientToScreen(&a);
+    gxClientToScreen(&b);
+    gxSetWindow(before);
+    r = RECT{a.x, a.y, b.x, b.y};
+  }
+  out[0] = r.left, out[1] = r.top, out[2] = r.right, out[3] = r.bottom;
+  return 0;
+}
+
+int vwOpGraphicsBox(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+  int32_t r[4];
+  if (int rc = curGraphicsBox(r)) return rc;
+  *left = r[0], *top = r[1], *right = r[2], *bottom = r[3];
+  return 0;
+}
+
+int vwOpGraphicCenter(int32_t* x, int32_t* y) {
+  int32_t r[4];
+  if (int rc = curGraphicsBox(r)) return rc;
+  *x = (r[0] + r[2]) / 2;
+  *y = (r[1] + r[3]) / 2;
+  return 0;
+}
+
+int vwOpGraphicsExtent(int32_t which, int32_t* out) {
+  const Sheet* s = vwGetCurSheet();
+  if (!s) return kVwNoCurSheet;
+  if (which != 0 && which != 1) return -1;
+  *out = which == 0 ? s->screenBox[2] - s->screenBox[0] : s->screenBox[3] - s->screenBox[1];
+  return 0;
+}
 
 std::span<const VwOpName> vwBuiltinNames() { return kNames; }
 
@@ -304,6 +408,7 @@ void vwInit() {
   vwViewObjClassesInit();
   vwDocClassInit();
   vwWPlaneClassInit();
+  vdefClassInit();
   objClassDefD("file", 0, fileMethod);
   vwAddRedraw(afterRedraw, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);

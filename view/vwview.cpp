@@ -832,6 +832,8 @@ void vwCentreOnModelDepth() {
   refresh(v);
 }
 
+bool vwDirectionOk(const double eye[3], const double up[3]) { return directionOk(eye, up); }
+
 // --- Accessors -------------------------------------------------------------------------
 
 Model* vwGetViewModel(View* view) { return view->model; }

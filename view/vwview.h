@@ -69,6 +69,9 @@ void vwSetViewSheetbox(View* view, double left, double bottom, double right, dou
 int vwViewDirSet(View* view, const double* centre, const double* eye, const double* up, bool redraw);
 void vwViewActivate(View* view);
 }
+// An eye vector (from the centre) and an up vector a view can look along:
+// the eye vector not zero, the up vector not along it.
+bool vwDirectionOk(const double eye[3], const double up[3]);
 // A fresh unplaced view (objmNew): scale 1, eye (0, 0, 3), up (0, 1, 0).
 View* vwViewAlloc();
 // Frees an unreferenced view record.

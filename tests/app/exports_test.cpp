@@ -40,6 +40,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "arrowSize", "arrowGetClosedAttr", "arrowGetPoints", "ptObjMake", "ptOriginMake",
                            "ptDrawMode", "lineMake", "lineReMake", "lineAngleResult",
                            // the printing state
-                           "vwSetPrinting", "vwSetPrintBanner", "vwSetPrintPageProc"})
+                           "vwSetPrinting", "vwSetPrintBanner", "vwSetPrintPageProc",
+                           // window and geometry services of the views
+                           "ActivateCurView", "vwListEnvelope"})
     EXPECT_TRUE(names.count(name)) << name;
 }
