@@ -19,6 +19,7 @@
 #include "ui/uifont.h"
 #include "ui/wind.h"
 #include "view/doc.h"
+#include "view/vdef.h"
 #include "gx/gx.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
@@ -47,6 +48,15 @@ std::pair<int32_t, int32_t> onScreen(double sx, double sy) {
 std::pair<int32_t, int32_t> centreOnScreen(const Sheet* s) {
   const View* d = s->draftView;
   return onScreen((d->box[0] + d->box[2]) / 2, (d->box[1] + d->box[3]) / 2);
+}
+
+// Whether the current view's direction has that name, as a script reads it.
+bool directionIs(const char* name) {
+  const std::string script = std::string("aCurView /vdirname get (") + name + ") eq";
+  EXPECT_EQ(feExecute(script.c_str()), 0);
+  const bool is = feStackDepth(feOperandStack) == 1 && feStackPeek(feOperandStack, 0)->i != 0;
+  feStackClear(feOperandStack);
+  return is;
 }
 
 // This process on the server with the view module started, and a document
@@ -130,6 +140,28 @@ TEST_F(SheetXvfb, AMiddleDragPansByTheMouseMovementAndTheServerShowsTheStore) {
       << "from " << before.first << " " << before.second << " to " << onScreen(0, 0).first << " "
       << onScreen(0, 0).second;
   expectServerShowsStore(dpy, home / "panned.ppm");
+
+  vwDocClose();
+  vwFreeViewStack();
+  stopHere();
+}
+
+// With the document showing its plane, a view direction turns the draft
+// view's plane icon, on the server as in the store.
+TEST_F(SheetXvfb, AViewDirectionTurnsThePlaneIconOnTheServer) {
+  startHere();
+  if (HasFatalFailure()) return;
+  vdefConnectSeams();
+  Sheet* sheet = openPlan();
+  ASSERT_NE(sheet, nullptr) << readAll(logPath());
+  ASSERT_EQ(feExecute("aCurDoc /showplane true put (Isometric) aViewDirFind pop aViewDirSet"), 0);
+  EXPECT_TRUE(directionIs("Isometric"));
+  std::vector<uint32_t> isometric, top;
+  view_xvfb::expectServerShowsStore(dpy, home / "isometric.ppm", &isometric);
+  ASSERT_EQ(feExecute("(Top) aViewDirFind pop aViewDirSet"), 0);
+  EXPECT_TRUE(directionIs("Top"));
+  view_xvfb::expectServerShowsStore(dpy, home / "top.ppm", &top);
+  EXPECT_NE(isometric, top);
 
   vwDocClose();
   vwFreeViewStack();
