@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript
   clang libclang-rt-dev python3 libboost-dev
   libgsl-dev netpbm
+  libgeos-dev
 )
 
 missing=()
