@@ -23,9 +23,11 @@
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
+#include "classes/fill.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "classes/ptmark.h"
+#include "classes/ver2d.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/conwin.h"
@@ -113,7 +115,7 @@ constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprIni
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
-constexpr DraftStep kGroup14[] = {{"ver2DInit", nullptr}, {"hatchInit", nullptr}, {"fillInit", nullptr},
+constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", nullptr}, {"fillInit", fillInit},
                                   {"daInit", nullptr}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},

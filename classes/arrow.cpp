@@ -5,6 +5,7 @@
 
 #include "base/errcodes.h"
 #include "base/translate.h"
+#include "classes/fill.h"
 #include "classes/line.h"
 #include "fe/api.h"
 #include "fe/argcode.h"
@@ -49,9 +50,6 @@ constexpr BuiltIn kBuiltIn[kArrowKinds] = {
 };
 constexpr double kBuiltInNominal = 4;
 
-int noFill(Group*, double, GObj**) { return 1; }
-constexpr ArrowSeams kLeastArrowSeams = {.fillMakeA = noFill};
-
 const Arrowhead* defined(int32_t kind) {
   const Arrowhead* a = &kinds[kind & 7];
   return a->count > 0 ? a : nullptr;
@@ -91,9 +89,6 @@ void drawPoints(const Arrowhead* a, double (*pts)[3], int32_t n) {
 }
 
 }  // namespace
-
-ArrowSeams arrowSeams = kLeastArrowSeams;
-void arrowSeamsReset() { arrowSeams = kLeastArrowSeams; }
 
 void arrowDefine(int32_t kind, int32_t closed, double scale, int32_t count, double nominal, const int32_t* xy) {
   if (count < 1 || count > kArrowMaxPoints) return;
@@ -207,15 +202,15 @@ int32_t arrowMakeObjs(int32_t kind, const double tip[3], const double towards[3]
     last = edge;
   }
   if (!closed) return n;
+  // The group being built holds the outline's one reference.
   Group* outline = grpEnd();
   grpAdd(reinterpret_cast<GObj*>(outline));
   GObj* fill = nullptr;
-  if (last && arrowSeams.fillMakeA(outline, 0.01, &fill) == 0 && fill) {
+  if (last && fillMakeA(outline, 0.01, &fill) == 0 && fill) {
     fill->color = last->color;
     fill->layer = last->layer;
     grpAdd(fill);
   }
-  grpFree(outline);
   return n;
 }
 

@@ -83,12 +83,3 @@ int aDefArrow(int32_t kind, int32_t closed, double scale, double nominal, const 
 void arrowInit();
 // Every kind undefined (tests).
 void arrowReset();
-
-// The region fill, built later. Least default: no fill is made (closed
-// arrowheads become their outline lines only).
-struct ArrowSeams {
-  // 0 with a fill of the group's closed outline in the slot, else 1.
-  int (*fillMakeA)(Group* outline, double tolerance, GObj** slot);
-};
-extern ArrowSeams arrowSeams;
-void arrowSeamsReset();

@@ -61,7 +61,6 @@ struct ClassWorld : vwdraw_testing::DrawWorld {
     classToolSeamsReset();
     splineSeamsReset();
     lineSeamsReset();
-    arrowSeamsReset();
     feApiSeamsReset();
   }
 

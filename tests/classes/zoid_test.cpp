@@ -99,8 +99,11 @@ TEST_F(Sections, TheTableOfSections) {
     for (size_t i = 0; i < c.want.size(); ++i) EXPECT_NEAR(r.v[i], c.want[i], 1e-12) << "result " << i;
     EXPECT_EQ(r.v[kSecTolerance], 0.01);
     EXPECT_NEAR(r.v[kSecMass], (c.mask & (1 << kSecMass)) ? 2 * r.v[kSecArea] : 0, 1e-12);
-    for (int32_t i = 0; i < kSecCount; ++i)
-      if (!(c.mask & (1 << i))) EXPECT_EQ(r.v[i], 0) << "invalid result " << i;
+    for (int32_t i = 0; i < kSecCount; ++i) {
+      if (!(c.mask & (1 << i))) {
+        EXPECT_EQ(r.v[i], 0) << "invalid result " << i;
+      }
+    }
     grpFree(g);
   }
 }
