@@ -204,17 +204,11 @@ void giveBackWords(const Group* g, const std::vector<SavedWord>& saved) {
   });
 }
 
-// Keeps the style calls balanced when a damaged record ends the read early.
-struct StyleBracket {
-  IOStream* s;
-  explicit StyleBracket(IOStream* stream) : s(stream) { styleIOBegin(s); }
-  ~StyleBracket() { styleIOEnd(s); }
-};
-
 int32_t add(int32_t n, int32_t m) { return m < 0 ? -1 : n + m; }
 
-int32_t io(FillObj* f, IOStream* s, intptr_t b) {
-  StyleBracket bracket(s);
+// A damaged record ends the read by an abort that frees the stream, and
+// the style state with it: the bracket is closed only on the way out.
+int32_t ioFields(FillObj* f, IOStream* s, intptr_t b) {
   int32_t n = parent(objmIO, f, arg(s), b);
   if (n <= 0) return n;
   const bool reading = ioReading(s);
@@ -227,6 +221,13 @@ int32_t io(FillObj* f, IOStream* s, intptr_t b) {
     giveBackWords(f->boundary, saved);
     rebuild(f);
   }
+  return n;
+}
+
+int32_t io(FillObj* f, IOStream* s, intptr_t b) {
+  styleIOBegin(s);
+  const int32_t n = ioFields(f, s, b);
+  styleIOEnd(s);
   return n;
 }
 
