@@ -479,7 +479,8 @@ int32_t fillMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmInfo: return info(f);
     case objmViewBound: return 1;
     default:
-      if (fillForward(&f->g, f->boundary, msg, a, b, c, &result)) return result;
+      // Some messages reach the class without an object.
+      if (f && fillForward(&f->g, f->boundary, msg, a, b, c, &result)) return result;
       return parent(msg, rec, a, b, c);
   }
 }

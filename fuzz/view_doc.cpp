@@ -1,15 +1,18 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// arcs, points, origins) so that objects are read too, and the models' work planes.
+// arcs, points, origins, fills) so that objects are read too, and the models' work planes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "classes/arc.h"
+#include "classes/fill.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "fuzz/file_input.h"
+#include "model/ctm.h"
+#include "model/style.h"
 #include "platform/testing.h"
 #include "tests/view/vwio_classes.h"
 #include "view/vdef.h"
@@ -26,6 +29,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vwWPlaneConnectSeams();
   vdefClassInit();
   vdefConnectSeams();
+  // Fills: their records bracket the style calls, and their boundaries are
+  // decomposed when read.
+  ctmInit();
+  ioSeams.styleRelease = styleIOClose;
+  fillInit();
+  if (feExecute("/aFillUpdateNameArray { } def") != 0) std::abort();
   return 0;
 }
 

@@ -44,4 +44,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            // window and geometry services of the views
                            "ActivateCurView", "vwListEnvelope"})
     EXPECT_TRUE(names.count(name)) << name;
+  // the region fill
+  for (const char* name : {"fillMakeA", "fillXlateIn", "fillXlateOut"}) EXPECT_TRUE(names.count(name)) << name;
 }

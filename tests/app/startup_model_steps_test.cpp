@@ -174,3 +174,18 @@ TEST_F(StartupTest, LineFontStepsRegisterAtTheirPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, SectionAndFillStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("ver2DInit").ops,
+            (std::vector<std::string>{"aVer2D !Q[group]RRII#A{13R}", "aVer2DNoError !Q[group]RRII#A{13R}"}));
+  Added fill = addedBy("fillInit");
+  EXPECT_EQ(fill.ops, (std::vector<std::string>{"aFill Q[group]RI#B", "aFillChangeStyle QR", "aFillGetStyle Q#Q"}));
+  EXPECT_EQ(fill.classes, 1);
+}
+
+}  // namespace
