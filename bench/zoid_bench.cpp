@@ -63,8 +63,10 @@ void BM_Ver2DAnalyze(benchmark::State& state) {
   }
   Group* g = grpEnd();
   SectionResults r{};
-  for (auto _ : state) benchmark::DoNotOptimize(ver2DAnalyze(g, 0.01, 1, 0, 1, &r));
+  int32_t code = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(code = ver2DAnalyze(g, 0.01, 1, 0, 1, &r));
   state.counters["area"] = r.v[kSecArea];
+  state.counters["status"] = code >> 16;
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
   state.SetComplexityN(static_cast<int64_t>(n));
   grpFree(g);

@@ -493,7 +493,6 @@ int fillMake(const Group* group, double tolerance, GObj** out) {
     return 1;
   }
   FillObj* f = reinterpret_cast<FillObj*>(made);
-  f->g.head.cls = fillCls;
   f->tolerance = tolerance;
   f->boundary = grpCopy(group, 1);
   objRef(f->boundary);

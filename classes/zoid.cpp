@@ -162,8 +162,8 @@ struct Sweep {
   std::vector<Edge> active;
   Crossings bottom;
   Crossings top;
-  std::vector<double> lows;  // the slab's bottom and top crossings, three doubles each
-  std::vector<double> cut;
+  std::vector<double> lows;  // the bottom crossings, three doubles each
+  std::vector<double> cut;   // the top crossings
 
   void oddBottom() {
     if (bottom.size() % 2 == 0) return;

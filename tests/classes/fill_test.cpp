@@ -9,6 +9,7 @@
 #include "classes/fill.h"
 #include "classes/zoid.h"
 #include "classes_testing.h"
+#include "zoid_testing.h"
 #include "model/group.h"
 #include "platform/testing.h"
 #include "view/vwdraw.h"
@@ -19,20 +20,8 @@ namespace {
 using namespace classes_testing;
 using namespace vwdraw_testing;
 
-using Pts = std::vector<std::vector<double>>;
+using namespace zoid_testing;
 
-void polyline(const Pts& pts, bool closed) {
-  const size_t n = closed ? pts.size() : pts.size() - 1;
-  for (size_t i = 0; i < n; ++i) {
-    const std::vector<double>& a = pts[i];
-    const std::vector<double>& b = pts[(i + 1) % pts.size()];
-    const double p0[3] = {a[0], a[1], 0}, p1[3] = {b[0], b[1], 0};
-    grpAdd(lineMake(p0, p1));
-  }
-}
-Pts square(double x0, double y0, double side) {
-  return {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-}
 Group* squares(std::vector<Pts> outlines, bool closed = true) {
   grpBegin();
   for (const Pts& p : outlines) polyline(p, closed);
@@ -46,12 +35,6 @@ std::vector<std::vector<double>> corners(const FillObj* f) {
   return out;
 }
 int trapezoids(const FillObj* f) { return static_cast<int>(corners(f).size() / 4); }
-
-std::vector<std::string> boxTexts() {
-  std::vector<std::string> out;
-  for (const auto& box : platform::testing::transcript()) out.push_back(box.text);
-  return out;
-}
 
 class Fills : public Classes {
  protected:
