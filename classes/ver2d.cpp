@@ -51,13 +51,12 @@ void addTrapezoid(const double tl[3], const double tr[3], const double bl[3], co
     s->ref[1] = bl[1];
     s->haveRef = true;
   }
-  // Counter-clockwise: bottom-left, bottom-right, top-right, top-left.
-  const double* corners[4] = {bl, br, tr, tl};
-  double p[4][2];
-  for (int i = 0; i < 4; ++i) {
-    p[i][0] = corners[i][0] - s->ref[0];
-    p[i][1] = corners[i][1] - s->ref[1];
-  }
+  // Counter-clockwise: bottom-left, bottom-right, top-right, top-left. The
+  // sides are horizontal at the left corners' heights: a crossing that joined
+  // the slab from just above its bottom leaves no sliver uncounted.
+  const double yb = bl[1] - s->ref[1], yt = tl[1] - s->ref[1];
+  const double p[4][2] = {{bl[0] - s->ref[0], yb}, {br[0] - s->ref[0], yb}, {tr[0] - s->ref[0], yt},
+                          {tl[0] - s->ref[0], yt}};
   addPolygon(s, p, 4);
   classToolSeams.spin(1);
 }
