@@ -129,6 +129,14 @@ bool collectEdges(const Group* group, double tolerance, int32_t mode, Run* r) {
   return !r->abort;
 }
 
+// Moves the edge's lower end along it to height y.
+void moveLowerEnd(Edge* e, double y) {
+  const double dy = e->hi[1] - e->lo[1];
+  const double t = dy != 0 ? (y - e->lo[1]) / dy : 1;
+  for (int k = 0; k < 3; ++k) e->lo[k] += t * (e->hi[k] - e->lo[k]);
+  e->lo[1] = y;
+}
+
 using Crossings = std::vector<const double*>;
 
 void sortByX(Crossings* c) {
@@ -210,13 +218,8 @@ struct Sweep {
     top.clear();
     for (size_t i = 0; i < active.size(); ++i) {
       Edge& e = active[i];
-      const double dy = e.hi[1] - e.lo[1];
-      const double t = dy != 0 ? (y - e.lo[1]) / dy : 1;
-      double* p = &cut[3 * i];
-      for (int k = 0; k < 3; ++k) p[k] = e.lo[k] + t * (e.hi[k] - e.lo[k]);
-      p[1] = y;
-      vectCopy3(p, e.lo);
-      top.push_back(p);
+      moveLowerEnd(&e, y);
+      top.push_back(vectCopy3(e.lo, &cut[3 * i]));
     }
     sortByX(&top);
     oddTop();
@@ -232,7 +235,12 @@ struct Sweep {
     std::erase_if(active, [&](const Edge& e) { return e.hi[1] - y <= near; });
     while (*next < edges.size() && edges[*next].lo[1] - y <= near) {
       const Edge& e = edges[(*next)++];
-      if (e.hi[1] - y > near && e.hi[1] != e.lo[1]) active.push_back(e);
+      if (e.hi[1] - y <= near || e.hi[1] == e.lo[1]) continue;
+      // An edge joining from just above the slab's bottom starts on it, so
+      // that the next trapezoids have horizontal sides: else the strip up to
+      // its start is lost, slab after slab.
+      active.push_back(e);
+      moveLowerEnd(&active.back(), y);
     }
   }
 

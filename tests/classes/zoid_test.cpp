@@ -213,3 +213,34 @@ TEST_F(Sections, DisplayModesDrawInTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many short edges: where a vertex of one side lies just above the height at
+// which the other side's slab ends, the trapezoids must still meet it.
+TEST_F(Sections, AFinePolygonKeepsItsWholeArea) {
+  constexpr int kN = 20000;
+  Pts pts;
+  double shoelace = 0;
+  for (int i = 0; i < kN; ++i) {
+    const double t = 0.1 + 2 * M_PI * i / kN;
+    pts.push_back({30 + 10 * std::cos(t), -20 + 10 * std::sin(t)});
+  }
+  for (int i = 0; i < kN; ++i) {
+    const auto& p = pts[i];
+    const auto& q = pts[(i + 1) % kN];
+    shoelace += (p[0] * q[1] - q[0] * p[1]) / 2;
+  }
+  grpBegin();
+  polyline(pts, true);
+  Group* g = grpEnd();
+  SectionResults r;
+  EXPECT_EQ(ver2DAnalyze(g, 0.01, 1, 0, 1, &r), 0x1FFF);
+  // Edges finished a hair below their ends leave gaps of the second order.
+  EXPECT_NEAR(r.v[kSecArea], shoelace, 1e-8 * shoelace);
+  EXPECT_NEAR(r.v[kSecCentroidX], 30, 1e-8 * 10);
+  EXPECT_NEAR(r.v[kSecCentroidY], -20, 1e-8 * 10);
+  grpFree(g);
+}
+
+}  // namespace
