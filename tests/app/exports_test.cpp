@@ -42,6 +42,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            // the printing state
                            "vwSetPrinting", "vwSetPrintBanner", "vwSetPrintPageProc",
                            // window and geometry services of the views
-                           "ActivateCurView", "vwListEnvelope"})
+                           "ActivateCurView", "vwListEnvelope",
+                           // input tracking and the last values
+                           "ieTrack", "ieTrackMode", "ieClear", "ieGetPtBuf", "setLastPt", "setLenAng", "setLastLen"})
     EXPECT_TRUE(names.count(name)) << name;
 }

@@ -1,0 +1,197 @@
+// Current objects, last points, the line tool and the line's tracking step.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/translate.h"
+#include "classes/linetool.h"
+#include "model/layer.h"
+#include "model/tbl.h"
+#include "tests/tools/tools_testing.h"
+
+namespace {
+
+using tools_testing::Tools;
+
+void expectPoint(const double* p, double x, double y, double z) {
+  EXPECT_NEAR(p[0], x, 1e-9);
+  EXPECT_NEAR(p[1], y, 1e-9);
+  EXPECT_NEAR(p[2], z, 1e-9);
+}
+
+TEST_F(Tools, AddLineByTypeFromTheCurrentPoint) {
+  struct Case {
+    const char* script;
+    double x, y, z;
+  } cases[] = {
+      {"0 [4 5 0] aAddLine", 4, 5, 0},
+      {"1 [2 0.5 0] aAddLine", 3, 1.5, 0},
+      {"2 [2 0.25 0] aAddLine", 1, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(run("aNewCurrent [1 1 0] aAddStartPoint"), 0);
+    ASSERT_EQ(run(c.script), 0);
+    ASSERT_EQ(vars()->curCount, 2);
+    GObj* line = vars()->curObjs[1];
+    double p0[3], p1[3];
+    ASSERT_EQ(lineGetEnds(line, p0, p1), 0);
+    expectPoint(p0, 1, 1, 0);
+    expectPoint(p1, c.x, c.y, c.z);
+    expectPoint(vars()->curPt, c.x, c.y, c.z);
+    EXPECT_TRUE(line->flags & kGobjCurObj);
+  }
+}
+
+TEST_F(Tools, AddLineWithoutLastPoints) {
+  // A vector or polar end needs a point to start from.
+  ASSERT_EQ(run("aNewCurrent 1 [1 0 0] aAddLine 2 [1 0 0] aAddLine aPointCount"), 0);
+  EXPECT_EQ(popReal(), 0);
+  ASSERT_EQ(run("0 [2 3 0] aAddLine aPointCount"), 0);
+  EXPECT_EQ(popReal(), 1);
+  expectPoint(vars()->curPt, 2, 3, 0);
+}
+
+TEST_F(Tools, TheSeventeenthCurrentObjectDropsTheOldest) {
+  ASSERT_EQ(run("[0 0 0] aAddStartPoint"), 0);
+  GObj* first = vars()->curObjs[0];
+  objRef(first);
+  for (int i = 1; i <= 16; ++i) ASSERT_EQ(run("2 [1 0 0] aAddLine"), 0) << i;
+  EXPECT_EQ(vars()->curCount, 16);
+  EXPECT_EQ(vars()->lastCount, 16);
+  EXPECT_FALSE(first->flags & kGobjCurObj);
+  EXPECT_NE(vars()->curObjs[0], first);
+  // The last points keep the sixteen newest ends: 1 .. 16.
+  expectPoint(vars()->lastPts[0], 1, 0, 0);
+  expectPoint(vars()->lastPts[15], 16, 0, 0);
+  objDeRefT(&first);
+}
+
+TEST_F(Tools, LastPointsByIndex) {
+  ASSERT_EQ(run("[0 0 0] aAddStartPoint"), 0);
+  for (int i = 1; i < 16; ++i) ASSERT_EQ(run("2 [1 0 0] aAddLine"), 0);
+  struct Case {
+    const char* script;
+    double x;
+  } cases[] = {
+      {"17 aIndexPoint", 1}, {"0 aIndexPoint", 0}, {"-1 aIndexPoint", 15}, {"aCurPoint", 15}, {"aStartPoint", 0},
+      {"-17 aIndexPoint", 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(run(std::string(c.script) + " aload pop"), 0);
+    popReal();
+    popReal();
+    EXPECT_EQ(popReal(), c.x);
+  }
+  ASSERT_EQ(run("aNewCurrent"), 0);
+  EXPECT_EQ(run("aCurPoint"), errNoPoint);
+  vwSetCurSheet(nullptr);
+  vwForgetCurModel();
+  EXPECT_EQ(run("aCurPoint"), errNoSheet);
+  ASSERT_EQ(run("aPointCount"), 0);
+  EXPECT_EQ(popReal(), 0);
+  EXPECT_EQ(run("[100 100] 10 aLineTrack"), errNoDoc);
+}
+
+TEST_F(Tools, LineTrackDrawsAFreeLineAndChainsFromItsEnd) {
+  ASSERT_EQ(run("aNewCurrent"), 0);
+  queue({POINT{100, 100}, POINT{150, 100}, POINT{200, 100}});
+  ASSERT_EQ(run("[100 100] 10 aLineTrack"), 0);
+  ASSERT_EQ(vars()->curCount, 1);
+  GObj* first = vars()->curObjs[0];
+  double a0[3], a1[3];
+  ASSERT_EQ(lineGetEnds(first, a0, a1), 0);
+  EXPECT_GT(std::fabs(a1[0] - a0[0]), 0);
+  EXPECT_TRUE(first->flags & kGobjInSieve);
+  EXPECT_EQ(count(), 0);  // the buffer is emptied
+  // The next line starts at the end of the first.
+  queue({POINT{200, 150}, POINT{200, 160}});
+  ASSERT_EQ(run("[200 150] 10 aLineTrack"), 0);
+  ASSERT_EQ(vars()->curCount, 2);
+  double b0[3], b1[3];
+  ASSERT_EQ(lineGetEnds(vars()->curObjs[1], b0, b1), 0);
+  expectPoint(b0, a1[0], a1[1], a1[2]);
+  expectPoint(vars()->curPt, b1[0], b1[1], b1[2]);
+}
+
+TEST_F(Tools, CmdEndRebuildsTheLastPointsAndClearsTheChangedBit) {
+  ASSERT_EQ(run("[0 0 0] aAddStartPoint 0 [2 0 0] aAddLine"), 0);
+  GObj* line = vars()->curObjs[1];
+  vars()->flags |= kModelVarsChanged;
+  ASSERT_EQ(run("aCmdEnd"), 0);
+  EXPECT_FALSE(vars()->flags & kModelVarsChanged);
+  // Each object's two ends, oldest first.
+  ASSERT_EQ(vars()->lastCount, 4);
+  expectPoint(vars()->lastPts[2], 0, 0, 0);
+  expectPoint(vars()->lastPts[3], 2, 0, 0);
+  expectPoint(vars()->endPt, 2, 0, 0);
+  EXPECT_EQ(curObjRemove(line), 0);
+  EXPECT_EQ(curObjRemove(line), -1);
+  EXPECT_TRUE(vars()->flags & kModelVarsChanged);
+}
+
+TEST_F(Tools, MidPointModeTracksFromTheMiddle) {
+  ASSERT_EQ(run("aSetMidPointMode"), 0);
+  IePoint b[2] = {};
+  vectSet3(b[1].point, 1, 0, 0);
+  IeTrackRec rec{2, b, nullptr, snapState()};
+  GObj* made = nullptr;
+  objMeth(lineClass(), objmTrack, nullptr, 0, reinterpret_cast<intptr_t>(&rec), reinterpret_cast<intptr_t>(&made));
+  ASSERT_NE(keep(made), nullptr);
+  double p0[3], p1[3];
+  ASSERT_EQ(lineGetEnds(made, p0, p1), 0);
+  expectPoint(p0, -1, 0, 0);
+  expectPoint(p1, 1, 0, 0);
+  EXPECT_EQ(lineOf(made)->midPoint, 1);
+  EXPECT_EQ(ieLast().length, 1);
+  ASSERT_EQ(run("/fb null def /aFeedbackSetup { pop /fb exch store } def"), 0);
+  objSend(made, objmFeedbackSetup);
+  ASSERT_EQ(run("fb aload pop"), 0);
+  std::vector<double> got(8);
+  for (int k = 7; k >= 0; --k) got[static_cast<size_t>(k)] = popReal();
+  EXPECT_EQ(got, (std::vector<double>{0, 0, 0, 1, 0, 0, 1, 0}));
+  ASSERT_EQ(run("aClrMidPointMode"), 0);
+}
+
+TEST_F(Tools, ASecondPointOnThePreviousCursorPointChangesNothing) {
+  IePoint b[2] = {};
+  vectSet3(b[1].point, 1, 0, 0);
+  GObj* made = nullptr;
+  IeTrackRec rec{2, b, nullptr, snapState()};
+  objMeth(lineClass(), objmTrack, nullptr, 0, reinterpret_cast<intptr_t>(&rec), reinterpret_cast<intptr_t>(&made));
+  keep(made);
+  const IePoint previous = b[1];
+  vectSet3(b[1].point, 1, 0, 0);
+  IeTrackRec again{2, b, &previous, snapState()};
+  GObj* before = made;
+  objMeth(lineClass(), objmTrack, nullptr, 1, reinterpret_cast<intptr_t>(&again), reinterpret_cast<intptr_t>(&made));
+  EXPECT_EQ(made, before);
+  double p0[3], p1[3];
+  lineGetEnds(made, p0, p1);
+  expectPoint(p1, 1, 0, 0);
+}
+
+TEST_F(Tools, ConstructionLinesForEveryOffsetAndAngle) {
+  layer("Construction");
+  ASSERT_EQ(run("[0 0 0] [0 1] [0 0.125 0.25] null aConstrMake2"), 0);
+  FeObj g;
+  fePopOpStack(&g);
+  Group* group = nullptr;
+  ASSERT_EQ(feFobConvert(&g, "group", reinterpret_cast<void**>(&group)), 0);
+  int n = 0;
+  int32_t construction = -1;
+  const char* name = nullptr;
+  translate(0, "Construction", &name);
+  ASSERT_EQ(tblName2Num(layerCurTable(), name, static_cast<int32_t>(std::strlen(name)), 0, &construction), 0);
+  grpForEach(group, [&](GObj* l) {
+    ++n;
+    EXPECT_EQ(l->style & 0x1F, 1);
+    EXPECT_EQ(l->layer, construction);
+    return 0;
+  });
+  EXPECT_EQ(n, 6);
+  feFree(&g);
+}
+
+}  // namespace
