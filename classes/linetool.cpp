@@ -241,9 +241,9 @@ int32_t arrowVarIO(const char* name, void*, IOStream* s) {
     return 0;
   }
   if (std::strcmp(name, "$PENARROWHEAD") == 0) {
-    int16_t head = static_cast<int16_t>(reading ? 0 : scriptNumber("aArrowHeadNo"));
+    int32_t head = static_cast<int32_t>(reading ? 0 : scriptNumber("aArrowHeadNo"));
     if (int32_t n = ioFormat(s, "i", &head); n < 0) return n;
-    if (reading && applies(s)) feExecf("%d /aArrowHeadNo exch store aArrowHeadNo aSetArrowHead", head);
+    if (reading && applies(s)) feExecf("%d /aArrowHeadNo exch store aArrowHeadNo aSetArrowHead", static_cast<int>(head));
     return 0;
   }
   for (const ArrowVar& v : kArrowVars) {

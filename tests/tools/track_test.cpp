@@ -8,6 +8,14 @@
 #include "model/layer.h"
 #include "model/tbl.h"
 #include "tests/tools/tools_testing.h"
+#include "view/undo.h"
+#include "model/docvar.h"
+#include "model/stream.h"
+#include "view/doc.h"
+#include "view/vwdraw.h"
+
+#include <unistd.h>
+#include <filesystem>
 
 namespace {
 
@@ -192,6 +200,115 @@ TEST_F(Tools, ConstructionLinesForEveryOffsetAndAngle) {
   });
   EXPECT_EQ(n, 6);
   feFree(&g);
+}
+
+}  // namespace
+
+namespace {
+
+// Undo replays the entries newest first: the current-object entry goes, then
+// the stored line.
+TEST_F(Tools, UndoAfterLineTrackRemovesTheLineAndItsEntry) {
+  const std::string home = std::filesystem::temp_directory_path().string() + "/tools-undo-" + std::to_string(::getpid());
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  undoConnectSeams();
+  undoInit();
+  // A document gets its undo record when it becomes current after another.
+  Doc* other = vwDocNew();
+  vwDocLink(other);
+  vwSetCurDoc(other);
+  vwSetCurDoc(doc);
+  vwSetCurSheet(s);
+  ASSERT_EQ(vwGetCurModel(), m);
+  ASSERT_EQ(run("aUndoStart"), 0);
+  queue({POINT{100, 100}, POINT{150, 100}, POINT{200, 100}});
+  ASSERT_EQ(run("[100 100] 10 aLineTrack"), 0);
+  ASSERT_EQ(vars()->curCount, 1);
+  GObj* line = vars()->curObjs[0];
+  objRef(line);
+  ASSERT_TRUE(line->flags & kGobjInSieve);
+  ASSERT_EQ(run("aUndoStart aUndo"), 0);
+  EXPECT_EQ(vars()->curCount, 0);
+  EXPECT_FALSE(line->flags & kGobjInSieve);
+  EXPECT_FALSE(line->flags & kGobjCurObj);
+  // Redo brings both back.
+  ASSERT_EQ(run("aRedo"), 0);
+  EXPECT_EQ(vars()->curCount, 1);
+  EXPECT_TRUE(line->flags & kGobjInSieve);
+  objDeRefT(&line);
+  vwDocClose();
+  undoClose();
+  undoSeamsReset();
+  ::unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
+
+namespace {
+
+// The line preferences travel with documents; only a preferences read that
+// the lock hook left alone applies them.
+TEST_F(Tools, LinePreferencesApplyOnlyFromAnUnlockedPreferencesRead) {
+  const char* names[] = {"$LINEPHASESCALING", "$PENARROWHEAD", "$PENARROWSIZE", "$PENARROWHEIGHT", "$PENARROWIDTH"};
+  const std::string path = std::filesystem::temp_directory_path().string() + "/tools-prefs-" + std::to_string(::getpid());
+  ASSERT_EQ(run("/aArrowHeadNo 3 def /aArrowPt 0.25 def /aArrowHeight 0.5 def /aArrowWidth 0.75 def "
+                "/aSetArrowHead { /applied exch def } def aLnfontPhaseScalingOn"),
+            0);
+  IOStream* s = nullptr;
+  ASSERT_EQ(ioOpen(&s, path.c_str(), static_cast<int32_t>(path.size()), kIoWrite | kIoRaw, 6, nullptr), 0);
+  for (const char* n : names) ASSERT_EQ(docVarFind(n)(n, nullptr, s), 0) << n;
+  ASSERT_EQ(ioClose(s), 0);
+  struct Case {
+    uint32_t flags;
+    bool applied;
+  };
+  for (const Case& c : {Case{0, false}, Case{kDocOpenPrefs | kIoLocked, false}, Case{kDocOpenPrefs, true}}) {
+    SCOPED_TRACE(c.flags);
+    ASSERT_EQ(run("/aArrowHeadNo 0 store /aArrowPt 0 store /aArrowHeight 0 store /aArrowWidth 0 store "
+                  "/applied -1 def aLnfontPhaseScalingOff"),
+              0);
+    ASSERT_EQ(ioOpen(&s, path.c_str(), static_cast<int32_t>(path.size()), kIoRead | kIoRaw, 0, nullptr), 0);
+    s->flags |= c.flags;
+    ASSERT_TRUE(ioSeek(s, 64));
+    for (const char* n : names) ASSERT_EQ(docVarFind(n)(n, nullptr, s), 0) << n;
+    ioClose(s);
+    EXPECT_EQ(lineGetPhaseScaling(), c.applied ? 1 : 0);
+    ASSERT_EQ(run("aArrowHeadNo applied aArrowPt aArrowHeight aArrowWidth"), 0);
+    const std::vector<double> want =
+        c.applied ? std::vector<double>{3, 3, 0.25, 0.5, 0.75} : std::vector<double>{0, -1, 0, 0, 0};
+    std::vector<double> got;
+    while (feOperandStack->top >= 0) got.insert(got.begin(), popReal());
+    EXPECT_EQ(got, want);
+  }
+  std::filesystem::remove(path);
+}
+
+// The tracking step draws its feedback in exclusive-or mode: the first
+// point's marker, then the line; the redraw step takes the marker away and
+// the line drawn once more takes itself away.
+TEST_F(Tools, TrackingFeedbackDrawnTwiceRestoresTheStore) {
+  gxtest::MemDc mem(160, 120);
+  gxtest::PortOn port(mem.dc);
+  vwSetCurOut(const_cast<double*>(vwdraw_testing::kSceneXform));
+  gxMode(kGxXor);
+  const std::vector<uint32_t> before = gxtest::snapshot(mem);
+  IePoint b[2] = {};
+  vectSet3(b[0].point, 2, 2, 0);
+  vectSet3(b[1].point, 12, 9, 0);
+  GObj* made = nullptr;
+  IeTrackRec one{1, b, nullptr, snapState()}, two{2, b, nullptr, snapState()};
+  auto send = [&](int32_t step, IeTrackRec& rec) {
+    objMeth(lineClass(), objmTrack, nullptr, step, reinterpret_cast<intptr_t>(&rec),
+            reinterpret_cast<intptr_t>(&made));
+  };
+  send(0, one);
+  EXPECT_NE(gxtest::snapshot(mem), before);
+  send(0, two);
+  ASSERT_NE(keep(made), nullptr);
+  send(2, two);
+  objDraw(made);
+  EXPECT_EQ(gxtest::snapshot(mem), before);
 }
 
 }  // namespace
