@@ -22,6 +22,7 @@
 #include "model/vect.h"
 #include "tools/track.h"
 #include "tools/tracksnap.h"
+#include "platform/win/user.h"
 #include "ui/event.h"
 #include "view/doc.h"
 #include "view/undo.h"
@@ -112,6 +113,19 @@ void editFlags() {
 
 int32_t modifiers() { return uiCurModifiers(); }
 
+}  // namespace
+
+// The loop reads the position itself: the moves the display queued meanwhile
+// are taken off, so that the queue empties and the next input can come.
+int32_t ieMouseHeld(POINT* m, bool poll) {
+  MSG msg;
+  while (PeekMessageA(&msg, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+  }
+  return poll ? dpPollMouse(m) : dpGetMouse(m);
+}
+
+namespace {
+
 bool farFrom(const POINT& m, const int32_t screen[2]) {
   return std::abs(m.x - screen[0]) >= kDragPixels || std::abs(m.y - screen[1]) >= kDragPixels;
 }
@@ -193,7 +207,7 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
     buf.count = 1;
     step(buf.pts, 1, nullptr, 0, data);
     lastPtUpdate(buf.pts[0].point, 1);
-    while (dpPollMouse(&m)) {
+    while (ieMouseHeld(&m, true)) {
       if (farFrom(m, screen)) {
         drag = true;
         break;
@@ -234,7 +248,7 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
   {
     bool pendingAppend = drag;
     int32_t steps = 0;
-    while (dpPollMouse(&m)) {
+    while (ieMouseHeld(&m, true)) {
       const auto mods = static_cast<uint32_t>(modifiers());
       if (!pendingAppend && m.x == s->screen[0] && m.y == s->screen[1] && mods == lastMods) continue;
       s->screen[0] = m.x;
@@ -375,7 +389,7 @@ int32_t daTrackDrag(int32_t screen[2], DaDragFn draw, double result[3], void* ar
   draw(s->point, 1, 1, arg, s);
   vectCopy3(s->point, result);
   POINT m{};
-  while (dpGetMouse(&m)) {
+  while (ieMouseHeld(&m, false)) {
     const bool moved = m.x != screen[0] || m.y != screen[1];
     screen[0] = m.x;
     screen[1] = m.y;

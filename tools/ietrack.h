@@ -7,6 +7,7 @@
 
 #include "classes/clstool.h"
 #include "model/vect.h"
+#include "platform/win/types.h"
 
 struct GObj;
 struct SnapState;
@@ -56,6 +57,10 @@ void ieSetEntryPoint(int32_t i, const double point[3]);
 void ieAnnounce(int32_t count);
 // Rebuilds the previous points and plane of the snap state.
 void ieSnapPrevPts(SnapState* s);
+
+// Whether the button is still held (dpPollMouse, or dpGetMouse when poll is
+// false), with the mouse moves waiting in the queue taken off first.
+int32_t ieMouseHeld(POINT* m, bool poll);
 
 // A simple snapping drag; 0, or -1 without a current model.
 using DaDragFn = void (*)(const double point[3], int32_t draw, int32_t settled, void* arg, SnapState* s);

@@ -140,7 +140,7 @@ int32_t startPointPhase(const int32_t pixel[2], int32_t mode, Pending* pending) 
   bool drag = false;
   int32_t forced = 0;
   SnapState* s = snapState();
-  while (dpGetMouse(&m)) {
+  while (ieMouseHeld(&m, false)) {
     if (std::abs(m.x - pixel[0]) >= 8 || std::abs(m.y - pixel[1]) >= 8) {
       drag = true;
       break;
