@@ -1,5 +1,4 @@
 #include "classes/line.h"
-#include "classes/linetool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "base/log.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
+#include "classes/linetool.h"
 #include "classes/ptmark.h"
 #include "fe/api.h"
 #include "fe/argcode.h"

@@ -174,12 +174,14 @@ int opConstrMake2(const FeArgSlot* at, FeRealArray offsets, FeRealArray angles, 
 
 int opLineTest() {
   double p0[3] = {-1, 0, 0}, p1[3] = {1, 0, 0};
-  for (long i = 1; i <= 100000; ++i) {
+  classToolSeams.busy(true);
+  for (long i = 1; i <= 100000 && !classToolSeams.spin(1); ++i) {
     p0[1] += 0.01;
     p1[1] += 0.01;
     if (GObj* l = lineMake(p0, p1)) objStore(l);
     if (i % 10 == 0) print("[lineTest] line count %ld\n", i);
   }
+  classToolSeams.busy(false);
   return 0;
 }
 

@@ -104,7 +104,7 @@ void redrawFeedback(int32_t drawMode) {
 
 // The buffer's feedback comes back on every redrawn view.
 void afterRedraw(void*) {
-  if (buf.count && buf.feedback) redrawFeedback(0);
+  if (buf.count && buf.feedback) redrawFeedback(kGxCopy);
 }
 
 void editFlags() {
@@ -116,8 +116,10 @@ int32_t modifiers() { return uiCurModifiers(); }
 }  // namespace
 
 // The loop reads the position itself: the moves the display queued meanwhile
-// are taken off, so that the queue empties and the next input can come.
+// are taken off, so that the queue empties and the next input can come. A
+// break (Esc) ends the loop as a release does.
 int32_t ieMouseHeld(POINT* m, bool poll) {
+  if (feSeams.pollAttn()) return 0;
   MSG msg;
   while (PeekMessageA(&msg, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
   }
@@ -181,7 +183,7 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
   trackSnapSeams.eraseFeedback();
   gxPushState();
   gxNormal();
-  gxMode(2);
+  gxMode(kGxXor);
   linefontSelect(1);
   SnapState* s = snapState();
   bool changed = false;
@@ -265,7 +267,7 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
       lastMods = mods;
       IePoint copy = e;
       takeEntry(e, fresh);
-      gxMode(2);
+      gxMode(kGxXor);
       step(buf.pts, buf.count, isNew ? nullptr : &copy, isNew ? 0 : ++steps, data);
       lastPtUpdate(e.point, 1);
       if (copy.obj) objDeRefT(&copy.obj);
@@ -304,7 +306,7 @@ void ieTrackMode(int32_t word) {
 int32_t ieTrackModeGet() { return mode; }
 
 void ieClear() {
-  if (buf.count) redrawFeedback(1);
+  if (buf.count) redrawFeedback(kGxErase);
   for (int32_t i = kIeMaxPoints - 1; i >= 0; --i) releaseEntry(buf.pts[i]);
   if (isSaved) {
     buf = saved;
@@ -340,12 +342,12 @@ void ieSetCount(int32_t count) {
 }
 
 void ieSetEntryPoint(int32_t i, const double point[3]) {
-  redrawFeedback(1);
+  redrawFeedback(kGxErase);
   IePoint& e = buf.pts[i];
   vectCopy3(point, e.point);
   e.code = 'n';
   if (e.obj) objDeRefT(&e.obj);
-  redrawFeedback(2);
+  redrawFeedback(kGxXor);
 }
 
 void ieSnapPtEdit(int32_t op, const double point[3]) {
@@ -375,7 +377,7 @@ int32_t daTrackDrag(int32_t screen[2], DaDragFn draw, double result[3], void* ar
   curPtMarkSet(0, nullptr);
   gxPushState();
   gxNormal();
-  gxMode(2);
+  gxMode(kGxXor);
   linefontSelect(0);
   SnapState* s = snapState();
   double hover[3];

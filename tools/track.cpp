@@ -5,6 +5,7 @@
 // that undo and redo keep the lists right.
 #include "tools/track.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr int32_t kEvCmdEnd = 0x101;
+constexpr int32_t kModeEnded = INT32_MIN;  // the start-point phase ended the call
 constexpr int32_t kCurPtMarker = 9;
 constexpr char kTempLayer[] = ".temp";
 
@@ -48,7 +50,7 @@ Marker marker{};
 
 void markerDraw() {
   gxPushState();
-  gxMode(2);
+  gxMode(kGxXor);
   ptDrawMode(marker.point, kCurPtMarker, -1);
   gxPopState();
 }
@@ -130,7 +132,7 @@ GObj* trackPoint(const int32_t pixel[2], int32_t* rc) {
 }
 
 // The start point of a command without last points; answers the mode to go
-// on with, or -1 when the call ends here.
+// on with, or kModeEnded when the call ends here.
 int32_t startPointPhase(const int32_t pixel[2], int32_t mode, Pending* pending) {
   double at[3];
   if (trackSnapSeams.hoverPoint(at) != 0) return 7;
@@ -153,10 +155,11 @@ int32_t startPointPhase(const int32_t pixel[2], int32_t mode, Pending* pending) 
     objFree(p);
     p = ptObjMake(s->point);
   }
-  if (!p) return -1;
+  if (!p) return kModeEnded;
   toTempLayer(p);
   storeMade(p);
-  if (!drag || mode != 0 || s->code != 'o' || s->objCount != 1 || !s->obj || onTempLayer(s->obj)) return -1;
+  if (!drag || mode != 0 || s->code != 'o' || s->objCount != 1 || !s->obj || onTempLayer(s->obj))
+    return kModeEnded;
   int32_t letter = forced;
   if (letter != 'p' && letter != 't') {
     double eval[6] = {};
@@ -279,13 +282,13 @@ GObj* curObjPop() {
   ModelVars* v = trackVars();
   if (!v || v->curCount == 0) return nullptr;
   GObj* obj = v->curObjs[v->curCount - 1];
-  objRef(obj);
+  objRef(obj);  // the caller's
   removeAt(v, v->curCount - 1);
   if (v->curCount > 0) objEvalPt(v->curObjs[v->curCount - 1], 1, v->curPt);
-  if (onTempLayer(obj)) objDelete(obj, 1);
-  GObj* out = obj;
+  if (!onTempLayer(obj)) return obj;
+  objDelete(obj, 1);
   objDeRefT(&obj);
-  return out;
+  return nullptr;
 }
 
 void curPtMarkSet(int32_t visible, const double point[3]) {
@@ -318,7 +321,7 @@ int32_t aLineTrack(const FeArgSlot* screen, int32_t mode) {
   bool classMade = false;  // a line or arc was to come from the class
   if (v->lastCount == 0 && mode < 3) mode = startPointPhase(pixel, mode, &pending);
   switch (mode) {
-    case -1: break;
+    case kModeEnded: break;
     case 1: made = trackArcTan(pixel, v, &rc), classMade = true; break;
     case 5: made = trackPerpTan(pixel, v, pending, &rc), classMade = true; break;
     case 7:
@@ -332,7 +335,7 @@ int32_t aLineTrack(const FeArgSlot* screen, int32_t mode) {
       break;
   }
   ieClear();
-  if (mode != -1) {
+  if (mode != kModeEnded) {
     if (rc != 0) trace("TTc: err!=0");
     if (classMade && !made) trace(mode == 5 ? "TTb: obj==0" : "TTa: obj==0");
   }

@@ -17,7 +17,8 @@ ModelVars* trackVars();
 void curObjAdd(GObj* obj);
 // 0, -1 when not in the list, errNoDoc without a current model.
 int32_t curObjRemove(GObj* obj);
-// The object dropped (deleted first when on ".temp"), or null.
+// The newest object, dropped from the list, with a reference the caller
+// releases; null when there is none or it lay on ".temp" (then deleted).
 GObj* curObjPop();
 // The newest point becomes the current point; the oldest of 16 goes.
 void lastPtsAppend(ModelVars* v, const double point[3]);

@@ -312,3 +312,27 @@ TEST_F(Tools, TrackingFeedbackDrawnTwiceRestoresTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a hover point the first click of a command places a point on
+// ".temp"; a negative mode puts its line there too.
+TEST_F(Tools, StartPointsAndNegativeModesGoOnTheTemporaryLayer) {
+  const int32_t temp = layer(".temp");
+  ASSERT_EQ(run("aNewCurrent"), 0);
+  queue({POINT{100, 100}, POINT{100, 100}});
+  ASSERT_EQ(run("[100 100] 0 aLineTrack"), 0);
+  ASSERT_EQ(vars()->curCount, 1);
+  EXPECT_EQ(vars()->curObjs[0]->head.cls, pointClass());
+  EXPECT_EQ(vars()->curObjs[0]->layer, temp);
+  queue({POINT{120, 100}, POINT{160, 100}});
+  ASSERT_EQ(run("[120 100] -1 aLineTrack"), 0);
+  ASSERT_EQ(vars()->curCount, 2);
+  EXPECT_NE(lineOf(vars()->curObjs[1]), nullptr);
+  EXPECT_EQ(vars()->curObjs[1]->layer, temp);
+  // Popping the newest deletes it from ".temp".
+  EXPECT_EQ(curObjPop(), nullptr);
+  EXPECT_EQ(vars()->curCount, 1);
+}
+
+}  // namespace
