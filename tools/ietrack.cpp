@@ -116,10 +116,8 @@ int32_t modifiers() { return uiCurModifiers(); }
 }  // namespace
 
 // The loop reads the position itself: the moves the display queued meanwhile
-// are taken off, so that the queue empties and the next input can come. A
-// break (Esc) ends the loop as a release does.
+// are taken off, so that the queue empties and the next input can come.
 int32_t ieMouseHeld(POINT* m, bool poll) {
-  if (feSeams.pollAttn()) return 0;
   MSG msg;
   while (PeekMessageA(&msg, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
   }

@@ -87,10 +87,11 @@ class TrackXvfb : public ui_xvfb::Suite {
 
 TEST_F(TrackXvfb, ADragDrawsOneLineAsTheHeadlessProgramDrawsIt) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  // Start-up takes input steps between its phases: empty steps let it reach
-  // the end of "start" first.
+  // Start-up takes input steps between its phases, more of them the longer
+  // it takes: enough empty steps let it reach the end of "start" first (an
+  // idle program takes the rest at once).
   std::string settle;
-  for (int i = 0; i < 80; ++i) settle += "wait 0\n";
+  for (int i = 0; i < 600; ++i) settle += "wait 0\n";
   int hbox[4];
   ASSERT_TRUE(sheetBox(runHeadless(settle), hbox)) << readAll(logPath());
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
