@@ -57,6 +57,8 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "tools/ietrack.h"
+#include "tools/track.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
 #include "ui/files.h"
@@ -107,14 +109,14 @@ constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
-                                  {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
+                                  {"sieveInit", sieveInit}, {"trackInit", trackInit}, {"vwInit", vwInit},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
-constexpr DraftStep kGroup13[] = {{"ieInit", nullptr}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
+constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", nullptr}, {"fillInit", fillInit},
                                   {"daInit", nullptr}};
 constexpr DraftStep kGroup15[] = {
@@ -263,6 +265,26 @@ void connectWindows() {
   picSeams.dibToBitmap = uiDibToBitmap;
 }
 
+// The input tracking and the current objects: the classes' last values, the
+// object model's current-object list, the end of a command, undo's look at
+// the point buffer.
+void connectTools() {
+  classToolSeams.setLastPt = setLastPt;
+  classToolSeams.setLastLen = setLastLen;
+  classToolSeams.setLastAng = setLastAng;
+  objSeams.curObjRemove = [](GObj* obj) { curObjRemove(obj); };
+  objSeams.modelVarsChanged = curObjChanged;
+  viewSeams.modelChanged = curObjsChanged;
+  viewSeams.aCmdEnd = [] { aCmdEnd(); };
+  docUiSeams.cmdEnd = [] { aCmdEnd(); };
+  undoSeams.inputPoints = [] {
+    int32_t count = 0;
+    ieGetPtBuf(nullptr, &count);
+    return count;
+  };
+  undoSeams.ieClear = ieClear;
+}
+
 // The drawing classes reach the model's init and close tables, the point
 // markers and the arrowhead style words; the busy cursor is the frame's.
 void connectClasses() {
@@ -277,6 +299,7 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
+  connectTools();
 }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
+#include "classes/linetool.h"
 #include "classes/ptmark.h"
 #include "fe/api.h"
 #include "fe/argcode.h"
@@ -939,6 +940,8 @@ int32_t lineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmMerge: return merge(l, reinterpret_cast<GObj*>(a), reinterpret_cast<GObj**>(b));
     case objmCarrierHash: return carrierKey(l);
     case objmCompare: return compare(l, reinterpret_cast<GObj*>(a));
+    case objmTrack:
+    case objmFeedbackSetup: return lineToolMessage(l, msg, a, b, c);
     default: return parent(msg, rec, a, b, c);
   }
 }
@@ -951,6 +954,7 @@ void lineInit() {
   feInstallOpDS<aLineMake>("aLineMake", "O#Q/attribute-array # line/");
   feInstallOpDS<aSetAngle>("aSetAngle", "!Q[group]R");
   feInstallOpDS<aLinePerp>("aLinePerp", "Q[group]#AV{3D}");
+  lineToolInit();
 }
 
 void lineExit() { uiAChklFree(&lineAttrTbl); }

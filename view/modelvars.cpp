@@ -33,6 +33,19 @@ void dropGroup(ModelVars* rec) {
   objDeRefT(&rec->group);
 }
 
+}  // namespace
+
+void modelVarsDropCurObjs(ModelVars* rec) {
+  for (int32_t i = rec->curCount - 1; i >= 0; --i) {
+    GObj*& o = rec->curObjs[i];
+    o->flags = static_cast<uint16_t>(o->flags & ~kGobjCurObj);
+    objDeRefT(&o);
+  }
+  rec->curCount = 0;
+}
+
+namespace {
+
 ModelVars* theFallback() {
   if (!fallback) fallback = new ModelVars{};
   return fallback;
@@ -63,6 +76,7 @@ void modelVarsFree(ModelVars** slot) {
   }
   eventBroadcast(kEvVarRecReleased, rec);
   dropGroup(rec);
+  modelVarsDropCurObjs(rec);
   delete rec;
   *slot = nullptr;
 }
@@ -142,7 +156,10 @@ int32_t modelVarsIO(IOStream* s, ModelVars** slot) {
 
 void modelVarsClose() {
   if (cur == fallback) cur = nullptr;
-  if (fallback) dropGroup(fallback);
+  if (fallback) {
+    dropGroup(fallback);
+    modelVarsDropCurObjs(fallback);
+  }
   curGroup = nullptr;
   delete fallback;
   fallback = nullptr;

@@ -5,13 +5,27 @@
 
 #include <cstdint>
 
+struct GObj;
 struct Group;
 struct IOStream;
+
+inline constexpr int32_t kModelVarsMax = 16;  // current objects and last points each
+inline constexpr uint8_t kModelVarsChanged = 0x1;  // the objects changed since the last points were built
 
 struct ModelVars {
   int32_t word;
   double point[3];
   Group* group;  // the current-object group, referenced
+  // The drawing command in progress: its objects and the points the next
+  // step may start from, oldest first.
+  uint8_t flags;
+  int16_t lastCount;
+  int16_t curCount;
+  double curPt[3];  // the end of the newest object or the newest last point
+  double lastPts[kModelVarsMax][3];
+  GObj* curObjs[kModelVarsMax];  // referenced, header flag 0x8
+  double endPt[3];  // of the newest current object
+  double endTan[3];
 };
 
 // Makes a record and announces it (0x10001); 0.
@@ -34,5 +48,7 @@ int32_t modelVarsIO(IOStream* s, ModelVars** slot);
 // skipping each record, stopping with errBadData at the end of the file or
 // at a record of another type.
 int32_t ioSheetVar(IOStream* s);
+// Drops the record's current objects (flag 0x8 cleared, references released).
+void modelVarsDropCurObjs(ModelVars* rec);
 // Frees the fallback record (tests; shutdown).
 void modelVarsClose();

@@ -42,7 +42,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            // the printing state
                            "vwSetPrinting", "vwSetPrintBanner", "vwSetPrintPageProc",
                            // window and geometry services of the views
-                           "ActivateCurView", "vwListEnvelope"})
+                           "ActivateCurView", "vwListEnvelope",
+                           // input tracking and the last values
+                           "ieTrack", "ieTrackMode", "ieClear", "ieGetPtBuf", "setLastPt", "setLenAng", "setLastLen"})
     EXPECT_TRUE(names.count(name)) << name;
   // the region fill
   for (const char* name : {"fillMakeA", "fillXlateIn", "fillXlateOut"}) EXPECT_TRUE(names.count(name)) << name;

@@ -130,6 +130,8 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
   Added obj = addedBy("objInit");
   const std::vector<std::string> objOps = {
       "aLineMake O#Q/attribute-array # line/", "aSetAngle !Q[group]R", "aLinePerp Q[group]#AV{3D}",
+      "aConstrMake2 ! AP{3D} AR AR O#Q", "aLineTest !", "aLnfontPhaseScalingOn !", "aLnfontPhaseScalingOff !",
+      "aGetLnfontPhaseScaling !#B", "aSetMidPointMode !", "aClrMidPointMode !",
       "aArc O#Q/attributes # arc/", "aCircle O#Q/attributes # circle/", "aSetDiameter !Q[group]R",
       "aPointMake O#Q/attribute-array # point/", "aOriginMake O#Q/attribute-array # origin/",
       "aUpdateStyles Q[group]",          "aDefaultObject !#Q",
@@ -186,6 +188,30 @@ TEST_F(StartupTest, SectionAndFillStepsRegisterAtTheirPlaces) {
   Added fill = addedBy("fillInit");
   EXPECT_EQ(fill.ops, (std::vector<std::string>{"aFill Q[group]RI#B", "aFillChangeStyle QR", "aFillGetStyle Q#Q"}));
   EXPECT_EQ(fill.classes, 1);
+}
+
+TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("trackInit").ops,
+            (std::vector<std::string>{"aAuto !A{DD}S#AP{3D}", "aLineTrack A{II}I", "aStartPoint I<0>#AP{3D}",
+                                      "aIndexPoint I#AP{3D}", "aTrackPoint !A{II}#AP{3D}", "aAddStartPoint !AP{3D}",
+                                      "aAddLine !IAP{3D}", "aLineBackup !", "aCmdEnd !", "aMakeCurrent !Q[gobject]",
+                                      "aNewCurrent !", "aCurPoint I<-1>#AP{3D}", "aPointCount !#I"}));
+  EXPECT_EQ(addedBy("ieInit").ops,
+            (std::vector<std::string>{
+                "aIEClear !", "aIENewTool !", "aXTrack !OS<*>", "aXTrackStr !OS", "aPtBufCnt !I<0>#I",
+                "aPtBufSetCnt !I#I", "aIEPtSet IIR", "aIEPtGet I# AP{3D}",
+                // lastPtInit's
+                "aLastPt !i<3>P#AP{3D}", "aLastDelta !i<3>P#AV{3D}", "aLastLen !I<0>#R", "aLastAng !I<1>#R",
+                "aLastPoint !i<3>P#AP{3D}", "aSetLastPoint !i<3> AP{3D} P#", "aPointToString !A{DDD}#S",
+                "aStringToPoint !S#A{DDD}", "aCalcDistance A{DDD}A{DDD}I<0>#R", "aCalcAngle A{DDD}A{DDD}I<1>#R",
+                "aCalcPtDistance A{DDD}A{DDD}RI<0>#A{DDD}", "aCalcPtAngle A{DDD}A{DDD}RI<1>#A{DDD}",
+                "aCalcPtDelta A{DDD}A{DDD}R<1.0>I<2>#A{DDD}", "aCalcPtSum A{DDD}A{DDD}R<1.0>I<3>#A{DDD}",
+                // ieRunInit's
+                "aIERun !S<*>", "aIERunStr !S", "aIERunStep !", "aIEReset !", "aIEOff !", "aIESetStr !S",
+                "aIEGetStr !#S", "aIEGetPoint !#AP{3D}", "aIEPush !i<1>", "aIEPop !i<2>"}));
 }
 
 }  // namespace

@@ -1,0 +1,472 @@
+// The point buffer holds at most six entries; entries at and past the count
+// are zero (no object). Each entry's object is a counted reference. One level
+// of nesting: a nested tool moves the running tool's entries, count and
+// feedback into the save area and ieClear brings them back.
+#include "tools/ietrack.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/log.h"
+#include "classes/line.h"
+#include "fe/api.h"
+#include "fe/class.h"
+#include "fe/exec.h"
+#include "gx/dpmouse.h"
+#include "gx/gx.h"
+#include "model/ctm.h"
+#include "model/gobj.h"
+#include "model/lnfont.h"
+#include "model/vect.h"
+#include "tools/track.h"
+#include "tools/tracksnap.h"
+#include "platform/win/user.h"
+#include "ui/event.h"
+#include "view/doc.h"
+#include "view/undo.h"
+#include "view/vwmodel.h"
+#include "view/vwobj.h"
+#include "view/wplane.h"
+
+namespace {
+
+struct Buffer {
+  IePoint pts[kIeMaxPoints];
+  int32_t count;
+  IeFeedbackFn feedback;
+  // The class and data ieTrackClass's step and feedback send message 401 with.
+  uint16_t cls;
+  void* clsData;
+};
+
+struct ExtraPoint {
+  Vect3 p;
+};
+
+Buffer buf{};
+Buffer saved{};
+bool isSaved = false;
+uint16_t mode = 0;
+uint32_t lastMods = 0;
+std::vector<ExtraPoint> extras;
+IeLastValues last{};
+
+constexpr int32_t kDragPixels = 8;
+constexpr uint16_t kModeKept = kIeModePlane;
+constexpr char kMaskedLetters[] = "aAb";
+
+void releaseEntry(IePoint& e) {
+  if (e.obj) objDeRefT(&e.obj);
+  e = IePoint{};
+}
+
+// The entry takes the snap state's point, and its object and code only when
+// exactly one object was snapped.
+IePoint entryFromSnap(const SnapState* s) {
+  IePoint e{};
+  vectCopy3(s->point, e.point);
+  if (s->objCount == 1) {
+    e.obj = s->obj;
+    e.code = s->code;
+    if (e.code == 'o' && (mode & (kIeModeOpenAsNear | kIeModeModeBit2)) == kIeModeOpenAsNear) e.code = 'n';
+  }
+  return e;
+}
+
+void takeEntry(IePoint& slot, const IePoint& e) {
+  slot = e;
+  if (slot.obj) objRef(slot.obj);
+}
+
+bool samePoint(const double* a, const double* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+bool sameEntry(const IePoint& a, const IePoint& b) {
+  return samePoint(a.point, b.point) && a.code == b.code && a.obj == b.obj;
+}
+
+void setSnapMask(SnapState* s, bool on) {
+  for (char* c = s->snapStr; *c; ++c) {
+    const char plain = static_cast<char>(*c & 0x7F);
+    if (!std::strchr(kMaskedLetters, plain)) continue;
+    *c = on ? static_cast<char>(plain | 0x80) : plain;
+  }
+}
+
+void redrawFeedback(int32_t drawMode) {
+  if (!buf.count || !buf.feedback) return;
+  gxPushState();
+  gxMode(drawMode);
+  buf.feedback(drawMode);
+  gxPopState();
+}
+
+// The buffer's feedback comes back on every redrawn view.
+void afterRedraw(void*) {
+  if (buf.count && buf.feedback) redrawFeedback(kGxCopy);
+}
+
+void editFlags() {
+  if (vwGetCurDoc()) undoSetEditFlags();
+}
+
+int32_t modifiers() { return uiCurModifiers(); }
+
+}  // namespace
+
+// The loop reads the position itself: the moves the display queued meanwhile
+// are taken off, so that the queue empties and the next input can come.
+int32_t ieMouseHeld(POINT* m, bool poll) {
+  MSG msg;
+  while (PeekMessageA(&msg, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+  }
+  return poll ? dpPollMouse(m) : dpGetMouse(m);
+}
+
+namespace {
+
+bool farFrom(const POINT& m, const int32_t screen[2]) {
+  return std::abs(m.x - screen[0]) >= kDragPixels || std::abs(m.y - screen[1]) >= kDragPixels;
+}
+
+int classStep(IePoint* buffer, int32_t count, const IePoint* previous, int32_t flag, void* data) {
+  IeTrackRec rec{count, buffer, previous, snapState()};
+  return objMeth(buf.cls, objmTrack, nullptr, flag == 0 ? 0 : 1, reinterpret_cast<intptr_t>(&rec),
+                 reinterpret_cast<intptr_t>(data));
+}
+void classFeedback(int32_t) {
+  IeTrackRec rec{buf.count, buf.pts, nullptr, snapState()};
+  objMeth(buf.cls, objmTrack, nullptr, 2, reinterpret_cast<intptr_t>(&rec), reinterpret_cast<intptr_t>(buf.clsData));
+}
+
+}  // namespace
+
+void ieAnnounce(int32_t count) { feExecf("mark %d aOnState cleartomark", static_cast<int>(count)); }
+
+void ieSnapPrevPts(SnapState* s) {
+  const int32_t need = static_cast<int32_t>(extras.size()) + buf.count +
+                       ((mode & kIeModeFirstAgain) && buf.count >= 2 ? 1 : 0);
+  if (need + 2 > s->prevCap) {
+    const int32_t cap = need + 2;
+    auto* grown = static_cast<Vect3*>(std::realloc(s->prevPts, sizeof(Vect3) * static_cast<size_t>(cap)));
+    if (grown) {
+      s->prevPts = grown;
+      s->prevCap = cap;
+    }
+  }
+  int32_t n = 0;
+  auto add = [&](const double* p) {
+    if (n < s->prevCap) vectCopy3(p, s->prevPts[n++]);
+  };
+  for (const ExtraPoint& e : extras) add(e.p);
+  for (int32_t i = 0; i < buf.count; ++i) add(buf.pts[i].point);
+  if ((mode & kIeModeFirstAgain) && buf.count >= 2) add(buf.pts[0].point);
+  s->prevCount = n;
+  s->planeSet = 0;
+  if ((mode & kIeModePlane) && buf.count > 0) {
+    vectCopy3(buf.pts[0].point, s->planePoint);
+    vwWPVect(2, s->planeNormal);
+    s->planeSet = 1;
+  }
+}
+
+int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minCount, IeFeedbackFn feedback) {
+  if (buf.count >= kIeMaxPoints) {
+    ieClear();
+    panic("too many points in buffer");
+    return -1;
+  }
+  buf.feedback = feedback;
+  trackSnapSeams.eraseFeedback();
+  gxPushState();
+  gxNormal();
+  gxMode(kGxXor);
+  linefontSelect(1);
+  SnapState* s = snapState();
+  bool changed = false;
+  if (screen[0] != s->screen[0] || screen[1] != s->screen[1]) {
+    trackSnapSeams.snapStep(screen, s, 2);
+    changed = true;
+  }
+  double hover[3];
+  if (trackSnapSeams.hoverPoint(hover) != 0) {
+    s->screen[0] = screen[0];
+    s->screen[1] = screen[1];
+    trackSnapSeams.snap(s);
+    changed = true;
+  }
+  int32_t result = 0;
+  bool drag = false;
+  bool rubberBand = false;
+  bool stepped = false;
+  POINT m{};
+  if (buf.count == 0 && minCount >= 2) {
+    rubberBand = true;
+    takeEntry(buf.pts[0], entryFromSnap(s));
+    buf.count = 1;
+    step(buf.pts, 1, nullptr, 0, data);
+    lastPtUpdate(buf.pts[0].point, 1);
+    while (ieMouseHeld(&m, true)) {
+      if (farFrom(m, screen)) {
+        drag = true;
+        break;
+      }
+      int32_t key = trackSnapSeams.keyToSnap();
+      if (!key) continue;
+      if (key == 'p' || key == 't') key = 'o';
+      s->code = key;
+      IePoint copy = buf.pts[0];
+      const int32_t pixel[2] = {m.x, m.y};
+      trackSnapSeams.snapStep(pixel, s, 1);
+      takeEntry(buf.pts[0], entryFromSnap(s));
+      step(buf.pts, buf.count, &copy, 1, data);
+      lastPtUpdate(buf.pts[0].point, 1);
+      if (copy.obj) objDeRefT(&copy.obj);
+    }
+    vectCopy3(buf.pts[0].point, last.trackEnd);
+    ieAnnounce(buf.count);
+    if (!drag) goto end;
+    trackSnapSeams.dropPoint();
+    changed = true;
+  }
+  if (changed) {
+    ieSnapPrevPts(s);
+    trackSnapSeams.begin(s);
+  }
+  if (mode & kIeModeMaskApex) setSnapMask(s, true);
+  if (!rubberBand) {
+    takeEntry(buf.pts[buf.count], entryFromSnap(s));
+    ++buf.count;
+    step(buf.pts, buf.count, nullptr, 0, data);
+    lastPtUpdate(buf.pts[buf.count - 1].point, 1);
+    if (buf.count == kIeMaxPoints) {
+      result = -1;
+      goto end;
+    }
+  }
+  {
+    bool pendingAppend = drag;
+    int32_t steps = 0;
+    while (ieMouseHeld(&m, true)) {
+      const auto mods = static_cast<uint32_t>(modifiers());
+      if (!pendingAppend && m.x == s->screen[0] && m.y == s->screen[1] && mods == lastMods) continue;
+      s->screen[0] = m.x;
+      s->screen[1] = m.y;
+      if (trackSnapSeams.snap(s) != 0) continue;
+      const bool isNew = pendingAppend;
+      if (pendingAppend) {
+        ++buf.count;
+        pendingAppend = false;
+      }
+      IePoint& e = buf.pts[buf.count - 1];
+      const IePoint fresh = entryFromSnap(s);
+      if (!isNew && sameEntry(fresh, e) && mods == lastMods) continue;
+      lastMods = mods;
+      IePoint copy = e;
+      takeEntry(e, fresh);
+      gxMode(kGxXor);
+      step(buf.pts, buf.count, isNew ? nullptr : &copy, isNew ? 0 : ++steps, data);
+      lastPtUpdate(e.point, 1);
+      if (copy.obj) objDeRefT(&copy.obj);
+      stepped = true;
+    }
+    if (stepped) {
+      trackSnapSeams.clearFeedback(1);
+      vectCopy3(buf.pts[buf.count - 1].point, last.trackEnd);
+      ieAnnounce(buf.count);
+    }
+  }
+end:
+  if (mode & kIeModeMaskApex) setSnapMask(s, false);
+  linefontSelect(0);
+  gxPopState();
+  mode &= kModeKept;
+  editFlags();
+  return result;
+}
+
+int32_t ieTrackClass(const int32_t screen[2], int32_t minCount, uint16_t cls, void* data) {
+  buf.cls = cls;
+  buf.clsData = data;
+  return ieTrack(screen, classStep, data, minCount, classFeedback);
+}
+
+void ieTrackMode(int32_t word) {
+  if ((word & kIeModeNest) && !isSaved) {
+    saved = buf;
+    buf = Buffer{};
+    isSaved = true;
+  }
+  mode = static_cast<uint16_t>(word);
+}
+
+int32_t ieTrackModeGet() { return mode; }
+
+void ieClear() {
+  if (buf.count) redrawFeedback(kGxErase);
+  for (int32_t i = kIeMaxPoints - 1; i >= 0; --i) releaseEntry(buf.pts[i]);
+  if (isSaved) {
+    buf = saved;
+    saved = Buffer{};
+    isSaved = false;
+  } else {
+    buf.count = 0;
+  }
+  mode = 0;
+  ieAnnounce(buf.count);
+  editFlags();
+}
+
+void iePreset(const IePoint* entries, int32_t count) {
+  for (IePoint& e : buf.pts) releaseEntry(e);
+  buf.count = std::clamp(count, 0, kIeMaxPoints);
+  for (int32_t i = 0; i < buf.count; ++i) takeEntry(buf.pts[i], entries[i]);
+}
+
+void ieGetPtBuf(IePoint** buffer, int32_t* count) {
+  if (buffer) *buffer = buf.pts;
+  if (count) *count = buf.count;
+}
+
+void ieSetCount(int32_t count) {
+  count = std::clamp(count, 0, kIeMaxPoints);
+  for (int32_t i = buf.count - 1; i >= count; --i) releaseEntry(buf.pts[i]);
+  for (int32_t i = buf.count; i < count; ++i) buf.pts[i].obj = nullptr;
+  buf.count = count;
+  if (count == 0) buf.feedback = nullptr;
+  ieAnnounce(count);
+  editFlags();
+}
+
+void ieSetEntryPoint(int32_t i, const double point[3]) {
+  redrawFeedback(kGxErase);
+  IePoint& e = buf.pts[i];
+  vectCopy3(point, e.point);
+  e.code = 'n';
+  if (e.obj) objDeRefT(&e.obj);
+  redrawFeedback(kGxXor);
+}
+
+void ieSnapPtEdit(int32_t op, const double point[3]) {
+  if (op == 1) {
+    ExtraPoint e;
+    vectCopy3(point, e.p);
+    if (extras.size() == extras.capacity()) extras.reserve(extras.size() + 8);
+    extras.push_back(e);
+    return;
+  }
+  if (op != -1) return;
+  for (auto it = extras.rbegin(); it != extras.rend(); ++it) {
+    if (!samePoint(it->p, point)) continue;
+    extras.erase(std::next(it).base());
+    trackSnapSeams.reset();
+    return;
+  }
+}
+
+int32_t ieSnapExtraCount() { return static_cast<int32_t>(extras.size()); }
+void ieSnapExtraClear() { extras.clear(); }
+
+uint32_t ieLastModifiers() { return lastMods; }
+
+int32_t daTrackDrag(int32_t screen[2], DaDragFn draw, double result[3], void* arg) {
+  if (!vwGetCurModel()) return -1;
+  curPtMarkSet(0, nullptr);
+  gxPushState();
+  gxNormal();
+  gxMode(kGxXor);
+  linefontSelect(0);
+  SnapState* s = snapState();
+  double hover[3];
+  if (trackSnapSeams.hoverPoint(hover) != 0) {
+    trackSnapSeams.stateInit(s);
+    trackSnapSeams.begin(s);
+  }
+  s->screen[0] = screen[0];
+  s->screen[1] = screen[1];
+  trackSnapSeams.snap(s);
+  draw(s->point, 1, 1, arg, s);
+  vectCopy3(s->point, result);
+  POINT m{};
+  while (ieMouseHeld(&m, false)) {
+    const bool moved = m.x != screen[0] || m.y != screen[1];
+    screen[0] = m.x;
+    screen[1] = m.y;
+    if (!moved && !uiPeekKey()) continue;
+    s->screen[0] = m.x;
+    s->screen[1] = m.y;
+    if (trackSnapSeams.snap(s) != 0) continue;
+    POINT now{};
+    dpGetMouse(&now);
+    const int32_t settled = now.x == m.x && now.y == m.y ? 1 : 0;
+    draw(s->point, 1, settled, arg, s);
+    draw(result, 0, settled, arg, nullptr);
+    vectCopy3(s->point, result);
+  }
+  trackSnapSeams.end(s);
+  gxPopState();
+  return 0;
+}
+
+int32_t objPerpTanPt(int32_t code, GObj* curve, double point[3], const double reference[3]) {
+  double foot[3], param = 0;
+  const int rc = code == 'p' ? objPerp(curve, reference, point, foot, &param, 0)
+                             : objTanFromPt(curve, reference, point, foot, &param, 0);
+  if (rc == 1) {
+    vectCopy3(foot, point);
+    return 0;
+  }
+  if (rc > 1) return 0;
+  if (rc < 0) return -1;
+  // No solution: the nearer end as seen on the screen.
+  double e0[3], e1[3];
+  objEvalPt(curve, 0, e0);
+  objEvalPt(curve, 1, e1);
+  int32_t p[2], a[2], b[2];
+  vwWorldToPixel(point, p);
+  vwWorldToPixel(e0, a);
+  vwWorldToPixel(e1, b);
+  auto sq = [&](const int32_t* q) {
+    const double dx = q[0] - p[0], dy = q[1] - p[1];
+    return dx * dx + dy * dy;
+  };
+  vectCopy3(sq(a) <= sq(b) ? e0 : e1, point);
+  return -1;
+}
+
+IeLastValues& ieLast() { return last; }
+
+void lastPtUpdate(const double point[3], int32_t flag) {
+  if (!flag) return;
+  vectCopy3(point, last.point);
+  feExecuteX("aUpdate");
+}
+
+void setLastPt(const double point[3]) { vectCopy3(point, last.point); }
+
+void setLenAng(const double a[3], const double b[3]) {
+  last.length = PtDistance3(a, b);
+  last.angle = last.length == 0 ? 0 : lineAngleInPlane(a, b);
+  vectCopy3(b, last.point);
+  vectSub3(b, a, last.delta);
+}
+
+void setLastLen(double length) { last.length = length; }
+void setLastAng(double turns) { last.angle = turns; }
+
+void ieHookRedraw() { vwAddRedraw(afterRedraw, nullptr); }
+
+void ieClose() {
+  for (IePoint& e : buf.pts) releaseEntry(e);
+  for (IePoint& e : saved.pts) releaseEntry(e);
+  buf = Buffer{};
+  saved = Buffer{};
+  isSaved = false;
+  mode = 0;
+  lastMods = 0;
+  extras.clear();
+  extras.shrink_to_fit();
+  last = IeLastValues{};
+  snapStateFree();
+}

@@ -1,0 +1,138 @@
+// The line-tracking built-ins ("trackInit").
+#include <cmath>
+
+#include "base/errcodes.h"
+#include "classes/classesc.h"
+#include "classes/line.h"
+#include "classes/point.h"
+#include "fe/op.h"
+#include "model/gobj.h"
+#include "model/group.h"
+#include "model/layer.h"
+#include "model/sieve.h"
+#include "model/vect.h"
+#include "tools/ietrack.h"
+#include "tools/toolop.h"
+#include "tools/track.h"
+#include "view/modelvars.h"
+
+namespace {
+
+void toSlots(const double* p, FeArgSlot* out) {
+  for (int k = 0; k < 3; ++k) out[k].r = p[k];
+}
+
+int opLineTrack(const FeArgSlot* screen, int32_t mode) { return aLineTrack(screen, mode); }
+
+int opTrackPoint(const FeArgSlot* screen, FeArgSlot* out) {
+  const int32_t pixel[2] = {screen[0].i, screen[1].i};
+  ieTrackMode(kIeModeNest);
+  ieTrackClass(pixel, 1, pointClass(), nullptr);
+  IePoint* b = nullptr;
+  ieGetPtBuf(&b, nullptr);
+  toSlots(b[0].point, out);
+  ieClear();
+  return 0;
+}
+
+void storeAndMakeCurrent(GObj* obj) {
+  objStore(obj);
+  curObjAdd(obj);
+}
+
+int opAddStartPoint(const FeArgSlot* at) {
+  const double p[3] = {at[0].r, at[1].r, at[2].r};
+  GObj* point = ptObjMake(p);
+  if (!point) return 0;
+  layerNameSet(point, ".temp", 5, 0);
+  storeAndMakeCurrent(point);
+  curObjChanged();
+  return 0;
+}
+
+int opAddLine(int32_t type, const FeArgSlot* in) {
+  ModelVars* v = trackVars();
+  if (!v) return errNoDoc;
+  const double given[3] = {in[0].r, in[1].r, in[2].r};
+  if (v->lastCount == 0) {
+    if (type != 0) return errCannotDelta;
+    return opAddStartPoint(in);
+  }
+  double end[3];
+  switch (type) {
+    case 1: vectAdd3(v->curPt, given, end); break;
+    case 2: {
+      double c, s;
+      uCosSin(given[1], &c, &s);
+      vectSet3(end, v->curPt[0] + given[0] * c, v->curPt[1] + given[0] * s, v->curPt[2]);
+      break;
+    }
+    default: vectCopy3(given, end); break;
+  }
+  GObj* line = lineMake(v->curPt, end);
+  if (!line) return 0;
+  objSelect(line, 1);
+  storeAndMakeCurrent(line);
+  return 0;
+}
+
+int opLineBackup() {
+  ModelVars* v = trackVars();
+  if (!v || v->curCount == 0) return 0;
+  GObj* newest = v->curObjs[v->curCount - 1];
+  double start[3], end[3];
+  const bool onlyLine = v->curCount == 1 && lineGetEnds(newest, start, end) == 0;
+  objDelete(newest, 1);
+  if (!onlyLine) return 0;
+  FeArgSlot at[3];
+  toSlots(start, at);
+  return opAddStartPoint(at);
+}
+
+int opCmdEnd() { return aCmdEnd(); }
+
+int opMakeCurrent(void* obj) {
+  auto* g = static_cast<GObj*>(obj);
+  if (!(g->flags & kGobjInSieve)) objStore(g);
+  curObjAdd(g);
+  return 0;
+}
+
+int opNewCurrent() { return aNewCurrent(); }
+
+// Last point i modulo the count; negative counts from the newest.
+int opIndexPoint(int32_t i, FeArgSlot* out) {
+  ModelVars* v = trackVars();
+  if (!v) return errNoSheet;
+  if (v->lastCount == 0) return errNoPoint;
+  const int32_t n = v->lastCount;
+  toSlots(v->lastPts[((i % n) + n) % n], out);
+  return 0;
+}
+
+int opPointCount(int32_t* out) {
+  ModelVars* v = trackVars();
+  *out = v ? v->lastCount : 0;
+  return 0;
+}
+
+constexpr ToolStandIn kSnapOps[] = {{"aAuto", "!A{DD}S#AP{3D}"}};
+
+}  // namespace
+
+void trackInit() {
+  toolInstallStandIns<kSnapOps, 0>(std::make_index_sequence<1>{});
+  feInstallOpDS<opLineTrack>("aLineTrack", "A{II}I");
+  feInstallOpDS<opIndexPoint>("aStartPoint", "I<0>#AP{3D}");
+  feInstallOpDS<opIndexPoint>("aIndexPoint", "I#AP{3D}");
+  feInstallOpDS<opTrackPoint>("aTrackPoint", "!A{II}#AP{3D}");
+  feInstallOpDS<opAddStartPoint>("aAddStartPoint", "!AP{3D}");
+  feInstallOpDS<opAddLine>("aAddLine", "!IAP{3D}");
+  feInstallOpDS<opLineBackup>("aLineBackup", "!");
+  feInstallOpDS<opCmdEnd>("aCmdEnd", "!");
+  feInstallOpDS<opMakeCurrent>("aMakeCurrent", "!Q[gobject]");
+  feInstallOpDS<opNewCurrent>("aNewCurrent", "!");
+  feInstallOpDS<opIndexPoint>("aCurPoint", "I<-1>#AP{3D}");
+  feInstallOpDS<opPointCount>("aPointCount", "!#I");
+  trackRegisterEnums();
+}
