@@ -292,6 +292,8 @@ int32_t zoidDecompose(const Group* group, double* tolerance, ZoidFn fn, void* da
   const double size = groupSize(group);
   r.eps = std::max(0.001 * size, 1e-12);
   if (!fixedTolerance) *tolerance = zoidTolerance(size);
+  // Lines give one edge each; growing the array from nothing copies it ~20 times at 10^6.
+  r.edges.reserve(static_cast<size_t>(std::max(CountGroup(group), 0)));
   if (!collectEdges(group, *tolerance, selectMode, &r) || r.edges.empty() || !std::isfinite(size)) {
     giveOut();
     return kZoidAborted;
