@@ -21,6 +21,9 @@
 #include "base/sysbase.h"
 #include "base/translate.h"
 #include "classes/arcgeom.h"
+#include "classes/contain.h"
+#include "classes/instanc.h"
+#include "classes/symb.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
 #include "classes/line.h"
@@ -267,6 +270,7 @@ void connectClasses() {
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
+  gobjectSeams.containerInit = containerInit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;
   lineArrowSeams.styleWord = arcOrLineStyleWord;
@@ -275,6 +279,12 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
+  // Placed symbols answer the object model and the reader; masters go with
+  // their document.
+  objSeams.instEnumMembers = instSeamMembers;
+  objSeams.instPlacement = instSeamPlacement;
+  ioSeams.dropsQuietly = instDropsQuietly;
+  docDataOwners.symbolsFree = symbFreeAll;
 }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are

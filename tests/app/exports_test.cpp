@@ -42,6 +42,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            // the printing state
                            "vwSetPrinting", "vwSetPrintBanner", "vwSetPrintPageProc",
                            // window and geometry services of the views
-                           "ActivateCurView", "vwListEnvelope"})
+                           "ActivateCurView", "vwListEnvelope",
+                           // clumps, symbols and instances
+                           "clumpMake", "clumpMake2", "symbOffsetXform", "instMake"})
     EXPECT_TRUE(names.count(name)) << name;
 }
