@@ -274,7 +274,10 @@ int32_t io(ClumpObj* k, IOStream* s, intptr_t b) {
   n = add(n, ioFormat(s, "i", &count));
   if (n < 0) return n;
   // Every member record takes two bytes at least.
-  if (count < 0 || count > (s->size - s->pos) / 2) return errBadData;
+  if (count < 0 || count > (s->size - s->pos) / 2) {
+    ioAbort(s, errBadData, "SFile has been corrupted. Cannot read.", nullptr);
+    return errBadData;
+  }
   Appender to(k);
   for (int32_t i = 0; i < count; ++i) {
     int32_t end = 0;

@@ -289,7 +289,7 @@ int32_t io(InstanceObj* k, IOStream* s, intptr_t b) {
   if (reading && v < 2 && k->g.color == kOldDefaultColor) k->g.color = kOwnColors;
   n = add(n, ioFormat(s, "Y16d", &k->symbol, k->placement));
   if (n >= 0 && v >= 1) n = add(n, ioFormat(s, "SS", &k->itemNo, &k->quantity));
-  if (reading && n >= 0 && emptyContents(k)) {
+  if (reading && n >= 0 && !symbReadingSection() && emptyContents(k)) {
     uError(0, "TRemoved Instance referencing an EMPTY Master Symbol.", nullptr);
     if (b) *reinterpret_cast<void**>(b) = nullptr;
   }

@@ -460,42 +460,57 @@ bool countFits(IOStream* s, int32_t count, int32_t limit) {
   return false;
 }
 
-int32_t readReference(IOStream* s, void** slot, uint16_t v) {
-  char* name = nullptr;
-  int32_t count = 0, index = -1;
-  int32_t n = v >= 1 ? ioFormat(s, "Sii", &name, &count, &index) : ioFormat(s, "Si", &name, &count);
-  if (n < 0 || !countFits(s, count, 0xFFFF)) {
-    strFree(&name);
-    return -1;
-  }
+// What a read holds until it is handed on; a stream abort unwinds through it.
+struct ReadText {
+  char* text = nullptr;
+  ~ReadText() { strFree(&text); }
+};
+struct ReadParams {
+  int32_t count = 0;
   SymbParam* params = nullptr;
-  if (count > 0) uAllocT(&params, nullptr, count);
-  for (int32_t i = 0; i < count && n >= 0; ++i) n = add(n, ioFormat(s, "Sd", &params[i].name, &params[i].value));
-  const int32_t length = name ? static_cast<int32_t>(std::strlen(name)) : 0;
+  ~ReadParams() { symbParamsFree(count, &params); }
+  SymbParam* release() {
+    SymbParam* p = params;
+    params = nullptr;
+    return p;
+  }
+};
+
+int32_t readReference(IOStream* s, void** slot, uint16_t v) {
+  ReadText name;
+  int32_t count = 0, index = -1;
+  int32_t n = v >= 1 ? ioFormat(s, "Sii", &name.text, &count, &index) : ioFormat(s, "Si", &name.text, &count);
+  if (n < 0 || !countFits(s, count, 0xFFFF)) return -1;
+  ReadParams params;
+  if (count > 0) uAllocT(&params.params, nullptr, count);
+  params.count = count;
+  for (int32_t i = 0; i < count && n >= 0; ++i)
+    n = add(n, ioFormat(s, "Sd", &params.params[i].name, &params.params[i].value));
+  if (n < 0) return -1;
+  const char* text = name.text ? name.text : "";
+  const auto length = static_cast<int32_t>(std::strlen(text));
   SymbolMaster* m = nullptr;
-  if (n >= 0 && v >= 1) {
+  if (v >= 1) {
     if (index >= 0 && index < static_cast<int32_t>(s->symbols.size())) {
       void*& entry = s->symbols[static_cast<size_t>(index)];
-      if (!entry) entry = symbNew(name, length);
+      if (!entry) entry = symbNew(text, length);
       m = static_cast<SymbolMaster*>(entry);
     } else {
-      if (!(s->flags & kIoRaw)) uError(0, "WIndexed symbol not found: ^0", name ? name : "");
-      m = symbFind(name, length, 1);
+      if (!(s->flags & kIoRaw)) uError(0, "WIndexed symbol not found: ^0", text);
+      m = symbFind(text, length, 1);
     }
-  } else if (n >= 0) {
-    m = symbFind(name, length, 0);
+  } else {
+    m = symbFind(text, length, 0);
     if (!m) {
-      uError(0, "WSymbol not found: ^0", name ? name : "");
-      m = symbNew(name, length);
+      uError(0, "WSymbol not found: ^0", text);
+      m = symbNew(text, length);
     }
   }
-  strFree(&name);
   if (!m) {
-    if (n >= 0) panic("[symbFormatIO] symb==NULL");
-    symbParamsFree(count, &params);
+    panic("[symbFormatIO] symb==NULL");
     return -1;
   }
-  symbCopyMake(m, count, params, slot);
+  symbCopyMake(m, count, params.release(), slot);
   return n;
 }
 
@@ -513,34 +528,44 @@ int32_t formatY(IOStream* s, int32_t count, IoArgs& args) {
   return bytes;
 }
 
+struct ReadGroup {
+  Group* g = nullptr;
+  ~ReadGroup() { objDeRefT(&g); }
+};
+
+// While the section is read, instances inside masters may name masters not
+// read yet: they are kept, whatever their master holds so far.
+bool readingSection = false;
+
 int32_t readSection(IOStream* s) {
+  struct Flag {
+    Flag() { readingSection = true; }
+    ~Flag() { readingSection = false; }
+  } flag;
   const uint16_t v = streamVersion(s);
   int32_t count = 0;
   if (ioFormat(s, "i", &count) < 0 || !countFits(s, count, count)) return -1;
   s->symbols.assign(static_cast<size_t>(count), nullptr);
   for (int32_t i = 0; i < count; ++i) {
-    char* name = nullptr;
-    Group* group = nullptr;
+    ReadText name;
+    ReadGroup group;
     int32_t id = 0;
     double base[3] = {0, 0, 0};
     uint16_t place = 1;
-    int32_t n = v >= 2   ? ioFormat(s, "SGl3d.s", &name, &group, &id, base, 1, &place)
-                : v == 1 ? ioFormat(s, "SGl", &name, &group, &id)
-                         : ioFormat(s, "SG", &name, &group);
-    if (n >= 0) {
-      auto** slot = reinterpret_cast<SymbolMaster**>(&s->symbols[static_cast<size_t>(count - 1 - i)]);
-      symbDefine(group, name, name ? static_cast<int32_t>(std::strlen(name)) : 0, v >= 2 ? base : nullptr, slot);
-      if (!*slot) {
-        panic("group: %lx %s, %lx\n", reinterpret_cast<unsigned long>(group), name ? name : "",
-              reinterpret_cast<unsigned long>(slot));
-      } else {
-        (*slot)->id = id;
-        (*slot)->placeFlags = v >= 2 ? static_cast<uint16_t>(place & kSymbPlaceNoOffset) : kSymbPlaceNoOffset;
-      }
-    }
-    objDeRefT(&group);
-    strFree(&name);
+    int32_t n = v >= 2   ? ioFormat(s, "SGl3d.s", &name.text, &group.g, &id, base, 1, &place)
+                : v == 1 ? ioFormat(s, "SGl", &name.text, &group.g, &id)
+                         : ioFormat(s, "SG", &name.text, &group.g);
     if (n < 0 || s->failed) return -1;
+    auto** slot = reinterpret_cast<SymbolMaster**>(&s->symbols[static_cast<size_t>(count - 1 - i)]);
+    const char* text = name.text ? name.text : "";
+    symbDefine(group.g, text, static_cast<int32_t>(std::strlen(text)), v >= 2 ? base : nullptr, slot);
+    if (!*slot) {
+      panic("group: %lx %s, %lx\n", reinterpret_cast<unsigned long>(group.g), text,
+            reinterpret_cast<unsigned long>(slot));
+      continue;
+    }
+    (*slot)->id = id;
+    (*slot)->placeFlags = v >= 2 ? static_cast<uint16_t>(place & kSymbPlaceNoOffset) : kSymbPlaceNoOffset;
   }
   return 0;
 }
@@ -572,6 +597,8 @@ void writeSection(IOStream* s) {
 }
 
 }  // namespace
+
+bool symbReadingSection() { return readingSection; }
 
 int32_t symbFormatIO(IOStream* s, int32_t count, IoArgs& args) { return formatY(s, count, args); }
 

@@ -88,6 +88,8 @@ uint16_t symbGeneration();
 // The symbol reference's format character 'Y' and segment 3.
 int32_t symbFormatIO(IOStream* s, int32_t count, IoArgs& args);
 int32_t symbSegmentIO(IOStream* s, int32_t op);
+// True while the symbol section is being read.
+bool symbReadingSection();
 
 // The constraint solver the parametric symbols ask. Least defaults: the
 // resolve points are the control points, no reference point is kept, the

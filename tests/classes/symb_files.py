@@ -94,6 +94,9 @@ def symbol_doc(objects, masters, count=None, symb_version=2, clump_version=3):
 
 
 BOX = [line((0.0, 0.0, 0.0), (2.0, 0.0, 0.0)), line((2.0, 0.0, 0.0), (2.0, 1.0, 0.0))]
+# Off the origin: its reference point is (1, 1, 0), which placing without
+# offset does not subtract.
+BOX_OLD = [line((1.0, 1.0, 0.0), (3.0, 1.0, 0.0)), line((3.0, 1.0, 0.0), (3.0, 2.0, 0.0))]
 
 
 def sound():
@@ -116,7 +119,7 @@ def sound():
     # Older sections: no base point stored, the contents placed as they are.
     for v in (0, 1):
         out["old-v%d" % v] = symbol_doc([instance("Box", 0, (3.0, 0.0, 0.0), version=v)],
-                                        [master("Box", BOX, 7, version=v)], symb_version=v)
+                                        [master("Box", BOX_OLD, 7, version=v)], symb_version=v)
     # A clump of class version 2 (format 6): its colour becomes 254.
     out["clump-v2"] = symbol_doc([clump([line((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), 3)])], [], clump_version=2)
     return out
