@@ -75,7 +75,9 @@ int preview(const FeArgSlot* box, FeText name, double scale, const int32_t* wher
   int32_t r[4] = {box[0].i, box[1].i, box[2].i, box[3].i};
   uiDlgToPixels(r);
   const GxRect rect{r[0] + 1, r[1] + 1, r[2] - 1, r[3] - 1};
-  const double w = rect.right - rect.left, h = rect.bottom - rect.top;
+  // The last pixel row and column are the rectangle's too: contents on the
+  // box's far edges must land inside it, not on the clip's open side.
+  const double w = rect.right - rect.left - 1, h = rect.bottom - rect.top - 1;
   CompactBox keys;
   cboxEmpty(keys);
   grpForEach(m->contents, [&keys](GObj* o) {
@@ -108,7 +110,7 @@ int preview(const FeArgSlot* box, FeText name, double scale, const int32_t* wher
   } else {
     k = 1;
   }
-  const double cx = (rect.left + rect.right) / 2.0, cy = (rect.top + rect.bottom) / 2.0;
+  const double cx = rect.left + w / 2, cy = rect.top + h / 2;
   if (where && fitted) {
     centre[0] += (where[0] - cx) / k;
     centre[1] -= (where[1] - cy) / (k * aspect);
