@@ -66,7 +66,7 @@ void origin(const InstanceObj* k, double p[3]) {
 void placed(const InstanceObj* k, double m[16]) {
   double offset[16];
   symbOffsetXform(k->symbol, offset);
-  xformMult(4, k->placement, offset, m);
+  xformMult(4, offset, k->placement, m);
 }
 
 void mapPoint(const double m[16], const double p[3], double out[3]) {
@@ -341,7 +341,7 @@ void changed(InstanceObj* k) {
 
 int xform(InstanceObj* k, const double* m, GObj** slot) {
   double p[16];
-  xformMult(4, m, k->placement, p);
+  xformMult(4, k->placement, m, p);
   std::copy_n(p, 16, k->placement);
   k->g.flags |= kGobjChanged;
   if (slot) *slot = &k->g;
@@ -481,7 +481,7 @@ int place(const FeObj* array, FeText name, const double* loc, const double* dir,
     for (int col = 0; col < 3; ++col) frame[4 * row + col] = axes[col][row];
     frame[4 * row + 3] = loc ? loc[row] : 0.0;
   }
-  xformMult(4, frame, r, k->placement);
+  xformMult(4, r, frame, k->placement);
   const int shown = grpForEach(symbContents(k->symbol), [](GObj* o) { return (o->flags & kGobjCtlPtsShown) ? 1 : 0; });
   if (shown) k->g.flags |= kGobjCtlPtsShown;
   objChanged(made, 0);

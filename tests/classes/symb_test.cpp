@@ -113,11 +113,53 @@ TEST_F(Symbols, BuiltInsTestListAndNumberMasters) {
   EXPECT_EQ(symbFind("C:\\parts/Bolt", 13, 0), symbFind("Bolt", 4, 0));
 }
 
+TEST_F(Symbols, InstanceBuiltInTurnsThenPlacesOnTheWorkPlane) {
+  doc();
+  const double base[3] = {0, 0, 0};
+  define("Box", {segment(0, 0, 2, 0), segment(2, 0, 2, 1)}, base);
+  ASSERT_EQ(feExecute("[] (Box) [1 2 0] [0 3 0] aInstance"), 0);
+  FeObj v;
+  fePop(feOperandStack, &v);
+  void* rec = nullptr;
+  ASSERT_EQ(feFobConvert(&v, "group", &rec), 0);
+  GObj* inst = getObj(static_cast<Group*>(rec), 0);
+  ASSERT_NE(instOf(inst), nullptr);
+  objRef(inst);  // the fixture's, beyond the group's
+  keep(inst);
+  feFree(&v);
+  // A quarter turn, then the origin.
+  expectBox(boxOf(inst), {0, 2, 1, 4});
+  struct Case {
+    const char* text;
+    int rc;
+  } cases[] = {{"5 (Box) [0 0 0] [1 0 0] aInstance", FE_TYPECHECK},
+               {"[/w] (Box) [0 0 0] [1 0 0] aInstance", FE_LENGTHCHECK},
+               {"[] (Box) [0 0 0] [0 0 1] aInstance", errBadArg}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(feExecute(c.text), c.rc);
+    feExecute("clear");
+  }
+  // Without location and direction, and a length given as text.
+  ASSERT_EQ(feExecute("[/w (2.5)] (Box) aInstance2 pop aInstanceError"), 0);
+  EXPECT_TRUE(fePopBool());  // a parametric symbol without a solver
+}
+
 TEST_F(Symbols, PlacingSubtractsTheBasePointUnlessTheMasterSaysNot) {
   doc();
   const double base[3] = {1, 0, 0};
   SymbolMaster* m = define("Box", {segment(0, 0, 2, 0), segment(2, 0, 2, 1)}, base);
   GObj* inst = keep(placed(m, 10, 0));
+  expectBox(boxOf(inst), {9, 0, 11, 1});
+  // A transform applies after the placement: turned about the world origin.
+  const double quarter[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  GObj* out = nullptr;
+  ASSERT_EQ(objXform(inst, quarter, &out, 0), 0);
+  EXPECT_EQ(out, inst);
+  expectBox(boxOf(inst), {-1, 9, 0, 11});
+  objXform(inst, quarter, &out, 0);
+  objXform(inst, quarter, &out, 0);
+  objXform(inst, quarter, &out, 0);
   expectBox(boxOf(inst), {9, 0, 11, 1});
   m->placeFlags = kSymbPlaceNoOffset;
   expectBox(boxOf(inst), {10, 0, 12, 1});
