@@ -397,6 +397,18 @@ GObj* clumpMake2(Group* group) {
   return made;
 }
 
+int clumpDrawOnLayer(GObj* obj, int32_t layer, bool clumps) {
+  if (obj->layer == layer) {
+    objDraw(obj);
+    return 1;
+  }
+  ClumpObj* k = clumps ? clumpOf(obj) : nullptr;
+  if (!k) return 0;
+  int drawn = 0;
+  eachMember(k, [&](GObj* m) { drawn |= clumpDrawOnLayer(m, layer, true); });
+  return drawn;
+}
+
 void clumpInit() {
   uiAChklFree(&clumpAttrTbl);
   uiDefAChkl(&clumpAttrTbl, kClumpAttrs);

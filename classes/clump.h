@@ -34,6 +34,12 @@ extern "C" int clumpMake(void* group, const FeObj* attrs, void** out);
 // group gives an empty clump).
 extern "C" GObj* clumpMake2(Group* group);
 
+// The layer redraw's step for one object: drawn when it is on the layer;
+// otherwise, with clumps set (the clump flag), a clump is descended into and
+// its members on the layer drawn, element by element. 1 when something was
+// drawn.
+int clumpDrawOnLayer(GObj* obj, int32_t layer, bool clumps);
+
 // Registers "clump", its check list and "aClump", then the symbols.
 void clumpInit();
 void clumpExit();

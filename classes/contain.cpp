@@ -17,7 +17,6 @@ namespace {
 
 uint16_t containCls = 0;
 
-intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
 template <class F>
 int forMembers(GObj* obj, F&& fn) {
@@ -63,19 +62,27 @@ void containSeamsReset() { containSeams = kLeastContainSeams; }
 
 uint16_t containClass() { return containCls; }
 
-bool containMemberBox(GObj* obj, double box[6]) {
-  CompactBox keys;
-  cboxEmpty(keys);
-  bool any = false;
-  forMembers(obj, [&](GObj* m) {
-    CompactBox k;
-    sieveObjBox(m, k);
-    cboxUnion(k, keys);
-    any = true;
-    return 0;
-  });
+ContainBox::ContainBox() { cboxEmpty(keys); }
+
+void ContainBox::add(GObj* obj) {
+  CompactBox k;
+  sieveObjBox(obj, k);
+  cboxUnion(k, keys);
+  any = true;
+}
+
+bool ContainBox::get(double box[6]) const {
   if (any) cboxToDoubles(6, keys, box);
   return any;
+}
+
+bool containMemberBox(GObj* obj, double box[6]) {
+  ContainBox u;
+  forMembers(obj, [&u](GObj* m) {
+    u.add(m);
+    return 0;
+  });
+  return u.get(box);
 }
 
 int32_t containMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {

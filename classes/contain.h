@@ -6,10 +6,21 @@
 
 #include <cstdint>
 
+#include "model/cbox.h"
 #include "model/gobj.h"
 
 uint16_t containClass();
 int32_t containMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
+
+// The union of objects' compact boxes (their index boxes), added one by one.
+struct ContainBox {
+  CompactBox keys;
+  bool any = false;
+  ContainBox();
+  void add(GObj* obj);
+  // The box as doubles; false (box untouched) when nothing was added.
+  bool get(double box[6]) const;
+};
 
 // The union of the members' envelopes, each as its compact box; false (box
 // untouched) when there is no member.

@@ -8,11 +8,10 @@
 #include "base/errcodes.h"
 #include "base/log.h"
 #include "base/message.h"
+#include "classes/contain.h"
 #include "classes/instanc.h"
-#include "model/cbox.h"
 #include "model/gobject.h"
 #include "model/group.h"
-#include "model/sieve.h"
 #include "model/stream.h"
 #include "model/vect.h"
 #include "view/docdata.h"
@@ -368,18 +367,12 @@ int symbObjEnum(const void* symbol, ObjEnumFn fn, void* data, int32_t all) {
 
 namespace {
 void contentsBox(const Group* g, double box[6]) {
-  CompactBox keys;
-  cboxEmpty(keys);
-  bool any = false;
-  grpForEach(g, [&](GObj* o) {
-    CompactBox k;
-    sieveObjBox(o, k);
-    cboxUnion(k, keys);
-    any = true;
+  ContainBox u;
+  grpForEach(g, [&u](GObj* o) {
+    u.add(o);
     return 0;
   });
-  if (any) cboxToDoubles(6, keys, box);
-  else std::fill_n(box, 6, 0.0);
+  if (!u.get(box)) std::fill_n(box, 6, 0.0);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "classes/contain.h"
 #include "classes/instanc.h"
 #include "classes/ptmark.h"
 #include "classes/symb.h"
@@ -12,10 +13,8 @@
 #include "fe/op.h"
 #include "fe/script.h"
 #include "gx/gx.h"
-#include "model/cbox.h"
 #include "model/ctm.h"
 #include "model/group.h"
-#include "model/sieve.h"
 #include "ui/uiutil.h"
 #include "view/docdata.h"
 #include "view/vwdraw.h"
@@ -78,18 +77,13 @@ int preview(const FeArgSlot* box, FeText name, double scale, const int32_t* wher
   // The last pixel row and column are the rectangle's too: contents on the
   // box's far edges must land inside it, not on the clip's open side.
   const double w = rect.right - rect.left - 1, h = rect.bottom - rect.top - 1;
-  CompactBox keys;
-  cboxEmpty(keys);
-  grpForEach(m->contents, [&keys](GObj* o) {
-    if (!previewed(o)) return 0;
-    CompactBox k;
-    sieveObjBox(o, k);
-    cboxUnion(k, keys);
+  ContainBox u;
+  grpForEach(m->contents, [&u](GObj* o) {
+    if (previewed(o)) u.add(o);
     return 0;
   });
   double world[6];
-  const bool any = !cboxIsEmpty(keys);
-  if (any) cboxToDoubles(6, keys, world);
+  const bool any = u.get(world);
   double rx = 1, ry = 1, mean = 1;
   gxGetResolution(&rx, &ry, &mean);
   const double aspect = rx != 0 && ry != 0 ? std::fabs(ry / rx) : 1.0;

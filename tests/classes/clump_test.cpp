@@ -288,4 +288,33 @@ TEST_F(Clumps, EnvelopeIsTheMembersAndEmptyIsZero) {
   EXPECT_EQ(objRangeEnvelope(&k->g, 0, 1, r), 0);
 }
 
+TEST_F(Clumps, ALayerRedrawDescendsIntoClumpsOnlyWithTheClumpFlag) {
+  LineObj* on = line(0, 0, 10, 8);
+  on->g.layer = 3;
+  LineObj* off = line(0, 8, 10, 0);
+  off->g.layer = 2;
+  ClumpObj* k = make({&on->g, &off->g});
+  ASSERT_NE(k, nullptr);
+  k->g.layer = 2;
+  auto redraw = [&](int32_t layer, bool clumps, int* drawn) {
+    gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+    gxtest::PortOn port(m.dc);
+    ctmPush();
+    ctmSet(vwdraw_testing::kSceneXform, 0);
+    *drawn = clumpDrawOnLayer(&k->g, layer, clumps);
+    ctmPop();
+    return gxtest::snapshot(m);
+  };
+  int drawn = 0;
+  const std::vector<uint32_t> blank = redraw(3, false, &drawn);
+  EXPECT_EQ(drawn, 0);
+  EXPECT_TRUE(inks(blank).empty());
+  // With the flag only the member on the layer is drawn.
+  const std::vector<uint32_t> element = redraw(3, true, &drawn);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(element, this->drawn({&on->g}));
+  // On its own layer the clump is drawn whole.
+  EXPECT_EQ(redraw(2, false, &drawn), this->drawn({&on->g, &off->g}));
+}
+
 }  // namespace
