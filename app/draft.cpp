@@ -23,10 +23,13 @@
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
+#include "classes/contain.h"
 #include "classes/fill.h"
+#include "classes/instanc.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "classes/ptmark.h"
+#include "classes/symb.h"
 #include "classes/ver2d.h"
 #include "fe/api.h"
 #include "fe/class.h"
@@ -291,6 +294,7 @@ void connectClasses() {
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
+  gobjectSeams.containerInit = containerInit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;
   lineArrowSeams.styleWord = arcOrLineStyleWord;
@@ -299,6 +303,12 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
+  // Placed symbols answer the object model and the reader; masters go with
+  // their document.
+  objSeams.instEnumMembers = instSeamMembers;
+  objSeams.instPlacement = instSeamPlacement;
+  ioSeams.dropsQuietly = instDropsQuietly;
+  docDataOwners.symbolsFree = symbFreeAll;
   connectTools();
 }
 

@@ -31,6 +31,8 @@ inline constexpr const char* kPutSelectedValue = "putSelectedValue";  // leaves 
 inline constexpr const char* kLineUpdateNameArray = "aLineUpdateNameArray";
 inline constexpr const char* kAcrUpdateNameArray = "aAcrUpdateNameArray";
 inline constexpr const char* kFillUpdateNameArray = "aFillUpdateNameArray";
+inline constexpr const char* kGroupsUpdateNameArray = "aGroupsUpdateNameArray";
+inline constexpr const char* kSymbolsUpdateNameArray = "aSymbolsUpdateNameArray";
 // Procedures run with one operand.
 inline constexpr const char* kRecentFileAppend = "aRecentFileAppend";  // document name
 inline constexpr const char* kAlert = "aAlert";                        // message string

@@ -1,13 +1,16 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// arcs, points, origins, fills) so that objects are read too, and the models' work planes.
+// arcs, points, origins, fills, clumps and placed symbols) so that objects are read too,
+// the symbol section, and the models' work planes.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "classes/arc.h"
+#include "classes/contain.h"
 #include "classes/fill.h"
+#include "classes/instanc.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "fuzz/file_input.h"
@@ -15,6 +18,7 @@
 #include "model/style.h"
 #include "platform/testing.h"
 #include "tests/view/vwio_classes.h"
+#include "view/docdata.h"
 #include "view/vdef.h"
 #include "view/wplane.h"
 
@@ -23,7 +27,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
+  gobjectSeams.containerInit = containerInit;
   if (!vwio_classes::start()) std::abort();
+  if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
+  objSeams.instEnumMembers = instSeamMembers;
+  objSeams.instPlacement = instSeamPlacement;
+  ioSeams.dropsQuietly = instDropsQuietly;
+  docDataOwners.symbolsFree = symbFreeAll;
   if (feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def") != 0) std::abort();
   ioDefSegment(6, vwVdefSegment);
   vwWPlaneConnectSeams();

@@ -497,11 +497,12 @@ struct InitStep {
 void lineInitStep() { gobjectSeams.lineInit(); }
 void pointInitStep() { gobjectSeams.pointInit(); }
 void arcInitStep() { gobjectSeams.arcInit(); }
+void containerInitStep() { gobjectSeams.containerInit(); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", nullptr},
                                             {"polylineInit", nullptr},   {"myCurveInit", nullptr}};
 constexpr InitStep kLaterSubclassInits[] = {
-    {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", nullptr}, {"surfaceInit", nullptr}};
+    {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", containerInitStep}, {"surfaceInit", nullptr}};
 
 void runInits(std::span<const InitStep> steps) {
   for (const InitStep& step : steps)
@@ -835,7 +836,7 @@ void noErase() {}
 void noClass() {}
 constexpr GobjectSeams kLeastGobjectSeams = {
     .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
-    .arcInit = noClass};
+    .arcInit = noClass, .containerInit = noClass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

@@ -53,6 +53,8 @@ struct GobjectSeams {
   void (*lineInit)();
   void (*pointInit)();
   void (*arcInit)();
+  // The compound classes' init (clumps, symbols, instances), at its place.
+  void (*containerInit)();
 };
 extern GobjectSeams gobjectSeams;
 void gobjectSeamsReset();

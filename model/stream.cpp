@@ -928,6 +928,7 @@ int defaultSync(int fd) { return fsync(fd); }
 int defaultClose(FILE* f) { return std::fclose(f); }
 int defaultFlush(FILE* f) { return std::fflush(f); }
 int defaultRename(const char* from, const char* to) { return std::rename(from, to); }
+bool neverQuiet(void*) { return false; }
 
 constexpr IoSeams kIoSeamDefaults = {
     .previewStart = defaultPreviewStart,
@@ -941,6 +942,7 @@ constexpr IoSeams kIoSeamDefaults = {
     .sync = defaultSync,
     .close = defaultClose,
     .rename = defaultRename,
+    .dropsQuietly = neverQuiet,
 };
 
 }  // namespace
@@ -1322,12 +1324,13 @@ int32_t objRead(IOStream* s, int32_t* end, void** out) {
     ++s->readDepth;
     result = objIO(held.obj, s, &slot);
     --s->readDepth;
+    const bool quiet = (result < 0 || !slot) && ioSeams.dropsQuietly(held.obj);
     if (slot != held.obj) {
       dropObject(held.obj);
       held.obj = slot;
     }
     if (result < 0 || !slot) {
-      reportReadFailure(held.obj);
+      if (!quiet) reportReadFailure(held.obj);
     } else {
       kept = slot;
       held.obj = nullptr;

@@ -91,6 +91,7 @@ struct IOStream {
   const IoExit* exit = nullptr;
   uint32_t flags = 0;
   void* styleState = nullptr;  // the style-sharing state of the styles module
+  std::vector<void*> symbols;  // the symbol section's masters, by index (not counted)
   uint8_t units = 0;
   // Where the stream stands: reads and writes keep it, so that no call asks
   // the C library.
@@ -177,6 +178,9 @@ struct IoSeams {
   int (*sync)(int fd);
   int (*close)(FILE* f);
   int (*rename)(const char* from, const char* to);
+  // Whether an object whose read failed or dropped itself goes without the
+  // failure message (a placed symbol of an empty master); default: never.
+  bool (*dropsQuietly)(void* obj);
 };
 extern IoSeams ioSeams;
 void ioSeamsReset();

@@ -44,7 +44,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            // window and geometry services of the views
                            "ActivateCurView", "vwListEnvelope",
                            // input tracking and the last values
-                           "ieTrack", "ieTrackMode", "ieClear", "ieGetPtBuf", "setLastPt", "setLenAng", "setLastLen"})
+                           "ieTrack", "ieTrackMode", "ieClear", "ieGetPtBuf", "setLastPt", "setLenAng", "setLastLen",
+                           // clumps, symbols and instances
+                           "clumpMake", "clumpMake2", "symbOffsetXform", "instMake"})
     EXPECT_TRUE(names.count(name)) << name;
   // the region fill
   for (const char* name : {"fillMakeA", "fillXlateIn", "fillXlateOut"}) EXPECT_TRUE(names.count(name)) << name;

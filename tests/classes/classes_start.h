@@ -7,6 +7,7 @@
 
 #include "classes/arc.h"
 #include "classes/arrow.h"
+#include "classes/contain.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "classes/ptmark.h"
@@ -25,6 +26,7 @@ inline bool start() {
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
+  gobjectSeams.containerInit = containerInit;
   objSeams.arrowAllowance = arcArrowAllowance;
   objSeams.ptDraw = ptDraw;
   objSeams.pointClose = pointExit;
@@ -33,7 +35,8 @@ inline bool start() {
   objInit();
   arrowReset();
   arrowInit();
-  return feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def") == 0;
+  return feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def") == 0 &&
+         feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") == 0;
 }
 
 // The classes' tables; the caller closes the modules under them, then the
@@ -42,6 +45,7 @@ inline void stop() {
   lineExit();
   arcExit();
   pointExit();
+  containerExit();
   gobjectClose();
   gobjectSeamsReset();
   lineArrowSeamsReset();

@@ -1,0 +1,124 @@
+#include "classes/contain.h"
+
+#include <algorithm>
+
+#include "classes/clump.h"
+#include "classes/instanc.h"
+#include "model/cbox.h"
+#include "model/ctm.h"
+#include "model/gobject.h"
+#include "model/group.h"
+#include "model/sieve.h"
+
+// Every message here walks the members through 325, so that clumps,
+// instances and walls share them whatever holds their members.
+
+namespace {
+
+uint16_t containCls = 0;
+
+
+template <class F>
+int forMembers(GObj* obj, F&& fn) {
+  return objEnumMembers(
+      obj, [](void* item, void* data) { return (*static_cast<F*>(data))(static_cast<GObj*>(item)); }, &fn, 0);
+}
+
+int nearest(GObj* obj, ObjNearest2dBlock* b) {
+  bool answered = false;
+  double best = 0;
+  forMembers(obj, [&](GObj* m) {
+    double d = -1, t = -1;
+    if (objNearest2d(m, b->point, b->a, b->b, &d, &t, b->e) == 0 && (!answered || d < best)) {
+      answered = true;
+      best = d;
+    }
+    return 0;
+  });
+  if (!answered) return -1;
+  if (b->out1) *b->out1 = best;
+  if (b->out2) *b->out2 = -1.0;
+  return 0;
+}
+
+int flatten(GObj* obj, Group** slot) {
+  const double* kept = ctmGetKept();
+  grpBegin();
+  forMembers(obj, [kept](GObj* m) {
+    GObj* placed = nullptr;
+    if (objCopyXform(m, kept, &placed) == 0) grpAdd(placed);
+    return 0;
+  });
+  *slot = grpEnd();
+  return 0;
+}
+
+ContainSeams kLeastContainSeams = {.wallInit = [] {}};
+
+}  // namespace
+
+ContainSeams containSeams = kLeastContainSeams;
+void containSeamsReset() { containSeams = kLeastContainSeams; }
+
+uint16_t containClass() { return containCls; }
+
+ContainBox::ContainBox() { cboxEmpty(keys); }
+
+void ContainBox::add(GObj* obj) {
+  CompactBox k;
+  sieveObjBox(obj, k);
+  cboxUnion(k, keys);
+  any = true;
+}
+
+bool ContainBox::get(double box[6]) const {
+  if (any) cboxToDoubles(6, keys, box);
+  return any;
+}
+
+bool containMemberBox(GObj* obj, double box[6]) {
+  ContainBox u;
+  forMembers(obj, [&u](GObj* m) {
+    u.add(m);
+    return 0;
+  });
+  return u.get(box);
+}
+
+int32_t containMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  auto* obj = static_cast<GObj*>(rec);
+  switch (msg) {
+    case objmEnvelope: containMemberBox(obj, reinterpret_cast<double*>(a)); return 0;
+    case objmNearest2d: return nearest(obj, reinterpret_cast<ObjNearest2dBlock*>(a));
+    case objmEnumPts: return 0;
+    case objmIsCompound: return 1;
+    case objmBoxTest: {
+      // Every member must pass: the first that fails decides.
+      const int failed = forMembers(obj, [&](GObj* m) { return objSend(m, objmBoxTest, a, b, c) == 1 ? 0 : 1; });
+      return failed ? 0 : 1;
+    }
+    case objmLinearize: {
+      auto* block = reinterpret_cast<ObjLinearizeBlock*>(a);
+      forMembers(obj, [block](GObj* m) {
+        objLinearize(m, block->tol, block->moveTo, block->lineTo, block->data);
+        return 0;
+      });
+      return 0;
+    }
+    case objmFlatten: return flatten(obj, reinterpret_cast<Group**>(a));
+    case objmCompare: return -1;
+    default: return objMeth(gobjectClass(), msg, rec, a, b, c);
+  }
+}
+
+void containerInit() {
+  containCls = objClassDefD("contain", gobjectClass(), containMethod);
+  clumpInit();
+  instInit();
+  containSeams.wallInit();
+}
+
+void containerExit() {
+  instExit();
+  clumpExit();
+}

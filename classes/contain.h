@@ -1,0 +1,38 @@
+// The abstract class of compound objects ("contain", under "gobject"): what
+// can be answered from the members alone, which each subclass hands out with
+// message 325. Its init registers the class, then the clumps (with the
+// symbols), the instances and the walls' place.
+#pragma once
+
+#include <cstdint>
+
+#include "model/cbox.h"
+#include "model/gobj.h"
+
+uint16_t containClass();
+int32_t containMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
+
+// The union of objects' compact boxes (their index boxes), added one by one.
+struct ContainBox {
+  CompactBox keys;
+  bool any = false;
+  ContainBox();
+  void add(GObj* obj);
+  // The box as doubles; false (box untouched) when nothing was added.
+  bool get(double box[6]) const;
+};
+
+// The union of the members' envelopes, each as its compact box; false (box
+// untouched) when there is no member.
+bool containMemberBox(GObj* obj, double box[6]);
+
+// The start-up step "containerInit" (the model's later subclass inits).
+void containerInit();
+void containerExit();
+
+// The walls' place in the init, filled by the walls module (nothing until then).
+struct ContainSeams {
+  void (*wallInit)();
+};
+extern ContainSeams containSeams;
+void containSeamsReset();
