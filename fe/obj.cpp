@@ -49,47 +49,6 @@ void write(const char* text) { write(text, static_cast<int32_t>(std::strlen(text
 
 bool validType(FeType t) { return static_cast<int>(t) <= static_cast<int>(FeType::File); }
 
-// A real as printf's %g writes it (six significant digits), into out (at
-// least 32 bytes); gives the length. When the shortest text that reads back
-// as the same real has six digits or fewer, those are the six rounded
-// digits too (the real lies far closer to them than half a unit of the
-// sixth), and the shortest form costs a fraction of the rounded one. Not
-// so for subnormals, whose few bits leave the shortest text far off.
-int32_t realText(double r, char* out) {
-  constexpr int32_t kDigits = 6;
-  char sci[32];
-  bool full = std::isnormal(r) || r == 0;
-  char* end = full ? std::to_chars(sci, sci + sizeof sci, r, std::chars_format::scientific).ptr : sci;
-  char* e = std::find(sci, end, 'e');
-  const char* m = sci + (sci[0] == '-');
-  char digits[24];
-  int32_t k = 0;
-  for (const char* c = m; c < e && k < kDigits + 1; ++c)
-    if (*c != '.') digits[k++] = *c;
-  if (e == end || k > kDigits)
-    return static_cast<int32_t>(std::to_chars(out, out + 32, r, std::chars_format::general, kDigits).ptr - out);
-  // The text is not terminated: the exponent is read within it.
-  int32_t x = 0;
-  std::from_chars(e + 2, end, x);
-  if (e[1] == '-') x = -x;
-  // The exponent form is the shortest one, already written as %g writes it.
-  if (x < -4 || x >= kDigits) return static_cast<int32_t>(std::copy(sci, end, out) - out);
-  char* o = out;
-  if (m != sci) *o++ = '-';
-  if (x < 0) {
-    *o++ = '0';
-    *o++ = '.';
-    o = std::fill_n(o, -x - 1, '0');
-    return static_cast<int32_t>(std::copy(digits, digits + k, o) - out);
-  }
-  for (int32_t i = 0; i <= x; ++i) *o++ = i < k ? digits[i] : '0';
-  if (k > x + 1) {
-    *o++ = '.';
-    o = std::copy(digits + x + 1, digits + k, o);
-  }
-  return static_cast<int32_t>(o - out);
-}
-
 // Truncation toward zero, saturated, so out-of-range and NaN reals still hash.
 int32_t saturatedInt(double d) {
   if (std::isnan(d)) return 0;
@@ -530,7 +489,10 @@ int feCvs(const FeObj* v, const FeObj* target, FeObj* result) {
     case FeType::Name: feValNameStr(v, &text, &n); break;
     // As printf's %d and %g write them, without its set-up on every call.
     case FeType::Int: n = static_cast<int32_t>(std::to_chars(buffer, buffer + sizeof buffer, v->i).ptr - buffer); break;
-    case FeType::Real: n = realText(v->r, buffer); break;
+    case FeType::Real:
+      n = static_cast<int32_t>(
+          std::to_chars(buffer, buffer + sizeof buffer, v->r, std::chars_format::general, 6).ptr - buffer);
+      break;
     default:
       text = "--nostringval--";
       n = 15;
