@@ -15,7 +15,7 @@ cp tests/fe/*.fe "$1/"
 # Procedures changed while they run, ahead of the step and behind it, and
 # names bound again inside the procedures they name; calls that end in a
 # branch, and names defined again where they stand; rolls of two and three
-# values and short reals written by cvs, which have ways of their own.
+# values, which have a way of their own, and reals written by cvs.
 n=0
 while IFS= read -r line; do
   n=$((n + 1))
