@@ -14,7 +14,8 @@
 // programs whose name holds it. With --instructions first, it also counts
 // the instructions each program takes in both, under callgrind: on a loaded
 // or virtualised machine processor time moves with the load and the code's
-// layout, instruction counts do not.
+// layout, instruction counts do not. --instructions-only counts them without
+// the timed runs (one program under valgrind at a time either way).
 //
 // Each program leaves its result on the stack; a result that differs between
 // the two is flagged, since the timings then compare different work.
@@ -234,7 +235,8 @@ int main(int argc, char** argv) {
     for (int32_t k = 0; k < length; ++k) feOut += text[k] == '\r' ? '\n' : text[k];
   };
   if (argc == 4 && std::string(argv[1]) == "--fe-once") return runFeOnce(argv[2], argv[3]);
-  bool counted = argc > 1 && std::string(argv[1]) == "--instructions";
+  bool countedOnly = argc > 1 && std::string(argv[1]) == "--instructions-only";
+  bool counted = countedOnly || (argc > 1 && std::string(argv[1]) == "--instructions");
   if (counted) --argc, ++argv;
   const std::string gs = gsFind();
   if (gs.empty()) {
@@ -260,8 +262,17 @@ int main(int argc, char** argv) {
     std::erase_if(programs, [&](const Program& p) { return std::string(p.name).find(argv[1]) == std::string::npos; });
   for (const Program& p : programs) {
     std::string feResult, gsResult;
-    double fe = timeFe(p, &feResult);
-    double g = timeGs(gs, p, &gsResult);
+    double fe = 0, g = 0;
+    if (countedOnly) {
+      double fi = instructionsFe(p), gi = instructionsGs(gs, p);
+      std::printf("%-62s %8s %8s %6s %9s", p.name, "-", "-", "-", "-");
+      if (fi > 0 && gi > 0) std::printf(" %9.1f %9.1f %8.2fx\n", fi / 1e6, gi / 1e6, gi / fi);
+      else std::printf(" %9s %9s %9s\n", "-", "-", "-");
+      std::fflush(stdout);
+      continue;
+    }
+    fe = timeFe(p, &feResult);
+    g = timeGs(gs, p, &gsResult);
     if (fe < 0 || g < 0) {
       std::printf("%-62s %8s %8.1f %6s %9s  (failed: FE %s, gs %s)\n", p.name, "-", g, "-", "-", feResult.c_str(),
                   gsResult.c_str());
@@ -276,6 +287,7 @@ int main(int argc, char** argv) {
     }
     if (feResult != gsResult) std::printf("  (results differ: FE %s, gs %s)", feResult.c_str(), gsResult.c_str());
     std::printf("\n");
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -129,6 +129,18 @@ int feStackRoll(FeStack* s, int32_t n, int32_t j) {
   if (j < 0) j += n;
   if (j == 0) return 0;
   FeObj* first = feStackEntries(s) + (s->top + 1 - n);
+  // Two and three values, the commonest, are moved by hand: the loops below
+  // become a library call that costs more than the moves.
+  if (n == 2) {
+    std::swap(first[0], first[1]);
+    return 0;
+  }
+  if (n == 3) {
+    FeObj a = first[0], b = first[1], c = first[2];
+    if (j == 1) first[0] = c, first[1] = a, first[2] = b;
+    else first[0] = b, first[1] = c, first[2] = a;
+    return 0;
+  }
   // The commonest rolls move each value one place: the one that wraps round
   // is held aside while the others shift, without rotate's general cycles.
   if (j == 1) {

@@ -14,7 +14,8 @@ done
 cp tests/fe/*.fe "$1/"
 # Procedures changed while they run, ahead of the step and behind it, and
 # names bound again inside the procedures they name; calls that end in a
-# branch, and names defined again where they stand.
+# branch, and names defined again where they stand; rolls of two and three
+# values, which have a way of their own, and reals written by cvs.
 n=0
 while IFS= read -r line; do
   n=$((n + 1))
@@ -55,4 +56,6 @@ done <<'EOF'
 /f { true { 99 array execstack } if } def [ 1 2 ] { pop f } forall
 /f { /x 5 def true { x } if } cvp def f f
 /d { /x 1 def /x x 1 add def x } def 3 { d } repeat
+/r { 3 -1 roll add exch 2 1 roll } bind def 1 2 3 4 5 { r } repeat (a) [ 1 ] 2 5 roll 3 1 roll
+/b 20 string def 3.5 b cvs 1e-05 b cvs 0.0001 b cvs -0.125 20 string cvs 99999.95 b cvs 1234567.0 b cvs cvn
 EOF

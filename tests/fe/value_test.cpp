@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -273,11 +274,33 @@ TEST_F(FeValue, CvsWritesNumbersAsPrintfDoes) {
     FeObj v = feTestInt(i);
     check(&v, text);
   }
-  for (double r : reals) {
+  auto checkReal = [&](double r) {
     std::snprintf(text, sizeof text, "%g", r);
     FeObj v;
     feMakeReal(&v, r);
     check(&v, text);
+  };
+  for (double r : reals) checkReal(r);
+  // Short decimals take a quicker way than long ones: both sides of six
+  // digits, of each exponent where %g changes form, of rounding halves, and
+  // any bits at all.
+  const double edges[] = {9.5,     99999.95, 999999.4, 9999995.0, 0.000099999, 0.0001, 0.00012345, 100000.0,
+                          123450.0, 1.5e-5,  -0.125,   5e-5,      1e5,         1e6,    1e15,       0.3};
+  for (double r : edges) checkReal(r);
+  uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    int32_t digits = static_cast<int32_t>(next() % 8) + 1;
+    double mantissa = static_cast<double>(next() % static_cast<uint64_t>(std::pow(10, digits)));
+    int32_t exponent = static_cast<int32_t>(next() % 24) - 12;
+    checkReal((k & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+    uint64_t bits = next();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    checkReal(any);
   }
 }
 
