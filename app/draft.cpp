@@ -23,6 +23,7 @@
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
+#include "classes/grid.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "classes/ptmark.h"
@@ -84,6 +85,7 @@
 #include "view/vwops.h"
 #include "view/vwprint.h"
 #include "view/vwsheet.h"
+#include "view/vwview.h"
 #include "view/wplane.h"
 
 namespace {
@@ -104,7 +106,7 @@ constexpr DraftStep kGroup6[] = {
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
-constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
+constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", nullptr}, {"vwInit", vwInit},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
@@ -275,6 +277,10 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
+  // The grid: each document's slice, its "grid" key, a view's grid toggle.
+  docDataOwners.gridSlice = gridDocEvent;
+  docSliceOwners.grid = gridOfDocument;
+  vwViewSeams.gridToggle = gridToggleView;
 }
 
 // Every seam a lower floor offers and start-up fills, in one place. Two are
