@@ -429,10 +429,8 @@ Group* gridMakeLines(const double device[2]) {
   double plane[3], world[3], u[3], v[3];
   for (int32_t i = 0; gridAlignSeams.getAlignLine(i, plane, world) == 0; ++i) {
     if (gridStepVectors(plane, world, step, step, u, v) != 0) continue;
-    GObj* line = gridNearLine(device, origin, u, v);
-    if (!line) continue;
-    grpAdd(line);
-    objDeRef(&line);
+    // The group holds the new line's only reference.
+    if (GObj* line = gridNearLine(device, origin, u, v)) grpAdd(line);
   }
   return grpEnd();
 }
