@@ -292,7 +292,9 @@ TEST_F(Grid, TheBuiltInsFromScripts) {
 
 TEST_F(Grid, ANewDocumentTakesTheCurrentGrid) {
   ASSERT_EQ(aGridSetParm(0, 0.5, 2), 0);
+  const int32_t classes = objClassCount();
   Doc* second = newDoc();
+  EXPECT_EQ(objClassCount(), classes) << "the class is defined once, not per document";
   const GridRec g = gridLoad(docDataOf(second)->grid);
   EXPECT_EQ(g.spacing, 0.5f);
   EXPECT_EQ(g.ticks, 2);
