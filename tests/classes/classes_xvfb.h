@@ -58,6 +58,7 @@ class SheetScene : public ui_xvfb::Suite {
     ASSERT_EQ(linefontDefine(0, "Dashed", 6, 4, dashes), 0);
     dashed = linefontNameToNum("Dashed", 6);
     ASSERT_GT(dashed, 3);
+    beforeDocument();
     ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0)
         << ui_xvfb::readAll(logPath());
     sheet = vwGetCurSheet();
@@ -70,6 +71,9 @@ class SheetScene : public ui_xvfb::Suite {
     cx = (d->box[0] + d->box[2]) / 2;
     cy = (d->box[1] + d->box[3]) / 2;
   }
+
+  // What a test starts before the document is made.
+  virtual void beforeDocument() {}
 
   void store(GObj* o) { sieveInsert(model->sieve, o); }
 
