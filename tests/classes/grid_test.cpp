@@ -226,6 +226,40 @@ TEST_F(Grid, TheViewDrawnEventDrawsTheGridOfShowingViewsOnly) {
   EXPECT_FALSE(calls.empty());
 }
 
+TEST_F(Grid, AViewsGridKeyDrawsAndRefreshes) {
+  set(10 / scale(), 1);
+  pump();
+  ASSERT_EQ(feExecute("aCurView /grid true put"), 0);
+  EXPECT_NE(view->flags & kViewGrid, 0);
+  EXPECT_FALSE(calls.empty()) << "drawn when it comes on";
+  EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+  calls.clear();
+  ASSERT_EQ(feExecute("aCurView /grid false put"), 0);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "refreshed when it goes";
+}
+
+TEST_F(Grid, ANewCurrentPlaneRefreshesTheViewsShowingTheGrid) {
+  struct Case {
+    bool gridded;
+    bool refreshed;
+  } const cases[] = {{false, false}, {true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    if (c.gridded) view->flags |= kViewGrid;
+    else view->flags &= static_cast<uint16_t>(~kViewGrid);
+    const double origin[3] = {0, 0, 0}, x[3] = {0, 1, 0}, y[3] = {-1, 0, 0};
+    const std::string title = "Turned " + std::to_string(++n);
+    WPlane* p = vwWPMake(title.c_str(), static_cast<int32_t>(title.size()), 0, origin, x, y);
+    ASSERT_EQ(vwWPAdd(model, p), 1);
+    pump();
+    ValidateRect(window, nullptr);
+    const VwKeyValue kv{kVwKeyWorkPlane, p, 0};
+    ASSERT_EQ(vwModelSetKeys(model, {&kv, 1}), 0);
+    EXPECT_EQ(GetUpdateRect(window, nullptr, FALSE) != 0, c.refreshed) << c.gridded;
+  }
+}
+
 // ---- Built-ins and attributes -------------------------------------------------------------
 
 struct Parms {
@@ -343,6 +377,9 @@ TEST_F(Grid, TheGridObjectFindsItsDocumentAtEachUse) {
   feStackClear(feOperandStack);
   FeObj out;
   EXPECT_EQ(gridOfDoc(nullptr, &out), kVwNoCurDoc);
+  DocData stranger{};
+  stranger.docId = 0x7F00007F;
+  EXPECT_EQ(gridOfDoc(&stranger, &out), kVwBadObject) << "not a live drawing record";
 }
 
 TEST_F(Grid, AChangedValueRefreshesTheGriddedViewsFirst) {
