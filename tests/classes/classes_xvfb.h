@@ -80,6 +80,14 @@ class SheetScene : public ui_xvfb::Suite {
   // Draws the view into the window; the server shows what the store holds,
   // and the colour is in it (the objects were drawn).
   void expectShown(uint32_t colour) {
+    std::vector<uint32_t> pixels = shown();
+    if (HasFatalFailure()) return;
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), colour), 0) << std::hex << pixels[0];
+  }
+
+  // Draws the view into the window; the frame's store, which the server
+  // shows.
+  std::vector<uint32_t> shown() {
     // The sheet window's own paint draws its views once its events are
     // answered; until then the view is drawn here, into the window.
     ui_xvfb::pump();
@@ -89,8 +97,7 @@ class SheetScene : public ui_xvfb::Suite {
     ui_xvfb::pump();
     std::vector<uint32_t> pixels;
     view_xvfb::expectServerShowsStore(dpy, home / "frame.ppm", &pixels);
-    if (HasFatalFailure()) return;
-    EXPECT_NE(std::count(pixels.begin(), pixels.end(), colour), 0) << std::hex << pixels[0];
+    return pixels;
   }
 
   void closeSheet() {

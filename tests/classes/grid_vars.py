@@ -5,22 +5,14 @@ then for "$GRIDSPACING" the stored double and for "$GRIDTICKS" the integer.
 
     grid_vars.py FILE
 """
+import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'model'))
+from stream_layout import varint  # noqa: E402
+
 CONSTANTS = {0: 0.0, 1: 1.0, 2: 2.0, 5: 0.25, 6: 0.5, 7: 0.75, 9: -1.0, 10: -2.0, 13: -0.25, 14: -0.5, 15: -0.75}
-
-
-def varint(b, at):
-    first = b[at]
-    v = first - 256 if first >= 128 else first
-    k = {4: 1, 0xB: 1, 5: 2, 0xA: 2, 6: 3, 9: 3, 7: 4, 8: 4}.get(first >> 4, 0)
-    if k:
-        v ^= 0x30 + 0x10 * k
-    for i in range(k):
-        v = v * 256 + b[at + 1 + i]
-    v &= 0xFFFFFFFF
-    return (v - (1 << 32) if v & 0x80000000 else v), at + 1 + k
 
 
 def double(b, at):

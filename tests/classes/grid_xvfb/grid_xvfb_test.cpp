@@ -28,16 +28,6 @@ class GridXvfb : public classes_xvfb::SheetScene {
     docDataOwnersReset();
     docSeamsReset();
   }
-  // The view drawn as a paint draws it; the store as the server shows it.
-  std::vector<uint32_t> shown() {
-    ui_xvfb::pump();
-    vwDrawView(sheet->draftView, 0);
-    gxSetWindow(HWND{});
-    ui_xvfb::pump();
-    std::vector<uint32_t> pixels;
-    view_xvfb::expectServerShowsStore(dpy, home / "frame.ppm", &pixels);
-    return pixels;
-  }
   static long count(const std::vector<uint32_t>& pixels, uint32_t colour) {
     return std::count(pixels.begin(), pixels.end(), colour);
   }
