@@ -1,12 +1,14 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// arcs, points, origins) so that objects are read too, and the models' work planes.
+// arcs, points, origins) so that objects are read too, the models' work planes
+// and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "classes/arc.h"
+#include "classes/grid.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "fuzz/file_input.h"
@@ -26,6 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vwWPlaneConnectSeams();
   vdefClassInit();
   vdefConnectSeams();
+  // The grid's preference variables are read with each document.
+  gridInit();
+  docDataOwners.gridSlice = gridDocEvent;
   return 0;
 }
 
