@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "classes/classesc.h"
 #include "fe/class.h"
@@ -63,9 +64,10 @@ constexpr GridPen kWorldPen = {.moveTo = fMoveTo, .lineTo = fLineTo};
 // ---- The record -----------------------------------------------------------------------
 
 int32_t ticksOf(int32_t ticks) { return std::max(ticks, 1); }
+// Kept as a float: it must stay finite and above 0 there too.
 bool spacingOk(double spacing) {
-  return std::isfinite(spacing) && spacing > 0 && static_cast<float>(spacing) > 0 &&
-         std::isfinite(static_cast<float>(spacing));
+  return std::isfinite(spacing) && spacing > 0 && spacing <= std::numeric_limits<float>::max() &&
+         static_cast<float>(spacing) > 0;
 }
 
 // The script's object: the document's id only.
@@ -185,11 +187,12 @@ bool isPlaced(const View* v) { return v && v->sheet; }
 
 void refreshView(View* view) { vwInvalView(view, false); }
 
-bool defined(const char* name) {
+// The interface scripts replace it; until they load, nothing runs.
+void runTxUpdate() {
   FeObj key, v;
-  if (feMakeNameX(&key, name) || feDictLoad(&key, &v)) return false;
+  if (feMakeNameX(&key, "aGridTxUpdate") || feDictLoad(&key, &v)) return;
   feFree(&v);
-  return true;
+  feExecute("aGridTxUpdate");
 }
 
 }  // namespace
@@ -394,7 +397,7 @@ void gridToggle(View* view, const uint8_t* slice) {
 void gridToggleView(View* view) { gridToggle(view, gridOfView(view)); }
 
 void gridTxUpdate(View* view) {
-  if (view && view == vwActiveView() && defined("aGridTxUpdate")) feExecute("aGridTxUpdate");
+  if (view && view == vwActiveView()) runTxUpdate();
 }
 
 GObj* gridNearLine(const double device[2], const double origin[3], const double u[3], const double v[3]) {
@@ -440,7 +443,7 @@ void gridViewEvent(int32_t code, void* arg) {
   switch (code & static_cast<int32_t>(kEvVerbMask)) {
     case 4:
     case 11:
-      if (defined("aGridTxUpdate")) feExecute("aGridTxUpdate");
+      runTxUpdate();
       break;
     case 6:
       if (view && (view->flags & kViewGrid) && vwIsPrinting() == 0) {
