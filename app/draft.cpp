@@ -25,6 +25,7 @@
 #include "classes/clstool.h"
 #include "classes/contain.h"
 #include "classes/fill.h"
+#include "classes/grid.h"
 #include "classes/instanc.h"
 #include "classes/line.h"
 #include "classes/point.h"
@@ -91,6 +92,7 @@
 #include "view/vwops.h"
 #include "view/vwprint.h"
 #include "view/vwsheet.h"
+#include "view/vwview.h"
 #include "view/wplane.h"
 
 namespace {
@@ -111,7 +113,7 @@ constexpr DraftStep kGroup6[] = {
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
-constexpr DraftStep kGroup10[] = {{"gridInit", nullptr}, {"ctmInit", ctmInit},       {"penInit", penInit},
+constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", trackInit}, {"vwInit", vwInit},
                                   {"nearestInit", nullptr}};
 constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
@@ -303,6 +305,10 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
+  // The grid: each document's slice, its "grid" key, a view's grid toggle.
+  docDataOwners.gridSlice = gridDocEvent;
+  docSliceOwners.grid = gridOfDocument;
+  vwViewSeams.gridToggle = gridToggleView;
   // Placed symbols answer the object model and the reader; masters go with
   // their document.
   objSeams.instEnumMembers = instSeamMembers;

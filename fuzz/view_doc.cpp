@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, points, origins, fills, clumps and placed symbols) so that objects are read too,
-// the symbol section, and the models' work planes.
+// the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +10,7 @@
 #include "classes/arc.h"
 #include "classes/contain.h"
 #include "classes/fill.h"
+#include "classes/grid.h"
 #include "classes/instanc.h"
 #include "classes/line.h"
 #include "classes/point.h"
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ioSeams.styleRelease = styleIOClose;
   fillInit();
   if (feExecute("/aFillUpdateNameArray { } def") != 0) std::abort();
+  // The grid's preference variables are read with each document.
+  gridInit();
+  docDataOwners.gridSlice = gridDocEvent;
   return 0;
 }
 

@@ -697,8 +697,13 @@ void docSetMetric(int32_t metric) {
 }
 
 AttrList** docParamsOf(uint32_t docId) {
+  DocData* dd = docDataById(docId);
+  return dd ? &dd->params : nullptr;
+}
+
+DocData* docDataById(uint32_t docId) {
   for (DocData* dd : live)
-    if (dd->docId == docId) return &dd->params;
+    if (dd->docId == docId) return dd;
   return nullptr;
 }
 

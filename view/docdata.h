@@ -129,6 +129,8 @@ int32_t docToolTypeCount();
 
 // The "$PARAMS" list of the live document with this id, or null.
 AttrList** docParamsOf(uint32_t docId);
+// The live drawing record of the document with this id, or null.
+DocData* docDataById(uint32_t docId);
 // The document's own unit settings as a "units" object (its "units" key).
 int docUnitsSlice(Doc* doc, FeObj* out);
 

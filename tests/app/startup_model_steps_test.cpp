@@ -221,4 +221,18 @@ TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
                 "aIEGetStr !#S", "aIEGetPoint !#AP{3D}", "aIEPush !i<1>", "aIEPop !i<2>"}));
 }
 
+// The grid's step heads group 10: its three built-ins in order and its one
+// class "grid".
+TEST_F(StartupTest, GridInitRegistersAtItsStep) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  Added grid = addedBy("gridInit");
+  EXPECT_EQ(grid.ops, (std::vector<std::string>{"aGridToggle !", "aGridSetParm !BRI", "aGridGetParm !#BRI"}));
+  EXPECT_EQ(grid.classes, 1);
+  auto ready = std::find_if(marks.begin(), marks.end(), [](const Mark& m) { return m.step == "ready"; });
+  ASSERT_NE(ready, marks.end());
+  EXPECT_EQ(std::count(ready->ops.begin(), ready->ops.end(), "aGridToggle !"), 1);
+}
+
 }  // namespace

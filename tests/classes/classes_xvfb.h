@@ -58,6 +58,7 @@ class SheetScene : public ui_xvfb::Suite {
     ASSERT_EQ(linefontDefine(0, "Dashed", 6, 4, dashes), 0);
     dashed = linefontNameToNum("Dashed", 6);
     ASSERT_GT(dashed, 3);
+    beforeDocument();
     ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0)
         << ui_xvfb::readAll(logPath());
     sheet = vwGetCurSheet();
@@ -71,11 +72,22 @@ class SheetScene : public ui_xvfb::Suite {
     cy = (d->box[1] + d->box[3]) / 2;
   }
 
+  // What a test starts before the document is made.
+  virtual void beforeDocument() {}
+
   void store(GObj* o) { sieveInsert(model->sieve, o); }
 
   // Draws the view into the window; the server shows what the store holds,
   // and the colour is in it (the objects were drawn).
   void expectShown(uint32_t colour) {
+    std::vector<uint32_t> pixels = shown();
+    if (HasFatalFailure()) return;
+    EXPECT_NE(std::count(pixels.begin(), pixels.end(), colour), 0) << std::hex << pixels[0];
+  }
+
+  // Draws the view into the window; the frame's store, which the server
+  // shows.
+  std::vector<uint32_t> shown() {
     // The sheet window's own paint draws its views once its events are
     // answered; until then the view is drawn here, into the window.
     ui_xvfb::pump();
@@ -85,8 +97,7 @@ class SheetScene : public ui_xvfb::Suite {
     ui_xvfb::pump();
     std::vector<uint32_t> pixels;
     view_xvfb::expectServerShowsStore(dpy, home / "frame.ppm", &pixels);
-    if (HasFatalFailure()) return;
-    EXPECT_NE(std::count(pixels.begin(), pixels.end(), colour), 0) << std::hex << pixels[0];
+    return pixels;
   }
 
   void closeSheet() {
