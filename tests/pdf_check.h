@@ -12,25 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "required_tool.h"
 
 namespace pdf_check {
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = command_output::Run;
 
-// Runs a shell command line (arguments quoted by the caller), its output.
-inline Run run(const std::string& command) {
-  Run r;
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.out.append(buffer, n);
-  r.status = ::pclose(p);
-  return r;
-}
+// Runs a shell command line (arguments quoted by the caller), its output and errors.
+inline Run run(const std::string& command) { return command_output::run(command + " 2>&1"); }
 
 inline std::string quote(const std::string& s) {
   std::string q = "'";

@@ -25,6 +25,7 @@
 #include "model/vertex.h"
 #include "model/viewseams.h"
 #include "platform/testing.h"
+#include "tests/command_output.h"
 
 namespace {
 
@@ -383,11 +384,10 @@ TEST_F(ArcGeom, NurbsOfRandomArcsLieOnTheirCircles) {
     }
   }
   const std::string cmd = "/usr/bin/python3 '" KX_SOURCE_DIR "/tests/classes/arc_nurbs.py' < '" + in + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  command_output::Run r = command_output::run(cmd);
+  ASSERT_EQ(r.status, 0) << r.out;
   double radial = -1, planar = -1, ends = -1;
-  ASSERT_EQ(std::fscanf(p, "%lf %lf %lf", &radial, &planar, &ends), 3);
-  ASSERT_EQ(pclose(p), 0);
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf %lf", &radial, &planar, &ends), 3);
   EXPECT_LE(radial, 1e-12);
   EXPECT_LE(planar, 1e-12);
   EXPECT_LE(ends, 1e-12);

@@ -17,6 +17,7 @@
 #include "model/stream.h"
 #include "model/vertex.h"
 #include "platform/testing.h"
+#include "tests/command_output.h"
 #include "view/doc.h"
 #include "view/vwobj.h"
 
@@ -74,12 +75,9 @@ class GridVars : public ::testing::Test {
   }
   static std::string listed(const std::string& file) {
     const std::string cmd = "/usr/bin/python3 '" KX_SOURCE_DIR "/tests/classes/grid_vars.py' '" + file + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) EXPECT_EQ(pclose(p), 0);
-    return out;
+    command_output::Run r = command_output::run(cmd);
+    EXPECT_EQ(r.status, 0) << cmd;
+    return r.out;
   }
 
   std::string dir;

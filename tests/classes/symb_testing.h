@@ -20,6 +20,7 @@
 #include "model/ctm.h"
 #include "model/group.h"
 #include "platform/testing.h"
+#include "tests/command_output.h"
 #include "tests/classes/classes_files.h"
 #include "view/docdata.h"
 
@@ -100,12 +101,9 @@ class Symbols : public classes_files::ClassFiles {
   }
   std::string decoded(const std::string& file) {
     const std::string cmd = "/usr/bin/python3 " + std::string(KX_SOURCE_DIR) + "/tests/classes/symb_files.py decode " + file;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) EXPECT_EQ(pclose(p), 0);
-    return out;
+    command_output::Run r = command_output::run(cmd);
+    EXPECT_EQ(r.status, 0) << cmd;
+    return r.out;
   }
 
   std::vector<GObj*> made;

@@ -21,6 +21,7 @@
 #include "classes/ver2d.h"
 #include "classes_testing.h"
 #include "model/group.h"
+#include "tests/command_output.h"
 
 namespace {
 
@@ -129,11 +130,9 @@ std::vector<double> exactMoments(const Ring& outer, const Ring* hole) {
     if (hole) put(*hole, false);
   }
   const std::string cmd = "/usr/bin/python3 " KX_SOURCE_DIR "/tests/classes/section_moments.py " + in;
-  FILE* p = popen(cmd.c_str(), "r");
+  std::istringstream printed(command_output::run(cmd).out);
   std::vector<double> out;
-  double v = 0;
-  while (p && std::fscanf(p, "%lf", &v) == 1) out.push_back(v);
-  if (p) pclose(p);
+  for (double v; printed >> v;) out.push_back(v);
   std::remove(in.c_str());
   return out;
 }

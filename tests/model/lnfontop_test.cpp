@@ -27,6 +27,7 @@
 #include "model/tbl.h"
 #include "model_testing.h"
 #include "tests/golden_update.h"
+#include "tests/command_output.h"
 #include "tests/required_tool.h"
 
 namespace {
@@ -44,14 +45,9 @@ std::vector<float> dashesOf(int32_t number) {
 }
 
 std::string runCommand(const std::string& command, int* status = nullptr) {
-  std::FILE* p = popen(command.c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[256];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  const int rc = pclose(p);
-  if (status) *status = rc;
-  return out;
+  command_output::Run r = command_output::run(command);
+  if (status) *status = r.status;
+  return r.out;
 }
 
 class LineFontOps : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "fe/string.h"
 #include "model/stream.h"
 #include "model/styleop.h"
+#include "tests/command_output.h"
 
 namespace {
 
@@ -329,12 +330,8 @@ TEST_F(StyleStreamTest, NumberBeyondTheListIsRefused) {
 
 // Runs the command; its output, "" when it failed.
 std::string runCommand(const std::string& command) {
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  return pclose(p) == 0 ? out : "";
+  command_output::Run r = command_output::run(command);
+  return r.status == 0 ? r.out : "";
 }
 const std::string kRecords = std::string("python3 ") + KX_SOURCE_DIR + "/tests/model/style_records.py ";
 

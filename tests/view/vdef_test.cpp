@@ -17,6 +17,7 @@
 #include "fe/stack.h"
 #include "model/ctm.h"
 #include "tests/model/model_testing.h"
+#include "tests/command_output.h"
 #include "view/vdefop.h"
 #include "view/vwops.h"
 #include "view/vwsheet.h"
@@ -241,12 +242,9 @@ class VdefFiles : public Vdefs {
   }
   static std::string decoded(const std::string& file) {
     const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/vdef_files.py";
-    FILE* p = popen(("python3 " + script + " decode " + file).c_str(), "r");
-    std::string out;
-    char buf[256];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) EXPECT_EQ(pclose(p), 0);
-    return out;
+    command_output::Run r = command_output::run("python3 " + script + " decode " + file);
+    EXPECT_EQ(r.status, 0) << file;
+    return r.out;
   }
 };
 
