@@ -23,12 +23,13 @@ using ui_xvfb::until;
 
 constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n";
 
-// A click runs the tool and stores what it made; "c" empties the point
+// A click runs the tool, stores what it made and has it drawn at the end of
+// the command (its area is damaged); "c" empties the point
 // buffer, "b" logs the arcs of the document, "q" quits; the document
 // window logs where its sheet is.
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def "
-    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] () aCtrPtArc { { aMakeCurrent } forall } if "
+    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] () aCtrPtArc { { dup aMakeCurrent aObjErase } forall } if "
     "(tracked\\n) print } "
     "{ dup 99 eq { pop pop aIEClear (cleared\\n) print } "
     "{ dup 98 eq { pop (arcs ) print aAll (arc) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } ifelse pop } "
@@ -45,9 +46,8 @@ bool sheetBox(const std::string& log, int box[4]) {
 struct Snap {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0, x = -1, y = -1;
-  // The pixel at a point of the screen (the frame lies at its origin).
-  uint32_t at(int sx, int sy) const {
-    const int col = sx - x, row = sy - y;
+  // The pixel of the snapshot.
+  uint32_t at(int col, int row) const {
     if (col < 0 || row < 0 || col >= width || row >= height) return 0xDEADBEEF;
     return pixels[static_cast<size_t>(row * width + col)];
   }
@@ -112,15 +112,19 @@ TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
   const Snap client = readSnap(snapPath);
   ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
   // Off the arc everything is the sheet's background: the rubber band from
-  // the centre to the start and the centre's marker are gone.
-  const uint32_t background = client.at(hx + 50, hy + 50);
-  for (int dx = -4; dx <= 90; ++dx) EXPECT_EQ(client.at(hx + dx, hy), background) << dx;
-  for (int dy = -4; dy <= 4; ++dy) EXPECT_EQ(client.at(hx, hy + dy), background) << dy;
-  // The arc is drawn: its middle, 45° up from the start.
-  bool drawn = false;
-  for (int d = -2; d <= 2; ++d)
-    for (int e = -2; e <= 2; ++e) drawn = drawn || client.at(hx + 71 + d, hy - 71 + e) != background;
-  EXPECT_TRUE(drawn);
+  // the centre to the start and the centre's marker are gone. The snapshot
+  // begins where the sheet does.
+  auto pixel = [&](int dx, int dy) { return client.at(100 + dx, 150 + dy); };
+  const uint32_t background = pixel(50, 50);
+  for (int dx = -4; dx <= 90; ++dx) EXPECT_EQ(pixel(dx, 0), background) << dx;
+  for (int dy = -4; dy <= 4; ++dy) EXPECT_EQ(pixel(0, dy), background) << dy;
+  // The arc is drawn, from the start round to the end.
+  for (auto [dx, dy] : {std::pair{100, 0}, std::pair{71, -71}, std::pair{0, -100}}) {
+    bool drawn = false;
+    for (int d = -1; d <= 1; ++d)
+      for (int e = -1; e <= 1; ++e) drawn = drawn || pixel(dx + d, dy + e) != background;
+    EXPECT_TRUE(drawn) << dx << " " << dy;
+  }
 
   pid_t pid = start(display.c_str(), "");
   int box[4];
