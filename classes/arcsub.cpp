@@ -168,8 +168,11 @@ int reParam3pt(ArcObj* a, double t0, double t1, GObj** slot) {
   return arcReParam(r, t0, t1, &self);
 }
 
-int enumPts3pt(ArcObj* a, ObjEnumFn fn, void* data, intptr_t index) {
-  if (classToolSeams.ptOpMode() == 3) return toArc(objmEnumPts, a, arg(reinterpret_cast<void*>(fn)), arg(data), index);
+// The points a construction was given: start, end and its fourth point,
+// numbered as the arc numbers them (the centre's number left out); or the
+// arc's own points.
+int enumGiven(ArcObj* a, bool given, ObjEnumFn fn, void* data, intptr_t index) {
+  if (!given) return toArc(objmEnumPts, a, arg(reinterpret_cast<void*>(fn)), arg(data), index);
   double p[3];
   if (fn) {
     arcStart(a, p);
@@ -180,6 +183,10 @@ int enumPts3pt(ArcObj* a, ObjEnumFn fn, void* data, intptr_t index) {
     fn(p, data);
   }
   return static_cast<int>(index + 4);
+}
+
+int enumPts3pt(ArcObj* a, ObjEnumFn fn, void* data, intptr_t index) {
+  return enumGiven(a, classToolSeams.ptOpMode() != 3, fn, data, index);
 }
 
 int info3pt(ArcObj* a) {
@@ -567,18 +574,8 @@ int reParamTan(ArcObj* a, double t0, double t1, GObj** slot) {
 
 int enumPtsTan(ArcObj* a, ObjEnumFn fn, void* data, intptr_t index) {
   const int32_t mode = classToolSeams.ptOpMode();
-  if (mode == 3 || (mode == 4 && !(a->g.flags & kGobjCtlPtsShown)))
-    return toArc(objmEnumPts, a, arg(reinterpret_cast<void*>(fn)), arg(data), index);
-  double p[3];
-  if (fn) {
-    arcStart(a, p);
-    fn(p, data);
-    arcEnd(a, p);
-    fn(p, data);
-    fourth(a, p);
-    fn(p, data);
-  }
-  return static_cast<int>(index + 4);
+  const bool own = mode == 3 || (mode == 4 && !(a->g.flags & kGobjCtlPtsShown));
+  return enumGiven(a, !own, fn, data, index);
 }
 
 int32_t methodTan(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {

@@ -279,15 +279,7 @@ TEST_F(ArcTools, FeedbackSetupsHandTheirValuesToTheScript) {
 // The guide circle lives from the edit's begin to its end, on ".temp", and
 // an undo of the edit does not bring it back.
 TEST_F(ArcTools, TheGuideCircleLivesOnlyWhileAnEndIsDragged) {
-  const std::string home = std::filesystem::temp_directory_path().string() + "/arctool-undo-" + std::to_string(::getpid());
-  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-  undoConnectSeams();
-  undoInit();
-  Doc* other = vwDocNew();
-  vwDocLink(other);
-  vwSetCurDoc(other);
-  vwSetCurDoc(doc);
-  vwSetCurSheet(s);
+  undoOn("arctool-undo");
   const double st[3] = {2, 0, 0}, c[3] = {0, 0, 0}, e[3] = {0, 2, 0}, n[3] = {0, 0, 1};
   GObj* arc = makeArc(st, c, e, n);
   objStore(arc);
@@ -323,11 +315,7 @@ TEST_F(ArcTools, TheGuideCircleLivesOnlyWhileAnEndIsDragged) {
   EXPECT_FALSE(guide->flags & kGobjInSieve);
   EXPECT_NEAR(a->radius, 2, 1e-12);  // the edit itself undone
   objDeRefT(&guide);
-  vwDocClose();
-  undoClose();
-  undoSeamsReset();
-  ::unsetenv("XDG_DATA_HOME");
-  std::filesystem::remove_all(home);
+  undoOff();
 }
 
 }  // namespace
