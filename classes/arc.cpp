@@ -8,6 +8,8 @@
 #include "base/errcodes.h"
 #include "base/util.h"
 #include "classes/arcgeom.h"
+#include "classes/arcsub.h"
+#include "classes/arctool.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
 #include "classes/line.h"
@@ -82,17 +84,8 @@ double perSweep(double t, double sweep) {
   return safediv(t, sweep, &q) == 0 ? q : 0.0;
 }
 
-void setPoint(Vertex** slot, const double* p) {
-  double q[3];
-  vectCopy3(p, q);
-  vertexSet(q, slot);
-}
-
-// The work plane's x axis or normal in world coordinates.
-void planeAxis(int which, double out[3]) {
-  vectSet3(out, which == 0, 0, which == 2);
-  feArgWPConvert(out, 2);
-}
+void setPoint(Vertex** slot, const double* p) { arcSetPoint(slot, p); }
+void planeAxis(int which, double out[3]) { arcPlaneAxis(which, out); }
 
 // The arc's unit normal, or the work plane's when the arc has none.
 void normalOrPlane(const ArcObj* a, double n[3]) {
@@ -219,7 +212,7 @@ int putAngle(ArcObj* a, double value) {
   refresh(a);
   const double v = arcIsClockwise(a) ? -value : value;
   GObj* self = &a->g;
-  arcReParam(a, 0.0, perSweep(v, a->sweep), &self);
+  objReParam(self, 0.0, perSweep(v, a->sweep), &self);
   if (value == 1.0) a->flags |= kArcFullCircle;
   else a->flags &= static_cast<uint16_t>(~kArcFullCircle);
   recompute(a);
@@ -232,7 +225,7 @@ int putStartAngle(ArcObj* a, double value) {
   arcInfo(a, nullptr, nullptr, &a0, nullptr);
   const double h = perSweep(value - a0, a->sweep);
   GObj* self = &a->g;
-  return arcReParam(a, h, h + 1, &self);
+  return objReParam(self, h, h + 1, &self);
 }
 
 void movePointTo(ArcObj* a, Vertex* from, const double* to, int32_t mask) {
@@ -949,6 +942,17 @@ bool readsGeometry(int32_t msg) {
 
 uint16_t arcClass() { return arcCls; }
 
+void arcSetPoint(Vertex** slot, const double* p) {
+  double q[3];
+  vectCopy3(p, q);
+  vertexSet(q, slot);
+}
+
+void arcPlaneAxis(int32_t which, double out[3]) {
+  vectSet3(out, which == 0, which == 1, which == 2);
+  feArgWPConvert(out, 2);
+}
+
 ArcObj* arcOf(GObj* obj) {
   return obj && arcCls && objInClass(obj, "arc") > 0 ? reinterpret_cast<ArcObj*>(obj) : nullptr;
 }
@@ -1040,7 +1044,7 @@ int32_t arcMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
       auto** slot = reinterpret_cast<GObj**>(b);
       GObj* self = &arc->g;
       const double t1 = perSweep(*reinterpret_cast<const double*>(a), std::fabs(arc->sweep * arc->radius * kTwoPi));
-      const int rc = arcReParam(arc, 0.0, t1, &self);
+      const int rc = objReParam(self, 0.0, t1, &self);
       if (slot) *slot = self;
       return rc;
     }
@@ -1105,7 +1109,7 @@ struct ArcInitStep {
   void (*fn)();
 };
 constexpr ArcInitStep kArcSubInits[] = {
-    {"arc3ptInit", nullptr}, {"arcctrInit", nullptr}, {"arctanInit", nullptr}, {"arcToolsInit", nullptr}};
+    {"arc3ptInit", arc3ptInit}, {"arcctrInit", arcctrInit}, {"arctanInit", arctanInit}, {"arcToolsInit", arcToolsInit}};
 }  // namespace
 
 void arcInit() {
@@ -1120,4 +1124,7 @@ void arcInit() {
     if (step.fn) step.fn();
 }
 
-void arcExit() { uiAChklFree(&arcAttrTbl); }
+void arcExit() {
+  arcSubExit();
+  uiAChklFree(&arcAttrTbl);
+}

@@ -63,6 +63,11 @@ void arcSetSelection(ArcObj* arc, int32_t bits);
 // the arc itself when the slot holds it). 0, or -1 without an arc.
 int arcReParam(ArcObj* arc, double t0, double t1, GObj** slot);
 
+// The slot's vertex becomes a (new or shared) vertex at p.
+void arcSetPoint(Vertex** slot, const double* p);
+// The work plane's x axis (0), y axis (1) or normal (2) in world coordinates.
+void arcPlaneAxis(int32_t which, double out[3]);
+
 // The style word of an arc (for the arrowhead built-in); null otherwise.
 uint16_t* arcStyleWord(GObj* obj);
 // The style word of a line or an arc (lineArrowSeams.styleWord).

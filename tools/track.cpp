@@ -70,10 +70,11 @@ void setEnd(ModelVars* v, GObj* obj) {
   vectZero3(v->endPt);
   vectZero3(v->endTan);
   if (!obj) return;
-  double eval[6] = {};
-  if (objEval(obj, 1, 1, 0, eval) == 0) {
-    vectCopy3(eval, v->endPt);
-    vectCopy3(eval + 3, v->endTan);
+  // One derivative at a time: the point (order 0), then the tangent.
+  double tangent[3];
+  if (objEval(obj, 1, 1, 0, tangent) == 0) {
+    objEvalPt(obj, 1, v->endPt);
+    vectCopy3(tangent, v->endTan);
   }
 }
 

@@ -36,6 +36,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "vwSheetMakeCurrent", "vwSheetSetDraftView", "vwSheetGetDraftView", "saveWind", "setWind",
                            "loadWind", "zoomAll", "vwGetCurSheet", "aCurSheet", "vwGetCurWindow",
                            "arcInfo", "arcData", "arcLineIntersect2",
+                           // the arc constructions
+                           "arcMake3Pt", "arcFromCenter", "makeArc", "circle2Pt",
                            // arrowheads, points and lines
                            "arrowSize", "arrowGetClosedAttr", "arrowGetPoints", "ptObjMake", "ptOriginMake",
                            "ptDrawMode", "lineMake", "lineReMake", "lineAngleResult",

@@ -133,6 +133,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aConstrMake2 ! AP{3D} AR AR O#Q", "aLineTest !", "aLnfontPhaseScalingOn !", "aLnfontPhaseScalingOff !",
       "aGetLnfontPhaseScaling !#B", "aSetMidPointMode !", "aClrMidPointMode !",
       "aArc O#Q/attributes # arc/", "aCircle O#Q/attributes # circle/", "aSetDiameter !Q[group]R",
+      // the arc tools after the arc's subclasses
+      "aCtrPtArc !A{II}S#B", "aMakeTanPtArc !A{II}#B", "aCircleCtrPt !A{II}B AV{3D}i<0>#B",
+      "aCircle2Pt !A{II}B AV{3D}i<1>#B",
       "aPointMake O#Q/attribute-array # point/", "aOriginMake O#Q/attribute-array # origin/",
       "aUpdateStyles Q[group]",
       // containerInit: "contain", "clump" and "aClump", the symbols, "instanc2".
@@ -147,7 +150,8 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  EXPECT_EQ(obj.classes, 6 + 5);  // and "contain", "clump", "symbmast", "symbcopy", "instanc2"
+  // and "arc3pt", "arcctr", "arctan"; "contain", "clump", "symbmast", "symbcopy", "instanc2"
+  EXPECT_EQ(obj.classes, 6 + 3 + 5);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
   // The index's step registers its class and built-ins, and its "all" starts

@@ -240,14 +240,10 @@ TEST_F(Arcs, ArcAndCircleAnswerTheirErrorsAsWritten) {
       {"[/radius] aArc", FE_LENGTHCHECK},
       {"[] aArc", -1},
       {"[/radius 2] aArc", -1},
-      // Until the subclasses are there, the keys that pick one pick nothing.
-      {"[/ctrpt [0 0 0]] aArc", -1},
-      {"[/tanang 0.1] aArc", -1},
       {"5 aCircle", FE_TYPECHECK},
       {"[/ctrpt] aCircle", FE_LENGTHCHECK},
       {"[] aCircle", -1},
       {"[/tanang 0.1] aCircle", -1},
-      {"[/midpt [0 0 0]] aCircle", -1},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(feExecute((std::string("mark ") + r.text).c_str()), r.rc) << r.text;
@@ -255,12 +251,12 @@ TEST_F(Arcs, ArcAndCircleAnswerTheirErrorsAsWritten) {
   }
 }
 
-// A stand-in centre arc, as the subclass will register it.
+// The centre arc the keys "ctrpt" pick.
 class ArcBuiltIns : public Arcs {
  protected:
   void SetUp() override {
     Arcs::SetUp();
-    arcctr = objClassDefD("arcctr", arcClass(), nullptr);
+    arcctr = objFindClass("arcctr");
   }
   uint16_t arcctr = 0;
 };

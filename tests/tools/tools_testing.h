@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,9 @@
 #include "tools/ietrack.h"
 #include "tools/track.h"
 #include "tools/tracksnap.h"
+#include "view/doc.h"
 #include "view/modelvars.h"
+#include "view/undo.h"
 #include "view/vwmodel.h"
 #include "view/vwobj.h"
 #include "view/wplane.h"
@@ -90,6 +96,30 @@ class Tools : public ::testing::Test, public classes_testing::ClassWorld {
     return {r, r + n};
   }
   ModelVars* vars() const { return m->vars; }
+
+  // Undo for the fixture's document, its files in a folder of the test's
+  // own: a document gets its undo record when it becomes current after
+  // another. undoOff closes the documents and ends it.
+  void undoOn(const std::string& tag) {
+    undoHome = std::filesystem::temp_directory_path().string() + "/" + tag + "-" + std::to_string(::getpid());
+    ::setenv("XDG_DATA_HOME", undoHome.c_str(), 1);
+    undoConnectSeams();
+    undoInit();
+    Doc* other = vwDocNew();
+    vwDocLink(other);
+    vwSetCurDoc(other);
+    vwSetCurDoc(doc);
+    vwSetCurSheet(s);
+    ASSERT_EQ(vwGetCurModel(), m);
+  }
+  void undoOff() {
+    vwDocClose();
+    undoClose();
+    undoSeamsReset();
+    ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(undoHome);
+  }
+  std::string undoHome;
 
   Model* m = nullptr;
   Sheet* s = nullptr;

@@ -209,17 +209,7 @@ namespace {
 // Undo replays the entries newest first: the current-object entry goes, then
 // the stored line.
 TEST_F(Tools, UndoAfterLineTrackRemovesTheLineAndItsEntry) {
-  const std::string home = std::filesystem::temp_directory_path().string() + "/tools-undo-" + std::to_string(::getpid());
-  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-  undoConnectSeams();
-  undoInit();
-  // A document gets its undo record when it becomes current after another.
-  Doc* other = vwDocNew();
-  vwDocLink(other);
-  vwSetCurDoc(other);
-  vwSetCurDoc(doc);
-  vwSetCurSheet(s);
-  ASSERT_EQ(vwGetCurModel(), m);
+  undoOn("tools-undo");
   ASSERT_EQ(run("aUndoStart"), 0);
   queue({POINT{100, 100}, POINT{150, 100}, POINT{200, 100}});
   ASSERT_EQ(run("[100 100] 10 aLineTrack"), 0);
@@ -236,11 +226,7 @@ TEST_F(Tools, UndoAfterLineTrackRemovesTheLineAndItsEntry) {
   EXPECT_EQ(vars()->curCount, 1);
   EXPECT_TRUE(line->flags & kGobjInSieve);
   objDeRefT(&line);
-  vwDocClose();
-  undoClose();
-  undoSeamsReset();
-  ::unsetenv("XDG_DATA_HOME");
-  std::filesystem::remove_all(home);
+  undoOff();
 }
 
 }  // namespace

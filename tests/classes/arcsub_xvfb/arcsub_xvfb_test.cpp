@@ -1,0 +1,99 @@
+// The centre-point arc tool in the program's document window: a "start"
+// whose "onKey" runs "aCtrPtArc" for each click and stores the arc it
+// makes; xdotool presses at the centre, drags to the start, releases and
+// clicks the end, and the document holds one arc. The rubber band is gone
+// and the frame shows what the headless program shows after the same steps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/required_tool.h"
+#include "tests/tools/tool_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tool_xvfb;
+
+// A click runs the tool, stores what it made and has it drawn at the end of
+// the command (its area is damaged); "c" empties the point buffer, "b" logs
+// the arcs of the document, "q" quits; the document window logs where its
+// sheet is.
+constexpr char kStart[] =
+    "/kxInt { 12 string cvs print } def "
+    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] () aCtrPtArc { { dup aMakeCurrent aObjErase } forall } if "
+    "(tracked\\n) print } "
+    "{ dup 99 eq { pop pop aIEClear (cleared\\n) print } "
+    "{ dup 98 eq { pop (arcs ) print aAll (arc) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } ifelse pop } "
+    "ifelse } ifelse } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+
+using ArcXvfb = ProgramSuite;
+
+TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  const std::string settle = settleSteps();
+  int hbox[4];
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  const int hx = hbox[0] + 100, hy = hbox[1] + 150;
+  const fs::path snapPath = home / "frame.ppm";
+  // The click the X run makes to see that input arrives, then the arc:
+  // centre, a drag to the start, a click at the end.
+  const std::string steps = settle + moveStep(hx, hy) + "down left\nup left\nkey c\n" + moveStep(hx, hy) +
+                            "down left\nwait 200\n" + moveStep(hx + 50, hy) + "wait 200\n" + moveStep(hx + 100, hy) +
+                            "wait 200\nup left\n" + moveStep(hx, hy - 100) +
+                            "down left\nup left\nkey enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
+  const std::string headlessLog = runHeadless(kStart, steps);
+  EXPECT_NE(headlessLog.find("arcs 1\n"), std::string::npos) << headlessLog;
+  const Snap client = readSnap(snapPath);
+  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  // Off the arc everything is the sheet's background: the rubber band from
+  // the centre to the start and the centre's marker are gone.
+  auto pixel = [&](int dx, int dy) { return client.at(100 + dx, 150 + dy); };
+  const uint32_t background = pixel(50, 50);
+  for (int dx = -4; dx <= 90; ++dx) EXPECT_EQ(pixel(dx, 0), background) << dx;
+  for (int dy = -4; dy <= 4; ++dy) EXPECT_EQ(pixel(0, dy), background) << dy;
+  // The arc is drawn, from the start round to the end.
+  for (auto [dx, dy] : {std::pair{100, 0}, std::pair{71, -71}, std::pair{0, -100}}) {
+    bool drawn = false;
+    for (int d = -1; d <= 1; ++d)
+      for (int e = -1; e <= 1; ++e) drawn = drawn || pixel(dx + d, dy + e) != background;
+    EXPECT_TRUE(drawn) << dx << " " << dy;
+  }
+
+  pid_t pid = start(kStart, display.c_str(), "");
+  int box[4];
+  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
+                                                                                  << readAll(logPath());
+  const int x = box[0] + 100, y = box[1] + 150;
+  // The probing click leaves a point in the buffer: "c" empties it.
+  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
+  runXdotool({"key", "c"});
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("cleared") != std::string::npos; }));
+  const size_t cleared = readAll(logPath()).size();
+  std::vector<std::string> drag = mouseAt(x, y);
+  auto then = [&drag](const std::vector<std::string>& more) { drag.insert(drag.end(), more.begin(), more.end()); };
+  then({"mousedown", "1", "sleep", "0.3"});
+  then(mouseAt(x + 50, y));
+  then({"sleep", "0.3"});
+  then(mouseAt(x + 100, y));
+  then({"sleep", "0.3", "mouseup", "1"});
+  runXdotool(drag);
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", cleared) != std::string::npos; }));
+  const size_t dragged = readAll(logPath()).size();
+  std::vector<std::string> click = mouseAt(x, y - 100);
+  click.insert(click.end(), {"click", "1"});
+  runXdotool(click);
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", dragged) != std::string::npos; }));
+  runXdotool({"key", "Return"});
+  runXdotool({"key", "b"});
+  EXPECT_TRUE(logShows("arcs 1\n")) << readAll(logPath());
+  expectFrameShows(client);
+  closeProgram(pid, "tracked", kFrameTitle);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The drawing tools in the program's document window: the program started
+// from its scripts with a test's own "start" (which opens a document and
+// logs where its sheet is), on the suite's X server or headless and driven
+// by an input file; the headless snapshot of the frame, and the server's
+// frame compared with it. Include after gtest.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+
+namespace tool_xvfb {
+
+namespace fs = std::filesystem;
+using ui_xvfb::readAll;
+using ui_xvfb::until;
+
+// The frame in the same place and size on every screen.
+inline constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n";
+// The maximised document window adds its title to the frame's.
+inline constexpr char kFrameTitle[] = "Kestrune v8 SP1 - [Document 1]";
+
+// The sheet's box as the start logged it ("sheet at L T R B").
+inline bool sheetBox(const std::string& log, int box[4]) {
+  const size_t at = log.find("sheet at ");
+  return at != std::string::npos &&
+         std::sscanf(log.c_str() + at, "sheet at %d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4;
+}
+
+// A snapshot of the frame's client area, which begins where the sheet does.
+struct Snap {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0, x = -1, y = -1;
+  uint32_t at(int col, int row) const {
+    if (col < 0 || row < 0 || col >= width || row >= height) return 0xDEADBEEF;
+    return pixels[static_cast<size_t>(row * width + col)];
+  }
+};
+inline Snap readSnap(const fs::path& p) {
+  Snap s;
+  std::string comment;
+  s.pixels = ui_xvfb::readPpm(p, &s.width, &s.height, &comment);
+  std::istringstream(comment) >> comment >> s.x >> s.y;  // " client X Y"
+  return s;
+}
+
+// Start-up takes input steps between its phases, more of them the longer
+// it takes: enough empty steps let it reach the end of "start" first (an
+// idle program takes the rest at once).
+inline std::string settleSteps() {
+  std::string settle;
+  for (int i = 0; i < 600; ++i) settle += "wait 0\n";
+  return settle;
+}
+
+inline std::string moveStep(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
+inline std::vector<std::string> mouseAt(int x, int y) { return {"mousemove", std::to_string(x), std::to_string(y)}; }
+
+class ProgramSuite : public ui_xvfb::Suite {
+ protected:
+  // The program from its scripts with the start text; headless when no
+  // display is given, then driven by the input file.
+  pid_t start(const std::string& startText, const char* displayName, const std::string& input) {
+    const fs::path scripts = home / "scripts";
+    fs::remove_all(home / "Kestrune");
+    fs::remove(logPath());
+    fs::create_directories(scripts / "Languages");
+    fs::copy_file(fs::path(KX_PROGRAM_DIR) / "lang.fe", scripts / "lang.fe", fs::copy_options::overwrite_existing);
+    start_spawn::writeFile(scripts / "draft.fe", readAll(fs::path(KX_PROGRAM_DIR) / "draft.fe") +
+                                                     "\n/start { aStartMenus " + startText + " } def\n");
+    start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
+    start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
+                           "[Defaults]\nFEPath=" + scripts.string() + "/\n" + kScreen);
+    start_spawn::writeFile(home / "input.txt", input);
+    if (displayName)
+      return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-f"},
+                                {{"DISPLAY", displayName}, {"PLATFORM_BACKEND", "x11"},
+                                 {"XDG_DATA_HOME", home.c_str()}},
+                                home, errPath());
+    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-f"},
+                              {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
+                               {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", (home / "input.txt").c_str()}},
+                              home, errPath());
+  }
+  // The headless program run to its end ("q" after the input); its log.
+  std::string runHeadless(const std::string& startText, const std::string& input) {
+    pid_t pid = start(startText, nullptr, input + "key q\n");
+    EXPECT_EQ(start_spawn::waitExit(pid, 60000), 0) << readAll(errPath());
+    return readAll(logPath());
+  }
+  // The first input after start-up may be lost: clicks at the point until
+  // the log shows the text.
+  bool clickUntilLogged(int x, int y, const char* text) {
+    return until([&] {
+      std::vector<std::string> click = mouseAt(x, y);
+      click.insert(click.end(), {"click", "1"});
+      runXdotool(click);
+      return until([&] { return readAll(logPath()).find(text) != std::string::npos; }, 1000);
+    }, 20000);
+  }
+  // The server's frame comes to show what the headless program showed.
+  void expectFrameShows(const Snap& client) {
+    ::Window f = xvfb_testing::findFrame(dpy, kFrameTitle);
+    ASSERT_NE(f, 0u);
+    std::string difference;
+    EXPECT_TRUE(until([&] {
+      const auto size = ui_xvfb::placement(dpy, f).second;
+      const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, f, size.first, size.second);
+      std::vector<uint32_t> shown;
+      for (int row = 0; row < client.height && !whole.empty(); ++row)
+        for (int col = 0; col < client.width; ++col)
+          shown.push_back(whole[static_cast<size_t>((client.y + row) * size.first + client.x + col)]);
+      difference = ui_xvfb::differences(shown, client.pixels, client.width);
+      return shown == client.pixels;
+    })) << difference;
+  }
+};
+
+}  // namespace tool_xvfb
