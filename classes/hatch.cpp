@@ -356,16 +356,7 @@ void cutDashes(const LnfontDash* d, double length, F&& piece) {
 }
 
 GObj* flatLine(const HatchObj* h, const double* a, const double* b, uint8_t style) {
-  const double* kept = ctmGetKept();
-  double p[3], q[3];
-  if (kept) {
-    vectXform3(a, kept, p);
-    vectXform3(b, kept, q);
-  } else {
-    vectCopy3(a, p);
-    vectCopy3(b, q);
-  }
-  GObj* line = lineMake(p, q);
+  GObj* line = lineMake(a, b);
   if (!line) return nullptr;
   line->color = h->g.color;
   if (style != 0xFF) {
@@ -525,8 +516,10 @@ int xform(HatchObj* h, const double* m, GObj** result) {
   if (!result) return 0;
   *result = &h->g;
   fillXformMembers(h->boundary, m);
-  vectXform0(h->xAxis, m, h->xAxis);
-  vectXform0(h->yAxis, m, h->yAxis);
+  // The axes keep only their directions: the spacing follows a scaling
+  // through the style (import) or not at all, never through the plane.
+  vectNorm3(vectXform0(h->xAxis, m, h->xAxis), h->xAxis);
+  vectNorm3(vectXform0(h->yAxis, m, h->yAxis), h->yAxis);
   const double column[3] = {m[0], m[4], m[8]};
   const double length = vectMag3(column);
   if (isThread(h->style) && length > 0) {

@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (feExecute("/aFillUpdateNameArray { } def") != 0) std::abort();
   // Crosshatches: their styles pass the checks of any style, and their
   // lines are generated when read.
+  styleClassInit();
   hatchInit();
   if (feExecute("/aCrosshatchUpdateNameArray { } def") != 0) std::abort();
   // The grid's preference variables are read with each document.

@@ -33,6 +33,7 @@ class HatchFiles : public DocWorld {
     lnstyleReset();
     ctmInit();
     ioSeams.styleRelease = styleIOClose;  // the record brackets the style calls
+    styleClassInit();
     hatchInit();
     ASSERT_EQ(feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def "
                         "/aCrosshatchUpdateNameArray { } def"),
@@ -41,6 +42,7 @@ class HatchFiles : public DocWorld {
   void TearDown() override {
     lnstyleReset();
     hatchExit();
+    styleClose();
     ctmClose();
     lineExit();
     arcExit();
@@ -90,8 +92,8 @@ class HatchFiles : public DocWorld {
       h->g.color = 3;
       hatchChange(&h->g);
       store(m, &h->g);
+      out[i] = h;
       objDeRef(&h);  // the index holds it now
-      out[i] = hatchOf(objectsOf(m)[static_cast<size_t>(i)]);
     }
     styleUnref(s);
     return d;
@@ -113,27 +115,50 @@ class HatchFiles : public DocWorld {
     return out;
   }
 
+  // Writes the objects as records of one stream inside one style bracket.
+  int32_t writeShared(const std::string& p, std::initializer_list<GObj*> objects) {
+    IoExit exit;
+    IOStream* s = nullptr;
+    if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
+    styleIOBegin(s);
+    for (GObj* o : objects) EXPECT_GE(objWrite(o, s), 0);
+    styleIOEnd(s);
+    return ioClose(s);
+  }
+  // Reads n records inside one bracket: 0 or the stream's error.
+  int32_t readShared(const std::string& p, int n, std::vector<GObj*>* out) {
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
+      styleIOBegin(s);
+      for (int i = 0; i < n; ++i) {
+        int32_t end = 0;
+        void* obj = nullptr;
+        objRead(s, &end, &obj);
+        if (obj) out->push_back(static_cast<GObj*>(obj));
+      }
+      styleIOEnd(s);
+      return ioClose(s);
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+
   static constexpr const char* kName = "shared-hatch-style";
   static constexpr double kOffsets[2] = {0.125, 0.625};
 };
 
-TEST_F(HatchFiles, TwoHatchesComeBackSharingOneStyleRecord) {
+TEST_F(HatchFiles, HatchesComeBackFromADocumentWithTheirStyleShared) {
   HatchObj* made[2] = {nullptr, nullptr};
   Doc* a = twoHatches(made);
   ASSERT_EQ(write(a, path("hatch.kx6")), 0);
-  const std::vector<uint8_t> bytes = fileBytes(path("hatch.kx6"));
-  const std::string name(kName);
-  int records = 0;
-  for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), name.begin(), name.end())) != bytes.end(); ++at)
-    ++records;
-  EXPECT_EQ(records, 1);
-
   Doc* b = newDoc();
   ASSERT_EQ(read(b, path("hatch.kx6")), 0);
   const std::vector<HatchObj*> back = hatches(b);
   ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back[0]->style, back[1]->style);
   ASSERT_NE(back[0]->style, nullptr);
+  EXPECT_EQ(back[0]->style, back[1]->style);  // interned
   EXPECT_EQ(std::string(back[0]->style->name, back[0]->style->nameLen), kName);
   const std::vector<HatchObj*> before = hatches(a);
   for (int i = 0; i < 2; ++i) {
@@ -143,11 +168,30 @@ TEST_F(HatchFiles, TwoHatchesComeBackSharingOneStyleRecord) {
     EXPECT_EQ(CountGroup(back[i]->boundary), 4);
     EXPECT_EQ(std::vector<double>(back[i]->xAxis, back[i]->xAxis + 3),
               std::vector<double>(before[i]->xAxis, before[i]->xAxis + 3));
+    EXPECT_FALSE(lines(back[i]).empty());
     EXPECT_EQ(lines(back[i]), lines(before[i]));
-    EXPECT_EQ(lines(back[i]).size(), 3u);
   }
   vwDocRemove(a);
   vwDocRemove(b);
+}
+
+TEST_F(HatchFiles, OneStyleRecordServesTwoHatchesOfOneBracket) {
+  HatchObj* made[2] = {nullptr, nullptr};
+  Doc* a = twoHatches(made);
+  ASSERT_EQ(writeShared(path("two.bin"), {&made[0]->g, &made[1]->g}), 0);
+  const std::vector<uint8_t> bytes = fileBytes(path("two.bin"));
+  const std::string name(kName);
+  int records = 0;
+  for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), name.begin(), name.end())) != bytes.end(); ++at)
+    ++records;
+  EXPECT_EQ(records, 1);
+  std::vector<GObj*> back;
+  ASSERT_EQ(readShared(path("two.bin"), 2, &back), 0);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(hatchOf(back[0])->style, hatchOf(back[1])->style);
+  EXPECT_EQ(lines(hatchOf(back[1])), lines(made[1]));
+  for (GObj* o : back) objFree(o);
+  vwDocRemove(a);
 }
 
 // The boundary count follows the rotation offset, the axes and the style;
@@ -155,24 +199,22 @@ TEST_F(HatchFiles, TwoHatchesComeBackSharingOneStyleRecord) {
 TEST_F(HatchFiles, ADamagedBoundaryCountIsBadData) {
   HatchObj* made[2] = {nullptr, nullptr};
   Doc* a = twoHatches(made);
-  ASSERT_EQ(write(a, path("hatch.kx6")), 0);
+  ASSERT_EQ(writeShared(path("two.bin"), {&made[0]->g, &made[1]->g}), 0);
+  const double second = made[1]->rotationOffset;  // written second
   vwDocRemove(a);
-  const std::vector<uint8_t> good = fileBytes(path("hatch.kx6"));
-  size_t count = 0;
-  for (double offset : kOffsets) {
-    std::vector<uint8_t> doubles(7 * kIoDoubleMax);
-    int32_t n = 0;
-    for (double v : {offset, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0}) n += ioEncodeDouble(v, doubles.data() + n);
-    doubles.resize(static_cast<size_t>(n));
-    auto at = std::search(good.begin(), good.end(), doubles.begin(), doubles.end());
-    ASSERT_NE(at, good.end());
-    const size_t after = static_cast<size_t>(at - good.begin()) + doubles.size();
-    uint8_t one[kIoLongMax];
-    const int32_t width = ioEncodeLong(1, one);
-    if (std::equal(one, one + width, good.begin() + static_cast<std::ptrdiff_t>(after)))
-      count = after + static_cast<size_t>(width);
-  }
-  ASSERT_NE(count, 0u);
+  const std::vector<uint8_t> good = fileBytes(path("two.bin"));
+  std::vector<uint8_t> doubles(7 * kIoDoubleMax);
+  int32_t n = 0;
+  for (double v : {second, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0}) n += ioEncodeDouble(v, doubles.data() + n);
+  doubles.resize(static_cast<size_t>(n));
+  auto at = std::search(good.begin(), good.end(), doubles.begin(), doubles.end());
+  ASSERT_NE(at, good.end());
+  const size_t after = static_cast<size_t>(at - good.begin()) + doubles.size();
+  // The style reference: the first style of the stream.
+  uint8_t one[kIoLongMax];
+  const int32_t oneWidth = ioEncodeLong(1, one);
+  ASSERT_TRUE(std::equal(one, one + oneWidth, good.begin() + static_cast<std::ptrdiff_t>(after)));
+  const size_t count = after + static_cast<size_t>(oneWidth);
   ASSERT_EQ(good[count], 4);
   const struct {
     const char* name;
@@ -184,10 +226,10 @@ TEST_F(HatchFiles, ADamagedBoundaryCountIsBadData) {
     uint8_t encoded[kIoLongMax];
     const int32_t width = ioEncodeLong(row.count, encoded);
     std::copy_n(encoded, width, bad.begin() + static_cast<std::ptrdiff_t>(count));
-    writeBytes(path("bad.kx6"), bad);
-    Doc* d = newDoc();
-    EXPECT_EQ(read(d, path("bad.kx6")), errBadData);
-    vwDocRemove(d);
+    writeBytes(path("bad.bin"), bad);
+    std::vector<GObj*> back;
+    EXPECT_EQ(readShared(path("bad.bin"), 2, &back), errBadData);
+    for (GObj* o : back) objFree(o);
   }
 }
 

@@ -21,6 +21,15 @@ using namespace classes_testing;
 using Ring = std::vector<std::array<double, 2>>;
 using Seg = std::array<double, 3>;  // y, x start, x end in the family's frame
 
+// By scan line, then from left to right: the lines of one scan line differ
+// in y by rounding once turned back.
+void sortSegs(std::vector<Seg>* v) {
+  std::sort(v->begin(), v->end(), [](const Seg& a, const Seg& b) {
+    const double ya = std::round(a[0] * 1e7), yb = std::round(b[0] * 1e7);
+    return ya != yb ? ya < yb : a[1] < b[1];
+  });
+}
+
 Ring star(std::mt19937& rng, double cx, double cy, int n, double rMin, double rMax) {
   std::uniform_real_distribution<double> r(rMin, rMax), jitter(-0.3, 0.3);
   Ring ring;
@@ -53,7 +62,7 @@ void pieces(GEOSContextHandle_t ctx, const GEOSGeometry* poly, double y, double 
     if (GEOSGeomTypeId_r(ctx, part) != GEOS_LINESTRING) continue;
     const GEOSCoordSequence* s = GEOSGeom_getCoordSeq_r(ctx, part);
     unsigned size = 0;
-    GEOSCoordSeq_getSize_r(ctx, s, &size);
+    if (!s || !GEOSCoordSeq_getSize_r(ctx, s, &size) || size == 0) continue;
     double a = 0, b = 0;
     GEOSCoordSeq_getX_r(ctx, s, 0, &a);
     GEOSCoordSeq_getX_r(ctx, s, size - 1, &b);
@@ -67,6 +76,7 @@ class HatchGeos : public Classes {
  protected:
   void SetUp() override {
     Classes::SetUp();
+    styleClassInit();
     hatchInit();
     ASSERT_EQ(feExecute("/aCrosshatchUpdateNameArray { } def"), 0);
     ctx = GEOS_init_r();
@@ -74,6 +84,7 @@ class HatchGeos : public Classes {
   void TearDown() override {
     GEOS_finish_r(ctx);
     hatchExit();
+    styleClose();
     Classes::TearDown();
   }
   GEOSContextHandle_t ctx = nullptr;
@@ -141,7 +152,7 @@ TEST_F(HatchGeos, SegmentsEqualGeosOnRandomPolygonsWithHoles) {
       EXPECT_NEAR(p[1], q[1], 1e-9);
       ours.push_back({p[1], std::min(p[0], q[0]), std::max(p[0], q[0])});
     }
-    std::sort(ours.begin(), ours.end());
+    sortSegs(&ours);
 
     // The scan lines, stepped as a draftsman's hatch steps them.
     double lo = 1e300, hi = -1e300, left = 1e300, right = -1e300;
@@ -166,7 +177,7 @@ TEST_F(HatchGeos, SegmentsEqualGeosOnRandomPolygonsWithHoles) {
       for (const Seg& sg : at)
         if (sg[1] + cIn < sg[2] - cIn) want.push_back({y, sg[1] + cIn, sg[2] - cIn});
     }
-    std::sort(want.begin(), want.end());
+    sortSegs(&want);
     ASSERT_EQ(ours.size(), want.size());
     for (size_t i = 0; i < ours.size(); ++i)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(ours[i][j], want[i][j], 1e-9) << i << " " << j;

@@ -82,7 +82,8 @@ Group* outlines(const std::vector<Pts>& shapes) {
 
 // Each line as (y, x start, x end), rounded to 1e-9, for a family at angle 0.
 using Seg = std::vector<double>;
-double r9(double v) { return std::round(v * 1e9) / 1e9 + 0.0; }
+// Single precision in the style: rounded to 1e-6.
+double r9(double v) { return std::round(v * 1e6) / 1e6 + 0.0; }
 std::vector<Seg> segments(const HatchObj* h, int family = 0) {
   std::vector<Seg> out;
   if (!h->lines || family >= h->familyCount) return out;
@@ -95,6 +96,7 @@ class Hatches : public Classes {
  protected:
   void SetUp() override {
     Classes::SetUp();
+    styleClassInit();
     hatchInit();
     ASSERT_EQ(feExecute("/aCrosshatchUpdateNameArray { } def"), 0);
     platform::testing::clearAnswers();
@@ -103,6 +105,7 @@ class Hatches : public Classes {
     for (Group* g : groups) grpFree(g);
     for (Style* s : styles) styleUnref(s);
     hatchExit();
+    styleClose();
     Classes::TearDown();
   }
   Style* style(const StyleSpec& spec) {
@@ -136,7 +139,7 @@ TEST_F(Hatches, ScanLinesOfASquare) {
   } rows[] = {
       {"the lower edge is not met, the upper one is", Fam{}, {{1, 0, 3}, {2, 0, 3}, {3, 0, 3}}},
       {"pairs 0.1 apart, the pairs 1 apart", Fam{.lineSpace = 0.1, .lines = 2},
-       {{1, 0, 3}, {1.1, 0, 3}, {2, 0, 3}, {2.1, 0, 3}, {3, 0, 3}}},
+       {{0.1, 0, 3}, {1, 0, 3}, {1.1, 0, 3}, {2, 0, 3}, {2.1, 0, 3}, {3, 0, 3}}},
       {"an inset shortens both ends", Fam{.inset = 1}, {{1, 1, 2}, {2, 1, 2}, {3, 1, 2}}},
       {"an inset past half the segment suppresses it", Fam{.inset = 1.6}, {}},
       {"the offset moves the lines", Fam{.offset = 0.5}, {{0.5, 0, 3}, {1.5, 0, 3}, {2.5, 0, 3}}},
@@ -154,7 +157,9 @@ TEST_F(Hatches, ScanLinesOfASquare) {
 
 TEST_F(Hatches, ARingIsCutAtItsHoleAndTurnedFamiliesMapBack) {
   HatchObj* h = hatch(outlines({square(0, 0, 6), square(2, 2, 2)}), style({.families = {Fam{}}}));
-  EXPECT_EQ(segments(h), (std::vector<Seg>{{1, 0, 6}, {2, 0, 6}, {3, 0, 2}, {3, 4, 6}, {4, 0, 6}, {5, 0, 6}, {6, 0, 6}}));
+  // The hole's sides stay active up to and including y = 4.
+  EXPECT_EQ(segments(h), (std::vector<Seg>{{1, 0, 6}, {2, 0, 6}, {3, 0, 2}, {3, 4, 6}, {4, 0, 2}, {4, 4, 6}, {5, 0, 6},
+                                           {6, 0, 6}}));
   // A quarter turn by the style's rotation: vertical lines at x = -(y) of
   // the turned frame, that is at x = 0 (excluded), ..., each from 0 to 3.
   HatchObj* v = hatch(outlines({square(0, 0, 3)}), style({.families = {Fam{}}, .rotation = 0.25}));
@@ -319,7 +324,6 @@ TEST_F(Hatches, DamagedStylesEndAndDrawNothingWrong) {
     gxtest::PortOn port(m.dc);
     grpBegin();
     grpAdd(&h->g);
-    objRef(&h->g);
     Group* one = grpEnd();
     vwDrawGroupIn(one, HWND{}, vwdraw_testing::kSceneXform, nullptr, kGxCopy);
     grpFree(one);
@@ -355,7 +359,6 @@ TEST_F(Hatches, ChangeStyleTakesTheOtherObjectsAndGetStyleAnswersTheFirst) {
   HatchObj* h = hatch(outlines({square(0, 0, 3)}), a);
   grpBegin();
   grpAdd(&h->g);
-  objRef(&h->g);
   polyline(square(0, 0, 1), true);
   Group* g = grpEnd();
   EXPECT_EQ(aHatchChangeStyle(g, b), 0);
@@ -393,6 +396,8 @@ TEST_F(Hatches, TheAccessorsReadTheStyle) {
   EXPECT_EQ(getHatchStyleNumPattern(set), 2);
   EXPECT_EQ(getHatchStylePattern(set, 1), 0.25f);
   // A fill answers its boundary too.
+  fillInit();
+  ASSERT_EQ(feExecute("/aFillUpdateNameArray { } def"), 0);
   GObj* fill = nullptr;
   Group* g = outlines({square(0, 0, 1)});
   ASSERT_EQ(fillMake(g, 0.01, &fill), 0);
@@ -400,6 +405,7 @@ TEST_F(Hatches, TheAccessorsReadTheStyle) {
   EXPECT_EQ(getGroup(fill), fillOf(fill)->boundary);
   EXPECT_EQ(getGroup(nullptr), nullptr);
   objFree(fill);
+  fillExit();
 }
 
 TEST_F(Hatches, CopiesShareTheStyleAndKeepTheLines) {

@@ -65,6 +65,7 @@ class Patterns : public Classes {
  protected:
   void SetUp() override {
     Classes::SetUp();
+    styleClassInit();
     hatchInit();
     platform::testing::clearAnswers();
     dir = ::testing::TempDir() + "hatchpat-" + std::to_string(::getpid());
@@ -75,6 +76,7 @@ class Patterns : public Classes {
     sink = nullptr;
     std::filesystem::remove_all(dir);
     hatchExit();
+    styleClose();
     Classes::TearDown();
   }
   std::string file(const std::string& text, const char* name = "p.pat") {
@@ -106,7 +108,7 @@ TEST_F(Patterns, TheFormatsExamples) {
       {"seven dashes padded to eight, cut to six", "0, 0, 0, 0, 1, 1, -1, 1, -1, 1, -1, 1",
        {0, 0, 0, 0, 1, 7, {1, 1, 1, 1, 1, 1}}, {"Too many dashes in pattern '^'"}},
       {"the origin across and along the lines", "90, 1, 2, 0, 1", {0.25, -1, -2, 0, 1, 0, {}}, {}},
-      {"numbers without a leading digit", ".5,-.25,0.,1.,2", {0.5 / 360, -0.25, 0.25, 1, 2, 0, {}}, {}},
+      {"numbers without a leading digit", "0,-.25,.5,1.,-2", {0, 0.5, 0.25, -1, 2, 0, {}}, {}},
       {"dashes of nothing", "0, 0, 0, 0, 1, 0, 0", {0, 0, 0, 0, 1, 7, {0, 0}}, {"Pattern '^' has double +/-"}},
   };
   for (const auto& row : rows) {
@@ -184,10 +186,12 @@ TEST_F(Patterns, DefHatchPushesNamesAndStylesInFileOrder) {
   const int32_t depth = feStackDepth(feOperandStack);
   ASSERT_EQ(feExecute(("(" + path + ") aDefHatch").c_str()), 0);
   ASSERT_EQ(feStackDepth(feOperandStack), depth + 4);
+  // The styles: the second one's spacing is 2.
+  const FeObj* top = feStackPeek(feOperandStack, 0);
+  ASSERT_TRUE(styleIs(top->inst));
+  EXPECT_EQ(hlsFloat(static_cast<const Style*>(top->inst)->hatch.sets[0], kHlsSpacing), 2.0f);
   ASSERT_EQ(feExecute("/b exch def /bn exch def /a exch def /an exch def"), 0);
   ASSERT_EQ(feExecute("an (A) eq bn (B) eq and { } { stop } ifelse"), 0);
-  // The styles serve crosshatches: the second one's spacing is 2.
-  ASSERT_EQ(feExecute("b aStyleCopy pop"), 0);
   EXPECT_NE(feExecute(("(" + dir + "/none.pat) aDefHatch").c_str()), 0);
   feExecute("clear");
 }
