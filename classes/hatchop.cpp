@@ -1,5 +1,7 @@
 // The crosshatch built-ins: "aHatch", "aHatchChangeStyle", "aHatchGetStyle",
 // "aHatchPicDraw" and "aDefHatch".
+#include <cmath>
+
 #include "base/message.h"
 #include "classes/classesc.h"
 #include "classes/hatch.h"
@@ -123,7 +125,8 @@ int aHatchPicDraw(void* style, const FeArgSlot* rect) {
   const GxRect box{rect[0].i, rect[1].i, rect[2].i, rect[3].i};
   double res[3] = {1, 1, 1};
   vwGetScreenRes(res);
-  if (!(res[0] > 0 && res[1] > 0)) return -1;
+  // Device y grows downwards: the y resolution is negative.
+  if (!(std::isfinite(res[0]) && std::isfinite(res[1]) && res[0] != 0 && res[1] != 0)) return -1;
   const double hw = (box.right - box.left) / (2 * res[0]), hh = (box.bottom - box.top) / (2 * res[1]);
   const double corners[5][3] = {{-hw, -hh, 0}, {hw, -hh, 0}, {hw, hh, 0}, {-hw, hh, 0}, {-hw, -hh, 0}};
   grpBegin();
@@ -139,8 +142,8 @@ int aHatchPicDraw(void* style, const FeArgSlot* rect) {
   }
   hatchPicturePreview(true);
   objChanged(hatch, 0);
-  // Document units to pixels, y up as on a sheet, the origin at the centre.
-  const double m[16] = {res[0], 0, 0, (box.left + box.right) / 2.0, 0, -res[1], 0, (box.top + box.bottom) / 2.0,
+  // Document units to pixels, the origin at the centre.
+  const double m[16] = {res[0], 0, 0, (box.left + box.right) / 2.0, 0, res[1], 0, (box.top + box.bottom) / 2.0,
                         0,      0, 1, 0,                            0, 0,       0, 1};
   ctmPush();
   ctmSet(m, 0);

@@ -17,6 +17,7 @@
 #include "fe/string.h"
 #include "fe/stack.h"
 #include "model/group.h"
+#include "model/lnfont.h"
 #include "model/style.h"
 #include "platform/testing.h"
 #include "zoid_testing.h"
@@ -438,6 +439,31 @@ TEST_F(Hatches, TheAttributesPutTheScaleAndRotationOnACopy) {
   EXPECT_EQ(h->style->hatch.rotation, 0.25f);
   EXPECT_EQ(h->style->hatch.scale, 0.5f);
   EXPECT_EQ(infoFieldsOf(&h->g), (std::vector<std::string>{"space", "angle"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hatches, APictureOfAStyleMatchesItsReviewedImage) {
+  // Solid lines at 45 degrees and dashed ones across them, 0.1 and 0.2 apart.
+  Style* s = style({.families = {Fam{.angle = 0.125, .spacing = 0.1},
+                                 Fam{.angle = 0.25, .spacing = 0.2, .kind = 7, .dashes = {0.1, 0.05}}}});
+  gxtest::MemDc m(64, 64);
+  gxtest::PortOn port(m.dc);
+  // The dash engine draws through the device, as start-up connects it.
+  lnfontViewSeams.gxMoveTo = [](int32_t x, int32_t y) { gxMoveTo(POINT{x, y}); };
+  lnfontViewSeams.gxLineTo = [](int32_t x, int32_t y) { gxLineTo(POINT{x, y}); };
+  FeArgSlot rect[4];
+  rect[0].i = 0;
+  rect[1].i = 0;
+  rect[2].i = 64;
+  rect[3].i = 64;
+  ASSERT_EQ(aHatchPicDraw(s, rect), 0);
+  lnfontViewSeamsReset();
+  EXPECT_EQ(goldenMatches(m, "hatch_picture"), "");
+  // Nothing of the sample is left behind.
+  EXPECT_EQ(s->h.ref, 1);
 }
 
 }  // namespace
