@@ -1,45 +1,25 @@
 // Crosshatching a star of 10^4 line edges at the tightest spacing a hatch
 // allows (0.0002 of the boundary's size) with four families, against GEOS
-// clipping the same scan lines with the same polygon, in the same run.
+// clipping the same scan lines with the same polygon, in turn in each
+// iteration: "hatch/geos" is the ratio of their times (the goal: below 2).
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/bench_classes.h"
+#include "bench/bench_util.h"
 #include "classes/hatch.h"
 #include "fe/exec.h"
 #include "model/group.h"
 #include "model/style.h"
 #include "model/vect.h"
-#include "tests/classes/classes_start.h"
-#include "tests/view/vwdraw_world.h"
 
 namespace {
 
 constexpr int64_t kEdges = 10000;
 constexpr double kTurns[4] = {0, 0.125, 0.25, 0.375};
-
-// A five-pointed star whose ten sides are bent into short edges.
-std::vector<double> star() {
-  constexpr int kSides = 10;
-  const int64_t perSide = kEdges / kSides;
-  std::vector<double> v;
-  for (int s = 0; s < kSides; ++s) {
-    const double t0 = M_PI * s / 5 + M_PI / 2, t1 = M_PI * (s + 1) / 5 + M_PI / 2;
-    const double r0 = s % 2 ? 40 : 100, r1 = s % 2 ? 100 : 40;
-    const double a[2] = {r0 * std::cos(t0), r0 * std::sin(t0)}, b[2] = {r1 * std::cos(t1), r1 * std::sin(t1)};
-    const double dx = b[0] - a[0], dy = b[1] - a[1];
-    for (int64_t k = 0; k < perSide; ++k) {
-      const double u = static_cast<double>(k) / static_cast<double>(perSide);
-      const double wave = 0.5 * std::sin(u * M_PI * 6);
-      v.push_back(a[0] + u * dx - wave * dy / 100);
-      v.push_back(a[1] + u * dy + wave * dx / 100);
-    }
-  }
-  return v;
-}
 
 double size(const std::vector<double>& v) {
   double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
@@ -48,25 +28,56 @@ double size(const std::vector<double>& v) {
   return std::hypot(hi[0] - lo[0], hi[1] - lo[1]);
 }
 
-struct World {
-  World() {
-    setenv("PLATFORM_BACKEND", "headless", 1);
-    vwdraw_world::drawModulesStart();
-    classes_start::start();
-    hatchInit();
-    feExecute("/aCrosshatchUpdateNameArray { } def");
+// The star turned into each family's frame, as GEOS polygons, and their
+// lowest and highest y.
+struct GeosFrames {
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys;
+  std::vector<double> lows, highs;
+  explicit GeosFrames(const std::vector<double>& v) {
+    const size_t n = v.size() / 2;
+    for (double t : kTurns) {
+      double c = 1, s = 0;
+      uCosSin(-t, &c, &s);
+      GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(n + 1), 2);
+      double lo = 1e300, hi = -1e300;
+      for (size_t i = 0; i <= n; ++i) {
+        const double x = v[2 * (i % n)], y = v[2 * (i % n) + 1], fy = s * x + c * y;
+        GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(i), c * x - s * y, fy);
+        lo = std::min(lo, fy), hi = std::max(hi, fy);
+      }
+      polys.push_back(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0));
+      lows.push_back(lo);
+      highs.push_back(hi);
+    }
   }
-  ~World() {
-    hatchExit();
-    classes_start::stop();
-    vwdraw_world::drawModulesStop();
-    vertexTableClose();
+  ~GeosFrames() {
+    for (GEOSGeometry* p : polys) GEOSGeom_destroy_r(ctx, p);
+    GEOS_finish_r(ctx);
+  }
+  // The pieces of every scan line of every family.
+  size_t clip(double spacing) {
+    size_t pieces = 0;
+    for (size_t f = 0; f < polys.size(); ++f)
+      for (double y = lows[f] - std::fmod(lows[f], spacing); y <= highs[f]; y += spacing) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, 2, 2);
+        GEOSCoordSeq_setXY_r(ctx, seq, 0, -200, y);
+        GEOSCoordSeq_setXY_r(ctx, seq, 1, 200, y);
+        GEOSGeometry* line = GEOSGeom_createLineString_r(ctx, seq);
+        GEOSGeometry* cut = GEOSIntersection_r(ctx, polys[f], line);
+        pieces += static_cast<size_t>(GEOSGetNumGeometries_r(ctx, cut));
+        GEOSGeom_destroy_r(ctx, cut);
+        GEOSGeom_destroy_r(ctx, line);
+      }
+    return pieces;
   }
 };
 
-void BM_HatchGenerate(benchmark::State& state) {
-  World world;
-  const std::vector<double> v = star();
+void BM_HatchAgainstGeos(benchmark::State& state) {
+  bench_classes::World world;
+  hatchInit();
+  feExecute("/aCrosshatchUpdateNameArray { } def");
+  const std::vector<double> v = bench_classes::star(kEdges);
   const size_t n = v.size() / 2;
   grpBegin();
   for (size_t i = 0; i < n; ++i) {
@@ -91,59 +102,17 @@ void BM_HatchGenerate(benchmark::State& state) {
   hatchMakeGrp(boundary, s, &made);
   grpFree(boundary);
   GObj* h = getObj(made, 0);
-  size_t lines = 0;
-  for (auto _ : state) {
-    hatchChange(h);
-    lines = 0;
-    for (int f = 0; f < 4; ++f) lines += hatchOf(h)->lines[f].size();
-  }
+  GeosFrames geos(v);
+  size_t lines = 0, pieces = 0;
+  benchRatio(
+      state, "hatch/geos", [&] { hatchChange(h); }, [&] { pieces = geos.clip(spacing); });
+  for (int f = 0; f < 4; ++f) lines += hatchOf(h)->lines[f].size();
   state.counters["lines"] = static_cast<double>(lines);
+  state.counters["geos pieces"] = static_cast<double>(pieces);
   grpFree(made);
+  hatchExit();
 }
 
-void BM_GeosClip(benchmark::State& state) {
-  const std::vector<double> v = star();
-  const size_t n = v.size() / 2;
-  const double spacing = static_cast<float>(0.0002 * size(v) * 1.0001);
-  GEOSContextHandle_t ctx = GEOS_init_r();
-  std::vector<GEOSGeometry*> polys;
-  std::vector<double> lows, highs;
-  for (double t : kTurns) {
-    double c = 1, s = 0;
-    uCosSin(-t, &c, &s);
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(n + 1), 2);
-    double lo = 1e300, hi = -1e300;
-    for (size_t i = 0; i <= n; ++i) {
-      const double x = v[2 * (i % n)], y = v[2 * (i % n) + 1];
-      const double fy = s * x + c * y;
-      GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(i), c * x - s * y, fy);
-      lo = std::min(lo, fy), hi = std::max(hi, fy);
-    }
-    polys.push_back(GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0));
-    lows.push_back(lo);
-    highs.push_back(hi);
-  }
-  size_t pieces = 0;
-  for (auto _ : state) {
-    pieces = 0;
-    for (size_t f = 0; f < polys.size(); ++f)
-      for (double y = lows[f] - std::fmod(lows[f], spacing); y <= highs[f]; y += spacing) {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, 2, 2);
-        GEOSCoordSeq_setXY_r(ctx, seq, 0, -200, y);
-        GEOSCoordSeq_setXY_r(ctx, seq, 1, 200, y);
-        GEOSGeometry* line = GEOSGeom_createLineString_r(ctx, seq);
-        GEOSGeometry* cut = GEOSIntersection_r(ctx, polys[f], line);
-        pieces += static_cast<size_t>(GEOSGetNumGeometries_r(ctx, cut));
-        GEOSGeom_destroy_r(ctx, cut);
-        GEOSGeom_destroy_r(ctx, line);
-      }
-  }
-  state.counters["lines"] = static_cast<double>(pieces);
-  for (GEOSGeometry* p : polys) GEOSGeom_destroy_r(ctx, p);
-  GEOS_finish_r(ctx);
-}
-
-BENCHMARK(BM_HatchGenerate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeosClip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatchAgainstGeos)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -408,6 +408,32 @@ int fillEnvelope(const Group* boundary, double* box) {
   return 0;
 }
 
+GObj* fillTakeOthers(const Group* g, FillSlotFn slotOf) {
+  int32_t own = 0, others = 0;
+  GObj* only = nullptr;
+  grpForEach(g, [&](GObj* m) {
+    if (slotOf(m)) {
+      only = m;
+      ++own;
+    } else {
+      ++others;
+    }
+    return 0;
+  });
+  if (own != 1 || others == 0) return nullptr;
+  grpBegin();
+  grpForEach(g, [&](GObj* m) {
+    if (!slotOf(m)) grpAdd(objDup(m));
+    return 0;
+  });
+  Group* boundary = grpEnd();
+  objRef(boundary);
+  Group** slot = slotOf(only);
+  objDeRef(slot);
+  *slot = boundary;
+  return only;
+}
+
 void fillXformMembers(Group* boundary, const double* m) {
   forEachSlot(boundary, [m](GObj** e) {
     GObj* self = *e;

@@ -51,6 +51,11 @@ int fillNearest2d(const Group* boundary, ObjNearest2dBlock* block);
 
 // The union of the members' envelopes.
 int fillEnvelope(const Group* boundary, double* box);
+// When the group holds exactly one object whose boundary slot slotOf gives
+// and some other objects, that boundary becomes copies of the others (the
+// old one released) and the object is answered; else null.
+using FillSlotFn = Group** (*)(GObj* obj);
+GObj* fillTakeOthers(const Group* g, FillSlotFn slotOf);
 // Transforms each member in place, replacements swapped in.
 void fillXformMembers(Group* boundary, const double* m);
 // Message 335: the members' edits begun (the curves selected when the

@@ -4,6 +4,7 @@
 
 #include "base/message.h"
 #include "classes/classesc.h"
+#include "classes/fill.h"
 #include "classes/hatch.h"
 #include "classes/hatchpat.h"
 #include "fe/api.h"
@@ -82,28 +83,12 @@ int aHatchChangeStyle(void* group, void* style) {
   if (!isHatchStyle(style)) return FE_TYPECHECK;
   const auto* g = static_cast<const Group*>(group);
   auto* st = static_cast<Style*>(style);
-  int32_t hatches = 0, others = 0;
-  HatchObj* only = nullptr;
-  grpForEach(g, [&](GObj* m) {
-    if (HatchObj* h = hatchOf(m)) {
-      only = h;
-      ++hatches;
-    } else {
-      ++others;
-    }
-    return 0;
-  });
-  if (hatches == 1 && others > 0) {
-    grpBegin();
-    grpForEach(g, [](GObj* m) {
-      if (!hatchOf(m)) grpAdd(objDup(m));
-      return 0;
-    });
-    Group* boundary = grpEnd();
-    objRef(boundary);
-    objDeRef(&only->boundary);
-    only->boundary = boundary;
-    restyle(only, st);
+  auto slotOf = [](GObj* m) -> Group** {
+    HatchObj* h = hatchOf(m);
+    return h ? &h->boundary : nullptr;
+  };
+  if (GObj* only = fillTakeOthers(g, slotOf)) {
+    restyle(hatchOf(only), st);
     return 0;
   }
   forEachHatch(g, [st](HatchObj* h) { restyle(h, st); });
