@@ -250,7 +250,6 @@ int xform(FillObj* f, const double* m, GObj** result) {
   return 0;
 }
 
-
 int editEnd(FillObj* f, intptr_t a) {
   grpForEach(f->boundary, [a](GObj* m) {
     objEditEnd(m, a);
