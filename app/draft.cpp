@@ -26,6 +26,7 @@
 #include "classes/contain.h"
 #include "classes/fill.h"
 #include "classes/grid.h"
+#include "classes/hatch.h"
 #include "classes/instanc.h"
 #include "classes/line.h"
 #include "classes/point.h"
@@ -122,7 +123,7 @@ constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprIni
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
-constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", nullptr}, {"fillInit", fillInit},
+constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", nullptr}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
@@ -305,6 +306,7 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
+  classToolSeams.dxMode = dxModeGet;
   // The grid: each document's slice, its "grid" key, a view's grid toggle.
   docDataOwners.gridSlice = gridDocEvent;
   docSliceOwners.grid = gridOfDocument;

@@ -18,6 +18,7 @@ void noLastPt(const double*) {}
 void noLastValue(double) {}
 bool noSpin(int32_t) { return false; }
 void noBusy(bool) {}
+int32_t noTranslation() { return 0; }
 
 constexpr ClassToolSeams kLeastClassToolSeams = {
     .pickMoveTo = noHit,
@@ -31,6 +32,7 @@ constexpr ClassToolSeams kLeastClassToolSeams = {
     .setLastAng = noLastValue,
     .spin = noSpin,
     .busy = noBusy,
+    .dxMode = noTranslation,
 };
 
 GObj* noSpline(int32_t, int32_t, int32_t, const double*, const double*, const double*, const double*, const double*) {

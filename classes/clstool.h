@@ -32,7 +32,7 @@ struct IeTrackRec {
 
 // Least defaults: nothing is hit, the hit radius is the document's (8
 // pixels without one), the point-operation mode is 0, the last values are
-// not kept, and the busy cursor is not shown.
+// not kept, the busy cursor is not shown, and no translation runs.
 struct ClassToolSeams {
   // The pick hooks: a world point to move to or draw to; non-zero is a hit.
   int (*pickMoveTo)(const double point[3]);
@@ -49,6 +49,8 @@ struct ClassToolSeams {
   // and the cursor shown (true) or hidden.
   bool (*spin)(int32_t units);
   void (*busy)(bool on);
+  // The translation mode of the exchange plug-ins (1 while importing).
+  int32_t (*dxMode)();
 };
 extern ClassToolSeams classToolSeams;
 void classToolSeamsReset();

@@ -149,19 +149,7 @@ int draw(FillObj* f, intptr_t a, intptr_t b, intptr_t c) {
   return 0;
 }
 
-int envelope(FillObj* f, double* box) {
-  bool first = true;
-  grpForEach(f->boundary, [&](GObj* m) {
-    double b[6] = {0, 0, 0, 0, 0, 0};
-    objEnvelope(m, b);
-    if (first) std::copy_n(b, 6, box);
-    vectExpand3(b, box, box + 3);
-    vectExpand3(b + 3, box, box + 3);
-    first = false;
-    return 0;
-  });
-  return 0;
-}
+int envelope(FillObj* f, double* box) { return fillEnvelope(f->boundary, box); }
 
 // The 16-bit words an undo gives back to the boundary read over the old
 // one: the lines' selected points and the arcs' flags, in member order.
@@ -255,28 +243,11 @@ int changed(FillObj* f) {
 
 int xform(FillObj* f, const double* m, GObj** result) {
   if (!result) return 0;
-  forEachSlot(f->boundary, [m](GObj** e) {
-    GObj* self = *e;
-    objXform(self, m, &self, 0);
-    replaceMember(e, self);
-  });
+  fillXformMembers(f->boundary, m);
   vectXform0(f->xAxis, m, f->xAxis);
   vectXform0(f->yAxis, m, f->yAxis);
   *result = &f->g;
   return 0;
-}
-
-int editBegin(FillObj* f, intptr_t a) {
-  objDamage(&f->g);
-  const bool noPoints = !(f->g.flags & kGobjPtsSelected);
-  grpForEach(f->boundary, [&](GObj* m) {
-    if (noPoints && objInClass(m, "myCurve") > 0) m->flags |= kGobjSelected;
-    else m->flags &= static_cast<uint16_t>(~kGobjSelected);
-    objEditBegin(m, a);
-    return 0;
-  });
-  parent(objmEditBegin, f, a);
-  return -1;
 }
 
 int editEnd(FillObj* f, intptr_t a) {
@@ -422,6 +393,67 @@ bool fillForward(GObj* self, Group* boundary, int32_t msg, intptr_t a, intptr_t 
   }
 }
 
+int fillEnvelope(const Group* boundary, double* box) {
+  bool first = true;
+  grpForEach(boundary, [&](GObj* m) {
+    double b[6] = {0, 0, 0, 0, 0, 0};
+    objEnvelope(m, b);
+    if (first) std::copy_n(b, 6, box);
+    vectExpand3(b, box, box + 3);
+    vectExpand3(b + 3, box, box + 3);
+    first = false;
+    return 0;
+  });
+  return 0;
+}
+
+GObj* fillTakeOthers(const Group* g, FillSlotFn slotOf) {
+  int32_t own = 0, others = 0;
+  GObj* only = nullptr;
+  grpForEach(g, [&](GObj* m) {
+    if (slotOf(m)) {
+      only = m;
+      ++own;
+    } else {
+      ++others;
+    }
+    return 0;
+  });
+  if (own != 1 || others == 0) return nullptr;
+  grpBegin();
+  grpForEach(g, [&](GObj* m) {
+    if (!slotOf(m)) grpAdd(objDup(m));
+    return 0;
+  });
+  Group* boundary = grpEnd();
+  objRef(boundary);
+  Group** slot = slotOf(only);
+  objDeRef(slot);
+  *slot = boundary;
+  return only;
+}
+
+void fillXformMembers(Group* boundary, const double* m) {
+  forEachSlot(boundary, [m](GObj** e) {
+    GObj* self = *e;
+    objXform(self, m, &self, 0);
+    replaceMember(e, self);
+  });
+}
+
+int fillEditBegin(GObj* self, Group* boundary, intptr_t a) {
+  objDamage(self);
+  const bool noPoints = !(self->flags & kGobjPtsSelected);
+  grpForEach(boundary, [&](GObj* m) {
+    if (noPoints && objInClass(m, "myCurve") > 0) m->flags |= kGobjSelected;
+    else m->flags &= static_cast<uint16_t>(~kGobjSelected);
+    objEditBegin(m, a);
+    return 0;
+  });
+  parent(objmEditBegin, self, a);
+  return -1;
+}
+
 int fillNearest2d(const Group* boundary, ObjNearest2dBlock* block) {
   if (boundary && inside(boundary, block->point)) {
     if (block->out1) *block->out1 = 0;
@@ -474,7 +506,7 @@ int32_t fillMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmNearest2d: return fillNearest2d(f->boundary, reinterpret_cast<ObjNearest2dBlock*>(a));
     case objmChanged: return changed(f);
     case objmXform: return xform(f, reinterpret_cast<const double*>(a), reinterpret_cast<GObj**>(b));
-    case objmEditBegin: return editBegin(f, a);
+    case objmEditBegin: return fillEditBegin(&f->g, f->boundary, a);
     case objmEditEnd: return editEnd(f, a);
     case objmInfo: return info(f);
     case objmViewBound: return 1;

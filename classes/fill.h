@@ -49,6 +49,19 @@ bool fillForward(GObj* self, Group* boundary, int32_t msg, intptr_t a, intptr_t 
 // region, else the nearest member's answer; -1 when none answers.
 int fillNearest2d(const Group* boundary, ObjNearest2dBlock* block);
 
+// The union of the members' envelopes.
+int fillEnvelope(const Group* boundary, double* box);
+// When the group holds exactly one object whose boundary slot slotOf gives
+// and some other objects, that boundary becomes copies of the others (the
+// old one released) and the object is answered; else null.
+using FillSlotFn = Group** (*)(GObj* obj);
+GObj* fillTakeOthers(const Group* g, FillSlotFn slotOf);
+// Transforms each member in place, replacements swapped in.
+void fillXformMembers(Group* boundary, const double* m);
+// Message 335: the members' edits begun (the curves selected when the
+// object has no selected points); answers -1.
+int fillEditBegin(GObj* self, Group* boundary, intptr_t a);
+
 // Built-ins: "aFill" ("Q[group]RI#B"), "aFillChangeStyle" ("QR"),
 // "aFillGetStyle" ("Q#Q").
 int aFill(void* group, double tolerance, int32_t show, int32_t* made);

@@ -59,28 +59,12 @@ int aFill(void* group, double tolerance, int32_t show, int32_t* made) {
 int aFillChangeStyle(void* group, double tolerance) {
   const auto* g = static_cast<const Group*>(group);
   if (!g) return 0;
-  int32_t fills = 0, others = 0;
-  FillObj* only = nullptr;
-  grpForEach(g, [&](GObj* m) {
-    if (FillObj* f = fillOf(m)) {
-      only = f;
-      ++fills;
-    } else {
-      ++others;
-    }
-    return 0;
-  });
-  if (fills == 1 && others > 0) {
-    grpBegin();
-    grpForEach(g, [](GObj* m) {
-      if (!fillOf(m)) grpAdd(objDup(m));
-      return 0;
-    });
-    Group* boundary = grpEnd();
-    objRef(boundary);
-    objDeRef(&only->boundary);
-    only->boundary = boundary;
-    restyle(only, tolerance);
+  auto slotOf = [](GObj* m) -> Group** {
+    FillObj* f = fillOf(m);
+    return f ? &f->boundary : nullptr;
+  };
+  if (GObj* only = fillTakeOthers(g, slotOf)) {
+    restyle(fillOf(only), tolerance);
     return 0;
   }
   forEachFill(g, [tolerance](FillObj* f) { restyle(f, tolerance); });

@@ -1,7 +1,7 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// arcs, points, origins, fills, clumps and placed symbols) so that objects are read too,
+// arcs, points, origins, fills, crosshatches, clumps and placed symbols) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "classes/contain.h"
 #include "classes/fill.h"
 #include "classes/grid.h"
+#include "classes/hatch.h"
 #include "classes/instanc.h"
 #include "classes/line.h"
 #include "classes/point.h"
@@ -46,6 +47,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ioSeams.styleRelease = styleIOClose;
   fillInit();
   if (feExecute("/aFillUpdateNameArray { } def") != 0) std::abort();
+  // Crosshatches: their styles pass the checks of any style, and their
+  // lines are generated when read.
+  styleClassInit();
+  hatchInit();
+  if (feExecute("/aCrosshatchUpdateNameArray { } def") != 0) std::abort();
   // The grid's preference variables are read with each document.
   gridInit();
   docDataOwners.gridSlice = gridDocEvent;

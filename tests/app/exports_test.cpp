@@ -52,4 +52,11 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     EXPECT_TRUE(names.count(name)) << name;
   // the region fill
   for (const char* name : {"fillMakeA", "fillXlateIn", "fillXlateOut"}) EXPECT_TRUE(names.count(name)) << name;
+  // the crosshatch
+  for (const char* name : {"hatchChange", "hatchMakeGrp", "getGroup", "getObjs", "getHatchNumLines",
+                           "getHatchRotation", "getHatchScale", "getHatchName", "getHatchNameLen", "getHatchLine",
+                           "getHatchStyleOffset", "getHatchStyleRotation", "getHatchStyleSpacing",
+                           "getHatchStyleLineSpace", "getHatchStylePhaseAngle", "getHatchStyleLines",
+                           "getHatchStyleLinephase", "getHatchStyleNumPattern", "getHatchStylePattern"})
+    EXPECT_TRUE(names.count(name)) << name;
 }

@@ -199,6 +199,10 @@ TEST_F(StartupTest, SectionAndFillStepsRegisterAtTheirPlaces) {
   Added fill = addedBy("fillInit");
   EXPECT_EQ(fill.ops, (std::vector<std::string>{"aFill Q[group]RI#B", "aFillChangeStyle QR", "aFillGetStyle Q#Q"}));
   EXPECT_EQ(fill.classes, 1);
+  Added hatch = addedBy("hatchInit");
+  EXPECT_EQ(hatch.ops, (std::vector<std::string>{"aHatch Q[group]Q#B", "aHatchChangeStyle QQ", "aHatchGetStyle Q#Q",
+                                                 "aHatchPicDraw QA{IIII}", "aDefHatch S"}));
+  EXPECT_EQ(hatch.classes, 1);
 }
 
 TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
