@@ -23,7 +23,9 @@
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
+#include "classes/chain.h"
 #include "classes/contain.h"
+#include "classes/ellipse.h"
 #include "classes/fill.h"
 #include "classes/grid.h"
 #include "classes/instanc.h"
@@ -296,6 +298,11 @@ void connectClasses() {
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
+  gobjectSeams.ellipseInit = ellipseInit;
+  gobjectSeams.chainInit = chainInit;
+  objSeams.ellipseClose = ellipseExit;
+  objSeams.chainClose = chainExit;
+  arcGeomSeams.ellipseArc = elMakeEllipseArc1;
   gobjectSeams.containerInit = containerInit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;

@@ -31,6 +31,7 @@ inline constexpr const char* kPutSelectedValue = "putSelectedValue";  // leaves 
 inline constexpr const char* kLineUpdateNameArray = "aLineUpdateNameArray";
 inline constexpr const char* kAcrUpdateNameArray = "aAcrUpdateNameArray";
 inline constexpr const char* kFillUpdateNameArray = "aFillUpdateNameArray";
+inline constexpr const char* kEllipseUpdateNameArray = "aEllipseUpdateNameArray";
 inline constexpr const char* kGroupsUpdateNameArray = "aGroupsUpdateNameArray";
 inline constexpr const char* kSymbolsUpdateNameArray = "aSymbolsUpdateNameArray";
 // Procedures run with one operand.
