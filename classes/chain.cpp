@@ -308,13 +308,13 @@ int attrGet(ChainObj* ch, const FeObj* key, FeObj* out, intptr_t c) {
 }
 
 bool bufGrow(ChainBuf* b) {
-  if (b->count < b->capacity) return true;
-  if (b->overflow || 2 * b->capacity > kBufMost) {
+  const auto have = static_cast<int32_t>(b->capacity);
+  if (b->count < have) return true;
+  if (b->overflow || 2 * have > kBufMost) {
     b->overflow = true;
     return false;
   }
-  b->capacity *= 2;
-  uAllocT(&b->points, nullptr, b->capacity);
+  uAllocT(&b->points, &b->capacity, 2 * have);
   return true;
 }
 
@@ -360,10 +360,7 @@ GObj* chainMake(int32_t count, const double (*points)[3]) {
 
 int chainBufFirst(const double* point, void* data) {
   auto* b = static_cast<ChainBuf*>(data);
-  if (!b->points) {
-    b->capacity = kBufFirst;
-    uAllocT(&b->points, nullptr, b->capacity);
-  }
+  if (!b->points) uAllocT(&b->points, &b->capacity, kBufFirst);
   vectCopy3(point, b->points[0]);
   b->count = 1;
   return 0;

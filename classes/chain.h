@@ -36,7 +36,7 @@ GObj* chainMake(int32_t count, const double (*points)[3]);
 struct ChainBuf {
   double (*points)[3];
   int32_t count;
-  int32_t capacity;
+  uint32_t capacity;
   bool overflow;
 };
 int chainBufFirst(const double* point, void* buf);
