@@ -122,7 +122,9 @@ int32_t stepsPerTurn(const EllipseObj* e, double tol) {
   return steps - steps % 4;
 }
 
-int linearize(EllipseObj* e, double tol, ObjPtFn moveTo, ObjPtFn lineTo, void* data) {
+}  // namespace
+
+int ellipseLinearize(EllipseObj* e, double tol, ObjPtFn moveTo, ObjPtFn lineTo, void* data) {
   const int32_t n = stepsPerTurn(e, tol);
   const double delta = kTwoPi / n, cd = std::cos(delta), sd = std::sin(delta);
   double m[16];
@@ -147,6 +149,8 @@ int linearize(EllipseObj* e, double tol, ObjPtFn moveTo, ObjPtFn lineTo, void* d
   ctmPop();
   return 0;
 }
+
+namespace {
 
 // --- Drawing ----------------------------------------------------------------------------
 
@@ -199,15 +203,14 @@ int draw(EllipseObj* e, intptr_t x, intptr_t y, intptr_t z) {
     const double lenA = vectMag3(a);
     float old;
     lnfontSetScale(static_cast<float>(lenA > 0 ? 1.0 / lenA : 1.0), &old);
-    linearize(e, tol, penMoveCb, penLineCb, nullptr);
-    markSelected(e, -1);
+    ellipseLinearize(e, tol, penMoveCb, penLineCb, nullptr);
     lnfontSetScale(old, nullptr);
   } else {
     double pa[3], pb[3], sc[3], sa[3], sb[3];
     vwWorldToScreen(c, sc);
     vwWorldToScreen(vectAdd3(c, a, pa), sa);
     vwWorldToScreen(vectAdd3(c, b, pb), sb);
-    if (gxArc(sc, sa, sb, e->t0 / kTwoPi, span(e) / kTwoPi) != 0) linearize(e, tol, penMoveCb, penLineCb, nullptr);
+    if (gxArc(sc, sa, sb, e->t0 / kTwoPi, span(e) / kTwoPi) != 0) ellipseLinearize(e, tol, penMoveCb, penLineCb, nullptr);
   }
   if (e->flags & kEllipseFrameShown) drawFrame(e);
   if (!(e->g.flags & kGobjSelected) && (e->g.flags & kGobjPtsSelected)) {
@@ -847,7 +850,7 @@ int feedbackSetup(EllipseObj* e) {
 
 int pickTest(EllipseObj* e) {
   classToolSeams.pickTakeHit();
-  linearize(
+  ellipseLinearize(
       e, drawTolerance(), [](const double* p, void*) { return classToolSeams.pickMoveTo(p); },
       [](const double* p, void*) { return classToolSeams.pickLineTo(p); }, nullptr);
   return classToolSeams.pickTakeHit();
@@ -1052,7 +1055,7 @@ int32_t ellipseMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c
     case objmEditEnd: return editEnd(e, a);
     case objmLinearize: {
       auto* block = reinterpret_cast<ObjLinearizeBlock*>(a);
-      return linearize(e, block->tol, block->moveTo, block->lineTo, block->data);
+      return ellipseLinearize(e, block->tol, block->moveTo, block->lineTo, block->data);
     }
     case objmInfo: return info(e);
     case objmPerp: return perp(e, reinterpret_cast<ObjTangentBlock*>(a));

@@ -54,6 +54,9 @@ void ellipseAnchor(const EllipseObj* e, int32_t i, double out[3]);
 // another order.
 bool ellipseEval(const EllipseObj* e, double t, int32_t order, double out[3]);
 bool ellipseIsClosed(const EllipseObj* e);
+// The chords of message 337 at the tolerance, through moveTo and lineTo:
+// unit-circle points under the embedding pushed on the coordinate stack.
+int ellipseLinearize(EllipseObj* e, double tol, ObjPtFn moveTo, ObjPtFn lineTo, void* data);
 // Brings t1 into (t0, t0 + 2π].
 void ellipseWrapEnd(EllipseObj* e);
 
