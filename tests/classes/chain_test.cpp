@@ -9,8 +9,8 @@
 #include "base/errcodes.h"
 #include "classes/arc.h"
 #include "classes/arcgeom.h"
-#include "classes/chain.h"
 #include "classes/ellipse.h"
+#include "tests/classes/curves_testing.h"
 #include "classes_testing.h"
 #include "model/group.h"
 #include "model/stream.h"
@@ -22,13 +22,11 @@ using namespace classes_testing;
 class Chains : public Classes {
  protected:
   void SetUp() override {
-    gobjectSeams.ellipseInit = ellipseInit;
-    gobjectSeams.chainInit = chainInit;
+    curves_testing::wire();
     Classes::SetUp();
   }
   void TearDown() override {
-    ellipseExit();
-    chainExit();
+    curves_testing::close();
     Classes::TearDown();
   }
   ChainObj* chain(std::vector<std::vector<double>> pts) {

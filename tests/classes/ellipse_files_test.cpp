@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/errcodes.h"
-#include "classes/chain.h"
 #include "classes/ellipse.h"
+#include "tests/classes/curves_testing.h"
 #include "tests/classes/classes_files.h"
 
 namespace {
@@ -18,14 +18,12 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 class CurveFiles : public classes_files::ClassFiles {
  protected:
   void SetUp() override {
-    gobjectSeams.ellipseInit = ellipseInit;
-    gobjectSeams.chainInit = chainInit;
+    curves_testing::wire();
     startWith("ellipse_files.py");
     ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def"), 0);
   }
   void TearDown() override {
-    ellipseExit();
-    chainExit();
+    curves_testing::close();
     ClassFiles::TearDown();
   }
 };

@@ -12,8 +12,8 @@
 
 #include "classes/arc.h"
 #include "classes/arcgeom.h"
-#include "classes/chain.h"
 #include "classes/ellipse.h"
+#include "tests/classes/curves_testing.h"
 #include "classes_testing.h"
 #include "model/group.h"
 
@@ -26,14 +26,12 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 class Ellipses : public Classes {
  protected:
   void SetUp() override {
-    gobjectSeams.ellipseInit = ellipseInit;
-    gobjectSeams.chainInit = chainInit;
+    curves_testing::wire();
     Classes::SetUp();
     ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def"), 0);
   }
   void TearDown() override {
-    ellipseExit();
-    chainExit();
+    curves_testing::close();
     arcGeomSeamsReset();
     Classes::TearDown();
   }

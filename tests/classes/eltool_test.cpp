@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "classes/chain.h"
 #include "classes/ellipse.h"
+#include "tests/classes/curves_testing.h"
 #include "model/group.h"
 #include "tests/tools/tools_testing.h"
 
@@ -17,16 +17,14 @@ using namespace classes_testing;
 class EllipseTool : public tools_testing::Tools {
  protected:
   void SetUp() override {
-    gobjectSeams.ellipseInit = ellipseInit;
-    gobjectSeams.chainInit = chainInit;
+    curves_testing::wire();
     Tools::SetUp();
     ASSERT_EQ(run("/aEllipseUpdateNameArray { } def /steps [] def "
                   "/elStep { /n exch def /steps [ steps aload pop n ] def } def"),
               0);
   }
   void TearDown() override {
-    ellipseExit();
-    chainExit();
+    curves_testing::close();
     Tools::TearDown();
   }
   // Runs "aEllipse" and answers the ellipse of the result group (kept), or
