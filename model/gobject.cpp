@@ -502,7 +502,7 @@ void chainInitStep() { gobjectSeams.chainInit(); }
 void containerInitStep() { gobjectSeams.containerInit(); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", ellipseInitStep},
-                                            {"polylineInit", chainInitStep},   {"myCurveInit", nullptr}};
+                                            {"polylineInit", chainInitStep}, {"myCurveInit", nullptr}};
 constexpr InitStep kLaterSubclassInits[] = {
     {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", containerInitStep}, {"surfaceInit", nullptr}};
 
