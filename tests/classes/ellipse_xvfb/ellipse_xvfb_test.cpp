@@ -109,8 +109,7 @@ TEST_F(EllipseXvfb, ADiagonalDragMakesAnEllipseAndLeavesNoRubberBand) {
   const fs::path stillPath = home / "still.ppm";
   runHeadless(settle + "snap mpKestrune " + stillPath.string() + "\n");
   const Snap still = readSnap(stillPath);
-  EXPECT_EQ(ui_xvfb::differences(client.pixels, still.pixels, client.width), "");
-  EXPECT_TRUE(client.pixels == still.pixels);
+  EXPECT_TRUE(client.pixels == still.pixels) << ui_xvfb::differences(client.pixels, still.pixels, client.width);
 
   pid_t pid = start(display.c_str(), "");
   int box[4];
