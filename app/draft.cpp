@@ -22,8 +22,10 @@
 #include "base/translate.h"
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
+#include "classes/chain.h"
 #include "classes/clstool.h"
 #include "classes/contain.h"
+#include "classes/ellipse.h"
 #include "classes/fill.h"
 #include "classes/grid.h"
 #include "classes/hatch.h"
@@ -297,6 +299,11 @@ void connectClasses() {
   gobjectSeams.lineInit = lineInit;
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
+  gobjectSeams.ellipseInit = ellipseInit;
+  gobjectSeams.chainInit = chainInit;
+  objSeams.ellipseClose = ellipseExit;
+  objSeams.chainClose = chainExit;
+  arcGeomSeams.ellipseArc = elMakeEllipseArc1;
   gobjectSeams.containerInit = containerInit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;

@@ -32,6 +32,7 @@ inline constexpr const char* kLineUpdateNameArray = "aLineUpdateNameArray";
 inline constexpr const char* kAcrUpdateNameArray = "aAcrUpdateNameArray";
 inline constexpr const char* kFillUpdateNameArray = "aFillUpdateNameArray";
 inline constexpr const char* kCrosshatchUpdateNameArray = "aCrosshatchUpdateNameArray";
+inline constexpr const char* kEllipseUpdateNameArray = "aEllipseUpdateNameArray";
 inline constexpr const char* kGroupsUpdateNameArray = "aGroupsUpdateNameArray";
 inline constexpr const char* kSymbolsUpdateNameArray = "aSymbolsUpdateNameArray";
 // Procedures run with one operand.

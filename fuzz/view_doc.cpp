@@ -1,14 +1,17 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// arcs, points, origins, fills, crosshatches, clumps and placed symbols) so that objects are read too,
+// arcs, ellipses, chains, points, origins, fills, crosshatches, clumps and placed
+// symbols) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "classes/arc.h"
+#include "classes/chain.h"
 #include "classes/contain.h"
+#include "classes/ellipse.h"
 #include "classes/fill.h"
 #include "classes/grid.h"
 #include "classes/hatch.h"
@@ -30,6 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
   gobjectSeams.containerInit = containerInit;
+  gobjectSeams.ellipseInit = ellipseInit;
+  gobjectSeams.chainInit = chainInit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;
@@ -37,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ioSeams.dropsQuietly = instDropsQuietly;
   docDataOwners.symbolsFree = symbFreeAll;
   if (feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def") != 0) std::abort();
+  if (feExecute("/aEllipseUpdateNameArray { } def") != 0) std::abort();
   ioDefSegment(6, vwVdefSegment);
   vwWPlaneConnectSeams();
   vdefClassInit();

@@ -124,6 +124,8 @@ constexpr ObjSeams kLeastObjSeams = {
     .modelVarsChanged = nothing,
     .ptDraw = noPtDraw,
     .pointClose = nothing,
+    .ellipseClose = nothing,
+    .chainClose = nothing,
 };
 
 void markSelectionChanged() {
@@ -321,9 +323,11 @@ struct ObjCloseStep {
   void (*fn)();
 };
 void pointCloseStep() { objSeams.pointClose(); }
+void ellipseCloseStep() { objSeams.ellipseClose(); }
+void chainCloseStep() { objSeams.chainClose(); }
 constexpr ObjCloseStep kSubclassCloses[] = {
-    {"surfaceClose", nullptr}, {"splineClose", nullptr}, {"polylineClose", nullptr},
-    {"ellipseClose", nullptr}, {"pointClose", pointCloseStep},
+    {"surfaceClose", nullptr}, {"splineClose", nullptr}, {"polylineClose", chainCloseStep},
+    {"ellipseClose", ellipseCloseStep}, {"pointClose", pointCloseStep},
 };
 
 }  // namespace

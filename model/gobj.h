@@ -296,6 +296,9 @@ struct ObjSeams {
   // The point class's close, at its place in the chain (nothing until the
   // class module is there).
   void (*pointClose)();
+  // The ellipse's and the chain's closes, likewise.
+  void (*ellipseClose)();
+  void (*chainClose)();
 };
 extern ObjSeams objSeams;
 void objSeamsReset();

@@ -497,10 +497,12 @@ struct InitStep {
 void lineInitStep() { gobjectSeams.lineInit(); }
 void pointInitStep() { gobjectSeams.pointInit(); }
 void arcInitStep() { gobjectSeams.arcInit(); }
+void ellipseInitStep() { gobjectSeams.ellipseInit(); }
+void chainInitStep() { gobjectSeams.chainInit(); }
 void containerInitStep() { gobjectSeams.containerInit(); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
-                                            {"pointInit", pointInitStep}, {"ellipseInit", nullptr},
-                                            {"polylineInit", nullptr},   {"myCurveInit", nullptr}};
+                                            {"pointInit", pointInitStep}, {"ellipseInit", ellipseInitStep},
+                                            {"polylineInit", chainInitStep}, {"myCurveInit", nullptr}};
 constexpr InitStep kLaterSubclassInits[] = {
     {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", containerInitStep}, {"surfaceInit", nullptr}};
 
@@ -836,7 +838,7 @@ void noErase() {}
 void noClass() {}
 constexpr GobjectSeams kLeastGobjectSeams = {
     .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
-    .arcInit = noClass, .containerInit = noClass};
+    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .containerInit = noClass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

@@ -53,6 +53,8 @@ struct GobjectSeams {
   void (*lineInit)();
   void (*pointInit)();
   void (*arcInit)();
+  void (*ellipseInit)();
+  void (*chainInit)();
   // The compound classes' init (clumps, symbols, instances), at its place.
   void (*containerInit)();
 };

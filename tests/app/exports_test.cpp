@@ -50,6 +50,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            // clumps, symbols and instances
                            "clumpMake", "clumpMake2", "symbOffsetXform", "instMake"})
     EXPECT_TRUE(names.count(name)) << name;
+  // ellipses and the chain accumulator
+  for (const char* name : {"elMakeEllipseArc1", "chainBeginPoints", "chainAddPoint", "chainEndPoints"})
+    EXPECT_TRUE(names.count(name)) << name;
   // the region fill
   for (const char* name : {"fillMakeA", "fillXlateIn", "fillXlateOut"}) EXPECT_TRUE(names.count(name)) << name;
   // the crosshatch

@@ -137,6 +137,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aCtrPtArc !A{II}S#B", "aMakeTanPtArc !A{II}#B", "aCircleCtrPt !A{II}B AV{3D}i<0>#B",
       "aCircle2Pt !A{II}B AV{3D}i<1>#B",
       "aPointMake O#Q/attribute-array # point/", "aOriginMake O#Q/attribute-array # origin/",
+      // ellipseInit, then the chain's "aChain".
+      "aEllipse !IA{II}IA{DDD}RRRRS#Q", "aElSetMajor !Q[group]R", "aElGetMajor Q[group]#R",
+      "aElSetMinor !Q[group]R", "aElGetMinor Q[group]#R", "aElCenterAnchor Q[group]I", "aChain Q[group]R#Q",
       "aUpdateStyles Q[group]",
       // containerInit: "contain", "clump" and "aClump", the symbols, "instanc2".
       "aClump Q[group]O#Q/group attrs # clump/", "aDefSymbol Q[group]S#/group name # -/", "aSymbolList !",
@@ -150,8 +153,8 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  // and "arc3pt", "arcctr", "arctan"; "contain", "clump", "symbmast", "symbcopy", "instanc2"
-  EXPECT_EQ(obj.classes, 6 + 3 + 5);
+  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "contain", "clump", "symbmast", "symbcopy", "instanc2"
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 5);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
   // The index's step registers its class and built-ins, and its "all" starts
