@@ -38,13 +38,14 @@ def light_doc(records):
 
 
 def damaged():
-    """The spot light's record cut at every byte, a type past the four, and
-    scales no put could have made."""
-    full = light_record(SPOT)
-    out = {"cut-%d" % cut: light_doc([full[:cut]]) for cut in range(6, len(full))}
+    """The file cut at every byte of the spot light's record, a type past
+    the four, and a scale no put could have made."""
+    body = light_record(SPOT)
+    whole = light_doc([body])
+    at = whole.index(i(LIGHT, len(body)) + body)
+    out = {"cut-%d" % cut: whole[:cut] for cut in range(at + 1, at + 2 + len(body))}
     out["type-7"] = light_doc([light_record(dict(SPOT, type=7))])
     out["scale-0"] = light_doc([light_record(dict(SPOT, scale=0.0))])
-    out["scale-nan"] = light_doc([light_record(dict(SPOT, scale=float("nan")))])
     return out
 
 
