@@ -3,6 +3,7 @@
 // symbols of the four types.
 #include <string>
 
+#include "classes/clstool.h"
 #include "classes/light.h"
 #include "classes/ptmark.h"
 #include "fe/api.h"
@@ -50,8 +51,27 @@ void putPoint(GObj* light, const char* key, const double world[3]) {
   putValue(light, key, &v);
 }
 
+// A light held by one count of ours. Puts queue it on the model's deferred
+// list, which holds a count too: letting it go takes it off the list and
+// drops our count, so the list releases it.
+GObj* heldLight() {
+  GObj* made = lightMakeDefault();
+  if (made) objRef(made);
+  return made;
+}
+void letGo(GObj** light) {
+  if (*light) drawDeferredDelete(*light);
+  objDeRef(light);
+}
+// The group holding the light; our count goes to the group.
+Group* handOver(GObj** light) {
+  Group* g = grpObj(*light);
+  objDeRef(light);
+  return g;
+}
+
 void trackSet(const double origin[3], const double anchor[3]) {
-  if (!tracking.light) tracking.light = lightMakeDefault();
+  if (!tracking.light) tracking.light = heldLight();
   if (!tracking.light) return;
   FeObj v;
   feMakeInt(&v, tracking.type);
@@ -142,28 +162,28 @@ int aLightTrack(int32_t type, int32_t count, const FeArgSlot* start, const FeArg
       ptDraw(tracking.from, kTrackMarker);
     }
   }
-  GObj* made = nullptr;
   if (taken >= count) {
-    made = tracking.light;
+    *out = handOver(&tracking.light);
     ieClear();
   } else {
-    objFree(tracking.light);
+    letGo(&tracking.light);
+    *out = grpObj(nullptr);
   }
-  tracking.light = nullptr;
   tracking.shown = false;
-  *out = grpObj(made);
   gxPopState();
   return 0;
 }
 
 int aLightMake(const FeObj* attrs, void** out) {
-  GObj* made = lightMakeDefault();
+  GObj* made = heldLight();
   if (!made) return FE_UNDEFINED;
-  if (const int rc = objAttrPutList(made, attrs)) {
-    objFree(made);
+  // Unlike objAttrPutList, a refused attribute is answered.
+  const int rc = attrs && !feIs(attrs, FeType::Null) ? classPutPairs(made, attrs, objAttrPut) : 0;
+  if (rc) {
+    letGo(&made);
     return rc;
   }
-  *out = grpObj(made);
+  *out = handOver(&made);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// arcs, points, origins, fills, clumps and placed symbols) so that objects are read too,
+// arcs, points, origins, fills, clumps, placed symbols and lights) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "classes/fill.h"
 #include "classes/grid.h"
 #include "classes/instanc.h"
+#include "classes/light.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "fuzz/file_input.h"
@@ -49,6 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The grid's preference variables are read with each document.
   gridInit();
   docDataOwners.gridSlice = gridDocEvent;
+  // Lights: their type and scale are checked as they are read.
+  if (feExecute("/aLightsUpdateNameArray { } def") != 0) std::abort();
+  lightClassInit();
   return 0;
 }
 
