@@ -30,6 +30,7 @@
 #include "classes/grid.h"
 #include "classes/hatch.h"
 #include "classes/instanc.h"
+#include "classes/light.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "classes/ptmark.h"
@@ -91,6 +92,7 @@
 #include "view/vwevent.h"
 #include "view/vwio.h"
 #include "view/undo.h"
+#include "view/vc.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
 #include "view/vwprint.h"
@@ -119,7 +121,7 @@ constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit"
 constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", trackInit}, {"vwInit", vwInit},
                                   {"nearestInit", nullptr}};
-constexpr DraftStep kGroup11[] = {{"vcInit", nullptr},      {"selInit", nullptr},    {"unitInit", unitInit},
+constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", nullptr},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
@@ -130,7 +132,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchI
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
-    {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", nullptr}, {"volumeInit", nullptr},
+    {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", nullptr},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
@@ -149,7 +151,7 @@ void objCloseStep() {
 }
 
 constexpr DraftStep kClose[] = {
-    {"linefontClose", linefontClose}, {"lightExit", nullptr}, {"ballClose", nullptr},
+    {"linefontClose", linefontClose}, {"lightExit", lightExit}, {"ballClose", nullptr},
     {"docClose", docClose},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
     {"objClose", objCloseStep},  {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};

@@ -35,6 +35,7 @@ inline constexpr const char* kCrosshatchUpdateNameArray = "aCrosshatchUpdateName
 inline constexpr const char* kEllipseUpdateNameArray = "aEllipseUpdateNameArray";
 inline constexpr const char* kGroupsUpdateNameArray = "aGroupsUpdateNameArray";
 inline constexpr const char* kSymbolsUpdateNameArray = "aSymbolsUpdateNameArray";
+inline constexpr const char* kLightsUpdateNameArray = "aLightsUpdateNameArray";
 // Procedures run with one operand.
 inline constexpr const char* kRecentFileAppend = "aRecentFileAppend";  // document name
 inline constexpr const char* kAlert = "aAlert";                        // message string

@@ -1,8 +1,8 @@
 // A document file is outside input: each input is read as a whole document
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
-// arcs, ellipses, chains, points, origins, fills, crosshatches, clumps and placed
-// symbols) so that objects are read too,
+// arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
+// symbols and lights) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "classes/grid.h"
 #include "classes/hatch.h"
 #include "classes/instanc.h"
+#include "classes/light.h"
 #include "classes/line.h"
 #include "classes/point.h"
 #include "fuzz/file_input.h"
@@ -61,6 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The grid's preference variables are read with each document.
   gridInit();
   docDataOwners.gridSlice = gridDocEvent;
+  // Lights: their type and scale are checked as they are read.
+  if (feExecute("/aLightsUpdateNameArray { } def") != 0) std::abort();
+  lightClassInit();
   return 0;
 }
 

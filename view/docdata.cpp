@@ -1,7 +1,6 @@
 #include "view/docdata.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -60,33 +59,6 @@ constexpr DocDataOwners kOwnerDefaults = {
     .heldFree = noFree,
     .gridSlice = noSlice,
     .snapSlice = noSlice,
-};
-
-// ---- Default blocks --------------------------------------------------------
-
-// Shade mode, hidden-line mode and font, default light, background, its
-// flag, hi-speed, width, texture, reserved.
-constexpr uint8_t kViewControls[kDocViewControlBytes] = {1, 2, 2, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-
-// Mode; use, type and intensity of lights 0-4; their sources; their targets.
-constexpr double kLights[kDocLightBytes / 8] = {
-    0,                                                     // mode
-    1, 1, 1, 0, 0,                                         // used
-    0, 2, 2, 0, 0,                                         // ambient, parallel, parallel
-    0.4, 0.9, 0.6, 0, 0,                                   // intensity
-    0, 0, 0, 0.25, -1, 0.5, -0.25, 1, -0.5, 0, 0, 0, 0, 0, 0,  // sources
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // targets
-};
-
-// The block holds the doubles as little-endian bytes, whatever the host.
-struct LightBlock {
-  uint8_t bytes[kDocLightBytes];
-  LightBlock() {
-    for (size_t i = 0; i < std::size(kLights); ++i) {
-      uint64_t bits = std::bit_cast<uint64_t>(kLights[i]);
-      for (size_t b = 0; b < 8; ++b) bytes[8 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
-    }
-  }
 };
 
 // ---- State -------------------------------------------------------------------
@@ -583,13 +555,6 @@ int opGetToolCount(int32_t* out) {
 
 DocDataOwners docDataOwners = kOwnerDefaults;
 void docDataOwnersReset() { docDataOwners = kOwnerDefaults; }
-
-const uint8_t* vcGetDefaults(int32_t) { return kViewControls; }
-
-const uint8_t* vcGetDefLights(int32_t) {
-  static const LightBlock block;
-  return block.bytes;
-}
 
 void docDataConnectOwners() {
   docDataOwners.charStyleCurrent = charStyleMake;

@@ -88,7 +88,7 @@ void docDataOwnersReset();
 void docDataConnectOwners();
 
 // The program's default view-control (16 bytes) and light (368 bytes)
-// blocks; the size argument is not used.
+// blocks (kept by view/vc); the size argument is not used.
 const uint8_t* vcGetDefaults(int32_t size);
 const uint8_t* vcGetDefLights(int32_t size);
 

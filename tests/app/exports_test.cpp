@@ -62,4 +62,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "getHatchStyleLineSpace", "getHatchStylePhaseAngle", "getHatchStyleLines",
                            "getHatchStyleLinephase", "getHatchStyleNumPattern", "getHatchStylePattern"})
     EXPECT_TRUE(names.count(name)) << name;
+  // the lights' frames the shaded display reads
+  for (const char* name : {"lightGetOrigin", "lightGetDirection"}) EXPECT_TRUE(names.count(name)) << name;
 }

@@ -246,4 +246,24 @@ TEST_F(StartupTest, GridInitRegistersAtItsStep) {
   EXPECT_EQ(std::count(ready->ops.begin(), ready->ops.end(), "aGridToggle !"), 1);
 }
 
+// The shaded-display settings register their forty built-ins at the head of
+// group 11 (their order is the view module's test's); the light class and
+// its three built-ins come at their place in group 15.
+TEST_F(StartupTest, ShadedDisplayAndLightStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  Added vc = addedBy("vcInit");
+  ASSERT_EQ(vc.ops.size(), 40u);
+  EXPECT_EQ(vc.ops.front(), "aVcShadeModeSet !i");
+  EXPECT_EQ(vc.ops.back(), "aDefLightDstPosGetHC !I<0>I#A{3D}");
+  EXPECT_EQ(vc.classes, 0);
+  Added light = addedBy("lightClassInit");
+  EXPECT_EQ(light.ops, (std::vector<std::string>{
+                           "aLightMake O#Q/attribute-array # group/",
+                           "aLightTrack iiA{II}A{RRR}RS#Q/type count start unused scale script # group/",
+                           "aLightSource Qi/group type # -/"}));
+  EXPECT_EQ(light.classes, 1);
+}
+
 }  // namespace
