@@ -30,6 +30,7 @@
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
 #include "view/vwframe.h"
+#include "view/vwpage.h"
 #include "view/vwview.h"
 
 namespace {
@@ -642,7 +643,7 @@ void vwSheetDetachWindow(Sheet* s) {
 
 void vwSheetDefaults(Sheet* s) {
   s->plotBounds[0] = -4.25, s->plotBounds[1] = -5.5, s->plotBounds[2] = 4.25, s->plotBounds[3] = 5.5;
-  s->scale = 1.0;
+  s->scale = vwDefaultPlotScale();
   s->pagesAcross = s->pagesDown = 1;
   s->zoom = 1.0;
   s->zoomDepth = 1;

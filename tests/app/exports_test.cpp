@@ -50,4 +50,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     EXPECT_TRUE(names.count(name)) << name;
   // the region fill
   for (const char* name : {"fillMakeA", "fillXlateIn", "fillXlateOut"}) EXPECT_TRUE(names.count(name)) << name;
+  // sheet pages and plotting
+  for (const char* name : {"vwSheetBoxToScreenBox2", "vwGetScaleKind"}) EXPECT_TRUE(names.count(name)) << name;
 }
