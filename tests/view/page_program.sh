@@ -14,10 +14,14 @@ if ! command -v pdfinfo >/dev/null || ! command -v qpdf >/dev/null || ! command 
   if [ -n "$KX_ALLOW_MISSING_TOOLS" ] && [ -z "$CI" ]; then exit 77; fi
   exit 1
 fi
-answers=$(mktemp)
+# The scratch folder is made afresh by the run; the pages go beside it.
+out="$work-out"
+rm -rf "$out"
+mkdir -p "$out"
+answers="$out/answers"
 echo "print all" > "$answers"
 status=0
-PLATFORM_PRINT_DIR="$work/out" PLATFORM_ANSWERS="$answers" \
+PLATFORM_PRINT_DIR="$out" PLATFORM_ANSWERS="$answers" \
   sh "$(dirname "$0")/../app/start_helpers/run_sources.sh" "$@" <<'FE' || status=$?
 /kxShippedStart /start load def
 /start {
@@ -25,14 +29,20 @@ PLATFORM_PRINT_DIR="$work/out" PLATFORM_ANSWERS="$answers" \
   null aNewDoc
   0 [-3 -1 0] aAddLine 0 [3 1 0] aAddLine aCmdEnd
   aCurSheet /pagesacross 2 put
-  [/name (Pages) /minpage 1 /maxpage 3 /data aCurDoc] aPrint /([printed] ) = =
+  [/name (Pages) /minpage 1 /maxpage 3 /data aCurDoc] aPrint /([printed] ) = = /(;) =
+  2 aChangeScale aCurSheet /plotscale get /( [scale] ) = = /(;) =
+  aFitPlot 1000 mul cvi /( [fit] ) = = /(;) =
+  aInvalAll
 } def
 FE
-rm -f "$answers"
-if [ "$status" -ne 0 ] || ! tr -d '\r' < "$work/out.txt" | grep -qF "[printed] 0"; then
+# The scripts give "aChangeScale" the scale alone; "aFitPlot" leaves a
+# sheet without a window at its scale.
+want='[printed] 0; [scale] 2; [fit] 2000;'
+if [ "$status" -ne 0 ] || ! tr -d '\r' < "$work/out.txt" | tr -d '\n' | grep -qF "$want"; then
   cat "$work/out.txt"
+  echo "want: $want"
   echo "exit status $status (124: still running after 30 s)"
   exit 1
 fi
-python3 "$checker" "$work/out/Pages.pdf" "$work/render"
-rm -rf "$work"
+python3 "$checker" "$out/Pages.pdf" "$out/render"
+[ -n "$KX_KEEP" ] || rm -rf "$work" "$out"
