@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "../pdf_check.h"
 #include "fe/argcode.h"
+#include "gx/gxplot.h"
 #include "model/layer.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/win/print.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tools/ietrack.h"
 #include "tools/plotdrag.h"
@@ -225,6 +232,74 @@ TEST_F(Pages, TheBannerReachesThePageAndTheGridDoesNot) {
   vwSetPrintBanner("DRAFT");
   ASSERT_EQ(print(1, sheet), 0);
   EXPECT_GT(inked(), 0u) << "the banner";
+}
+
+// A plug-in's page callback that draws the sheet's axes through the page's
+// transform, so that where the page lies shows on it.
+void drawAxes(const int32_t*) {
+  const Sheet* s = vwGetCurSheet();
+  double a[3], b[3];
+  for (int axis = 0; axis < 2; ++axis) {
+    vwMapPoint(s->toScreen, axis ? 0 : -20, axis ? -20 : 0, a);
+    vwMapPoint(s->toScreen, axis ? 0 : 20, axis ? 20 : 0, b);
+    gxMoveTo(POINT{vwRoundPixel(a[0]), vwRoundPixel(a[1])});
+    gxLineTo(POINT{vwRoundPixel(b[0]), vwRoundPixel(b[1])});
+  }
+}
+
+// Pages through the file printer as "aPrint" drives it: page 1 of the PDF
+// is what the page step draws into a 300-dpi memory port.
+TEST_F(Pages, APdfPageIsThePageStepsDrawing) {
+  if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf or pdftoppm");
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kxvwpage_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ::setenv("PLATFORM_PRINT_DIR", dir.c_str(), 1);
+  pages(sheet, 2, 1, 0);
+  vwSetPrintBanner("DRAFT");
+  vwSetPrintPageProc(drawAxes);
+  constexpr int32_t kW = 2550, kH = 3300;  // Letter at 300 dpi
+  const double res[2] = {300, -300};
+  const GxRect page{0, 0, kW, kH};
+  PrintPort letter{HDC{}, 300, 300, {0, 0, kW, kH}};
+  Wind* paper = windCreateOffscreen(kGxPortWindow, letter.page);
+  auto printInto = [&](HDC dc, int32_t n) {
+    letter.dc = dc;
+    gxPushPort(dc, res, &page);
+    const int rc = vwPrintPage(paper, n, sheet, &letter);
+    gxPopPort();
+    return rc;
+  };
+  HDC printer = CreateDCA("pdf", "PDF file", nullptr, nullptr);
+  DOCINFOA info{};
+  info.lpszDocName = "Pages";
+  ASSERT_GT(StartDocA(printer, &info), 0);
+  for (int32_t n = 1; n <= 2; ++n) {
+    ASSERT_GT(StartPage(printer), 0);
+    EXPECT_EQ(printInto(printer, n), 0);
+    ASSERT_GT(EndPage(printer), 0);
+  }
+  ASSERT_GT(EndDoc(printer), 0);
+  DeleteDC(printer);
+  gditest::MemDc memory(kW, kH);
+  EXPECT_EQ(printInto(memory.dc, 1), 0);
+  windRelease(paper);
+  ::unsetenv("PLATFORM_PRINT_DIR");
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(kW) * kH * 3);
+  size_t inked = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const COLORREF c = memory.at(x, y);
+      inked += c != gditest::kWhite;
+      rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    }
+  EXPECT_GT(inked, 1000u) << "the axes and the banner";
+  const std::string pdf = (dir / "Pages.pdf").string();
+  EXPECT_EQ(pdf_check::summary(pdf), "2 pages of 612 x 792 points, structure sound");
+  EXPECT_EQ(pdf_check::comparePage(pdf, 1, 300, rgb, kW, kH, (dir / "render").string()), "same");
+  fs::remove_all(dir);
 }
 
 TEST_F(Pages, ChangingTheScaleKeepsThePaperSizeAboutTheCentre) {
