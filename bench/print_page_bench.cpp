@@ -130,6 +130,10 @@ void BM_PrintedPage(benchmark::State& state) {
     if (vwPrintPage(d.printer, 1, d.sheet, &d.port) != 0) state.SkipWithError("the page was not printed");
     gxPopPort();
   }
+  // A page that lost its lines would be quick for nothing.
+  size_t inked = 0;
+  for (uint32_t p : d.page.pixels()) inked += (p & 0xFFFFFF) != 0xFFFFFF;
+  state.counters["inked"] = static_cast<double>(inked);
   state.counters["ns/segment"] =
       benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);

@@ -15,7 +15,9 @@
 #include "../pdf_check.h"
 #include "fe/argcode.h"
 #include "gx/gxplot.h"
+#include "model/cbox.h"
 #include "model/layer.h"
+#include "model/sieve.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/win/print.h"
 #include "tests/platform/gdi_test_util.h"
@@ -442,6 +444,71 @@ TEST_F(Pages, ThePageGridShowsWhilePagesAreShown) {
   EXPECT_GT(inkAt(shown, 110, 98, 290, 98), 40) << "the outline's top, 2 pixels above the area";
   EXPECT_GT(inkAt(shown, 200, 110, 200, 190), 20) << "the line between the pages";
   EXPECT_EQ(inkAt(shown, 110, 100, 190, 100), 0) << "the plot edge itself stays clear";
+}
+
+// A test class whose drawing notes the object, the drawing mode and the
+// current view.
+struct Mark {
+  GObj g;
+  int id;
+};
+struct Drawn {
+  int id;
+  int32_t mode;
+  View* view;
+};
+std::vector<Drawn> drawn;
+
+int32_t markMethod(void* rec, int32_t msg, intptr_t, intptr_t, intptr_t) {
+  auto* m = static_cast<Mark*>(rec);
+  if (msg == objmFree) {
+    delete m;
+    return 0;
+  }
+  if (msg == objmDraw) {
+    int32_t mode = -1;
+    gxGetParam(2, &mode);
+    drawn.push_back({m->id, mode, vwGetCurView()});
+  }
+  return 0;
+}
+
+// Hiding a layer erases its objects in every windowed view of the document
+// that shows their model, and showing it draws them.
+TEST_F(Pages, ALayersObjectsAreDrawnInEveryViewShowingThem) {
+  View* side = place(250, 40, 390, 140, "Side");
+  ASSERT_TRUE(side);
+  vwSetCurView(sheet->draftView);
+  const uint16_t cls = objClassDefD("pagemark", 0, markMethod);
+  std::vector<GObj*> objs;
+  for (int id = 1; id <= 3; ++id) {
+    auto* m = new Mark{};
+    m->g.head.cls = cls;
+    m->g.layer = static_cast<uint8_t>(id == 2 ? 5 : 1);
+    m->id = id;
+    double lo[3] = {-0.01 * id, -0.01, 0}, hi[3] = {0.01 * id, 0.01, 0};
+    cboxMake(lo, hi, m->g.box);
+    objs.push_back(&m->g);
+  }
+  sieveInsertMany(model->sieve, objs);
+  drawn.clear();
+  View* before = vwGetCurView();
+  layerViewSeams.drawLayer(5, 1, false);
+  std::vector<View*> views;
+  for (const Drawn& d : drawn) {
+    EXPECT_EQ(d.id, 2);
+    EXPECT_EQ(d.mode, kGxErase);
+    views.push_back(d.view);
+  }
+  EXPECT_EQ(views, (std::vector<View*>{side, sheet->draftView})) << "once in each view of the model";
+  EXPECT_EQ(vwGetCurView(), before);
+  int32_t mode = -1;
+  gxGetParam(2, &mode);
+  EXPECT_EQ(mode, kGxCopy);
+  drawn.clear();
+  layerViewSeams.drawLayer(5, 0, false);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn[0].mode, kGxCopy);
 }
 
 // A press near the upper-right corner takes the corner to the pointer; one
