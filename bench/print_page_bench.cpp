@@ -20,6 +20,7 @@
 #include "platform/win/user.h"
 #include "tests/platform/gdi_test_util.h"
 #include "tests/view/vwdraw_world.h"
+#include "line_objects.h"
 #include "ui/print.h"
 #include "ui/wind.h"
 #include "view/doc.h"
@@ -33,31 +34,6 @@ namespace {
 
 constexpr int kW = 2550, kH = 3300, kLines = 100000;
 constexpr double kDpi = 300;
-
-struct Line {
-  GObj g;
-  double p0[3];
-  double p1[3];
-};
-
-int32_t lineMethod(void* rec, int32_t msg, intptr_t a, intptr_t, intptr_t) {
-  auto* t = static_cast<Line*>(rec);
-  switch (msg) {
-    case objmFree: delete t; return 0;
-    case objmDraw:
-      fMoveTo(t->p0);
-      fLineTo(t->p1);
-      return 0;
-    case objmEnvelope: {
-      auto* box = reinterpret_cast<double*>(a);
-      vectCopy3(t->p0, box);
-      vectCopy3(t->p1, box + 3);
-      vectOrder(3, box, box + 3);
-      return 0;
-    }
-    default: return 0;
-  }
-}
 
 // Segment ends inside the Letter plot area, in inches about its centre.
 std::vector<double> segments() {
@@ -84,7 +60,7 @@ struct Drawing {
     gxInit();
     gxSeams.isPrinting = vwIsPrinting;
     vwPageConnectSeams();
-    const uint16_t cls = objClassDefD("pline", 0, lineMethod);
+    const uint16_t cls = objClassDefD("pline", 0, bench_lines::lineMethod);
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "vwPageBench";
@@ -96,21 +72,7 @@ struct Drawing {
     vwModelStore(model, doc);
     sheet = vwNewSheet(doc, model, window);
     vwSetCurView(sheet->draftView);
-    const std::vector<double> s = segments();
-    std::vector<GObj*> objs;
-    for (int i = 0; i < kLines; ++i) {
-      auto* t = new Line{};
-      t->g.head.cls = cls;
-      vectSet3(t->p0, s[4 * i], s[4 * i + 1], 0);
-      vectSet3(t->p1, s[4 * i + 2], s[4 * i + 3], 0);
-      double lo[3], hi[3];
-      vectCopy3(t->p0, lo);
-      vectCopy3(t->p1, hi);
-      vectOrder(3, lo, hi);
-      cboxMake(lo, hi, t->g.box);
-      objs.push_back(&t->g);
-    }
-    sieveInsertMany(model->sieve, objs);
+    bench_lines::insertLines(model->sieve, cls, segments());
     printer = windCreateOffscreen(kGxPortWindow, port.page);
   }
   ~Drawing() {

@@ -436,13 +436,8 @@ int vwOpFitPlot(double* out) {
     box[2] = std::max(box[2], hi[0]), box[3] = std::max(box[3], hi[1]);
   };
   if (View* d = s->draftView) {
-    double lo[3], hi[3];
-    if (vwModelBoxInView(d, lo, hi)) {
-      double a[3], b[3];
-      vectXform3(lo, d->worldToSheet, a);
-      vectXform3(hi, d->worldToSheet, b);
-      grow(a[0], a[1], b[0], b[1]);
-    }
+    double a[3], b[3];
+    if (vwModelBoxOnSheet(d, a, b)) grow(a[0], a[1], b[0], b[1]);
   }
   for (View* v = s->views; v; v = v->next) {
     if (v != s->draftView) grow(v->box[0], v->box[1], v->box[2], v->box[3]);

@@ -1146,6 +1146,14 @@ bool vwModelBoxInView(View* view, double lo[3], double hi[3]) {
   return true;
 }
 
+bool vwModelBoxOnSheet(View* view, double a[3], double b[3]) {
+  double lo[3], hi[3];
+  if (!vwModelBoxInView(view, lo, hi)) return false;
+  vectXform3(lo, view->worldToSheet, a);
+  vectXform3(hi, view->worldToSheet, b);
+  return true;
+}
+
 void vwFitBoxToScreen(const double lo[3], const double hi[3], const RECT& screen) {
   const View* v = vwGetCurView();
   if (!v) return;

@@ -87,6 +87,24 @@ class Pages : public FrameSheet {
     gxPopPort();
     return rc;
   }
+  // The sheet origin at the window's centre (200, 150) at the zoom; the
+  // output's pixels per sheet unit (x, y negative, mean).
+  std::array<double, 3> originAtCentre(double zoom) {
+    const int32_t mid[2] = {200, 150};
+    const double origin[2] = {0, 0};
+    EXPECT_EQ(vwSetSheetScale(sheet, zoom, false, mid, origin, kSheetNoRedraw), 0);
+    std::array<double, 3> r;
+    vwGetScreenRes(r.data());
+    return r;
+  }
+  // At zoom 1, the plot area 200 by 100 pixels about the origin: its corners
+  // at (100, 200) and (300, 100).
+  void plotAboutOrigin() {
+    const std::array<double, 3> r = originAtCentre(1);
+    const double half[2] = {100 / r[0], 50 / -r[1]};
+    sheet->plotBounds[0] = -half[0], sheet->plotBounds[1] = -half[1];
+    sheet->plotBounds[2] = half[0], sheet->plotBounds[3] = half[1];
+  }
   void pages(Sheet* s, int across, int down, int dir) {
     s->pagesAcross = static_cast<uint8_t>(across);
     s->pagesDown = static_cast<uint8_t>(down);
@@ -367,9 +385,7 @@ TEST_F(Pages, FittingCentresTheAreaOnTheDrawing) {
 
 TEST_F(Pages, ScaleKinds) {
   sheet->scale = 4;
-  const int32_t mid[2] = {200, 150};
-  const double origin[2] = {0, 0};
-  ASSERT_EQ(vwSetSheetScale(sheet, 2, false, mid, origin, kSheetNoRedraw), 0);
+  originAtCentre(2);
   vwGetCurView()->zoom[0].scale = 3;
   struct Case {
     int32_t kind;
@@ -391,11 +407,7 @@ TEST_F(Pages, ScaleKinds) {
 }
 
 TEST_F(Pages, SheetBoxesOnTheDevice) {
-  const int32_t mid[2] = {200, 150};
-  const double origin[2] = {0, 0};
-  ASSERT_EQ(vwSetSheetScale(sheet, 1, false, mid, origin, kSheetNoRedraw), 0);
-  double r[3];
-  vwGetScreenRes(r);
+  const std::array<double, 3> r = originAtCentre(1);
   struct Case {
     std::array<double, 4> box;
     std::array<int32_t, 4> want;
@@ -419,15 +431,7 @@ TEST_F(Pages, SheetBoxesOnTheDevice) {
 // The grid shows on the screen while page breaks are shown: grey lines 2
 // pixels outside the plot area and between the pages.
 TEST_F(Pages, ThePageGridShowsWhilePagesAreShown) {
-  const int32_t mid[2] = {200, 150};
-  const double origin[2] = {0, 0};
-  ASSERT_EQ(vwSetSheetScale(sheet, 1, false, mid, origin, kSheetNoRedraw), 0);
-  double r[3];
-  vwGetScreenRes(r);
-  // 2 sheet inches by 1 in the middle of the window, 2 pages across.
-  const double half[2] = {100 / r[0], 50 / -r[1]};
-  sheet->plotBounds[0] = -half[0], sheet->plotBounds[1] = -half[1];
-  sheet->plotBounds[2] = half[0], sheet->plotBounds[3] = half[1];
+  plotAboutOrigin();
   pages(sheet, 2, 1, 0);
   auto inkAt = [](const platform::gdi::Surface& s, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -515,16 +519,6 @@ TEST_F(Pages, ALayersObjectsAreDrawnInEveryViewShowingThem) {
 // in the middle of the sheet moves the area by the drag.
 TEST_F(Pages, DraggingTheAreaTakesACornerOrMovesIt) {
   vwToolOps.creatPlot = plotCreate;
-  const int32_t mid[2] = {200, 150};
-  const double origin[2] = {0, 0};
-  ASSERT_EQ(vwSetSheetScale(sheet, 1, false, mid, origin, kSheetNoRedraw), 0);
-  double r[3];
-  vwGetScreenRes(r);
-  const double half[2] = {100 / r[0], 50 / -r[1]};
-  auto reset = [&] {
-    sheet->plotBounds[0] = -half[0], sheet->plotBounds[1] = -half[1];
-    sheet->plotBounds[2] = half[0], sheet->plotBounds[3] = half[1];
-  };
   auto drag = [&](POINT from, std::initializer_list<POINT> then) {
     std::vector<POINT> path{from};
     path.insert(path.end(), then.begin(), then.end());
@@ -539,12 +533,12 @@ TEST_F(Pages, DraggingTheAreaTakesACornerOrMovesIt) {
     vwPlotScreenBox(sheet, box);
     return std::array<int32_t, 2>{box[i ? 2 : 0], box[i ? 3 : 1]};
   };
-  reset();
+  plotAboutOrigin();
   // The upper-right corner sits at (300, 100).
   drag(POINT{305, 95}, {POINT{305, 95}});
   EXPECT_EQ(corner(1), (std::array<int32_t, 2>{305, 95}));
   EXPECT_EQ(corner(0), (std::array<int32_t, 2>{105, 195})) << "the area moves whole";
-  reset();
+  plotAboutOrigin();
   drag(POINT{200, 150}, {POINT{210, 150}, POINT{230, 170}});
   EXPECT_EQ(corner(0), (std::array<int32_t, 2>{130, 220}));
   EXPECT_EQ(corner(1), (std::array<int32_t, 2>{330, 120}));

@@ -26,18 +26,13 @@ using ui_xvfb::readAll;
 
 using PageXvfb = ui_xvfb::Suite;
 
-// This process on the server with the view module started as the program
-// starts it, and a document opened by script in a window "aWind" made.
+// The plan of view_xvfb with the page seams the program connects.
 Sheet* openPlan() {
-  view_xvfb::startViews();
-  vwEventConnectSeams();
+  Sheet* sheet = view_xvfb::openPlan();
   vwPageConnectSeams();
   gxSeams.isPrinting = vwIsPrinting;
   vwToolOps.creatPlot = plotCreate;
-  EXPECT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0);
-  Sheet* sheet = vwGetCurSheet();
-  EXPECT_TRUE(sheet && sheet->window);
-  return sheet && sheet->window ? sheet : nullptr;
+  return sheet;
 }
 
 void closePlan() {
@@ -94,15 +89,10 @@ TEST_F(PageXvfb, AnXdotoolDragMovesThePlotArea) {
   const RECT box = sheet->rect;  // the client area on the screen
   // Inside the area, away from its corners.
   const int x = box.left + (start[0] + start[2]) / 2 + 7, y = box.top + (start[1] + start[3]) / 2 + 5;
-  auto clicked = [] {
-    const bool some = feExecute("kxClicks") == 0 && feStackPeek(feOperandStack, 0)->i > 0;
-    feStackClear(feOperandStack);
-    return some;
-  };
   // The first input after start-up may be lost: clicked until one arrives.
   ASSERT_TRUE(ui_xvfb::until([&] {
     runXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    return ui_xvfb::pumpFor(1000, clicked);
+    return ui_xvfb::pumpFor(1000, view_xvfb::clickArrived);
   }, 20000));
   ASSERT_EQ(plotOnScreen(sheet), start) << "a click moves nothing";
   // Paced and left running while this process takes the events, so that the
