@@ -310,15 +310,12 @@ void vwPageOutline(Sheet* s, bool on) {
   }
   // The grid was drawn over the background: the repaint of the strips it
   // covers takes it off.
-  Sheet* cur = vwGetCurSheet();
-  if (cur != s) vwSetCurSheet(s);
   vwInvalPlotFrame();
   HWND saved{};
   gxGetWindow(&saved);
   gxSetWindow(s->window);
   for (const auto& line : pageLines(s)) eraseAlong(toDevice(s, line[0], line[1]), toDevice(s, line[2], line[3]));
   gxSetWindow(saved);
-  if (cur != s) vwSetCurSheet(cur);
 }
 
 void vwPlotScreenBox(const Sheet* s, int32_t out[4]) {
@@ -422,7 +419,6 @@ int vwOpFitPlot(double* out) {
   Sheet* s = vwGetCurSheet();
   *out = vwGetCurSheetScale();
   if (!s || !s->window) return 0;
-  *out = s->scale;
   double box[4] = {0, 0, 0, 0};
   bool found = false;
   auto grow = [&](double x0, double y0, double x1, double y1) {

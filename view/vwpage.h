@@ -28,14 +28,13 @@ void vwPageGridHook(void* arg);
 // Erases and invalidates 4-pixel strips along the current sheet's plot
 // outline.
 void vwInvalPlotFrame();
-// vwSheetSeams.pageOutline: draws the grid, or takes it off the screen.
+// vwSheetSeams.pageOutline of the current sheet: draws the grid, or takes it
+// off the screen (the strips it covers erased and invalidated).
 void vwPageOutline(Sheet* sheet, bool on);
 
 // Both plot corners through the sheet-to-device transform, rounded
 // (left, top, right, bottom in the transform's order).
 void vwPlotScreenBox(const Sheet* sheet, int32_t out[4]);
-// A device rectangle through the device-to-sheet transform, smaller first.
-// (vwScreenBoxToSheetBox in view/vwview.h.)
 
 // The plot area moved by the device movement from one pixel to another.
 void vwPlotMoveBy(Sheet* sheet, const int32_t from[2], const int32_t to[2]);
