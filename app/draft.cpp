@@ -66,6 +66,7 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "tools/ietrack.h"
+#include "tools/plotdrag.h"
 #include "tools/track.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -95,6 +96,7 @@
 #include "view/vc.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
+#include "view/vwpage.h"
 #include "view/vwprint.h"
 #include "view/vwsheet.h"
 #include "view/vwview.h"
@@ -351,6 +353,8 @@ void connectServices() {
   vwSheetConnectSeams();
   vwEventConnectSeams();
   gxSeams.isPrinting = vwIsPrinting;
+  vwPageConnectSeams();
+  vwToolOps.creatPlot = plotCreate;
   viewSeams.vwIsPrinting = [] { return vwIsPrinting() != 0; };
   penViewSeams.isPrinting = [] { return vwIsPrinting() != 0; };
   ioSeams.unitsCode = unitGetMetric;

@@ -27,37 +27,15 @@
 #include "view/vwobj.h"
 #include "view/vwops.h"
 #include "tests/view/vwdraw_world.h"
+#include "line_objects.h"
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080, kLines = 100000, kUpdated = 10000, kUpdates = 100;
 
-struct Line {
-  GObj g;
-  double p0[3];
-  double p1[3];
-};
+using bench_lines::lineMethod;
 
 uint16_t lineCls;
-
-int32_t lineMethod(void* rec, int32_t msg, intptr_t a, intptr_t, intptr_t) {
-  auto* t = static_cast<Line*>(rec);
-  switch (msg) {
-    case objmFree: delete t; return 0;
-    case objmDraw:
-      fMoveTo(t->p0);
-      fLineTo(t->p1);
-      return 0;
-    case objmEnvelope: {
-      auto* box = reinterpret_cast<double*>(a);
-      vectCopy3(t->p0, box);
-      vectCopy3(t->p1, box + 3);
-      vectOrder(3, box, box + 3);
-      return 0;
-    }
-    default: return 0;
-  }
-}
 
 // Segment ends at pixel centres, in world units of one pixel.
 std::vector<double> segments(int n) {
@@ -92,20 +70,7 @@ struct Drawing {
     vwModelStore(model, doc);
     view = vwNewSheet(doc, model, window)->draftView;
     vwSetCurView(view);
-    const std::vector<double> s = segments(n);
-    for (int i = 0; i < n; ++i) {
-      auto* t = new Line{};
-      t->g.head.cls = lineCls;
-      vectSet3(t->p0, s[4 * i], s[4 * i + 1], 0);
-      vectSet3(t->p1, s[4 * i + 2], s[4 * i + 3], 0);
-      double lo[3], hi[3];
-      vectCopy3(t->p0, lo);
-      vectCopy3(t->p1, hi);
-      vectOrder(3, lo, hi);
-      cboxMake(lo, hi, t->g.box);
-      objs.push_back(&t->g);
-    }
-    sieveInsertMany(model->sieve, objs);
+    objs = bench_lines::insertLines(model->sieve, lineCls, segments(n));
     gxColor(1);
   }
   ~Drawing() {

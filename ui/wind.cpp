@@ -541,6 +541,16 @@ void windGetHwnd(const Wind* w, HWND* out) {
 void windFromHwnd(HWND hwnd, Wind** out) {
   *out = nullptr;
   if (!hwnd) return;
+  if (hwnd == kGxPortWindow) {
+    // A printed page: the newest off-screen record drawing on the port.
+    for (Wind* r = ws.list; r; r = r->next) {
+      if (r->kind == kWindOffscreen && r->hwnd == hwnd) {
+        *out = r;
+        return;
+      }
+    }
+    return;
+  }
   auto* w = reinterpret_cast<Wind*>(GetWindowLongPtrA(hwnd, 0));
   if (w && isLive(w) && windCheck(w) == 0) *out = w;
 }

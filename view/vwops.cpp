@@ -26,6 +26,7 @@
 #include "view/vwevent.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
+#include "view/vwpage.h"
 #include "view/vwsheet.h"
 #include "view/vwview.h"
 #include "view/vwviewop.h"
@@ -134,8 +135,8 @@ constexpr Row later(const char* name, const char* signature) { return {name, sig
 
 constexpr Row kBuiltins[] = {
     op<vwOpViewOrder>("aBringViewToFront", "Q[view]i<0>"),
-    later("aChangeScale", "I<0>RI<0>"),
-    later("aCreatPlot", "!A{II}"),
+    op<vwOpChangeScale>("aChangeScale", "I<0>RI<0>"),
+    op<vwOpCreatPlot>("aCreatPlot", "!A{II}"),
     op<opCurDoc>("aCurDoc", "i<0>#"),
     op<opCurDocX>("aCurDocX", "!i<1>#B"),
     op<opCurDoc>("aDefaultDoc", "i<2>#"),
@@ -149,7 +150,7 @@ constexpr Row kBuiltins[] = {
     op<fileReadAgain>("aFileRead", "S"),
     op<aFileIsUnique>("aFileIsUnique", "S#B"),
     op<aExportTarvin>("aExportTarvin", "SQ[group]Bii"),
-    later("aFitPlot", "#R"),
+    op<vwOpFitPlot>("aFitPlot", "#R"),
     op<vwOpGetViewScale>("aGetViewScale", "i<1>#R"),
     op<vwOpGetWindowName>("aGetWindowName", "#S"),
     op<vwOpGraphicCenter>("aGraphicCenter", "#II"),
@@ -158,7 +159,7 @@ constexpr Row kBuiltins[] = {
     op<vwOpGraphicsExtent>("aGraphicsW", "I<0>#I/- # width/"),
     op<aImportOmbrel>("aImportOmbrel", "Si#Q"),
     later("aImportViews", "SQ[group]R"),
-    later("aInvalAll", "!"),
+    op<vwOpInvalAll>("aInvalAll", "!"),
     op<vwOpModelWithName>("aModelWithName", "S#Q"),
     op<opNewDoc>("aNewDoc", "Q"),
     op<opOffsetWindowBox>("aOffsetWindowBBox", "A{IIII}#A{IIII}"),
@@ -411,6 +412,7 @@ void vwInit() {
   vdefClassInit();
   objClassDefD("file", 0, fileMethod);
   vwAddRedraw(afterRedraw, nullptr);
+  vwAddRedraw(vwPageGridHook, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);
   installAll<kLast>(std::make_index_sequence<std::size(kLast)>{}, reinterpret_cast<intptr_t>("docAll"));
 }

@@ -30,6 +30,7 @@
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
 #include "view/vwframe.h"
+#include "view/vwpage.h"
 #include "view/vwview.h"
 
 namespace {
@@ -332,12 +333,8 @@ void updateGraphicsBox(Sheet* s) {
   double box[4] = {std::min(s->plotBounds[0], s->plotBounds[2]), std::min(s->plotBounds[1], s->plotBounds[3]),
                    std::max(s->plotBounds[0], s->plotBounds[2]), std::max(s->plotBounds[1], s->plotBounds[3])};
   if (View* d = s->draftView) {
-    double lo[3], hi[3];
-    if (vwModelBoxInView(d, lo, hi)) {
-      double a[3], b[3];
-      vwViewUpdateXforms(d);
-      vectXform3(lo, d->worldToSheet, a);
-      vectXform3(hi, d->worldToSheet, b);
+    double a[3], b[3];
+    if (vwModelBoxOnSheet(d, a, b)) {
       box[0] = std::min({box[0], a[0], b[0]});
       box[1] = std::min({box[1], a[1], b[1]});
       box[2] = std::max({box[2], a[0], b[0]});
@@ -404,13 +401,8 @@ int opViewAllSheet(int32_t margin) {
     vectSet3(d->zoom[0].centre, 0, 0, 0);
     d->flags |= kViewStale;
     vwViewUpdateXforms(d);
-    double lo[3], hi[3];
-    if (vwModelBoxInView(d, lo, hi)) {
-      double a[3], b[3];
-      vectXform3(lo, d->worldToSheet, a);
-      vectXform3(hi, d->worldToSheet, b);
-      grow(a[0], a[1], b[0], b[1]);
-    }
+    double a[3], b[3];
+    if (vwModelBoxOnSheet(d, a, b)) grow(a[0], a[1], b[0], b[1]);
   }
   if (s->doc && (s->doc->flags & (kDocPlotShow | kDocPreview))) grow(plot[0], plot[1], plot[2], plot[3]);
   for (View* v = s->views; v; v = v->next) {
@@ -642,7 +634,7 @@ void vwSheetDetachWindow(Sheet* s) {
 
 void vwSheetDefaults(Sheet* s) {
   s->plotBounds[0] = -4.25, s->plotBounds[1] = -5.5, s->plotBounds[2] = 4.25, s->plotBounds[3] = 5.5;
-  s->scale = 1.0;
+  s->scale = vwDefaultPlotScale();
   s->pagesAcross = s->pagesDown = 1;
   s->zoom = 1.0;
   s->zoomDepth = 1;

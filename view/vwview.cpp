@@ -34,6 +34,7 @@
 #include "view/doc.h"
 #include "view/vwframe.h"
 #include "gx/gx.h"
+#include "ui/wind.h"
 
 namespace {
 
@@ -961,7 +962,16 @@ void vwGetViewClip(View* view, bool cut, GxClip* out) {
   out->window = view->sheet->window;
   if (cut && out->window) {
     RECT c{};
-    GetClientRect(out->window, &c);
+    Wind* page = nullptr;
+    // A printed page's window is the port, known to its record alone.
+    if (out->window == kGxPortWindow) windFromHwnd(out->window, &page);
+    if (page) {
+      int32_t r[4];
+      windClientRect(page, r);
+      c = RECT{r[0], r[1], r[2], r[3]};
+    } else {
+      GetClientRect(out->window, &c);
+    }
     const GxRect client{c.left, c.top, c.right, c.bottom};
     gxIntersectRect(&out->rect, &client, &out->rect);
   }
@@ -1133,6 +1143,14 @@ bool vwModelBoxInView(View* view, double lo[3], double hi[3]) {
   }
   vectXform3(vlo, view->viewToWorld, lo);
   vectXform3(vhi, view->viewToWorld, hi);
+  return true;
+}
+
+bool vwModelBoxOnSheet(View* view, double a[3], double b[3]) {
+  double lo[3], hi[3];
+  if (!vwModelBoxInView(view, lo, hi)) return false;
+  vectXform3(lo, view->worldToSheet, a);
+  vectXform3(hi, view->worldToSheet, b);
   return true;
 }
 

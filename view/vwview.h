@@ -143,6 +143,8 @@ int vwRollView(View* view, int32_t n);
 // The model's extent as a box in view space, its two corners in the world;
 // false when the model holds nothing.
 bool vwModelBoxInView(View* view, double lo[3], double hi[3]);
+// The same box's two corners on the sheet.
+bool vwModelBoxOnSheet(View* view, double a[3], double b[3]);
 void vwFitBoxToScreen(const double lo[3], const double hi[3], const RECT& screen);
 void vwViewAllView(int32_t margin);
 

@@ -171,7 +171,7 @@ constexpr Registered kRegistered[] = {
 
 // The built-ins of the table whose modules are still to come.
 constexpr const char* kStandIns[] = {
-    "aChangeScale",  "aCreatPlot",   "aFitPlot",       "aImportViews",   "aInvalAll",    "aUnfoldTrack",
+    "aImportViews",  "aUnfoldTrack",
     "aView",         "aViewToSheet", "aViewTrack",     "aViewTrackBox",  "aWPlaneTrack", "aViewTrackPan",
     "aViewFlattenEx", "aClipCorners", "aGetUnfoldInfo", "aSetCurViewIndex",
 };
@@ -220,6 +220,8 @@ TEST_F(VwOps, ScriptErrorsAndStandIns) {
       {"null aNewDoc aCurDoc /nosuchkey get", -209},
       {"aCurDoc /grid get", 275},
       {"aCurDoc /dirty true put", -209},
+      {"0 aChangeScale", -225},
+      {"-1 aChangeScale", -225},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(feExecute(c.script), c.rc) << c.script;

@@ -59,17 +59,7 @@ bool directionIs(const char* name) {
   return is;
 }
 
-// This process on the server with the view module started, and a document
-// opened by script in a window "aWind" made: its sheet, or null (with a
-// failure).
-Sheet* openPlan() {
-  view_xvfb::startViews();
-  vwEventConnectSeams();
-  EXPECT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0);
-  Sheet* sheet = vwGetCurSheet();
-  EXPECT_TRUE(sheet && sheet->window);
-  return sheet && sheet->window ? sheet : nullptr;
-}
+using view_xvfb::openPlan;
 
 void expectServerShowsStore(::Display* dpy, const fs::path& stored) {
   std::vector<uint32_t> store;
@@ -123,14 +113,9 @@ TEST_F(SheetXvfb, AMiddleDragPansByTheMouseMovementAndTheServerShowsTheStore) {
   const int x = box.left + 100, y = box.top + 100;
   // A click first: moves reach the active document window only. The first
   // input after start-up may be lost: clicked until one arrives.
-  auto clicked = [] {
-    const bool some = feExecute("kxClicks") == 0 && feStackPeek(feOperandStack, 0)->i > 0;
-    feStackClear(feOperandStack);
-    return some;
-  };
   ASSERT_TRUE(ui_xvfb::until([&] {
     runXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    return ui_xvfb::pumpFor(1000, clicked);
+    return ui_xvfb::pumpFor(1000, view_xvfb::clickArrived);
   }, 20000));
   const auto before = onScreen(0, 0);
   runXdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "2", "mousemove",

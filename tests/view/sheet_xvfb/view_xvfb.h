@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "app/pmw.h"
+#include "fe/exec.h"
+#include "fe/stack.h"
 #include "gx/gx.h"
 #include "model/ctm.h"
 #include "model/sieve.h"
 #include "tests/ui/xvfb_helpers/store_ppm.h"
 #include "tests/ui/xvfb_helpers/ui_xvfb.h"
 #include "ui/uifont.h"
+#include "view/vwevent.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
 #include "view/vwsheet.h"
@@ -31,6 +34,25 @@ inline void startViews() {
   vwConnectModelSeams();
   vwViewConnectSeams();
   vwSheetConnectSeams();
+}
+
+// This process on the server with the view module started, and a document
+// opened by script in a window "aWind" made: its sheet, or null (with a
+// failure).
+inline Sheet* openPlan() {
+  startViews();
+  vwEventConnectSeams();
+  EXPECT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0);
+  Sheet* sheet = vwGetCurSheet();
+  EXPECT_TRUE(sheet && sheet->window);
+  return sheet && sheet->window ? sheet : nullptr;
+}
+
+// Whether a script's "onKey" has counted a click in "kxClicks".
+inline bool clickArrived() {
+  const bool some = feExecute("kxClicks") == 0 && feStackPeek(feOperandStack, 0)->i > 0;
+  feStackClear(feOperandStack);
+  return some;
 }
 
 // The frame as the server shows it equals its window store, written to
