@@ -62,6 +62,7 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "tools/ietrack.h"
+#include "tools/snap.h"
 #include "tools/track.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -305,6 +306,8 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
+  // The snap assistant and the pick hooks.
+  snapConnect();
   // The grid: each document's slice, its "grid" key, a view's grid toggle.
   docDataOwners.gridSlice = gridDocEvent;
   docSliceOwners.grid = gridOfDocument;
