@@ -62,7 +62,7 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "tools/ietrack.h"
-#include "tools/snap.h"
+#include "tools/pick.h"
 #include "tools/track.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -306,8 +306,9 @@ void connectClasses() {
   arcGeomSeams.lineMake = lineMake;
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
-  // The snap assistant and the pick hooks.
-  snapConnect();
+  // The pick hooks; the snap assistant's members stay at their least
+  // defaults for now (snapConnect fills them).
+  pickConnect();
   // The grid: each document's slice, its "grid" key, a view's grid toggle.
   docDataOwners.gridSlice = gridDocEvent;
   docSliceOwners.grid = gridOfDocument;

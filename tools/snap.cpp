@@ -76,8 +76,14 @@ struct Run {
   Cand* cands;
   Best best;
   uint32_t clock;
+  // Points and pairs tested; the clock is read only after kWorkPerCheck more.
+  int64_t work;
+  int64_t workChecked;
   bool spun;
   bool abandoned;
+  // The button as last read: once at the start and at each time check, since
+  // every look at the mouse takes waiting input.
+  bool down;
   // 'i' and 'B'/'f': pairs whose first index lies below this were tested.
   int32_t iReached;
   int32_t bfReached;
@@ -90,6 +96,8 @@ struct Run {
 };
 
 int64_t allocations = 0;
+constexpr int64_t kWorkPerCheck = 256;
+constexpr int64_t kWorkPerPair = 8;
 int32_t lastCandidates = 0;
 
 // Letters, their disable bits (the document's snap settings) and labels.
@@ -129,6 +137,7 @@ int32_t layerNumber(const char* name) {
 
 // Records the point when it beats the best so far; objects: count of a[] used.
 bool daBetter(Run& run, const double p[3], int32_t code, int32_t count, const int32_t* cand, const double* param) {
+  ++run.work;
   if (run.planeOn && std::fabs(vectDot3(run.plane, p) + run.plane[3]) > 0.001) return false;
   double sc[3];
   toScreen(p, sc);
@@ -163,6 +172,7 @@ bool addCand(Run& run, GObj* obj, uint16_t kind, bool owned, const char* label =
   }
   // The list holds one reference: a new object comes with none.
   if (!owned || obj->head.ref == 0) objRef(obj);
+  ++run.work;
   run.cands[run.n++] = Cand{kind, 0, obj, label, objInClass(obj, "curve") > 0};
   return true;
 }
@@ -273,19 +283,23 @@ void addFeedbackLines(Run& run) {
 
 // ---- Time -----------------------------------------------------------------------------------
 
-bool mouseFar(const Run& run, POINT* m) {
+// live: the mouse as it is now (input taken), else as the messages left it.
+bool mouseFar(Run& run, bool live) {
   POINT here{};
-  dpGetMouse(&here);
-  if (m) *m = here;
+  run.down = (live ? dpGetMouse(&here) : dpMouseNow(&here)) != 0;
   return std::fabs(here.x - run.probe[0]) > 12 || std::fabs(here.y - run.probe[1]) > 12;
 }
 
 // False when the snap is abandoned.
 bool daTimeCheck(Run& run) {
   if (run.abandoned) return false;
+  // So little done since the last reading takes no measurable time; the
+  // clock is left unread (a virtual clock moves at every reading).
+  if (run.work - run.workChecked < kWorkPerCheck) return true;
+  run.workChecked = run.work;
   const uint32_t now = uTicks();
   if (now - run.clock > kSnapTickBudget) {
-    if (mouseFar(run, nullptr)) {
+    if (mouseFar(run, true)) {
       run.abandoned = true;
       return false;
     }
@@ -418,6 +432,7 @@ void letterIntersections(Run& run) {
     for (int32_t j = std::max(i + 1, from); j < run.n; ++j) {
       if (!isCurve(run.cands[j])) continue;
       intersectPair(run, i, j, tol);
+      run.work += kWorkPerPair;
       if (!daTimeCheck(run)) return;
     }
   }
@@ -438,6 +453,7 @@ void letterApparent(Run& run, int32_t code) {
       IsectParamPt* pa = nullptr;
       IsectParamPt* pb = nullptr;
       curveApparentIntersect(a.obj, 0, b.obj, 0, &count, &capacity, &pa, &pb, deadline);
+      run.work += kWorkPerPair;
       for (int32_t k = 0; k < count; ++k) {
         double za[3], zb[3];
         toScreen(pa[k].point, za);
@@ -477,6 +493,7 @@ void letterNearest(Run& run) {
   for (int32_t i = 0; i < run.n; ++i) {
     const Cand& c = run.cands[i];
     if (!inFilter(run, c)) continue;
+    ++run.work;
     double d = -1, t = -1;
     if (objNearest2d(c.obj, run.probe, reinterpret_cast<void*>(4), nullptr, &d, &t, nullptr) != 0) continue;
     if (d < 0 || d > run.r2) continue;
@@ -763,23 +780,18 @@ void afterResult(Run& run) {
   SnapState* s = run.s;
   trackSnapSeams.feedbackUpdate(s);
   ++s->counter;
-  POINT m{};
-  if (mouseFar(run, &m)) return;
+  const bool arc = s->objCount == 1 && objInClass(s->obj, "arc") > 0;
+  const bool kept = s->code && std::strchr("eqvm", s->code);
+  if ((!arc && !kept && s->forced != 'a') || mouseFar(run, false)) return;
   double centre[3], radius = 0;
-  if (s->objCount == 1 && objInClass(s->obj, "arc") > 0 &&
-      arcInfo(reinterpret_cast<const ArcObj*>(s->obj), centre, &radius, nullptr, nullptr) == 0)
+  if (arc && arcInfo(reinterpret_cast<const ArcObj*>(s->obj), centre, &radius, nullptr, nullptr) == 0)
     trackSnapSeams.remember(centre, 'c');
-  if (s->code && std::strchr("eqvm", s->code)) {
+  if (kept) {
     trackSnapSeams.remember(s->point, 0);
   } else if (s->forced == 'a') {
     trackSnapSeams.remember(s->point, 0);
     s->forced = 0;
   }
-}
-
-bool buttonDown() {
-  POINT m{};
-  return dpGetMouse(&m) != 0;
 }
 
 // The letters read; the answer of daSnap.
@@ -792,7 +804,7 @@ int32_t evaluate(Run& run, const char* text) {
       continue;
     }
     if (ch == ' ' || ch == 0) {
-      if (run.s->counter != 0 && !buttonDown()) return kSnapMouseUp;
+      if (run.s->counter != 0 && !run.down) return kSnapMouseUp;
       if (run.best.code != 0 && run.best.dist < run.r2) {
         takeResult(run);
         return 0;
@@ -901,10 +913,6 @@ void daStateInit(SnapState* s) {
 
 void daBegin(SnapState* s) {
   daEnd(s);
-  // A state nobody set up (the shared one before the hover assistant runs)
-  // snaps with the document's radius and the default string.
-  if (s->hitRadius <= 0) s->hitRadius = snapClampRadius(classToolSeams.hitRadius());
-  if (!s->snapText && !s->snapStr[0]) std::strncpy(s->snapStr, kSnapDefaultString, sizeof s->snapStr - 1);
   s->counter = 0;
   s->code = 0;
   s->forced = 0;
@@ -939,6 +947,10 @@ int32_t daKeyToSnap() {
 }
 
 int32_t daSnap(SnapState* s) {
+  // A state nobody set up (the shared one before the hover assistant runs)
+  // snaps with the document's radius and the default string.
+  if (s->hitRadius <= 0) s->hitRadius = snapClampRadius(classToolSeams.hitRadius());
+  if (!s->snapText && !s->snapStr[0]) std::strncpy(s->snapStr, kSnapDefaultString, sizeof s->snapStr - 1);
   Cand cands[kSnapMaxCands];
   Run run{};
   run.s = s;
@@ -947,7 +959,7 @@ int32_t daSnap(SnapState* s) {
   releaseResult(s);
   run.probe[0] = s->screen[0];
   run.probe[1] = s->screen[1];
-  run.r = s->hitRadius > 0 ? s->hitRadius : snapClampRadius(classToolSeams.hitRadius());
+  run.r = s->hitRadius;
   run.r2 = run.r * run.r;
   run.best.dist = DBL_MAX;
   run.best.cand[0] = run.best.cand[1] = -1;
@@ -974,7 +986,8 @@ int32_t daSnap(SnapState* s) {
 
   char text[64];
   const char* string = s->snapText ? s->snapText : s->snapStr;
-  if (buttonDown())
+  run.down = dpMouseNow(nullptr) != 0;
+  if (run.down)
     if (const int32_t key = trackSnapSeams.keyToSnap()) s->forced = key;
   if (!trackSnapSeams.enabled()) {
     string = "";

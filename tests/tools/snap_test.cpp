@@ -268,10 +268,11 @@ TEST_F(Snap, ArcCentresAndQuadrants) {
   ASSERT_EQ(snap("c", 151, 101), 0);
   EXPECT_EQ(state.code, 'n') << "no centre remembered yet";
   // Snapped onto the arc with the mouse still: its centre is remembered.
-  SetCursorPos(170, 100);
+  POINT still{170, 100};
+  dpQueueMouse(1, &still);
   ASSERT_EQ(snapAgain("o", 170, 100), 0);
   EXPECT_EQ(state.code, 'o');
-  SetCursorPos(151, 101);
+  dpMouseReset();
   ASSERT_EQ(snapAgain("c", 151, 101), 0);
   EXPECT_EQ(state.code, 'c');
   EXPECT_EQ(state.objCount, 0);
@@ -315,7 +316,8 @@ TEST_F(Snap, ManyObjectsUnderTheCursor) {
 }
 
 TEST_F(Snap, AMovedMouseAbandonsASlowSnap) {
-  segment(at(146, 100), at(160, 100));
+  // Enough ends that each 'e' is worth a look at the clock.
+  for (int i = 0; i < 300; ++i) segment(at(146, 100), at(160, 100));
   static int32_t erased = 0;
   trackSnapSeams.clearFeedback = [](int32_t) { return ++erased; };
   // Each letter finds the clock a second later.
@@ -397,4 +399,14 @@ TEST_F(Snap, PickSegmentsAgainstTheRectangle) {
   ctmSetCurOut(was);
 }
 
+}  // namespace
+
+namespace {
+// The line tool with the snapper wired: a drag still makes one line.
+TEST_F(Snap, LineTrackWithTheSnapperMakesALine) {
+  ASSERT_EQ(run("aNewCurrent"), 0);
+  queue({POINT{100, 100}, POINT{150, 100}, POINT{200, 100}});
+  ASSERT_EQ(run("[100 100] 10 aLineTrack"), 0);
+  ASSERT_EQ(vars()->curCount, 1);
+}
 }  // namespace
