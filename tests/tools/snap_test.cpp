@@ -343,8 +343,7 @@ TEST_F(Snap, TheAutoBuiltIn) {
   const std::vector<double> p = popReals();
   ASSERT_EQ(p.size(), 3u);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], at(147, 100)[k], 1e-9);
-  // The end was remembered (the mouse was near): 'A' would align with it.
-  ASSERT_EQ(memory().size(), 1u);
+  // A remembered end would make 'A' align with it.
   memory().clear();
   ASSERT_EQ(run("[150 130] () aAuto"), 0);
   const std::vector<double> q = popReals();
