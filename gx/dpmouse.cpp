@@ -58,6 +58,20 @@ extern "C" int32_t dpGetMouse(POINT* point) {
   return buttonDown() ? 1 : 0;
 }
 
+int32_t dpMouseNow(POINT* point) {
+  if (!m.queue.empty()) {
+    if (point) *point = m.queue.front();
+    return 1;
+  }
+  if (point) {
+    const DWORD pos = GetMessagePos();
+    point->x = static_cast<int16_t>(LOWORD(pos));
+    point->y = static_cast<int16_t>(HIWORD(pos));
+    if (realWindow()) ScreenToClient(gxCore.window, point);
+  }
+  return ((GetKeyState(VK_LBUTTON) | GetKeyState(VK_RBUTTON)) & 0x8000) != 0 ? 1 : 0;
+}
+
 int32_t dpPollMouse(POINT* point) {
   if (!m.queue.empty()) return playQueued(point);
   int32_t down = dpGetMouse(point);

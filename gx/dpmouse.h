@@ -13,6 +13,9 @@ extern "C" int32_t dpGetMouse(POINT* point);
 // As dpGetMouse, but a waiting button-up message counts as released. A null
 // point gives the button state alone.
 int32_t dpPollMouse(POINT* point);
+// As dpGetMouse, but without taking input: the position of the last message
+// taken and the button as the messages taken left it.
+int32_t dpMouseNow(POINT* point);
 // 1 while scripted positions are queued or a button is down.
 int32_t dpMouseDown();
 // Appends scripted positions: 0, or -1 for a count below 1 or no points.

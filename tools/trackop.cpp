@@ -12,7 +12,7 @@
 #include "model/sieve.h"
 #include "model/vect.h"
 #include "tools/ietrack.h"
-#include "tools/toolop.h"
+#include "tools/snap.h"
 #include "tools/track.h"
 #include "view/modelvars.h"
 
@@ -116,12 +116,10 @@ int opPointCount(int32_t* out) {
   return 0;
 }
 
-constexpr ToolStandIn kSnapOps[] = {{"aAuto", "!A{DD}S#AP{3D}"}};
-
 }  // namespace
 
 void trackInit() {
-  toolInstallStandIns<kSnapOps, 0>(std::make_index_sequence<1>{});
+  snapOpsInit();
   feInstallOpDS<opLineTrack>("aLineTrack", "A{II}I");
   feInstallOpDS<opIndexPoint>("aStartPoint", "I<0>#AP{3D}");
   feInstallOpDS<opIndexPoint>("aIndexPoint", "I#AP{3D}");
