@@ -93,7 +93,7 @@ void normalOrPlane(const ArcObj* a, double n[3]) {
   if (vectMag3(n) < 0.5) planeAxis(2, n);
 }
 
-// P(t), and the derivatives of the Part's evaluation.
+// P(t), and the derivatives the arc's evaluation gives.
 void evalAt(const ArcObj* a, double t, int32_t order, double out[3]) {
   double s[3], e[3], c[3], x[3], y[3];
   arcStart(a, s);
