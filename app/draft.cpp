@@ -66,8 +66,8 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "tools/ietrack.h"
-#include "tools/pick.h"
 #include "tools/plotdrag.h"
+#include "tools/snap.h"
 #include "tools/track.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -319,9 +319,8 @@ void connectClasses() {
   classToolSeams.spin = dpSpin;
   classToolSeams.busy = busyCursor;
   classToolSeams.dxMode = dxModeGet;
-  // The pick hooks; the snap assistant's members stay at their least
-  // defaults for now (snapConnect fills them).
-  pickConnect();
+  // The snap assistant and the pick hooks classes draw through.
+  snapConnect();
   // The grid: each document's slice, its "grid" key, a view's grid toggle.
   docDataOwners.gridSlice = gridDocEvent;
   docSliceOwners.grid = gridOfDocument;

@@ -9,6 +9,7 @@
 
 #include "classes/arc.h"
 #include "classes/arcgeom.h"
+#include "classes/grid.h"
 #include "classes/line.h"
 #include "model/ctm.h"
 #include "model/gobj.h"
@@ -19,7 +20,9 @@
 #include "tools/pick.h"
 #include "tools/snap.h"
 #include "ui/event.h"
+#include "view/docdata.h"
 #include "view/vwdraw.h"
+#include "view/vwobj.h"
 #include "view/vwview.h"
 
 namespace {
@@ -288,6 +291,33 @@ TEST_F(Snap, AlignmentAlongAQuarterTurn) {
   // Too far off the direction: nothing.
   ASSERT_EQ(snap("a o", 162, 100), 0);
   EXPECT_EQ(state.code, 'n');
+}
+
+TEST_F(Snap, GridLinesCrossAtAGridPoint) {
+  gridInit();
+  uint8_t slice[kDocGridBytes] = {};
+  gridDocEvent(1, slice);
+  gridDocEvent(4, slice);
+  View* view = vwGetCurView();
+  // Grid lines ten pixels apart, one through the origin.
+  GridRec g = gridLoad(slice);
+  g.spacing = static_cast<float>(10 * std::hypot(ux[0], ux[1]));
+  g.ticks = 1;
+  gridStore(slice, g);
+  double point[3] = {std::round(origin[0] / g.spacing) * g.spacing, std::round(origin[1] / g.spacing) * g.spacing, 0};
+  int32_t px[2];
+  vwWorldToPixel(point, px);
+
+  ASSERT_EQ(snap("g i", px[0] + 2, px[1] - 2), 0);
+  EXPECT_EQ(state.code, 'n') << "the view does not show the grid";
+  view->flags |= kViewGrid;
+  ASSERT_EQ(snap("g i", px[0] + 2, px[1] - 2), 0);
+  EXPECT_EQ(state.code, 'g');
+  EXPECT_EQ(state.objCount, 0);
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(state.point[k], point[k], 1e-6) << k;
+  view->flags &= static_cast<uint16_t>(~kViewGrid);
+  gridDocEvent(2, slice);
+  gridReset();
 }
 
 TEST_F(Snap, RoundingStaysInsideThePixel) {

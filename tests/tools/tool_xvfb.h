@@ -60,8 +60,39 @@ inline std::string settleSteps() {
   return settle;
 }
 
+// The user's hand resting for a while: the time, then empty steps for the
+// polls the program makes meanwhile (a tracking loop with the snapper reads
+// the queue several times a pass, and each empty read takes one step).
+inline std::string pauseSteps(int ms) {
+  std::string pause = "wait " + std::to_string(ms) + "\n";
+  for (int i = 0; i < 64; ++i) pause += "wait 0\n";
+  return pause;
+}
+
 inline std::string moveStep(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 inline std::vector<std::string> mouseAt(int x, int y) { return {"mousemove", std::to_string(x), std::to_string(y)}; }
+
+// A drag through the points, resting between them: as scripted input and as
+// xdotool's arguments.
+struct Pixel {
+  int x, y;
+};
+inline std::string dragSteps(const std::vector<Pixel>& path) {
+  std::string steps = moveStep(path[0].x, path[0].y) + "down left\n";
+  for (size_t i = 1; i < path.size(); ++i) steps += pauseSteps(200) + moveStep(path[i].x, path[i].y);
+  return steps + pauseSteps(200) + "up left\n";
+}
+inline std::vector<std::string> dragCommand(const std::vector<Pixel>& path) {
+  std::vector<std::string> drag = mouseAt(path[0].x, path[0].y);
+  drag.insert(drag.end(), {"mousedown", "1"});
+  for (size_t i = 1; i < path.size(); ++i) {
+    drag.insert(drag.end(), {"sleep", "0.3"});
+    const std::vector<std::string> to = mouseAt(path[i].x, path[i].y);
+    drag.insert(drag.end(), to.begin(), to.end());
+  }
+  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
+  return drag;
+}
 
 class ProgramSuite : public ui_xvfb::Suite {
  protected:

@@ -44,8 +44,8 @@ TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
   // The click the X run makes to see that input arrives, then the arc:
   // centre, a drag to the start, a click at the end.
   const std::string steps = settle + moveStep(hx, hy) + "down left\nup left\nkey c\n" + moveStep(hx, hy) +
-                            "down left\nwait 200\n" + moveStep(hx + 50, hy) + "wait 200\n" + moveStep(hx + 100, hy) +
-                            "wait 200\nup left\n" + moveStep(hx, hy - 100) +
+                            "down left\n" + pauseSteps(200) + moveStep(hx + 50, hy) + pauseSteps(200) + moveStep(hx + 100, hy) +
+                            pauseSteps(200) + "up left\n" + moveStep(hx, hy - 100) +
                             "down left\nup left\nkey enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("arcs 1\n"), std::string::npos) << headlessLog;

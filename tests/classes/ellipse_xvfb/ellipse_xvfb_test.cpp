@@ -37,8 +37,8 @@ TEST_F(EllipseXvfb, ADiagonalDragMakesAnEllipseAndLeavesNoRubberBand) {
   ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + moveStep(hx, hy) + "down left\nwait 200\n" + moveStep(hx + 50, hy) +
-                            "wait 200\n" + moveStep(hx + 100, hy + 60) + "wait 200\nup left\nsnap mpKestrune " +
+  const std::string steps = settle + moveStep(hx, hy) + "down left\n" + pauseSteps(200) + moveStep(hx + 50, hy) +
+                            pauseSteps(200) + moveStep(hx + 100, hy + 60) + pauseSteps(200) + "up left\nsnap mpKestrune " +
                             snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("ellipses 1\n"), std::string::npos) << headlessLog;

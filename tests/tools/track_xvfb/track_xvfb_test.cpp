@@ -1,7 +1,8 @@
 // The line tool in the program's document window: a "start" whose "onKey"
 // tracks a line from each click; xdotool drags 100 pixels and presses
 // Return, and the document holds one line; the frame then shows what the
-// headless program shows after the same steps fed as scripted input.
+// headless program shows after the same steps fed as scripted input. With
+// the snapper, a press near an end and a release near a middle land on them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,9 +36,8 @@ TEST_F(TrackXvfb, ADragDrawsOneLineAsTheHeadlessProgramDrawsIt) {
   ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + moveStep(hx, hy) + "down left\nwait 200\n" + moveStep(hx + 50, hy) +
-                            "wait 200\n" + moveStep(hx + 100, hy) +
-                            "wait 200\nup left\nkey enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
+  const std::string steps = settle + dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) +
+                            "key enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("lines 1\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
@@ -51,18 +51,81 @@ TEST_F(TrackXvfb, ADragDrawsOneLineAsTheHeadlessProgramDrawsIt) {
   // A click alone makes no line.
   ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
   const size_t tracked = readAll(logPath()).size();
-  std::vector<std::string> drag = mouseAt(x, y);
-  auto then = [&drag](const std::vector<std::string>& more) { drag.insert(drag.end(), more.begin(), more.end()); };
-  then({"mousedown", "1", "sleep", "0.3"});
-  then(mouseAt(x + 50, y));
-  then({"sleep", "0.3"});
-  then(mouseAt(x + 100, y));
-  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
-  runXdotool(drag);
+  runXdotool(dragCommand({{x, y}, {x + 50, y}, {x + 100, y}}));
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
   runXdotool({"key", "Return"});
   runXdotool({"key", "b"});
   EXPECT_TRUE(logShows("lines 1\n")) << readAll(logPath());
+  expectFrameShows(client);
+  closeProgram(pid, "tracked", kFrameTitle);
+}
+
+// Two lines kept as "a" and "c" are pressed (each ends the run of connected
+// lines, so the next drag starts afresh); "e" logs whether the newest line
+// starts exactly at the first's end and ends exactly at the second's middle,
+// as the line's own evaluation gives it.
+constexpr char kSnapStart[] =
+    "/kxInt { 12 string cvs print } def "
+    "/kxIs { { (at ) } { (off ) } ifelse print print } def "
+    "/kxMid { /kxK exch def kxB /pt1 get kxK get kxB /pt0 get kxK get sub 0.5 mul kxB /pt0 get kxK get add } def "
+    "/kxEnds { aLast /pt0 get dup 0 get kxA /pt1 get 0 get eq exch 1 get kxA /pt1 get 1 get eq and (end, ) exch kxIs "
+    "aLast /pt1 get dup 0 get 0 kxMid eq exch 1 get 1 kxMid eq and (middle\\n) exch kxIs } def "
+    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] 10 aLineTrack (tracked\\n) print } "
+    "{ dup 97 eq { /kxA aLast def aNewCurrent (kept a\\n) print } if "
+    "dup 99 eq { /kxB aLast def aNewCurrent (kept c\\n) print } if dup 101 eq { kxEnds } if "
+    "dup 98 eq { (lines ) print aAll (line) aTypeCount kxInt (\\n) print } if 113 eq { quit } if pop } ifelse } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+
+// The three drags from the sheet's corner: a line, another below it, then
+// one pressed 3 pixels from the first's end and released 2 from the
+// second's middle (well away from the foot of the perpendicular from the
+// press, which would be as near).
+std::vector<std::vector<Pixel>> snapDrags(int x, int y) {
+  return {{{x + 100, y + 100}, {x + 150, y + 100}, {x + 200, y + 100}},
+          {{x + 150, y + 200}, {x + 250, y + 200}, {x + 350, y + 200}},
+          {{x + 203, y + 101}, {x + 226, y + 150}, {x + 250, y + 202}}};
+}
+
+// What is pressed after each drag and Return, and what it logs: keep the
+// first, keep the second, check.
+constexpr const char* kKeys[] = {"a", "c", "e"};
+constexpr const char* kKept[] = {"kept a\n", "kept c\n", "end, "};
+
+TEST_F(TrackXvfb, APressNearAnEndAndAReleaseNearAMiddleSnapToThem) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  const std::string settle = settleSteps();
+  int hbox[4];
+  ASSERT_TRUE(sheetBox(runHeadless(kSnapStart, settle), hbox)) << readAll(logPath());
+  const fs::path snapPath = home / "frame.ppm";
+  const auto drags = snapDrags(hbox[0], hbox[1]);
+  // Each line is ended once the program has settled, as the display run
+  // waits for "tracked" before pressing Return.
+  std::string steps = settle;
+  for (size_t i = 0; i < drags.size(); ++i)
+    steps += dragSteps(drags[i]) + pauseSteps(300) + "key enter\nkey " + kKeys[i] + "\n";
+  steps += "key b\nsnap mpKestrune " + snapPath.string() + "\n";
+  const std::string headlessLog = runHeadless(kSnapStart, steps);
+  EXPECT_NE(headlessLog.find("at end, at middle\nlines 3\n"), std::string::npos) << headlessLog;
+  const Snap client = readSnap(snapPath);
+  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+
+  pid_t pid = start(kSnapStart, display.c_str(), "");
+  int box[4];
+  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
+                                                                                  << readAll(logPath());
+  const auto xDrags = snapDrags(box[0], box[1]);
+  ASSERT_TRUE(clickUntilLogged(xDrags[0][0].x, xDrags[0][0].y, "tracked")) << readAll(logPath());
+  for (size_t i = 0; i < xDrags.size(); ++i) {
+    const size_t before = readAll(logPath()).size();
+    runXdotool(dragCommand(xDrags[i]));
+    ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", before) != std::string::npos; }));
+    runXdotool({"key", "Return"});
+    runXdotool({"key", kKeys[i]});
+    ASSERT_TRUE(logShows(kKept[i])) << readAll(logPath());
+  }
+  runXdotool({"key", "b"});
+  EXPECT_TRUE(logShows("at end, at middle\nlines 3\n")) << readAll(logPath());
   expectFrameShows(client);
   closeProgram(pid, "tracked", kFrameTitle);
 }
