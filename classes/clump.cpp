@@ -139,37 +139,6 @@ int copy(ClumpObj* k, GObj** slot) {
   return 0;
 }
 
-// The members near the probe, tried only when their boxes meet the pick
-// square taken to the world (of any depth: a 2D pick ignores it).
-int nearest2d(ClumpObj* k, ObjNearest2dBlock* b) {
-  const double d = classToolSeams.hitRadius();
-  constexpr double kDepth = 1e15;
-  const double lo[3] = {b->point[0] - 2 * d, b->point[1] - 2 * d, -kDepth};
-  const double hi[3] = {b->point[0] + 2 * d, b->point[1] + 2 * d, kDepth};
-  double wlo[3], whi[3];
-  vwOutBoxToWorld(lo, hi, wlo, whi);
-  CompactBox pick;
-  cboxMake(wlo, whi, pick);
-  bool answered = false;
-  double best = 0, bestT = -1;
-  eachMember(k, [&](GObj* m) {
-    CompactBox mb;
-    sieveObjBox(m, mb);
-    if (!cboxOverlap(mb, pick)) return;
-    double dist = -1, t = -1;
-    if (objNearest2d(m, b->point, b->a, b->b, &dist, &t, b->e) != 0) return;
-    if (!answered || dist < best) {
-      answered = true;
-      best = dist;
-      bestT = t;
-    }
-  });
-  if (!answered) return -1;
-  if (b->out1) *b->out1 = best;
-  if (b->out2) *b->out2 = bestT;
-  return 0;
-}
-
 void changed(ClumpObj* k) {
   eachMember(k, [](GObj* m) {
     m->flags &= static_cast<uint16_t>(~kMemberClearedFlags);
@@ -313,7 +282,8 @@ int32_t clumpMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmEnvelope: return envelope(k, reinterpret_cast<double*>(a));
     case objmIO: return io(k, reinterpret_cast<IOStream*>(a), b);
     case objmCopy: return copy(k, reinterpret_cast<GObj**>(a));
-    case objmNearest2d: return nearest2d(k, reinterpret_cast<ObjNearest2dBlock*>(a));
+    case objmNearest2d:
+      return containChainNearest(k->first, reinterpret_cast<ObjNearest2dBlock*>(a), 2.0 * classToolSeams.hitRadius());
     case objmChanged: changed(k); return parent(msg, rec, a, b, c);
     case objmXform: return xform(k, reinterpret_cast<const double*>(a), reinterpret_cast<GObj**>(b), c);
     case objmEnumMembers: return enumMembers(k, reinterpret_cast<ObjEnumFn>(a), reinterpret_cast<void*>(b));

@@ -9,6 +9,7 @@
 #include "model/gobject.h"
 #include "model/group.h"
 #include "model/sieve.h"
+#include "view/vwview.h"
 
 // Every message here walks the members through 325, so that clumps,
 // instances and walls share them whatever holds their members.
@@ -83,6 +84,34 @@ bool containMemberBox(GObj* obj, double box[6]) {
     return 0;
   });
   return u.get(box);
+}
+
+int containChainNearest(GObj* first, ObjNearest2dBlock* b, double half) {
+  constexpr double kDepth = 1e15;  // deeper than any box, short of the keys' clamp
+  const double lo[3] = {b->point[0] - half, b->point[1] - half, -kDepth};
+  const double hi[3] = {b->point[0] + half, b->point[1] + half, kDepth};
+  double wlo[3], whi[3];
+  vwOutBoxToWorld(lo, hi, wlo, whi);
+  CompactBox pick;
+  cboxMake(wlo, whi, pick);
+  bool answered = false;
+  double best = 0, bestT = -1;
+  for (GObj* m = first; m; m = m->next) {
+    CompactBox mb;
+    sieveObjBox(m, mb);
+    if (!cboxOverlap(mb, pick)) continue;
+    double dist = -1, t = -1;
+    if (objNearest2d(m, b->point, b->a, b->b, &dist, &t, b->e) != 0) continue;
+    if (!answered || dist < best) {
+      answered = true;
+      best = dist;
+      bestT = t;
+    }
+  }
+  if (!answered) return -1;
+  if (b->out1) *b->out1 = best;
+  if (b->out2) *b->out2 = bestT;
+  return 0;
 }
 
 int32_t containMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {

@@ -26,6 +26,13 @@ struct ContainBox {
 // untouched) when there is no member.
 bool containMemberBox(GObj* obj, double box[6]);
 
+// The nearest answer of a member chain (linked through the members' header
+// link), asking only members whose boxes meet the device square of that
+// half-width around the probe, taken to the world at any depth (a 2D pick
+// ignores it). -1 when none answered; else 0 with the distance and the
+// parameter of the first answer or a strictly nearer later one.
+int containChainNearest(GObj* first, ObjNearest2dBlock* b, double half);
+
 // The start-up step "containerInit" (the model's later subclass inits).
 void containerInit();
 void containerExit();
