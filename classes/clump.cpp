@@ -45,44 +45,17 @@ int32_t parent(int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t 
   return objMeth(containClass(), msg, rec, a, b, c);
 }
 
-// Walks the members; the next is taken before fn runs, so fn may release
-// the one it gets.
 template <class F>
 void eachMember(ClumpObj* k, F&& fn) {
-  for (GObj* m = k->first; m;) {
-    GObj* next = m->next;
-    fn(m);
-    m = next;
-  }
+  containEach(k->first, fn);
 }
 
-// A member joins: one count for the clump, the flags a member never has
-// cleared.
-void adopt(GObj* m) {
-  m->flags &= static_cast<uint16_t>(~kMemberClearedFlags);
-  m->next = nullptr;
-  objRef(m);
-}
-
-struct Appender {
-  GObj** tail;
-  explicit Appender(ClumpObj* k) : tail(&k->first) {
-    while (*tail) tail = &(*tail)->next;
-  }
-  void add(GObj* m) {
-    adopt(m);
-    *tail = m;
-    tail = &m->next;
-  }
+// A member joins with the flags a member never has cleared.
+struct Appender : ContainAppender {
+  explicit Appender(ClumpObj* k) : ContainAppender(&k->first, kMemberClearedFlags) {}
 };
 
-void releaseMembers(ClumpObj* k) {
-  eachMember(k, [](GObj* m) {
-    m->next = nullptr;
-    objDeRef(&m);
-  });
-  k->first = nullptr;
-}
+void releaseMembers(ClumpObj* k) { containRelease(&k->first); }
 
 int newClump(void* rec, intptr_t slotArg) {
   auto** slot = reinterpret_cast<ClumpObj**>(slotArg);
@@ -149,26 +122,9 @@ void changed(ClumpObj* k) {
 // A member whose transform answers another object is replaced in place by
 // it; one that answers nothing leaves the clump.
 int xform(ClumpObj* k, const double* m, GObj** slot, intptr_t mode) {
-  GObj** link = &k->first;
-  while (GObj* member = *link) {
-    GObj* next = member->next;
-    GObj* result = member;
-    objXform(member, m, &result, static_cast<int32_t>(mode + 1));
-    if (result == member) {
-      link = &member->next;
-      continue;
-    }
-    if (result) {
-      adopt(result);
-      result->next = next;
-      *link = result;
-      link = &result->next;
-    } else {
-      *link = next;
-    }
-    member->next = nullptr;
-    objDeRef(&member);
-  }
+  containXformChain(&k->first, m, static_cast<int32_t>(mode), [](GObj* now, const GObj*) {
+    now->flags &= static_cast<uint16_t>(~kMemberClearedFlags);
+  });
   if (slot) *slot = &k->g;
   return 0;
 }
@@ -295,16 +251,7 @@ int32_t clumpMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmUpdateStyle:
       eachMember(k, [](GObj* m) { objSend(m, objmUpdateStyle); });
       return parent(msg, rec, a, b, c);
-    case objmSignature: {
-      uint32_t sum = 0;
-      eachMember(k, [&](GObj* m) {
-        uint32_t s = 0;
-        objSignature(m, &s);
-        sum += s;
-      });
-      *reinterpret_cast<uint32_t*>(a) = sum;
-      return 0;
-    }
+    case objmSignature: *reinterpret_cast<uint32_t*>(a) = containSignature(k->first); return 0;
     default: return parent(msg, rec, a, b, c);
   }
 }

@@ -86,6 +86,60 @@ bool containMemberBox(GObj* obj, double box[6]) {
   return u.get(box);
 }
 
+ContainAppender::ContainAppender(GObj** first, uint16_t clearedFlags) : tail(first), cleared(clearedFlags) {
+  while (*tail) tail = &(*tail)->next;
+}
+
+void ContainAppender::add(GObj* m) {
+  m->flags &= static_cast<uint16_t>(~cleared);
+  m->next = nullptr;
+  objRef(m);
+  *tail = m;
+  tail = &m->next;
+}
+
+void containRelease(GObj** first) {
+  containEach(*first, [](GObj* m) {
+    m->next = nullptr;
+    objDeRef(&m);
+  });
+  *first = nullptr;
+}
+
+uint32_t containSignature(GObj* first) {
+  uint32_t sum = 0;
+  containEach(first, [&](GObj* m) {
+    uint32_t s = 0;
+    objSignature(m, &s);
+    sum += s;
+  });
+  return sum;
+}
+
+void containXformChain(GObj** first, const double* matrix, int32_t mode, void (*join)(GObj* now, const GObj* was)) {
+  GObj** link = first;
+  while (GObj* member = *link) {
+    GObj* next = member->next;
+    GObj* result = member;
+    objXform(member, matrix, &result, mode + 1);
+    if (result == member) {
+      link = &member->next;
+      continue;
+    }
+    if (result) {
+      join(result, member);
+      objRef(result);
+      result->next = next;
+      *link = result;
+      link = &result->next;
+    } else {
+      *link = next;
+    }
+    member->next = nullptr;
+    objDeRef(&member);
+  }
+}
+
 int containChainNearest(GObj* first, ObjNearest2dBlock* b, double half) {
   constexpr double kDepth = 1e15;  // deeper than any box, short of the keys' clamp
   const double lo[3] = {b->point[0] - half, b->point[1] - half, -kDepth};

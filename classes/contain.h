@@ -26,6 +26,41 @@ struct ContainBox {
 // untouched) when there is no member.
 bool containMemberBox(GObj* obj, double box[6]);
 
+// ---- Member chains ----------------------------------------------------------------
+// Compound objects owning copies (clumps, volumes) chain them through the
+// members' header link (members are never in a spatial index); each member
+// holds one count for its owner.
+
+// fn(member) in order; the next is taken first, so fn may release the one
+// it gets.
+template <class F>
+void containEach(GObj* first, F&& fn) {
+  for (GObj* m = first; m;) {
+    GObj* next = m->next;
+    fn(m);
+    m = next;
+  }
+}
+
+// Appends at the end of a chain: the member's link and the cleared flags
+// cleared, one count taken.
+struct ContainAppender {
+  GObj** tail;
+  uint16_t cleared;
+  explicit ContainAppender(GObj** first, uint16_t clearedFlags = 0);
+  void add(GObj* m);
+};
+
+// Every member released, the chain emptied.
+void containRelease(GObj** first);
+// The sum of the members' signatures.
+uint32_t containSignature(GObj* first);
+// Each member transformed one level deeper than mode. One answered by
+// another object is replaced in place by it (join(now, was) runs first, then
+// it takes its count); one answered by nothing leaves; the old ones are
+// released.
+void containXformChain(GObj** first, const double* matrix, int32_t mode, void (*join)(GObj* now, const GObj* was));
+
 // The nearest answer of a member chain (linked through the members' header
 // link), asking only members whose boxes meet the device square of that
 // half-width around the probe, taken to the world at any depth (a 2D pick

@@ -10,7 +10,6 @@
 #include "fe/script.h"
 #include "gx/gx.h"
 #include "model/achkl.h"
-#include "model/ctm.h"
 #include "model/damage.h"
 #include "model/gobject.h"
 #include "model/group.h"
@@ -52,37 +51,16 @@ void setFlag(GObj* m, uint16_t flag, bool on) {
   else m->flags &= static_cast<uint16_t>(~flag);
 }
 
-// Walks the members; the next is taken before fn runs, so fn may release
-// the one it gets.
 template <class F>
 void eachMember(VolumeObj* v, F&& fn) {
-  for (GObj* m = v->first; m;) {
-    GObj* next = m->next;
-    fn(m);
-    m = next;
-  }
+  containEach(v->first, fn);
 }
 
-struct Appender {
-  GObj** tail;
-  explicit Appender(VolumeObj* v) : tail(&v->first) {
-    while (*tail) tail = &(*tail)->next;
-  }
-  void add(GObj* m) {
-    m->next = nullptr;
-    objRef(m);
-    *tail = m;
-    tail = &m->next;
-  }
+struct Appender : ContainAppender {
+  explicit Appender(VolumeObj* v) : ContainAppender(&v->first) {}
 };
 
-void releaseMembers(VolumeObj* v) {
-  eachMember(v, [](GObj* m) {
-    m->next = nullptr;
-    objDeRef(&m);
-  });
-  v->first = nullptr;
-}
+void releaseMembers(VolumeObj* v) { containRelease(&v->first); }
 
 void dropIfUnheld(GObj* obj) {
   if (obj->head.ref == 0) objFree(obj);
@@ -179,27 +157,8 @@ int copy(VolumeObj* v, GObj** slot) {
 // A member whose transform answers another object is swapped for it in the
 // chain (keeping its hidden flag); one that answers nothing leaves.
 int xform(VolumeObj* v, const double* matrix, GObj** slot, intptr_t mode) {
-  GObj** link = &v->first;
-  while (GObj* member = *link) {
-    GObj* next = member->next;
-    GObj* result = member;
-    objXform(member, matrix, &result, static_cast<int32_t>(mode + 1));
-    if (result == member) {
-      link = &member->next;
-      continue;
-    }
-    if (result) {
-      setFlag(result, kGobjHidden, member->flags & kGobjHidden);
-      objRef(result);
-      result->next = next;
-      *link = result;
-      link = &result->next;
-    } else {
-      *link = next;
-    }
-    member->next = nullptr;
-    objDeRef(&member);
-  }
+  containXformChain(&v->first, matrix, static_cast<int32_t>(mode),
+                    [](GObj* now, const GObj* was) { setFlag(now, kGobjHidden, was->flags & kGobjHidden); });
   aObjErase(&v->g);
   if (slot) *slot = &v->g;
   return 0;
@@ -266,16 +225,6 @@ int info(VolumeObj* v) {
   objSeams.infoAddChoice("U-divide-num", v->uDivide - 2, 'I', edit, kDivideChoices);
   objSeams.infoAddChoice("V-divide-num", v->vDivide - 2, 'I', edit, kDivideChoices);
   return 0;
-}
-
-uint32_t signature(VolumeObj* v) {
-  uint32_t sum = 0;
-  eachMember(v, [&](GObj* m) {
-    uint32_t s = 0;
-    objSignature(m, &s);
-    sum += s;
-  });
-  return sum;
 }
 
 // --- Records ----------------------------------------------------------------------------
@@ -374,7 +323,7 @@ int32_t volumeMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
     case objmUpdateStyle:
       eachMember(v, [](GObj* m) { objSend(m, objmUpdateStyle); });
       return parent(msg, rec, a, b, c);
-    case objmSignature: *reinterpret_cast<uint32_t*>(a) = signature(v); return 0;
+    case objmSignature: *reinterpret_cast<uint32_t*>(a) = containSignature(v->first); return 0;
     default: return parent(msg, rec, a, b, c);
   }
 }

@@ -84,16 +84,6 @@ class Volumes : public Classes {
     curves_testing::close();
   }
 
-  static Group* group(const std::vector<GObj*>& objs) {
-    grpBegin();
-    for (GObj* o : objs) grpAdd(o);
-    return grpEnd();
-  }
-  // The group goes; its objects stay the fixture's.
-  static void freeGroupKeeping(Group* g, const std::vector<GObj*>& objs) {
-    for (GObj* o : objs) objRef(o);
-    grpFree(g);
-  }
   // A volume by volumeMake, kept by the fixture; null and the error when it
   // fails.
   VolumeObj* make(std::vector<GObj*> hidden, std::vector<GObj*> visible, int* rc = nullptr,
@@ -118,17 +108,6 @@ class Volumes : public Classes {
     l->g.color = color;
     return l;
   }
-  ArcObj* quarter() {
-    auto* a = reinterpret_cast<ArcObj*>(keep(objNew(arcClass())));
-    double c[3] = {1, 1, 0}, s[3] = {3, 1, 0}, e[3] = {1, 3, 0}, n[3] = {0, 0, 1};
-    vertexSet(c, &a->centre);
-    vertexSet(s, &a->start);
-    vertexSet(e, &a->end);
-    vertexSet(n, &a->fourth);
-    arcSetNormal(a, n);
-    objChanged(&a->g, 0);
-    return a;
-  }
   // The surface takes the edges over from the fixture.
   TSurf* surface(LineObj* e0, LineObj* e1) {
     auto* s = reinterpret_cast<TSurf*>(keep(objNew(tsurfCls)));
@@ -150,19 +129,6 @@ class Volumes : public Classes {
   static std::vector<GObj*> members(VolumeObj* v) {
     std::vector<GObj*> out;
     for (GObj* m = v->first; m; m = m->next) out.push_back(m);
-    return out;
-  }
-  std::vector<uint32_t> drawn(std::vector<GObj*> objs, int32_t mode = kGxCopy) {
-    gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
-    gxtest::PortOn port(m.dc);
-    Group* g = group(objs);
-    vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, nullptr, mode);
-    freeGroupKeeping(g, objs);
-    return gxtest::snapshot(m);
-  }
-  static std::set<uint32_t> inks(const std::vector<uint32_t>& px) {
-    std::set<uint32_t> out(px.begin(), px.end());
-    out.erase(px[0]);
     return out;
   }
 };
@@ -349,6 +315,19 @@ TEST_F(Volumes, MembersDrawInTheVolumesColourAndHiddenOnesNot) {
   members(v)[1]->color = kBlue;
   EXPECT_EQ(drawn({&v->g}), three);
   EXPECT_EQ(objColorLock(0), 0);  // released after drawing
+
+  // Erasing raises no lock: each member sets its own colour.
+  vwdraw_testing::TSeg* seen = vwdraw_testing::segment(0, 0, 1, 1);
+  objRef(seen);
+  seen->g.next = v->first;
+  v->first = &seen->g;
+  static std::vector<int32_t> locks;
+  locks.clear();
+  vwdraw_testing::counts.onDraw = [](vwdraw_testing::TSeg*) { locks.push_back(objColorLock(0)); };
+  drawn({&v->g}, kGxErase);
+  drawn({&v->g});
+  vwdraw_testing::counts.onDraw = nullptr;
+  EXPECT_EQ(locks, (std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(Volumes, FlatteningKeepsCurvesOrEveryMemberWithTheRetainFlag) {
