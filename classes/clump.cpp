@@ -135,20 +135,6 @@ int enumMembers(ClumpObj* k, ObjEnumFn fn, void* data) {
   return rc;
 }
 
-int select(ClumpObj* k, intptr_t mode) {
-  const bool was = k->g.flags & kGobjSelected;
-  bool now = was;
-  if (mode == 0) now = false;
-  else if (mode == 1) now = true;
-  else if (mode == 2) now = !was;
-  else return 0;
-  if (now == was) return 0;
-  k->g.flags ^= kGobjSelected;
-  eachMember(k, [now](GObj* m) { objSelect(m, now ? 1 : 0); });
-  if (k->g.flags & kGobjInSieve) viewSeams.objDrawDeferred(&k->g);
-  return 0;
-}
-
 int flatten(ClumpObj* k, Group** slot) {
   const double* kept = ctmGetKept();
   grpBegin();
@@ -244,7 +230,7 @@ int32_t clumpMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmXform: return xform(k, reinterpret_cast<const double*>(a), reinterpret_cast<GObj**>(b), c);
     case objmEnumMembers: return enumMembers(k, reinterpret_cast<ObjEnumFn>(a), reinterpret_cast<void*>(b));
     case objmIsCompound: return 1;
-    case objmSelect: return select(k, a);
+    case objmSelect: containSelect(&k->g, k->first, a, false); return 0;
     case objmFlatten: return flatten(k, reinterpret_cast<Group**>(a));
     case objmInfo: return objInfoFields(&k->g, static_cast<uint32_t>(-49));
     case objmTypeName: *reinterpret_cast<const char**>(a) = "group"; return 0;

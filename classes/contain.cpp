@@ -6,9 +6,11 @@
 #include "classes/instanc.h"
 #include "model/cbox.h"
 #include "model/ctm.h"
+#include "model/damage.h"
 #include "model/gobject.h"
 #include "model/group.h"
 #include "model/sieve.h"
+#include "model/viewseams.h"
 #include "view/vwview.h"
 
 // Every message here walks the members through 325, so that clumps,
@@ -138,6 +140,21 @@ void containXformChain(GObj** first, const double* matrix, int32_t mode, void (*
     member->next = nullptr;
     objDeRef(&member);
   }
+}
+
+void containSelect(GObj* owner, GObj* first, intptr_t mode, bool damageOnDeselect) {
+  const bool was = owner->flags & kGobjSelected;
+  bool now = was;
+  if (mode == 0) now = false;
+  else if (mode == 1) now = true;
+  else if (mode == 2) now = !was;
+  else return;
+  if (now == was) return;
+  owner->flags ^= kGobjSelected;
+  const bool stored = owner->flags & kGobjInSieve;
+  if (stored && !now && damageOnDeselect) aObjErase(owner);
+  containEach(first, [now](GObj* m) { objSelect(m, now ? 1 : 0); });
+  if (stored) viewSeams.objDrawDeferred(owner);
 }
 
 int containChainNearest(GObj* first, ObjNearest2dBlock* b, double half) {

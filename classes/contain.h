@@ -61,6 +61,13 @@ uint32_t containSignature(GObj* first);
 // released.
 void containXformChain(GObj** first, const double* matrix, int32_t mode, void (*join)(GObj* now, const GObj* was));
 
+// Selection of an owner and its members: mode 0 deselects, 1 selects, 2
+// toggles, others do nothing, as does a mode that changes nothing. Else the
+// owner's flag flips and every member gets its new state; an owner in a
+// spatial index is queued for drawing, its area first added to the damage
+// region when it was deselected and damageOnDeselect is set.
+void containSelect(GObj* owner, GObj* first, intptr_t mode, bool damageOnDeselect);
+
 // The nearest answer of a member chain (linked through the members' header
 // link), asking only members whose boxes meet the device square of that
 // half-width around the probe, taken to the world at any depth (a 2D pick

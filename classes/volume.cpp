@@ -172,22 +172,6 @@ int enumMembers(VolumeObj* v, ObjEnumFn fn, void* data) {
   return rc;
 }
 
-int select(VolumeObj* v, intptr_t mode) {
-  const bool was = v->g.flags & kGobjSelected;
-  bool now = was;
-  if (mode == 0) now = false;
-  else if (mode == 1) now = true;
-  else if (mode == 2) now = !was;
-  else return 0;
-  if (now == was) return 0;
-  v->g.flags ^= kGobjSelected;
-  const bool stored = v->g.flags & kGobjInSieve;
-  if (stored && !now) aObjErase(&v->g);
-  eachMember(v, [now](GObj* m) { objSelect(m, now ? 1 : 0); });
-  if (stored) viewSeams.objDrawDeferred(&v->g);
-  return 0;
-}
-
 int linearize(VolumeObj* v, const ObjLinearizeBlock* b) {
   eachMember(v, [b](GObj* m) { objLinearize(m, b->tol, b->moveTo, b->lineTo, b->data); });
   return 0;
@@ -310,7 +294,7 @@ int32_t volumeMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
     case objmXform: return xform(v, reinterpret_cast<const double*>(a), reinterpret_cast<GObj**>(b), c);
     case objmEnumMembers: return enumMembers(v, reinterpret_cast<ObjEnumFn>(a), reinterpret_cast<void*>(b));
     case objmIsCompound: return 1;
-    case objmSelect: return select(v, a);
+    case objmSelect: containSelect(&v->g, v->first, a, true); return 0;
     case objmLinearize: return linearize(v, reinterpret_cast<const ObjLinearizeBlock*>(a));
     case objmFlatten: return flatten(v, reinterpret_cast<Group**>(a));
     case objmStore: {
