@@ -34,8 +34,10 @@
 #include "classes/line.h"
 #include "classes/point.h"
 #include "classes/ptmark.h"
+#include "classes/surface.h"
 #include "classes/symb.h"
 #include "classes/ver2d.h"
+#include "classes/volume.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/conwin.h"
@@ -135,7 +137,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchI
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
-    {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", nullptr},
+    {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
@@ -310,6 +312,8 @@ void connectClasses() {
   objSeams.chainClose = chainExit;
   arcGeomSeams.ellipseArc = elMakeEllipseArc1;
   gobjectSeams.containerInit = containerInit;
+  gobjectSeams.surfaceInit = surfaceInit;
+  objSeams.surfaceClose = surfaceExit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;
   lineArrowSeams.styleWord = arcOrLineStyleWord;

@@ -45,44 +45,17 @@ int32_t parent(int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t 
   return objMeth(containClass(), msg, rec, a, b, c);
 }
 
-// Walks the members; the next is taken before fn runs, so fn may release
-// the one it gets.
 template <class F>
 void eachMember(ClumpObj* k, F&& fn) {
-  for (GObj* m = k->first; m;) {
-    GObj* next = m->next;
-    fn(m);
-    m = next;
-  }
+  containEach(k->first, fn);
 }
 
-// A member joins: one count for the clump, the flags a member never has
-// cleared.
-void adopt(GObj* m) {
-  m->flags &= static_cast<uint16_t>(~kMemberClearedFlags);
-  m->next = nullptr;
-  objRef(m);
-}
-
-struct Appender {
-  GObj** tail;
-  explicit Appender(ClumpObj* k) : tail(&k->first) {
-    while (*tail) tail = &(*tail)->next;
-  }
-  void add(GObj* m) {
-    adopt(m);
-    *tail = m;
-    tail = &m->next;
-  }
+// A member joins with the flags a member never has cleared.
+struct Appender : ContainAppender {
+  explicit Appender(ClumpObj* k) : ContainAppender(&k->first, kMemberClearedFlags) {}
 };
 
-void releaseMembers(ClumpObj* k) {
-  eachMember(k, [](GObj* m) {
-    m->next = nullptr;
-    objDeRef(&m);
-  });
-  k->first = nullptr;
-}
+void releaseMembers(ClumpObj* k) { containRelease(&k->first); }
 
 int newClump(void* rec, intptr_t slotArg) {
   auto** slot = reinterpret_cast<ClumpObj**>(slotArg);
@@ -139,37 +112,6 @@ int copy(ClumpObj* k, GObj** slot) {
   return 0;
 }
 
-// The members near the probe, tried only when their boxes meet the pick
-// square taken to the world (of any depth: a 2D pick ignores it).
-int nearest2d(ClumpObj* k, ObjNearest2dBlock* b) {
-  const double d = classToolSeams.hitRadius();
-  constexpr double kDepth = 1e15;
-  const double lo[3] = {b->point[0] - 2 * d, b->point[1] - 2 * d, -kDepth};
-  const double hi[3] = {b->point[0] + 2 * d, b->point[1] + 2 * d, kDepth};
-  double wlo[3], whi[3];
-  vwOutBoxToWorld(lo, hi, wlo, whi);
-  CompactBox pick;
-  cboxMake(wlo, whi, pick);
-  bool answered = false;
-  double best = 0, bestT = -1;
-  eachMember(k, [&](GObj* m) {
-    CompactBox mb;
-    sieveObjBox(m, mb);
-    if (!cboxOverlap(mb, pick)) return;
-    double dist = -1, t = -1;
-    if (objNearest2d(m, b->point, b->a, b->b, &dist, &t, b->e) != 0) return;
-    if (!answered || dist < best) {
-      answered = true;
-      best = dist;
-      bestT = t;
-    }
-  });
-  if (!answered) return -1;
-  if (b->out1) *b->out1 = best;
-  if (b->out2) *b->out2 = bestT;
-  return 0;
-}
-
 void changed(ClumpObj* k) {
   eachMember(k, [](GObj* m) {
     m->flags &= static_cast<uint16_t>(~kMemberClearedFlags);
@@ -180,26 +122,9 @@ void changed(ClumpObj* k) {
 // A member whose transform answers another object is replaced in place by
 // it; one that answers nothing leaves the clump.
 int xform(ClumpObj* k, const double* m, GObj** slot, intptr_t mode) {
-  GObj** link = &k->first;
-  while (GObj* member = *link) {
-    GObj* next = member->next;
-    GObj* result = member;
-    objXform(member, m, &result, static_cast<int32_t>(mode + 1));
-    if (result == member) {
-      link = &member->next;
-      continue;
-    }
-    if (result) {
-      adopt(result);
-      result->next = next;
-      *link = result;
-      link = &result->next;
-    } else {
-      *link = next;
-    }
-    member->next = nullptr;
-    objDeRef(&member);
-  }
+  containXformChain(&k->first, m, static_cast<int32_t>(mode), [](GObj* now, const GObj*) {
+    now->flags &= static_cast<uint16_t>(~kMemberClearedFlags);
+  });
   if (slot) *slot = &k->g;
   return 0;
 }
@@ -208,20 +133,6 @@ int enumMembers(ClumpObj* k, ObjEnumFn fn, void* data) {
   int rc = 0;
   eachMember(k, [&](GObj* m) { rc |= fn(m, data); });
   return rc;
-}
-
-int select(ClumpObj* k, intptr_t mode) {
-  const bool was = k->g.flags & kGobjSelected;
-  bool now = was;
-  if (mode == 0) now = false;
-  else if (mode == 1) now = true;
-  else if (mode == 2) now = !was;
-  else return 0;
-  if (now == was) return 0;
-  k->g.flags ^= kGobjSelected;
-  eachMember(k, [now](GObj* m) { objSelect(m, now ? 1 : 0); });
-  if (k->g.flags & kGobjInSieve) viewSeams.objDrawDeferred(&k->g);
-  return 0;
 }
 
 int flatten(ClumpObj* k, Group** slot) {
@@ -313,28 +224,20 @@ int32_t clumpMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmEnvelope: return envelope(k, reinterpret_cast<double*>(a));
     case objmIO: return io(k, reinterpret_cast<IOStream*>(a), b);
     case objmCopy: return copy(k, reinterpret_cast<GObj**>(a));
-    case objmNearest2d: return nearest2d(k, reinterpret_cast<ObjNearest2dBlock*>(a));
+    case objmNearest2d:
+      return containChainNearest(k->first, reinterpret_cast<ObjNearest2dBlock*>(a), 2.0 * classToolSeams.hitRadius());
     case objmChanged: changed(k); return parent(msg, rec, a, b, c);
     case objmXform: return xform(k, reinterpret_cast<const double*>(a), reinterpret_cast<GObj**>(b), c);
     case objmEnumMembers: return enumMembers(k, reinterpret_cast<ObjEnumFn>(a), reinterpret_cast<void*>(b));
     case objmIsCompound: return 1;
-    case objmSelect: return select(k, a);
+    case objmSelect: containSelect(&k->g, k->first, a, false); return 0;
     case objmFlatten: return flatten(k, reinterpret_cast<Group**>(a));
     case objmInfo: return objInfoFields(&k->g, static_cast<uint32_t>(-49));
     case objmTypeName: *reinterpret_cast<const char**>(a) = "group"; return 0;
     case objmUpdateStyle:
       eachMember(k, [](GObj* m) { objSend(m, objmUpdateStyle); });
       return parent(msg, rec, a, b, c);
-    case objmSignature: {
-      uint32_t sum = 0;
-      eachMember(k, [&](GObj* m) {
-        uint32_t s = 0;
-        objSignature(m, &s);
-        sum += s;
-      });
-      *reinterpret_cast<uint32_t*>(a) = sum;
-      return 0;
-    }
+    case objmSignature: *reinterpret_cast<uint32_t*>(a) = containSignature(k->first); return 0;
     default: return parent(msg, rec, a, b, c);
   }
 }

@@ -26,6 +26,55 @@ struct ContainBox {
 // untouched) when there is no member.
 bool containMemberBox(GObj* obj, double box[6]);
 
+// ---- Member chains ----------------------------------------------------------------
+// Compound objects owning copies (clumps, volumes) chain them through the
+// members' header link (members are never in a spatial index); each member
+// holds one count for its owner.
+
+// fn(member) in order; the next is taken first, so fn may release the one
+// it gets.
+template <class F>
+void containEach(GObj* first, F&& fn) {
+  for (GObj* m = first; m;) {
+    GObj* next = m->next;
+    fn(m);
+    m = next;
+  }
+}
+
+// Appends at the end of a chain: the member's link and the cleared flags
+// cleared, one count taken.
+struct ContainAppender {
+  GObj** tail;
+  uint16_t cleared;
+  explicit ContainAppender(GObj** first, uint16_t clearedFlags = 0);
+  void add(GObj* m);
+};
+
+// Every member released, the chain emptied.
+void containRelease(GObj** first);
+// The sum of the members' signatures.
+uint32_t containSignature(GObj* first);
+// Each member transformed one level deeper than mode. One answered by
+// another object is replaced in place by it (join(now, was) runs first, then
+// it takes its count); one answered by nothing leaves; the old ones are
+// released.
+void containXformChain(GObj** first, const double* matrix, int32_t mode, void (*join)(GObj* now, const GObj* was));
+
+// Selection of an owner and its members: mode 0 deselects, 1 selects, 2
+// toggles, others do nothing, as does a mode that changes nothing. Else the
+// owner's flag flips and every member gets its new state; an owner in a
+// spatial index is queued for drawing, its area first added to the damage
+// region when it was deselected and damageOnDeselect is set.
+void containSelect(GObj* owner, GObj* first, intptr_t mode, bool damageOnDeselect);
+
+// The nearest answer of a member chain (linked through the members' header
+// link), asking only members whose boxes meet the device square of that
+// half-width around the probe, taken to the world at any depth (a 2D pick
+// ignores it). -1 when none answered; else 0 with the distance and the
+// parameter of the first answer or a strictly nearer later one.
+int containChainNearest(GObj* first, ObjNearest2dBlock* b, double half);
+
 // The start-up step "containerInit" (the model's later subclass inits).
 void containerInit();
 void containerExit();

@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols and lights) so that objects are read too,
+// symbols, lights and volumes) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,8 @@
 #include "classes/light.h"
 #include "classes/line.h"
 #include "classes/point.h"
+#include "classes/surface.h"
+#include "classes/volume.h"
 #include "fuzz/file_input.h"
 #include "model/ctm.h"
 #include "model/style.h"
@@ -36,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.containerInit = containerInit;
   gobjectSeams.ellipseInit = ellipseInit;
   gobjectSeams.chainInit = chainInit;
+  gobjectSeams.surfaceInit = surfaceInit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;
@@ -65,6 +68,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Lights: their type and scale are checked as they are read.
   if (feExecute("/aLightsUpdateNameArray { } def") != 0) std::abort();
   lightClassInit();
+  // Volumes: their member counts are checked against the record.
+  if (feExecute("/aVolumeUpdateNameArray { } def") != 0) std::abort();
+  volumeInit();
   return 0;
 }
 

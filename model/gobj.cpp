@@ -126,6 +126,7 @@ constexpr ObjSeams kLeastObjSeams = {
     .pointClose = nothing,
     .ellipseClose = nothing,
     .chainClose = nothing,
+    .surfaceClose = nothing,
 };
 
 void markSelectionChanged() {
@@ -325,8 +326,9 @@ struct ObjCloseStep {
 void pointCloseStep() { objSeams.pointClose(); }
 void ellipseCloseStep() { objSeams.ellipseClose(); }
 void chainCloseStep() { objSeams.chainClose(); }
+void surfaceCloseStep() { objSeams.surfaceClose(); }
 constexpr ObjCloseStep kSubclassCloses[] = {
-    {"surfaceClose", nullptr}, {"splineClose", nullptr}, {"polylineClose", chainCloseStep},
+    {"surfaceClose", surfaceCloseStep}, {"splineClose", nullptr}, {"polylineClose", chainCloseStep},
     {"ellipseClose", ellipseCloseStep}, {"pointClose", pointCloseStep},
 };
 

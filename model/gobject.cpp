@@ -500,11 +500,12 @@ void arcInitStep() { gobjectSeams.arcInit(); }
 void ellipseInitStep() { gobjectSeams.ellipseInit(); }
 void chainInitStep() { gobjectSeams.chainInit(); }
 void containerInitStep() { gobjectSeams.containerInit(); }
+void surfaceInitStep() { gobjectSeams.surfaceInit(gobjectCls); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", ellipseInitStep},
                                             {"polylineInit", chainInitStep}, {"myCurveInit", nullptr}};
 constexpr InitStep kLaterSubclassInits[] = {
-    {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", containerInitStep}, {"surfaceInit", nullptr}};
+    {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", containerInitStep}, {"surfaceInit", surfaceInitStep}};
 
 void runInits(std::span<const InitStep> steps) {
   for (const InitStep& step : steps)
@@ -836,9 +837,11 @@ namespace {
 void noDocVar(const char*, int (*)(const char*, void*, IOStream*)) {}
 void noErase() {}
 void noClass() {}
+void noSubclass(uint16_t) {}
 constexpr GobjectSeams kLeastGobjectSeams = {
     .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
-    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .containerInit = noClass};
+    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .containerInit = noClass,
+    .surfaceInit = noSubclass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

@@ -57,6 +57,8 @@ struct GobjectSeams {
   void (*chainInit)();
   // The compound classes' init (clumps, symbols, instances), at its place.
   void (*containerInit)();
+  // The surface base class's init, last, given its parent ("gobject").
+  void (*surfaceInit)(uint16_t parent);
 };
 extern GobjectSeams gobjectSeams;
 void gobjectSeamsReset();

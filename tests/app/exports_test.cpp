@@ -62,6 +62,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
                            "getHatchStyleLineSpace", "getHatchStylePhaseAngle", "getHatchStyleLines",
                            "getHatchStyleLinephase", "getHatchStyleNumPattern", "getHatchStylePattern"})
     EXPECT_TRUE(names.count(name)) << name;
+  // the volume's member copies
+  EXPECT_TRUE(names.count("volumeMembersOfClass"));
   // the lights' frames the shaded display reads
   for (const char* name : {"lightGetOrigin", "lightGetDirection"}) EXPECT_TRUE(names.count(name)) << name;
   // sheet pages and plotting

@@ -153,8 +153,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "contain", "clump", "symbmast", "symbcopy", "instanc2"
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 5);
+  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "contain", "clump", "symbmast", "symbcopy", "instanc2";
+  // "surface" last
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 5 + 1);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
   // The index's step registers its class and built-ins, and its "all" starts
@@ -264,6 +265,10 @@ TEST_F(StartupTest, ShadedDisplayAndLightStepsRegisterAtTheirPlaces) {
                            "aLightTrack iiA{II}A{RRR}RS#Q/type count start unused scale script # group/",
                            "aLightSource Qi/group type # -/"}));
   EXPECT_EQ(light.classes, 1);
+  // The volume class and its two built-ins follow the light's.
+  Added volume = addedBy("volumeInit");
+  EXPECT_EQ(volume.ops, (std::vector<std::string>{"aVolumeClump !Q[group]Q[group]O#", "aRetainSurfSet !B"}));
+  EXPECT_EQ(volume.classes, 1);
 }
 
 }  // namespace

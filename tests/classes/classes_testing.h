@@ -8,9 +8,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "classes/arc.h"
+#include "classes/arcgeom.h"
 #include "classes/arrow.h"
 #include "classes/clstool.h"
 #include "classes/line.h"
@@ -20,6 +23,7 @@
 #include "fe/array.h"
 #include "fe/name.h"
 #include "model/gobject.h"
+#include "model/group.h"
 #include "model/pen.h"
 #include "model/penop.h"
 #include "model/vertex.h"
@@ -82,6 +86,45 @@ class Classes : public ::testing::Test, public ClassWorld {
  protected:
   void SetUp() override { startClasses(); }
   void TearDown() override { stopClasses(); }
+
+  static Group* group(const std::vector<GObj*>& objs) {
+    grpBegin();
+    for (GObj* o : objs) grpAdd(o);
+    return grpEnd();
+  }
+  // The group goes; its objects stay the fixture's.
+  static void freeGroupKeeping(Group* g, const std::vector<GObj*>& objs) {
+    for (GObj* o : objs) objRef(o);
+    grpFree(g);
+  }
+  // The quarter circle of radius 2 about (1, 1) from (3, 1) to (1, 3).
+  ArcObj* quarter() {
+    auto* a = reinterpret_cast<ArcObj*>(keep(objNew(arcClass())));
+    double c[3] = {1, 1, 0}, s[3] = {3, 1, 0}, e[3] = {1, 3, 0}, n[3] = {0, 0, 1};
+    vertexSet(c, &a->centre);
+    vertexSet(s, &a->start);
+    vertexSet(e, &a->end);
+    vertexSet(n, &a->fourth);
+    arcSetNormal(a, n);
+    objChanged(&a->g, 0);
+    return a;
+  }
+  // The scene's store after the objects are drawn in the mode.
+  std::vector<uint32_t> drawn(std::vector<GObj*> objs, int32_t mode = kGxCopy) {
+    gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+    gxtest::PortOn port(m.dc);
+    Group* g = group(objs);
+    vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, nullptr, mode);
+    freeGroupKeeping(g, objs);
+    return gxtest::snapshot(m);
+  }
+  // The colours of a store other than its first pixel's (the background).
+  static std::set<uint32_t> inks(const std::vector<uint32_t>& px) {
+    std::set<uint32_t> out(px.begin(), px.end());
+    out.erase(px[0]);
+    return out;
+  }
+
   gxtest::GxLayer gx;
 };
 

@@ -44,17 +44,6 @@ class Clumps : public Classes {
     objSeams.layerLookup = [](const char* name, int32_t) { return std::strcmp(name, ".temp") == 0 ? kTempLayer : -1; };
     vanishCls = objClassDefD("tvanish", gobjectClass(), vanishMethod);
   }
-  ArcObj* quarter() {
-    auto* a = reinterpret_cast<ArcObj*>(keep(objNew(arcClass())));
-    double c[3] = {1, 1, 0}, s[3] = {3, 1, 0}, e[3] = {1, 3, 0}, n[3] = {0, 0, 1};
-    vertexSet(c, &a->centre);
-    vertexSet(s, &a->start);
-    vertexSet(e, &a->end);
-    vertexSet(n, &a->fourth);
-    arcSetNormal(a, n);
-    objChanged(&a->g, 0);
-    return a;
-  }
   // A clump of the objects by clumpMake; null and the error when it fails.
   ClumpObj* make(std::vector<GObj*> objs, int* rc = nullptr, const FeObj* attrs = nullptr) {
     grpBegin();
@@ -73,29 +62,9 @@ class Clumps : public Classes {
     k->head.ref--;  // the fixture's free takes the last count
     return clumpOf(k);
   }
-  // The group goes; its objects stay the fixture's.
-  static void freeGroupKeeping(Group* g, const std::vector<GObj*>& objs) {
-    for (GObj* o : objs) objRef(o);
-    grpFree(g);
-  }
   static std::vector<GObj*> members(ClumpObj* k) {
     std::vector<GObj*> out;
     for (GObj* m = k->first; m; m = m->next) out.push_back(m);
-    return out;
-  }
-  std::vector<uint32_t> drawn(std::vector<GObj*> objs) {
-    gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
-    gxtest::PortOn port(m.dc);
-    grpBegin();
-    for (GObj* o : objs) grpAdd(o);
-    Group* g = grpEnd();
-    vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, nullptr, kGxCopy);
-    freeGroupKeeping(g, objs);
-    return gxtest::snapshot(m);
-  }
-  static std::set<uint32_t> inks(const std::vector<uint32_t>& px) {
-    std::set<uint32_t> out(px.begin(), px.end());
-    out.erase(px[0]);
     return out;
   }
 };
