@@ -68,6 +68,7 @@
 #include "tools/ietrack.h"
 #include "tools/pick.h"
 #include "tools/plotdrag.h"
+#include "tools/viewtrack.h"
 #include "tools/track.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -359,6 +360,10 @@ void connectServices() {
   gxSeams.isPrinting = vwIsPrinting;
   vwPageConnectSeams();
   vwToolOps.creatPlot = plotCreate;
+  vwToolOps.view = viewFromPoints;
+  vwToolOps.viewTrack = viewTrack;
+  vwToolOps.viewTrackBox = viewTrackBox;
+  vwToolOps.wplaneTrack = wplaneTrack;
   viewSeams.vwIsPrinting = [] { return vwIsPrinting() != 0; };
   penViewSeams.isPrinting = [] { return vwIsPrinting() != 0; };
   ioSeams.unitsCode = unitGetMetric;
