@@ -96,6 +96,11 @@ void viewBoxDraw(int32_t mode) {
 
 void viewBoxErase() { viewBoxDraw(kGxXor); }
 
+void viewBoxCorners(int32_t a[2], int32_t b[2]) {
+  a[0] = box.a[0], a[1] = box.a[1];
+  b[0] = box.b[0], b[1] = box.b[1];
+}
+
 int viewFromPoints(double scale, int32_t* made) {
   int32_t n = 0;
   const IePoint* b = buffer(&n);

@@ -16,6 +16,8 @@ int viewBoxFeedback(IePoint* buffer, int32_t count, const IePoint* previous, int
 // exclusive-or.
 void viewBoxDraw(int32_t mode);
 void viewBoxErase();
+// The box's two device corners as the feedback last left them.
+void viewBoxCorners(int32_t a[2], int32_t b[2]);
 
 // The work plane's tracking step and feedback redraw (unfolding uses them
 // too).
