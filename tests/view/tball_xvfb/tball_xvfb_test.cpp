@@ -1,0 +1,76 @@
+// The trackball in the program's document window: a "start" that draws a
+// box of lines, and whose "onKey" turns the view by a drag in the control
+// drawn in the sheet's corner and draws the control again; xdotool drags to
+// the right, and the frame then shows what the headless program shows after
+// the same steps fed as scripted input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/required_tool.h"
+#include "tests/tools/tool_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tool_xvfb;
+
+// The control takes the sheet's top-left 200 x 200 pixels; a press there
+// turns the view, the window is painted and the control drawn over it; the
+// log gets the x of the eye vector in hundredths. "q" quits.
+constexpr char kStart[] =
+    "/kxInt { 12 string cvs print } def "
+    "/kxEye { (eye ) print aCurView /normal get 0 get 100 mul round cvi kxInt (\\n) print } def "
+    "/kxShow { 0 aPostMesgEvent kxctl aViewControlDraw } def "
+    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] kxctl aViewControlTrack kxShow (turned\\n) print kxEye } "
+    "{ pop 113 eq { quit } if } ifelse } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+    "1 aSetTBallMode "
+    "0 [1 1 0] aAddLine 0 [3 1 0] aAddLine 0 [3 3 0] aAddLine 0 [1 3 0] aAddLine 0 [1 1 0] aAddLine aCmdEnd "
+    "/kxctl [ aCurSheet /screenbox get aload pop pop pop 2 copy exch 200 add exch 200 add ] def "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print kxEye";
+
+using TballXvfb = ProgramSuite;
+
+TEST_F(TballXvfb, ADragInTheControlTurnsTheViewAsTheHeadlessProgramDoes) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  const std::string settle = settleSteps();
+  int hbox[4];
+  const std::string first = runHeadless(kStart, settle);
+  ASSERT_TRUE(sheetBox(first, hbox)) << readAll(logPath());
+  EXPECT_NE(first.find("eye 0\n"), std::string::npos) << first;
+  const int hx = hbox[0] + 100, hy = hbox[1] + 100;
+  const fs::path snapPath = home / "frame.ppm";
+  const std::string steps = settle + moveStep(hx, hy) + "down left\nwait 200\n" + moveStep(hx + 30, hy) +
+                            "wait 200\n" + moveStep(hx + 60, hy) + "wait 200\nup left\nwait 300\nsnap mpKestrune " +
+                            snapPath.string() + "\n";
+  const std::string headlessLog = runHeadless(kStart, steps);
+  ASSERT_NE(headlessLog.find("turned\n"), std::string::npos) << headlessLog;
+  EXPECT_EQ(headlessLog.find("turned\neye 0\n"), std::string::npos) << "the drag turned the view\n" << headlessLog;
+  const Snap client = readSnap(snapPath);
+  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+
+  pid_t pid = start(kStart, display.c_str(), "");
+  int box[4];
+  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
+                                                                                  << readAll(logPath());
+  const int x = box[0] + 100, y = box[1] + 100;
+  // A click alone turns nothing.
+  ASSERT_TRUE(clickUntilLogged(x, y, "turned")) << readAll(logPath());
+  const size_t clicked = readAll(logPath()).size();
+  std::vector<std::string> drag = mouseAt(x, y);
+  auto then = [&drag](const std::vector<std::string>& more) { drag.insert(drag.end(), more.begin(), more.end()); };
+  then({"mousedown", "1", "sleep", "0.3"});
+  then(mouseAt(x + 30, y));
+  then({"sleep", "0.3"});
+  then(mouseAt(x + 60, y));
+  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
+  runXdotool(drag);
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("turned", clicked) != std::string::npos; }));
+  expectFrameShows(client);
+  closeProgram(pid, "turned", kFrameTitle);
+}
+
+}  // namespace
