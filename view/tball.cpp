@@ -334,7 +334,8 @@ int vwMakeViewFromBox(double scale, const int32_t a[2], const int32_t b[2], cons
   double eye[3], up[3];
   vectCopy3(was->zoom[0].eye, eye);
   vectCopy3(was->zoom[0].up, up);
-  View* v = vwGetNewView2(vwGetCurModel(), sheet, sheetBox, false);
+  Model* model = vwGetCurModel();
+  View* v = vwGetNewView2(model ? model : was->model, sheet, sheetBox, false);
   if (!v) return kVwOutOfRange;
   vwSetCurView(v);
   if (was->flags & kViewDraft) vwViewDirSet(was, nullptr, nullptr, nullptr, true);
