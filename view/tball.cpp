@@ -105,6 +105,19 @@ void drawFace(const double* p, int face) {
   }
 }
 
+// Waits, with the output window current, for the held button to move the
+// mouse off p and gives the new position in p; false once it is released.
+bool nextMove(HWND output, POINT& p) {
+  for (;;) {
+    gxSetWindow(output);
+    POINT now{};
+    if (!dpGetMouse(&now)) return false;
+    if (now.x == p.x && now.y == p.y) continue;
+    p = now;
+    return true;
+  }
+}
+
 GxRect inset(const GxRect& rect, int32_t by) {
   return GxRect{rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
 }
@@ -273,13 +286,8 @@ int tballTrack(const int32_t start[2], const GxRect& rect, int32_t by, bool draw
   double s[3];
   tballSpherePoint(work, at, s);
   tballApplyQuick(v, m);
-  POINT last{start[0], start[1]};
-  for (;;) {
-    gxSetWindow(output);
-    POINT p{};
-    if (!dpGetMouse(&p)) break;
-    if (p.x == last.x && p.y == last.y) continue;
-    last = p;
+  POINT p{start[0], start[1]};
+  while (nextMove(output, p)) {
     const int32_t now[2] = {p.x - rect.left, p.y - rect.top};
     double c[3], from[3];
     tballSpherePoint(work, now, c);
@@ -297,18 +305,15 @@ int tballTrack(const int32_t start[2], const GxRect& rect, int32_t by, bool draw
 int tballPan(const int32_t start[2], View* view) {
   HWND output{};
   gxGetWindow(&output);
-  POINT last{start[0], start[1]};
-  for (;;) {
-    gxSetWindow(output);
-    POINT p{};
-    if (!dpGetMouse(&p)) break;
-    if (p.x == last.x && p.y == last.y) continue;
-    if (int rc = vwOpScrollView(view, p.x - last.x, p.y - last.y)) return rc;
+  POINT last{start[0], start[1]}, p = last;
+  int rc = 0;
+  while (rc == 0 && nextMove(output, p)) {
+    rc = vwOpScrollView(view, p.x - last.x, p.y - last.y);
     last = p;
-    vwOpPostMesgEvent(0);
+    if (rc == 0) vwOpPostMesgEvent(0);
   }
   gxSetWindow(output);
-  return 0;
+  return rc;
 }
 
 int32_t tballVarIO(const char* name, void*, IOStream* s) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/xvfb_helpers/ui_xvfb.h"
@@ -62,6 +63,25 @@ inline std::string settleSteps() {
 
 inline std::string moveStep(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 inline std::vector<std::string> mouseAt(int x, int y) { return {"mousemove", std::to_string(x), std::to_string(y)}; }
+
+// A drag from (x, y) through the offsets, 200 ms apart: as scripted input
+// steps for the headless program, and as xdotool words for the server.
+inline std::string dragSteps(int x, int y, const std::vector<std::pair<int, int>>& offsets) {
+  std::string steps = moveStep(x, y) + "down left\nwait 200\n";
+  for (const auto& [dx, dy] : offsets) steps += moveStep(x + dx, y + dy) + "wait 200\n";
+  return steps + "up left\n";
+}
+inline std::vector<std::string> xdoDrag(int x, int y, const std::vector<std::pair<int, int>>& offsets) {
+  std::vector<std::string> words = mouseAt(x, y);
+  words.insert(words.end(), {"mousedown", "1", "sleep", "0.3"});
+  for (const auto& [dx, dy] : offsets) {
+    const std::vector<std::string> to = mouseAt(x + dx, y + dy);
+    words.insert(words.end(), to.begin(), to.end());
+    words.insert(words.end(), {"sleep", "0.3"});
+  }
+  words.insert(words.end(), {"mouseup", "1"});
+  return words;
+}
 
 class ProgramSuite : public ui_xvfb::Suite {
  protected:

@@ -43,9 +43,9 @@ TEST_F(TballXvfb, ADragInTheControlTurnsTheViewAsTheHeadlessProgramDoes) {
   EXPECT_NE(first.find("eye 0\n"), std::string::npos) << first;
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + moveStep(hx, hy) + "down left\nwait 200\n" + moveStep(hx + 30, hy) +
-                            "wait 200\n" + moveStep(hx + 60, hy) + "wait 200\nup left\nwait 300\nsnap mpKestrune " +
-                            snapPath.string() + "\n";
+  const std::vector<std::pair<int, int>> right = {{30, 0}, {60, 0}};
+  const std::string steps =
+      settle + dragSteps(hx, hy, right) + "wait 300\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   ASSERT_NE(headlessLog.find("turned\n"), std::string::npos) << headlessLog;
   EXPECT_EQ(headlessLog.find("turned\neye 0\n"), std::string::npos) << "the drag turned the view\n" << headlessLog;
@@ -60,14 +60,7 @@ TEST_F(TballXvfb, ADragInTheControlTurnsTheViewAsTheHeadlessProgramDoes) {
   // A click alone turns nothing.
   ASSERT_TRUE(clickUntilLogged(x, y, "turned")) << readAll(logPath());
   const size_t clicked = readAll(logPath()).size();
-  std::vector<std::string> drag = mouseAt(x, y);
-  auto then = [&drag](const std::vector<std::string>& more) { drag.insert(drag.end(), more.begin(), more.end()); };
-  then({"mousedown", "1", "sleep", "0.3"});
-  then(mouseAt(x + 30, y));
-  then({"sleep", "0.3"});
-  then(mouseAt(x + 60, y));
-  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
-  runXdotool(drag);
+  runXdotool(xdoDrag(x, y, right));
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("turned", clicked) != std::string::npos; }));
   expectFrameShows(client);
   closeProgram(pid, "turned", kFrameTitle);
