@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@
 #include "model/ctm.h"
 #include "model/docvar.h"
 #include "model/stream.h"
-#include "tests/platform/golden_store.h"
+#include "tests/golden_update.h"
+#include "tests/platform/gdi_test_util.h"
+#include "platform/src/png.h"
 #include "tests/view/vwframe_testing.h"
 
 namespace {
 
 using namespace vwframe_testing;
+using gditest::MemDc;
 
 class Tball : public FrameSheet {
  protected:
@@ -193,34 +197,32 @@ TEST_F(Tball, PanningScrollsOnceForEachStep) {
   dpMouseReset();
 }
 
-// Three orientations, the cube above and the sphere below, into a window of
-// their own.
+// Three orientations, the cube above and the sphere below, into a memory
+// device context; the last view looks from below, so +z points away and its
+// cap shows mirrored on the near side.
 TEST_F(Tball, TheControlAsCubeAndSphere) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "tballTestControl";
-  RegisterClassA(&wc);
-  HWND ctl = CreateWindowExA(0, "tballTestControl", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, HWND{}, HMENU{},
-                             HINSTANCE{}, nullptr);
-  pump();
+  MemDc mem(300, 200);
   const double dirs[3][2][3] = {
       {{0, 0, 1}, {0, 1, 0}},      // down z
       {{1, -1, 1}, {0, 0, 1}},     // from the front right, above
-      {{-1, 0.5, -1}, {0, 1, 0}},  // from below: +z points away
+      {{-1, 0.5, -1}, {0, 1, 0}},  // from below
   };
   for (int mode = 0; mode < 2; ++mode) {
-    tballSetMode(mode);
+    ASSERT_EQ(feExecute(mode ? "1 aSetTBallMode" : "0 aSetTBallMode"), 0);
     for (int k = 0; k < 3; ++k) {
       ASSERT_EQ(vwViewDirSet(v, nullptr, dirs[k][0], dirs[k][1], true), 0);
       vwSetCurView(v);
-      gxSetWindow(ctl);
-      const GxRect r{k * 100, mode * 100, k * 100 + 100, mode * 100 + 100};
-      tballDraw(r);
+      const HDC was = gxSetDC(mem.dc);
+      tballDraw(GxRect{k * 100, mode * 100, k * 100 + 100, mode * 100 + 100});
+      gxSetDC(was);
     }
   }
-  gxSetWindow(window);
-  goldentest::expectStore("tball_controls", ctl);
-  DestroyWindow(ctl);
+  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(out);
+  EXPECT_EQ(platform::goldenCompare(mem.surf(), std::string(KX_SOURCE_DIR) + "/tests/golden/tball_controls.png",
+                                    out + "/tball_controls.actual.png", out + "/tball_controls.diff.png",
+                                    golden_update::on()),
+            "");
 }
 
 }  // namespace
