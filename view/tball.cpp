@@ -107,8 +107,13 @@ void drawFace(const double* p, int face) {
 
 // Waits, with the output window current, for the held button to move the
 // mouse off p and gives the new position in p; false once it is released.
+// The move messages waiting in the queue are dropped first: the button's
+// state is only read on.
 bool nextMove(HWND output, POINT& p) {
   for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+    }
     gxSetWindow(output);
     POINT now{};
     if (!dpGetMouse(&now)) return false;

@@ -1,8 +1,8 @@
 // The trackball in the program's document window: a "start" that draws a
-// box of lines, and whose "onKey" turns the view by a drag in the control
-// drawn in the sheet's corner and draws the control again; xdotool drags to
-// the right, and the frame then shows what the headless program shows after
-// the same steps fed as scripted input.
+// box of lines, and whose "onKey" turns the view by a drag in the control's
+// square in the sheet's corner and draws the control on a key; xdotool drags
+// to the right and presses the key, and the frame then shows what the
+// headless program shows after the same steps fed as scripted input.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,17 +18,16 @@ namespace fs = std::filesystem;
 using namespace tool_xvfb;
 
 // The control takes the sheet's top-left 200 x 200 pixels; a press there
-// turns the view, the window is painted and the control drawn over it; the
-// log gets the x of the eye vector in hundredths. "q" quits.
+// turns the view and logs the x of the eye vector in hundredths; "c" draws
+// the control over the repainted view, "q" quits.
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def "
     "/kxEye { (eye ) print aCurView /normal get 0 get 100 mul round cvi kxInt (\\n) print } def "
-    "/kxShow { 0 aPostMesgEvent kxctl aViewControlDraw } def "
-    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] kxctl aViewControlTrack kxShow (turned\\n) print kxEye } "
-    "{ pop 113 eq { quit } if } ifelse } def "
+    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] kxctl aViewControlTrack (turned\\n) print kxEye } "
+    "{ dup 99 eq { kxctl aViewControlDraw (drawn\\n) print } if 113 eq { quit } if pop } ifelse } def "
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "1 aSetTBallMode "
-    "0 [1 1 0] aAddLine 0 [3 1 0] aAddLine 0 [3 3 0] aAddLine 0 [1 3 0] aAddLine 0 [1 1 0] aAddLine aCmdEnd "
+    "0 [1 -1 0] aAddLine 0 [3 -1 0] aAddLine 0 [3 -3 0] aAddLine 0 [1 -3 0] aAddLine 0 [1 -1 0] aAddLine aCmdEnd "
     "/kxctl [ aCurSheet /screenbox get aload pop pop pop 2 copy exch 200 add exch 200 add ] def "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print kxEye";
 
@@ -45,7 +44,7 @@ TEST_F(TballXvfb, ADragInTheControlTurnsTheViewAsTheHeadlessProgramDoes) {
   const fs::path snapPath = home / "frame.ppm";
   const std::vector<std::pair<int, int>> right = {{30, 0}, {60, 0}};
   const std::string steps =
-      settle + dragSteps(hx, hy, right) + "wait 300\nsnap mpKestrune " + snapPath.string() + "\n";
+      settle + dragSteps(hx, hy, right) + "wait 300\nkey c\nwait 500\nkey c\nwait 300\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   ASSERT_NE(headlessLog.find("turned\n"), std::string::npos) << headlessLog;
   EXPECT_EQ(headlessLog.find("turned\neye 0\n"), std::string::npos) << "the drag turned the view\n" << headlessLog;
@@ -62,6 +61,14 @@ TEST_F(TballXvfb, ADragInTheControlTurnsTheViewAsTheHeadlessProgramDoes) {
   const size_t clicked = readAll(logPath()).size();
   runXdotool(xdoDrag(x, y, right));
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("turned", clicked) != std::string::npos; }));
+  // The repaint after the drag may come after a first "c": the second draws
+  // the control on the repainted view for good.
+  runXdotool({"key", "c"});
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("drawn", clicked) != std::string::npos; }));
+  usleep(500000);
+  const size_t drawn = readAll(logPath()).size();
+  runXdotool({"key", "c"});
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("drawn", drawn) != std::string::npos; }));
   expectFrameShows(client);
   closeProgram(pid, "turned", kFrameTitle);
 }
