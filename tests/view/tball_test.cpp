@@ -18,6 +18,7 @@
 #include "tests/platform/gdi_test_util.h"
 #include "platform/src/png.h"
 #include "tests/view/vwframe_testing.h"
+#include "view/vwviewop.h"
 
 namespace {
 
@@ -151,6 +152,23 @@ TEST_F(Tball, StartsOutsideTheBallOrWithoutAViewChangeNothing) {
   EXPECT_EQ(drag({4, 50}, {{4, 50}}), 0);
   vwSetCurView(nullptr);
   EXPECT_EQ(drag({50, 50}, {{98, 50}}), kVwNoViewNow);
+}
+
+// A scrolled view turns about what lies in its middle: a press alone moves
+// the pivot there and leaves the picture where it was.
+TEST_F(Tball, ThePivotMovesUnderTheMiddleOfTheView) {
+  ASSERT_EQ(vwOpScrollView(v, 30, 20), 0);
+  vwSetCurView(v);
+  const double origin[3] = {0, 0, 0};
+  double before[3], after[3], centre[3];
+  vwWorldToScreen(origin, before);
+  ASSERT_EQ(drag({50, 50}, {{50, 50}}), 0);
+  vwWorldToScreen(origin, after);
+  EXPECT_NEAR(after[0], before[0], 1e-6);
+  EXPECT_NEAR(after[1], before[1], 1e-6);
+  vwWorldToScreen(v->zoom[0].centre, centre);
+  EXPECT_NEAR(centre[0], (v->screen[0] + v->screen[2]) / 2.0, 1e-6);
+  EXPECT_NEAR(centre[1], (v->screen[1] + v->screen[3]) / 2.0, 1e-6);
 }
 
 TEST_F(Tball, TheModeBuiltInsAndTheirPreferenceVariable) {
