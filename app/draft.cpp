@@ -71,6 +71,7 @@
 #include "tools/plotdrag.h"
 #include "tools/snap.h"
 #include "tools/track.h"
+#include "tools/viewtrack.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
 #include "ui/files.h"
@@ -362,6 +363,10 @@ void connectServices() {
   gxSeams.isPrinting = vwIsPrinting;
   vwPageConnectSeams();
   vwToolOps.creatPlot = plotCreate;
+  vwToolOps.view = viewFromPoints;
+  vwToolOps.viewTrack = viewTrack;
+  vwToolOps.viewTrackBox = viewTrackBox;
+  vwToolOps.wplaneTrack = wplaneTrack;
   viewSeams.vwIsPrinting = [] { return vwIsPrinting() != 0; };
   penViewSeams.isPrinting = [] { return vwIsPrinting() != 0; };
   ioSeams.unitsCode = unitGetMetric;

@@ -54,40 +54,11 @@ void toSlots(const double* d, int n, FeArgSlot* g) {
   for (int i = 0; i < n; ++i) g[i].r = d[i];
 }
 
-double* translation(const double* v, double* t) {
-  xformIdentN(4, t);
-  t[3] = v[0];
-  t[7] = v[1];
-  t[11] = v[2];
-  return t;
-}
-
-// acc followed by t.
-void then(double* acc, const double* t) { xformMult(4, acc, t, acc); }
-
-// A frame whose rows are the three unit vectors, without translation.
-double* frameOf(const double* r0, const double* r1, const double* r2, double* f) {
-  xformIdentN(4, f);
-  const double* rows[3] = {r0, r1, r2};
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) f[4 * i + k] = rows[i][k];
-  return f;
-}
-
-// acc followed by a translation by -centre, then core, then one by +centre.
-void aboutCentre(double* acc, const double* centre, const double* core) {
-  double t[16];
-  double back[3];
-  then(acc, translation(vectNeg3(centre, back), t));
-  then(acc, core);
-  then(acc, translation(centre, t));
-}
-
 int opTranslate(Group m, Group v, FeArgSlot* out) {
-  double acc[16], d[3], t[16];
+  double acc[16], d[3];
   fromSlots(m, 16, acc);
   fromSlots(v, 3, d);
-  then(acc, translation(d, t));
+  aTranslate(acc, d, acc);
   toSlots(acc, 16, out);
   return 0;
 }
@@ -109,7 +80,7 @@ int opMirror(Group m, Group n, FeArgSlot* out) {
   xformIdentN(4, r);
   for (int i = 0; i < 3; ++i)
     for (int k = 0; k < 3; ++k) r[4 * i + k] -= 2.0 * d[i] * d[k] / nn;
-  then(acc, r);
+  xformMult(4, acc, r, acc);
   toSlots(acc, 16, out);
   return 0;
 }
@@ -124,17 +95,6 @@ int opRotate(Group m, Group centre, Group axis, double c, double s, FeArgSlot* o
   return rc;
 }
 
-// The frame of a direction around a unit axis: rows (d across the axis,
-// axis x d, axis), all unit; false when d lies along the axis.
-bool turnFrame(const double* d, const double* axis, double* f) {
-  double across[3], side[3];
-  vectExtrapolate3(-vectDot3(d, axis), d, axis, across);
-  if (!vectNorm3(across, across)) return false;
-  if (!vectNorm3(vectCross(axis, across, side), side)) return false;
-  frameOf(across, side, axis, f);
-  return true;
-}
-
 int opPtRotate(Group m, Group centre, Group from, Group to, Group axis, FeArgSlot* out) {
   double acc[16], c[3], p[3], q[3], a[3];
   fromSlots(m, 16, acc);
@@ -142,14 +102,7 @@ int opPtRotate(Group m, Group centre, Group from, Group to, Group axis, FeArgSlo
   fromSlots(from, 3, p);
   fromSlots(to, 3, q);
   fromSlots(axis, 3, a);
-  double f1[16], f2[16], core[16];
-  if (!vectNorm3(a, a)) return -1;
-  if (!turnFrame(vectSub3(p, c, p), a, f1) || !turnFrame(vectSub3(q, c, q), a, f2)) return -1;
-  // The first frame takes from's direction onto the x axis; the inverse of
-  // the second (its transpose) takes the x axis onto to's direction.
-  xformTranspose(4, f2, f2);
-  xformMult(4, f1, f2, core);
-  aboutCentre(acc, c, core);
+  if (int rc = aPtRotate(acc, c, p, q, a, acc)) return rc;
   toSlots(acc, 16, out);
   return 0;
 }
@@ -164,7 +117,7 @@ int opPtExpand(Group m, Group centre, Group from, Group to, FeArgSlot* out) {
   double factor = divisor == 0.0 ? 1.0 : PtDistance3(q, c) / divisor;
   xformIdentN(4, k);
   aScale(k, factor, k);
-  aboutCentre(acc, c, k);
+  xformAboutCentre(acc, c, k, acc);
   toSlots(acc, 16, out);
   return 0;
 }
@@ -237,43 +190,6 @@ using IntOut = int32_t*;
 using GroupOut = FeArgSlot*;
 
 }  // namespace
-
-int aScale(const double* m, double factor, double* out) {
-  if (out != m) vectCopy(16, m, out);
-  for (int i = 0; i < 12; ++i) out[i] *= factor;
-  return 0;
-}
-
-int xformRotate(const double* m, const double* centre, const double* axis, double c, double s, double* out) {
-  double acc[16];
-  vectCopy(16, m, acc);
-  double a[3], u[3], w[3];
-  if (!vectNorm3(axis, a)) {
-    vectCopy(16, acc, out);
-    return -1;
-  }
-  // A helper away from the axis gives the frame's first row.
-  double h[3] = {0.0, 1.0, 0.0};
-  if (a[1] * a[1] > a[0] * a[0]) vectSet3(h, 1.0, 0.0, 0.0);
-  if (!vectNorm3(vectCross(h, a, u), u)) {
-    vectCopy(16, acc, out);
-    return -1;
-  }
-  vectCross(a, u, w);
-  double f[16], core[16], turn[16];
-  frameOf(u, w, a, f);
-  xformIdentN(4, turn);
-  turn[0] = c;
-  turn[1] = -s;
-  turn[4] = s;
-  turn[5] = c;
-  xformMult(4, f, turn, core);
-  double back[16];
-  then(core, xformTranspose(4, f, back));
-  aboutCentre(acc, centre, core);
-  vectCopy(16, acc, out);
-  return 0;
-}
 
 void miscOpsInit() {
   feInstallOpDS<aAllocInfo>("aAllocInfo", "!");

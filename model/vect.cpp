@@ -609,3 +609,108 @@ void GetTwoMax(const double* p1, const double* p2, const double* p3, const doubl
   vectCopy3(a, far1);
   vectCopy3(b, far2);
 }
+
+// --- Transform builders ---------------------------------------------------------
+//
+// Each appends a step to a transform: "m followed by t" is t·m, so the step
+// acts on a point after m has.
+
+namespace {
+
+double* translationOf(const double* v, double* t) {
+  xformIdentN(4, t);
+  t[3] = v[0];
+  t[7] = v[1];
+  t[11] = v[2];
+  return t;
+}
+
+void followBy(double* acc, const double* t) { xformMult(4, acc, t, acc); }
+
+// A frame whose rows are the three vectors, without translation.
+double* frameOf(const double* r0, const double* r1, const double* r2, double* f) {
+  xformIdentN(4, f);
+  const double* rows[3] = {r0, r1, r2};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) f[4 * i + k] = rows[i][k];
+  return f;
+}
+
+// The frame of a direction around a unit axis: rows (d across the axis,
+// axis x d, axis), all unit; false when d lies along the axis.
+bool turnFrame(const double* d, const double* axis, double* f) {
+  double across[3], side[3];
+  vectExtrapolate3(-vectDot3(d, axis), d, axis, across);
+  if (!vectNorm3(across, across)) return false;
+  if (!vectNorm3(vectCross(axis, across, side), side)) return false;
+  frameOf(across, side, axis, f);
+  return true;
+}
+
+}  // namespace
+
+double* aTranslate(const double* m, const double* v, double* out) {
+  double t[16];
+  if (out != m) vectCopy(16, m, out);
+  followBy(out, translationOf(v, t));
+  return out;
+}
+
+double* xformAboutCentre(const double* m, const double* centre, const double* core, double* out) {
+  double back[3];
+  if (out != m) vectCopy(16, m, out);
+  // Copy first: core may be out.
+  double k[16];
+  vectCopy(16, core, k);
+  aTranslate(out, vectNeg3(centre, back), out);
+  followBy(out, k);
+  return aTranslate(out, centre, out);
+}
+
+int aScale(const double* m, double factor, double* out) {
+  if (out != m) vectCopy(16, m, out);
+  for (int i = 0; i < 12; ++i) out[i] *= factor;
+  return 0;
+}
+
+int xformRotate(const double* m, const double* centre, const double* axis, double c, double s, double* out) {
+  double acc[16];
+  vectCopy(16, m, acc);
+  double a[3], u[3], w[3];
+  if (!vectNorm3(axis, a)) {
+    vectCopy(16, acc, out);
+    return -1;
+  }
+  // A helper away from the axis gives the frame's first row.
+  double h[3] = {0.0, 1.0, 0.0};
+  if (a[1] * a[1] > a[0] * a[0]) vectSet3(h, 1.0, 0.0, 0.0);
+  if (!vectNorm3(vectCross(h, a, u), u)) {
+    vectCopy(16, acc, out);
+    return -1;
+  }
+  vectCross(a, u, w);
+  double f[16], core[16], turn[16], back[16];
+  frameOf(u, w, a, f);
+  xformIdentN(4, turn);
+  turn[0] = c;
+  turn[1] = -s;
+  turn[4] = s;
+  turn[5] = c;
+  xformMult(4, f, turn, core);
+  followBy(core, xformTranspose(4, f, back));
+  xformAboutCentre(acc, centre, core, out);
+  return 0;
+}
+
+int aPtRotate(const double* m, const double* centre, const double* from, const double* to, const double* axis,
+              double* out) {
+  double a[3], p[3], q[3], f1[16], f2[16], core[16];
+  if (!vectNorm3(axis, a)) return -1;
+  if (!turnFrame(vectSub3(from, centre, p), a, f1) || !turnFrame(vectSub3(to, centre, q), a, f2)) return -1;
+  // The first frame takes from's direction onto the x axis; the inverse of
+  // the second (its transpose) takes the x axis onto to's direction.
+  xformTranspose(4, f2, f2);
+  xformMult(4, f1, f2, core);
+  xformAboutCentre(m, centre, core, out);
+  return 0;
+}

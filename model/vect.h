@@ -112,6 +112,25 @@ int ludcmp(double* a, int32_t n, int32_t* index, int32_t* parity);
 // Solves one right-hand side b in place with ludcmp's output; 0 or -1.
 int lubksb(const double* a, int32_t n, const int32_t* index, double* b);
 
+// Transform builders: each writes "m followed by" a step (the step's matrix
+// times m) to out, which may be m.
+// A translation by v (v added to the translation column).
+double* aTranslate(const double* m, const double* v, double* out);
+// The step core about centre: translations by -centre, core, +centre.
+double* xformAboutCentre(const double* m, const double* centre, const double* core, double* out);
+// The first three rows (translation included) times factor: a uniform scale
+// about the origin. Always 0.
+int aScale(const double* m, double factor, double* out);
+// The rotation about the axis through centre by the angle whose cosine is c
+// and sine s, counter-clockwise seen from the axis tip. -1 with out = m when
+// the axis has no length.
+int xformRotate(const double* m, const double* centre, const double* axis, double c, double s, double* out);
+// The rotation about the axis through centre that turns the direction
+// centre→from into centre→to (both taken across the axis). -1 with out left
+// alone when the axis has no length or either direction lies along it.
+int aPtRotate(const double* m, const double* centre, const double* from, const double* to, const double* axis,
+              double* out);
+
 // Two-dimensional helpers for plug-ins (Vect3 points, x and y read).
 // Intersection of the infinite lines P1P2 and P3P4: 0, or 1 when parallel.
 int GetPointInter(const double* p1, const double* p2, const double* p3, const double* p4, double* out);

@@ -19,6 +19,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "view/doc.h"
+#include "view/tball.h"
 #include "view/vdef.h"
 #include "view/vdefop.h"
 #include "ui/wind.h"
@@ -187,7 +188,7 @@ constexpr Row kBuiltins[] = {
     op<vwOpSwitchViewIndices>("aSwitchViewIndices", ""),
     later("aUnfoldTrack", "A{II}#B"),
     op<vdefOpToView>("aVDefToView", "Q[vdefs]B"),
-    later("aView", "R#B"),
+    op<vwOpView>("aView", "R#B"),
     op<vwOpViewAllView>("aViewAllView", "I"),
     op<vwOpViewBox>("aViewBox", "i<0>#IIII"),
     op<vwOpViewCenter>("aViewCenter", "i<1>#II"),
@@ -196,14 +197,14 @@ constexpr Row kBuiltins[] = {
     op<vdefOpToView>("aViewDirSet", "Q[vdefs]B<false>"),
     op<vwOpViewExtent>("aViewHeight", "i<3>#I"),
     later("aViewToSheet", "#Q"),
-    later("aViewTrack", "!A{II}RB#B"),
-    later("aViewTrackBox", "!A{II}#A{DDDD}B"),
+    op<vwOpViewTrack>("aViewTrack", "!A{II}RB#B"),
+    op<vwOpViewTrackBox>("aViewTrackBox", "!A{II}#A{DDDD}B"),
     op<vwOpViewExtent>("aViewWidth", "i<2>#I"),
     op<vwOpWPlaneFind>("aWPlaneFind", "S#Q"),
     op<vwOpWPlaneNames>("aWPlaneNames", "!#I"),
-    later("aWPlaneTrack", "A{II}i#B"),
+    op<vwOpWPlaneTrack>("aWPlaneTrack", "A{II}i#B"),
     op<fileWrite>("aWrite", "S"),
-    later("aViewTrackPan", "!A{II}Q[view]"),
+    op<vwOpViewTrackPan>("aViewTrackPan", "!A{II}Q[view]"),
     op<vwOpCurViewX>("aCurViewX", "!#B"),
     op<vwOpSetWPlane>("aSetWPlane", "!Q[wplane]"),
     op<vwOpSheetCopy>("aSheetCopy", "!Q[sheet]Q[document]#Q"),
@@ -409,6 +410,7 @@ void vwInit() {
   vwViewObjClassesInit();
   vwDocClassInit();
   vwWPlaneClassInit();
+  tballInit();
   vdefClassInit();
   objClassDefD("file", 0, fileMethod);
   vwAddRedraw(afterRedraw, nullptr);

@@ -32,7 +32,13 @@ constexpr int32_t kOutlineGap = 2;  // the outline lies this far outside the plo
 constexpr int32_t kStripHalf = 2;   // half the width of an invalidated strip
 
 int notAvailable(const int32_t*) { return kNotAvailable; }
-constexpr VwToolOps kNoToolOps = {.creatPlot = notAvailable};
+constexpr VwToolOps kNoToolOps = {
+    .creatPlot = notAvailable,
+    .view = [](double, int32_t*) { return kNotAvailable; },
+    .viewTrack = [](const int32_t*, double, int32_t, int32_t*) { return kNotAvailable; },
+    .viewTrackBox = [](const int32_t*, double*, int32_t*) { return kNotAvailable; },
+    .wplaneTrack = [](const int32_t*, int32_t, int32_t*) { return kNotAvailable; },
+};
 
 double defaultScale = 1.0;
 

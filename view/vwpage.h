@@ -64,6 +64,13 @@ int vwGetScaleKind(int32_t kind, double* value);
 // What the tools floor offers this one. Least: 275 (not available).
 struct VwToolOps {
   int (*creatPlot)(const int32_t start[2]);
+  // The view navigation that tracks points: "aView" from the point buffer;
+  // "aViewTrack" (two points suffice when twoPoints is set); "aViewTrackBox"
+  // (box: world x, y of both points); "aWPlaneTrack".
+  int (*view)(double scale, int32_t* made);
+  int (*viewTrack)(const int32_t start[2], double scale, int32_t twoPoints, int32_t* made);
+  int (*viewTrackBox)(const int32_t start[2], double box[4], int32_t* made);
+  int (*wplaneTrack)(const int32_t start[2], int32_t onePoint, int32_t* done);
 };
 extern VwToolOps vwToolOps;
 void vwToolOpsReset();

@@ -124,16 +124,4 @@ TEST_F(MiscFixture, PenWidthBuiltInsSetAndListTheWidths) {
   penReset();
 }
 
-TEST_F(MiscFixture, ScaleWorksInPlaceAndOnACopy) {
-  double m[16] = {1, 0, 0, 4, 0, 1, 0, 5, 0, 0, 1, 6, 0, 0, 0, 1};
-  double out[16];
-  aScale(m, 2.0, out);
-  EXPECT_EQ(out[3], 8.0);
-  EXPECT_EQ(out[15], 1.0);
-  EXPECT_EQ(m[3], 4.0) << "the source stays";
-  aScale(m, 0.5, m);
-  EXPECT_EQ(m[11], 3.0);
-  EXPECT_EQ(m[15], 1.0);
-}
-
 }  // namespace

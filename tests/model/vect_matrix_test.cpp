@@ -245,4 +245,57 @@ TEST(GetTwoMax, FarthestPointsAndTieOrder) {
   EXPECT_EQ(d, 3);
 }
 
+TEST(XformBuilders, ScaleWorksInPlaceAndOnACopy) {
+  double m[16] = {1, 0, 0, 4, 0, 1, 0, 5, 0, 0, 1, 6, 0, 0, 0, 1};
+  double out[16];
+  aScale(m, 2.0, out);
+  EXPECT_EQ(out[3], 8.0);
+  EXPECT_EQ(out[15], 1.0);
+  EXPECT_EQ(m[3], 4.0) << "the source stays";
+  aScale(m, 0.5, m);
+  EXPECT_EQ(m[11], 3.0);
+  EXPECT_EQ(m[15], 1.0);
+}
+
+// Each builder applied to a translated start: the step must act after it.
+TEST(XformBuilders, StepsFollowTheGivenTransform) {
+  double start[16];
+  xformIdentN(4, start);
+  start[3] = 1.0;  // x + 1 first
+  double out[16];
+  const Vect3 v = {0, 2, 0};
+  aTranslate(start, v, out);
+  double r[3];
+  const Vect3 p = {1, 0, 0};
+  const Vect3 moved = {2, 2, 0};
+  EXPECT_TRUE(vectEq3(vectXform3(p, out, r), moved));
+
+  const Vect3 centre = {1, 0, 0}, axis = {0, 0, 1};
+  // A quarter turn about (1, 0, 0): (2, 0, 0) goes to (1, 1, 0).
+  ASSERT_EQ(xformRotate(start, centre, axis, 0.0, 1.0, out), 0);
+  vectXform3(p, out, r);
+  EXPECT_NEAR(r[0], 1.0, 1e-12);
+  EXPECT_NEAR(r[1], 1.0, 1e-12);
+
+  const Vect3 from = {3, 0, 0}, to = {1, 5, 0};
+  ASSERT_EQ(aPtRotate(start, centre, from, to, axis, out), 0);
+  vectXform3(p, out, r);
+  EXPECT_NEAR(r[0], 1.0, 1e-12);
+  EXPECT_NEAR(r[1], 1.0, 1e-12);
+}
+
+TEST(XformBuilders, DegenerateTurnsLeaveTheTransform) {
+  double m[16], out[16];
+  xformIdentN(4, m);
+  m[7] = 3;
+  const Vect3 zero = {0, 0, 0}, z = {0, 0, 1}, x = {1, 0, 0};
+  vectCopy(16, m, out);
+  EXPECT_EQ(xformRotate(m, zero, zero, 0, 1, out), -1);
+  EXPECT_TRUE(vectEq(16, out, m));
+  // from along the axis: no direction to turn.
+  EXPECT_EQ(aPtRotate(m, zero, z, x, z, out), -1);
+  EXPECT_EQ(aPtRotate(m, zero, x, z, zero, out), -1);
+  EXPECT_TRUE(vectEq(16, out, m));
+}
+
 }  // namespace

@@ -165,15 +165,20 @@ constexpr Registered kRegistered[] = {
       {"aNextSheet", "!"},
       // class "model"
       {"aChangeModelOrder", "!Q[model]I#"},
+      // the trackball
+      {"aGetTBallMode", "!#I"},
+      {"aSetTBallMode", "!I"},
+      {"aViewControlDraw", "!A{4I}"},
+      {"aViewControlTrack", "!A{II}A{4I}"},
+      {"aViewRotate", "!A{II}A{4I}"},
       {"aDocAll", "!P#Q"},
       {"aInvertDisplay", "!B"},
 };
 
 // The built-ins of the table whose modules are still to come.
 constexpr const char* kStandIns[] = {
-    "aImportViews",  "aUnfoldTrack",
-    "aView",         "aViewToSheet", "aViewTrack",     "aViewTrackBox",  "aWPlaneTrack", "aViewTrackPan",
-    "aViewFlattenEx", "aClipCorners", "aGetUnfoldInfo", "aSetCurViewIndex",
+    "aImportViews",   "aUnfoldTrack",  "aViewToSheet",   "aViewFlattenEx",
+    "aClipCorners",   "aGetUnfoldInfo", "aSetCurViewIndex",
 };
 
 TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
@@ -182,7 +187,7 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   for (uint32_t k = first_; k < feOps.count; ++k)
     got.emplace_back(opName(k), feOps.entries[k].signature ? feOps.entries[k].signature : "");
   EXPECT_EQ(got, want);
-  EXPECT_EQ(std::size(kRegistered), 80u + 4u + 1u + 6u + 1u + 2u);
+  EXPECT_EQ(std::size(kRegistered), 80u + 4u + 1u + 6u + 1u + 5u + 2u);
   for (const char* cls : {"viewobj", "view", "sheet", "model", "document", "wplane", "vdefs", "file"}) {
     EXPECT_NE(objFindClass(cls), 0) << cls;
   }
