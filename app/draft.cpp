@@ -65,6 +65,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "tools/dafeed.h"
 #include "tools/ietrack.h"
 #include "tools/pick.h"
 #include "tools/plotdrag.h"
@@ -131,7 +132,7 @@ constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprIni
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
-                                  {"daInit", nullptr}};
+                                  {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
@@ -296,6 +297,8 @@ void connectTools() {
     return count;
   };
   undoSeams.ieClear = ieClear;
+  // The snap feedback, settings and alignment directions.
+  daConnect();
 }
 
 // The drawing classes reach the model's init and close tables, the point
