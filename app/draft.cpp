@@ -67,8 +67,10 @@
 #include "model/vertexop.h"
 #include "tools/dafeed.h"
 #include "tools/ietrack.h"
+#include "tools/nearest.h"
 #include "tools/pick.h"
 #include "tools/plotdrag.h"
+#include "tools/sel.h"
 #include "tools/track.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -118,14 +120,14 @@ constexpr DraftStep kGroup5[] = {{"feApiInit", apiStep}, {"translateInit", trans
 void programDictStep() { programDictInit(); }
 
 constexpr DraftStep kGroup6[] = {
-    {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
+    {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", hitRadInit}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", trackInit}, {"vwInit", vwInit},
-                                  {"nearestInit", nullptr}};
-constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", nullptr},    {"unitInit", unitInit},
+                                  {"nearestInit", nearestInit}};
+constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", selInit},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
@@ -297,8 +299,9 @@ void connectTools() {
     return count;
   };
   undoSeams.ieClear = ieClear;
-  // The snap feedback, settings and alignment directions.
+  // The snap feedback, settings and alignment directions; the selection.
   daConnect();
+  selConnect();
 }
 
 // The drawing classes reach the model's init and close tables, the point
