@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-struct Group;
 struct IOStream;
 
 // Select-by bits.
