@@ -78,14 +78,16 @@ void drawPhase(GObj* obj, int32_t inPhase) {
   const COLORREF blink = inverse(gxSeams.colorRef(index));
   objColorLock(1);
   const COLORREF previous = gxSwapRGB(blink);
+  gxSelectPen();
   objDraw(obj);
   gxSwapRGB(previous);
+  gxSelectPen();
   objColorLock(-1);
 }
 
 void blinkRun(int32_t restart, bool wasChanged) {
-  if (!(selectBy & kSelByBlink)) return;
   drawn = 0;
+  if (!(selectBy & kSelByBlink)) return;
   if (wasChanged) eachSelected([](GObj* obj) { drawPhase(obj, 0); });
   if (restart) {
     phase = 0;
@@ -198,6 +200,7 @@ void selInitState() {
 }
 
 void selClose() {
+  drawn = 0;
   selectBy = kSelByColor;
   changed = 0;
   phase = 0;
