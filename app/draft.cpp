@@ -66,6 +66,7 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "tools/dafeed.h"
+#include "tools/iehover.h"
 #include "tools/ietrack.h"
 #include "tools/nearest.h"
 #include "tools/pick.h"
@@ -156,9 +157,18 @@ void objCloseStep() {
   objClose();
 }
 
+// The hover assistant and the snap feedback let go of the objects and view
+// they hold before the documents go.
+void docCloseStep() {
+  ieHoverClose();
+  daClose();
+  selClose();
+  docClose();
+}
+
 constexpr DraftStep kClose[] = {
     {"linefontClose", linefontClose}, {"lightExit", lightExit}, {"ballClose", nullptr},
-    {"docClose", docClose},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
+    {"docClose", docCloseStep},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
     {"objClose", objCloseStep},  {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
@@ -302,6 +312,7 @@ void connectTools() {
   // The snap feedback, settings and alignment directions; the selection.
   daConnect();
   selConnect();
+  ieHoverConnect();
 }
 
 // The drawing classes reach the model's init and close tables, the point
