@@ -25,6 +25,7 @@
 #include "view/doc.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"
+#include "view/wplane.h"
 
 namespace {
 
