@@ -46,6 +46,7 @@
 #include "model/ctabop.h"
 #include "model/achkl.h"
 #include "model/ctm.h"
+#include "model/event.h"
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
@@ -155,6 +156,9 @@ void objCloseStep() {
   ctabOpClose();
   ctabClose();
   objClose();
+  // The modules subscribe again when the program starts again in the same
+  // process; the table holds only twelve.
+  eventClose();
 }
 
 // The hover assistant and the snap feedback let go of the objects and view
