@@ -23,7 +23,7 @@
 #include "model/stream.h"
 #include "model/units.h"
 #include "platform/src/gdi_entry.h"
-#include "tests/tools/tools_testing.h"
+#include "tests/tools/dafeed_testing.h"
 #include "tools/dafeed.h"
 #include "tools/snap.h"
 #include "view/docdata.h"
@@ -32,22 +32,11 @@
 
 namespace {
 
-using tools_testing::Tools;
-
-class DaFeed : public Tools {
+class DaFeed : public dafeed_testing::Feedback {
  protected:
   void SetUp() override {
-    Tools::SetUp();
-    snapConnect();
-    daInit();
-    daConnect();
-    // The document's drawing record, made and taken as start-up makes it.
-    docInit();
-    eventBroadcast(static_cast<int32_t>(kEvKindDocument) | 1, doc);
-    eventBroadcast(static_cast<int32_t>(kEvKindDocument) | 4, doc);
-    ASSERT_NE(docDataCur(), nullptr);
+    Feedback::SetUp();
     slice = docDataCur()->snap;
-    ASSERT_NE(daCurrentSettings(), nullptr);
     const int32_t o[2] = {150, 100}, x[2] = {151, 100}, y[2] = {150, 101};
     vwScreenToWPlane(o, origin);
     double wx[3], wy[3];
@@ -61,15 +50,7 @@ class DaFeed : public Tools {
     daEnd(&state);
     std::free(state.prevPts);
     std::free(state.dirs);
-    snapStateFree();
-    docClose();
-    EXPECT_EQ(daCurrentSettings(), nullptr);
-    daClose();
-    docDataOwners.snapSlice = [](int32_t, uint8_t*) {};
-    docSliceOwners.snap = nullptr;
-    vwSnapFeedbackSeamsReset();
-    gridAlignSeamsReset();
-    Tools::TearDown();
+    Feedback::TearDown();
   }
 
   std::vector<double> at(double px, double py) const {

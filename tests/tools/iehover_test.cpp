@@ -14,7 +14,7 @@
 #include "model/sieve.h"
 #include "platform/testing.h"
 #include "platform/win/user.h"
-#include "tests/tools/tools_testing.h"
+#include "tests/tools/dafeed_testing.h"
 #include "tools/dafeed.h"
 #include "tools/iehover.h"
 #include "tools/snap.h"
@@ -25,21 +25,13 @@
 
 namespace {
 
-using tools_testing::Tools;
-
-class Hover : public Tools {
+class Hover : public dafeed_testing::Feedback {
  protected:
   void SetUp() override {
-    Tools::SetUp();
-    snapConnect();
-    daInit();
-    daConnect();
+    Feedback::SetUp();
     ieHoverConnect();
     ieRunInit();
     ieXTrackInit();
-    docInit();
-    eventBroadcast(static_cast<int32_t>(kEvKindDocument) | 1, doc);
-    eventBroadcast(static_cast<int32_t>(kEvKindDocument) | 4, doc);
     ASSERT_EQ(feExecute("/onKey { /keyText exch def /keyCode exch def } def"), 0);
     const int32_t a[2] = {100, 100}, b[2] = {140, 100};
     vwScreenToWPlane(a, start);
@@ -49,14 +41,8 @@ class Hover : public Tools {
   }
   void TearDown() override {
     ieHoverClose();
-    snapStateFree();
-    docClose();
-    daClose();
-    docDataOwners.snapSlice = [](int32_t, uint8_t*) {};
-    docSliceOwners.snap = nullptr;
-    vwSnapFeedbackSeamsReset();
     vwEventReset();
-    Tools::TearDown();
+    Feedback::TearDown();
   }
   static void step(int32_t x, int32_t y) {
     const int32_t at[2] = {x, y};
