@@ -17,18 +17,19 @@ namespace fs = std::filesystem;
 using namespace tool_xvfb;
 
 // A click tracks a line from where it was; "e" logs the last point, "h"
-// starts the hover assistant, "p" logs its point, "b" the document's lines
-// and "q" quits.
+// switches snapping on (the line is dragged without it) and starts the
+// hover assistant, "p" logs its point, "b" the document's lines and "q"
+// quits.
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def "
     "/kxPt { { 30 string cvs print ( ) print } forall (\\n) print } def "
     "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] 10 aLineTrack (tracked\\n) print } "
     "{ dup 98 eq { pop (lines ) print aAll (line) aTypeCount kxInt (\\n) print } "
     "{ dup 101 eq { pop (end ) print aLastPt kxPt } "
-    "{ dup 104 eq { pop aIERun (hover on\\n) print } "
+    "{ dup 104 eq { pop true aDAOnOff aIERun (hover on\\n) print } "
     "{ dup 112 eq { pop (hovered ) print aIEGetPoint kxPt } { 113 eq { quit } if } ifelse } ifelse } ifelse } "
     "ifelse pop } ifelse } def "
-    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc false aDAOnOff "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
 // The text after the last occurrence of the tag, to the end of its line.
@@ -39,7 +40,17 @@ std::string lastAfter(const std::string& log, const std::string& tag) {
   return log.substr(from, log.find('\n', from) - from);
 }
 
-using HoverXvfb = ProgramSuite;
+class HoverXvfb : public ProgramSuite {
+ protected:
+  // The tagged line is in the log whole.
+  bool lineLogged(const std::string& tag) {
+    return until([&] {
+      const std::string log = readAll(logPath());
+      const size_t at = log.rfind(tag);
+      return at != std::string::npos && log.find('\n', at) != std::string::npos;
+    });
+  }
+};
 
 TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
@@ -76,12 +87,12 @@ TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
   runXdotool({"key", "Return"});
   runXdotool({"key", "e"});
-  ASSERT_TRUE(logShows("end ")) << readAll(logPath());
+  ASSERT_TRUE(lineLogged("end ")) << readAll(logPath());
   runXdotool({"key", "h"});
   ASSERT_TRUE(logShows("hover on\n")) << readAll(logPath());
   runXdotool(mouseAt(x + 98, y + 1));
   runXdotool({"key", "p"});
-  ASSERT_TRUE(logShows("hovered ")) << readAll(logPath());
+  ASSERT_TRUE(lineLogged("hovered ")) << readAll(logPath());
   std::string log = readAll(logPath());
   const std::string end = lastAfter(log, "end ");
   EXPECT_EQ(lastAfter(log, "hovered "), end) << log;
@@ -93,7 +104,8 @@ TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   runXdotool({"key", "e"});
   ASSERT_TRUE(until([&] {
     log = readAll(logPath());
-    return log.find("end ", before) != std::string::npos;
+    const size_t at = log.find("end ", before);
+    return at != std::string::npos && log.find('\n', at) != std::string::npos;
   }));
   EXPECT_EQ(lastAfter(log, "end "), end) << log;
   closeProgram(pid, "tracked", kFrameTitle);
