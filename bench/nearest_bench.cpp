@@ -137,6 +137,8 @@ struct Drawing {
       objs.push_back(&g->g);
     }
     sieveInsertMany(model->sieve, objs);
+    // As the selection upkeep does after the command that added them.
+    sieveAutoResort(model->sieve);
   }
   ~Drawing() {
     vwdraw_world::drawModulesStop();
