@@ -48,6 +48,7 @@
 #include "model/ctabop.h"
 #include "model/achkl.h"
 #include "model/ctm.h"
+#include "model/event.h"
 #include "model/docdict.h"
 #include "model/expr.h"
 #include "model/gobj.h"
@@ -67,8 +68,12 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "tools/dafeed.h"
+#include "tools/iehover.h"
 #include "tools/ietrack.h"
+#include "tools/nearest.h"
 #include "tools/plotdrag.h"
+#include "tools/sel.h"
 #include "tools/snap.h"
 #include "tools/track.h"
 #include "tools/viewtrack.h"
@@ -120,21 +125,21 @@ constexpr DraftStep kGroup5[] = {{"feApiInit", apiStep}, {"translateInit", trans
 void programDictStep() { programDictInit(); }
 
 constexpr DraftStep kGroup6[] = {
-    {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", nullptr}};
+    {"programDictInit", programDictStep}, {"errNamesInit", errNamesInit}, {"hitRadInit", hitRadInit}};
 constexpr DraftStep kGroup7[] = {{"miscOpsInit", miscOpsInit}};
 constexpr DraftStep kGroup9[] = {{"createAttrInit", createAttrInit}, {"ctabInit", ctabInit}, {"layerInit", layerInit},
                                  {"objInit", objInit}, {"vertexInit", vertexInit}, {"styleInit", styleInit}};
 constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit},       {"penInit", penInit},
                                   {"sieveInit", sieveInit}, {"trackInit", trackInit}, {"vwInit", vwInit},
-                                  {"nearestInit", nullptr}};
-constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", nullptr},    {"unitInit", unitInit},
+                                  {"nearestInit", nearestInit}};
+constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", selInit},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
-                                  {"daInit", nullptr}};
+                                  {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
@@ -154,11 +159,23 @@ void objCloseStep() {
   ctabOpClose();
   ctabClose();
   objClose();
+  // The modules subscribe again when the program starts again in the same
+  // process; the table holds only twelve.
+  eventClose();
+}
+
+// The hover assistant and the snap feedback let go of the objects and view
+// they hold before the documents go.
+void docCloseStep() {
+  ieHoverClose();
+  daClose();
+  selClose();
+  docClose();
 }
 
 constexpr DraftStep kClose[] = {
     {"linefontClose", linefontClose}, {"lightExit", lightExit}, {"ballClose", nullptr},
-    {"docClose", docClose},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
+    {"docClose", docCloseStep},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
     {"objClose", objCloseStep},  {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};
 
@@ -299,6 +316,10 @@ void connectTools() {
     return count;
   };
   undoSeams.ieClear = ieClear;
+  // The snap feedback, settings and alignment directions; the selection.
+  daConnect();
+  selConnect();
+  ieHoverConnect();
 }
 
 // The drawing classes reach the model's init and close tables, the point

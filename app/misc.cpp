@@ -16,6 +16,7 @@
 #include "model/damage.h"
 #include "model/penop.h"
 #include "model/vect.h"
+#include "tools/sel.h"
 #include "view/docdata.h"
 #include "view/vwdrawop.h"
 
@@ -119,6 +120,11 @@ int opPtExpand(Group m, Group centre, Group from, Group to, FeArgSlot* out) {
   aScale(k, factor, k);
   xformAboutCentre(acc, c, k, acc);
   toSlots(acc, 16, out);
+  return 0;
+}
+
+int opResetSelection() {
+  aResetSelection();
   return 0;
 }
 
@@ -256,7 +262,7 @@ void miscOpsInit() {
   standIn<"aXlateTest", FeText, FeText, IntOut>("!SS#B");
   standIn<"aXlateTestFType", FeText, FeText, FeText, IntOut>("!SSS#B");
   standIn<"aFilePatMatch", FeText, FeText, IntOut>("!SS#B");
-  standIn<"aResetSelection">("!");
+  feInstallOpDS<opResetSelection>("aResetSelection", "!");
   standIn<"aFormat", Obj, FeText, FeTextOut*>("OS#S");
   standIn<"aCleanUp2", Inst, InstOut>("Q<group>#Q");
   feInstallOpDS<aObjErase>("aObjErase", "!Q");

@@ -10,8 +10,8 @@
 #include "fe/op.h"
 #include "model/units.h"
 #include "model/vect.h"
+#include "tools/iehover.h"
 #include "tools/ietrack.h"
-#include "tools/toolop.h"
 #include "view/undo.h"
 #include "view/wplane.h"
 
@@ -156,12 +156,6 @@ int opCalcPt(const FeArgSlot* a, const FeArgSlot* b, double d, int32_t which, Fe
   return 0;
 }
 
-constexpr ToolStandIn kHoverOps[] = {
-    {"aXTrack", "!OS<*>"},  {"aXTrackStr", "!OS"},   {"aIERun", "!S<*>"},    {"aIERunStr", "!S"},
-    {"aIERunStep", "!"},    {"aIEReset", "!"},       {"aIEOff", "!"},        {"aIESetStr", "!S"},
-    {"aIEGetStr", "!#S"},   {"aIEGetPoint", "!#AP{3D}"}, {"aIEPush", "!i<1>"}, {"aIEPop", "!i<2>"},
-};
-
 void lastPtInit() {
   feInstallOpDS<opLastPt>("aLastPt", "!i<3>P#AP{3D}");
   feInstallOpDS<opLastDelta>("aLastDelta", "!i<3>P#AV{3D}");
@@ -184,12 +178,12 @@ void lastPtInit() {
 void ieInit() {
   feInstallOpDS<opIEClear>("aIEClear", "!");
   feInstallOpDS<opIENewTool>("aIENewTool", "!");
-  toolInstallStandIns<kHoverOps, 0>(std::make_index_sequence<2>{});
+  ieXTrackInit();
   feInstallOpDS<opPtBufSetCnt>("aPtBufCnt", "!I<0>#I");
   feInstallOpDS<opPtBufSetCnt>("aPtBufSetCnt", "!I#I");
   feInstallOpDS<opIEPtSet>("aIEPtSet", "IIR");
   feInstallOpDS<opIEPtGet>("aIEPtGet", "I# AP{3D}");
   lastPtInit();
-  toolInstallStandIns<kHoverOps, 2>(std::make_index_sequence<10>{});
+  ieRunInit();
   ieHookRedraw();
 }

@@ -737,6 +737,8 @@ void takeResult(Run& run) {
   GObj** slots[2] = {&s->obj, &s->obj2};
   for (int32_t k = 0; k < 2; ++k) {
     s->param[k] = b.param[k];
+    s->lineKind[k] = k < b.count ? run.cands[b.cand[k]].kind : 0;
+    s->lineLabel[k] = k < b.count ? run.cands[b.cand[k]].label : nullptr;
     if (k < b.count) {
       *slots[k] = run.cands[b.cand[k]].obj;
       objRef(*slots[k]);
@@ -750,6 +752,7 @@ void takeFree(Run& run) {
   s->code = 'n';
   s->objCount = 0;
   s->param[0] = s->param[1] = -1;
+  s->lineKind[0] = s->lineKind[1] = 0;
 }
 
 // The two snapped curves intersected again, finely; the crossing nearest the probe.

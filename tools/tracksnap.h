@@ -39,6 +39,10 @@ struct SnapState {
   // A start point the line class may move (kind 1 asks for it back).
   int32_t startKind;
   Vect3 startPoint;
+  // Of each snapped object: the letter that made it a construction line
+  // (0 for an object of the drawing) and its label argument.
+  int32_t lineKind[2];
+  const char* lineLabel[2];
 };
 
 // The one snap state.

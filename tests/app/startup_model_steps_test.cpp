@@ -272,3 +272,27 @@ TEST_F(StartupTest, ShadedDisplayAndLightStepsRegisterAtTheirPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, SelectionNearestAndSnapSettingStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("hitRadInit").ops, (std::vector<std::string>{"aHitRad !#i", "aSetHitRad !i"}));
+  EXPECT_EQ(addedBy("nearestInit").ops, (std::vector<std::string>{"aNearest !O#Q/attributes # group/",
+                                                                  "aNearestN !iO#Q/attributes # group/"}));
+  EXPECT_EQ(addedBy("selInit").ops,
+            (std::vector<std::string>{"aSelect QI", "aSetSelectByBlink !I<1>B", "aSetSelectByColor !I<2>B",
+                                      "aSetSelectByStyle !I<4>B", "aSetSelectByWeight !I<8>B",
+                                      "aGetSelectByBlink !I<1>#B", "aGetSelectByColor !I<2>#B",
+                                      "aGetSelectByStyle !I<4>#B", "aGetSelectByWeight !I<8>#B"}));
+  Added da = addedBy("daInit");
+  EXPECT_EQ(da.ops, (std::vector<std::string>{"aSetCoordRect !A{IIII}", "aDAOnOff !B", "aDAGetState !#B"}));
+  EXPECT_EQ(da.classes, 1);  // "snap"
+  // "aResetSelection" keeps its place among the general built-ins.
+  Added misc = addedBy("miscOpsInit");
+  EXPECT_NE(std::find(misc.ops.begin(), misc.ops.end(), "aResetSelection !"), misc.ops.end());
+}
+
+}  // namespace
