@@ -494,8 +494,8 @@ void letterNearest(Run& run) {
     const Cand& c = run.cands[i];
     if (!inFilter(run, c)) continue;
     ++run.work;
-    double d = -1, t = -1;
-    if (objNearest2d(c.obj, run.probe, reinterpret_cast<void*>(4), nullptr, &d, &t, nullptr) != 0) continue;
+    double d = -1, t = -1, tolerance = 0.1;
+    if (objNearest2d(c.obj, run.probe, &tolerance, nullptr, &d, &t, reinterpret_cast<void*>(4)) != 0) continue;
     if (d < 0 || d > run.r2) continue;
     double p[3];
     if (objEvalPt(c.obj, t, p) != 0) continue;

@@ -9,6 +9,7 @@
 
 #include "classes/arc.h"
 #include "classes/arcgeom.h"
+#include "classes/ellipse.h"
 #include "classes/grid.h"
 #include "classes/line.h"
 #include "model/ctm.h"
@@ -280,6 +281,21 @@ TEST_F(Snap, ArcCentresAndQuadrants) {
   EXPECT_EQ(state.code, 'c');
   EXPECT_EQ(state.objCount, 0);
   expectAt(c, 1e-9);
+}
+
+TEST_F(Snap, OnAnEllipseTakesItsNearestPoint) {
+  ellipseInit();
+  // Half-axes of 20 and 10 pixels about (150, 100); the cursor 2 below its
+  // top.
+  const std::vector<double> c = at(150, 100), a = at(170, 100), b = at(150, 90);
+  double ax[3], bx[3];
+  for (int k = 0; k < 3; ++k) ax[k] = a[k] - c[k], bx[k] = b[k] - c[k];
+  GObj* e = stored(ellipseMake(1, c.data(), ax, bx, 0, 2 * M_PI));
+  ASSERT_EQ(snap("o", 150, 88), 0);
+  EXPECT_EQ(state.code, 'o');
+  EXPECT_EQ(state.obj, e);
+  expectAt(at(150, 90), 1e-6);
+  ellipseExit();
 }
 
 TEST_F(Snap, AlignmentAlongAQuarterTurn) {

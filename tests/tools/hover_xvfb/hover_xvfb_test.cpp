@@ -59,10 +59,9 @@ TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + moveStep(hx, hy) + "down left\nwait 200\n" + moveStep(hx + 50, hy) +
-                            "wait 200\n" + moveStep(hx + 100, hy) +
-                            "wait 200\nup left\nkey enter\nkey e\nkey h\nwait 200\n" + moveStep(hx + 98, hy + 1) +
-                            "wait 200\nkey p\nsnap mpKestrune " + snapPath.string() + "\n";
+  const std::string steps = settle + dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + pauseSteps(300) +
+                            "key enter\nkey e\nkey h\n" + pauseSteps(200) + moveStep(hx + 98, hy + 1) + pauseSteps(200) +
+                            "key p\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   ASSERT_NE(headlessLog.find("hover on\n"), std::string::npos) << headlessLog;
   EXPECT_EQ(lastAfter(headlessLog, "hovered "), lastAfter(headlessLog, "end ")) << headlessLog;
@@ -76,14 +75,7 @@ TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   const int x = box[0] + 100, y = box[1] + 100;
   ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
   const size_t tracked = readAll(logPath()).size();
-  std::vector<std::string> drag = mouseAt(x, y);
-  auto then = [&drag](const std::vector<std::string>& more) { drag.insert(drag.end(), more.begin(), more.end()); };
-  then({"mousedown", "1", "sleep", "0.3"});
-  then(mouseAt(x + 50, y));
-  then({"sleep", "0.3"});
-  then(mouseAt(x + 100, y));
-  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
-  runXdotool(drag);
+  runXdotool(dragCommand({{x, y}, {x + 50, y}, {x + 100, y}}));
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
   runXdotool({"key", "Return"});
   runXdotool({"key", "e"});
