@@ -294,7 +294,8 @@ TEST_F(Snap, OnAnEllipseTakesItsNearestPoint) {
   ASSERT_EQ(snap("o", 150, 88), 0);
   EXPECT_EQ(state.code, 'o');
   EXPECT_EQ(state.obj, e);
-  expectAt(at(150, 90), 1e-6);
+  // Found to the query's tolerance, a tenth of a pixel.
+  expectAt(at(150, 90), 0.1 * std::hypot(ux[0], ux[1]));
   ellipseExit();
 }
 

@@ -70,6 +70,9 @@ inline std::string pauseSteps(int ms) {
   return pause;
 }
 
+// A click, the hand resting after the press and after the release.
+inline std::string clickSteps() { return "down left\n" + pauseSteps(100) + "up left\n" + pauseSteps(100); }
+
 inline std::string moveStep(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 inline std::vector<std::string> mouseAt(int x, int y) { return {"mousemove", std::to_string(x), std::to_string(y)}; }
 

@@ -43,10 +43,9 @@ TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
   const fs::path snapPath = home / "frame.ppm";
   // The click the X run makes to see that input arrives, then the arc:
   // centre, a drag to the start, a click at the end.
-  const std::string steps = settle + moveStep(hx, hy) + "down left\nup left\nkey c\n" + moveStep(hx, hy) +
-                            "down left\n" + pauseSteps(200) + moveStep(hx + 50, hy) + pauseSteps(200) + moveStep(hx + 100, hy) +
-                            pauseSteps(200) + "up left\n" + moveStep(hx, hy - 100) +
-                            "down left\nup left\nkey enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
+  const std::string steps = settle + moveStep(hx, hy) + clickSteps() + "key c\n" +
+                            dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + moveStep(hx, hy - 100) +
+                            clickSteps() + "key enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("arcs 1\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
@@ -75,14 +74,7 @@ TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
   runXdotool({"key", "c"});
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("cleared") != std::string::npos; }));
   const size_t cleared = readAll(logPath()).size();
-  std::vector<std::string> drag = mouseAt(x, y);
-  auto then = [&drag](const std::vector<std::string>& more) { drag.insert(drag.end(), more.begin(), more.end()); };
-  then({"mousedown", "1", "sleep", "0.3"});
-  then(mouseAt(x + 50, y));
-  then({"sleep", "0.3"});
-  then(mouseAt(x + 100, y));
-  then({"sleep", "0.3", "mouseup", "1"});
-  runXdotool(drag);
+  runXdotool(dragCommand({{x, y}, {x + 50, y}, {x + 100, y}}));
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", cleared) != std::string::npos; }));
   const size_t dragged = readAll(logPath()).size();
   std::vector<std::string> click = mouseAt(x, y - 100);

@@ -18,8 +18,9 @@ using namespace tool_xvfb;
 
 // A click tracks a line from where it was; "e" logs the last point, "h"
 // switches snapping on (the line is dragged without it) and starts the
-// hover assistant, "p" logs its point, "b" the document's lines and "q"
-// quits.
+// hover assistant, "p" redraws the sheet and logs the hover point, "b" the
+// document's lines and "q" quits. The redraw leaves what it always shows,
+// whatever the order of paints and exclusive-or markers before it.
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def "
     "/kxPt { { 30 string cvs print ( ) print } forall (\\n) print } def "
@@ -27,7 +28,7 @@ constexpr char kStart[] =
     "{ dup 98 eq { pop (lines ) print aAll (line) aTypeCount kxInt (\\n) print } "
     "{ dup 101 eq { pop (end ) print aLastPt kxPt } "
     "{ dup 104 eq { pop true aDAOnOff aIERun (hover on\\n) print } "
-    "{ dup 112 eq { pop (hovered ) print aIEGetPoint kxPt } { 113 eq { quit } if } ifelse } ifelse } ifelse } "
+    "{ dup 112 eq { pop aCurSheet aDrawSheet (hovered ) print aIEGetPoint kxPt } { 113 eq { quit } if } ifelse } ifelse } ifelse } "
     "ifelse pop } ifelse } def "
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc false aDAOnOff "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
