@@ -410,9 +410,11 @@ int32_t daTrackDrag(int32_t screen[2], DaDragFn draw, double result[3], void* ar
 }
 
 int32_t objPerpTanPt(int32_t code, GObj* curve, double point[3], const double reference[3]) {
+  // The query starts from the reference and picks the answer nearest the
+  // point.
   double foot[3], param = 0;
-  const int rc = code == 'p' ? objPerp(curve, reference, point, foot, &param, 0)
-                             : objTanFromPt(curve, reference, point, foot, &param, 0);
+  const int rc = code == 'p' ? objPerp(curve, point, reference, &param, foot, 0)
+                             : objTanFromPt(curve, point, reference, &param, foot, 0);
   if (rc == 1) {
     vectCopy3(foot, point);
     return 0;

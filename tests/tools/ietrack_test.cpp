@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "classes/classesc.h"
 #include "tests/tools/tools_testing.h"
+#include "tools/ietrack.h"
 
 namespace {
 
@@ -196,6 +198,25 @@ TEST_F(Tools, LastValuesFollowSetLenAng) {
   const std::vector<double> want = {2, 0.25, 1, 3, 0, 0, 2, 0};
   ASSERT_EQ(got.size(), want.size());
   for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-12) << k;
+}
+
+// The point moves to the foot of the perpendicular from the reference; with
+// the foot off the segment, to the end nearer the point.
+TEST_F(Tools, PerpendicularFootFromTheReference) {
+  const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+  GObj* line = lineMake(a, b);
+  ASSERT_NE(line, nullptr);
+  struct Case {
+    double reference[3];
+    int32_t result;
+    double want[3];
+  } cases[] = {{{5, 4, 0}, 0, {5, 0, 0}}, {{15, 4, 0}, -1, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    double point[3] = {3, 1, 0};
+    EXPECT_EQ(objPerpTanPt('p', line, point, c.reference), c.result);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(point[k], c.want[k], 1e-12) << c.reference[0] << " " << k;
+  }
+  objFree(line);
 }
 
 }  // namespace
