@@ -140,6 +140,18 @@ class ProgramSuite : public ui_xvfb::Suite {
       return until([&] { return readAll(logPath()).find(text) != std::string::npos; }, 1000);
     }, 20000);
   }
+  // The program on the suite's server, once its start has logged where the
+  // sheet is.
+  bool startShown(const std::string& startText, pid_t* pid, int box[4]) {
+    *pid = start(startText, display.c_str(), "");
+    return until([&] { return sheetBox(readAll(logPath()), box); }, 30000);
+  }
+  // xdotool drags along the path; true once the log shows the mark anew.
+  bool dragUntilLogged(const std::vector<Pixel>& path, const char* mark) {
+    const size_t before = readAll(logPath()).size();
+    runXdotool(dragCommand(path));
+    return until([&] { return readAll(logPath()).find(mark, before) != std::string::npos; });
+  }
   // The server's frame comes to show what the headless program showed.
   void expectFrameShows(const Snap& client) {
     ::Window f = xvfb_testing::findFrame(dpy, kFrameTitle);

@@ -64,18 +64,15 @@ TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
     EXPECT_TRUE(drawn) << dx << " " << dy;
   }
 
-  pid_t pid = start(kStart, display.c_str(), "");
+  pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
-                                                                                  << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   const int x = box[0] + 100, y = box[1] + 150;
   // The probing click leaves a point in the buffer: "c" empties it.
   ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
   runXdotool({"key", "c"});
   ASSERT_TRUE(until([&] { return readAll(logPath()).find("cleared") != std::string::npos; }));
-  const size_t cleared = readAll(logPath()).size();
-  runXdotool(dragCommand({{x, y}, {x + 50, y}, {x + 100, y}}));
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", cleared) != std::string::npos; }));
+  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << readAll(logPath());
   const size_t dragged = readAll(logPath()).size();
   std::vector<std::string> click = mouseAt(x, y - 100);
   click.insert(click.end(), {"click", "1"});

@@ -50,10 +50,9 @@ TEST_F(EllipseXvfb, ADiagonalDragMakesAnEllipseAndLeavesNoRubberBand) {
   const Snap still = readSnap(stillPath);
   EXPECT_TRUE(client.pixels == still.pixels) << ui_xvfb::differences(client.pixels, still.pixels, client.width);
 
-  pid_t pid = start(kStart, display.c_str(), "");
+  pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
-                                                                                  << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   const int x = box[0] + 100, y = box[1] + 100;
   // The first input after start-up may be lost (a click alone makes no
   // ellipse).

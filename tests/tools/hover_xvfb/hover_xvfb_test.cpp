@@ -69,15 +69,12 @@ TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   const Snap client = readSnap(snapPath);
   ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
 
-  pid_t pid = start(kStart, display.c_str(), "");
+  pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
-                                                                                  << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   const int x = box[0] + 100, y = box[1] + 100;
   ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  const size_t tracked = readAll(logPath()).size();
-  runXdotool(dragCommand({{x, y}, {x + 50, y}, {x + 100, y}}));
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
+  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << readAll(logPath());
   runXdotool({"key", "Return"});
   runXdotool({"key", "e"});
   ASSERT_TRUE(lineLogged("end ")) << readAll(logPath());

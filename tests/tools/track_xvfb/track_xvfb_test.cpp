@@ -43,16 +43,13 @@ TEST_F(TrackXvfb, ADragDrawsOneLineAsTheHeadlessProgramDrawsIt) {
   const Snap client = readSnap(snapPath);
   ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
 
-  pid_t pid = start(kStart, display.c_str(), "");
+  pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
-                                                                                  << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   const int x = box[0] + 100, y = box[1] + 100;
   // A click alone makes no line.
   ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  const size_t tracked = readAll(logPath()).size();
-  runXdotool(dragCommand({{x, y}, {x + 50, y}, {x + 100, y}}));
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
+  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << readAll(logPath());
   runXdotool({"key", "Return"});
   runXdotool({"key", "b"});
   EXPECT_TRUE(logShows("lines 1\n")) << readAll(logPath());
@@ -110,16 +107,13 @@ TEST_F(TrackXvfb, APressNearAnEndAndAReleaseNearAMiddleSnapToThem) {
   const Snap client = readSnap(snapPath);
   ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
 
-  pid_t pid = start(kSnapStart, display.c_str(), "");
+  pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
-                                                                                  << readAll(logPath());
+  ASSERT_TRUE(startShown(kSnapStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   const auto xDrags = snapDrags(box[0], box[1]);
   ASSERT_TRUE(clickUntilLogged(xDrags[0][0].x, xDrags[0][0].y, "tracked")) << readAll(logPath());
   for (size_t i = 0; i < xDrags.size(); ++i) {
-    const size_t before = readAll(logPath()).size();
-    runXdotool(dragCommand(xDrags[i]));
-    ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", before) != std::string::npos; }));
+    ASSERT_TRUE(dragUntilLogged(xDrags[i], "tracked")) << readAll(logPath());
     runXdotool({"key", "Return"});
     runXdotool({"key", kKeys[i]});
     ASSERT_TRUE(logShows(kKept[i])) << readAll(logPath());

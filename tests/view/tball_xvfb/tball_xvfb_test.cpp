@@ -50,10 +50,9 @@ TEST_F(TballXvfb, ADragInTheControlTurnsTheViewAsTheHeadlessProgramDoes) {
   const Snap client = readSnap(snapPath);
   ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
 
-  pid_t pid = start(kStart, display.c_str(), "");
+  pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(until([&] { return sheetBox(readAll(logPath()), box); }, 30000)) << readAll(errPath())
-                                                                                  << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   const int x = box[0] + 100, y = box[1] + 100;
   // A click alone turns nothing.
   ASSERT_TRUE(clickUntilLogged(x, y, "turned")) << readAll(logPath());
