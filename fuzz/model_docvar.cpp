@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/log.h"
-#include "fuzz/file_input.h"
+#include "fuzz/stream_input.h"
 #include "fe/exec.h"
 #include "fe/obj.h"
 #include "model/docvar.h"
@@ -25,21 +25,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_input::write(data, size)) return 0;
-  const std::string& inputPath = fuzz_input::path();
-  IoExit exit;
-  IOStream* s = nullptr;
-  try {
-    if (ioOpen(&s, inputPath.c_str(), static_cast<int32_t>(inputPath.size()), kIoRead, 0, &exit) == 0) {
-      for (int32_t i = 0; i < 64; ++i) {
-        FeObj v;
-        int32_t rc = feRead(&v, s);
-        feFree(&v);
-        if (rc) break;
-      }
-      ioClose(s);
+  fuzz_input::readStream([&](IOStream* s) {
+    for (int32_t i = 0; i < 64; ++i) {
+      FeObj v;
+      int32_t rc = feRead(&v, s);
+      feFree(&v);
+      if (rc) break;
     }
-  } catch (const IoAbort&) {
-  }
+  });
   platform::testing::clearAnswers();
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fe/exec.h"
-#include "fuzz/file_input.h"
+#include "fuzz/stream_input.h"
 #include "model/ctab.h"
 #include "model/layer.h"
 #include "model/stream.h"
@@ -35,20 +35,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_input::write(data, size)) return 0;
-  const std::string& inputPath = fuzz_input::path();
   table = layerTblNew(1);
   work = 0;
   ColorTable* colors = ctabNew();
-  IoExit exit;
-  IOStream* s = nullptr;
-  try {
-    if (ioOpen(&s, inputPath.c_str(), static_cast<int32_t>(inputPath.size()), kIoRead, 0, &exit) == 0) {
-      int16_t layer = 0;
-      if (ioFormat(s, "L", &layer) >= 0) ctabIO(colors, s);
-      ioClose(s);
-    }
-  } catch (const IoAbort&) {
-  }
+  fuzz_input::readStream([&](IOStream* s) {
+    int16_t layer = 0;
+    if (ioFormat(s, "L", &layer) >= 0) ctabIO(colors, s);
+  });
   for (int32_t id = -1; id <= kCtabEntries + 1; ++id) ctabIdToIndex(colors, id);
   ctabFree(colors);
   layerTblFree(table);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fe/exec.h"
-#include "fuzz/file_input.h"
+#include "fuzz/stream_input.h"
 #include "model/stream.h"
 #include "model/vertex.h"
 #include "platform/testing.h"
@@ -30,19 +30,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_input::write(data, size)) return 0;
-  const std::string& inputPath = fuzz_input::path();
-  IoExit exit;
-  IOStream* s = nullptr;
-  try {
-    if (ioOpen(&s, inputPath.c_str(), static_cast<int32_t>(inputPath.size()), kIoRead, 0, &exit) == 0) {
-      for (const char* name : {"$MIDPT", "$ALIGNV", "$HITRAD", "$DASSIST"}) {
-        daPrefIO(name, nullptr, s);
-        if (s->failed) break;
-      }
-      ioClose(s);
+  fuzz_input::readStream([&](IOStream* s) {
+    for (const char* name : {"$MIDPT", "$ALIGNV", "$HITRAD", "$DASSIST"}) {
+      daPrefIO(name, nullptr, s);
+      if (s->failed) break;
     }
-  } catch (const IoAbort&) {
-  }
+  });
   platform::testing::clearAnswers();
   return 0;
 }
