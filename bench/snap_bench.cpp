@@ -3,7 +3,9 @@
 // of one snap with the default string, and the candidate gathering alone
 // (the "n" string gathers, then takes the free point) against a
 // Boost.Geometry R-tree box query of the same objects' boxes around the
-// same cursor. Goal: gathering within 3x of the R-tree.
+// same cursor, and the spatial index's walk of that rectangle alone (gathering
+// also asks each object whether the cursor's aperture hits it). Goal: within
+// 3x of the R-tree.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,11 +91,24 @@ void BM_SnapAlongAPath(benchmark::State& state) {
     daEnd(&s);
     std::free(s.dirs);
   };
-  std::vector<double> full, gather, rtree;
+  // The spatial index's walk alone over the same rectangle, every object in it counted.
+  auto walkEach = [&](std::vector<double>* times) {
+    Sieve* sieve = world.model->sieve;
+    size_t found = 0;
+    for (const auto& [px, py] : path) {
+      const RECT r{px - kRadius, py - kRadius, px + kRadius, py + kRadius};
+      const auto t0 = Clock::now();
+      sieveEnum(sieve, [](GObj*, void* n) { return ++*static_cast<size_t*>(n), 0; }, &found, 0, &r, 0, 0);
+      times->push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+    }
+    benchmark::DoNotOptimize(found);
+  };
+  std::vector<double> full, gather, walk, rtree;
   size_t hits = 0;
   for (auto _ : state) {
     snapEach("ecqxm%vtpi rbai Ai gi o", &full);
     snapEach("n", &gather);
+    walkEach(&walk);
     for (const auto& [px, py] : path) {
       std::vector<std::pair<BBox, int>> found;
       const auto t0 = Clock::now();
@@ -106,6 +121,8 @@ void BM_SnapAlongAPath(benchmark::State& state) {
   state.counters["snap_p50_us"] = percentile(full, 0.5) / 1000;
   state.counters["snap_p99_us"] = percentile(full, 0.99) / 1000;
   state.counters["gather_p50_us"] = percentile(gather, 0.5) / 1000;
+  state.counters["walk_p50_us"] = percentile(walk, 0.5) / 1000;
+  state.counters["walk_vs_rtree"] = percentile(walk, 0.5) / percentile(rtree, 0.5);
   state.counters["rtree_p50_us"] = percentile(rtree, 0.5) / 1000;
   state.counters["gather_vs_rtree"] = percentile(gather, 0.5) / percentile(rtree, 0.5);
   state.counters["rtree_hits_per_query"] = static_cast<double>(hits) / static_cast<double>(rtree.size());

@@ -45,8 +45,12 @@ void unlinkObj(Sieve* s, GObj* obj) {
   countDown(s);
 }
 
+void indexNoteInsert(Sieve* s, int32_t b);
+
 void linkObj(Sieve* s, GObj* obj) {
-  SieveBin& bin = s->bins[sieveBinIndex(s->bins, s->binCount, obj->box)];
+  const int32_t b = sieveBinIndex(s->bins, s->binCount, obj->box);
+  SieveBin& bin = s->bins[b];
+  indexNoteInsert(s, b);
   obj->next = bin.head;
   bin.head = obj;
   objRef(obj);
@@ -185,16 +189,185 @@ bool planesReject(const std::array<std::array<double, 4>, 4>& planes, const int1
 bool binPasses(const Walk& w, const int16_t* box) {
   return w.planesOn ? !planesReject(w.planes, box) : cboxOverlap(box, w.query) != 0;
 }
-bool objPasses(const Walk& w, const GObj* obj) {
-  if (w.planesOn) return !planesReject(w.planes, obj->box);
-  return w.contain ? cboxContains(w.query, obj->box) != 0 : cboxOverlap(obj->box, w.query) != 0;
+bool boxPasses(const Walk& w, const int16_t* box) {
+  if (w.planesOn) return !planesReject(w.planes, box);
+  return w.contain ? cboxContains(w.query, box) != 0 : cboxOverlap(box, w.query) != 0;
 }
+bool objPasses(const Walk& w, const GObj* obj) { return boxPasses(w, obj->box); }
 
-void walkBin(const Sieve* s, int32_t b, const Walk& w) {
-  for (GObj* o = s->bins[b].head; o;) {
+void walkChain(GObj* from, const Walk& w) {
+  for (GObj* o = from; o;) {
     GObj* next = o->next;
     if (maskPasses(w, o) && objPasses(w, o)) w.fn(o, w.data);
     o = next;
+  }
+}
+
+}  // namespace
+
+// A long chain is a pointer chase per object; its boxes copied side by side
+// and sorted along one axis let a walk test only a run of neighbours. The
+// copy is checked against the chain, never trusted blindly: insertions go in
+// front of it (walked as the chain), a removal drops it.
+struct BinEntry {
+  int16_t box[6];
+  uint32_t pos;  // place in the chain when the copy was made
+  GObj* obj;
+};
+
+struct BinIndex {
+  std::vector<BinEntry> entries;  // by box[axis]
+  GObj* base = nullptr;           // the chain's head when the copy was made
+  bool built = false;
+  int8_t axis = 0;
+  int32_t reach = 0;   // the longest entry along axis, in keys
+  int32_t recent = 0;  // inserted in front of base since
+  uint32_t epoch = 0;  // counts removals from the bin
+  uint32_t walks = 0;  // walks since the chain last changed
+};
+
+struct SieveIndex {
+  std::vector<BinIndex> bins;
+};
+
+namespace {
+
+void indexFree(Sieve* s) {
+  delete s->index;
+  s->index = nullptr;
+}
+
+void indexNoteInsert(Sieve* s, int32_t b) {
+  if (!s->index) return;
+  BinIndex& ix = s->index->bins[static_cast<size_t>(b)];
+  if (ix.built) {
+    ++ix.recent;
+  } else {
+    ix.walks = 0;
+  }
+}
+
+void indexNoteRemove(Sieve* s, int32_t b) {
+  if (!s->index) return;
+  BinIndex& ix = s->index->bins[static_cast<size_t>(b)];
+  ++ix.epoch;
+  ix.built = false;
+  ix.walks = 0;
+}
+
+// Objects straddle their bin's split, so along the split axis their boxes all
+// meet one value and sorting there would sort nothing: take the longest other.
+int8_t sortAxis(const Sieve* s, int32_t b) {
+  double v[6];
+  cboxToDoubles(6, s->bins[b].box, v);
+  int32_t split = -1;
+  if (2 * b < s->binCount)
+    for (int32_t k = 0; k < 3; ++k)
+      if (s->bins[2 * b].box[kCboxMax + k] != s->bins[b].box[kCboxMax + k]) split = k;
+  int8_t axis = split == 0 ? 1 : 0;
+  for (int8_t k = 0; k < 3; ++k)
+    if (k != split && v[3 + k] - v[k] > v[3 + axis] - v[axis]) axis = k;
+  return axis;
+}
+
+bool indexBuild(Sieve* s, int32_t b, BinIndex& ix) {
+  ix.entries.clear();
+  uint32_t pos = 0;
+  for (GObj* o = s->bins[b].head; o; o = o->next) {
+    BinEntry e;
+    std::memcpy(e.box, o->box, sizeof e.box);
+    e.pos = pos++;
+    e.obj = o;
+    ix.entries.push_back(e);
+  }
+  if (ix.entries.size() < static_cast<size_t>(kIndexMinChain)) {
+    ix.entries.clear();
+    ix.built = false;
+    return false;
+  }
+  ix.axis = sortAxis(s, b);
+  const int32_t a = ix.axis;
+  std::sort(ix.entries.begin(), ix.entries.end(), [a](const BinEntry& x, const BinEntry& y) {
+    return x.box[a] != y.box[a] ? x.box[a] < y.box[a] : x.pos < y.pos;
+  });
+  ix.reach = 0;
+  for (const BinEntry& e : ix.entries) ix.reach = std::max(ix.reach, int32_t{e.box[kCboxMax + a]} - e.box[a]);
+  ix.base = s->bins[b].head;
+  ix.recent = 0;
+  ix.built = true;
+  return true;
+}
+
+// The bin's copy, made now if the chain is long and this walk is the second
+// since it last changed (a chain edited between every walk is cheaper walked).
+BinIndex* indexFor(Sieve* s, int32_t b) {
+  if (!s->index) s->index = new SieveIndex{std::vector<BinIndex>(s->binCount)};
+  BinIndex& ix = s->index->bins[static_cast<size_t>(b)];
+  if (ix.built && ix.recent <= kIndexMaxRecent) return &ix;
+  if (!ix.built && ++ix.walks < 2) return nullptr;
+  return indexBuild(s, b, ix) ? &ix : nullptr;
+}
+
+struct Hit {
+  uint32_t pos;
+  GObj* obj;
+};
+// Shared by nested walks: each keeps its own run above the mark it found.
+std::vector<Hit> hitStack;
+
+// The entries whose key along the axis can meet the query's range.
+std::pair<const BinEntry*, const BinEntry*> entryRange(const BinIndex& ix, const Walk& w) {
+  const BinEntry* first = ix.entries.data();
+  const BinEntry* last = first + ix.entries.size();
+  if (w.planesOn) return {first, last};
+  const int32_t a = ix.axis;
+  const int32_t lo = w.contain ? int32_t{w.query[a]} : int32_t{w.query[a]} - ix.reach;
+  const int32_t hi = w.query[kCboxMax + a];
+  first = std::lower_bound(first, last, lo, [a](const BinEntry& e, int32_t v) { return e.box[a] < v; });
+  last = std::upper_bound(first, last, hi, [a](int32_t v, const BinEntry& e) { return v < e.box[a]; });
+  return {first, last};
+}
+
+void walkIndexed(Sieve* s, int32_t b, BinIndex& ix, const Walk& w) {
+  const uint32_t epoch = ix.epoch;
+  GObj* const base = ix.base;
+  for (GObj* o = s->bins[b].head; o && o != base;) {
+    GObj* next = o->next;
+    if (maskPasses(w, o) && objPasses(w, o)) w.fn(o, w.data);
+    // A removal may have taken base out of the chain: the chain alone is sure.
+    if (ix.epoch != epoch) return walkChain(next, w);
+    o = next;
+  }
+  const size_t mark = hitStack.size();
+  const auto [first, last] = entryRange(ix, w);
+  for (const BinEntry* e = first; e != last; ++e)
+    if (boxPasses(w, e->box)) hitStack.push_back({e->pos, e->obj});
+  const size_t top = hitStack.size();
+  // Callers see the chain's order whatever the index's.
+  std::sort(hitStack.begin() + static_cast<ptrdiff_t>(mark), hitStack.end(),
+            [](const Hit& x, const Hit& y) { return x.pos < y.pos; });
+  std::vector<GObj*> live;
+  uint32_t liveAt = epoch;
+  for (size_t i = mark; i < top; ++i) {
+    GObj* o = hitStack[i].obj;
+    if (ix.epoch != liveAt) {
+      // A callback removed objects from this bin: call only those still in it.
+      live.clear();
+      for (GObj* m = s->bins[b].head; m; m = m->next) live.push_back(m);
+      std::sort(live.begin(), live.end());
+      liveAt = ix.epoch;
+    }
+    if (liveAt != epoch && (!std::binary_search(live.begin(), live.end(), o) || !objPasses(w, o))) continue;
+    if (maskPasses(w, o)) w.fn(o, w.data);
+  }
+  hitStack.resize(mark);
+}
+
+void walkBin(Sieve* s, int32_t b, const Walk& w) {
+  if (BinIndex* ix = indexFor(s, b)) {
+    walkIndexed(s, b, *ix, w);
+  } else {
+    walkChain(s->bins[b].head, w);
   }
   const int32_t c = 2 * b;
   if (c >= s->binCount) return;
@@ -318,6 +491,7 @@ int enumAll(GrpEnumCb cb, void* data, int32_t value) { return sieveEnumCur(cb, d
 uint16_t sieveClass() { return sieveCls; }
 
 void sieveBinsMake(Sieve* s, int32_t requested, const int16_t* keys) {
+  indexFree(s);
   int32_t count = kSieveMinBins;
   while (count < requested && count < kSieveMaxBins) count *= 2;
   SieveBin* bins = nullptr;
@@ -409,6 +583,7 @@ void sieveFree(Sieve* s, int32_t release) {
         o = next;
       }
   if (current == s) current = nullptr;
+  indexFree(s);
   uFree(&s->bins);
   uFree(&s);
 }
@@ -496,6 +671,7 @@ int sieveRemove(Sieve* s, GObj* obj) {
   for (GObj** link = &s->bins[b].head; *link; link = &(*link)->next) {
     if (*link != obj) continue;
     *link = obj->next;
+    indexNoteRemove(s, b);
     unlinkObj(s, obj);
     return 0;
   }
@@ -656,7 +832,7 @@ void sieveChk(int32_t tag) {
 int sieveQueryFilter(GObj* obj, const SieveQueryRect* query) {
   if (obj->flags & (kGobjDragged | kGobjHidden | kGobjMasked)) return 0;
   if (obj->viewNo && obj->viewNo != viewSeams.vwGetCurModelNo()) return 0;
-  if (objPick(obj) <= 0) return 0;
+  if (objPick(obj) == 0) return 0;  // a class without a pick test answers non-zero: taken
   if (objIsCompound(obj) <= 0) return 1;
   auto* q = const_cast<SieveQueryRect*>(query);
   if (objInClass(obj, "surface") > 0) return objEnumEdges(obj, filterMember, q) > 0 ? 1 : 0;

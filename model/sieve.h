@@ -16,6 +16,9 @@ struct SieveBin {
   GObj* head;  // the most recently inserted first, linked through GObj::next
 };
 
+// Sorted copies of the boxes of the long chains, made for the walks; owned by the sieve.
+struct SieveIndex;
+
 struct Sieve {
   ObjHeader head;
   uint16_t binCount;  // a power of two from 8 to 4096; bin 0 holds the extent
@@ -23,12 +26,18 @@ struct Sieve {
   SieveBin* bins;
   void* doc;          // the owning drawing record, source of object ids
   int32_t word;       // the model's, carried
+  SieveIndex* index;  // made on the walks' demand; null until then
 };
 
 inline constexpr int32_t kSieveMinBins = 8;
 inline constexpr int32_t kSieveMaxBins = 4096;
 inline constexpr uint32_t kSieveCountCap = 65535;
 inline constexpr uint32_t kSieveIdMask = 0x00FFFFFF;
+// A bin's chain gets a sorted copy of its boxes once it holds this many
+// objects and a walk comes back to it unchanged; past kIndexMaxRecent
+// insertions in front of the copy it is made again.
+inline constexpr int32_t kIndexMinChain = 8;
+inline constexpr int32_t kIndexMaxRecent = 64;
 
 using SieveFn = int (*)(GObj* obj, void* data);
 

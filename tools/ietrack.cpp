@@ -201,6 +201,7 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
   bool rubberBand = false;
   bool stepped = false;
   POINT m{};
+  IePoint start{};
   if (buf.count == 0 && minCount >= 2) {
     rubberBand = true;
     takeEntry(buf.pts[0], entryFromSnap(s));
@@ -230,13 +231,15 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
     trackSnapSeams.dropPoint();
     changed = true;
   }
+  // Begin forgets the snapped object, which a click without a move keeps.
+  if (!rubberBand) takeEntry(start, entryFromSnap(s));
   if (changed) {
     ieSnapPrevPts(s);
     trackSnapSeams.begin(s);
   }
   if (mode & kIeModeMaskApex) setSnapMask(s, true);
   if (!rubberBand) {
-    takeEntry(buf.pts[buf.count], entryFromSnap(s));
+    buf.pts[buf.count] = start;
     ++buf.count;
     step(buf.pts, buf.count, nullptr, 0, data);
     lastPtUpdate(buf.pts[buf.count - 1].point, 1);

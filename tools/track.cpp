@@ -18,6 +18,7 @@
 #include "fe/class.h"
 #include "gx/dpmouse.h"
 #include "gx/gx.h"
+#include "model/ctm.h"
 #include "model/damage.h"
 #include "model/event.h"
 #include "model/gobj.h"
@@ -163,13 +164,14 @@ int32_t startPointPhase(const int32_t pixel[2], int32_t mode, Pending* pending) 
     return kModeEnded;
   int32_t letter = forced;
   if (letter != 'p' && letter != 't') {
-    double eval[6] = {};
-    objEval(s->obj, 0, 1, 0, eval);  // the tangent's direction on the screen
-    int32_t a[2], b[2];
-    double tip[3];
-    vwWorldToPixel(eval, a);
-    vwWorldToPixel(vectAdd3(eval, eval + 3, tip), b);
-    double t[2] = {static_cast<double>(b[0] - a[0]), static_cast<double>(b[1] - a[1])};
+    // The tangent at the snapped parameter, turned onto the screen (no translation).
+    double dw[3] = {};
+    objEval(s->obj, s->param[0], 1, 0, dw);
+    const double* out = ctmCurOut();
+    static constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (!out) out = kIdentity;
+    const double t[2] = {out[0] * dw[0] + out[1] * dw[1] + out[2] * dw[2],
+                         out[4] * dw[0] + out[5] * dw[1] + out[6] * dw[2]};
     double d[2] = {static_cast<double>(m.x - s->screen[0]), static_cast<double>(m.y - s->screen[1])};
     const double nt = std::hypot(t[0], t[1]), nd = std::hypot(d[0], d[1]);
     const double dot = nt > 0 && nd > 0 ? (t[0] * d[0] + t[1] * d[1]) / (nt * nd) : 0;
@@ -188,7 +190,8 @@ GObj* trackPerpTan(const int32_t pixel[2], ModelVars* v, const Pending& pending,
     if (std::strchr("aAbB", *c & 0x7F)) *c = static_cast<char>(*c | 0x80);
   IePoint first{};
   vectCopy3(v->curPt, first.point);
-  first.code = pending.letter;
+  // Upper case: the curve's tangent or perpendicular through the next point.
+  first.code = pending.letter & ~0x20;
   first.obj = pending.curve;
   iePreset(&first, 1);
   curPtMarkSet(0, nullptr);

@@ -50,6 +50,15 @@ struct GxLayer {
   }
 };
 
+// The drawing state (mode, pen, colours) as the test found it, put back at its
+// end, so a test drawing in exclusive-or leaves the next one drawing plainly.
+struct StateKept {
+  StateKept() { gxPushState(); }
+  ~StateKept() { gxPopState(); }
+  StateKept(const StateKept&) = delete;
+  StateKept& operator=(const StateKept&) = delete;
+};
+
 // A memory DC pushed as the output port at `ppi` pixels per inch.
 struct PortOn {
   explicit PortOn(HDC dc, double ppi = 75, GxRect page = {0, 0, 1000, 1000}) {

@@ -531,6 +531,110 @@ bool capture(const char* text, int32_t n) {
   return true;
 }
 
+// The walks' order: each bin's chain, a bin before its children, the left child first.
+void chainOrder(const Sieve* s, int32_t b, int32_t mode, const int16_t* q, std::vector<GObj*>& out) {
+  for (GObj* o = s->bins[b].head; o; o = o->next)
+    if (mode == 1 ? cboxContains(q, o->box) : cboxOverlap(o->box, q)) out.push_back(o);
+  if (2 * b >= s->binCount) return;
+  chainOrder(s, 2 * b, mode, q, out);
+  chainOrder(s, 2 * b + 1, mode, q, out);
+}
+
+// Short objects and long ones straddling the splits, as a drawing has.
+class SieveWalk : public SieveTest {
+ protected:
+  void SetUp() override {
+    SieveTest::SetUp();
+    for (int i = 0; i < kObjects; ++i) add(i);
+    sieveResort(sieve, kObjects / 32, 0);
+  }
+  GObj* add(int32_t label) {
+    const double x = pos(rng), y = pos(rng), reach = label % 10 == 0 ? 300 : 12;
+    std::uniform_real_distribution<double> size(-reach, reach);
+    return put(x, y, x + size(rng), y + size(rng), label);
+  }
+  struct Query {
+    int32_t mode;
+    double lo[2], hi[2];
+  };
+  std::vector<GObj*> walk(const Query& q) {
+    double p[3] = {q.lo[0], q.lo[1], -1}, r[3] = {q.hi[0], q.hi[1], 1};
+    std::vector<GObj*> got;
+    sieveEnumBox(sieve, collect, &got, q.mode, p, r);
+    return got;
+  }
+  std::vector<GObj*> want(const Query& q) {
+    double p[3] = {q.lo[0], q.lo[1], -1}, r[3] = {q.hi[0], q.hi[1], 1};
+    CompactBox keys;
+    cboxMake(p, r, keys);
+    std::vector<GObj*> v;
+    chainOrder(sieve, 1, q.mode, keys, v);
+    return v;
+  }
+  static constexpr int kObjects = 6000;
+  static constexpr Query kQueries[] = {
+      {0, {-100, -100}, {-60, -60}}, {1, {-200, -200}, {200, 200}}, {0, {10, 10}, {11, 11}},
+      {0, {-400, -400}, {400, 400}}, {1, {0, -300}, {40, 300}},     {0, {250, -20}, {290, 20}},
+  };
+  std::mt19937 rng{5};
+  std::uniform_real_distribution<double> pos{-280, 270};
+};
+
+TEST_F(SieveWalk, RepeatedWalksKeepTheChainOrder) {
+  for (int pass = 0; pass < 3; ++pass)
+    for (const Query& q : kQueries) EXPECT_EQ(walk(q), want(q)) << pass << " " << q.lo[0];
+  EXPECT_NE(sieve->index, nullptr);
+}
+
+TEST_F(SieveWalk, InsertionsAndRemovalsBetweenWalks) {
+  std::vector<GObj*> objects = all();
+  int32_t label = kObjects;
+  // Rounds of 0 to 150 insertions cross the point where a bin's copy is made again.
+  for (int round = 0; round < 6; ++round) {
+    for (const Query& q : kQueries) walk(q), walk(q);
+    for (int i = 0; i < 30 * round; ++i) objects.push_back(add(label++));
+    for (int i = 0; i < 3 * round; ++i) {
+      const size_t k = rng() % objects.size();
+      ASSERT_EQ(sieveRemove(sieve, objects[k]), 0);
+      objFree(objects[k]);
+      objects.erase(objects.begin() + static_cast<ptrdiff_t>(k));
+    }
+    for (const Query& q : kQueries) EXPECT_EQ(walk(q), want(q)) << round << " " << q.lo[0];
+  }
+}
+
+struct Culling {
+  Sieve* sieve;
+  std::vector<GObj*> doomed;  // removed and freed at the first call
+  std::vector<GObj*> seen;
+};
+int cullAtFirst(GObj* o, void* data) {
+  auto* c = static_cast<Culling*>(data);
+  if (c->seen.empty())
+    for (GObj* d : c->doomed) {
+      sieveRemove(c->sieve, d);
+      objFree(d);
+    }
+  c->seen.push_back(o);
+  return 0;
+}
+
+// A callback that removes objects still to come: they are not called
+// (AddressSanitizer sees any use), the rest come in order.
+TEST_F(SieveWalk, ACallbackRemovingLaterObjectsSkipsThem) {
+  const Query q{0, {-150, -150}, {150, 150}};
+  walk(q);
+  const std::vector<GObj*> order = walk(q);
+  ASSERT_GT(order.size(), 100u);
+  Culling c{sieve, {order[1], order[2], order[order.size() / 2], order.back()}, {}};
+  double p[3] = {q.lo[0], q.lo[1], -1}, r[3] = {q.hi[0], q.hi[1], 1};
+  sieveEnumBox(sieve, cullAtFirst, &c, 0, p, r);
+  std::vector<GObj*> expected;
+  for (GObj* o : order)
+    if (std::find(c.doomed.begin(), c.doomed.end(), o) == c.doomed.end()) expected.push_back(o);
+  EXPECT_EQ(c.seen, expected);
+}
+
 TEST_F(SieveTest, SieveStatLogsEveryBinAndTheTotal) {
   put(-200, -200, -100, -100);
   put(-200, -200, -150, -150);
@@ -552,28 +656,33 @@ namespace {
 int endOnSeventh(GObj* o, void*) { return labelOf(o) % 7 == 0 ? -1 : 0; }
 
 TEST_F(SieveBrute, QueryRectTakesWhatTheFilterAndPlanesPass) {
-  world.answers[objmPickTest] = 1;  // every object is under the aperture
   const double c = std::cos(0.5), s = std::sin(0.5);
   const double rotated[16] = {2 * c, -2 * s, 0.3, 400, s, c, 1.5, 300, 0.2, 0.4, 1, 0, 0, 0, 0, 1};
   ctmSet(rotated, 0);
   SieveQueryRect q{};
   q.rect = RECT{300, 200, 500, 400};
-  Group* g = nullptr;
-  const int32_t n = sieveQueryRect(reinterpret_cast<Model*>(sieve), &q, &g);
-  std::set<GObj*> got;
-  grpForEach(g, [&](GObj* m) {
-    got.insert(m);
-    return 0;
-  });
-  grpFree(g);
   std::set<GObj*> want;
   for (GObj* o : objects)
     if (!(o->flags & kGobjHidden) && !outsideRect(rotated, q.rect, o->box)) want.insert(o);
-  EXPECT_EQ(n, static_cast<int32_t>(want.size()));
-  EXPECT_EQ(got, want);
   EXPECT_GT(want.size(), 100u);
+  // Any answer but 0 is a hit: a class without a pick test answers "not applicable".
+  for (const int pick : {1, OBJ_NOT_APPLICABLE, 0}) {
+    world.answers[objmPickTest] = pick;
+    Group* g = nullptr;
+    const int32_t n = sieveQueryRect(reinterpret_cast<Model*>(sieve), &q, &g);
+    std::set<GObj*> got;
+    grpForEach(g, [&](GObj* m) {
+      got.insert(m);
+      return 0;
+    });
+    grpFree(g);
+    EXPECT_EQ(got, pick ? want : std::set<GObj*>{}) << pick;
+    EXPECT_EQ(n, static_cast<int32_t>(got.size())) << pick;
+  }
+  world.answers[objmPickTest] = 1;
   // A pre-callback's negative result ends the bin: nothing after it in that
   // chain is taken.
+  Group* g = nullptr;
   q.pre = endOnSeventh;
   sieveQueryRect(reinterpret_cast<Model*>(sieve), &q, &g);
   std::set<GObj*> cut;

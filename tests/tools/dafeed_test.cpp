@@ -458,3 +458,32 @@ TEST_F(DaFeed, TheDocumentsSnapKey) {
 }
 
 }  // namespace
+
+namespace {
+// The coordinates draw in three columns of the rectangle "aSetCoordRect"
+// gave, and only while its window is the one drawn in.
+TEST_F(DaFeed, CoordinatesShowInTheirRectangleOfTheirWindow) {
+  const std::vector<uint32_t> blank = store();
+  const int32_t width = platform::gdi::windowStore(windows.back())->width;
+  const auto p = at(200, 150);
+  daShowCoords(p.data());  // no rectangle yet
+  EXPECT_EQ(store(), blank);
+  ASSERT_EQ(run("[20 10 320 30] aSetCoordRect"), 0);
+  HWND here{};
+  gxGetWindow(&here);
+  gxSetWindow(HWND{});
+  daShowCoords(p.data());
+  gxSetWindow(here);
+  EXPECT_EQ(store(), blank);
+  daShowCoords(p.data());
+  const std::vector<uint32_t> shown = store();
+  bool column[3] = {};
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == blank[i]) continue;
+    const int32_t x = static_cast<int32_t>(i) % width, y = static_cast<int32_t>(i) / width;
+    ASSERT_TRUE(x >= 20 && x <= 320 && y >= 10 && y <= 30) << x << "," << y;
+    column[std::min((x - 20) / 100, 2)] = true;
+  }
+  EXPECT_TRUE(column[0] && column[1] && column[2]);
+}
+}  // namespace

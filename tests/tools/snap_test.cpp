@@ -18,6 +18,7 @@
 #include "model/sieve.h"
 #include "platform/win/user.h"
 #include "tests/tools/tools_testing.h"
+#include "tools/ietrack.h"
 #include "tools/pick.h"
 #include "tools/snap.h"
 #include "ui/event.h"
@@ -454,5 +455,80 @@ TEST_F(Snap, LineTrackWithTheSnapperMakesALine) {
   queue({POINT{100, 100}, POINT{150, 100}, POINT{200, 100}});
   ASSERT_EQ(run("[100 100] 10 aLineTrack"), 0);
   ASSERT_EQ(vars()->curCount, 1);
+}
+}  // namespace
+
+namespace {
+// A press and release without a move keeps what the press snapped to.
+TEST_F(Snap, AStillClickKeepsTheSnappedObject) {
+  GObj* l = segment(at(100, 100), at(200, 100));
+  std::strcpy(snapState()->snapStr, "e");
+  snapState()->hitRadius = 8;
+  queue({POINT{103, 100}});
+  const int32_t press[2] = {103, 100};
+  ieTrack(press, [](IePoint*, int32_t, const IePoint*, int32_t, void*) { return 0; }, nullptr, 1, nullptr);
+  IePoint* pts = nullptr;
+  int32_t n = 0;
+  ieGetPtBuf(&pts, &n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(pts[0].obj, l);
+  EXPECT_EQ(pts[0].code, 'e');
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(pts[0].point[k], at(100, 100)[k], 1e-9);
+  ieClear();
+}
+
+// A drag away from a hovered point on a circle: along its tangent there makes
+// a line tangent to the circle, across it a perpendicular one, each ending
+// where the drag ended (not a plain line from the pressed point).
+TEST_F(Snap, ADragFromACurveStartsAPerpendicularOrATangent) {
+  struct Row {
+    POINT to;
+    bool tangent;
+  };
+  const Row rows[] = {{{200, 90}, true}, {{170, 40}, false}};
+  const auto c = at(150, 150);
+  const double r = 50 * std::hypot(uy[0], uy[1], uy[2]);  // its top at pixel (150, 100)
+  arcAbout(c, r);
+  const auto hover = trackSnapSeams.hoverPoint;
+  trackSnapSeams.hoverPoint = [](double out[3]) {
+    vectCopy3(snapState()->point, out);
+    return 0;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tangent ? "tangent" : "perpendicular");
+    ASSERT_EQ(run("aNewCurrent"), 0);
+    SnapState* s = snapState();
+    daBegin(s);
+    s->hitRadius = 8;
+    std::strcpy(s->snapStr, "o");
+    s->screen[0] = 150;
+    s->screen[1] = 100;
+    ASSERT_EQ(daSnap(s), 0);
+    ASSERT_EQ(s->code, 'o');
+    // The start resolves at the drag's first step and stays.
+    queue({POINT{150, 100}, row.to, row.to});
+    ASSERT_EQ(run("[150 100] 0 aLineTrack"), 0);
+    // The start point (on ".temp") and the line.
+    ASSERT_EQ(vars()->curCount, 2);
+    GObj* made = vars()->curObjs[1];
+    ASSERT_EQ(made->head.cls, lineClass());
+    double ends[2][3];
+    objEvalPt(made, 0, ends[0]);
+    objEvalPt(made, 1, ends[1]);
+    const auto e = at(row.to.x, row.to.y);
+    const int far = vectDist(3, ends[0], e.data()) < vectDist(3, ends[1], e.data()) ? 1 : 0;
+    EXPECT_LT(vectDist(3, ends[1 - far], e.data()), 1e-9);
+    double radial[3], along[3];
+    vectSub3(ends[far], c.data(), radial);
+    vectSub3(e.data(), ends[far], along);
+    EXPECT_NEAR(vectMag(3, radial), r, 1e-9 * r);
+    const double scale = vectMag(3, radial) * vectMag(3, along);
+    if (row.tangent) {
+      EXPECT_NEAR(vectDot3(radial, along), 0, 1e-9 * scale);
+    } else {
+      EXPECT_NEAR(radial[0] * along[1] - radial[1] * along[0], 0, 1e-9 * scale);
+    }
+  }
+  trackSnapSeams.hoverPoint = hover;
 }
 }  // namespace

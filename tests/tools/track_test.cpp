@@ -276,6 +276,7 @@ TEST_F(Tools, LinePreferencesApplyOnlyFromAnUnlockedPreferencesRead) {
 TEST_F(Tools, TrackingFeedbackDrawnTwiceRestoresTheStore) {
   gxtest::MemDc mem(160, 120);
   gxtest::PortOn port(mem.dc);
+  const gxtest::StateKept kept;
   vwSetCurOut(const_cast<double*>(vwdraw_testing::kSceneXform));
   gxMode(kGxXor);
   const std::vector<uint32_t> before = gxtest::snapshot(mem);
