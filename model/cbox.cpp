@@ -191,12 +191,6 @@ int cboxUnion(const int16_t* src, int16_t* dst) {
   return changed;
 }
 
-int cboxOverlap(const int16_t* a, const int16_t* b) {
-  for (int32_t i = 0; i < 3; ++i)
-    if (a[i] > b[kCboxMax + i] || b[i] > a[kCboxMax + i]) return 0;
-  return 1;
-}
-
 void cboxDrawXY(const int16_t* keys) {
   double lo[3];
   double hi[3];

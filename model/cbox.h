@@ -51,8 +51,13 @@ void cboxEmpty(int16_t* keys);
 bool cboxIsEmpty(const int16_t* keys);
 // Grows dst to hold src; the number of keys changed (0 to 6).
 int cboxUnion(const int16_t* src, int16_t* dst);
-// Touching boxes overlap; equal keys count as inside.
-int cboxOverlap(const int16_t* a, const int16_t* b);
+// Touching boxes overlap; equal keys count as inside. Inline: the index's walks
+// ask it for every bin and object they pass.
+inline int cboxOverlap(const int16_t* a, const int16_t* b) {
+  for (int32_t i = 0; i < 3; ++i)
+    if (a[i] > b[kCboxMax + i] || b[i] > a[kCboxMax + i]) return 0;
+  return 1;
+}
 // Inline: the index asks it twice per level for every object it places.
 inline int cboxContains(const int16_t* a, const int16_t* b) {
   for (int32_t i = 0; i < 3; ++i)

@@ -217,6 +217,7 @@ struct BinEntry {
 
 struct BinIndex {
   std::vector<BinEntry> entries;  // by box[axis]
+  std::vector<int16_t> keys;      // their box[axis], searched without touching the entries
   GObj* base = nullptr;           // the chain's head when the copy was made
   bool built = false;
   int8_t axis = 0;
@@ -282,6 +283,7 @@ bool indexBuild(Sieve* s, int32_t b, BinIndex& ix) {
   }
   if (ix.entries.size() < static_cast<size_t>(kIndexMinChain)) {
     ix.entries.clear();
+    ix.keys.clear();
     ix.built = false;
     return false;
   }
@@ -291,7 +293,11 @@ bool indexBuild(Sieve* s, int32_t b, BinIndex& ix) {
     return x.box[a] != y.box[a] ? x.box[a] < y.box[a] : x.pos < y.pos;
   });
   ix.reach = 0;
-  for (const BinEntry& e : ix.entries) ix.reach = std::max(ix.reach, int32_t{e.box[kCboxMax + a]} - e.box[a]);
+  ix.keys.clear();
+  for (const BinEntry& e : ix.entries) {
+    ix.reach = std::max(ix.reach, int32_t{e.box[kCboxMax + a]} - e.box[a]);
+    ix.keys.push_back(e.box[a]);
+  }
   ix.base = s->bins[b].head;
   ix.recent = 0;
   ix.built = true;
@@ -318,14 +324,15 @@ std::vector<Hit> hitStack;
 // The entries whose key along the axis can meet the query's range.
 std::pair<const BinEntry*, const BinEntry*> entryRange(const BinIndex& ix, const Walk& w) {
   const BinEntry* first = ix.entries.data();
-  const BinEntry* last = first + ix.entries.size();
-  if (w.planesOn) return {first, last};
+  if (w.planesOn) return {first, first + ix.entries.size()};
   const int32_t a = ix.axis;
   const int32_t lo = w.contain ? int32_t{w.query[a]} : int32_t{w.query[a]} - ix.reach;
   const int32_t hi = w.query[kCboxMax + a];
-  first = std::lower_bound(first, last, lo, [a](const BinEntry& e, int32_t v) { return e.box[a] < v; });
-  last = std::upper_bound(first, last, hi, [a](int32_t v, const BinEntry& e) { return v < e.box[a]; });
-  return {first, last};
+  const int16_t* keys = ix.keys.data();
+  const int16_t* end = keys + ix.keys.size();
+  const int16_t* from = std::lower_bound(keys, end, lo, [](int16_t k, int32_t v) { return k < v; });
+  const int16_t* to = std::upper_bound(from, end, hi, [](int32_t v, int16_t k) { return v < k; });
+  return {first + (from - keys), first + (to - keys)};
 }
 
 void walkIndexed(Sieve* s, int32_t b, BinIndex& ix, const Walk& w) {

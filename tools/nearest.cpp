@@ -39,6 +39,10 @@ struct Search {
   double hatchPenalty;
   int32_t depth;
   bool inVolume;
+  // The class answers of the last class seen: most objects share a few classes.
+  uint16_t memoCls;
+  bool memoIn;
+  bool memoHatch;
 };
 
 int32_t bands = 0;
@@ -83,11 +87,16 @@ int candidate(GObj* obj, void* data) {
     s.inVolume = was;
     return 0;
   }
-  if (objInClass(obj, r.cls) <= 0) return 0;
+  if (obj->head.cls != s.memoCls || !s.memoCls) {
+    s.memoCls = obj->head.cls;
+    s.memoIn = objInClass(obj, r.cls) > 0;
+    s.memoHatch = objInClass(obj, "hatch") > 0;
+  }
+  if (!s.memoIn) return 0;
   if (!s.inVolume && (obj->flags & r.mask) != r.value) return 0;
   double d = -1, t = -1, tol = kTolerance;
   if (objNearest2d(obj, r.probe, &tol, nullptr, &d, &t, nullptr) != 0 || d < 0) return 0;
-  if (objInClass(obj, "hatch") > 0) d += s.hatchPenalty;
+  if (s.memoHatch) d += s.hatchPenalty;
   if (s.construction >= 0 && obj->layer == s.construction) d += 0.9;
   if (!(d >= s.low && d < s.high)) return 0;
   double p[3], screen[3];

@@ -5,6 +5,7 @@
 #include "classes/line.h"
 #include "classes/surface.h"
 #include "classes/volume.h"
+#include "model/damage.h"
 #include "model/group.h"
 #include "tests/classes/classes_xvfb.h"
 
@@ -44,6 +45,9 @@ TEST_F(VolumeXvfb, ASheetWindowShowsAVolumeAsTheStoreHoldsIt) {
   const std::vector<uint32_t> lines = shown();
   if (HasFatalFailure()) return;
   for (GObj* o : plain) objDelete(o, 1);
+  // The command's end repaints what was erased; the idle timer that does it in
+  // the program may not have come round yet.
+  damageRepaint(0);
   const std::vector<uint32_t> blank = shown();
   if (HasFatalFailure()) return;
   EXPECT_EQ(std::count(blank.begin(), blank.end(), 0xFF0000u), 0);
