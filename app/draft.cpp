@@ -76,6 +76,7 @@
 #include "tools/sel.h"
 #include "tools/snap.h"
 #include "tools/track.h"
+#include "tools/trim.h"
 #include "tools/viewtrack.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -133,7 +134,7 @@ constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit}, 
                                   {"sieveInit", sieveInit}, {"trackInit", trackInit}, {"vwInit", vwInit},
                                   {"nearestInit", nearestInit}};
 constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", selInit},    {"unitInit", unitInit},
-                                  {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
+                                  {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", trimInit}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};

@@ -233,6 +233,15 @@ TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
                 "aIEGetStr !#S", "aIEGetPoint !#AP{3D}", "aIEPush !i<1>", "aIEPop !i<2>"}));
 }
 
+// The curve-editing tools register at their null-entry places.
+TEST_F(StartupTest, CurveEditingStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("trimInit").ops,
+            std::vector<std::string>{"aTrim A{DD}Q[group]Q[group]I#QQ/point group group extend # group group/"});
+}
+
 // The grid's step heads group 10: its three built-ins in order and its one
 // class "grid".
 TEST_F(StartupTest, GridInitRegistersAtItsStep) {

@@ -1,0 +1,89 @@
+// Curves stored in the model shown by a sheet window, with the curve-editing
+// tools registered: what the trim, fillet, chamfer, construction and
+// subdivision tests share.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <vector>
+
+#include "model/group.h"
+#include "tests/tools/tools_testing.h"
+#include "tools/trim.h"
+
+namespace corner_world {
+
+// A point (x, y, ...) within 1e-6 of (x, y).
+MATCHER_P2(Near2, x, y, "") { return std::fabs(arg[0] - x) < 1e-6 && std::fabs(arg[1] - y) < 1e-6; }
+
+class CornerWorld : public tools_testing::Tools {
+ protected:
+  void SetUp() override {
+    Tools::SetUp();
+    trimInit();
+  }
+
+  // A line stored in the model.
+  GObj* stored(double x0, double y0, double x1, double y1) {
+    const double p0[3] = {x0, y0, 0}, p1[3] = {x1, y1, 0};
+    GObj* o = lineMake(p0, p1);
+    objStore(o);
+    return o;
+  }
+  // A line the fixture keeps and never stores.
+  GObj* loose(double x0, double y0, double x1, double y1) { return &line(x0, y0, x1, y1)->g; }
+  // A whole circle about (cx, cy), counter-clockwise from its rightmost point.
+  GObj* circle(double cx, double cy, double r) {
+    auto* a = reinterpret_cast<ArcObj*>(keep(objNew(arcClass())));
+    double c[3] = {cx, cy, 0}, s[3] = {cx + r, cy, 0}, n[3] = {0, 0, 1};
+    vertexSet(c, &a->centre);
+    vertexSet(s, &a->start);
+    vertexSet(s, &a->end);
+    vertexSet(n, &a->fourth);
+    a->flags = kArcFullCircle;
+    arcSetNormal(a, n);
+    objChanged(&a->g, 0);
+    return &a->g;
+  }
+
+  static Group* group(const std::vector<GObj*>& objs) {
+    grpBegin();
+    for (GObj* o : objs) grpAdd(o);
+    return grpEnd();
+  }
+  static std::vector<GObj*> members(const Group* g) {
+    std::vector<GObj*> out;
+    grpForEach(g, [&](GObj* o) {
+      out.push_back(o);
+      return 0;
+    });
+    return out;
+  }
+  // Pushes the group on the operand stack, which takes it over.
+  static void pushGroup(Group* g) {
+    FeObj v{};
+    v.flags = static_cast<uint16_t>(FeType::Instance);
+    v.inst = g;
+    fePushOpStack(&v);
+  }
+  // The screen point (pixels) of a world point.
+  static std::vector<double> screen(double x, double y) {
+    const double w[3] = {x, y, 0};
+    double s[3];
+    vwWorldToScreen(w, s);
+    return {s[0], s[1]};
+  }
+  static std::vector<double> at(GObj* curve, double t) {
+    double p[3];
+    objEvalPt(curve, t, p);
+    return {p[0], p[1], p[2]};
+  }
+  static double length(GObj* curve) {
+    double l = 0;
+    objLength(curve, 0, 1, 1e-10, &l);
+    return l;
+  }
+};
+
+}  // namespace corner_world
