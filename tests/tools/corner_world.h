@@ -8,8 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "classes/arcsub.h"
 #include "model/group.h"
+#include "platform/testing.h"
 #include "tests/tools/tools_testing.h"
+#include "tools/chamfer.h"
+#include "tools/constr.h"
+#include "tools/fillet.h"
+#include "tools/subdiv.h"
 #include "tools/trim.h"
 
 namespace corner_world {
@@ -22,6 +28,26 @@ class CornerWorld : public tools_testing::Tools {
   void SetUp() override {
     Tools::SetUp();
     trimInit();
+    filletInit();
+    chamferInit();
+    constrInit();
+    subDivideInit();
+    ASSERT_EQ(run("/EnableUpdateArc 0 def"), 0);
+  }
+
+  // The world point under a pixel.
+  static std::vector<double> world(double px, double py) {
+    const int32_t pixel[2] = {static_cast<int32_t>(px), static_cast<int32_t>(py)};
+    std::vector<double> w(3);
+    vwScreenToWPlane(pixel, w.data());
+    return w;
+  }
+  // A line between two pixels, stored.
+  GObj* storedPx(double x0, double y0, double x1, double y1) {
+    const std::vector<double> a = world(x0, y0), b = world(x1, y1);
+    GObj* o = lineMake(a.data(), b.data());
+    objStore(o);
+    return o;
   }
 
   // A line stored in the model.
@@ -47,10 +73,30 @@ class CornerWorld : public tools_testing::Tools {
     return &a->g;
   }
 
+  // The arc of radius r about the origin from angle a0 to a1 (turns),
+  // counter-clockwise; stored when asked.
+  GObj* arcOfTurns(double r, double a0, double a1, bool store) {
+    const double s[3] = {r * std::cos(2 * M_PI * a0), r * std::sin(2 * M_PI * a0), 0};
+    const double e[3] = {r * std::cos(2 * M_PI * a1), r * std::sin(2 * M_PI * a1), 0};
+    const double c[3] = {0, 0, 0}, n[3] = {0, 0, 1};
+    GObj* a = makeArc(s, c, e, n);
+    if (store) objStore(a);
+    else keep(a);
+    return a;
+  }
   static Group* group(const std::vector<GObj*>& objs) {
     grpBegin();
     for (GObj* o : objs) grpAdd(o);
     return grpEnd();
+  }
+  // Frees a group of the fixture's objects: loose ones stay the fixture's,
+  // stored ones the model's.
+  static void dropGroup(Group* g) {
+    grpForEach(g, [](GObj* o) {
+      if (!(o->flags & kGobjInSieve)) objRef(o);
+      return 0;
+    });
+    grpFree(g);
   }
   static std::vector<GObj*> members(const Group* g) {
     std::vector<GObj*> out;

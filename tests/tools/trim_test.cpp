@@ -36,10 +36,8 @@ class Trim : public CornerWorld {
       r.rest.push_back(at(o, 1));
       r.restLength.push_back(length(o));
     }
-    for (Group* g : {g1, g2}) {
-      grpForEach(g, [](GObj* o) { objRef(o); return 0; });
-      grpFree(g);
-    }
+    dropGroup(g1);
+    dropGroup(g2);
     grpFree(a);
     grpFree(b);
     return r;
@@ -162,10 +160,8 @@ TEST_F(Trim, SplitGivesOnePiecePerInterval) {
   EXPECT_EQ(members(whole)[0], l);
   objRef(l);
   grpFree(whole);
-  for (Group* g : {cut, none}) {
-    grpForEach(g, [](GObj* o) { objRef(o); return 0; });
-    grpFree(g);
-  }
+  dropGroup(cut);
+  dropGroup(none);
 }
 
 // The built-in: the picked piece and the rest as two groups; the curve
