@@ -196,21 +196,10 @@ int objLengthToParam(GObj* curve, double length, double tolerance, double* t) {
   return -1;
 }
 
-namespace {
-
-int aFillet3Add(const FeArgSlot* screen, int32_t trim, int32_t full) {
-  int32_t before = 0;
-  ieGetPtBuf(nullptr, &before);
-  const int32_t pixel[2] = {screen[0].i, screen[1].i};
-  gxPushState();
-  gxNormal();
-  gxMode(kGxXor);
-  ieTrack(pixel, arc3PtStep, nullptr, 3, arc3PtFeedback);
-  gxPopState();
+int fillet3Complete(int32_t full) {
   IePoint* b = nullptr;
   int32_t n = 0;
   ieGetPtBuf(&b, &n);
-  for (int32_t i = before; i < n; ++i) b[i].spare = trim;
   for (int32_t i = 0; i < n; ++i)
     if (!b[i].obj) {
       ieClear();
@@ -224,6 +213,7 @@ int aFillet3Add(const FeArgSlot* screen, int32_t trim, int32_t full) {
     ieClear();
     return 0;
   }
+  // The arc takes the middle curve's place.
   GObj* middle = b[1].obj;
   if (b[1].spare && !(middle->flags & kGobjLocked) && (middle->flags & kGobjInSieve)) objDelete(middle, 1);
   if (b[0].spare || b[2].spare) {
@@ -234,10 +224,9 @@ int aFillet3Add(const FeArgSlot* screen, int32_t trim, int32_t full) {
     vectCopy3(b[0].point, r.pA);
     vectCopy3(b[2].point, r.pB);
     for (int k = 0; k < 2; ++k) {
-      GObj* c = k ? r.b : r.a;
       double s[3], d = -1, tol = 0.1, t = 0;
       vwWorldToScreen(k ? r.pB : r.pA, s);
-      objNearest2d(c, s, &tol, nullptr, &d, &t, reinterpret_cast<void*>(2));
+      objNearest2d(k ? r.b : r.a, s, &tol, nullptr, &d, &t, reinterpret_cast<void*>(2));
       (k ? r.tB : r.tA) = t;
     }
     filletTrim(&r, kFilletByTangents | (b[0].spare ? kFilletTrimA : 0) | (b[2].spare ? kFilletTrimB : 0), arc);
@@ -246,6 +235,20 @@ int aFillet3Add(const FeArgSlot* screen, int32_t trim, int32_t full) {
   objStore(arc);
   ieClear();
   return 0;
+}
+
+namespace {
+
+int aFillet3Add(const FeArgSlot* screen, int32_t trim, int32_t full) {
+  int32_t before = 0;
+  ieGetPtBuf(nullptr, &before);
+  const int32_t pixel[2] = {screen[0].i, screen[1].i};
+  ieTrack(pixel, arc3PtStep, nullptr, 3, arc3PtFeedback);
+  IePoint* b = nullptr;
+  int32_t n = 0;
+  ieGetPtBuf(&b, &n);
+  for (int32_t i = before; i < n; ++i) b[i].spare = trim;
+  return fillet3Complete(full);
 }
 
 int aArc3PtTrack(const FeArgSlot* screen, int32_t full, int32_t tangent, int32_t* made) {

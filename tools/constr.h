@@ -22,6 +22,11 @@ void arc3PtTangent(IePoint* e0, IePoint* e1, IePoint* e2, int32_t full, GObj** s
 void arc3PtFeedback(int32_t mode);
 int arc3PtStep(IePoint* buffer, int32_t count, const IePoint* previous, int32_t flag, void* data);
 
+// The three-curve fillet once the buffer holds its picks: the arc tangent
+// to the three curves, the middle one deleted and the outer ones trimmed as
+// the entries' spare words ask. 0, or kNeed3Curves (the buffer cleared).
+int fillet3Complete(int32_t full);
+
 // The full-circle flag the three-point tools share.
 int32_t& arc3PtFullCircle();
 
