@@ -170,4 +170,59 @@ TEST_F(Fillet, UndoRestoresBothCurvesAndRemovesTheArc) {
   undoOff();
 }
 
+// Kept from the scripts' flags: trimming one or both curves asked for
+// without bit 8 trims nothing.
+TEST_F(Fillet, TrimFlagsWithoutBit8TrimNothing) {
+  for (int32_t flags : {1, 3}) {
+    SCOPED_TRACE(flags);
+    GObj* x = stored(0, 0, 10, 0);
+    GObj* y = stored(0, 0, 0, 10);
+    GObj* arc = nullptr;
+    ASSERT_EQ(fillet(y, x, 1, 1, 1, flags, &arc), 0);
+    EXPECT_NE(arc, nullptr);
+    EXPECT_THAT(at(x, 0), Near2(0.0, 0.0));
+    EXPECT_THAT(at(y, 0), Near2(0.0, 0.0));
+    objDeRefT(&arc);
+  }
+}
+
+TEST_F(Fillet, ReFilletRemakesTheArcAndItsTrims) {
+  GObj* x = stored(0, 0, 10, 0);
+  GObj* y = stored(0, 0, 0, 10);
+  GObj* arc = nullptr;
+  ASSERT_EQ(fillet(y, x, 1, 1, 1, 0, &arc), 0);
+  ASSERT_NE(arc, nullptr);
+  pushGroup(group({arc}));
+  ASSERT_EQ(run("2 2 aReFillet"), 0);
+  EXPECT_NEAR(arcOf(arc)->radius, 2, 1e-9);
+  EXPECT_THAT(at(x, 0), Near2(2.0, 0.0));
+  EXPECT_THAT(at(y, 0), Near2(0.0, 2.0));
+  EXPECT_THAT(at(x, 1), Near2(10.0, 0.0));
+  objDeRefT(&arc);
+}
+
+TEST_F(Fillet, ReChamferMovesTheLineAndTheTrims) {
+  GObj* x = stored(0, 0, 10, 0);
+  GObj* y = stored(0, 0, 0, 10);
+  CornerRec r{};
+  r.a = x;
+  r.b = y;
+  r.mode = 1;
+  r.radius = 2;
+  vectSet3(r.pA, 5, 0, 0);
+  vectSet3(r.pB, 0, 5, 0);
+  ASSERT_EQ(chamferSolve(&r, 3), 0);
+  // Not the fixture's: the redraw queue keeps it past the test.
+  const double c0[3] = {2, 0, 0}, c1[3] = {0, 2, 0};
+  GObj* cut = lineMake(c0, c1);
+  objRef(cut);
+  pushGroup(group({cut}));
+  ASSERT_EQ(run("true 3 0 aReChamfer"), 0);
+  EXPECT_THAT(at(cut, 0), Near2(3.0, 0.0));
+  EXPECT_THAT(at(cut, 1), Near2(0.0, 3.0));
+  EXPECT_THAT(at(x, 0), Near2(3.0, 0.0));
+  EXPECT_THAT(at(y, 0), Near2(0.0, 3.0));
+  objDeRefT(&cut);
+}
+
 }  // namespace
