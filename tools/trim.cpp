@@ -68,6 +68,16 @@ Group* groupOf(GObj* a, GObj* b) {
   return grpEnd();
 }
 
+// The transforms met inside compounds are kept for their members' copies.
+void addAllCuts(const Group* cutters, TrimList* list) {
+  ctmKeep(1);
+  grpForEach(cutters, [&](GObj* m) {
+    trimAddCuts(m, list);
+    return 0;
+  });
+  ctmKeep(-1);
+}
+
 bool isTrimmable(GObj* obj) { return objInClass(obj, "curve") > 0 || objInClass(obj, "wall") > 0; }
 
 }  // namespace
@@ -142,12 +152,7 @@ Group* trimSplitCurve(GObj* curve, const Group* cutters) {
   list.curve = curve;
   trimListAdd(&list, 0);
   trimListAdd(&list, 1);
-  ctmKeep(1);
-  grpForEach(cutters, [&](GObj* m) {
-    trimAddCuts(m, &list);
-    return 0;
-  });
-  ctmKeep(-1);
+  addAllCuts(cutters, &list);
   trimSortUnique(&list);
   grpBegin();
   if (list.count <= 2) {
@@ -190,12 +195,7 @@ int trimRun(const double screen[2], const Group* g1, const Group* g2, int32_t ex
     trimListAdd(&list, 0);
     trimListAdd(&list, 1);
   }
-  ctmKeep(1);
-  grpForEach(g2, [&](GObj* m) {
-    trimAddCuts(m, &list);
-    return 0;
-  });
-  ctmKeep(-1);
+  addAllCuts(g2, &list);
 
   std::sort(list.t, list.t + list.count);
   if (list.count == 0 || list.t[list.count - 1] < 1) trimListAdd(&list, 1);

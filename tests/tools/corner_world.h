@@ -61,16 +61,8 @@ class CornerWorld : public tools_testing::Tools {
   GObj* loose(double x0, double y0, double x1, double y1) { return &line(x0, y0, x1, y1)->g; }
   // A whole circle about (cx, cy), counter-clockwise from its rightmost point.
   GObj* circle(double cx, double cy, double r) {
-    auto* a = reinterpret_cast<ArcObj*>(keep(objNew(arcClass())));
-    double c[3] = {cx, cy, 0}, s[3] = {cx + r, cy, 0}, n[3] = {0, 0, 1};
-    vertexSet(c, &a->centre);
-    vertexSet(s, &a->start);
-    vertexSet(s, &a->end);
-    vertexSet(n, &a->fourth);
-    a->flags = kArcFullCircle;
-    arcSetNormal(a, n);
-    objChanged(&a->g, 0);
-    return &a->g;
+    const double c[3] = {cx, cy, 0}, s[3] = {cx + r, cy, 0}, n[3] = {0, 0, 1};
+    return keep(circle2Pt(c, s, n));
   }
 
   // The arc of radius r about the origin from angle a0 to a1 (turns),
