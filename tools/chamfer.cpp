@@ -37,10 +37,6 @@ int chamferPoint(GObj* c, double corner, int32_t side, double d, double* t, doub
   return 0;
 }
 
-bool trimmable(GObj* c) {
-  return c && !(c->flags & kGobjLocked) && objIsClosed(c) != 1 && (c->flags & kGobjInSieve);
-}
-
 void cutBack(GObj* c, int32_t side, double t) {
   undoRemember(c, 1);
   GObj* slot = c;
@@ -93,8 +89,8 @@ int chamferSolve(CornerRec* r, int32_t type) {
   }
   print("trim0:%d, t0:%g,%g, pt0:%g %g %g\n", sideA, cornerA, tA, r->pA[0], r->pA[1], r->pA[2]);
   print("trim1:%d, t1:%g,%g, pt1:%g %g %g\n", sideB, cornerB, tB, r->pB[0], r->pB[1], r->pB[2]);
-  if ((type & 1) && trimmable(r->a)) cutBack(r->a, sideA, tA);
-  if ((type & 2) && trimmable(r->b)) cutBack(r->b, sideB, tB);
+  if ((type & 1) && cornerTrimmable(r->a)) cutBack(r->a, sideA, tA);
+  if ((type & 2) && cornerTrimmable(r->b)) cutBack(r->b, sideB, tB);
   r->tA = tA;
   r->tB = tB;
   classToolSeams.busy(false);

@@ -66,13 +66,9 @@ int track3(const FeArgSlot* screen, int32_t mode, bool setsArc, int32_t* made) {
   *made = 0;
   ieTrackMode(mode);
   if (setsArc) feExecute("/EnableUpdateArc 1 store");
-  gxPushState();
-  gxNormal();
-  gxMode(kGxXor);
   GObj* arc = nullptr;
   const int32_t pixel[2] = {screen[0].i, screen[1].i};
   ieTrack(pixel, arc3PtStep, &arc, 3, arc3PtFeedback);
-  gxPopState();
   if (arc) {
     // Below the answer, as the other arc tools leave theirs.
     pushGroupOfOne(arc);

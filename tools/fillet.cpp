@@ -34,7 +34,6 @@ constexpr int32_t kMaxIterations = 32;
 constexpr int32_t kSettledRounds = 10;
 constexpr double kContact = 1e-8;
 constexpr int32_t kPickRadius = 200;
-constexpr uint16_t kNotTrimmed = kGobjLocked;
 
 double sqDist(const double* a, const double* b) {
   const double d = PtDistance3(a, b);
@@ -73,10 +72,6 @@ void nextCentre(CornerRec* r, double rad, double dA, double dB, const double TA[
   vectInterpolate(3, 0.5, pa, pb, r->centre);
 }
 
-bool trimmable(GObj* c) {
-  return c && !(c->flags & kNotTrimmed) && objIsClosed(c) != 1 && (c->flags & kGobjInSieve);
-}
-
 int32_t endContact(GObj* c, GObj* other) {
   int32_t code = 0;
   for (int32_t end = 0; end < 2; ++end) {
@@ -100,6 +95,10 @@ void trimTo(GObj* c, int32_t code, double t, double point[3]) {
 }
 
 }  // namespace
+
+bool cornerTrimmable(GObj* c) {
+  return c && !(c->flags & kGobjLocked) && objIsClosed(c) != 1 && (c->flags & kGobjInSieve);
+}
 
 int curveFootOrNearest(GObj* curve, const double hint[3], const double from[3], int32_t mode, double* t,
                        double point[3], double* distSq) {
@@ -201,8 +200,8 @@ void filletTrim(CornerRec* r, int32_t flags, GObj* arc) {
     if (flags & kFilletTrimA) codeA = r->pickA >= r->tA ? 1 : 2;
     if (flags & kFilletTrimB) codeB = r->pickB >= r->tB ? 1 : 2;
   }
-  if (!trimmable(r->a)) codeA = 0;
-  if (!trimmable(r->b)) codeB = 0;
+  if (!cornerTrimmable(r->a)) codeA = 0;
+  if (!cornerTrimmable(r->b)) codeB = 0;
   trimTo(r->a, codeA, r->tA, r->pA);
   trimTo(r->b, codeB, r->tB, r->pB);
 }

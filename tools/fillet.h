@@ -42,6 +42,8 @@ inline constexpr int32_t kFilletFullCircle = 256;
 // the origin and a squared distance of 1e30 when there is none.
 int curveFootOrNearest(GObj* curve, const double hint[3], const double from[3], int32_t mode, double* t,
                        double point[3], double* distSq);
+// Locked, closed and unstored curves are never trimmed.
+bool cornerTrimmable(GObj* c);
 // 0, kCannotFillet, kNoIntersection or kUserBreak.
 int cornerSolve(CornerRec* r);
 void filletArc(CornerRec* r, int32_t flags, GObj** slot);

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "classes/clump.h"
 #include "tests/tools/corner_world.h"
 
 namespace {
@@ -119,6 +120,22 @@ TEST_F(Trim, CutsJustPastTheEndCountWithinTheSlack) {
     EXPECT_EQ(list.count, c.counted);
     trimListFree(&list);
   }
+}
+
+// The members of a compound cut as the objects themselves would.
+TEST_F(Trim, MembersOfACompoundCut) {
+  Group* members = group({loose(3, -1, 3, 1), loose(6, -1, 6, 1)});
+  GObj* clump = keep(clumpMake2(members));
+  dropGroup(members);
+  ASSERT_NE(clump, nullptr);
+  TrimList list{};
+  list.curve = loose(0, 0, 10, 0);
+  trimAddCuts(clump, &list);
+  trimSortUnique(&list);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_NEAR(list.t[0], 0.3, 1e-9);
+  EXPECT_NEAR(list.t[1], 0.6, 1e-9);
+  trimListFree(&list);
 }
 
 TEST_F(Trim, NonFiniteCutsAreDroppedBeforeTheSort) {
