@@ -68,14 +68,19 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "tools/chamfer.h"
+#include "tools/constr.h"
 #include "tools/dafeed.h"
+#include "tools/fillet.h"
 #include "tools/iehover.h"
 #include "tools/ietrack.h"
 #include "tools/nearest.h"
 #include "tools/plotdrag.h"
 #include "tools/sel.h"
 #include "tools/snap.h"
+#include "tools/subdiv.h"
 #include "tools/track.h"
+#include "tools/trim.h"
 #include "tools/viewtrack.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -133,11 +138,11 @@ constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit}, 
                                   {"sieveInit", sieveInit}, {"trackInit", trackInit}, {"vwInit", vwInit},
                                   {"nearestInit", nearestInit}};
 constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", selInit},    {"unitInit", unitInit},
-                                  {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
+                                  {"chamferInit", chamferInit}, {"filletInit", filletInit}, {"trimInit", trimInit}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
-constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
+constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", subDivideInit}, {"constrInit", constrInit}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {

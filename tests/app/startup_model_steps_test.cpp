@@ -233,6 +233,22 @@ TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
                 "aIEGetStr !#S", "aIEGetPoint !#AP{3D}", "aIEPush !i<1>", "aIEPop !i<2>"}));
 }
 
+// The curve-editing tools register at their null-entry places.
+TEST_F(StartupTest, CurveEditingStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("trimInit").ops,
+            std::vector<std::string>{"aTrim A{DD}Q[group]Q[group]I#QQ/point group group extend # group group/"});
+  EXPECT_EQ(addedBy("filletInit").ops,
+            (std::vector<std::string>{"aFillet Q[group]R AP{3D} I#Q", "aFillet2Add A{II}RIBP", "aReFillet !Q[group]RI"}));
+  EXPECT_EQ(addedBy("chamferInit").ops,
+            (std::vector<std::string>{"aChamfer2Add A{II}BRRI", "aReChamfer !Q[group]BRR/group length #/"}));
+  EXPECT_EQ(addedBy("subDivideInit").ops, std::vector<std::string>{"aSubDivide Q[group]I#Q"});
+  EXPECT_EQ(addedBy("constrInit").ops,
+            (std::vector<std::string>{"aFillet3Add A{II}BB", "aArc3PtTrack !A{II}BB#B", "aArclenTrack !A{II}#B"}));
+}
+
 // The grid's step heads group 10: its three built-ins in order and its one
 // class "grid".
 TEST_F(StartupTest, GridInitRegistersAtItsStep) {
