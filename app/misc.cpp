@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/errnames.h"
+#include "app/objops.h"
 #include "app/objattr.h"
 #include "app/pmw.h"
 #include "base/alloc.h"
@@ -202,23 +203,23 @@ void miscOpsInit() {
   feInstallOpDS<opAlphaEq>("aAlphaEq", "!SS#B");
   feInstallOpDS<opBoxOrder>("aBoxOrder", "!IIII#IIII");
   standIn<"aPDFOut", Int, FeText, FeText, Int, Int, Int>("i<0>SSiIB");
-  standIn<"aCleanUp", Inst, InstOut>("Q<group>#Q");
-  standIn<"aFlattenGroup", Inst, InstOut>("Q<group>#Q");
+  feInstallOpDS<aCleanUp>("aCleanUp", "Q<group>#Q");
+  feInstallOpDS<aFlattenGroup>("aFlattenGroup", "Q<group>#Q");
   feInstallOpDS<aCreate>("aCreate", "O#Q");
   feInstallOpDS<aDefPenSizes>("aDefPenSizes", "O");
-  standIn<"aDelete", Inst>("Q");
+  feInstallOpDS<aDelete>("aDelete", "Q");
   feInstallOpDS<aDrawDeferList>("aDrawDeferList", "!");
   standIn<"aDump", Obj, Inst>("OQ<group>");
-  standIn<"aDuplicate", Inst, InstOut>("Q[group]#Q");
+  feInstallOpDS<aDuplicate>("aDuplicate", "Q[group]#Q");
   feInstallOpDS<opFlag3D>("aFlag3D", "!#B");
-  standIn<"aFlatten", Inst, InstOut>("!Q[group]#Q");
+  feInstallOpDS<aFlatten>("aFlatten", "!Q[group]#Q");
   standIn<"aGetInfo", Obj>("O");
-  standIn<"aGetLineNormal", Inst, GroupOut, GroupOut, GroupOut>("Q[group]# AP{3D} AV{3D} AP{3D}");
-  standIn<"aGetType", Inst, FeText, InstOut>("QS#Q");
-  standIn<"aLSweep", Inst, Group, Int>("Q AV{3D} B");
-  standIn<"aRSweep", Inst, Group, Group, double, Int, Int>("Q AP{3D} AV{3D} RII");
+  feInstallOpDS<aGetLineNormal>("aGetLineNormal", "Q[group]# AP{3D} AV{3D} AP{3D}");
+  feInstallOpDS<aGetType>("aGetType", "QS#Q");
+  feInstallOpDS<aLSweep>("aLSweep", "Q AV{3D} B");
+  feInstallOpDS<aRSweep>("aRSweep", "Q AP{3D} AV{3D} RII");
   feInstallOpDS<aLineArrow>("aLineArrow", "QiRiB");
-  standIn<"aLinearDup", Inst, Obj>("Q[group]O");
+  feInstallOpDS<aLinearDup>("aLinearDup", "Q[group]O");
   feInstallOpDS<aListPenSizes>("aListPenSizes", "!B");
   feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");
   feInstallOpDS<opMirror>("aMirror", "A{16D}A{DDD}#A{16D}");
@@ -236,18 +237,18 @@ void miscOpsInit() {
   feInstallOpDS<opRotate>("aRotate", "!A{16D}A{3D}A{3D}RR#A{16D}");
   feInstallOpDS<aRegen>("aRegen", "!");
   feInstallOpDS<opScale>("aScale", "A{16D}R#A{16D}");
-  standIn<"aSetAttr", Inst, Obj>("Q[group]O");
+  feInstallOpDS<aSetAttr>("aSetAttr", "Q[group]O");
   feInstallOpDS<aSetCurObj>("aSetCurObj", "!Q[group]");
-  standIn<"aSetLength", Inst, double>("Q[group]R");
-  standIn<"aSetLock", Inst, Int>("!Q[group]I");
-  standIn<"aSetPort">("!");
-  standIn<"aSetSelMask", Obj, Obj, Obj>("OOO#");
-  standIn<"aSetUnSelect", Inst, Int>("!Q[group]I");
-  standIn<"aSetXVis", Inst, Int>("!Q[group]I");
-  standIn<"aStore", Inst>("Q");
+  feInstallOpDS<aSetLength>("aSetLength", "Q[group]R");
+  feInstallOpDS<aSetLock>("aSetLock", "!Q[group]I");
+  feInstallOpDS<aSetPort>("aSetPort", "!");
+  feInstallOpDS<aSetSelMask>("aSetSelMask", "OOO#");
+  feInstallOpDS<aSetUnSelect>("aSetUnSelect", "!Q[group]I");
+  feInstallOpDS<aSetXVis>("aSetXVis", "!Q[group]I");
+  feInstallOpDS<aStore>("aStore", "Q");
   standIn<"aSystemIcon", FeText, IntOut>("S#I");
   standIn<"aTrackStroke", Group, GroupOut, GroupOut, IntOut>("!A{II}#A{II}A{II}I/scrPoint # startPt endPt code/");
-  standIn<"aTransform", Inst, Group, Int>("!Q[group]A{DDDDDDDDDDDDDDDD}I/group matrix copyflag # -/");
+  feInstallOpDS<aTransform>("aTransform", "!Q[group]A{DDDDDDDDDDDDDDDD}I/group matrix copyflag # -/");
   feInstallOpDS<opTranslate>("aTranslate", "A{16D}A{DDD}#A{16D}");
   feInstallOpDS<opVarSave>("aVarSave", "Si<0>");
   feInstallOpDS<opVarSave>("aGlobalVarSave", "Si<1>");
@@ -264,7 +265,7 @@ void miscOpsInit() {
   standIn<"aFilePatMatch", FeText, FeText, IntOut>("!SS#B");
   feInstallOpDS<opResetSelection>("aResetSelection", "!");
   standIn<"aFormat", Obj, FeText, FeTextOut*>("OS#S");
-  standIn<"aCleanUp2", Inst, InstOut>("Q<group>#Q");
+  feInstallOpDS<aCleanUp2>("aCleanUp2", "Q<group>#Q");
   feInstallOpDS<aObjErase>("aObjErase", "!Q");
   feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");
   standIn<"getAttachArray">("!");
