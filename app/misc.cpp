@@ -8,6 +8,7 @@
 #include "app/objops.h"
 #include "app/objattr.h"
 #include "app/pmw.h"
+#include "app/queryop.h"
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/strutil.h"
@@ -223,17 +224,17 @@ void miscOpsInit() {
   feInstallOpDS<aListPenSizes>("aListPenSizes", "!B");
   feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");
   feInstallOpDS<opMirror>("aMirror", "A{16D}A{DDD}#A{16D}");
-  standIn<"aOnEvent", Obj, FeText, FeText>("!OSS");
-  standIn<"aPickColor", Group, FeText, Group, GroupOut, IntOut>("!A{II}SA{iii}#A{iii}B");
-  standIn<"aCustomColorGet", Int, Int, GroupOut>("i<0>I#A{iii}");
-  standIn<"aCustomColorSet", Int, Int, Group>("i<1>IA{iii}");
+  feInstallOpDS<aOnEvent>("aOnEvent", "!OSS");
+  feInstallOpDS<aPickColor>("aPickColor", "!A{II}SA{iii}#A{iii}B");
+  feInstallOpDS<aCustomColorGet>("aCustomColorGet", "i<0>I#A{iii}");
+  feInstallOpDS<aCustomColorSet>("aCustomColorSet", "i<1>IA{iii}");
   feInstallOpDS<opPtDist>("aPtDist", "!A{DDD}A{DDD}#R");
   feInstallOpDS<opPtExpand>("aPtExpand", "A{16D}A{DDD}A{DDD}A{DDD}#A{16D}");
   feInstallOpDS<opPtRotate>("aPtRotate", "A{16D}A{DDD}A{DDD}A{DDD}A{DDD}#A{16D}");
   feInstallOpDS<opPtTransform>("aPtTransform", "!i<3>A{3D}A{16D}#A{3D}");
-  standIn<"aQuery", Group, FeText, IntOut>("!A{II}S#B");
-  standIn<"aQueryOrigin", Group>("!AP{3D}");
-  standIn<"aQuestion", FeText, IntOut>("!S#B");
+  feInstallOpDS<aQuery>("aQuery", "!A{II}S#B");
+  feInstallOpDS<aQueryOrigin>("aQueryOrigin", "!AP{3D}");
+  feInstallOpDS<aQuestion>("aQuestion", "!S#B");
   feInstallOpDS<opRotate>("aRotate", "!A{16D}A{3D}A{3D}RR#A{16D}");
   feInstallOpDS<aRegen>("aRegen", "!");
   feInstallOpDS<opScale>("aScale", "A{16D}R#A{16D}");
@@ -246,8 +247,8 @@ void miscOpsInit() {
   feInstallOpDS<aSetUnSelect>("aSetUnSelect", "!Q[group]I");
   feInstallOpDS<aSetXVis>("aSetXVis", "!Q[group]I");
   feInstallOpDS<aStore>("aStore", "Q");
-  standIn<"aSystemIcon", FeText, IntOut>("S#I");
-  standIn<"aTrackStroke", Group, GroupOut, GroupOut, IntOut>("!A{II}#A{II}A{II}I/scrPoint # startPt endPt code/");
+  feInstallOpDS<aSystemIcon>("aSystemIcon", "S#I");
+  feInstallOpDS<aTrackStroke>("aTrackStroke", "!A{II}#A{II}A{II}I/scrPoint # startPt endPt code/");
   feInstallOpDS<aTransform>("aTransform", "!Q[group]A{DDDDDDDDDDDDDDDD}I/group matrix copyflag # -/");
   feInstallOpDS<opTranslate>("aTranslate", "A{16D}A{DDD}#A{16D}");
   feInstallOpDS<opVarSave>("aVarSave", "Si<0>");
@@ -264,7 +265,7 @@ void miscOpsInit() {
   standIn<"aXlateTestFType", FeText, FeText, FeText, IntOut>("!SSS#B");
   standIn<"aFilePatMatch", FeText, FeText, IntOut>("!SS#B");
   feInstallOpDS<opResetSelection>("aResetSelection", "!");
-  standIn<"aFormat", Obj, FeText, FeTextOut*>("OS#S");
+  feInstallOpDS<aFormat>("aFormat", "OS#S");
   feInstallOpDS<aCleanUp2>("aCleanUp2", "Q<group>#Q");
   feInstallOpDS<aObjErase>("aObjErase", "!Q");
   feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");

@@ -68,4 +68,7 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   for (const char* name : {"lightGetOrigin", "lightGetDirection"}) EXPECT_TRUE(names.count(name)) << name;
   // sheet pages and plotting
   for (const char* name : {"vwSheetBoxToScreenBox2", "vwGetScaleKind"}) EXPECT_TRUE(names.count(name)) << name;
+  // the object operators and matrices plug-ins transform with
+  for (const char* name : {"aDelete", "aTransform", "grpXform", "xformRotate", "xformPreTranslate"})
+    EXPECT_TRUE(names.count(name)) << name;
 }
