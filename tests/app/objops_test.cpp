@@ -262,6 +262,20 @@ TEST_F(ObjOps, TransformCopiesLeaveTempObjectsAlone) {
   EXPECT_EQ(starts(), (std::vector<Pt>{{10, 0, 0}, {10, 0, 0}, {10, 5, 0}}));
 }
 
+TEST_F(ObjOps, TransformInPlaceUndoesToTheOriginals) {
+  undoOn("objops-undo");
+  GObj* l = line(0, 0, 1, 0);
+  GObj* locked = line(0, 3, 1, 3);
+  locked->flags |= kGobjLocked;
+  defGroup("g", {l, locked});
+  ASSERT_EQ(run("aUndoStart g [1 0 0 10  0 1 0 0  0 0 1 0  0 0 0 1] 0 aTransform"), 0);
+  EXPECT_EQ(starts(), (std::vector<Pt>{{0, 3, 0}, {10, 0, 0}}));
+  ASSERT_EQ(run("aUndoStart aUndo"), 0);
+  EXPECT_EQ(starts(), (std::vector<Pt>{{0, 0, 0}, {0, 3, 0}}));
+  ASSERT_EQ(run("/g null def"), 0);
+  undoOff();
+}
+
 TEST_F(ObjOps, PreTranslationAddsEachRowTimesTheVector) {
   double m[16] = {0, 1, 0, 5, -1, 0, 0, 6, 0, 0, 2, 7, 0, 0, 0, 1}, out[16];
   const double v[3] = {1, 2, 3};
