@@ -213,6 +213,22 @@ bool zeroLength(GObj* obj) {
 // no length.
 bool mayBeDegenerate(GObj* obj) { return objInClass(obj, "point") <= 0 && objInClass(obj, "origin") <= 0; }
 
+// The clean-up's class tests, answered once per class.
+struct CleanUpClasses {
+  enum : uint8_t { kUnknown = 0, kPass = 1, kCandidate = 2, kMayBeDegenerate = 4 };
+  std::vector<uint8_t> known;
+  uint8_t of(GObj* obj, bool dimensions) {
+    const uint16_t cls = obj->head.cls;
+    if (cls >= known.size()) known.resize(cls + 1u, kUnknown);
+    uint8_t& k = known[cls];
+    if (k == kUnknown) {
+      const bool candidate = objInClass(obj, "curve") > 0 || (dimensions && objInClass(obj, "dimen") > 0);
+      k = candidate ? static_cast<uint8_t>(kCandidate | (mayBeDegenerate(obj) ? kMayBeDegenerate : 0)) : kPass;
+    }
+    return k;
+  }
+};
+
 Group* finishCleanUp(const std::vector<Slot>& table) {
   for (const Slot& s : table)
     if (s.obj && !s.deleted) grpAdd(s.obj);
@@ -689,14 +705,16 @@ int aCleanUp(void* arg, void** out) {
   std::vector<GObj*> candidates;
   std::vector<uint32_t> keys;
   long zero = 0;
+  CleanUpClasses classes;
   grpForEach(group.group, [&](GObj* obj) {
-    if (objInClass(obj, "curve") <= 0 && objInClass(obj, "dimen") <= 0) {
+    const uint8_t kind = classes.of(obj, true);
+    if (kind == CleanUpClasses::kPass) {
       grpAdd(obj);
       return 0;
     }
     double box[6] = {};
     objRangeEnvelope(obj, 0, 1, box);
-    if (mayBeDegenerate(obj) && box[0] == box[3] && box[1] == box[4] && box[2] == box[5]) {
+    if ((kind & CleanUpClasses::kMayBeDegenerate) && box[0] == box[3] && box[1] == box[4] && box[2] == box[5]) {
       objDelete(obj, 1);
       ++zero;
       return 0;
@@ -733,12 +751,14 @@ int aCleanUp2(void* arg, void** out) {
   grpBegin();
   std::vector<GObj*> candidates;
   std::vector<uint32_t> keys;
+  CleanUpClasses classes;
   grpForEach(group.group, [&](GObj* obj) {
-    if (objInClass(obj, "curve") <= 0) {
+    const uint8_t kind = classes.of(obj, false);
+    if (kind == CleanUpClasses::kPass) {
       grpAdd(obj);
       return 0;
     }
-    if (mayBeDegenerate(obj) && zeroLength(obj)) {
+    if ((kind & CleanUpClasses::kMayBeDegenerate) && zeroLength(obj)) {
       objDelete(obj, 1);
       return 0;
     }

@@ -3,19 +3,17 @@
 // the same run. The goal is within 3 times the set.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <unordered_set>
 #include <vector>
 
 #include "app/objops.h"
+#include "bench/bench_classes.h"
 #include "classes/classesc.h"
 #include "model/gobj.h"
 #include "model/group.h"
-#include "model/vertex.h"
-#include "tests/classes/classes_start.h"
-#include "tests/view/vwdraw_world.h"
 
 namespace {
 
@@ -37,18 +35,7 @@ std::vector<double> segments() {
   return s;
 }
 
-struct World {
-  World() {
-    setenv("PLATFORM_BACKEND", "headless", 1);
-    vwdraw_world::drawModulesStart();
-    classes_start::start();
-  }
-  ~World() {
-    classes_start::stop();
-    vwdraw_world::drawModulesStop();
-    vertexTableClose();
-  }
-};
+using bench_classes::World;
 
 Group* makeLines(const std::vector<double>& s) {
   grpBegin();

@@ -167,6 +167,14 @@ TEST_F(ObjOps, RotationalSweepSpreadsCopiesAndAddsGeneratorArcs) {
   }
 }
 
+// Without the free-form module no surface is made, and the curve it would
+// have replaced stays.
+TEST_F(ObjOps, SurfaceSweepKeepsTheCurvesItCouldNotSweep) {
+  defGroup("g", {line(1, 0, 2, 0)});
+  ASSERT_EQ(run("g [0 0 0] [0 0 1] 1 4 1 aRSweep"), 0);
+  EXPECT_EQ(objects().size(), 1u);
+}
+
 TEST_F(ObjOps, LinearSweepAddsOneGeneratorPerDistinctEnd) {
   defGroup("g", {line(0, 0, 1, 0), line(1, 0, 1, 1)});
   ASSERT_EQ(run("g [0 0 5] false aLSweep"), 0);
