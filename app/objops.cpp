@@ -28,6 +28,7 @@
 #include "fe/array.h"
 #include "fe/exec.h"
 #include "fe/string.h"
+#include "model/ctm.h"
 #include "model/gobj.h"
 #include "model/group.h"
 #include "model/vect.h"
@@ -366,6 +367,10 @@ int aFlatten(void* group, void** out) {
   const bool several = CountGroup(asGroup(group)) >= 2;
   Group* result = nullptr;
   Group* work = grpCopy(asGroup(group), 0);
+  // Flattened in world coordinates: the output transform is cleared meanwhile.
+  ctmPush();
+  ctmKeep(1);
+  ctmClear();
   grpForEach(work, [&](GObj* obj) {
     if (several && objInClass(obj, "hatch") > 0) return 0;
     Group* flat = nullptr;
@@ -377,6 +382,8 @@ int aFlatten(void* group, void** out) {
     }
     return 0;
   });
+  ctmKeep(-1);
+  ctmPop();
   grpFree(work);
   *out = result ? result : grpObj(nullptr);
   return 0;

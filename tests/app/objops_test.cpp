@@ -284,6 +284,17 @@ TEST_F(ObjOps, TransformInPlaceUndoesToTheOriginals) {
   undoOff();
 }
 
+// A line has no flattened form: it stays, and the result is empty.
+TEST_F(ObjOps, FlattenKeepsWhatDoesNotFlatten) {
+  defGroup("g", {line(0, 0, 1, 0)});
+  ASSERT_EQ(run("g aFlatten length"), 0);
+  EXPECT_EQ(popReal(), 0);
+  EXPECT_EQ(lines().size(), 1u);
+  ASSERT_EQ(run("g aFlattenGroup length"), 0);
+  EXPECT_EQ(popReal(), 1);
+  EXPECT_EQ(lines().size(), 1u);
+}
+
 TEST_F(ObjOps, PreTranslationAddsEachRowTimesTheVector) {
   double m[16] = {0, 1, 0, 5, -1, 0, 0, 6, 0, 0, 2, 7, 0, 0, 0, 1}, out[16];
   const double v[3] = {1, 2, 3};
