@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "app/errnames.h"
+#include "app/objops.h"
 #include "app/objattr.h"
 #include "app/pmw.h"
+#include "app/queryop.h"
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/strutil.h"
@@ -202,52 +204,52 @@ void miscOpsInit() {
   feInstallOpDS<opAlphaEq>("aAlphaEq", "!SS#B");
   feInstallOpDS<opBoxOrder>("aBoxOrder", "!IIII#IIII");
   standIn<"aPDFOut", Int, FeText, FeText, Int, Int, Int>("i<0>SSiIB");
-  standIn<"aCleanUp", Inst, InstOut>("Q<group>#Q");
-  standIn<"aFlattenGroup", Inst, InstOut>("Q<group>#Q");
+  feInstallOpDS<aCleanUp>("aCleanUp", "Q<group>#Q");
+  feInstallOpDS<aFlattenGroup>("aFlattenGroup", "Q<group>#Q");
   feInstallOpDS<aCreate>("aCreate", "O#Q");
   feInstallOpDS<aDefPenSizes>("aDefPenSizes", "O");
-  standIn<"aDelete", Inst>("Q");
+  feInstallOpDS<aDelete>("aDelete", "Q");
   feInstallOpDS<aDrawDeferList>("aDrawDeferList", "!");
   standIn<"aDump", Obj, Inst>("OQ<group>");
-  standIn<"aDuplicate", Inst, InstOut>("Q[group]#Q");
+  feInstallOpDS<aDuplicate>("aDuplicate", "Q[group]#Q");
   feInstallOpDS<opFlag3D>("aFlag3D", "!#B");
-  standIn<"aFlatten", Inst, InstOut>("!Q[group]#Q");
+  feInstallOpDS<aFlatten>("aFlatten", "!Q[group]#Q");
   standIn<"aGetInfo", Obj>("O");
-  standIn<"aGetLineNormal", Inst, GroupOut, GroupOut, GroupOut>("Q[group]# AP{3D} AV{3D} AP{3D}");
-  standIn<"aGetType", Inst, FeText, InstOut>("QS#Q");
-  standIn<"aLSweep", Inst, Group, Int>("Q AV{3D} B");
-  standIn<"aRSweep", Inst, Group, Group, double, Int, Int>("Q AP{3D} AV{3D} RII");
+  feInstallOpDS<aGetLineNormal>("aGetLineNormal", "Q[group]# AP{3D} AV{3D} AP{3D}");
+  feInstallOpDS<aGetType>("aGetType", "QS#Q");
+  feInstallOpDS<aLSweep>("aLSweep", "Q AV{3D} B");
+  feInstallOpDS<aRSweep>("aRSweep", "Q AP{3D} AV{3D} RII");
   feInstallOpDS<aLineArrow>("aLineArrow", "QiRiB");
-  standIn<"aLinearDup", Inst, Obj>("Q[group]O");
+  feInstallOpDS<aLinearDup>("aLinearDup", "Q[group]O");
   feInstallOpDS<aListPenSizes>("aListPenSizes", "!B");
   feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");
   feInstallOpDS<opMirror>("aMirror", "A{16D}A{DDD}#A{16D}");
-  standIn<"aOnEvent", Obj, FeText, FeText>("!OSS");
-  standIn<"aPickColor", Group, FeText, Group, GroupOut, IntOut>("!A{II}SA{iii}#A{iii}B");
-  standIn<"aCustomColorGet", Int, Int, GroupOut>("i<0>I#A{iii}");
-  standIn<"aCustomColorSet", Int, Int, Group>("i<1>IA{iii}");
+  feInstallOpDS<aOnEvent>("aOnEvent", "!OSS");
+  feInstallOpDS<aPickColor>("aPickColor", "!A{II}SA{iii}#A{iii}B");
+  feInstallOpDS<aCustomColorGet>("aCustomColorGet", "i<0>I#A{iii}");
+  feInstallOpDS<aCustomColorSet>("aCustomColorSet", "i<1>IA{iii}");
   feInstallOpDS<opPtDist>("aPtDist", "!A{DDD}A{DDD}#R");
   feInstallOpDS<opPtExpand>("aPtExpand", "A{16D}A{DDD}A{DDD}A{DDD}#A{16D}");
   feInstallOpDS<opPtRotate>("aPtRotate", "A{16D}A{DDD}A{DDD}A{DDD}A{DDD}#A{16D}");
   feInstallOpDS<opPtTransform>("aPtTransform", "!i<3>A{3D}A{16D}#A{3D}");
-  standIn<"aQuery", Group, FeText, IntOut>("!A{II}S#B");
-  standIn<"aQueryOrigin", Group>("!AP{3D}");
-  standIn<"aQuestion", FeText, IntOut>("!S#B");
+  feInstallOpDS<aQuery>("aQuery", "!A{II}S#B");
+  feInstallOpDS<aQueryOrigin>("aQueryOrigin", "!AP{3D}");
+  feInstallOpDS<aQuestion>("aQuestion", "!S#B");
   feInstallOpDS<opRotate>("aRotate", "!A{16D}A{3D}A{3D}RR#A{16D}");
   feInstallOpDS<aRegen>("aRegen", "!");
   feInstallOpDS<opScale>("aScale", "A{16D}R#A{16D}");
-  standIn<"aSetAttr", Inst, Obj>("Q[group]O");
+  feInstallOpDS<aSetAttr>("aSetAttr", "Q[group]O");
   feInstallOpDS<aSetCurObj>("aSetCurObj", "!Q[group]");
-  standIn<"aSetLength", Inst, double>("Q[group]R");
-  standIn<"aSetLock", Inst, Int>("!Q[group]I");
-  standIn<"aSetPort">("!");
-  standIn<"aSetSelMask", Obj, Obj, Obj>("OOO#");
-  standIn<"aSetUnSelect", Inst, Int>("!Q[group]I");
-  standIn<"aSetXVis", Inst, Int>("!Q[group]I");
-  standIn<"aStore", Inst>("Q");
-  standIn<"aSystemIcon", FeText, IntOut>("S#I");
-  standIn<"aTrackStroke", Group, GroupOut, GroupOut, IntOut>("!A{II}#A{II}A{II}I/scrPoint # startPt endPt code/");
-  standIn<"aTransform", Inst, Group, Int>("!Q[group]A{DDDDDDDDDDDDDDDD}I/group matrix copyflag # -/");
+  feInstallOpDS<aSetLength>("aSetLength", "Q[group]R");
+  feInstallOpDS<aSetLock>("aSetLock", "!Q[group]I");
+  feInstallOpDS<aSetPort>("aSetPort", "!");
+  feInstallOpDS<aSetSelMask>("aSetSelMask", "OOO#");
+  feInstallOpDS<aSetUnSelect>("aSetUnSelect", "!Q[group]I");
+  feInstallOpDS<aSetXVis>("aSetXVis", "!Q[group]I");
+  feInstallOpDS<aStore>("aStore", "Q");
+  feInstallOpDS<aSystemIcon>("aSystemIcon", "S#I");
+  feInstallOpDS<aTrackStroke>("aTrackStroke", "!A{II}#A{II}A{II}I/scrPoint # startPt endPt code/");
+  feInstallOpDS<aTransform>("aTransform", "!Q[group]A{DDDDDDDDDDDDDDDD}I/group matrix copyflag # -/");
   feInstallOpDS<opTranslate>("aTranslate", "A{16D}A{DDD}#A{16D}");
   feInstallOpDS<opVarSave>("aVarSave", "Si<0>");
   feInstallOpDS<opVarSave>("aGlobalVarSave", "Si<1>");
@@ -263,8 +265,8 @@ void miscOpsInit() {
   standIn<"aXlateTestFType", FeText, FeText, FeText, IntOut>("!SSS#B");
   standIn<"aFilePatMatch", FeText, FeText, IntOut>("!SS#B");
   feInstallOpDS<opResetSelection>("aResetSelection", "!");
-  standIn<"aFormat", Obj, FeText, FeTextOut*>("OS#S");
-  standIn<"aCleanUp2", Inst, InstOut>("Q<group>#Q");
+  feInstallOpDS<aFormat>("aFormat", "OS#S");
+  feInstallOpDS<aCleanUp2>("aCleanUp2", "Q<group>#Q");
   feInstallOpDS<aObjErase>("aObjErase", "!Q");
   feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");
   standIn<"getAttachArray">("!");

@@ -124,7 +124,7 @@ int aScale(const double* m, double factor, double* out);
 // The rotation about the axis through centre by the angle whose cosine is c
 // and sine s, counter-clockwise seen from the axis tip. -1 with out = m when
 // the axis has no length.
-int xformRotate(const double* m, const double* centre, const double* axis, double c, double s, double* out);
+extern "C" int xformRotate(const double* m, const double* centre, const double* axis, double c, double s, double* out);
 // The rotation about the axis through centre that turns the direction
 // centre→from into centre→to (both taken across the axis). -1 with out left
 // alone when the axis has no length or either direction lies along it.

@@ -49,3 +49,26 @@ PLATFORM_API DWORD CommDlgExtendedError();
 // The name after the last "/" or "\": 0 when it fits with its NUL, else the
 // size it needs; -1 for an empty path or one ending in a separator.
 PLATFORM_API short GetFileTitleA(LPCSTR file, LPSTR title, WORD size);
+
+// The colour dialog. Its answer is "color R G B" (0 to 255 each); on a
+// display the user picks a basic colour or types the RGB fields.
+constexpr DWORD CC_RGBINIT = 0x1;
+constexpr DWORD CC_FULLOPEN = 0x2;
+constexpr DWORD CC_PREVENTFULLOPEN = 0x4;
+
+struct CHOOSECOLORA {
+  DWORD lStructSize = 0;
+  HWND hwndOwner{};
+  HWND hInstance{};
+  COLORREF rgbResult = 0;        // in with CC_RGBINIT: the start colour; out: the chosen one
+  COLORREF* lpCustColors = nullptr;  // 16 colours, written back
+  DWORD Flags = 0;
+  LPARAM lCustData = 0;
+  void* lpfnHook = nullptr;
+  LPCSTR lpTemplateName = nullptr;
+};
+using LPCHOOSECOLORA = CHOOSECOLORA*;
+
+// TRUE with the colour in rgbResult; FALSE after a cancel (CommDlgExtendedError
+// 0) or a failure (its code).
+PLATFORM_API BOOL ChooseColorA(LPCHOOSECOLORA record);

@@ -70,4 +70,7 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   for (const char* name : {"vwSheetBoxToScreenBox2", "vwGetScaleKind"}) EXPECT_TRUE(names.count(name)) << name;
   // trimming a curve to a piece
   EXPECT_TRUE(names.count("doReParam"));
+  // the object operators and matrices plug-ins transform with
+  for (const char* name : {"aDelete", "aTransform", "grpXform", "xformRotate", "xformPreTranslate"})
+    EXPECT_TRUE(names.count(name)) << name;
 }
