@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/segments.h"
 #include "classes/arrow.h"
 #include "classes/line.h"
 #include "classes/point.h"
@@ -35,18 +36,7 @@ constexpr int kW = 1920, kH = 1080, kLines = 100000;
 // Arrowhead kind 1 (a triangle): 8 pixels along the line, 4 across.
 constexpr float kLength = 8, kHeight = 4, kSize = 1;
 
-// Segment ends at pixel centres, 20 to 120 pixels long, in world units of
-// one pixel.
-std::vector<double> segments(int n) {
-  std::mt19937 rng(12345);
-  std::uniform_real_distribution<double> x(130, kW - 131), y(130, kH - 131), len(20, 120), turn(0, 2 * M_PI);
-  std::vector<double> s;
-  for (int i = 0; i < n; ++i) {
-    const double x0 = std::round(x(rng)), y0 = std::round(y(rng)), l = len(rng), a = turn(rng);
-    s.insert(s.end(), {x0, y0, std::round(x0 + l * std::cos(a)), std::round(y0 + l * std::sin(a))});
-  }
-  return s;
-}
+std::vector<double> segments(int n) { return bench_segments::segments(n, kW, kH); }
 
 // Both arrowhead polygons of each segment, as the class computes them.
 std::vector<std::vector<double>> heads(const std::vector<double>& s) {

@@ -273,15 +273,6 @@ bool stepMatrix(Drag& d, const double s[3], double m[16], double moveBy[3]) {
   }
 }
 
-void applyStep(Group* g, int32_t method, const double m[16], const double moveBy[3], int32_t step) {
-  grpForEach(g, [&](GObj* obj) {
-    if (whollySelected(obj)) transformObject(obj, m, step);
-    else if (method == kPtMove) objPtMove(obj, moveBy, step, reinterpret_cast<intptr_t>(m));
-    else objPtXform(obj, m, step);
-    return 0;
-  });
-}
-
 void setPrev(SnapState* s, const RefPts& refs) {
   const int32_t n = refs.count - 1;
   if (n + 2 > s->prevCap) {
@@ -360,6 +351,15 @@ void startSnap(Drag& d, Group* g, int32_t count, GObj* last) {
 
 }  // namespace
 
+void ptDragStep(Group* g, int32_t method, const double m[16], const double moveBy[3], int32_t step) {
+  grpForEach(g, [&](GObj* obj) {
+    if (whollySelected(obj)) transformObject(obj, m, step);
+    else if (method == kPtMove) objPtMove(obj, moveBy, step, reinterpret_cast<intptr_t>(m));
+    else objPtXform(obj, m, step);
+    return 0;
+  });
+}
+
 int32_t ptDragMoved() { return dragMoved; }
 int32_t ptParallelSide() { return parallelSide; }
 void ptDragReset() { dragMoved = parallelSide = 0; }
@@ -429,7 +429,7 @@ int32_t ptDragXform(const double point[3], const int32_t probe[2], int32_t metho
       vectCopy3(d.snap.point, d.g);
       if (i > 0) grpDrawXor(edit);
       else if (!copy) grpDamage(edit);
-      applyStep(g, method, mat, moveBy, i);
+      ptDragStep(g, method, mat, moveBy, i);
       if (!dpMouseNow(nullptr)) {
         ++i;
         break;

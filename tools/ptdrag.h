@@ -32,6 +32,9 @@ int32_t ptXformBuild(const double origin[3], const double start[3], const double
                      double out[16]);
 int32_t ptXformApply(Group* group, const double matrix[16], int32_t copy);
 
+// One step of a drag: wholly selected objects transformed by the matrix, the
+// selected points of the others moved by the vector (move) or transformed.
+void ptDragStep(Group* group, int32_t method, const double matrix[16], const double moveBy[3], int32_t step);
 int32_t ptDragMoved();
 int32_t ptParallelSide();
 // The drag built-ins' common part: the point-selected objects without the
