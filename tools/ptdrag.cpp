@@ -393,10 +393,12 @@ int32_t ptDragXform(const double point[3], const int32_t probe[2], int32_t metho
   vwWPVect(2, d.n);
   vectCopy3(d.g, d.p0);
   if (!copy) {
-    undoRememberGroup(g, 0);
+    if (g) undoRememberGroup(g, 0);
   } else {
     bool broken = false;
+    classToolSeams.busy(true);
     Group* copies = copyGroup(g, true, &broken);
+    classToolSeams.busy(false);
     if (broken) {
       freeSnap(&d.snap);
       for (GObj* a : annotations) restoreAnnotation(a);

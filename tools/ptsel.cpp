@@ -348,7 +348,7 @@ bool ptBoxSelect(const double box[4], double radius, int32_t mode) {
   const bool add = (mode & 0x7F) == 1;
   Group* g = pickAt(c, radius, st.ambEnabled ? st.ambMax : 1, add);
   int32_t n = 0;
-  grpCount(g, &n);
+  if (g) grpCount(g, &n);
   if (n > 1 && st.ambEnabled) runAmbiguousMenu(g);
   else toggleAll(g);
   if (g) objDeRefT(&g);
