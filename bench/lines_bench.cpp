@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/cairo_ink.h"
 #include "bench/segments.h"
 #include "classes/arrow.h"
 #include "classes/line.h"
@@ -106,9 +107,7 @@ void BM_LinesWithArrowheads(benchmark::State& state) {
   // Both programs ink about the same pixels.
   const std::vector<uint32_t> px = store.pixels();
   state.counters["inked"] = static_cast<double>(px.size() - std::count(px.begin(), px.end(), px[0] | 0xFFFFFFu));
-  state.counters["ns/line"] =
-      benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  bench_cairo::perLine(state, kLines);
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
@@ -133,18 +132,7 @@ void BM_CairoLinesWithArrowheads(benchmark::State& state) {
         cairo_stroke(cr);
       }
     }
-  cairo_surface_flush(surf);
-  const unsigned char* data = cairo_image_surface_get_data(surf);
-  const int stride = cairo_image_surface_get_stride(surf);
-  double inked = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) inked += reinterpret_cast<const uint32_t*>(data + y * stride)[x] != 0;
-  state.counters["inked"] = inked;
-  cairo_destroy(cr);
-  cairo_surface_destroy(surf);
-  state.counters["ns/line"] =
-      benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  bench_cairo::finish(state, cr, surf, kLines);
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/cairo_ink.h"
 #include "bench/segments.h"
 #include "classes/line.h"
 #include "gx/gx.h"
@@ -102,9 +103,7 @@ void BM_DragStepOfSelectedLines(benchmark::State& state) {
     for (int32_t y = 0; y < px->height; ++y)
       for (int32_t x = 0; x < px->width; ++x) inked += px->row(y)[x] != px->row(0)[0];
   state.counters["inked"] = inked;
-  state.counters["ns/line"] =
-      benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  bench_cairo::perLine(state, kLines);
 }
 
 void BM_CairoStrokeOfTheSameSegments(benchmark::State& state) {
@@ -125,18 +124,7 @@ void BM_CairoStrokeOfTheSameSegments(benchmark::State& state) {
         cairo_stroke(cr);
       }
   }
-  cairo_surface_flush(surf);
-  const unsigned char* data = cairo_image_surface_get_data(surf);
-  const int stride = cairo_image_surface_get_stride(surf);
-  double inked = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) inked += reinterpret_cast<const uint32_t*>(data + y * stride)[x] != 0;
-  state.counters["inked"] = inked;
-  cairo_destroy(cr);
-  cairo_surface_destroy(surf);
-  state.counters["ns/line"] =
-      benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  bench_cairo::finish(state, cr, surf, kLines);
 }
 
 }  // namespace

@@ -176,11 +176,14 @@ void endEdit(Group* g, int32_t copy) {
   });
 }
 
-// A group of copies of the objects not on ".temp"; null with *broken set
-// when the user broke in (the partial copies released).
+// A group of copies of the objects not on ".temp", the selection moved from
+// each object to its copy; null with *broken set when the user broke in.
+// The selection moves only once every copy is made, so a break leaves it as
+// it was and the partial copies, never stored, go with their group.
 Group* copyGroup(Group* g, bool poll, bool* broken) {
   *broken = false;
   const int32_t temp = objSeams.layerLookup ? objSeams.layerLookup(".temp", 0) : -1;
+  std::vector<std::pair<GObj*, GObj*>> made;
   grpBegin();
   grpForEach(g, [&](GObj* obj) {
     if (poll && classToolSeams.spin(1)) {
@@ -190,20 +193,21 @@ Group* copyGroup(Group* g, bool poll, bool* broken) {
     if (temp >= 0 && obj->layer == temp) return 0;
     GObj* copy = nullptr;
     objCopy(obj, &copy);
-    const bool wasSelected = obj->flags & kGobjSelected;
-    if (wasSelected) objSelect(obj, 0);
-    else objPtDeselectAll(obj);
-    if (copy) {
-      if (wasSelected) objSelect(copy, 1);
-      grpAdd(copy);
-    }
+    if (copy) grpAdd(copy);
+    made.emplace_back(obj, copy);
     return 0;
   });
   Group* copies = grpEnd();
   if (copies) objRef(copies);
-  if (*broken && copies) {
-    // None of the copies is stored: dropping the group frees them.
-    objDeRefT(&copies);
+  if (*broken) {
+    if (copies) objDeRefT(&copies);
+    return nullptr;
+  }
+  for (auto [obj, copy] : made) {
+    const bool wasSelected = obj->flags & kGobjSelected;
+    if (wasSelected) objSelect(obj, 0);
+    else objPtDeselectAll(obj);
+    if (copy && wasSelected) objSelect(copy, 1);
   }
   return copies;
 }

@@ -7,7 +7,7 @@
 
 struct Group;
 
-enum PtXformMethods : int32_t {
+enum ptXformMethods : int32_t {
   kPtMove = 0,
   kPtRotate = 1,
   kPtExpand = 2,

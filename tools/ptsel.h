@@ -8,12 +8,14 @@ struct GObj;
 struct Group;
 
 // Attribute bits the eyedropper copies.
-inline constexpr int32_t kEyePen = 1;
-inline constexpr int32_t kEyeText = 2;
-inline constexpr int32_t kEyeDimension = 4;
-inline constexpr int32_t kEyeLayer = 8;
-inline constexpr int32_t kEyeColor = 16;
-inline constexpr int32_t kEyeAll = 31;
+enum EyeDropperBits : int32_t {
+  kEyePen = 1,
+  kEyeText = 2,
+  kEyeDimension = 4,
+  kEyeLayer = 8,
+  kEyeColor = 16,
+  kEyeAll = 31,
+};
 
 inline constexpr int32_t kAmbiguousRoom = 100;
 inline constexpr int32_t kAmbiguousMin = 5;

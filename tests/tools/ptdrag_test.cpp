@@ -13,7 +13,7 @@
 #include "model/group.h"
 #include "model/sieve.h"
 #include "model/vect.h"
-#include "tests/tools/tools_testing.h"
+#include "tests/tools/ptsel_testing.h"
 #include "tools/ptdrag.h"
 #include "tools/ptsel.h"
 #include "tools/sel.h"
@@ -21,16 +21,12 @@
 
 namespace {
 
-using tools_testing::Tools;
+using ptsel_testing::PointTools;
 
-class PtDrag : public Tools {
+class PtDrag : public PointTools {
  protected:
   void SetUp() override {
-    Tools::SetUp();
-    hitRadInit();
-    selInit();
-    selConnect();
-    ptSelInit();
+    PointTools::SetUp();
     snapConnect();
     ptDragReset();
     ASSERT_EQ(run("/hooks 0 def /last null def /hook { /last exch def /hooks hooks 1 add def } def "
@@ -39,13 +35,9 @@ class PtDrag : public Tools {
               0);
   }
   void TearDown() override {
-    ptSelClose();
-    ptSelSeamsReset();
     snapStateFree();
     trackSnapSeamsReset();
-    selClose();
-    selIdleSeamsReset();
-    Tools::TearDown();
+    PointTools::TearDown();
   }
   static void world(int32_t x, int32_t y, double out[3]) {
     const int32_t px[2] = {x, y};
@@ -192,7 +184,10 @@ TEST_F(PtDrag, ABreakWhileCopyingLeavesNoCopyAndTheSelection) {
   objPtSelect(&pts->g, 0, 1, 1);
   pts->g.flags |= kGobjPtsSelected;
   const int32_t before = objects();
-  classToolSeams.spin = [](int32_t) { return true; };
+  // The break comes as the second object is copied.
+  static int32_t polls;
+  polls = 0;
+  classToolSeams.spin = [](int32_t) { return ++polls == 2; };
   EXPECT_EQ(drag(nullptr, {130, 100}, {{140, 100}, {150, 100}}, kPtMove, 1), kPtDragInterrupt);
   EXPECT_EQ(objects(), before);
   EXPECT_TRUE(l->g.flags & kGobjSelected);

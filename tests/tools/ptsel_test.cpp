@@ -19,36 +19,25 @@
 #include "fe/exec.h"
 #include "model/group.h"
 #include "model/sieve.h"
-#include "tests/tools/tools_testing.h"
+#include "tests/tools/ptsel_testing.h"
 #include "tools/ptsel.h"
 #include "tools/sel.h"
 
 namespace {
 
-using tools_testing::Tools;
+using ptsel_testing::PointTools;
 
 int32_t highlighted = 0;
 
-class PtSel : public Tools {
+class PtSel : public PointTools {
  protected:
   void SetUp() override {
-    Tools::SetUp();
-    hitRadInit();
-    selInit();
-    selConnect();
-    ptSelInit();
+    PointTools::SetUp();
     ptSelSeams.menuSelIndex = [] { return highlighted; };
     highlighted = 0;
     ASSERT_EQ(run("/aCountOfObjects 0 def /aSelectOneLineMenu null def /aDialogPopupShifted { pop } def "
                   "/aMessageEyeDropperCopy { } def /aMessageEyeDropperModify { } def /ErrorEyeDropper { } def"),
               0);
-  }
-  void TearDown() override {
-    ptSelClose();
-    ptSelSeamsReset();
-    selClose();
-    selIdleSeamsReset();
-    Tools::TearDown();
   }
   // A line between two pixels of the sheet.
   LineObj* segment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool pointsShown = false) {
@@ -145,6 +134,51 @@ TEST_F(PtSel, ObjectsWhollyInTheBoxFollowTheMode) {
     EXPECT_EQ(selected(l), c.after) << "mode " << c.mode << " before " << c.before;
     objSelect(&l->g, 0);
     y += 30;
+  }
+}
+
+TEST_F(PtSel, HoverQueriesSeeWhatLiesUnderThePoint) {
+  LineObj* plain = segment(20, 40, 120, 40);
+  LineObj* chosen = segment(20, 80, 120, 80);
+  LineObj* withPoint = segment(20, 120, 120, 120);
+  LineObj* hidden = segment(20, 160, 120, 160);
+  objSelect(&chosen->g, 1);
+  objPtSelect(&withPoint->g, 0, 1, 1);
+  withPoint->g.flags |= kGobjPtsSelected;
+  hidden->g.flags |= kGobjHidden;
+  (void)plain;
+  struct Case {
+    double x, y;
+    bool context, item, point;
+  };
+  const Case cases[] = {
+      {70, 42, true, false, false},    // an unselected line
+      {70, 82, true, true, false},     // a selected line
+      {119, 121, true, true, true},    // the selected end of a line
+      {30, 121, true, false, false},   // the same line away from its selected end
+      {70, 160, false, false, false},  // a hidden line
+      {200, 190, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const double at[2] = {c.x, c.y};
+    EXPECT_EQ(ptCheckContext(at, 8), c.context) << c.x << " " << c.y;
+    EXPECT_EQ(ptOverItem(at, 8), c.item) << c.x << " " << c.y;
+    EXPECT_EQ(ptOverPoint(at, 8), c.point) << c.x << " " << c.y;
+  }
+}
+
+TEST_F(PtSel, PointSelectGroupFollowsTheMode) {
+  LineObj* l = segment(20, 40, 120, 40);
+  struct Case {
+    int32_t mode;
+    uint16_t mask;
+  };
+  for (const Case& c : {Case{1, 3}, Case{3, 0}, Case{3, 3}, Case{2, 0}}) {
+    Group* g = grpObj(&l->g);
+    objRef(g);
+    aPointSelectGroup(g, c.mode);
+    objDeRefT(&g);
+    EXPECT_EQ(l->mask, c.mask) << c.mode;
   }
 }
 
