@@ -330,6 +330,48 @@ TEST_F(PtSel, EyedropperCopiesPenColourAndLayerLineToLine) {
   EXPECT_EQ(dst->styleWord, 0x4003);
 }
 
+// Stand-ins of the dimension and text classes: header records only.
+struct Fake {
+  GObj g;
+};
+int32_t fakeMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  if (msg == objmFree) {
+    delete static_cast<Fake*>(rec);
+    return 0;
+  }
+  return objMeth(gobjectClass(), msg, rec, a, b, c);
+}
+std::vector<std::string> copied;
+
+TEST_F(PtSel, DimensionAndTextCopiesOnlyBetweenTheirClasses) {
+  const uint16_t ldimen = objClassDefD("ldimen", gobjectClass(), fakeMethod);
+  const uint16_t adimen = objClassDefD("adimen", gobjectClass(), fakeMethod);
+  const uint16_t text = objClassDefD("textEd", gobjectClass(), fakeMethod);
+  auto make = [](uint16_t cls) {
+    auto* f = new Fake{};
+    f->g.head.cls = cls;
+    objRef(&f->g);
+    return &f->g;
+  };
+  GObj* lin = make(ldimen);
+  GObj* ang = make(adimen);
+  GObj* t1 = make(text);
+  GObj* t2 = make(text);
+  LineObj* line = segment(20, 20, 80, 20);
+  copied.clear();
+  ptSelSeams.copyDimension = [](GObj*, GObj*, const char* a, const char* b) {
+    copied.push_back(std::string("dimension ") + a + " " + b);
+  };
+  ptSelSeams.copyTextStyle = [](GObj*, GObj*) { copied.push_back("text"); };
+  eyeDropperApply(lin, ang);
+  eyeDropperApply(lin, &line->g);
+  eyeDropperApply(&line->g, t1);
+  eyeDropperApply(t1, t2);
+  eyeDropperApply(t2, t2);
+  EXPECT_EQ(copied, (std::vector<std::string>{"dimension ldimen adimen", "text"}));
+  for (GObj* o : {lin, ang, t1, t2}) objDeRef(&o);
+}
+
 TEST_F(PtSel, ASourceTakenAwayWhileArmedIsNeitherReadNorCopied) {
   LineObj* src = segment(50, 50, 150, 50);
   LineObj* dst = segment(50, 150, 150, 150);
