@@ -388,6 +388,29 @@ TEST_F(PtSel, ASourceTakenAwayWhileArmedIsNeitherReadNorCopied) {
   EXPECT_EQ(eyeDropperSource(), &dst->g) << "the clicked object becomes the new source";
 }
 
+TEST_F(PtSel, ArmedWithoutASourceTheNextClickedObjectBecomesIt) {
+  ASSERT_EQ(run("/modify 0 def /aMessageEyeDropperModify { /modify modify 1 add def } def"), 0);
+  LineObj* first = segment(50, 50, 150, 50);
+  LineObj* second = segment(50, 150, 150, 150);
+  first->g.color = 3;
+  second->g.color = 6;
+  ASSERT_EQ(run("SetDropperObj"), 0);
+  EXPECT_TRUE(eyeDropperArmed());
+  EXPECT_EQ(eyeDropperSource(), nullptr);
+  EXPECT_TRUE(box(100, 50, 100, 50, 10));
+  EXPECT_EQ(eyeDropperSource(), &first->g);
+  EXPECT_EQ(first->g.color, 3);
+  EXPECT_TRUE(selected(first));
+  ASSERT_EQ(run("modify"), 0);
+  EXPECT_EQ(popReal(), 1);
+  EXPECT_TRUE(box(100, 150, 100, 150, 10));
+  EXPECT_EQ(second->g.color, 3);
+  // A click on empty space ends the eyedropper.
+  EXPECT_FALSE(box(280, 190, 280, 190, 10));
+  EXPECT_FALSE(eyeDropperArmed());
+  EXPECT_EQ(eyeDropperSource(), nullptr);
+}
+
 TEST_F(PtSel, SettingTheLastEyedropperBitOffRunsTheErrorProcedure) {
   ASSERT_EQ(run("/errors 0 def /ErrorEyeDropper { /errors errors 1 add def } def"), 0);
   ASSERT_EQ(run("aGetEyeDropperPen pop false aSetEyeDropperPen false aSetEyeDropperText false aSetEyeDropperDimention "
