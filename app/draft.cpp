@@ -76,6 +76,7 @@
 #include "tools/ietrack.h"
 #include "tools/nearest.h"
 #include "tools/plotdrag.h"
+#include "tools/ptsel.h"
 #include "tools/sel.h"
 #include "tools/snap.h"
 #include "tools/subdiv.h"
@@ -139,7 +140,7 @@ constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit}, 
                                   {"nearestInit", nearestInit}};
 constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", selInit},    {"unitInit", unitInit},
                                   {"chamferInit", chamferInit}, {"filletInit", filletInit}, {"trimInit", trimInit}};
-constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
+constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", ptSelInit},
                                   {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
                                   {"selPolyInit", nullptr}};
 constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", subDivideInit}, {"constrInit", constrInit}};
@@ -174,6 +175,7 @@ void objCloseStep() {
 void docCloseStep() {
   ieHoverClose();
   daClose();
+  ptSelClose();
   selClose();
   docClose();
 }

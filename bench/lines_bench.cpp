@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/cairo_ink.h"
+#include "bench/segments.h"
 #include "classes/arrow.h"
 #include "classes/line.h"
 #include "classes/point.h"
@@ -35,18 +37,7 @@ constexpr int kW = 1920, kH = 1080, kLines = 100000;
 // Arrowhead kind 1 (a triangle): 8 pixels along the line, 4 across.
 constexpr float kLength = 8, kHeight = 4, kSize = 1;
 
-// Segment ends at pixel centres, 20 to 120 pixels long, in world units of
-// one pixel.
-std::vector<double> segments(int n) {
-  std::mt19937 rng(12345);
-  std::uniform_real_distribution<double> x(130, kW - 131), y(130, kH - 131), len(20, 120), turn(0, 2 * M_PI);
-  std::vector<double> s;
-  for (int i = 0; i < n; ++i) {
-    const double x0 = std::round(x(rng)), y0 = std::round(y(rng)), l = len(rng), a = turn(rng);
-    s.insert(s.end(), {x0, y0, std::round(x0 + l * std::cos(a)), std::round(y0 + l * std::sin(a))});
-  }
-  return s;
-}
+std::vector<double> segments(int n) { return bench_segments::segments(n, kW, kH); }
 
 // Both arrowhead polygons of each segment, as the class computes them.
 std::vector<std::vector<double>> heads(const std::vector<double>& s) {
@@ -116,9 +107,7 @@ void BM_LinesWithArrowheads(benchmark::State& state) {
   // Both programs ink about the same pixels.
   const std::vector<uint32_t> px = store.pixels();
   state.counters["inked"] = static_cast<double>(px.size() - std::count(px.begin(), px.end(), px[0] | 0xFFFFFFu));
-  state.counters["ns/line"] =
-      benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  bench_cairo::perLine(state, kLines);
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
@@ -143,18 +132,7 @@ void BM_CairoLinesWithArrowheads(benchmark::State& state) {
         cairo_stroke(cr);
       }
     }
-  cairo_surface_flush(surf);
-  const unsigned char* data = cairo_image_surface_get_data(surf);
-  const int stride = cairo_image_surface_get_stride(surf);
-  double inked = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) inked += reinterpret_cast<const uint32_t*>(data + y * stride)[x] != 0;
-  state.counters["inked"] = inked;
-  cairo_destroy(cr);
-  cairo_surface_destroy(surf);
-  state.counters["ns/line"] =
-      benchmark::Counter(static_cast<double>(kLines) * state.iterations(),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  bench_cairo::finish(state, cr, surf, kLines);
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 

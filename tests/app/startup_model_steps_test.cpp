@@ -312,3 +312,28 @@ TEST_F(StartupTest, SelectionNearestAndSnapSettingStepsRegisterAtTheirPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, PointSelectionRegistersItsBuiltInsInOrder) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  Added pt = addedBy("ptSelInit");
+  const std::vector<std::string> names = {
+      "aEndEyeDropperMode", "SaveDropperSettings", "SetDropperObj", "aSetEyeDropperPen", "aSetEyeDropperText",
+      "aSetEyeDropperDimention", "aSetEyeDropperLayer", "aSetEyeDropperColor", "aGetEyeDropperPen",
+      "aGetEyeDropperText", "aGetEyeDropperDimention", "aGetEyeDropperLayer", "aGetEyeDropperColor", "aGetObjName",
+      "aMakeObjSel", "aShowObj", "aSetAmbiguousSelect", "aGetAmbiguousSelect", "aSetMaxElAmbiguousSelect",
+      "aGetMaxElAmbiguousSelect", "aSaveAmbiguousSettings", "aPointCheck", "aPointSelect", "aPointBoxSelect",
+      "aPtLockBoxSelect", "aPtRemove", "aSplPaste", "aPointMove", "aPointExpand", "aPointRotate", "aPointXform",
+      "aPointXformTest", "aPointXformInc", "aPointXformInc2", "aOverPoint", "aOverItem", "aCheckContext",
+      "aPointSelectClear", "aPointSelectGroup", "aSelectImplicitPoints", "aClick"};
+  ASSERT_EQ(pt.ops.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(pt.ops[i].substr(0, pt.ops[i].find(' ')), names[i]) << i;
+  EXPECT_EQ(pt.ops[21], "aPointCheck !Q[group]A{DD}RI<0>#B/group point hitrad # bool/");
+  EXPECT_EQ(pt.ops[27], "aPointMove PA{II}I<0>B/probe copyflag # -/");
+  EXPECT_EQ(pt.ops.back(), "aClick !A{II}#AP{3D} B");
+}
+
+}  // namespace
