@@ -180,6 +180,9 @@ TEST_F(Documents, TheCloseQuestionAndExit) {
       << log();
   expectAllOk();
   EXPECT_EQ(boxes(), (std::vector<std::string>{"box IDCANCEL", "box IDNO", "box IDYES", "box IDCANCEL", "box IDNO"}));
+  // The sheets let go of their windows, so that closing them is never refused.
+  EXPECT_EQ(log().find("Can't close window"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Error: "), std::string::npos) << log();
 }
 
 // The file a No left alone is the one saved, byte for byte.
