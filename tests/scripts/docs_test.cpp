@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/start_helpers/program_log.h"
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/pdf_check.h"
 
@@ -86,6 +87,8 @@ class Documents : public ::testing::Test {
     EXPECT_EQ(lines.back(), "done") << log();
     for (const std::string& line : lines)
       if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line << "\n" << log();
+    // Closing a window leaves nothing drawing on its handle.
+    program_log::expectNoBadHandles(log());
   }
   // The boxes the program showed, by their answers.
   std::vector<std::string> boxes() const {
