@@ -188,6 +188,54 @@ TEST_F(Documents, TheCloseQuestionAndExit) {
   EXPECT_EQ(log().find("Error: "), std::string::npos) << log();
 }
 
+// A write the system refuses is shown and leaves the document dirty; a
+// title another open document has is refused and said so.
+TEST_F(Documents, RefusedSavesAreShownAndLoseNothing) {
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew kxDirty
+  aFileSaveAs not (a refused write is no save) kxCheck
+  aCurDoc /dirty get (still dirty) kxCheck
+  aFileSaveAs (saved where it can be) kxCheck
+  aFileNew kxDirty
+  aFileSaveAs not (the other's name is refused) kxCheck
+  aCurDoc /title get /(Document 1) eq (the name kept) kxCheck
+  aCurDoc /dirty get (and still dirty) kxCheck
+  kxCount 2 eq (both open) kxCheck
+  /(done) kxLine
+} def
+)";
+  const std::string missing = (home / "no such folder" / "x.kx6").string();
+  ASSERT_EQ(run(part, "save " + missing + "\nsave " + drawing() + "\nsave " + drawing() + "\n"), 0) << log();
+  expectAllOk();
+  EXPECT_NE(log().find("Could not save " + missing), std::string::npos) << log();
+  EXPECT_NE(log().find("Another open document is already named " + drawing()), std::string::npos) << log();
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// An automatic save of an untitled document names it "Autosave n.kx6" in
+// the per-user folder, the first n no file has, and a later Save goes there.
+TEST_F(Documents, AutoSaveAsTakesTheFirstFreeName) {
+  start_spawn::writeFile(home / "Kestrune" / "Autosave 1.kx6", "taken");
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew kxDirty aAutoSaveAs
+  aCurDoc /title get kxWanted eq (named Autosave 2) kxCheck
+  aCurDoc /untitled get not (titled) kxCheck
+  kxDirty aFileSave (saved again without a question) kxCheck
+  /(done) kxLine
+} def
+)";
+  const fs::path wanted = home / "Kestrune" / "Autosave 2.kx6";
+  ASSERT_EQ(run("/kxWanted /(" + wanted.string() + ") def\n" + part, ""), 0) << log();
+  expectAllOk();
+  EXPECT_TRUE(fs::exists(wanted));
+  EXPECT_EQ(readAll(home / "Kestrune" / "Autosave 1.kx6"), "taken");
+  EXPECT_TRUE(boxes().empty());
+}
+
 // The file a No left alone is the one saved, byte for byte.
 TEST_F(Documents, NoLeavesTheFileAsItWas) {
   const std::string part = R"(
