@@ -123,11 +123,15 @@ TEST_F(Documents, SaveAsCloseOpenAndTheRecentFiles) {
   kxCount 1 eq (one opened) kxCheck
   aCurDoc /title get kxPath eq (named by the path) kxCheck
   aRecentFiles 0 get kxPath eq (first of the recent files) kxCheck
+  aFileNew aFileOpen
+  kxCount 2 eq (an open document is not opened twice) kxCheck
+  aCurDoc /title get kxPath eq (it is made current) kxCheck
   /(done) kxLine
 } def
 )";
   const std::string withPath = "/kxPath /(" + drawing() + ") def\n";
-  ASSERT_EQ(run(withPath + part, "save " + drawing() + "\nopen " + drawing() + "\n"), 0) << log();
+  ASSERT_EQ(run(withPath + part, "save " + drawing() + "\nopen " + drawing() + "\nopen " + drawing() + "\n"), 0)
+      << log();
   expectAllOk();
   EXPECT_TRUE(boxes().empty()) << "a clean document closes without a question";
 
