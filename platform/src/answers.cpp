@@ -110,6 +110,8 @@ std::string childAnswerFile() {
   if (!path || !*path) return {};
   Answers& a = answers();
   if (!a.fileRead) readAnswerFile(a);
+  // Nothing left of ours: the child reads the file as it stands.
+  if (a.queue.empty()) return {};
   static unsigned count = 0;
   std::string child = std::string(path) + ".child-" + std::to_string(getpid()) + "-" + std::to_string(++count);
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(child.c_str(), "we"), std::fclose);

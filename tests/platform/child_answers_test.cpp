@@ -36,7 +36,7 @@ TEST(ChildAnswers, TheChildTakesTheNextDialogAnswerAndTheParentKeepsTheRest) {
       {"cancel\nbox IDYES\n", "cancel\n", 1},
       {"# comment\nopen /w/b c.kx6\n", "open /w/b c.kx6\n", 0},
       {"box IDYES\nopen /p\n", "", 2},  // a box's answer is never the child's
-      {"", "", 0},
+      {"", "", 0},  // none of ours left: the child reads the file as it stands
       {nullptr, "unset\n", 0},
   };
   for (const Case& c : cases) {

@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/required_tool.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/tools/tool_xvfb.h"
 
 namespace {
 
@@ -26,17 +25,8 @@ constexpr char kIni[] =
 constexpr char kFrame[] = "Kestrune v8 SP1";
 constexpr char kFrameWithDocument[] = "Kestrune v8 SP1 - [Document 1]";
 
-struct Snap {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0, x = -1, y = -1;
-};
-Snap readSnap(const fs::path& p) {
-  Snap s;
-  std::string comment;
-  s.pixels = ui_xvfb::readPpm(p, &s.width, &s.height, &comment);
-  std::istringstream(comment) >> comment >> s.x >> s.y;  // " client X Y"
-  return s;
-}
+using tool_xvfb::readSnap;
+using tool_xvfb::Snap;
 
 class DocsXvfb : public ui_xvfb::Suite {
  protected:
