@@ -555,7 +555,12 @@ LRESULT windProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) feExecute("aModeSelectSetup");
   const LRESULT result = run(c);
   windDropRef(c.w);
-  if (c.outputSaved && c.previousOutput && c.previousOutput != hwnd) gxSetWindow(c.previousOutput);
+  // A window destroyed meanwhile (this one, or the one drawn on before) is
+  // never left or put back as the output: the next drawing would go to a
+  // dead handle.
+  const bool previousLives = c.previousOutput == kGxPortWindow || IsWindow(c.previousOutput);
+  if (c.outputSaved && c.previousOutput && c.previousOutput != hwnd && previousLives) gxSetWindow(c.previousOutput);
+  if (c.outputSaved && (msg == WM_NCDESTROY || !IsWindow(hwnd))) gxForgetWindow(hwnd);
   --st.nesting;
   return result;
 }

@@ -35,6 +35,7 @@
 #include "view/doc.h"
 #include "view/docdata.h"
 #include "gx/gx.h"
+#include "ui/wind.h"
 #include "view/modelvars.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"
@@ -653,7 +654,13 @@ void openFirstSheet(Reader& r) {
   RECT rect = sh->rect;
   if (rect.right <= rect.left || rect.bottom <= rect.top) rect = r.fileRect;
   vwFitToScreen(&rect);
-  if (HWND w = vwIoSeams.newDocWindow(doc, sh, &rect)) vwSheetSeams.attachWindow(sh, w);
+  if (HWND w = vwIoSeams.newDocWindow(doc, sh, &rect)) {
+    vwSheetSeams.attachWindow(sh, w);
+    // The sheet holds the window now; the reference its making handed over goes.
+    Wind* made = nullptr;
+    windFromHwnd(w, &made);
+    windDropRef(made);
+  }
   vwSetCurDoc(doc);
 }
 

@@ -893,6 +893,8 @@ int32_t vwSheetMessage(Sheet* s, int32_t msg, intptr_t a, intptr_t b, intptr_t c
     case 402: return create(reinterpret_cast<const FeObj*>(a), reinterpret_cast<void**>(b));
     case kObjmWinMessage:
       return vwSheetWinMessage(s, static_cast<UINT>(a), static_cast<WPARAM>(b), static_cast<LPARAM>(c));
+    // The window closes: the sheet lets go of it and stays in its document.
+    case kObjmWinClose: vwSheetDetachWindow(s); return 0;
     default: return kSheetNotMine;
   }
 }

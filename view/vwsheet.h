@@ -99,7 +99,7 @@ void vwMarkPoint(const double world[3], int32_t size);
 HWND vwGetCurSheetWin();
 void vwSetCurSheetWin(HWND window);
 
-// Class "sheet"'s messages beyond freeing (its attributes, 220, 300, 344,
+// Class "sheet"'s messages beyond freeing (its attributes, 220, 221, 300, 344,
 // 345, 402); kSheetNotMine for any other.
 inline constexpr int32_t kSheetNotMine = -1000000;
 int32_t vwSheetMessage(Sheet* sheet, int32_t msg, intptr_t a, intptr_t b, intptr_t c);

@@ -1,8 +1,13 @@
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "platform/src/test_hooks.h"
 
@@ -98,6 +103,29 @@ bool takeAnswer(Answer* out) {
   *out = std::move(a.queue.front());
   a.queue.pop_front();
   return true;
+}
+
+std::string childAnswerFile() {
+  const char* path = std::getenv("PLATFORM_ANSWERS");
+  if (!path || !*path) return {};
+  Answers& a = answers();
+  if (!a.fileRead) readAnswerFile(a);
+  // Nothing left of ours: the child reads the file as it stands.
+  if (a.queue.empty()) return {};
+  static unsigned count = 0;
+  std::string child = std::string(path) + ".child-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(child.c_str(), "we"), std::fclose);
+  if (!out) return {};
+  // Only a dialog's answer: a box's belongs to this process, whatever the
+  // child turns out to be.
+  constexpr std::string_view kChildKinds[] = {"open", "save", "folder", "cancel"};
+  if (!a.queue.empty() &&
+      std::find(std::begin(kChildKinds), std::end(kChildKinds), a.queue.front().kind) != std::end(kChildKinds)) {
+    const Answer& next = a.queue.front();
+    std::fprintf(out.get(), "%s%s%s\n", next.kind.c_str(), next.argument.empty() ? "" : " ", next.argument.c_str());
+    a.queue.pop_front();
+  }
+  return child;
 }
 
 // A child process's transcript reaches its test through PLATFORM_TRANSCRIPT.

@@ -198,6 +198,12 @@ void destroy(HWND client, Client& c, HWND child) {
       SetWindowLongPtrA(last, GWLP_ID, static_cast<LONG_PTR>(alive->firstId + index));
     }
   }
+  // The focus never goes with the child: it stays in the frame (the next
+  // child, else the client), where the keys that follow still arrive as keys.
+  if (HWND focus = GetFocus(); focus && (focus == child || IsChild(child, focus))) {
+    HWND next = liveActive(*alive);
+    SetFocus(next && next != child ? next : client);
+  }
   DestroyWindow(child);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/src/kernel_object.h"
 #include "platform/src/path_edge.h"
 #include "platform/src/pipe_folder.h"
+#include "platform/src/test_hooks.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 
@@ -32,10 +33,16 @@ PLATFORM_API intptr_t _spawnl(int mode, const char* path, const char* arg0, ...)
   std::string program = platform::paths::resolve(path);
   // The child reaches our named pipes through the folder we name.
   std::string pipeNs = "PLATFORM_PIPE_NS=" + platform::pipes::ownFolder();
+  // Under test, the child answers its dialog with the next answer of ours.
+  std::string childAnswers = platform::hooks::childAnswerFile();
+  if (!childAnswers.empty()) childAnswers = "PLATFORM_ANSWERS=" + childAnswers;
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "PLATFORM_PIPE_NS=", 17) != 0) env.push_back(*e);
+    if (std::strncmp(*e, "PLATFORM_PIPE_NS=", 17) != 0 &&
+        (childAnswers.empty() || std::strncmp(*e, "PLATFORM_ANSWERS=", 17) != 0))
+      env.push_back(*e);
   env.push_back(pipeNs.data());
+  if (!childAnswers.empty()) env.push_back(childAnswers.data());
   env.push_back(nullptr);
   pid_t pid = 0;
   int err = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data());

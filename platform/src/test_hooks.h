@@ -21,5 +21,11 @@ struct Answer {
 // at the first call.
 bool takeAnswer(Answer* out);
 void record(testing::TranscriptEntry entry);
+// For a child about to start while answers come from PLATFORM_ANSWERS: a
+// one-line file beside that one holding the next queued dialog answer (taken
+// from our queue), or nothing when the next is not a dialog's; its path, to
+// be the child's PLATFORM_ANSWERS, so that one file drives both processes in
+// order. Empty without an answer file or with none of ours left.
+std::string childAnswerFile();
 
 }  // namespace platform::hooks

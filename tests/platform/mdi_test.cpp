@@ -240,6 +240,19 @@ TEST_F(Mdi, ClosingAChildGoesThroughTheClient) {
   EXPECT_EQ(take(), (std::vector<Pair>{{b, b, a}, {a, b, a}}));
 }
 
+// The focus moves to the next child, or to the client when none is left;
+// never to nothing, after which keys would no longer arrive as keys.
+TEST_F(Mdi, ClosingTheFocusedChildLeavesTheFocusInTheFrame) {
+  HWND a = create("A");
+  HWND b = create("B");
+  SetFocus(b);
+  SendMessageA(b, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(GetFocus(), a);
+  SendMessageA(a, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_EQ(GetFocus(), gClient);
+}
+
 // Returning to the program by clicking a document that was not the active one.
 TEST_F(Mdi, ClickIntoTheInactiveFrameActivatesTheChildUnderThePointer) {
   HWND a = create("A");

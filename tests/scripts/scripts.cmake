@@ -6,3 +6,8 @@ add_dependencies(scripts_tests Kestrune kx_fe_sources)
 kx_xvfb_test(scripts_xvfb_tests TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scripts_xvfb/scripts_xvfb_test.cpp
   DEPENDS kx_feb)
+
+# The File menu's documents on a private Xvfb, the program started from its image.
+kx_xvfb_test(docs_xvfb_tests TIMEOUT 120
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/docs_xvfb/docs_xvfb_test.cpp
+  DEPENDS kx_feb)

@@ -1,0 +1,314 @@
+// The document life cycle of the shipped scripts, in the real program
+// without a display: a test part appended to "draft.fe" runs the File
+// menu's procedures after "start" and writes one verdict a line; the boxes
+// and file dialogs take their answers, in order, from one answers file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/start_helpers/program_log.h"
+#include "tests/app/start_helpers/spawn.h"
+#include "tests/pdf_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kProgramDir = KX_PROGRAM_DIR;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Verdict helpers every part starts with: "bool (label) kxCheck" writes
+// "ok label" or "FAIL label"; "kxDirty" changes the current document.
+const char* const kPrelude = R"(
+/kxFile kxOut /(w) file def
+/kxLine { kxFile exch writestring kxFile /(\n) writestring kxFile flushfile } def
+/kxCheck { exch { /(ok ) } { /(FAIL ) } ifelse exch aCat kxLine } def
+/kxDirty { [ ] aSetNewFormsData } def
+/kxCount { aDocNames dup { exch pop } repeat } def
+/kxStart /start load def
+)";
+
+class Documents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::temp_directory_path() / ("kxdocs_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "scripts" / "Languages");
+    fs::create_directories(home / "pdf");
+    start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
+    start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
+                           "[Defaults]\nFEPath=" + (home / "scripts").string() + "/\n");
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  // Runs the program headless with `part` (after the prelude) and the
+  // answers, one a line; its exit code.
+  int run(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
+    start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
+    start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
+                                                              verdicts().string() + ") def\n" + kPrelude + part);
+    start_spawn::writeFile(home / "answers.txt", answers);
+    fs::remove(verdicts());
+    fs::remove(home / "transcript.txt");
+    args.insert(args.begin(), "-f");
+    const std::string answersPath = (home / "answers.txt").string(), transcript = (home / "transcript.txt").string(),
+                      printDir = (home / "pdf").string();
+    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), args,
+                                   {{"DISPLAY", nullptr},
+                                    {"PLATFORM_BACKEND", "headless"},
+                                    {"XDG_DATA_HOME", home.c_str()},
+                                    {"PLATFORM_ANSWERS", answersPath.c_str()},
+                                    {"PLATFORM_TRANSCRIPT", transcript.c_str()},
+                                    {"PLATFORM_PRINT_DIR", printDir.c_str()}},
+                                   home, home / "err.txt");
+    return start_spawn::waitExit(pid, 60000);
+  }
+  // Every verdict line is "ok ..." and the last is "done".
+  void expectAllOk() {
+    const std::vector<std::string> lines = linesOf(readAll(verdicts()));
+    ASSERT_FALSE(lines.empty()) << log();
+    EXPECT_EQ(lines.back(), "done") << log();
+    for (const std::string& line : lines)
+      if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line << "\n" << log();
+    // Closing a window leaves nothing drawing on its handle.
+    program_log::expectNoBadHandles(log());
+  }
+  // The boxes the program showed, by their answers.
+  std::vector<std::string> boxes() const {
+    std::vector<std::string> out;
+    for (const std::string& line : linesOf(readAll(home / "transcript.txt")))
+      if (line.rfind("answer=box", 0) == 0) out.push_back(line.substr(7));
+    return out;
+  }
+  std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
+  fs::path verdicts() const { return home / "verdicts.txt"; }
+  std::string drawing() const { return (home / "a.kx6").string(); }
+
+  fs::path home;
+};
+
+// New, Save As, Close and Open leave one document named by the path; the
+// file is a document file; the recent list has it first after a restart,
+// and drops it once the file is gone.
+TEST_F(Documents, SaveAsCloseOpenAndTheRecentFiles) {
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew
+  kxCount 1 eq (one new document) kxCheck
+  aCurDoc /title get /(Document 1) eq (named Document 1) kxCheck
+  kxDirty aCurDoc /dirty get (changed) kxCheck
+  aFileSaveAs (saved as) kxCheck
+  aCurDoc /dirty get not (clean after the save) kxCheck
+  aFileClose (closed without a question) kxCheck
+  kxCount 0 eq (none left) kxCheck
+  aFileOpen
+  kxCount 1 eq (one opened) kxCheck
+  aCurDoc /title get kxPath eq (named by the path) kxCheck
+  aRecentFiles 0 get kxPath eq (first of the recent files) kxCheck
+  aFileNew aFileOpen
+  kxCount 2 eq (an open document is not opened twice) kxCheck
+  aCurDoc /title get kxPath eq (it is made current) kxCheck
+  /(done) kxLine
+} def
+)";
+  const std::string withPath = "/kxPath /(" + drawing() + ") def\n";
+  ASSERT_EQ(run(withPath + part, "save " + drawing() + "\nopen " + drawing() + "\nopen " + drawing() + "\n"), 0)
+      << log();
+  expectAllOk();
+  EXPECT_TRUE(boxes().empty()) << "a clean document closes without a question";
+
+  const std::string bytes = readAll(drawing());
+  ASSERT_GE(bytes.size(), 8u);
+  const std::string check = "python3 -c \"import sys; d=open(sys.argv[1],'rb').read(); "
+                            "sys.exit(0 if (b'\\x00\\xab\\xcd\\xe0' in d or b'\\xe0\\xcd\\xab\\x00' in d) and "
+                            "b'~Q@d2!h' in d else 1)\" " +
+                            pdf_check::quote(drawing());
+  EXPECT_EQ(std::system(check.c_str()), 0) << "the magic and the trailer";
+
+  // A restart lists it first; once it is gone, choosing it says so and drops it.
+  const std::string again = R"(
+/start {
+  kxStart
+  aRecentFiles length 1 eq (one recent file) kxCheck
+  aRecentFiles 0 get kxPath eq (it is the saved one) kxCheck
+  aFileMenu [ 11 /sub ] aget null ne (the recent menu is built) kxCheck
+  kxPath aOpenRecent
+  kxCount 0 eq (nothing opened) kxCheck
+  aRecentFiles length 0 eq (dropped) kxCheck
+  /(done) kxLine
+} def
+)";
+  fs::remove(drawing());
+  ASSERT_EQ(run(withPath + again, ""), 0) << log();
+  expectAllOk();
+  EXPECT_NE(log().find("Could not open " + drawing()), std::string::npos) << log();
+}
+
+// Close of a dirty document asks: No closes without writing, Cancel keeps
+// it, Yes with a cancelled Save As keeps it. Exit with a Cancel runs on.
+TEST_F(Documents, TheCloseQuestionAndExit) {
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew kxDirty aFileSaveAs (saved) kxCheck
+  kxDirty aFileClose not (Cancel keeps it) kxCheck
+  kxCount 1 eq (still open after Cancel) kxCheck
+  aFileClose (No closes it) kxCheck
+  kxCount 0 eq (closed after No) kxCheck
+  aFileNew kxDirty aFileClose not (Yes and a cancelled save keep it) kxCheck
+  kxCount 1 eq (still open after the cancelled save) kxCheck
+  aFileExit
+  kxCount 1 eq (Cancel stops the exit) kxCheck
+  aFileExit
+  kxCount 0 eq (No closes it and the exit goes on) kxCheck
+  /(done) kxLine
+} def
+)";
+  ASSERT_EQ(run(part, "save " + drawing() + "\nbox IDCANCEL\nbox IDNO\nbox IDYES\ncancel\nbox IDCANCEL\nbox IDNO\n"),
+            0)
+      << log();
+  expectAllOk();
+  EXPECT_EQ(boxes(), (std::vector<std::string>{"box IDCANCEL", "box IDNO", "box IDYES", "box IDCANCEL", "box IDNO"}));
+  // The sheets let go of their windows, so that closing them is never refused.
+  EXPECT_EQ(log().find("Can't close window"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Error: "), std::string::npos) << log();
+}
+
+// A write the system refuses is shown and leaves the document dirty; a
+// title another open document has is refused and said so.
+TEST_F(Documents, RefusedSavesAreShownAndLoseNothing) {
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew kxDirty
+  aFileSaveAs not (a refused write is no save) kxCheck
+  aCurDoc /dirty get (still dirty) kxCheck
+  aFileSaveAs (saved where it can be) kxCheck
+  aFileNew kxDirty
+  aFileSaveAs not (the other's name is refused) kxCheck
+  aCurDoc /title get /(Document 1) eq (the name kept) kxCheck
+  aCurDoc /dirty get (and still dirty) kxCheck
+  kxCount 2 eq (both open) kxCheck
+  /(done) kxLine
+} def
+)";
+  const std::string missing = (home / "no such folder" / "x.kx6").string();
+  ASSERT_EQ(run(part, "save " + missing + "\nsave " + drawing() + "\nsave " + drawing() + "\n"), 0) << log();
+  expectAllOk();
+  EXPECT_NE(log().find("Could not save " + missing), std::string::npos) << log();
+  EXPECT_NE(log().find("Another open document is already named " + drawing()), std::string::npos) << log();
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// An automatic save of an untitled document names it "Autosave n.kx6" in
+// the per-user folder, the first n no file has, and a later Save goes there.
+TEST_F(Documents, AutoSaveAsTakesTheFirstFreeName) {
+  start_spawn::writeFile(home / "Kestrune" / "Autosave 1.kx6", "taken");
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew kxDirty aAutoSaveAs
+  aCurDoc /title get kxWanted eq (named Autosave 2) kxCheck
+  aCurDoc /untitled get not (titled) kxCheck
+  kxDirty aFileSave (saved again without a question) kxCheck
+  /(done) kxLine
+} def
+)";
+  const fs::path wanted = home / "Kestrune" / "Autosave 2.kx6";
+  ASSERT_EQ(run("/kxWanted /(" + wanted.string() + ") def\n" + part, ""), 0) << log();
+  expectAllOk();
+  EXPECT_TRUE(fs::exists(wanted));
+  EXPECT_EQ(readAll(home / "Kestrune" / "Autosave 1.kx6"), "taken");
+  EXPECT_TRUE(boxes().empty());
+}
+
+// The file a No left alone is the one saved, byte for byte.
+TEST_F(Documents, NoLeavesTheFileAsItWas) {
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew kxDirty aFileSaveAs (saved) kxCheck
+  kxDirty aFileClose (closed) kxCheck
+  /(done) kxLine
+} def
+)";
+  ASSERT_EQ(run(part, "save " + drawing() + "\nbox IDNO\n"), 0) << log();
+  expectAllOk();
+  const std::string saved = readAll(drawing());
+  EXPECT_FALSE(saved.empty());
+  // A second run that saves, then changes and closes with No: the bytes stay.
+  const std::string second = R"(
+/start {
+  kxStart
+  kxPath aOpenPath (opened) kxCheck
+  kxDirty aFileClose (closed) kxCheck
+  /(done) kxLine
+} def
+)";
+  const std::string before = readAll(drawing());
+  ASSERT_EQ(run("/kxPath /(" + drawing() + ") def\n" + second, "box IDNO\n"), 0) << log();
+  expectAllOk();
+  EXPECT_EQ(readAll(drawing()), before);
+}
+
+// The command line's words, joined by blanks, name the document opened.
+TEST_F(Documents, TheCommandLineOpensItsDocument) {
+  const std::string save = R"(
+/start { kxStart aFileNew aFileSaveAs (saved) kxCheck /(done) kxLine } def
+)";
+  ASSERT_EQ(run(save, "save " + (home / "a b.kx6").string() + "\n"), 0) << log();
+  expectAllOk();
+  const std::string part = R"(
+/start {
+  kxStart
+  kxCount 1 eq (one opened) kxCheck
+  aCurDoc /title get dup length 7 sub 7 getinterval /(a b.kx6) eq (a b.kx6) kxCheck
+  /(done) kxLine
+} def
+)";
+  ASSERT_EQ(run(part, "", {"a", "b.kx6"}), 0) << log();
+  expectAllOk();
+}
+
+// Print makes one PDF of every page of the current document's sheets.
+TEST_F(Documents, PrintWritesEveryPage) {
+  if (!pdf_check::haveTools()) GTEST_SKIP() << "pdfinfo and qpdf are needed";
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew
+  aCurSheet /pagesacross 2 put aCurSheet /pagesdown 2 put
+  aFilePrint
+  /(done) kxLine
+} def
+)";
+  ASSERT_EQ(run(part, "print copies=1\n"), 0) << log();
+  expectAllOk();
+  std::vector<fs::path> pdfs;
+  for (const auto& e : fs::directory_iterator(home / "pdf")) pdfs.push_back(e.path());
+  ASSERT_EQ(pdfs.size(), 1u) << log();
+  auto info = pdf_check::info(pdfs[0].string());
+  ASSERT_TRUE(info) << log();
+  EXPECT_EQ(info->pages, 4);
+  EXPECT_EQ(pdf_check::run("qpdf --check " + pdf_check::quote(pdfs[0].string())).status, 0);
+}
+
+}  // namespace
