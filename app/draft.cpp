@@ -70,6 +70,7 @@
 #include "model/vertexop.h"
 #include "tools/dafeed.h"
 #include "tools/iehover.h"
+#include "tools/info.h"
 #include "tools/ietrack.h"
 #include "tools/nearest.h"
 #include "tools/plotdrag.h"
@@ -164,12 +165,13 @@ void objCloseStep() {
   eventClose();
 }
 
-// The hover assistant and the snap feedback let go of the objects and view
-// they hold before the documents go.
+// The hover assistant, the snap feedback and the info palette let go of the
+// objects and view they hold before the documents go.
 void docCloseStep() {
   ieHoverClose();
   daClose();
   selClose();
+  infoClose();
   docClose();
 }
 
@@ -319,6 +321,17 @@ void connectTools() {
   // The snap feedback, settings and alignment directions; the selection.
   daConnect();
   selConnect();
+  // The info palette's field list and its refresh after each command.
+  objSeams.infoAddText = infoAddText;
+  objSeams.infoAddChoice = infoAddChoice;
+  objSeams.infoAddChoiceMore = infoAddChoiceMoreSeam;
+  objSeams.infoAddLength = infoAddLength;
+  objSeams.infoAddTextSize = infoAddTextSize;
+  objSeams.infoAddAngle = infoAddAngle;
+  objSeams.infoAddReal = infoAddReal;
+  objSeams.infoAddPoint = infoAddPoint;
+  objSeams.strListSort = strListSort;
+  selIdleSeams.aGetInfo = infoIdle;
   ieHoverConnect();
 }
 

@@ -16,6 +16,7 @@
 #include "model/damage.h"
 #include "model/penop.h"
 #include "model/vect.h"
+#include "tools/info.h"
 #include "tools/sel.h"
 #include "view/docdata.h"
 #include "view/vwdrawop.h"
@@ -208,11 +209,11 @@ void miscOpsInit() {
   feInstallOpDS<aDefPenSizes>("aDefPenSizes", "O");
   standIn<"aDelete", Inst>("Q");
   feInstallOpDS<aDrawDeferList>("aDrawDeferList", "!");
-  standIn<"aDump", Obj, Inst>("OQ<group>");
+  feInstallOpDS<aDump>("aDump", "OQ<group>");
   standIn<"aDuplicate", Inst, InstOut>("Q[group]#Q");
   feInstallOpDS<opFlag3D>("aFlag3D", "!#B");
   standIn<"aFlatten", Inst, InstOut>("!Q[group]#Q");
-  standIn<"aGetInfo", Obj>("O");
+  feInstallOpDS<aGetInfo>("aGetInfo", "O");
   standIn<"aGetLineNormal", Inst, GroupOut, GroupOut, GroupOut>("Q[group]# AP{3D} AV{3D} AP{3D}");
   standIn<"aGetType", Inst, FeText, InstOut>("QS#Q");
   standIn<"aLSweep", Inst, Group, Int>("Q AV{3D} B");
