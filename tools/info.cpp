@@ -124,7 +124,13 @@ int groupPut(const std::string& key, const FeObj& value) {
   if (!g) return 0;
   FeObj k;
   if (int rc = feMakeName(&k, key.data(), static_cast<int32_t>(key.size()))) return rc;
-  return objMeth(grpClass(), objmAttrPut, g, reinterpret_cast<intptr_t>(&k), reinterpret_cast<intptr_t>(&value));
+  // The group's put drops locked members from the group it is given: a copy
+  // keeps the selection whole for the next edit.
+  Group* copy = grpCopy(g, 0);
+  const int rc =
+      objMeth(grpClass(), objmAttrPut, copy, reinterpret_cast<intptr_t>(&k), reinterpret_cast<intptr_t>(&value));
+  grpFree(copy);
+  return rc;
 }
 
 int beep() {

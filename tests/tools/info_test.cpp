@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -298,6 +299,41 @@ TEST_F(Info, TwoLinesShareTheirLengthAndTakeAnEditTogether) {
   EXPECT_NEAR(length(a), 1, 1e-9);
   EXPECT_NEAR(length(b), 2, 1e-9);
   undoOff();
+}
+
+// Text fields go through the group's attribute put: every selected object
+// takes the typed text.
+TEST_F(Info, ATextFieldPutsTheTextOnEverySelectedObject) {
+  defineTool();
+  GObj* a = stored(0, 0, 1, 0);
+  GObj* b = stored(0, 1, 1, 1);
+  auto note = [](GObj* o, const char* text) {
+    FeObj v;
+    ASSERT_EQ(feMakeString(&v, text, static_cast<int32_t>(std::strlen(text))), 0);
+    EXPECT_EQ(classes_testing::put(o, "@note", v), 0);
+    feFree(&v);
+  };
+  auto noteOf = [](GObj* o) {
+    FeObj k, v;
+    feMakeNameX(&k, "@note");
+    if (objAttrGet(o, &k, &v) != 0) return std::string("?");
+    const char* bytes = nullptr;
+    int32_t n = 0;
+    feValString(&v, &bytes, &n);
+    std::string out(bytes, static_cast<size_t>(n));
+    feFree(&v);
+    return out;
+  };
+  note(a, "x");
+  note(b, "y");
+  infoRefresh(true, nullptr);
+  const ToolField* f = field("@note");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->text, "");
+  EXPECT_EQ(f->editable, 1);
+  EXPECT_EQ(apply(*f, "hello"), 0);
+  EXPECT_EQ(noteOf(a), "hello");
+  EXPECT_EQ(noteOf(b), "hello");
 }
 
 TEST_F(Info, ALineAndAnArcMergeUnderTheMixedHeading) {
