@@ -322,16 +322,7 @@ void connectTools() {
   daConnect();
   selConnect();
   // The info palette's field list and its refresh after each command.
-  objSeams.infoAddText = infoAddText;
-  objSeams.infoAddChoice = infoAddChoice;
-  objSeams.infoAddChoiceMore = infoAddChoiceMoreSeam;
-  objSeams.infoAddLength = infoAddLength;
-  objSeams.infoAddTextSize = infoAddTextSize;
-  objSeams.infoAddAngle = infoAddAngle;
-  objSeams.infoAddReal = infoAddReal;
-  objSeams.infoAddPoint = infoAddPoint;
-  objSeams.strListSort = strListSort;
-  selIdleSeams.aGetInfo = infoIdle;
+  infoConnect();
   ieHoverConnect();
 }
 

@@ -19,6 +19,7 @@
 #include "model/gobj.h"
 #include "model/group.h"
 #include "model/units.h"
+#include "tools/sel.h"
 #include "platform/win/user.h"
 #include "ui/menucmd.h"
 #include "view/vwdraw.h"
@@ -559,4 +560,17 @@ int infoDump(std::FILE* out, void* objOrGroup) {
   else dumpOne(static_cast<GObj*>(objOrGroup));
   if (!rc && std::fflush(out) != 0) rc = FE_IOERROR;
   return rc;
+}
+
+void infoConnect() {
+  objSeams.infoAddText = infoAddText;
+  objSeams.infoAddChoice = infoAddChoice;
+  objSeams.infoAddChoiceMore = infoAddChoiceMoreSeam;
+  objSeams.infoAddLength = infoAddLength;
+  objSeams.infoAddTextSize = infoAddTextSize;
+  objSeams.infoAddAngle = infoAddAngle;
+  objSeams.infoAddReal = infoAddReal;
+  objSeams.infoAddPoint = infoAddPoint;
+  objSeams.strListSort = strListSort;
+  selIdleSeams.aGetInfo = infoIdle;
 }

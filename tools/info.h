@@ -104,3 +104,5 @@ int aDump(const FeObj* file, void* objOrGroup);
 
 // Forgets the list, the group, the tool and the announced states.
 void infoClose();
+// Fills the object model's field functions and the selection upkeep's refresh.
+void infoConnect();

@@ -83,16 +83,7 @@ class Info : public Tools {
     hitRadInit();
     selInit();
     selConnect();
-    objSeams.infoAddText = infoAddText;
-    objSeams.infoAddChoice = infoAddChoice;
-    objSeams.infoAddChoiceMore = infoAddChoiceMoreSeam;
-    objSeams.infoAddLength = infoAddLength;
-    objSeams.infoAddTextSize = infoAddTextSize;
-    objSeams.infoAddAngle = infoAddAngle;
-    objSeams.infoAddReal = infoAddReal;
-    objSeams.infoAddPoint = infoAddPoint;
-    objSeams.strListSort = strListSort;
-    selIdleSeams.aGetInfo = infoIdle;
+    infoConnect();
     toolLog = ToolLog{};
     logged.clear();
     logSeams.consoleWrite = captureLog;
@@ -339,6 +330,7 @@ TEST_F(Info, ATextFieldPutsTheTextOnEverySelectedObject) {
 TEST_F(Info, ALineAndAnArcMergeUnderTheMixedHeading) {
   defineTool();
   stored(0, 0, 1, 0);
+  // The quarter circle of radius 2 about (1, 1), owned by the model's index.
   GObj* arc = objNew(arcClass());
   {
     auto* a = reinterpret_cast<ArcObj*>(arc);
