@@ -73,6 +73,7 @@
 #include "tools/dafeed.h"
 #include "tools/fillet.h"
 #include "tools/iehover.h"
+#include "tools/info.h"
 #include "tools/ietrack.h"
 #include "tools/nearest.h"
 #include "tools/plotdrag.h"
@@ -170,13 +171,14 @@ void objCloseStep() {
   eventClose();
 }
 
-// The hover assistant and the snap feedback let go of the objects and view
-// they hold before the documents go.
+// The hover assistant, the snap feedback and the info palette let go of the
+// objects and view they hold before the documents go.
 void docCloseStep() {
   ieHoverClose();
   daClose();
   ptSelClose();
   selClose();
+  infoClose();
   docClose();
 }
 
@@ -326,6 +328,8 @@ void connectTools() {
   // The snap feedback, settings and alignment directions; the selection.
   daConnect();
   selConnect();
+  // The info palette's field list and its refresh after each command.
+  infoConnect();
   ieHoverConnect();
 }
 

@@ -18,6 +18,7 @@
 #include "model/damage.h"
 #include "model/penop.h"
 #include "model/vect.h"
+#include "tools/info.h"
 #include "tools/sel.h"
 #include "view/docdata.h"
 #include "view/vwdrawop.h"
@@ -210,11 +211,11 @@ void miscOpsInit() {
   feInstallOpDS<aDefPenSizes>("aDefPenSizes", "O");
   feInstallOpDS<aDelete>("aDelete", "Q");
   feInstallOpDS<aDrawDeferList>("aDrawDeferList", "!");
-  standIn<"aDump", Obj, Inst>("OQ<group>");
+  feInstallOpDS<aDump>("aDump", "OQ<group>");
   feInstallOpDS<aDuplicate>("aDuplicate", "Q[group]#Q");
   feInstallOpDS<opFlag3D>("aFlag3D", "!#B");
   feInstallOpDS<aFlatten>("aFlatten", "!Q[group]#Q");
-  standIn<"aGetInfo", Obj>("O");
+  feInstallOpDS<aGetInfo>("aGetInfo", "O");
   feInstallOpDS<aGetLineNormal>("aGetLineNormal", "Q[group]# AP{3D} AV{3D} AP{3D}");
   feInstallOpDS<aGetType>("aGetType", "QS#Q");
   feInstallOpDS<aLSweep>("aLSweep", "Q AV{3D} B");

@@ -94,6 +94,14 @@ enum ObjMethod : int32_t {
   objmDrawGL = 413,
   objmFeedbackSetup = 415,
   objmFeBPrepare = 500,
+  // The edit-object tool (class "getinfo") that shows the info palette.
+  objmInfoNew = 600,
+  objmInfoClear = 601,
+  objmInfoShow = 602,
+  objmInfoText = 603,
+  objmInfoIsOpen = 604,
+  objmInfoAddField = 605,
+  objmInfoClose = 606,
   objmCompare = 703,
   objmExtremeParams = 704,
   // Text editing of text objects.

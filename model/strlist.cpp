@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/alloc.h"
+#include "fe/api.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ void collect(void* sink, const char* text, int32_t length) {
   c->at += length + 1;
 }
 
+void push(void*, const char* text, int32_t length) {
+  if (length > 0) feStrPush(text, length);
+}
+
 }  // namespace
 
 void strListMake(char** text, uint32_t* capacity, StrListEnumFn enumerate, void* data) {
@@ -34,3 +39,5 @@ void strListMake(char** text, uint32_t* capacity, StrListEnumFn enumerate, void*
   // The last separator becomes the terminator.
   (*text)[c.at > 0 ? c.at - 1 : 0] = '\0';
 }
+
+void strListCount(StrListEnumFn enumerate, void* data) { enumerate(data, push, nullptr); }

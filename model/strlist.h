@@ -15,3 +15,6 @@ using StrListEnumFn = void (*)(void* data, StrListItemFn item, void* sink);
 // an empty place, so item i of the list is always the enumeration's item i.
 // A list longer than the usual 10000 bytes is held whole.
 void strListMake(char** text, uint32_t* capacity, StrListEnumFn enumerate, void* data);
+// Runs the enumeration once, pushing every item that is not empty onto the
+// operand stack as a string.
+void strListCount(StrListEnumFn enumerate, void* data);
