@@ -100,6 +100,12 @@ inline std::vector<std::string> dragCommand(const std::vector<Pixel>& path) {
 
 class ProgramSuite : public ui_xvfb::Suite {
  protected:
+  // The answers the program on the server takes before asking on the
+  // display: the frame's close runs Exit, which asks whether to save the
+  // drawing the test made, and it is left unsaved. A test whose own dialog
+  // would take the answer first clears it.
+  std::string xAnswers = "box IDNO\n";
+
   // The program from its scripts with the start text; headless when no
   // display is given, then driven by the input file.
   pid_t start(const std::string& startText, const char* displayName, const std::string& input) {
@@ -114,10 +120,13 @@ class ProgramSuite : public ui_xvfb::Suite {
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
                            "[Defaults]\nFEPath=" + scripts.string() + "/\n" + kScreen);
     start_spawn::writeFile(home / "input.txt", input);
+    const fs::path answers = home / "answers.txt";
+    start_spawn::writeFile(answers, xAnswers);
     if (displayName)
       return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-f"},
                                 {{"DISPLAY", displayName}, {"PLATFORM_BACKEND", "x11"},
-                                 {"XDG_DATA_HOME", home.c_str()}},
+                                 {"XDG_DATA_HOME", home.c_str()},
+                                 {"PLATFORM_ANSWERS", xAnswers.empty() ? nullptr : answers.c_str()}},
                                 home, errPath());
     return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-f"},
                               {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},

@@ -32,6 +32,7 @@ using PickColorXvfb = ProgramSuite;
 
 TEST_F(PickColorXvfb, ABasicColourPickedAndConfirmed) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  xAnswers.clear();  // the colour dialog would take it; the document stays clean
   pid_t pid = 0;
   int box[4];
   ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
