@@ -73,8 +73,10 @@
 #include "tools/ietrack.h"
 #include "tools/nearest.h"
 #include "tools/plotdrag.h"
+#include "tools/polysel.h"
 #include "tools/sel.h"
 #include "tools/snap.h"
+#include "tools/trace.h"
 #include "tools/track.h"
 #include "tools/viewtrack.h"
 #include "ui/cursor.h"
@@ -135,8 +137,8 @@ constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit}, 
 constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", selInit},    {"unitInit", unitInit},
                                   {"chamferInit", nullptr}, {"filletInit", nullptr}, {"trimInit", nullptr}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", nullptr},
-                                  {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
-                                  {"selPolyInit", nullptr}};
+                                  {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", traceInit},
+                                  {"selPolyInit", selPolyInit}};
 constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", nullptr}, {"constrInit", nullptr}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", daInit}};

@@ -296,3 +296,17 @@ TEST_F(StartupTest, SelectionNearestAndSnapSettingStepsRegisterAtTheirPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("traceInit").ops, std::vector<std::string>{"aTrace A{II}i<0>#Q"});
+  EXPECT_EQ(addedBy("selPolyInit").ops,
+            (std::vector<std::string>{"atObjectSelectPolygon !OQQI#QL", "atObjectSelectLine !A{4D}Q[group]#Q",
+                                      "atTrackLine !II#IIII", "aSelectByPolygon !AR QQII#QL"}));
+}
+
+}  // namespace
