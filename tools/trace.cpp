@@ -406,6 +406,11 @@ int opTrace(const FeArgSlot* start, int32_t drawPath, void** out) {
   const int32_t at[2] = {start[0].i, start[1].i};
   Group* g = nullptr;
   const int rc = traceRun(at, drawPath, &g);
+  // An error result pushes no output: the group made (empty then) goes.
+  if (rc != 0) {
+    if (g) grpFree(g);
+    return rc;
+  }
   *out = g;
   return rc;
 }
