@@ -68,4 +68,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   for (const char* name : {"lightGetOrigin", "lightGetDirection"}) EXPECT_TRUE(names.count(name)) << name;
   // sheet pages and plotting
   for (const char* name : {"vwSheetBoxToScreenBox2", "vwGetScaleKind"}) EXPECT_TRUE(names.count(name)) << name;
+  // polygon selection
+  EXPECT_TRUE(names.count("polySelectGroup"));
 }
