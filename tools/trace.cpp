@@ -386,7 +386,7 @@ int traceRun(const int32_t start[2], int32_t drawPath, Group** out) {
     tr.p[0] = tr.next[0];
     tr.p[1] = tr.next[1];
     tr.append(tr.curve, tr.t);
-    if (tr.drawPath) gxPlot(0, tr.p);
+    gxPlot(0, tr.p);
     tr.prev[0] = tr.p[0];
     tr.prev[1] = tr.p[1];
     if (int rc = tr.walk()) return rc;

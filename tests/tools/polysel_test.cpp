@@ -19,6 +19,7 @@
 #include "model/sieve.h"
 #include "model/vect.h"
 #include "platform/win/user.h"
+#include "tests/tools/screen_world.h"
 #include "tests/tools/tools_testing.h"
 #include "tools/polysel.h"
 #include "view/vwview.h"
@@ -56,13 +57,7 @@ class PolySel : public tools_testing::Tools {
     Tools::SetUp();
     savedObj = objSeams;
     selPolyInit();
-    const int32_t o[2] = {150, 100}, x[2] = {151, 100}, y[2] = {150, 101};
-    vwScreenToWPlane(o, origin);
-    double wx[3], wy[3];
-    vwScreenToWPlane(x, wx);
-    vwScreenToWPlane(y, wy);
-    vectSub3(wx, origin, ux);
-    vectSub3(wy, origin, uy);
+    world.load();
     logged.clear();
     logSeams.consoleWrite = [](const char* text, int32_t n) {
       logged.append(text, static_cast<size_t>(n));
@@ -84,11 +79,7 @@ class PolySel : public tools_testing::Tools {
     objSeams = savedObj;
     Tools::TearDown();
   }
-  std::vector<double> at(double px, double py) const {
-    std::vector<double> w(3);
-    for (int k = 0; k < 3; ++k) w[k] = origin[k] + (px - 150) * ux[k] + (py - 100) * uy[k];
-    return w;
-  }
+  std::vector<double> at(double px, double py) const { return world.at(px, py); }
   GObj* segment(double x0, double y0, double x1, double y1) {
     GObj* o = lineMake(at(x0, y0).data(), at(x1, y1).data());
     sieveInsert(m->sieve, o);
@@ -111,7 +102,7 @@ class PolySel : public tools_testing::Tools {
   static bool selected(GObj* o) { return (o->flags & kGobjSelected) != 0; }
 
   ObjSeams savedObj{};
-  double origin[3], ux[3], uy[3];
+  screen_world::ScreenWorld world;
   std::vector<double> poly;
   Group* edges = nullptr;
   std::vector<Group*> groups;
@@ -182,13 +173,7 @@ TEST_F(PolySel, TheBuiltInsOutputWhatChangedAndLogBadEdgeGroups) {
   push(edges);
   ASSERT_EQ(feExecute("1 atObjectSelectPolygon"), 0);
   EXPECT_EQ(popReal(), 1) << "b was selected already";
-  FeObj g;
-  fePopOpStack(&g);
-  Group* changed = nullptr;
-  ASSERT_EQ(feFobConvert(&g, "group", reinterpret_cast<void**>(&changed)), 0);
-  EXPECT_EQ(CountGroup(changed), 1);
-  EXPECT_EQ(getObj(changed, 0), a);
-  feFree(&g);
+  EXPECT_EQ(screen_world::popGroup(), std::vector<GObj*>{a});
   EXPECT_NE(logged.find("felength = 8\n"), std::string::npos);
 
   // A candidate given as the edge group: not a group.
@@ -302,13 +287,7 @@ TEST_F(PolySel, TheFenceBuiltInFindsMembersOfCompounds) {
   sieveInsert(m->sieve, apart);
   push(kept({across, apart}));
   ASSERT_EQ(feExecute("[150 50 150 150] exch atObjectSelectLine"), 0);
-  FeObj v;
-  fePopOpStack(&v);
-  Group* g = nullptr;
-  ASSERT_EQ(feFobConvert(&v, "group", reinterpret_cast<void**>(&g)), 0);
-  EXPECT_EQ(CountGroup(g), 1);
-  EXPECT_EQ(getObj(g, 0), across);
-  feFree(&v);
+  EXPECT_EQ(screen_world::popGroup(), std::vector<GObj*>{across});
 }
 
 TEST_F(PolySel, TheRubberFenceOutputsTheStartAndTheLastPosition) {

@@ -19,6 +19,7 @@
 #include "model/vect.h"
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
+#include "tests/tools/screen_world.h"
 #include "tests/tools/tools_testing.h"
 #include "tools/nearest.h"
 #include "tools/trace.h"
@@ -39,24 +40,13 @@ class Trace : public tools_testing::Tools {
     feSeams.pollAttn = [] { return breakAt > 0 && ++polls >= breakAt; };
     ASSERT_EQ(feExecute("/print { pop } def"), 0);
     traceInit();
-    const int32_t o[2] = {150, 100}, x[2] = {151, 100}, y[2] = {150, 101};
-    vwScreenToWPlane(o, origin);
-    double wx[3], wy[3];
-    vwScreenToWPlane(x, wx);
-    vwScreenToWPlane(y, wy);
-    vectSub3(wx, origin, ux);
-    vectSub3(wy, origin, uy);
-    vwWPVect(2, normal);
+    world.load();
   }
   void TearDown() override {
     feSeams.pollAttn = savedPoll;
     Tools::TearDown();
   }
-  std::vector<double> at(double px, double py, double depth = 0) const {
-    std::vector<double> w(3);
-    for (int k = 0; k < 3; ++k) w[k] = origin[k] + (px - 150) * ux[k] + (py - 100) * uy[k] + depth * normal[k];
-    return w;
-  }
+  std::vector<double> at(double px, double py, double depth = 0) const { return world.at(px, py, depth); }
   GObj* segment(std::vector<double> a, std::vector<double> b) {
     GObj* o = lineMake(a.data(), b.data());
     sieveInsert(m->sieve, o);
@@ -115,7 +105,7 @@ class Trace : public tools_testing::Tools {
   }
 
   bool (*savedPoll)() = nullptr;
-  double origin[3], ux[3], uy[3], normal[3];
+  screen_world::ScreenWorld world;
 };
 
 TEST_F(Trace, ARectangleClosesAfterOneCircuitAndTogglesItsLines) {
@@ -137,7 +127,7 @@ TEST_F(Trace, ARectangleClosesAfterOneCircuitAndTogglesItsLines) {
 
 TEST_F(Trace, ALoneCircleIsToggledWhole) {
   const std::vector<double> c = at(150, 100);
-  const double radius = 40 * vectMag3(ux);
+  const double radius = 40 * vectMag3(world.ux);
   char script[200];
   std::snprintf(script, sizeof script, "[/ctrpt [%.17g %.17g %.17g] /radius %.17g] aCircle", c[0], c[1], c[2],
                 radius);
@@ -165,6 +155,15 @@ TEST_F(Trace, AStartFarFromEveryCurveMakesNothing) {
   EXPECT_EQ(feExecute("[150 100] aTrace"), -1);
 }
 
+TEST_F(Trace, AFirstStepThatLeavesTheParameterAloneMakesNothing) {
+  // Beyond the line's end the foot stays at the end point.
+  GObj* line = segment(at(100, 100), at(200, 100));
+  Result r = trace(260, 100);
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_FALSE(selected(line));
+}
+
 TEST_F(Trace, CurvesInTwoPlanesStopTheTraceWithNothingMade) {
   const std::vector<GObj*> sides = rectangle(0, 30);
   const int32_t before = stored();
@@ -186,7 +185,7 @@ TEST_F(Trace, TwoCurvesThatDoNotMeetGetOneGapLine) {
     if (objInClass(o, "line") <= 0) continue;
     double a[3], b[3];
     lineGetEnds(o, a, b);
-    if (PtDistance3(a, b) < 3 * vectMag3(ux)) ++gaps;
+    if (PtDistance3(a, b) < 3 * vectMag3(world.ux)) ++gaps;
     EXPECT_TRUE(selected(o));
   }
   EXPECT_EQ(gaps, 1);
