@@ -77,10 +77,12 @@
 #include "tools/ietrack.h"
 #include "tools/nearest.h"
 #include "tools/plotdrag.h"
+#include "tools/polysel.h"
 #include "tools/ptsel.h"
 #include "tools/sel.h"
 #include "tools/snap.h"
 #include "tools/subdiv.h"
+#include "tools/trace.h"
 #include "tools/track.h"
 #include "tools/trim.h"
 #include "tools/viewtrack.h"
@@ -142,8 +144,8 @@ constexpr DraftStep kGroup10[] = {{"gridInit", gridInit}, {"ctmInit", ctmInit}, 
 constexpr DraftStep kGroup11[] = {{"vcInit", vcInit},       {"selInit", selInit},    {"unitInit", unitInit},
                                   {"chamferInit", chamferInit}, {"filletInit", filletInit}, {"trimInit", trimInit}};
 constexpr DraftStep kGroup12[] = {{"arrowInit", arrowInit}, {"exprInit", exprInit},  {"ptSelInit", ptSelInit},
-                                  {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", nullptr},
-                                  {"selPolyInit", nullptr}};
+                                  {"undoInit", undoInit},  {"docInit", docInit},   {"traceInit", traceInit},
+                                  {"selPolyInit", selPolyInit}};
 constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", subDivideInit}, {"constrInit", constrInit}};
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", daInit}};

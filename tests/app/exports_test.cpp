@@ -73,4 +73,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   // the object operators and matrices plug-ins transform with
   for (const char* name : {"aDelete", "aTransform", "grpXform", "xformRotate", "xformPreTranslate"})
     EXPECT_TRUE(names.count(name)) << name;
+  // polygon selection
+  EXPECT_TRUE(names.count("polySelectGroup"));
 }

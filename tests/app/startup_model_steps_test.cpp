@@ -334,6 +334,14 @@ TEST_F(StartupTest, PointSelectionRegistersItsBuiltInsInOrder) {
   EXPECT_EQ(pt.ops[21], "aPointCheck !Q[group]A{DD}RI<0>#B/group point hitrad # bool/");
   EXPECT_EQ(pt.ops[27], "aPointMove PA{II}I<0>B/probe copyflag # -/");
   EXPECT_EQ(pt.ops.back(), "aClick !A{II}#AP{3D} B");
+TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("traceInit").ops, std::vector<std::string>{"aTrace A{II}i<0>#Q"});
+  EXPECT_EQ(addedBy("selPolyInit").ops,
+            (std::vector<std::string>{"atObjectSelectPolygon !OQQI#QL", "atObjectSelectLine !A{4D}Q[group]#Q",
+                                      "atTrackLine !II#IIII", "aSelectByPolygon !AR QQII#QL"}));
 }
 
 }  // namespace
