@@ -93,7 +93,8 @@ void fillSide(WallSide& s, const double n[2], const double* from, const double* 
 void fillBand(Band& band, WallObj* w) {
   wallCorners(w, band.c);
   const double n[2] = {band.c[0][0] - band.c[3][0], band.c[0][1] - band.c[3][1]};
-  band.nn = n[0] * n[0] + n[1] * n[1];
+  // A wall of no positive thickness takes part in no join.
+  band.nn = w->thickness > 0 ? n[0] * n[0] + n[1] * n[1] : 0;
   fillSide(band.a, n, band.c[0], band.c[1]);
   fillSide(band.b, n, band.c[3], band.c[2]);
   vectCopy3(band.a.dir, band.dir);

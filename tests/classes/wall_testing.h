@@ -18,12 +18,14 @@
 #include "classes/walljoin.h"
 #include "fe/api.h"
 #include "fe/exec.h"
+#include "fe/stack.h"
 #include "fe/name.h"
 #include "model/group.h"
 #include "model/sieve.h"
 #include "model/vect.h"
 #include "tests/view/vwframe_testing.h"
 #include "view/docdata.h"
+#include "view/vwdraw.h"
 
 namespace wall_testing {
 
