@@ -6,6 +6,7 @@
 #include "model/stream.h"
 #include "platform/testing.h"
 #include "tests/classes/wall_testing.h"
+#include "tests/golden_update.h"
 #include "view/vwio.h"
 
 namespace {
@@ -107,6 +108,33 @@ TEST_F(WallFiles, AWallWithItsOutlineOnTheOtherSideIsRepairedOnReading) {
   }
   EXPECT_EQ(ws[2]->side, 1);
   EXPECT_NE(ws[2]->g.color, kWallRepairColor);
+  EXPECT_EQ(repairMessages(), 1);
+  vwDocRemove(b);
+}
+
+// The stored drawing (also a seed of the document reader's fuzz target): an
+// L of two walls and a side-1 wall whose outline lies on its right.
+TEST_F(WallFiles, AStoredDrawingWithAFlippedWallIsRepaired) {
+  const std::string fixture = KX_SOURCE_DIR "/tests/fixtures/walls/flipped.kx6";
+  if (golden_update::on()) {
+    stored(0, 0, 10, 0, 1, 1);
+    stored(10, 0, 10, 10, 1, 1);
+    wallUpdateOpenings();
+    flipped(20);
+    ASSERT_EQ(write(doc, fixture), 0);
+    FAIL() << golden_update::rewrote(fixture);
+  }
+  platform::testing::clearAnswers();
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, fixture), 0);
+  std::vector<WallObj*> ws = walls(b);
+  ASSERT_EQ(ws.size(), 3u);
+  EXPECT_EQ(ws[0]->side, 1);
+  EXPECT_EQ(ws[1]->side, 1);
+  EXPECT_EQ(chain(ws[0]->outline).size(), 3u);  // the joined outline as it was saved
+  EXPECT_EQ(ws[2]->side, -1);
+  EXPECT_EQ(ws[2]->g.color, kWallRepairColor);
+  EXPECT_NE(ws[0]->g.color, kWallRepairColor);
   EXPECT_EQ(repairMessages(), 1);
   vwDocRemove(b);
 }
