@@ -391,7 +391,7 @@ int attrPut(WallObj* w, const FeObj* key, const FeObj* value, intptr_t c) {
     markAround(w);
     return parent(objmAttrPut, w, arg(key), arg(value), c);
   }
-  if (uiAChkl(wallAttrTbl, key, value, &v) != id) return v.error;
+  if (uiAChkl(wallAttrTbl, key, value, &v) != id || v.error) return v.error ? v.error : FE_TYPECHECK;
   const auto* p = static_cast<const double*>(v.ptr);
   double q[3];
   switch (id) {

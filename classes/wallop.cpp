@@ -97,8 +97,18 @@ int aWallTrack(const FeArgSlot* screen, double thickness, int32_t* made) {
 
 int aWallCreate(const FeObj* pairs, void** out) {
   *out = nullptr;
-  GObj* wall = nullptr;
-  if (int rc = classMakeWithPairs(wallClass(), pairs, objAttrPut, &wall)) return rc;
+  if (!feIs(pairs, FeType::Array)) return FE_TYPECHECK;
+  GObj* wall = wallMake();
+  if (!wall) return -1;
+  // The pairs go straight to the class: the general put queues the object
+  // for drawing, and a wall freed after a failed pair must not stay queued.
+  const ClassPairFn put = [](GObj* obj, const FeObj* key, const FeObj* value) {
+    return objSend(obj, objmAttrPut, reinterpret_cast<intptr_t>(key), reinterpret_cast<intptr_t>(value));
+  };
+  if (int rc = classPutPairs(wall, pairs, put)) {
+    objFree(wall);
+    return rc;
+  }
   *out = grpObj(wall);
   return 0;
 }
