@@ -1,31 +1,20 @@
 // The wall record: corners by side, attributes, transforms and copies.
+#include "tests/classes/symb_testing.h"
 #include "tests/classes/wall_testing.h"
 
 namespace {
 
 using namespace wall_testing;
+using symb_testing::getReal;
+using symb_testing::putReal;
 
 class Wall : public WallWorld {
  protected:
-  static int putReal(GObj* o, const char* key, double v) {
-    FeObj k, value;
-    feMakeNameX(&k, key);
-    feMakeReal(&value, v);
-    return objAttrPut(o, &k, &value);
-  }
   static int putInt(GObj* o, const char* key, int32_t v) {
     FeObj k, value;
     feMakeNameX(&k, key);
     feMakeInt(&value, v);
     return objAttrPut(o, &k, &value);
-  }
-  static double getReal(GObj* o, const char* key) {
-    FeObj k, v;
-    feMakeNameX(&k, key);
-    double d = NAN;
-    if (objAttrGet(o, &k, &v) == 0) feValNum(&v, &d);
-    feFree(&v);
-    return d;
   }
   static std::vector<double> corners(GObj* g) {
     double c[4][3];
