@@ -21,10 +21,11 @@ using namespace tool_xvfb;
 // A press tracks a wall, makes it current (stored) and has it drawn at the
 // end of the command (its area is damaged); "c" empties the point buffer, "b"
 // logs the walls of the document, "q" quits; the document window logs
-// where its sheet is.
+// where its sheet is. The hover assistant is off: its mark at the last end
+// would come and go with the timing of the mouse moves.
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def "
-    "/aWallsUpdateNameArray { } def "
+    "/aWallsUpdateNameArray { } def aIEOff "
     "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] 0.3 aWallTrack { { dup aMakeCurrent aObjErase } forall } if (tracked\\n) print } "
     "{ dup 99 eq { pop pop aIEClear (cleared\\n) print } "
     "{ dup 98 eq { pop (walls ) print aAll (wall) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } ifelse pop } "
@@ -45,7 +46,7 @@ TEST_F(WallXvfb, TwoWallsMeetInAnLAfterTheIdlePass) {
   const std::string steps = settle + moveStep(hx, hy) + clickSteps() + "key c\n" +
                             dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 150, hy}}) +
                             dragSteps({{hx + 150, hy}, {hx + 150, hy - 50}, {hx + 150, hy - 120}}) +
-                            moveStep(hx + 250, hy + 50) + pauseSteps(200) + "key b\nsnap mpKestrune " +
+                            moveStep(hx + 250, hy + 50) + pauseSteps(200) + "key enter\nkey b\nsnap mpKestrune " +
                             snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("walls 2\n"), std::string::npos) << headlessLog;
@@ -71,6 +72,8 @@ TEST_F(WallXvfb, TwoWallsMeetInAnLAfterTheIdlePass) {
   std::vector<std::string> away = mouseAt(x + 250, y + 50);
   away.insert(away.end(), {"sleep", "0.2"});
   runXdotool(away);
+  // Enter ends the command, as after the arc tool.
+  runXdotool({"key", "Return"});
   runXdotool({"key", "b"});
   EXPECT_TRUE(logShows("walls 2\n")) << readAll(logPath());
   expectFrameShows(client);
