@@ -38,6 +38,8 @@
 #include "classes/symb.h"
 #include "classes/ver2d.h"
 #include "classes/volume.h"
+#include "classes/wall.h"
+#include "classes/walljoin.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/conwin.h"
@@ -370,6 +372,12 @@ void connectClasses() {
   objSeams.instPlacement = instSeamPlacement;
   ioSeams.dropsQuietly = instDropsQuietly;
   docDataOwners.symbolsFree = symbFreeAll;
+  // Walls: their place in the container init, the instances holding walls,
+  // and the idle pass recomputing the marked ones.
+  containSeams.wallInit = wallInit;
+  containSeams.wallExit = wallExit;
+  instWallSeams.update = wallMarkInBox;
+  selIdleSeams.wallUpdateOpenings = wallUpdateOpenings;
   connectTools();
 }
 

@@ -56,7 +56,7 @@ int flatten(GObj* obj, Group** slot) {
   return 0;
 }
 
-ContainSeams kLeastContainSeams = {.wallInit = [] {}};
+ContainSeams kLeastContainSeams = {.wallInit = [] {}, .wallExit = [] {}};
 
 }  // namespace
 
@@ -219,6 +219,7 @@ void containerInit() {
 }
 
 void containerExit() {
+  containSeams.wallExit();
   instExit();
   clumpExit();
 }

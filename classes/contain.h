@@ -79,9 +79,11 @@ int containChainNearest(GObj* first, ObjNearest2dBlock* b, double half);
 void containerInit();
 void containerExit();
 
-// The walls' place in the init, filled by the walls module (nothing until then).
+// The walls' place in the init and the close, filled by the walls module
+// (nothing until then).
 struct ContainSeams {
   void (*wallInit)();
+  void (*wallExit)();
 };
 extern ContainSeams containSeams;
 void containSeamsReset();

@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights and volumes) so that objects are read too,
+// symbols, lights, volumes and walls) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "classes/point.h"
 #include "classes/surface.h"
 #include "classes/volume.h"
+#include "classes/wall.h"
 #include "fuzz/file_input.h"
 #include "model/ctm.h"
 #include "model/style.h"
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.pointInit = pointInit;
   gobjectSeams.arcInit = arcInit;
   gobjectSeams.containerInit = containerInit;
+  containSeams.wallInit = wallInit;
   gobjectSeams.ellipseInit = ellipseInit;
   gobjectSeams.chainInit = chainInit;
   gobjectSeams.surfaceInit = surfaceInit;
@@ -71,6 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Volumes: their member counts are checked against the record.
   if (feExecute("/aVolumeUpdateNameArray { } def") != 0) std::abort();
   volumeInit();
+  // Walls: their outline counts are checked and their sides repaired.
+  if (feExecute("/aWallsUpdateNameArray { } def") != 0) std::abort();
   return 0;
 }
 

@@ -141,21 +141,22 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aEllipse !IA{II}IA{DDD}RRRRS#Q", "aElSetMajor !Q[group]R", "aElGetMajor Q[group]#R",
       "aElSetMinor !Q[group]R", "aElGetMinor Q[group]#R", "aElCenterAnchor Q[group]I", "aChain Q[group]R#Q",
       "aUpdateStyles Q[group]",
-      // containerInit: "contain", "clump" and "aClump", the symbols, "instanc2".
+      // containerInit: "contain", "clump" and "aClump", the symbols, "instanc2", "wall".
       "aClump Q[group]O#Q/group attrs # clump/", "aDefSymbol Q[group]S#/group name # -/", "aSymbolList !",
       "aSymbolPeek S#Q/name # group/", "aSymbolDraw I<0>A{iiii}SR<1>I<0>I<1>#/screenbox name # -/",
       "aSymbolTrack I<1>A{iiii}SRA{II}I<1>#/screenbox name scale where # -/", "aTestSymbol !S#B/name # bool/",
       "aSymbolTest !S#B/name # bool/", "aSymbolSetId !SI", "aInstance OS AP{3D} A{3D}#Q/array name loc dir # group/",
       "aInstance2 OSPP#Q/array name # group/", "aInstanceError !#B/- # bool/", "aInstanceName Q[instanc2]#O",
+      "aWallTrack A{II}R#B", "aWallCreate O#Q", "aWF !Q[group]",
       "aDefaultObject !#Q",
       "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
       "aSetSelectStyle S",         "aSetSelectWeight S",              "aGetSelectColor #S",
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "contain", "clump", "symbmast", "symbcopy", "instanc2";
-  // "surface" last
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 5 + 1);
+  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "contain", "clump", "symbmast", "symbcopy", "instanc2",
+  // "wall"; "surface" last
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 6 + 1);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
   // The index's step registers its class and built-ins, and its "all" starts

@@ -1,0 +1,83 @@
+// Walls in the program's document window: a "start" whose "onKey" runs
+// "aWallTrack" for each press and stores the wall it makes; xdotool drags
+// two walls meeting in an L. After the idle pass has joined them the frame
+// shows what the headless program shows after the same steps, and no cap is
+// drawn across the joint.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/required_tool.h"
+#include "tests/tools/tool_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tool_xvfb;
+
+// A press tracks a wall, makes it current (stored) and has it drawn at the
+// end of the command (its area is damaged); "c" empties the point buffer, "b"
+// logs the walls of the document, "q" quits; the document window logs
+// where its sheet is. The hover assistant is off: its mark at the last end
+// would come and go with the timing of the mouse moves.
+constexpr char kStart[] =
+    "/kxInt { 12 string cvs print } def "
+    "/aWallsUpdateNameArray { } def aIEOff "
+    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] 0.3 aWallTrack { { dup aMakeCurrent aObjErase } forall } if (tracked\\n) print } "
+    "{ dup 99 eq { pop pop aIEClear (cleared\\n) print } "
+    "{ dup 98 eq { pop (walls ) print aAll (wall) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } ifelse pop } "
+    "ifelse } ifelse } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+
+using WallXvfb = ProgramSuite;
+
+TEST_F(WallXvfb, TwoWallsMeetInAnLAfterTheIdlePass) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  const std::string settle = settleSteps();
+  int hbox[4];
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  const int hx = hbox[0] + 100, hy = hbox[1] + 200;
+  const fs::path snapPath = home / "frame.ppm";
+  // The click the X run makes to see that input arrives, then the two walls.
+  const std::string steps = settle + moveStep(hx, hy) + clickSteps() + "key c\n" +
+                            dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 150, hy}}) +
+                            dragSteps({{hx + 150, hy}, {hx + 150, hy - 50}, {hx + 150, hy - 120}}) +
+                            moveStep(hx + 250, hy + 50) + pauseSteps(200) + "key enter\nkey b\nsnap mpKestrune " +
+                            snapPath.string() + "\n";
+  const std::string headlessLog = runHeadless(kStart, steps);
+  EXPECT_NE(headlessLog.find("walls 2\n"), std::string::npos) << headlessLog;
+  const Snap client = readSnap(snapPath);
+  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  // The joint is open: no cap line crosses the first wall's end inside the L.
+  auto pixel = [&](int dx, int dy) { return client.at(100 + dx, 200 + dy); };
+  const uint32_t background = pixel(60, -60);
+  bool walls = false;
+  for (int dy = -6; dy <= 6; ++dy) walls = walls || pixel(75, dy) != background;
+  EXPECT_TRUE(walls);
+
+  pid_t pid = 0;
+  int box[4];
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  const int x = box[0] + 100, y = box[1] + 200;
+  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
+  runXdotool({"key", "c"});
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("cleared") != std::string::npos; }));
+  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 150, y}}, "tracked")) << readAll(logPath());
+  ASSERT_TRUE(dragUntilLogged({{x + 150, y}, {x + 150, y - 50}, {x + 150, y - 120}}, "tracked"))
+      << readAll(logPath());
+  std::vector<std::string> away = mouseAt(x + 250, y + 50);
+  away.insert(away.end(), {"sleep", "0.2"});
+  runXdotool(away);
+  // Enter ends the command, as after the arc tool.
+  runXdotool({"key", "Return"});
+  runXdotool({"key", "b"});
+  EXPECT_TRUE(logShows("walls 2\n")) << readAll(logPath());
+  expectFrameShows(client);
+  closeProgram(pid, "tracked", kFrameTitle);
+}
+
+}  // namespace
