@@ -97,13 +97,15 @@ int32_t crossings(const Group* boundary, const double* a, const double* b) {
 
 // Corners and the piece ends on the outline, in walking order.
 std::vector<OutlinePoint> outlinePoints(const Outline& o, const std::vector<std::vector<double>>& ends) {
+  // A piece end at a corner comes first: where the region begins there, the
+  // walk starts from the end.
   std::vector<OutlinePoint> pts;
+  for (const auto& e : ends) pts.push_back({o.pos(e.data()), {e[0], e[1], 0}, false});
   const double corners[4][2] = {{o.left, o.bottom}, {o.left, o.top}, {o.right, o.top}, {o.right, o.bottom}};
   for (const auto& c : corners) {
     const double p[3] = {c[0], c[1], 0};
     pts.push_back({o.pos(p), {c[0], c[1], 0}, true});
   }
-  for (const auto& e : ends) pts.push_back({o.pos(e.data()), {e[0], e[1], 0}, false});
   std::stable_sort(pts.begin(), pts.end(), [](const OutlinePoint& a, const OutlinePoint& b) { return a.s < b.s; });
   return pts;
 }
@@ -129,7 +131,10 @@ int32_t startPoint(const HatchObj* h, const Outline& o, const std::vector<Outlin
 }
 
 // The outline segments that close the region, or false when the walk does not
-// come back to its start within twice the number of points.
+// land on its start again within twice the number of points: one lap takes
+// exactly that number, and an odd number of piece ends on the outline (ends
+// off it by less than the box's slack but more than kClipSame) or a start
+// that is no beginning of the region would walk on for ever.
 bool closingWalk(const std::vector<OutlinePoint>& pts, int32_t start, std::vector<std::vector<double>>* segs) {
   const int32_t n = static_cast<int32_t>(pts.size());
   const int32_t bound = 2 * n;
@@ -143,13 +148,12 @@ bool closingWalk(const std::vector<OutlinePoint>& pts, int32_t start, std::vecto
       const double* b = pts[next].p;
       if (!same(a[0], b[0]) || !same(a[1], b[1])) segs->push_back({a[0], a[1], b[0], b[1]});
       k = next;
-      if (k == start) return true;
-      if (++steps > bound) return false;
+      if (++steps >= bound) return false;
     } while (pts[k].corner);
     // Over the outside to the piece end after it.
     do {
       k = (k + 1) % n;
-      if (++steps > bound) return false;
+      if (++steps >= bound) return false;
     } while (pts[k].corner);
     if (k == start) return true;
   }

@@ -1,11 +1,13 @@
 // Clipping to a rectangle: curves split at its sides, crosshatches closed
 // along them, clumps member by member.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "classes/clump.h"
 #include "classes/hatch.h"
+#include "base/log.h"
 #include "classes/ver2d.h"
 #include "model/style.h"
 #include "tests/tools/clip_world.h"
@@ -238,6 +240,55 @@ TEST_F(Clip, ClumpsAreClippedMemberByMemberAndLooseObjectsAddNothing) {
     grpFree(out);
     grpFree(small);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string& logged() {
+  static std::string text;
+  return text;
+}
+
+// Piece ends 1e-7 off the outline are in the box (0.001) but not on the
+// outline (1e-8). A corner just inside leaves one end on the outline where
+// the region does not begin: the walk cannot close, the outline is left out
+// with a log line naming the hatch, and every temporary is released.
+TEST_F(Clip, EndsBetweenTheTwoTolerances) {
+  struct Case {
+    const char* name;
+    std::vector<Pts> rings;
+    double box[4];
+    double area;
+    bool walkEnds;
+  };
+  const Case cases[] = {
+      {"a corner 1e-7 below the bottom side", {{{-1, -1}, {1, -1}, {1, -1e-7}, {1, 1}, {-1, 1}}}, {0, 2, 2, 0}, 1,
+       false},
+      {"a corner 1e-7 inside the left side", {{{1e-7, 1}, {1, 0.5}, {1, 1.5}}}, {0, 2, 2, 0}, 0.5 - 0.5e-7, true},
+      {"a corner 1e-7 outside the left side", {{{-1e-7, 1}, {1, 0.5}, {1, 1.5}}}, {0, 2, 2, 0}, 0.5, false},
+  };
+  logSeams.consoleWrite = [](const char* text, int32_t length) {
+    logged().append(text, static_cast<size_t>(length));
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logged().clear();
+    Group* made = hatched(c.rings);
+    GObj* h = getObj(made, 0);
+    h->id = 4242;
+    grpBegin();
+    EXPECT_EQ(hatchClipToBox(h, c.box), 1);
+    Group* out = grpEnd();
+    ASSERT_EQ(CountGroup(out), 1);
+    EXPECT_NEAR(area(hatchOf(getObj(out, 0))->boundary), c.area, 1e-6);
+    EXPECT_EQ(logged().find("hatch 4242") != std::string::npos, c.walkEnds) << logged();
+    grpFree(out);
+    grpFree(made);
+  }
+  logSeamsReset();
 }
 
 }  // namespace
