@@ -74,23 +74,60 @@ GObj* lineAt(const double* a, const double* b) {
   return lineMake(p0, p1);
 }
 
+// A boundary member and its envelope (min x, y, z, max x, y, z), taken once:
+// most members are far from a given probe line or the rectangle.
+struct Member {
+  GObj* obj;
+  double env[6];
+};
+
+std::vector<Member> membersOf(const Group* boundary) {
+  std::vector<Member> out;
+  grpForEach(boundary, [&](GObj* m) {
+    Member e{m, {0, 0, 0, 0, 0, 0}};
+    objEnvelope(m, e.env);
+    out.push_back(e);
+    return 0;
+  });
+  return out;
+}
+
+// False only when the segment a-b surely misses the box grown by slack (the
+// box's x and y).
+bool segmentMeets(const double* a, const double* b, const double* env, double slack) {
+  double t0 = 0, t1 = 1;
+  for (int k = 0; k < 2; ++k) {
+    const double lo = env[k] - slack, hi = env[k + 3] + slack, d = b[k] - a[k];
+    if (d == 0) {
+      if (a[k] < lo || a[k] > hi) return false;
+      continue;
+    }
+    double u = (lo - a[k]) / d, v = (hi - a[k]) / d;
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u);
+    t1 = std::min(t1, v);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 // The crossings of the segment a-b with every member of the boundary.
-int32_t crossings(const Group* boundary, const double* a, const double* b) {
+int32_t crossings(const std::vector<Member>& boundary, const double* a, const double* b) {
   grpBegin();
   grpAdd(lineAt(a, b));
   Group* held = grpEnd();
   GObj* test = getObj(held, 0);
   int32_t total = 0;
-  grpForEach(boundary, [&](GObj* m) {
+  for (const Member& m : boundary) {
+    if (!segmentMeets(a, b, m.env, 1e-6)) continue;
     IsectReq req{};
     req.curveA = test;
-    req.curveB = m;
+    req.curveB = m.obj;
     req.tol = kClipSame;
     const int n = intersect(&req);
     if (n > 0) total += n;
     if (req.release) req.release(&req);
-    return 0;
-  });
+  }
   grpFree(held);
   return total;
 }
@@ -113,7 +150,8 @@ std::vector<OutlinePoint> outlinePoints(const Outline& o, const std::vector<std:
 // The first outline point beyond which the outline lies in the region,
 // probing ever farther off each candidate; past the last factor the point
 // after the last one tried.
-int32_t startPoint(const HatchObj* h, const Outline& o, const std::vector<OutlinePoint>& pts) {
+int32_t startPoint(const HatchObj* h, const std::vector<Member>& boundary, const Outline& o,
+                   const std::vector<OutlinePoint>& pts) {
   double env[6] = {0, 0, 0, 0, 0, 0};
   objEnvelope(const_cast<GObj*>(&h->g), env);
   const double from[3] = {env[0] - 1e-7, env[4] + 1e-7, 0};
@@ -123,7 +161,7 @@ int32_t startPoint(const HatchObj* h, const Outline& o, const std::vector<Outlin
       double ahead[3], behind[3];
       o.at(pts[i].s + f * kClipSame, ahead);
       o.at(pts[i].s - f * kClipSame, behind);
-      const int32_t a = crossings(h->boundary, from, ahead) & 1, b = crossings(h->boundary, from, behind) & 1;
+      const int32_t a = crossings(boundary, from, ahead) & 1, b = crossings(boundary, from, behind) & 1;
       if (a != b && a) return i;
     }
   }
@@ -227,11 +265,20 @@ int hatchClipToBox(GObj* obj, const double box[4]) {
   const Outline o{box[kClipLeft], box[kClipTop], box[kClipRight], box[kClipBottom]};
   Group* edges = clipEdges(box);
 
+  const std::vector<Member> boundary = membersOf(h->boundary);
+  // A member clear of the rectangle has no piece in it, and one well inside
+  // it is not cut: the split is for the members near its sides.
+  const double near = 2 * kClipInBoxSlack;
   grpBegin();
-  grpForEach(h->boundary, [&](GObj* m) {
-    if (objInClass(m, "curve") > 0) addPiecesInBox(m, edges, box);
-    return 0;
-  });
+  for (const Member& m : boundary) {
+    if (objInClass(m.obj, "curve") <= 0) continue;
+    const double* e = m.env;
+    if (e[3] < o.left - near || e[0] > o.right + near || e[4] < o.bottom - near || e[1] > o.top + near) continue;
+    if (e[0] > o.left + near && e[3] < o.right - near && e[1] > o.bottom + near && e[4] < o.top - near)
+      grpAdd(m.obj);
+    else
+      addPiecesInBox(m.obj, edges, box);
+  }
   Group* pieces = grpEnd();
 
   std::vector<std::vector<double>> ends;
@@ -251,14 +298,14 @@ int hatchClipToBox(GObj* obj, const double box[4]) {
     double env[6] = {0, 0, 0, 0, 0, 0};
     objEnvelope(obj, env);
     const double corner[3] = {o.left, o.top, 0}, away[3] = {env[0] - 1, env[4] + 1, 0};
-    if (crossings(h->boundary, corner, away) & 1) {
+    if (crossings(boundary, corner, away) & 1) {
       const double c[5][2] = {{o.left, o.bottom}, {o.right, o.bottom}, {o.right, o.top}, {o.left, o.top},
                               {o.left, o.bottom}};
       for (int i = 0; i < 4; ++i) segs.push_back({c[i][0], c[i][1], c[i + 1][0], c[i + 1][1]});
     }
   } else {
     const std::vector<OutlinePoint> pts = outlinePoints(o, ends);
-    if (!closingWalk(pts, startPoint(h, o, pts), &segs)) {
+    if (!closingWalk(pts, startPoint(h, boundary, o, pts), &segs)) {
       print("hatchClipToBox: the outline walk of hatch %u did not close; the outline is left out\n",
             static_cast<unsigned>(h->g.id));
       segs.clear();
