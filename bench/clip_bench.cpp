@@ -13,6 +13,7 @@
 #include "classes/hatch.h"
 #include "model/group.h"
 #include "model/style.h"
+#include "tests/tools/clip_style.h"
 #include "tests/tools/snap_world.h"
 #include "tools/clip.h"
 
@@ -49,25 +50,9 @@ void BM_HatchClipAgainstGeos(benchmark::State& state) {
   feExecute("/aCrosshatchUpdateNameArray { } def");
   const auto rs = rings();
   grpBegin();
-  for (const auto& v : rs) {
-    const size_t n = v.size() / 2;
-    for (size_t i = 0; i < n; ++i) {
-      const size_t j = (i + 1) % n;
-      const double p0[3] = {v[2 * i], v[2 * i + 1], 0}, p1[3] = {v[2 * j], v[2 * j + 1], 0};
-      grpAdd(lineMake(p0, p1));
-    }
-  }
+  for (const auto& v : rs) clip_style::addPolygon(v);
   Group* boundary = grpEnd();
-  Style* s = nullptr;
-  styleMakeHatch(nullptr, &s);
-  stSetLong(s, 1025, 1);
-  s->hatch.scale = 1;
-  s->hatch.tolerance = 1;
-  hlsSetFloat(s->hatch.sets[0], kHlsAngle, 0.125f);
-  hlsSetFloat(s->hatch.sets[0], kHlsSpacing, 1.0f);
-  hlsSetShort(s->hatch.sets[0], kHlsLines, 1);
-  hlsSetShort(s->hatch.sets[0], kHlsLockpoint, 1);
-  styleRef(s);
+  Style* s = clip_style::oneFamily(0.125, 1);
   Group* made = nullptr;
   hatchMakeGrp(boundary, s, &made);
   grpFree(boundary);

@@ -183,13 +183,9 @@ TEST_F(Clip, ClumpsAreClippedMemberByMemberAndLooseObjectsAddNothing) {
   const double box[4] = {0, 1, 1, 0};
   // A clump of one long line keeps the piece inside.
   {
-    Group* g = group({lineMake(std::vector<double>{-5, 0.5, 0}.data(), std::vector<double>{5, 0.5, 0}.data())});
-    GObj* k = clumpMake2(g);
-    grpFree(g);
+    GObj* k = clumpOfLine(-5, 0.5, 5, 0.5);
     objRef(k);
-    grpBegin();
-    clumpClipToBox(nullptr, k, box);
-    Group* out = grpEnd();
+    Group* out = clipped(nullptr, k, box);
     ClumpObj* c = clumpOf(getObj(out, 0));
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->first, nullptr);
@@ -201,18 +197,13 @@ TEST_F(Clip, ClumpsAreClippedMemberByMemberAndLooseObjectsAddNothing) {
   }
   // A clump holding a clump and a hatch clips both levels.
   {
-    Group* inner = group({lineMake(std::vector<double>{-5, -5, 0}.data(), std::vector<double>{5, 5, 0}.data())});
-    GObj* k1 = clumpMake2(inner);
-    grpFree(inner);
     Group* small = hatched({{{-1, -1}, {0.5, -1}, {0.5, 0.5}, {-1, 0.5}}});
-    Group* outer = group({k1, getObj(small, 0)});
-    GObj* k2 = clumpMake2(outer);
+    Group* outer = group({clumpOfLine(-5, -5, 5, 5), getObj(small, 0)});
+    GObj* k = clumpMake2(outer);
     grpFree(outer);
     grpFree(small);
-    objRef(k2);
-    grpBegin();
-    clumpClipToBox(nullptr, k2, box);
-    Group* out = grpEnd();
+    objRef(k);
+    Group* out = clipped(nullptr, k, box);
     ClumpObj* c = clumpOf(getObj(out, 0));
     ASSERT_NE(c, nullptr);
     std::vector<GObj*> ms;
@@ -227,17 +218,16 @@ TEST_F(Clip, ClumpsAreClippedMemberByMemberAndLooseObjectsAddNothing) {
     ASSERT_NE(h, nullptr);
     EXPECT_NEAR(area(h->boundary), 0.25, 1e-9);
     grpFree(out);
-    objDeRef(&k2);
+    objDeRef(&k);
   }
   // Without a container a curve or a hatch adds nothing.
   {
     Group* small = hatched({{{-1, -1}, {0.5, -1}, {0.5, 0.5}, {-1, 0.5}}});
-    grpBegin();
-    clumpClipToBox(nullptr, loose(-5, 0.5, 5, 0.5), box);
-    clumpClipToBox(nullptr, getObj(small, 0), box);
-    Group* out = grpEnd();
-    EXPECT_EQ(CountGroup(out), 0);
+    Group* out = clipped(nullptr, loose(-5, 0.5, 5, 0.5), box);
+    Group* out2 = clipped(nullptr, getObj(small, 0), box);
+    EXPECT_EQ(CountGroup(out) + CountGroup(out2), 0);
     grpFree(out);
+    grpFree(out2);
     grpFree(small);
   }
 }

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "classes/arcsub.h"
+#include "classes/clump.h"
 #include "classes/hatch.h"
 #include "classes/ver2d.h"
 #include "model/style.h"
+#include "tests/tools/clip_style.h"
 #include "tests/tools/corner_world.h"
+#include "tools/clip.h"
 
 namespace clip_world {
 
@@ -30,20 +33,9 @@ class ClipWorld : public corner_world::CornerWorld {
     CornerWorld::TearDown();
   }
 
-  // One horizontal family aligned to the origin, so that clipped hatches
-  // keep the original's scan lines.
+  // One horizontal family, kept until the test ends.
   Style* style(double spacing) {
-    Style* s = nullptr;
-    EXPECT_EQ(styleMakeHatch(nullptr, &s), 0);
-    stSetLong(s, 1025, 1);
-    s->hatch.scale = 1;
-    s->hatch.tolerance = 1;
-    s->hatch.offset = 0.0625f;
-    HatchLineSet& set = s->hatch.sets[0];
-    hlsSetFloat(set, kHlsSpacing, static_cast<float>(spacing));
-    hlsSetShort(set, kHlsLines, 1);
-    hlsSetShort(set, kHlsLockpoint, 1);
-    styleRef(s);
+    Style* s = clip_style::oneFamily(0, spacing);
     styles.push_back(s);
     return s;
   }
@@ -59,13 +51,28 @@ class ClipWorld : public corner_world::CornerWorld {
   // Polygons of lines, hatched.
   Group* hatched(const std::vector<Pts>& rings, double spacing = 0.5) {
     grpBegin();
-    for (const Pts& r : rings)
-      for (size_t i = 0; i < r.size(); ++i) {
-        const double p0[3] = {r[i][0], r[i][1], 0};
-        const double p1[3] = {r[(i + 1) % r.size()][0], r[(i + 1) % r.size()][1], 0};
-        grpAdd(lineMake(p0, p1));
-      }
+    for (const Pts& r : rings) {
+      std::vector<double> xy;
+      for (const auto& p : r) xy.insert(xy.end(), {p[0], p[1]});
+      clip_style::addPolygon(xy);
+    }
     return hatchOfGroup(grpEnd(), spacing);
+  }
+  // A clump of one line.
+  static GObj* clumpOfLine(double x0, double y0, double x1, double y1) {
+    const double p0[3] = {x0, y0, 0}, p1[3] = {x1, y1, 0};
+    grpBegin();
+    grpAdd(lineMake(p0, p1));
+    Group* g = grpEnd();
+    GObj* k = clumpMake2(g);
+    grpFree(g);
+    return k;
+  }
+  // What clumpClipToBox adds (a new group).
+  static Group* clipped(GObj* container, GObj* obj, const double box[4]) {
+    grpBegin();
+    clumpClipToBox(container, obj, box);
+    return grpEnd();
   }
   // A hatched whole circle about the origin.
   Group* circleHatch(double r) {

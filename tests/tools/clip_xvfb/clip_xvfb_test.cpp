@@ -5,6 +5,7 @@
 #include "model/group.h"
 #include "model/style.h"
 #include "tests/classes/classes_xvfb.h"
+#include "tests/tools/clip_style.h"
 #include "tools/clip.h"
 
 namespace {
@@ -17,23 +18,12 @@ TEST_F(ClipXvfb, ASheetWindowShowsAHatchedRingClippedByARectangleAsTheStoreHolds
   if (!styleClass()) styleClassInit();
   if (!hatchClass()) hatchInit();
   ASSERT_EQ(feExecute("/aCrosshatchUpdateNameArray { } def"), 0);
-  Style* s = nullptr;
-  ASSERT_EQ(styleMakeHatch(nullptr, &s), 0);
-  stSetLong(s, 1025, 1);
-  s->hatch.scale = 1;
-  s->hatch.tolerance = 1;
-  hlsSetFloat(s->hatch.sets[0], kHlsAngle, 0.125f);
-  hlsSetFloat(s->hatch.sets[0], kHlsSpacing, 0.08f);
-  hlsSetShort(s->hatch.sets[0], kHlsLines, 1);
-  hlsSetShort(s->hatch.sets[0], kHlsLockpoint, 1);
-  styleRef(s);
+  Style* s = clip_style::oneFamily(0.125, 0.08);
+  ASSERT_NE(s, nullptr);
 
   grpBegin();
-  for (double half : {1.2, 0.5}) {
-    const double c[4][3] = {{cx - half, cy - half, 0}, {cx + half, cy - half, 0}, {cx + half, cy + half, 0},
-                            {cx - half, cy + half, 0}};
-    for (int i = 0; i < 4; ++i) grpAdd(lineMake(c[i], c[(i + 1) % 4]));
-  }
+  for (double half : {1.2, 0.5})
+    clip_style::addPolygon({cx - half, cy - half, cx + half, cy - half, cx + half, cy + half, cx - half, cy + half});
   Group* ring = grpEnd();
   Group* made = nullptr;
   ASSERT_EQ(hatchMakeGrp(ring, s, &made), 0);
