@@ -335,6 +335,8 @@ TEST_F(StartupTest, PointSelectionRegistersItsBuiltInsInOrder) {
   EXPECT_EQ(pt.ops[21], "aPointCheck !Q[group]A{DD}RI<0>#B/group point hitrad # bool/");
   EXPECT_EQ(pt.ops[27], "aPointMove PA{II}I<0>B/probe copyflag # -/");
   EXPECT_EQ(pt.ops.back(), "aClick !A{II}#AP{3D} B");
+}
+
 TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
   marks.clear();
   appSeams.trace = markStep;

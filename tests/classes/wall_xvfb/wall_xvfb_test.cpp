@@ -20,15 +20,18 @@ using namespace tool_xvfb;
 
 // A press tracks a wall, makes it current (stored) and has it drawn at the
 // end of the command (its area is damaged); "c" empties the point buffer, "b"
-// logs the walls of the document, "q" quits; the document window logs
-// where its sheet is. The hover assistant is off: its mark at the last end
-// would come and go with the timing of the mouse moves.
+// logs the walls of the document, "p" redraws the sheet, "q" quits; the
+// document window logs where its sheet is. The hover assistant is off: its
+// mark at the last end would come and go with the timing of the mouse moves.
+// The frames are compared after a redraw: the current-point mark is drawn in
+// exclusive-or, and whether a repaint has gone over it depends on timing.
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def "
     "/aWallsUpdateNameArray { } def aIEOff "
     "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] 0.3 aWallTrack { { dup aMakeCurrent aObjErase } forall } if (tracked\\n) print } "
     "{ dup 99 eq { pop pop aIEClear (cleared\\n) print } "
-    "{ dup 98 eq { pop (walls ) print aAll (wall) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } ifelse pop } "
+    "{ dup 98 eq { pop (walls ) print aAll (wall) aTypeCount kxInt (\\n) print } "
+    "{ dup 112 eq { pop aCurSheet aDrawSheet (drawn\\n) print } { 113 eq { quit } if } ifelse } ifelse pop } "
     "ifelse } ifelse } def "
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
@@ -46,7 +49,7 @@ TEST_F(WallXvfb, TwoWallsMeetInAnLAfterTheIdlePass) {
   const std::string steps = settle + moveStep(hx, hy) + clickSteps() + "key c\n" +
                             dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 150, hy}}) +
                             dragSteps({{hx + 150, hy}, {hx + 150, hy - 50}, {hx + 150, hy - 120}}) +
-                            moveStep(hx + 250, hy + 50) + pauseSteps(200) + "key enter\nkey b\nsnap mpKestrune " +
+                            moveStep(hx + 250, hy + 50) + pauseSteps(200) + "key enter\nkey b\nkey p\nsnap mpKestrune " +
                             snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("walls 2\n"), std::string::npos) << headlessLog;
@@ -76,6 +79,8 @@ TEST_F(WallXvfb, TwoWallsMeetInAnLAfterTheIdlePass) {
   runXdotool({"key", "Return"});
   runXdotool({"key", "b"});
   EXPECT_TRUE(logShows("walls 2\n")) << readAll(logPath());
+  runXdotool({"key", "p"});
+  EXPECT_TRUE(logShows("drawn\n")) << readAll(logPath());
   expectFrameShows(client);
   closeProgram(pid, "tracked", kFrameTitle);
 }
