@@ -25,6 +25,7 @@
 #include "ui/wind.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
+#include "view/vwimport.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
 #include "view/vwpage.h"
@@ -159,7 +160,7 @@ constexpr Row kBuiltins[] = {
     op<vwOpGraphicsExtent>("aGraphicsH", "I<1>#I/- # height/"),
     op<vwOpGraphicsExtent>("aGraphicsW", "I<0>#I/- # width/"),
     op<aImportOmbrel>("aImportOmbrel", "Si#Q"),
-    later("aImportViews", "SQ[group]R"),
+    op<aImportViews>("aImportViews", "SQ[group]R"),
     op<vwOpInvalAll>("aInvalAll", "!"),
     op<vwOpModelWithName>("aModelWithName", "S#Q"),
     op<opNewDoc>("aNewDoc", "Q"),
@@ -212,7 +213,7 @@ constexpr Row kBuiltins[] = {
     later("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
     op<opModelCopy>("aModelCopy", "Q[model]#Q"),
     later("aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"),
-    later("aSetCurViewIndex", "!Q"),
+    op<aSetCurViewIndex>("aSetCurViewIndex", "!Q"),
     op<aSetDrawLayerPriority>("aSetDrawLayerPriority", "!O#l"),
     op<aStartLayerSortDraw>("aStartLayerSortDraw", "!"),
     op<aEndLayerSortDraw>("aEndLayerSortDraw", "!"),
