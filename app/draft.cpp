@@ -82,6 +82,7 @@
 #include "tools/subdiv.h"
 #include "tools/track.h"
 #include "tools/trim.h"
+#include "tools/unfold.h"
 #include "tools/viewtrack.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -395,6 +396,8 @@ void connectServices() {
   vwToolOps.viewTrack = viewTrack;
   vwToolOps.viewTrackBox = viewTrackBox;
   vwToolOps.wplaneTrack = wplaneTrack;
+  vwToolOps.unfoldTrack = unfoldTrack;
+  vwToolOps.unfoldInfo = unfoldInfo;
   viewSeams.vwIsPrinting = [] { return vwIsPrinting() != 0; };
   penViewSeams.isPrinting = [] { return vwIsPrinting() != 0; };
   ioSeams.unitsCode = unitGetMetric;

@@ -177,7 +177,7 @@ constexpr Registered kRegistered[] = {
 
 // The built-ins of the table whose modules are still to come.
 constexpr const char* kStandIns[] = {
-    "aUnfoldTrack", "aViewToSheet", "aViewFlattenEx", "aClipCorners", "aGetUnfoldInfo",
+    "aViewToSheet", "aViewFlattenEx", "aClipCorners",
 };
 
 TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
