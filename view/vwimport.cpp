@@ -1,6 +1,5 @@
 #include "view/vwimport.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,10 @@
 #include "view/vwview.h"
 #include "view/wplane.h"
 
-// The import reads the file into a document of its own that is never listed,
-// then moves what it takes (views, models, objects) into the current one.
-// Whatever is left in the temporary document goes with it, so a failure part
-// way leaves the current document as it was apart from what was moved whole.
+// The import reads the file into a document of its own, never listed, and
+// moves what it takes (views, models, objects) into the current one; the rest
+// goes with the temporary document. A file that does not read changes
+// nothing.
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class Import : public DocWorld {
       return from ? layerTblCopy(static_cast<NamedTbl*>(const_cast<void*>(from))) : layerTblNew(1);
     };
     docDataOwners.layerTableFree = [](void* t) { layerTblFree(static_cast<NamedTbl*>(t)); };
+    docDataOwners.colorTableNew = [] { return static_cast<void*>(ctabNew()); };
+    docDataOwners.colorTableFree = [](void* t) { ctabRelease(static_cast<ColorTable*>(t)); };
+    docDataOwners.colorTableIO = [](IOStream* s, void** t) { ctabIO(static_cast<ColorTable*>(*t), s); };
     layerIoInit();
     ioDefSegment(2, layerSegment);
     layerConnectObjSeams();
@@ -238,6 +242,45 @@ TEST_F(Import, AFileThatDoesNotReadChangesNothing) {
     }
     EXPECT_EQ(undoState().depth, 3);
     EXPECT_FALSE(ctabInverted());
+  }
+}
+
+// Documents written from the file layout: the sound one brings its three
+// views; every damaged one, and each of the reader's corrupt documents that
+// its reader refuses, brings nothing.
+TEST_F(Import, WrittenDocumentsSoundAndDamaged) {
+  for (const char* script : {"import_files.py", "doc_files.py"}) {
+    const std::string run = std::string("/usr/bin/python3 ") + KX_SOURCE_DIR + "/tests/view/" + script + " " + dir;
+    ASSERT_EQ(std::system(run.c_str()), 0) << script;
+  }
+  Target t = target();
+  ASSERT_EQ(importFile(path("views3.kx6")), 0);
+  EXPECT_EQ(viewCount(t.sheet), 4);
+  EXPECT_EQ(modelCount(t.doc), 2);
+
+  struct Bad {
+    std::string file;
+    bool refused;
+  };
+  std::vector<Bad> bad;
+  std::ifstream names(path("views3-bad.txt"));
+  for (std::string name; std::getline(names, name);)
+    if (!name.empty()) bad.push_back({"views3-bad-" + name + ".kx6", true});
+  std::ifstream corrupt(path("corrupt.txt"));
+  std::string name;
+  for (int rc = 0; corrupt >> name >> rc;) bad.push_back({name + ".kx6", rc != 0});
+  ASSERT_GE(bad.size(), 10u);
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.file);
+    platform::testing::clearAnswers();
+    const int32_t views = viewCount(t.sheet), models = modelCount(t.doc);
+    EXPECT_EQ(importFile(path(b.file.c_str())), 0);
+    EXPECT_EQ(vwGetCurDoc(), t.doc);
+    EXPECT_EQ(vwGetCurSheet(), t.sheet);
+    if (b.refused) {
+      EXPECT_EQ(viewCount(t.sheet), views);
+      EXPECT_EQ(modelCount(t.doc), models);
+    }
   }
 }
 
