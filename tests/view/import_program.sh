@@ -16,9 +16,9 @@ sh "$(dirname "$0")/../app/start_helpers/run_sources.sh" "$@" <<FE || status=$?
 /start {
   kxShippedStart
   null aNewDoc
-  aCurSheet /views get length /([views] before ) = =
+  /kxBefore aCurSheet /views get length def
   ($files/views3.kx6) null 1.0 aImportViews
-  aCurSheet /views get length /(; after ) = = /(;) =
+  /([views] before ) = kxBefore = aCurSheet /views get length /(; after ) = = /(;) =
 } def
 FE
 # What the script printed, its labels between the values (each print ends
