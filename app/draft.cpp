@@ -87,6 +87,7 @@
 #include "tools/trace.h"
 #include "tools/track.h"
 #include "tools/trim.h"
+#include "tools/unfold.h"
 #include "tools/viewtrack.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -409,6 +410,8 @@ void connectServices() {
   vwToolOps.viewTrack = viewTrack;
   vwToolOps.viewTrackBox = viewTrackBox;
   vwToolOps.wplaneTrack = wplaneTrack;
+  vwToolOps.unfoldTrack = unfoldTrack;
+  vwToolOps.unfoldInfo = unfoldInfo;
   viewSeams.vwIsPrinting = [] { return vwIsPrinting() != 0; };
   penViewSeams.isPrinting = [] { return vwIsPrinting() != 0; };
   ioSeams.unitsCode = unitGetMetric;

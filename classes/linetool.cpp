@@ -232,7 +232,7 @@ constexpr ArrowVar kArrowVars[] = {{"$PENARROWSIZE", "aArrowPt"},
                                    {"$PENARROWHEIGHT", "aArrowHeight"},
                                    {"$PENARROWIDTH", "aArrowWidth"}};
 
-bool applies(const IOStream* s) { return (s->flags & kDocOpenPrefs) && !(s->flags & kIoLocked); }
+bool applies(const IOStream* s) { return docVarGlobalsApply(s); }
 
 int32_t arrowVarIO(const char* name, void*, IOStream* s) {
   const bool reading = ioReading(s);

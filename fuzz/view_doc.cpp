@@ -29,6 +29,7 @@
 #include "tests/view/vwio_classes.h"
 #include "view/docdata.h"
 #include "view/vdef.h"
+#include "view/vwimport.h"
 #include "view/wplane.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -89,6 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Group* imported = nullptr;
   vwImportFile(p.c_str(), n, false, &imported);
   grpFree(imported);
+  // And its views imported onto the document's first sheet.
+  if (doc->sheets) {
+    vwSetCurSheet(doc->sheets);
+    aImportViews(FeText{p.c_str(), n}, nullptr, 1.0);
+  }
   vwDocRemove(doc);
   platform::testing::clearAnswers();
   return 0;

@@ -290,7 +290,7 @@ constexpr uint32_t kPrefsDocument = kIoSaveCopy;
 int32_t invertVar(const char*, void*, IOStream* s) {
   int32_t on = ctabInverted();
   const int32_t rc = ioFormat(s, "l", &on);
-  if (ioReading(s) && (s->flags & kPrefsDocument) && !(s->flags & kIoLocked)) ctabSetInverted(on != 0);
+  if (ioReading(s) && docVarGlobalsApply(s)) ctabSetInverted(on != 0);
   return rc;
 }
 

@@ -236,6 +236,10 @@ bool docVarRecordSkip(IOStream* s, int64_t end) {
 
 int32_t feRead(FeObj* out, IOStream* s) { return readValue(s, out, 1); }
 
+bool docVarGlobalsApply(const IOStream* s) {
+  return (s->flags & kIoSaveCopy) && !(s->flags & (kIoLocked | kDocVarViewImport));
+}
+
 void docVarDef(DocVarFn handler, std::initializer_list<const char*> names) {
   for (const char* name : names) docVars.push_back({name, handler});
 }

@@ -51,6 +51,13 @@ bool docVarRecordSkip(IOStream* s, int64_t end);
 // document, with ioFormat, in either direction.
 using DocVarFn = int32_t (*)(const char* name, void* doc, IOStream* s);
 
+// The stream flag of a view import: the reader's own 0x10 for it is the
+// engine's lock bit on a stream, so the reader carries it here instead.
+inline constexpr uint32_t kDocVarViewImport = 0x10000;
+// Whether a handler applies program-wide settings from (or writes them to)
+// the stream: the preferences document's, and never a view import's.
+bool docVarGlobalsApply(const IOStream* s);
+
 // Appends each name with its handler to the registry, in order.
 void docVarDef(DocVarFn handler, std::initializer_list<const char*> names);
 // The handler registered for the name, or null.

@@ -365,7 +365,7 @@ int32_t unitVars(const char* name, void*, IOStream* s) {
 
 // ---- The variable section -----------------------------------------------------
 
-bool globalsTravel(const IOStream* s) { return (s->flags & kIoSaveCopy) && !(s->flags & kIoLocked); }
+bool globalsTravel(const IOStream* s) { return docVarGlobalsApply(s); }
 
 void writeName(IOStream* s, const char* name) {
   uint16_t n = static_cast<uint16_t>(std::strlen(name));
@@ -426,7 +426,7 @@ void readSaved(IOStream* s, const char* name) {
     print("var '%s': cannot find\n", name);
     return;
   }
-  if (v->flag == kVarSaveGlobal && !(s->flags & kIoSaveCopy)) return;
+  if (v->flag == kVarSaveGlobal && !docVarGlobalsApply(s)) return;
   dd->saved.resize(varSaves.size(), emptyValue());
   FeObj value;
   if (feRead(&value, s)) return;

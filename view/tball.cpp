@@ -6,6 +6,7 @@
 #include "gx/dpmouse.h"
 #include "gx/gxplot.h"
 #include "model/ctm.h"
+#include "model/docvar.h"
 #include "model/stream.h"
 #include "ui/event.h"
 #include "view/doc.h"
@@ -326,7 +327,7 @@ int32_t tballVarIO(const char* name, void*, IOStream* s) {
   int32_t mode = tb.mode;
   const int32_t n = ioFormat(s, "l", &mode);
   if (n < 0) return n;
-  if (ioReading(s) && (s->flags & kDocOpenPrefs) && !(s->flags & kIoLocked)) tb.mode = mode;
+  if (ioReading(s) && docVarGlobalsApply(s)) tb.mode = mode;
   return 0;
 }
 

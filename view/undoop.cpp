@@ -35,7 +35,7 @@ int32_t undoVarIO(const char* name, void*, IOStream* s) {
   if (n < 0) return n;
   // Only reading the preferences document sets the depth; a locked file's
   // settings are not taken.
-  if (ioReading(s) && (s->flags & kDocOpenPrefs) && !(s->flags & kIoLocked)) aUndoSetup(depth);
+  if (ioReading(s) && docVarGlobalsApply(s)) aUndoSetup(depth);
   return 0;
 }
 

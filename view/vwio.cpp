@@ -24,6 +24,7 @@
 #include "base/message.h"
 #include "fe/class.h"
 #include "fe/script.h"
+#include "model/docvar.h"
 #include "model/event.h"
 #include "model/gobj.h"
 #include "model/group.h"
@@ -916,7 +917,8 @@ int32_t readDoc(Doc* doc, const char* path, int32_t length, int32_t readFlags, G
   r.import = (readFlags & kVwReadImport) != 0;
   r.into = into;
   // The lock and raw bits are the engine's own, never the reader's.
-  const uint32_t streamFlags = static_cast<uint32_t>(readFlags & 0xFFFF) & ~(kIoDirection | kIoLocked | kIoRaw);
+  uint32_t streamFlags = static_cast<uint32_t>(readFlags & 0xFFFF) & ~(kIoDirection | kIoLocked | kIoRaw);
+  if (readFlags & kVwReadViews) streamFlags |= kDocVarViewImport;
   int32_t rc = 0;
   {
     ReadCleanup cleanup{r};

@@ -25,6 +25,7 @@
 #include "ui/wind.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
+#include "view/vwimport.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
 #include "view/vwpage.h"
@@ -114,6 +115,19 @@ int opDocAll(intptr_t name, void** out) {
   return opGroup(reinterpret_cast<const char*>(name), reinterpret_cast<Group**>(out));
 }
 
+int opUnfoldTrack(const FeArgSlot* start, int32_t* done) {
+  const int32_t at[2] = {start[0].i, start[1].i};
+  *done = 0;
+  return vwToolOps.unfoldTrack(at, done);
+}
+
+int opGetUnfoldInfo(FeArgSlot* first, FeArgSlot* second, FeArgSlot* normal) {
+  double p[3][3] = {};
+  const int rc = vwToolOps.unfoldInfo(p[0], p[1], p[2]);
+  for (int i = 0; i < 3; ++i) first[i].r = p[0][i], second[i].r = p[1][i], normal[i].r = p[2][i];
+  return rc;
+}
+
 int enumDocAll(GrpEnumCb cb, void* data, int32_t) {
   sieveEnumDoc(cb, data);
   return 0;
@@ -159,7 +173,7 @@ constexpr Row kBuiltins[] = {
     op<vwOpGraphicsExtent>("aGraphicsH", "I<1>#I/- # height/"),
     op<vwOpGraphicsExtent>("aGraphicsW", "I<0>#I/- # width/"),
     op<aImportOmbrel>("aImportOmbrel", "Si#Q"),
-    later("aImportViews", "SQ[group]R"),
+    op<aImportViews>("aImportViews", "SQ[group]R"),
     op<vwOpInvalAll>("aInvalAll", "!"),
     op<vwOpModelWithName>("aModelWithName", "S#Q"),
     op<opNewDoc>("aNewDoc", "Q"),
@@ -186,7 +200,7 @@ constexpr Row kBuiltins[] = {
     op<vwOpSheetWithName>("aSheetWithName", "S#Q"),
     op<vwOpSortNames>("aSortNames", "O#O"),
     op<vwOpSwitchViewIndices>("aSwitchViewIndices", ""),
-    later("aUnfoldTrack", "A{II}#B"),
+    op<opUnfoldTrack>("aUnfoldTrack", "A{II}#B"),
     op<vdefOpToView>("aVDefToView", "Q[vdefs]B"),
     op<vwOpView>("aView", "R#B"),
     op<vwOpViewAllView>("aViewAllView", "I"),
@@ -211,8 +225,8 @@ constexpr Row kBuiltins[] = {
     later("aViewFlattenEx", "Q[view]Q[sheet]#Q"),
     later("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
     op<opModelCopy>("aModelCopy", "Q[model]#Q"),
-    later("aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"),
-    later("aSetCurViewIndex", "!Q"),
+    op<opGetUnfoldInfo>("aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"),
+    op<aSetCurViewIndex>("aSetCurViewIndex", "!Q"),
     op<aSetDrawLayerPriority>("aSetDrawLayerPriority", "!O#l"),
     op<aStartLayerSortDraw>("aStartLayerSortDraw", "!"),
     op<aEndLayerSortDraw>("aEndLayerSortDraw", "!"),

@@ -38,6 +38,8 @@ constexpr VwToolOps kNoToolOps = {
     .viewTrack = [](const int32_t*, double, int32_t, int32_t*) { return kNotAvailable; },
     .viewTrackBox = [](const int32_t*, double*, int32_t*) { return kNotAvailable; },
     .wplaneTrack = [](const int32_t*, int32_t, int32_t*) { return kNotAvailable; },
+    .unfoldTrack = [](const int32_t*, int32_t*) { return kNotAvailable; },
+    .unfoldInfo = [](double*, double*, double*) { return kNotAvailable; },
 };
 
 double defaultScale = 1.0;

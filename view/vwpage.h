@@ -71,6 +71,10 @@ struct VwToolOps {
   int (*viewTrack)(const int32_t start[2], double scale, int32_t twoPoints, int32_t* made);
   int (*viewTrackBox)(const int32_t start[2], double box[4], int32_t* made);
   int (*wplaneTrack)(const int32_t start[2], int32_t onePoint, int32_t* done);
+  // "aUnfoldTrack" and "aGetUnfoldInfo" (first point, second point, fold
+  // normal).
+  int (*unfoldTrack)(const int32_t start[2], int32_t* done);
+  int (*unfoldInfo)(double first[3], double second[3], double normal[3]);
 };
 extern VwToolOps vwToolOps;
 void vwToolOpsReset();

@@ -177,8 +177,7 @@ constexpr Registered kRegistered[] = {
 
 // The built-ins of the table whose modules are still to come.
 constexpr const char* kStandIns[] = {
-    "aImportViews",   "aUnfoldTrack",  "aViewToSheet",   "aViewFlattenEx",
-    "aClipCorners",   "aGetUnfoldInfo", "aSetCurViewIndex",
+    "aViewToSheet", "aViewFlattenEx", "aClipCorners",
 };
 
 TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
@@ -221,7 +220,7 @@ TEST_F(VwOps, ScriptErrorsAndStandIns) {
       {"aCurView", -207},
       {"1 aRollView", -207},
       {"(x) aWrite", -212},
-      {"(x) null 1.0 aImportViews", 275},
+      {"(x) null 1.0 aImportViews", -212},
       {"null aNewDoc aCurDoc /nosuchkey get", -209},
       {"aCurDoc /grid get", 275},
       {"aCurDoc /dirty true put", -209},
