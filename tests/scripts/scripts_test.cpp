@@ -15,6 +15,7 @@
 
 #include "tests/app/start_helpers/program_log.h"
 #include "tests/app/start_helpers/spawn.h"
+#include "tests/scripts/scripts_testing.h"
 
 namespace {
 
@@ -22,17 +23,8 @@ namespace fs = std::filesystem;
 
 const fs::path kProgramDir = KX_PROGRAM_DIR;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using scripts_testing::linesOf;
+using scripts_testing::readAll;
 
 size_t occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;

@@ -15,6 +15,7 @@
 #include "model/layer.h"
 #include "model/layerc.h"
 #include "model/sieve.h"
+#include "tests/tools/screen_world.h"
 #include "tests/tools/tools_testing.h"
 #include "tools/nearest.h"
 #include "tools/pick.h"
@@ -25,25 +26,13 @@ namespace {
 
 using tools_testing::Tools;
 
-class Nearest : public Tools {
+class Nearest : public Tools, protected screen_world::ScreenWorld {
  protected:
   void SetUp() override {
     Tools::SetUp();
     pickConnect();
     nearestInit();
-    const int32_t o[2] = {150, 100}, x[2] = {151, 100}, y[2] = {150, 101};
-    vwScreenToWPlane(o, origin);
-    double wx[3], wy[3];
-    vwScreenToWPlane(x, wx);
-    vwScreenToWPlane(y, wy);
-    vectSub3(wx, origin, ux);
-    vectSub3(wy, origin, uy);
-    vwWPVect(2, normal);
-  }
-  std::vector<double> at(double px, double py, double z = 0) const {
-    std::vector<double> w(3);
-    for (int k = 0; k < 3; ++k) w[k] = origin[k] + (px - 150) * ux[k] + (py - 100) * uy[k] + z * normal[k];
-    return w;
+    load();
   }
   GObj* segment(std::vector<double> a, std::vector<double> b) {
     GObj* o = lineMake(a.data(), b.data());
@@ -63,7 +52,6 @@ class Nearest : public Tools {
     grpFree(g);
     return out;
   }
-  double origin[3], ux[3], uy[3], normal[3];
 };
 
 TEST_F(Nearest, ASmallRadiusSearchesOneBand) {
