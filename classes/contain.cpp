@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/errcodes.h"
 #include "classes/clump.h"
 #include "classes/instanc.h"
 #include "model/cbox.h"
@@ -10,6 +11,7 @@
 #include "model/gobject.h"
 #include "model/group.h"
 #include "model/sieve.h"
+#include "model/stream.h"
 #include "model/viewseams.h"
 #include "view/vwview.h"
 
@@ -222,4 +224,10 @@ void containerExit() {
   containSeams.wallExit();
   instExit();
   clumpExit();
+}
+
+bool containCountFits(IOStream* s, int32_t count, int32_t minBytes) {
+  if (count >= 0 && count <= (s->size - s->pos) / minBytes) return true;
+  ioAbort(s, errBadData, "SFile has been corrupted. Cannot read.", nullptr);
+  return false;
 }

@@ -53,6 +53,11 @@ struct ContainAppender {
 
 // Every member released, the chain emptied.
 void containRelease(GObj** first);
+
+struct IOStream;
+// Whether a member count read from a file fits what is left of it, each
+// member taking minBytes at least; one that does not ends the read as damage.
+bool containCountFits(IOStream* s, int32_t count, int32_t minBytes);
 // The sum of the members' signatures.
 uint32_t containSignature(GObj* first);
 // Each member transformed one level deeper than mode. One answered by

@@ -236,11 +236,7 @@ int32_t read(VolumeObj* v, IOStream* s, int32_t n) {
   int32_t count = 0;
   n = add(n, ioFormat(s, "i", &count));
   if (n < 0) return n;
-  // Every member takes its flag and a record header: three bytes at least.
-  if (count < 0 || count > (s->size - s->pos) / 3) {
-    ioAbort(s, errBadData, "SFile has been corrupted. Cannot read.", nullptr);
-    return errBadData;
-  }
+  if (!containCountFits(s, count, 3)) return errBadData;  // its flag and a record header
   Appender to(v);
   for (int32_t i = 0; i < count; ++i) {
     int8_t hidden = 0;
