@@ -28,14 +28,18 @@ struct Translating {
 
 struct Copying {
   const double* m;
-  int32_t viewNo;
+  int32_t viewNo, draftNo;
 };
 
 int copyObj(GObj* obj, void* data) {
   const auto* c = static_cast<const Copying*>(data);
   if (obj->viewNo != 0 && obj->viewNo != c->viewNo) return 0;
   GObj* made = nullptr;
-  if (objCopyXform(obj, c->m, &made) == 0 && made) grpAdd(made);
+  if (objCopyXform(obj, c->m, &made) != 0 || !made) return 0;
+  // Bound to a view about to go, the copy would show nowhere: it belongs
+  // to the draft view now.
+  if (made->viewNo != 0) made->viewNo = static_cast<uint8_t>(c->draftNo);
+  grpAdd(made);
   return 0;
 }
 
@@ -121,7 +125,7 @@ int vwViewFlatten(View* view, Sheet* sheet, Group** out) {
   grpBegin();
   if (view->model && view->model->sieve) {
     Translating mode;
-    Copying c{m, view->number};
+    Copying c{m, view->number, draft->number};
     sieveEnum(view->model->sieve, copyObj, &c, -1, nullptr, 0, 0);
   }
   Group* copies = grpEnd();

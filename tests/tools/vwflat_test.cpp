@@ -158,6 +158,9 @@ TEST_F(Flat, CopiesLandOnTheDraftViewWhereTheyShowed) {
     }
   }
   ASSERT_TRUE(copies.count(3)) << "bound to the flattened view";
+  // Its view is gone: the copy is the draft view's, to show there.
+  EXPECT_EQ(copies[3]->viewNo, s->draftView->number);
+  EXPECT_EQ(copies[2]->viewNo, 0);
   GObj* arrows = copies[1];
   EXPECT_DOUBLE_EQ(real(arrows, "arrowsize"), real(arrowed, "arrowsize") * 0.5);
   EXPECT_DOUBLE_EQ(real(arrows, "arrowheight"), static_cast<float>(real(arrowed, "arrowheight") * 0.5));
