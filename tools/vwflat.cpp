@@ -38,7 +38,7 @@ int copyObj(GObj* obj, void* data) {
   if (objCopyXform(obj, c->m, &made) != 0 || !made) return 0;
   // Bound to a view about to go, the copy would show nowhere: it belongs
   // to the draft view now.
-  if (made->viewNo != 0) made->viewNo = static_cast<uint8_t>(c->draftNo);
+  if (obj->viewNo != 0) made->viewNo = static_cast<uint8_t>(c->draftNo);
   grpAdd(made);
   return 0;
 }
