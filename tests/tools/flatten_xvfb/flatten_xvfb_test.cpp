@@ -111,7 +111,7 @@ TEST_F(FlattenXvfb, AFlattenedViewShowsItsLinesWhereTheyWereAndTheServerAsTheSto
       // A hatch is made again in the plane it now lies in, seen face on:
       // its lines are spaced as on paper, no longer foreshortened. Every
       // other pixel is as it was.
-      ASSERT_EQ(is.at(x, y), was.at(x, y)) << "at " << x << " " << y << " hatch " << hx0 << " " << hy0 << " " << hx1 << " " << hy1;
+      ASSERT_EQ(is.at(x, y), was.at(x, y)) << "at " << x << " " << y;
       lines += was.at(x, y) != was.at(left, top);
     }
   }
