@@ -28,11 +28,6 @@ sh "$(dirname "$0")/../app/start_helpers/run_sources.sh" "$@" <<'FE' || status=$
   aCurSheet /views get length /(; after ) = = /(;) =
 } def
 FE
-want='[views] before 1; copies 4; after 0;'
-if [ "$status" -ne 0 ] || ! tr -d '\r' < "$work/out.txt" | grep -qF "$want"; then
-  cat "$work/out.txt"
-  echo "want: $want"
-  echo "exit status $status (124: still running after 30 s)"
-  exit 1
-fi
+sh "$(dirname "$0")/../app/start_helpers/expect_printed.sh" "$work" "$status" \
+  '[views] before 1; copies 4; after 0;'
 rm -rf "$work"

@@ -23,9 +23,7 @@ using namespace tool_xvfb;
 
 // The box's plan lies left of the view; the view's centre is the box's. The
 // hatch is stored while the view is current, so that it is the view's own.
-constexpr char kStart[] =
-    "/kxInt { 12 string cvs print } def "
-    "/kxLine { /kxTo exch def /kxFrom exch def [/pt0 kxFrom /pt1 kxTo] aLineMake } def "
+const std::string kStart = std::string(kStartProcs) +
     "/kxDone false def "
     "/onKey { exch dup 102 eq kxDone not and { /kxDone true def aViewToSheet { aStore } forall aCmdEnd "
     "(flattened\\n) print } if 113 eq { quit } if pop } def "

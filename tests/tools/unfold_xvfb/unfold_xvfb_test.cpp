@@ -21,9 +21,7 @@ using namespace tool_xvfb;
 // A press tracks the fold line in the view (made active first: the press on
 // its edge may land on the sheet) and logs the views' boxes (top, left,
 // bottom, right in the window).
-constexpr char kStart[] =
-    "/kxInt { 12 string cvs print } def "
-    "/kxLine { /kxTo exch def /kxFrom exch def [/pt0 kxFrom /pt1 kxTo] aLineMake } def "
+const std::string kStart = std::string(kStartProcs) +
     "/kxBoxes { aCurSheet /views get { (view at ) print /box get { kxInt ( ) print } forall (\\n) print } forall } def "
     "/onKey { exch dup 4096 eq { pop pop kxView /active true put [ aEventPos ] aUnfoldTrack "
     "{ aCmdEnd (unfolded\\n) print kxBoxes } if } { 113 eq { quit } if pop } ifelse } def "
