@@ -36,75 +36,46 @@ constexpr char kIni[] =
     "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
     "\n[Memory]\nReserve=128000\n\n[Palette]\nToolsLeft=700\nToolsTop=60\n";
 constexpr char kFrame[] = "Kestrune v8 SP1";
-constexpr char kFrameWithDocument[] = "Kestrune v8 SP1 - [Document 1]";
 // The line tool's cell (third tool: first column, second row), from the
 // palette's client corner.
 constexpr Pixel kLineCell = {15, 43};
 
-class ToolPaletteXvfb : public ui_xvfb::Suite {
+class ToolPaletteXvfb : public tool_xvfb::ProgramSuite {
  protected:
-  // A user folder of its own for each program: the server's runs on while
-  // the headless ones start afresh.
-  void freshUser(const fs::path& user) {
+  // The program from its image with a fresh user folder of its own (the
+  // server's runs on while the headless ones come and go): headless driven
+  // by the steps, else on the suite's server. Exit asks whether to save the
+  // drawing, and it is left unsaved.
+  pid_t spawnFromImage(const fs::path& user, const std::string& steps, bool onServer) {
     fs::remove_all(user / "Kestrune");
     start_spawn::writeFile(user / "Kestrune" / "verinfo.dat", "8.4.3");
     start_spawn::writeFile(user / "Kestrune" / "Kestrune.ini", kIni);
-    // Exit asks whether to save the drawing: it is left unsaved.
     start_spawn::writeFile(user / "answers.txt", "box IDNO\n");
-  }
-  std::vector<start_spawn::EnvChange> env(const fs::path& user, const char* displayName, const char* backend) {
-    userDir = user.string();
-    answers = (user / "answers.txt").string();
-    input = (user / "input.txt").string();
-    std::vector<start_spawn::EnvChange> e = {{"DISPLAY", displayName},
-                                             {"PLATFORM_BACKEND", backend},
-                                             {"XDG_DATA_HOME", userDir.c_str()},
-                                             {"PLATFORM_ANSWERS", answers.c_str()}};
-    if (!displayName) e.push_back({"PLATFORM_INPUT", input.c_str()});
-    return e;
-  }
-  void runHeadless(const std::string& steps) {
-    const fs::path user = home / "headless";
-    freshUser(user);
     start_spawn::writeFile(user / "input.txt", steps);
-    pid_t pid = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {}, env(user, nullptr, "headless"),
-                                   user, user / "headless.txt");
-    ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << readAll(user / "headless.txt");
+    const std::string dir = user.string(), answers = dir + "/answers.txt", input = dir + "/input.txt";
+    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {},
+                              {{"DISPLAY", onServer ? display.c_str() : nullptr},
+                               {"PLATFORM_BACKEND", onServer ? "x11" : "headless"},
+                               {"XDG_DATA_HOME", dir.c_str()},
+                               {"PLATFORM_ANSWERS", answers.c_str()},
+                               {"PLATFORM_INPUT", onServer ? nullptr : input.c_str()}},
+                              user, onServer ? errPath() : user / "headless.txt");
   }
-  static std::string settle() {
-    std::string s;
-    for (int i = 0; i < 200; ++i) s += "wait 0\n";
-    return s;
+  void runFromImage(const std::string& steps) {
+    const fs::path user = home / "headless";
+    ASSERT_EQ(start_spawn::waitExit(spawnFromImage(user, steps, false), 60000), 0)
+        << readAll(user / "headless.txt");
   }
-  static std::string newDocument() { return settle() + "keydown ctrl\nkey n\nkeyup ctrl\n" + settle(); }
-  // The frame's client area as the server shows it, in the snapshot's size.
-  std::vector<uint32_t> clientOf(::Window f, const Snap& like) {
-    const auto size = ui_xvfb::placement(dpy, f).second;
-    const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, f, size.first, size.second);
-    std::vector<uint32_t> area;
-    if (whole.empty() || like.x + like.width > size.first || like.y + like.height > size.second) return area;
-    for (int y = 0; y < like.height; ++y)
-      for (int x = 0; x < like.width; ++x)
-        area.push_back(whole[static_cast<size_t>((like.y + y) * size.first + like.x + x)]);
-    return area;
+  static std::string newDocument() {
+    return tool_xvfb::settleSteps() + "keydown ctrl\nkey n\nkeyup ctrl\n" + tool_xvfb::settleSteps();
   }
-  void expectShows(::Window f, const Snap& want) {
-    std::string difference;
-    EXPECT_TRUE(until([&] {
-      const std::vector<uint32_t> shown = clientOf(f, want);
-      difference = ui_xvfb::differences(shown, want.pixels, want.width);
-      return shown == want.pixels;
-    })) << difference;
-  }
-
-  std::string userDir, answers, input;
 };
 
 TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
   // Where the palette's and the frame's client areas begin.
   const fs::path palettePpm = home / "palette.ppm", framePpm = home / "frame.ppm";
-  runHeadless(newDocument() + "snap pmwxtool " + palettePpm.string() + "\nsnap mpKestrune " + framePpm.string() +
+  runFromImage(newDocument() + "snap pmwxtool " + palettePpm.string() + "\nsnap mpKestrune " + framePpm.string() +
               "\nkeydown ctrl\nkey q\nkeyup ctrl\n");
   ASSERT_FALSE(HasFatalFailure());
   const Snap palette = readSnap(palettePpm), frame = readSnap(framePpm);
@@ -112,9 +83,7 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   const Pixel cell = {kPaletteLeft + palette.x + kLineCell.x, kPaletteTop + palette.y + kLineCell.y};
 
   // The frame sits where the server put it; both programs are driven there.
-  freshUser(home);
-  pid_t pid = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {}, env(home, display.c_str(), "x11"), home,
-                                 errPath());
+  pid_t pid = spawnFromImage(home, "", true);
   ::Window f = 0;
   ASSERT_TRUE(until([&] { return (f = xvfb_testing::findFrame(dpy, kFrame)) != 0; }, 30000)) << readAll(errPath());
   ASSERT_TRUE(until([&] { return readAll(errPath()).find("[draft.fe] start") != std::string::npos; }, 30000));
@@ -123,7 +92,7 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   const Pixel a = at(120, 120), b = at(260, 120), c = at(200, 220), nearB = at(263, 122);
 
   const fs::path endPpm = home / "end.ppm";
-  runHeadless(newDocument() + moveStep(cell.x, cell.y) + "click left\n" + pauseSteps(300) + dragSteps({a, b}) +
+  runFromImage(newDocument() + moveStep(cell.x, cell.y) + "click left\n" + pauseSteps(300) + dragSteps({a, b}) +
               pauseSteps(300) + moveStep(c.x, c.y) + "down left\n" + pauseSteps(200) + moveStep(b.x, b.y) +
               pauseSteps(300) + "up left\n" + pauseSteps(600) +
               "key enter\n" + pauseSteps(300) + "snap mpKestrune " + endPpm.string() +
@@ -135,9 +104,8 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   // The first input after start-up may be lost: a click first.
   clickAt(corner, frame.x + 300, frame.y + 200);
   runXdotool({"key", "ctrl+n"});
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kFrameWithDocument) != 0; }, 20000))
+  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, tool_xvfb::kFrameTitle) != 0; }, 20000))
       << readAll(errPath());
-  f = xvfb_testing::findFrame(dpy, kFrameWithDocument);
 
   std::vector<std::string> pick = mouseAt(cell.x, cell.y);
   pick.insert(pick.end(), {"click", "1", "sleep", "0.3"});
@@ -149,17 +117,9 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   press.insert(press.end(), onto.begin(), onto.end());
   press.insert(press.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.6", "key", "Return"});
   runXdotool(press);
-  expectShows(f, end);
+  expectFrameShows(end);
 
-  runXdotool({"key", "ctrl+q"});
-  int status = xvfb_testing::waitForExit(pid);
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(errPath());
-  const std::string log = readAll(errPath()) + readAll(logPath());
-  EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+  closeProgram(pid, "[draft.fe] start", tool_xvfb::kFrameTitle);
 }
 
 }  // namespace
