@@ -119,7 +119,15 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   runXdotool(press);
   expectFrameShows(end);
 
-  closeProgram(pid, "[draft.fe] start", tool_xvfb::kFrameTitle);
+  // Ctrl+Q ends it with 0 (the log of a run from the image is its error
+  // stream).
+  runXdotool({"key", "ctrl+q"});
+  const int status = xvfb_testing::waitForExit(pid);
+  if (status == -1) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+  const std::string log = readAll(errPath());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+  program_log::expectNoBadHandles(log);
 }
 
 }  // namespace
