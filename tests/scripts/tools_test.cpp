@@ -38,7 +38,7 @@ const char* const kPart = R"(
   kxStart aFileNew kxSnaps
   /(sheet at) aCurSheet /screenbox get { kxInt /( ) exch aCat aCat } forall kxLine
 } def
-/kxKeys [ /(s) 20 0 /(p) 21 0 /(l) 22 0 /(n) 23 0 /(a) 24 0 /(b) 24 1 /(c) 25 0 /(d) 25 1 /(e) 26 0 /(f) 26 1 ] def
+/kxKeys [ /(s) 20 0 /(p) 21 0 /(l) 22 0 /(n) 23 0 /(a) 24 0 /(b) 24 1 /(t) 24 2 /(c) 25 0 /(d) 25 1 /(e) 26 0 /(f) 26 1 ] def
 % (c) -- bool: a tool key picks its tool.
 /kxKey {
   false 0 3 kxKeys length 1 sub {
@@ -175,6 +175,11 @@ TEST_F(DrawingTools, EachToolMakesWhatItsSnapsPromise) {
           /kxR kxArc /radius get def /kxC kxArc /ctrpt get def
           [ kxLines { dup /pt0 get exch /pt1 get } forall ] 0 exch { kxC kxDist kxR sub abs 1e-9 lt { 1 add } if } forall
           3 eq (through the three ends) kxCheck)"},
+      {"a tangent arc goes on from the lines' end", "e",
+       key('n') + click({40, 40}) + click({140, 40}) + click({140, 100}) + key('t') + click({200, 160}),
+       R"(/(arc) kxOf dup length 1 eq (one arc) kxCheck 0 get /kxArc exch def
+          false kxLines { kxArc kxShareEnd or } forall (it starts where the lines ended) kxCheck
+          kxLines length 2 eq (the lines are kept) kxCheck)"},
       {"an ellipse by diagonal has that frame", "e",
        key('l') + click({40, 40}) + click({160, 120}) + key('e') + drag({41, 41}, {161, 121}),
        R"(/(ellipse) kxOf dup length 1 eq (one ellipse) kxCheck 0 get /kxE exch def
