@@ -167,9 +167,39 @@ class ProgramSuite : public ui_xvfb::Suite {
     runXdotool(dragCommand(path));
     return until([&] { return readAll(logPath()).find(mark, before) != std::string::npos; });
   }
+  // The program from its image with a fresh user folder of its own and that
+  // INI (the server's runs on while the headless ones come and go): headless
+  // driven by the steps, else on the suite's server. Exit asks whether to
+  // save the drawing, and it is left unsaved.
+  pid_t spawnFromImage(const fs::path& user, const std::string& ini, const std::string& steps, bool onServer) {
+    fs::remove_all(user / "Kestrune");
+    start_spawn::writeFile(user / "Kestrune" / "verinfo.dat", "8.4.3");
+    start_spawn::writeFile(user / "Kestrune" / "Kestrune.ini", ini);
+    start_spawn::writeFile(user / "answers.txt", "box IDNO\n");
+    start_spawn::writeFile(user / "input.txt", steps);
+    const std::string dir = user.string(), answers = dir + "/answers.txt", input = dir + "/input.txt";
+    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {},
+                              {{"DISPLAY", onServer ? display.c_str() : nullptr},
+                               {"PLATFORM_BACKEND", onServer ? "x11" : "headless"},
+                               {"XDG_DATA_HOME", dir.c_str()},
+                               {"PLATFORM_ANSWERS", answers.c_str()},
+                               {"PLATFORM_INPUT", onServer ? nullptr : input.c_str()}},
+                              user, onServer ? errPath() : user / "headless.txt");
+  }
+  // The headless program from its image run to its end by the steps.
+  void runFromImage(const std::string& ini, const std::string& steps) {
+    const fs::path user = home / "headless";
+    ASSERT_EQ(start_spawn::waitExit(spawnFromImage(user, ini, steps, false), 60000), 0)
+        << readAll(user / "headless.txt");
+  }
+  // Ctrl+N once start-up has settled.
+  static std::string newDocument() { return settleSteps() + "keydown ctrl\nkey n\nkeyup ctrl\n" + settleSteps(); }
+
   // The server's frame comes to show what the headless program showed.
-  void expectFrameShows(const Snap& client) {
-    ::Window f = xvfb_testing::findFrame(dpy, kFrameTitle);
+  void expectFrameShows(const Snap& client) { expectWindowShows(kFrameTitle, client); }
+  // The same for the server's top-level window of that title.
+  void expectWindowShows(const char* title, const Snap& client) {
+    ::Window f = xvfb_testing::findFrame(dpy, title);
     ASSERT_NE(f, 0u);
     std::string difference;
     EXPECT_TRUE(until([&] {

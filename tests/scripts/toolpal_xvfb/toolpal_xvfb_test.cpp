@@ -42,33 +42,7 @@ constexpr Pixel kLineCell = {15, 43};
 
 class ToolPaletteXvfb : public tool_xvfb::ProgramSuite {
  protected:
-  // The program from its image with a fresh user folder of its own (the
-  // server's runs on while the headless ones come and go): headless driven
-  // by the steps, else on the suite's server. Exit asks whether to save the
-  // drawing, and it is left unsaved.
-  pid_t spawnFromImage(const fs::path& user, const std::string& steps, bool onServer) {
-    fs::remove_all(user / "Kestrune");
-    start_spawn::writeFile(user / "Kestrune" / "verinfo.dat", "8.4.3");
-    start_spawn::writeFile(user / "Kestrune" / "Kestrune.ini", kIni);
-    start_spawn::writeFile(user / "answers.txt", "box IDNO\n");
-    start_spawn::writeFile(user / "input.txt", steps);
-    const std::string dir = user.string(), answers = dir + "/answers.txt", input = dir + "/input.txt";
-    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {},
-                              {{"DISPLAY", onServer ? display.c_str() : nullptr},
-                               {"PLATFORM_BACKEND", onServer ? "x11" : "headless"},
-                               {"XDG_DATA_HOME", dir.c_str()},
-                               {"PLATFORM_ANSWERS", answers.c_str()},
-                               {"PLATFORM_INPUT", onServer ? nullptr : input.c_str()}},
-                              user, onServer ? errPath() : user / "headless.txt");
-  }
-  void runFromImage(const std::string& steps) {
-    const fs::path user = home / "headless";
-    ASSERT_EQ(start_spawn::waitExit(spawnFromImage(user, steps, false), 60000), 0)
-        << readAll(user / "headless.txt");
-  }
-  static std::string newDocument() {
-    return tool_xvfb::settleSteps() + "keydown ctrl\nkey n\nkeyup ctrl\n" + tool_xvfb::settleSteps();
-  }
+  void runFromImage(const std::string& steps) { ProgramSuite::runFromImage(kIni, steps); }
 };
 
 TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
@@ -83,7 +57,7 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   const Pixel cell = {kPaletteLeft + palette.x + kLineCell.x, kPaletteTop + palette.y + kLineCell.y};
 
   // The frame sits where the server put it; both programs are driven there.
-  pid_t pid = spawnFromImage(home, "", true);
+  pid_t pid = spawnFromImage(home, kIni, "", true);
   ::Window f = 0;
   ASSERT_TRUE(until([&] { return (f = xvfb_testing::findFrame(dpy, kFrame)) != 0; }, 30000)) << readAll(errPath());
   ASSERT_TRUE(until([&] { return readAll(errPath()).find("[draft.fe] start") != std::string::npos; }, 30000));
