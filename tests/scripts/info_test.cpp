@@ -27,7 +27,8 @@ constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenW
 // Appended to the shipped scripts. "f" and "g" put the typing into the
 // length or angle field as a click on it would; "n" writes a note: the
 // heading, the length and angle fields, the lengths of the lines (shortest first), the beeps so far and
-// the active field. A beep is counted and noted instead of sounded.
+// the active field; "p" whether the palette is up. A beep is counted and
+// noted instead of sounded.
 const char* const kPart = R"(
 /kxFile kxOut /(w) file def
 /kxLine { kxFile exch writestring kxFile /(\n) writestring kxFile flushfile } def
@@ -57,7 +58,8 @@ const char* const kPart = R"(
   dup /(n) eq { pop pop kxNote } {
   dup /(f) eq { pop pop aInfoDlg [ 14 /active ] true aput } {
   dup /(g) eq { pop pop aInfoDlg [ 15 /active ] true aput } {
-  tlOnKey } ifelse } ifelse } ifelse } ifelse
+  dup /(p) eq { pop pop aInfoWind null eq { /(palette closed) } { /(palette up) } ifelse kxLine } {
+  tlOnKey } ifelse } ifelse } ifelse } ifelse } ifelse
 } def
 )";
 
@@ -81,11 +83,14 @@ class InfoPalette : public ::testing::Test {
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
                            "[Defaults]\nFEPath=" + scripts.string() + "/\n" + kScreen);
     start_spawn::writeFile(home / "input.txt", pause(600) + input + "key q\n");
+    // Closing a changed document leaves it unsaved.
+    start_spawn::writeFile(home / "answers.txt", "box IDNO\nbox IDNO\n");
     fs::remove(notes());
-    const std::string inputPath = (home / "input.txt").string();
+    const std::string inputPath = (home / "input.txt").string(), answers = (home / "answers.txt").string();
     pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
                                    {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                    {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()}},
+                                    {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()},
+                                    {"PLATFORM_ANSWERS", answers.c_str()}},
                                    home, home / "err.txt");
     EXPECT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
     return readAll(notes());
@@ -105,7 +110,7 @@ class InfoPalette : public ::testing::Test {
   static std::string typeInto(char field, const std::string& text) {
     return std::string("key ") + field + "\n" + pause(20) + "type " + text + "\nkey enter\n" + pause(150);
   }
-  static std::string undo() { return "keydown ctrl\nkey z\nkeyup ctrl\n" + pause(150); }
+  static std::string ctrl(char c) { return std::string("keydown ctrl\nkey ") + c + "\nkeyup ctrl\n" + pause(150); }
 
   fs::path home;
 };
@@ -120,7 +125,7 @@ struct InfoCase {
 TEST_F(InfoPalette, ShowsAndEditsTheSelection) {
   const std::vector<InfoCase> cases = {
       {"a 2-inch line: typed 3 makes it 3, Undo 2 again", "/kxSetup { 0 0 2 0 kxLineAt pop } def",
-       note() + typeInto('f', "3") + note() + undo() + note(),
+       note() + typeInto('f', "3") + note() + ctrl('z') + note(),
        {"1 line object|2|0\xB0|2000,|0|none", "1 line object|3|0\xB0|3000,|0|none",
         "1 line object|2|0\xB0|2000,|0|none"}},
       {"the same line in millimetres", "/kxSetup { aUnits /format /(mm) put 0 0 2 0 kxLineAt pop } def", note(),
@@ -139,6 +144,12 @@ TEST_F(InfoPalette, ShowsAndEditsTheSelection) {
       {"a line and an arc: a count and no length",
        "/kxSetup { 0 0 2 0 kxLineAt pop [ /ctrpt [ 0 0 0 ] /radius 1 ] aArc dup aStore 1 aSelect } def", note(),
        {"2 objects|||2000,|0|none"}},
+      // A new document has nothing selected; closing it brings the first
+      // back, and closing the last closes the palette (keys reach the
+      // scripts through a document window: a new one asks).
+      {"the palette follows the current document", "/kxSetup { 0 0 2 0 kxLineAt pop } def",
+       ctrl('n') + note() + ctrl('w') + note() + ctrl('w') + ctrl('n') + "key p\n",
+       {"||||0|none", "1 line object|2|0\xB0|2000,|0|none", "palette closed"}},
       {"nothing selected: an empty palette", "/kxSetup { 0 0 2 0 kxLineAt 0 aSelect } def", note(),
        {"|||2000,|0|none"}},
   };
