@@ -6,10 +6,8 @@
 
 #include <string>
 
-#include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
-#include "base/sysbase.h"
 #include "e2e_testing.h"
 #include "fe/exec.h"
 #include "platform/testing.h"
@@ -53,25 +51,7 @@ void onStep(const char* step) {
 
 class ChangeLang : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() / ("kxlang_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    pgm = root / "pgm";
-    user = root / "home" / "Kestrune";
-    for (const char* f : {"Kestrune.ini", "KestruneCustom.ini", "draft.fe", kImage})
-      writeFile(pgm / f, readFile(kProgramDir / f));
-    fs::create_directories(user);
-    ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
-    ::setenv("LANG", "en_US.UTF-8", 1);
-    aSetPgmPath((pgm.string() + "/").c_str());
-    appSetEdition(kEditionStandard);
-    fs::current_path(root);  // an open console logs to "fe.log" here
-  }
-  void TearDown() override {
-    appSeamsReset();
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(root);
-  }
+  void TearDown() override { appSeamsReset(); }
 
   // One start through the real start-up; atReady runs at its end.
   int start(const char* commandLine, const std::string& script = "", const char* answer = nullptr) {
@@ -102,7 +82,9 @@ class ChangeLang : public ::testing::Test {
     fs::remove_all(user);
   }
 
-  fs::path root, pgm, user;
+  ShippedProgram program{"kxlang"};
+  const fs::path& pgm = program.pgm;
+  const fs::path user = program.home / "Kestrune";
 };
 
 TEST_F(ChangeLang, QuitsAndTheNextStartShowsTheNewLanguagesMenus) {

@@ -368,19 +368,11 @@ const Left kLeft[] = {
 };
 
 TEST(SeamDefaults, TheRunningProgramLeavesOnlyTheListedMembersAtTheirDefaults) {
-  const fs::path root = fs::temp_directory_path() / ("kxseams_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  const fs::path pgm = root / "pgm";
-  for (const char* f : {"Kestrune.ini", "KestruneCustom.ini", "draft.fe", "lang.fe", kImage})
-    writeFile(pgm / f, readFile(kProgramDir / f));
-  fs::create_directories(root / "home");
-  ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
-  aSetPgmPath((pgm.string() + "/").c_str());
-  appSetEdition(kEditionStandard);
+  ShippedProgram program("kxseams");
   appSeamsReset();
+  appSetReady(false);
   appSeams.trace = copyRecords;
   platform::testing::clearAnswers();
-  fs::current_path(root);
   running.clear();
   ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
   ASSERT_EQ(running.size(), std::size(kRecords)) << "start-up did not reach its end";
@@ -404,9 +396,6 @@ TEST(SeamDefaults, TheRunningProgramLeavesOnlyTheListedMembersAtTheirDefaults) {
   std::string shown;
   for (const std::string& a : atDefault) shown += a + "\n";
   EXPECT_EQ(atDefault, listed) << shown;
-
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/appinfo.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
-#include "base/sysbase.h"
 #include "e2e_testing.h"
 #include "fe/exec.h"
 #include "fe/api.h"
@@ -53,30 +51,19 @@ void popUpAtReady(const char* step) {
 }
 
 TEST(ViewPopup, EachCommandRunsWhatTheViewMenuRuns) {
-  const fs::path root = fs::temp_directory_path() / ("kxpopup_" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  const fs::path pgm = root / "pgm";
-  for (const char* f : {"Kestrune.ini", "KestruneCustom.ini", "draft.fe", "lang.fe", kImage})
-    writeFile(pgm / f, readFile(kProgramDir / f));
-  fs::create_directories(root / "home");
-  ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
-  aSetPgmPath((pgm.string() + "/").c_str());
-  appSetEdition(kEditionStandard);
+  ShippedProgram program("kxpopup");
   appSeamsReset();
   appSetReady(false);
   appSeams.trace = popUpAtReady;
   // Exit leaves the new drawing unsaved.
   platform::testing::clearAnswers();
   platform::testing::pushAnswer("box IDNO");
-  fs::current_path(root);
   ran.clear();
   ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
   std::vector<std::string> expected;
   for (const Case& c : kCases) expected.push_back(c.ran);
   EXPECT_EQ(ran, expected);
   appSeamsReset();
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -25,23 +25,18 @@ TEST(ThermoFill, IsTheInsideScaledByTheValueWithoutLimit) {
   }
 }
 
-// The rightmost pixel of the inside rows that differs from the background.
-int32_t filledTo(HWND h, uint32_t background) {
+// The rightmost pixel of the inside rows between the columns that differs
+// from the background, or -1.
+int32_t drawnTo(HWND h, uint32_t background, int32_t from, int32_t to) {
   int32_t right = -1;
   for (int32_t y = 12; y < 28; ++y)
-    for (int32_t x = 12; x < 290; ++x)
+    for (int32_t x = from; x < to; ++x)
       if (ctltest::pixel(h, x, y) != background) right = std::max(right, x);
   return right;
 }
-
-// The rightmost pixel of the bar inside the frame.
-int32_t barTo(HWND h, uint32_t background) {
-  int32_t inside = -1;
-  for (int32_t y = 12; y < 28; ++y)
-    for (int32_t x = 11; x < 111; ++x)
-      if (ctltest::pixel(h, x, y) != background) inside = std::max(inside, x);
-  return inside;
-}
+// Anything drawn along the rows, and the bar inside the frame.
+int32_t filledTo(HWND h, uint32_t background) { return drawnTo(h, background, 12, 290); }
+int32_t barTo(HWND h, uint32_t background) { return drawnTo(h, background, 11, 111); }
 
 TEST_F(ThermoTest, AValueDrawsTheBarIntoTheDialogsWindow) {
   DlgRec* d = buildItems("0 << /type /therm /bbox [10 10 112 30] /color 4 >>");
