@@ -33,6 +33,8 @@ constexpr char kPart[] = R"(
   aAll /(line) aTypeCount 0 gt { /(length ) aLast /length get kxSay /(angle ) aLast /angle get kxSay } if
   /(ellipses ) aAll /(ellipse) aTypeCount kxSay
   aAll /(ellipse) aTypeCount 0 gt { /(length1 ) aAll /length1 get kxSay /(length2 ) aAll /length2 get kxSay } if
+  /(arcs ) aAll /(arc) aTypeCount kxSay
+  aAll /(arc) aTypeCount 0 gt { /(radius ) aAll /radius get kxSay } if
 } def
 /kxQuit true def
 /kxReturn /aInputReturn load def
@@ -209,6 +211,18 @@ TEST_F(InputPalette, TypedAxesRemakeTheEllipse) {
   EXPECT_EQ(r.reports[0]["ellipses"], 1);
   EXPECT_NEAR(r.reports[0]["length1"], 3, 1e-6);
   EXPECT_NEAR(r.reports[0]["length2"], 1, 1e-6);
+}
+
+// The circle tool's click gives the centre; a diameter typed then makes
+// the circle of that size about it.
+TEST_F(InputPalette, ATypedDiameterSizesTheCircle) {
+  Outcome r = run("[ aEventPos ] false [ 0 0 0 ] aCircleCtrPt { dup aStore 1 aSelect } if",
+                  click() + "type 3\nkey enter\n");
+  EXPECT_EQ(r.log.find("Error: "), std::string::npos) << r.log;
+  ASSERT_EQ(r.reports.size(), 1u) << r.log << readFile(outPath);
+  EXPECT_EQ(r.reports[0]["lines"], 0);
+  EXPECT_EQ(r.reports[0]["arcs"], 1);
+  EXPECT_NEAR(r.reports[0]["radius"], 1.5, 1e-6);
 }
 
 }  // namespace
