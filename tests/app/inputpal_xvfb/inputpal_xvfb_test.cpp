@@ -62,17 +62,7 @@ TEST_F(InputPaletteXvfb, DuringALineDragThePaletteShowsTheLiveLengthAsHeadless) 
   runXdotool(mouseAt(x, y));
   runXdotool({"mousedown", "1"});
   for (int dx : {25, 50, 75, 100}) runXdotool(mouseAt(x + dx, y));
-  std::string difference;
-  EXPECT_TRUE(until([&] {
-    const auto size = ui_xvfb::placement(dpy, palette).second;
-    const std::vector<uint32_t> all = ui_xvfb::grab(dpy, palette, size.first, size.second);
-    std::vector<uint32_t> shown;
-    for (int row = 0; row < whole.height && !all.empty(); ++row)
-      for (int col = 0; col < whole.width; ++col)
-        shown.push_back(all[static_cast<size_t>((whole.y + row) * size.first + whole.x + col)]);
-    difference = ui_xvfb::differences(shown, whole.pixels, whole.width);
-    return shown == whole.pixels;
-  })) << difference;
+  expectWindowShows(palette, whole);
   runXdotool({"mouseup", "1"});
   EXPECT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
   closeProgram(pid, "tracked", kFrameTitle);
