@@ -161,7 +161,9 @@ std::string pause() {
   for (int i = 0; i < 64; ++i) steps += "wait 0\n";
   return steps;
 }
-std::string click() { return "move 0 0\nmove @X @Y\ndown left\n" + pause() + "up left\n" + pause(); }
+std::string click(const std::string& at = "@X @Y") {
+  return "move 0 0\nmove " + at + "\ndown left\n" + pause() + "up left\n" + pause();
+}
 
 constexpr double kTurnOf45 = 0.125;
 
@@ -211,6 +213,17 @@ TEST_F(InputPalette, TypedAxesRemakeTheEllipse) {
   EXPECT_EQ(r.reports[0]["ellipses"], 1);
   EXPECT_NEAR(r.reports[0]["length1"], 3, 1e-6);
   EXPECT_NEAR(r.reports[0]["length2"], 1, 1e-6);
+}
+
+// A line the tool made shows its values: typed ones change that line
+// instead of adding one.
+TEST_F(InputPalette, TypedValuesChangeTheLineShown) {
+  Outcome r = run("[ aEventPos ] 0 aLineTrack FeedBoxForObjects", click() + click("@R @Y") + "type 3\nkey enter\n");
+  EXPECT_EQ(r.log.find("Error: "), std::string::npos) << r.log;
+  ASSERT_EQ(r.reports.size(), 1u) << r.log << readFile(outPath);
+  EXPECT_EQ(r.reports[0]["lines"], 1);
+  EXPECT_NEAR(r.reports[0]["length"], 3, 1e-6);
+  EXPECT_NEAR(r.reports[0]["angle"], 0, 1e-6);
 }
 
 // The circle tool's click gives the centre; a diameter typed then makes
