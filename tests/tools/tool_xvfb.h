@@ -28,6 +28,12 @@ inline constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\n
 // The maximised document window adds its title to the frame's.
 inline constexpr char kFrameTitle[] = "Kestrune v8 SP1 - [Document 1]";
 
+// Procedures a test's start may use: "kxInt" prints an integer, "kxLine"
+// makes a line (a group of one) from two world points.
+inline constexpr char kStartProcs[] =
+    "/kxInt { 12 string cvs print } def "
+    "/kxLine { /kxTo exch def /kxFrom exch def [/pt0 kxFrom /pt1 kxTo] aLineMake } def ";
+
 // The sheet's box as the start logged it ("sheet at L T R B").
 inline bool sheetBox(const std::string& log, int box[4]) {
   const size_t at = log.find("sheet at ");
