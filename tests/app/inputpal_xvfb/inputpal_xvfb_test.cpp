@@ -19,8 +19,7 @@ using namespace tool_xvfb;
 // The palette is posted; clicks run the line tool from the last point;
 // digits go to the palette; "q" quits. The document window logs where its
 // sheet is.
-constexpr char kStart[] =
-    "/kxInt { 12 string cvs print } def "
+const std::string kStart = std::string(kStartProcs) +
     "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] 0 aLineTrack (tracked\\n) print } "
     "{ 113 eq { quit } if pop } ifelse } def "
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc aNewCurrent "
