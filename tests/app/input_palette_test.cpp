@@ -1,8 +1,9 @@
 // Typed values through the input palette, in the whole program started from
-// the shipped sources: a test part opens a document whose clicks run the
-// line or the ellipse tool and whose digits go to "aInputKey", as the tool
-// palette's "onKey" does; the input steps then click, type and press Return,
-// and every Return writes what the drawing holds.
+// the shipped sources: a test part opens a document and picks a drawing
+// tool as the tool palette does, or gives clicks a tool of its own that
+// shows what it made the way selecting an object does; the input steps then
+// click, type and press Return, and every Return writes what the drawing
+// holds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,18 +46,18 @@ constexpr char kPart[] = R"(
   2 [ aEventPos ] 0 [ 0 0 0 ] 0 0 0 0 /(pop) aEllipse
   dup aCount 0 gt { dup aStore dup 1 aSelect FeedBoxForObjects } if pop
 } def
+% The shipped keys and clicks, unless the run gives clicks its own tool.
+/kxClick null def
 /onKey {
-  exch dup 4096 eq { pop pop kxTool } {
-    dup 113 eq { pop pop kxQuit { /kxQuit false def quit } if } {
-      pop dup length 1 eq { dup /(0123456789.-) exch search { pop pop pop aInputKey } { pop pop } ifelse } { pop } ifelse
-    } ifelse
+  dup /(q) eq { pop pop kxQuit { /kxQuit false def quit } if } {
+    1 index 4096 eq /kxClick load null ne and { pop pop kxClick } { tlOnKey } ifelse
   } ifelse
 } def
 /kxStart /start load def
 /start {
   kxStart
   /kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc
-  aNewCurrent
+  aNewCurrent kxSetup
   /(sheet ) aCurSheet /screenbox get { 12 string cvs aCat /( ) aCat } forall kxLine
 } def
 )";
@@ -122,11 +123,11 @@ class InputPalette : public ::testing::Test {
     fs::remove_all(root);
   }
 
-  // The program with the tool the clicks run, driven by the steps; "key q"
-  // ends it.
-  Outcome run(const char* tool, const std::string& steps) {
+  // The program with the setup run once the document is open (picking a
+  // tool, or defining "kxClick"), driven by the steps; "key q" ends it.
+  Outcome run(const char* setup, const std::string& steps) {
     writeFile(pgm / "draft.fe", "/(" + (kProgramDir / "draft.fe").string() + ") run\n/kxOut /(" +
-                                    outPath.string() + ") def\n/kxTool { " + tool + " } def\n" + kPart);
+                                    outPath.string() + ") def\n/kxSetup { " + setup + " } def\n" + kPart);
     pendingSteps = steps + "key q\n";
     platform::testing::clearBeeps();
     failure.clear();
@@ -183,7 +184,7 @@ class TypedLines : public InputPalette, public ::testing::WithParamInterface<Lin
 // replaces it.
 TEST_P(TypedLines, ReturnAddsTheTypedLine) {
   const LineCase& c = GetParam();
-  Outcome r = run("[ aEventPos ] 0 aLineTrack", click() + c.typed);
+  Outcome r = run("22 0 tlPickVariant", click() + c.typed);
   EXPECT_EQ(r.log.find("Error: "), std::string::npos) << r.log;
   EXPECT_EQ(r.beeps, c.beeps);
   ASSERT_EQ(r.reports.size(), c.reports) << r.log << readFile(outPath);
@@ -202,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                                kTurnOf45}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A drawn ellipse shows its values; its axes typed as 3 and 1 give it
-// those axes.
+// A drawn ellipse shows its values (as selecting it does); its axes typed
+// as 3 and 1 give it those axes.
 TEST_F(InputPalette, TypedAxesRemakeTheEllipse) {
-  Outcome r = run("kxEllipse", "move 0 0\nmove @X @Y\ndown left\n" + pause() + "move @R @B\n" + pause() + "up left\n" + pause() +
+  Outcome r = run("/kxClick { kxEllipse } def", "move 0 0\nmove @X @Y\ndown left\n" + pause() + "move @R @B\n" + pause() + "up left\n" + pause() +
                                "type 3\nkey tab\ntype 1\nkey enter\n");
   EXPECT_EQ(r.log.find("Error: "), std::string::npos) << r.log;
   EXPECT_EQ(r.beeps, 0u);
@@ -215,10 +216,10 @@ TEST_F(InputPalette, TypedAxesRemakeTheEllipse) {
   EXPECT_NEAR(r.reports[0]["length2"], 1, 1e-6);
 }
 
-// A line the tool made shows its values: typed ones change that line
-// instead of adding one.
+// A line that shows its values (as selecting it does): typed ones change
+// that line instead of adding one.
 TEST_F(InputPalette, TypedValuesChangeTheLineShown) {
-  Outcome r = run("[ aEventPos ] 0 aLineTrack FeedBoxForObjects", click() + click("@R @Y") + "type 3\nkey enter\n");
+  Outcome r = run("/kxClick { [ aEventPos ] 0 aLineTrack FeedBoxForObjects } def", click() + click("@R @Y") + "type 3\nkey enter\n");
   EXPECT_EQ(r.log.find("Error: "), std::string::npos) << r.log;
   ASSERT_EQ(r.reports.size(), 1u) << r.log << readFile(outPath);
   EXPECT_EQ(r.reports[0]["lines"], 1);
@@ -226,11 +227,10 @@ TEST_F(InputPalette, TypedValuesChangeTheLineShown) {
   EXPECT_NEAR(r.reports[0]["angle"], 0, 1e-6);
 }
 
-// The circle tool's click gives the centre; a diameter typed then makes
+// The circle tool's click (centre and point) gives the centre; a diameter typed then makes
 // the circle of that size about it.
 TEST_F(InputPalette, ATypedDiameterSizesTheCircle) {
-  Outcome r = run("[ aEventPos ] false [ 0 0 0 ] aCircleCtrPt { dup aStore 1 aSelect } if",
-                  click() + "type 3\nkey enter\n");
+  Outcome r = run("25 0 tlPickVariant", click() + "type 3\nkey enter\n");
   EXPECT_EQ(r.log.find("Error: "), std::string::npos) << r.log;
   ASSERT_EQ(r.reports.size(), 1u) << r.log << readFile(outPath);
   EXPECT_EQ(r.reports[0]["lines"], 0);

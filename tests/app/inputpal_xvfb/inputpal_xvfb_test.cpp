@@ -16,14 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tool_xvfb;
 
-// The palette is posted; clicks run the line tool from the last point;
-// digits go to the palette; "q" quits. The document window logs where its
-// sheet is.
+// The line tool is picked and the input palette posted; clicks go to the
+// shipped tools, and log that they did; "q" quits. The document window logs
+// where its sheet is.
 const std::string kStart = std::string(kStartProcs) +
-    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] 0 aLineTrack (tracked\\n) print } "
-    "{ 113 eq { quit } if pop } ifelse } def "
+    "/onKey { 1 index 4096 eq { tlOnKey (tracked\\n) print } "
+    "{ dup (q) eq { pop pop quit } { tlOnKey } ifelse } ifelse } def "
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc aNewCurrent "
-    "aPostInputPalette "
+    "22 0 tlPickVariant aPostInputPalette "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
 // The palette's title on the server.
