@@ -89,7 +89,7 @@ TEST_F(InfoPaletteXvfb, ASelectedLineShowsItsLengthAsHeadless) {
   runXdotool(draw);
   runXdotool(dragCommand({a, b}));
   runXdotool({"sleep", "0.3", "key", "Return"});
-  expectWindowShows(kInfoTitle, shown);
+  expectWindowShows(xvfb_testing::findFrame(dpy, kInfoTitle), shown);
 
   runXdotool({"key", "ctrl+q"});
   const int status = xvfb_testing::waitForExit(pid);
