@@ -17,12 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kProgramDir = KX_PROGRAM_DIR;
-
 using scripts_testing::linesOf;
 using scripts_testing::readAll;
-
-constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n";
 
 // Appended to the shipped scripts. "f" and "g" put the typing into the
 // length or angle field as a click on it would; "n" writes a note: the
@@ -30,8 +26,6 @@ constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenW
 // the active field; "p" whether the palette is up. A beep is counted and
 // noted instead of sounded.
 const char* const kPart = R"(
-/kxFile kxOut /(w) file def
-/kxLine { kxFile exch writestring kxFile /(\n) writestring kxFile flushfile } def
 /kxBeeps 0 def
 /aBeep { /kxBeeps kxBeeps 1 add store kxNote } def
 /kxStart /start load def
@@ -75,23 +69,9 @@ class InfoPalette : public ::testing::Test {
   // Runs the program with the set-up and the input (after start-up has
   // settled; "q" is added); the notes.
   std::string run(const std::string& setup, const std::string& input) {
-    const fs::path scripts = home / "scripts";
-    start_spawn::writeFile(scripts / "lang.fe", readAll(kProgramDir / "lang.fe"));
-    start_spawn::writeFile(scripts / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
-                                                     notes().string() + ") def\n" + kPart + setup);
-    start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
-    start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
-                           "[Defaults]\nFEPath=" + scripts.string() + "/\n" + kScreen);
-    start_spawn::writeFile(home / "input.txt", pause(600) + input + "key q\n");
     // Closing a changed document leaves it unsaved.
-    start_spawn::writeFile(home / "answers.txt", "box IDNO\nbox IDNO\n");
-    fs::remove(notes());
-    const std::string inputPath = (home / "input.txt").string(), answers = (home / "answers.txt").string();
-    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
-                                   {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                    {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()},
-                                    {"PLATFORM_ANSWERS", answers.c_str()}},
-                                   home, home / "err.txt");
+    pid_t pid = scripts_testing::spawnShipped(home, kPart + setup, notes(), pause(600) + input + "key q\n",
+                                              "box IDNO\nbox IDNO\n");
     EXPECT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
     return readAll(notes());
   }

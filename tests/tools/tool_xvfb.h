@@ -92,6 +92,16 @@ inline std::string dragSteps(const std::vector<Pixel>& path) {
   for (size_t i = 1; i < path.size(); ++i) steps += pauseSteps(200) + moveStep(path[i].x, path[i].y);
   return steps + pauseSteps(200) + "up left\n";
 }
+// The INI of a program run from its image: the frame's place and size, and
+// the tool palette where the user left it (a test may add palettes).
+inline constexpr int kToolsLeft = 700, kToolsTop = 60;
+inline constexpr char kImageIni[] =
+    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
+    "\n[Memory]\nReserve=128000\n\n[Palette]\nToolsLeft=700\nToolsTop=60\n";
+// The line tool's cell (third tool: first column, second row), from the
+// tool palette's client corner.
+inline constexpr Pixel kLineCell = {15, 43};
+
 inline std::vector<std::string> dragCommand(const std::vector<Pixel>& path) {
   std::vector<std::string> drag = mouseAt(path[0].x, path[0].y);
   drag.insert(drag.end(), {"mousedown", "1"});
@@ -191,6 +201,38 @@ class ProgramSuite : public ui_xvfb::Suite {
     const fs::path user = home / "headless";
     ASSERT_EQ(start_spawn::waitExit(spawnFromImage(user, ini, steps, false), 60000), 0)
         << readAll(user / "headless.txt");
+  }
+  // Where the tool palette's and the frame's client areas begin, from a
+  // headless run with a new document; callers check HasFatalFailure.
+  void snapPaletteAndFrame(const std::string& ini, Snap* palette, Snap* frame) {
+    const fs::path palettePpm = home / "palette.ppm", framePpm = home / "frame.ppm";
+    runFromImage(ini, newDocument() + "snap pmwxtool " + palettePpm.string() + "\nsnap mpKestrune " +
+                          framePpm.string() + "\nkeydown ctrl\nkey q\nkeyup ctrl\n");
+    *palette = readSnap(palettePpm);
+    *frame = readSnap(framePpm);
+    ASSERT_GT(palette->width * frame->width, 0);
+  }
+  // The program from its image on the server, once it has started; where
+  // the server put its frame.
+  bool startFromImageShown(const std::string& ini, pid_t* pid, std::pair<int, int>* corner) {
+    *pid = spawnFromImage(home, ini, "", true);
+    ::Window f = 0;
+    if (!until([&] { return (f = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1")) != 0; }, 30000) ||
+        !until([&] { return readAll(errPath()).find("[draft.fe] start") != std::string::npos; }, 30000))
+      return false;
+    *corner = ui_xvfb::placement(dpy, f).first;
+    return true;
+  }
+  // Ctrl+Q ends the program on the server with 0 (the log of a run from the
+  // image is its error stream), having logged no error.
+  void expectQuitsCleanly(pid_t pid) {
+    runXdotool({"key", "ctrl+q"});
+    const int status = xvfb_testing::waitForExit(pid);
+    if (status == -1) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+    const std::string log = readAll(errPath());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    program_log::expectNoBadHandles(log);
   }
   // Ctrl+N once start-up has settled.
   static std::string newDocument() { return settleSteps() + "keydown ctrl\nkey n\nkeyup ctrl\n" + settleSteps(); }
