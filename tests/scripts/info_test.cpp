@@ -144,4 +144,17 @@ TEST_F(InfoPalette, ShowsAndEditsTheSelection) {
   }
 }
 
+// An event procedure that fails is named in the log, once.
+TEST_F(InfoPalette, AFailingEventProcedureIsLogged) {
+  const std::vector<std::string> lines = linesOf(run(
+      "/kxSetup { { kxNoSuchProc } /(change) /(selection) aOnEvent 0 0 2 0 kxLineAt pop } def\n", note()));
+  ASSERT_FALSE(lines.empty()) << log();
+  EXPECT_EQ(lines.back(), "done") << log();
+  const std::string text = readAll(home / "fe.log");
+  const std::string logged = "An event procedure failed: undefined in kxNoSuchProc";
+  const size_t at = text.find(logged);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(logged, at + 1), std::string::npos) << text;
+}
+
 }  // namespace
