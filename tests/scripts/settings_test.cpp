@@ -229,6 +229,34 @@ TEST_F(Settings, PreferencesGiveNewDocumentsTheirSettingsAndTheAutomaticSave) {
   }
 }
 
+// The units the scripts add, the pen's arrowheads for new lines, and the
+// View menu's commands on the current sheet.
+TEST_F(Settings, UnitsArrowHeadsAndTheViewCommands) {
+  const std::string part = R"(
+/kxZoom { aCurSheet /zoom get } def
+/start {
+  kxStart
+  aFileNew
+  [ [ /(1') 12 ] [ /(2.54cm) 1 ] [ /(1m) 1000 25.4 div ] [ /(72pt) 1 ] [ /(1' 6") 18 ] ] {
+    aload pop exch dup aStringToLength 3 -1 roll kxNear exch kxCheck
+  } forall
+  aArrowPt 0 gt aArrowHeight 0 gt and aArrowWidth 0 gt and (the arrowheads have a size) kxCheck
+  2 aSetArrowHead aArrowHeadNo 2 eq (arrowheads at the end) kxCheck
+  7 aSetArrowHead aArrowHeadNo 2 eq (an unknown setting changes nothing) kxCheck
+  kxZoom aZoomIn kxZoom exch div 2 kxNear (Zoom In doubles) kxCheck
+  kxZoom aZoomOut kxZoom div 2 kxNear (Zoom Out halves) kxCheck
+  kxZoom aZoomIn aZoomPrevious kxZoom kxNear (Previous Zoom goes back) kxCheck
+  aCurDoc /plotshow get aShowPageToggle aCurDoc /plotshow get ne (Show Page toggles) kxCheck
+  aCloseAll
+  aZoomIn aZoomOut aZoomPrevious aShowPageToggle true (without a document they do nothing) kxCheck
+  /(done) kxLine
+} def
+/aCloseAll { aDocNames { pop aFileClose pop } repeat } def
+)";
+  ASSERT_EQ(run(part, "box IDNO\n"), 0) << log();
+  expectAllOk();
+}
+
 // Each dialog refuses bad text with the field selected and stays open;
 // Cancel changes nothing; OK applies.
 TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
