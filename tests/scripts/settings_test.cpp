@@ -315,6 +315,27 @@ TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
   aCurDoc /snap get /percent get length 0 eq (an empty list clears the percent points) kxCheck
   aSnapsDialog 3 /(e#) kxType kxOk aSetDlg null ne (an unknown snap letter is refused) kxCheck kxCancel
 
+  /kxLayers { { false aListLayers } aLayerNamesOf } def
+  /kxShown { { false aListVisLayers } aLayerNamesOf } def
+  /kxPick { aSetDlg [ 0 /sel ] [ 4 -1 roll ] aput } def
+  /kxSame { 2 copy length exch length eq { true 0 1 3 index length 1 sub { 3 index 1 index get 3 index 3 -1 roll get eq and } for 3 1 roll pop pop } { pop pop false } ifelse } def
+  aLayersDialog /(Dimension) kxPick 6 kxButton /(Layer1) kxPick 5 kxButton kxCancel
+  kxLayers [ /(Constraints) /(Construction) /(Dimension) /(Layer1) ] kxSame (Cancel keeps the layers) kxCheck
+  [ /() /(Layer1) /(.temp) ] { aLayersDialog 1 exch kxType 4 kxButton
+    aSetDlg [ 1 /active ] aget (a name that is empty, taken or internal is refused) kxCheck kxCancel } forall
+  aLayersDialog
+  1 /(Walls) kxType 4 kxButton
+  /(Layer1) kxPick 1 /(Plan) kxType 5 kxButton
+  /(Plan) kxPick 6 kxButton
+  aSetDlg [ 0 /list ] aget length 5 eq (the work layer is not deleted) kxCheck
+  /(Dimension) kxPick 2 kxButton
+  /(Construction) kxPick 3 kxButton
+  /(Constraints) kxPick 6 kxButton
+  kxOk
+  kxLayers [ /(Construction) /(Dimension) /(Plan) /(Walls) ] kxSame (OK defines, renames and deletes) kxCheck
+  aCurLayer /name get /(Dimension) eq (and sets the work layer) kxCheck
+  kxShown [ /(Dimension) /(Plan) /(Walls) ] kxSame (and hides a layer) kxCheck
+
   aAutoSaveDialog 0 /(5) kxType kxCancel
   kxAutoSave 0 eq (Cancel keeps the automatic save off) kxCheck
   { aAutoSaveDialog } 0 kxRefuses
