@@ -247,6 +247,8 @@ TEST_F(Settings, UnitsArrowHeadsAndTheViewCommands) {
   kxZoom aZoomOut kxZoom div 2 kxNear (Zoom Out halves) kxCheck
   kxZoom aZoomIn aZoomPrevious kxZoom kxNear (Previous Zoom goes back) kxCheck
   aCurDoc /plotshow get aShowPageToggle aCurDoc /plotshow get ne (Show Page toggles) kxCheck
+  % The default object's settings go with their document.
+  aDefaultObject /color /(Red) put
   aCloseAll
   aZoomIn aZoomOut aZoomPrevious aShowPageToggle true (without a document they do nothing) kxCheck
   /(done) kxLine
@@ -336,6 +338,20 @@ TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
   aCurLayer /name get /(Dimension) eq (and sets the work layer) kxCheck
   kxShown [ /(Dimension) /(Plan) /(Walls) ] kxSame (and hides a layer) kxCheck
 
+  aDefaultObject /color get /kxColor exch def
+  aPenDialog aPenSwatches 2 aMenuDoExec aSetDlg [ 4 /sel ] [ 2 ] aput kxCancel
+  aDefaultObject /color get kxColor eq aArrowHeadNo 0 eq and (Cancel keeps the pen) kxCheck
+  aPenDialog aPenSwatches 2 aMenuDoExec
+  aSetDlg [ 1 /text ] aget /(Red) eq (a swatch shows its colour) kxCheck
+  aSetDlg [ 2 /sel ] [ 1 ] aput aSetDlg [ 3 /sel ] [ 4 ] aput aSetDlg [ 4 /sel ] [ 3 ] aput
+  kxOk
+  aDefaultObject /color get /(Red) eq (OK sets the colour) kxCheck
+  aDefaultObject /linefont get [ aListLineFonts ] 1 get eq (the line font) kxCheck
+  aDefaultObject /linewidth get 4 eq (the pen width) kxCheck
+  aArrowHeadNo 3 eq (the arrowheads) kxCheck
+  aPenDialog 5 kxButton
+  aSetDlg [ 1 /text ] aget /(Blue) eq (More Colours takes the table's nearest colour) kxCheck kxCancel
+
   aAutoSaveDialog 0 /(5) kxType kxCancel
   kxAutoSave 0 eq (Cancel keeps the automatic save off) kxCheck
   { aAutoSaveDialog } 0 kxRefuses
@@ -345,7 +361,7 @@ TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
   /(done) kxLine
 } def
 )";
-  ASSERT_EQ(run(part, "box IDNO\n"), 0) << log();
+  ASSERT_EQ(run(part, "color 0 0 250\nbox IDNO\n"), 0) << log();
   expectAllOk();
 }
 
