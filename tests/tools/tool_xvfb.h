@@ -52,6 +52,19 @@ inline Snap readSnap(const fs::path& p) {
   return s;
 }
 
+// What a window on the server shows where the snapshot's client area lies;
+// empty when the window is smaller.
+inline std::vector<uint32_t> clientArea(::Display* dpy, ::Window w, const Snap& like) {
+  const auto size = ui_xvfb::placement(dpy, w).second;
+  const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, w, size.first, size.second);
+  std::vector<uint32_t> area;
+  if (whole.empty() || like.x + like.width > size.first || like.y + like.height > size.second) return area;
+  for (int row = 0; row < like.height; ++row)
+    for (int col = 0; col < like.width; ++col)
+      area.push_back(whole[static_cast<size_t>((like.y + row) * size.first + like.x + col)]);
+  return area;
+}
+
 // Start-up takes input steps between its phases, more of them the longer
 // it takes: enough empty steps let it reach the end of "start" first (an
 // idle program takes the rest at once).
@@ -167,12 +180,7 @@ class ProgramSuite : public ui_xvfb::Suite {
     ASSERT_NE(f, 0u);
     std::string difference;
     EXPECT_TRUE(until([&] {
-      const auto size = ui_xvfb::placement(dpy, f).second;
-      const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, f, size.first, size.second);
-      std::vector<uint32_t> shown;
-      for (int row = 0; row < client.height && !whole.empty(); ++row)
-        for (int col = 0; col < client.width; ++col)
-          shown.push_back(whole[static_cast<size_t>((client.y + row) * size.first + client.x + col)]);
+      const std::vector<uint32_t> shown = clientArea(dpy, f, client);
       difference = ui_xvfb::differences(shown, client.pixels, client.width);
       return shown == client.pixels;
     })) << difference;
