@@ -365,6 +365,28 @@ TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
   expectAllOk();
 }
 
+// From the keyboard: Return in a field is OK, Esc is Cancel.
+TEST_F(Settings, ReturnIsOkAndEscIsCancel) {
+  std::string settle;
+  for (int i = 0; i < 40; ++i) settle += "wait 0\n";
+  const std::string open = "keydown alt\nkey w\nkeyup alt\nkey u\n" + settle;
+  start_spawn::writeFile(home / "input.txt", settle + "keydown ctrl\nkey n\nkeyup ctrl\n" + settle + open +
+                                                 "type cm\nkey return\n" + settle + open +
+                                                 "type mm\nkey escape\n" + settle +
+                                                 "keydown ctrl\nkey q\nkeyup ctrl\n");
+  const std::string part = R"(
+/kxExit /aFileExit load def
+/aFileExit {
+  aCurUnits /format get /(cm) eq (Return applied the units, Esc changed nothing) kxCheck
+  aSetDlg null eq (and closed the dialog) kxCheck
+  /(done) kxLine
+  kxExit
+} def
+)";
+  ASSERT_EQ(run(part, "", home / "input.txt"), 0) << log();
+  expectAllOk();
+}
+
 // A language file named in the INI translates menus, dialogs and messages;
 // texts written /(...) stay as they are.
 TEST_F(Settings, ALanguageFileTranslatesMenusDialogsAndMessages) {
