@@ -149,6 +149,7 @@ void freeTemp(Doc* temp, Doc* back) {
   vwDocRemove(temp);
   vwSetCurDoc(back);
   vwPopView();
+  objDeRef(&temp);
 }
 
 // Swaps the titles: the imported model takes the current one's, which gets a
@@ -191,7 +192,11 @@ int aImportViews(FeText path, void* groupArg, double scale) {
   auto* group = static_cast<Group*>(groupArg);
   Model* curModel = sheet->draftView->model;
 
+  // Held by us while it is read and taken apart: a script run meanwhile
+  // (the document events run some) may take it as the current document and
+  // let it go again.
   Doc* temp = vwDocNew();
+  ++temp->head.ref;
   if (vwReadDoc(temp, path.text, path.length, kVwReadViews | kVwReadPrefs) != 0 || !temp->sheets ||
       !temp->sheets->draftView) {
     freeTemp(temp, cur);

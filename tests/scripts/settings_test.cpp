@@ -22,15 +22,11 @@ namespace fs = std::filesystem;
 
 const fs::path kProgramDir = KX_PROGRAM_DIR;
 
-using scripts_testing::linesOf;
 using scripts_testing::readAll;
 
-// "bool (label) kxCheck" writes "ok label" or "FAIL label"; "kxNear" compares
-// reals; "kxRun" runs a dialog's button as a click would.
+// After the verdict helpers: "kxNear" compares reals; "kxButton" runs a
+// dialog's button as a click would, "kxType" puts a field's text.
 const char* const kPrelude = R"(
-/kxFile kxOut /(w) file def
-/kxLine { kxFile exch writestring kxFile /(\n) writestring kxFile flushfile } def
-/kxCheck { exch { /(ok ) } { /(FAIL ) } ifelse exch aCat kxLine } def
 /kxNear { sub abs 1e-6 lt } def
 /kxDirty { [ ] aSetNewFormsData } def
 /kxButton { aSetDlg [ 3 -1 roll /action ] aget exec } def
@@ -61,7 +57,8 @@ class Settings : public ::testing::Test {
     start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
     start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
                                                               verdicts().string() + ") def\n/kxHome /(" +
-                                                              home.string() + "/) def\n" + kPrelude + part);
+                                                              home.string() + "/) def\n" +
+                                                              scripts_testing::kVerdictPrelude + kPrelude + part);
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     const std::string answersPath = (home / "answers.txt").string(), inputPath = input.string();
@@ -76,11 +73,7 @@ class Settings : public ::testing::Test {
   }
   // Every verdict line is "ok ..." and the last is "done".
   void expectAllOk() {
-    const std::vector<std::string> lines = linesOf(readAll(verdicts()));
-    ASSERT_FALSE(lines.empty()) << log();
-    EXPECT_EQ(lines.back(), "done") << log();
-    for (const std::string& line : lines)
-      if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line << "\n" << log();
+    scripts_testing::expectVerdictsOk(verdicts(), log());
     program_log::expectNoBadHandles(log());
   }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }

@@ -27,6 +27,11 @@ using ui_xvfb::until;
 inline constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n";
 // The maximised document window adds its title to the frame's.
 inline constexpr char kFrameTitle[] = "Kestrune v8 SP1 - [Document 1]";
+inline constexpr char kFrameAlone[] = "Kestrune v8 SP1";
+// A user's INI for the program started from its image, on the same screen.
+inline constexpr char kImageIni[] =
+    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
+    "\n[Memory]\nReserve=128000\n";
 
 // The sheet's box as the start logged it ("sheet at L T R B").
 inline bool sheetBox(const std::string& log, int box[4]) {
@@ -55,14 +60,7 @@ inline Snap readSnap(const fs::path& p) {
 // What a window on the server shows where the snapshot's client area lies;
 // empty when the window is smaller.
 inline std::vector<uint32_t> clientArea(::Display* dpy, ::Window w, const Snap& like) {
-  const auto size = ui_xvfb::placement(dpy, w).second;
-  const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, w, size.first, size.second);
-  std::vector<uint32_t> area;
-  if (whole.empty() || like.x + like.width > size.first || like.y + like.height > size.second) return area;
-  for (int row = 0; row < like.height; ++row)
-    for (int col = 0; col < like.width; ++col)
-      area.push_back(whole[static_cast<size_t>((like.y + row) * size.first + like.x + col)]);
-  return area;
+  return ui_xvfb::grabArea(dpy, w, like.x, like.y, like.width, like.height);
 }
 
 // Start-up takes input steps between its phases, more of them the longer

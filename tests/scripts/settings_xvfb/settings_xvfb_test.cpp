@@ -20,11 +20,9 @@ using tool_xvfb::Snap;
 using ui_xvfb::readAll;
 using ui_xvfb::until;
 
-constexpr char kIni[] =
-    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
-    "\n[Memory]\nReserve=128000\n";
-constexpr char kFrame[] = "Kestrune v8 SP1";
-constexpr char kFrameWithDocument[] = "Kestrune v8 SP1 - [Document 1]";
+constexpr const char* kIni = tool_xvfb::kImageIni;
+constexpr const char* kFrame = tool_xvfb::kFrameAlone;
+constexpr const char* kFrameWithDocument = tool_xvfb::kFrameTitle;
 
 class SettingsXvfb : public ui_xvfb::Suite {
  protected:
