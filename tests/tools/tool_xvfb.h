@@ -63,6 +63,27 @@ inline std::vector<uint32_t> clientArea(::Display* dpy, ::Window w, const Snap& 
   return ui_xvfb::grabArea(dpy, w, like.x, like.y, like.width, like.height);
 }
 
+// Whether the window comes to show the snapshot's pixels where its client
+// area lies; what still differs when it does not.
+inline bool comesToShow(::Display* dpy, ::Window w, const Snap& like, std::string* difference) {
+  return until([&] {
+    const std::vector<uint32_t> shown = clientArea(dpy, w, like);
+    *difference = ui_xvfb::differences(shown, like.pixels, like.width);
+    return shown == like.pixels;
+  });
+}
+
+// The program's exit status once it ends; one that does not end in time is
+// killed (-1).
+inline int waitOrKill(pid_t pid) {
+  const int status = xvfb_testing::waitForExit(pid);
+  if (status == -1) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  return status;
+}
+
 // Start-up takes input steps between its phases, more of them the longer
 // it takes: enough empty steps let it reach the end of "start" first (an
 // idle program takes the rest at once).
@@ -177,11 +198,7 @@ class ProgramSuite : public ui_xvfb::Suite {
     ::Window f = xvfb_testing::findFrame(dpy, kFrameTitle);
     ASSERT_NE(f, 0u);
     std::string difference;
-    EXPECT_TRUE(until([&] {
-      const std::vector<uint32_t> shown = clientArea(dpy, f, client);
-      difference = ui_xvfb::differences(shown, client.pixels, client.width);
-      return shown == client.pixels;
-    })) << difference;
+    EXPECT_TRUE(comesToShow(dpy, f, client, &difference)) << difference;
   }
 };
 

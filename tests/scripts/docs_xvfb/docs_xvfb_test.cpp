@@ -87,11 +87,7 @@ TEST_F(DocsXvfb, NewPrintCloseAndExitAsAUserDoesThem) {
       << readAll(errPath());
   f = xvfb_testing::findFrame(dpy, kFrameWithDocument);
   std::string difference;
-  EXPECT_TRUE(until([&] {
-    const std::vector<uint32_t> shown = tool_xvfb::clientArea(dpy, f, client);
-    difference = ui_xvfb::differences(shown, client.pixels, client.width);
-    return shown == client.pixels;
-  })) << difference;
+  EXPECT_TRUE(tool_xvfb::comesToShow(dpy, f, client, &difference)) << difference;
 
   runXdotool({"key", "ctrl+p"});
   ::Window print = 0;
@@ -105,11 +101,7 @@ TEST_F(DocsXvfb, NewPrintCloseAndExitAsAUserDoesThem) {
   EXPECT_EQ(xvfb_testing::findFrame(dpy, "Close"), 0u);
 
   runXdotool({"key", "ctrl+q"});
-  int status = xvfb_testing::waitForExit(pid);
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  const int status = tool_xvfb::waitOrKill(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(errPath());
   EXPECT_EQ(pdfCount(), 1u);
   const std::string log = readAll(errPath()) + readAll(logPath());

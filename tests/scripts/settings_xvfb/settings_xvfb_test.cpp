@@ -75,20 +75,12 @@ TEST_F(SettingsXvfb, TheUnitsDialogFromTheKeyboardShowsAsHeadless) {
   ASSERT_TRUE(until([&] { return (dialog = xvfb_testing::findFrame(dpy, "Units")) != 0; }, 20000))
       << readAll(errPath());
   std::string difference;
-  EXPECT_TRUE(until([&] {
-    const std::vector<uint32_t> shown = tool_xvfb::clientArea(dpy, dialog, units);
-    difference = ui_xvfb::differences(shown, units.pixels, units.width);
-    return shown == units.pixels;
-  })) << difference;
+  EXPECT_TRUE(tool_xvfb::comesToShow(dpy, dialog, units, &difference)) << difference;
 
   runXdotool({"key", "Escape"});
   EXPECT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Units") == 0; }, 20000));
   runXdotool({"key", "ctrl+q"});
-  int status = xvfb_testing::waitForExit(pid);
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  const int status = tool_xvfb::waitOrKill(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(errPath());
   const std::string log = readAll(errPath()) + readAll(logPath());
   EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
