@@ -71,6 +71,7 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "tools/chamfer.h"
+#include "tools/clip.h"
 #include "tools/constr.h"
 #include "tools/dafeed.h"
 #include "tools/fillet.h"
@@ -88,6 +89,7 @@
 #include "tools/track.h"
 #include "tools/trim.h"
 #include "tools/unfold.h"
+#include "tools/vwflat.h"
 #include "tools/viewtrack.h"
 #include "ui/cursor.h"
 #include "ui/filepicker.h"
@@ -412,6 +414,8 @@ void connectServices() {
   vwToolOps.wplaneTrack = wplaneTrack;
   vwToolOps.unfoldTrack = unfoldTrack;
   vwToolOps.unfoldInfo = unfoldInfo;
+  vwToolOps.flatten = vwViewFlatten;
+  vwToolOps.clipCorners = vwClipCorners;
   viewSeams.vwIsPrinting = [] { return vwIsPrinting() != 0; };
   penViewSeams.isPrinting = [] { return vwIsPrinting() != 0; };
   ioSeams.unitsCode = unitGetMetric;

@@ -345,3 +345,33 @@ void clumpClipToBox(GObj* container, GObj* obj, const double box[4]) {
     hatchClipToBox(obj, box);
   }
 }
+
+int vwBoxCornerInside(const double env[6], const double box[4]) {
+  auto inside = [box](double x, double y) {
+    return x > box[kClipLeft] && x < box[kClipRight] && y > box[kClipBottom] && y < box[kClipTop];
+  };
+  const double lo[2] = {env[0], env[1]}, hi[2] = {env[3], env[4]};
+  return inside(lo[0], lo[1]) || inside(lo[0], hi[1]) || inside(hi[0], hi[1]) || inside(hi[0], lo[1]);
+}
+
+int vwClipCorners(const Group* group, const double box[4], Group** out) {
+  Group* edges = clipEdges(box);
+  grpBegin();
+  grpForEach(group, [&](GObj* obj) {
+    if (isCut(obj)) {
+      addPiecesInBox(obj, edges, box);
+    } else if (clumpOf(obj)) {
+      clumpClipToBox(nullptr, obj, box);
+    } else if (hatchOf(obj)) {
+      hatchClipToBox(obj, box);
+    } else {
+      double env[6] = {0, 0, 0, 0, 0, 0};
+      objEnvelope(obj, env);
+      if (vwBoxCornerInside(env, box)) grpAdd(obj);
+    }
+    return 0;
+  });
+  *out = grpEnd();
+  grpFree(edges);
+  return 0;
+}

@@ -32,3 +32,11 @@ int hatchClipToBox(GObj* hatch, const double box[4]);
 // clump becomes a clump of its members clipped; a curve, wall or hatch inside
 // a container is cut; nothing else, and nothing without a container.
 void clumpClipToBox(GObj* container, GObj* obj, const double box[4]);
+// 1 when a corner of the x/y box of the envelope (min x, y, z, max x, y, z)
+// lies strictly inside the rectangle.
+int vwBoxCornerInside(const double env[6], const double box[4]);
+// Adds to a new group in *out what of each member lies in the rectangle:
+// curves and walls cut at its sides, clumps and hatches clipped, anything
+// else whole when a corner of its box lies strictly inside. The members
+// are not changed.
+int vwClipCorners(const Group* group, const double box[4], Group** out);

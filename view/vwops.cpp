@@ -128,6 +128,24 @@ int opGetUnfoldInfo(FeArgSlot* first, FeArgSlot* second, FeArgSlot* normal) {
   return rc;
 }
 
+int opViewFlattenEx(void* view, void* sheet, void** out) {
+  Group* made = nullptr;
+  const int rc = vwToolOps.flatten(static_cast<View*>(view), static_cast<Sheet*>(sheet), &made);
+  *out = made;
+  return rc;
+}
+
+int opViewToSheet(void** out) { return opViewFlattenEx(nullptr, nullptr, out); }
+
+// The three numbers and the number after the rectangle are not used.
+int opClipCorners(void* group, const FeArgSlot* rect, const FeArgSlot*, double, void** out) {
+  const double box[4] = {rect[0].r, rect[1].r, rect[2].r, rect[3].r};
+  Group* made = nullptr;
+  const int rc = vwToolOps.clipCorners(static_cast<const Group*>(group), box, &made);
+  *out = made;
+  return rc;
+}
+
 int enumDocAll(GrpEnumCb cb, void* data, int32_t) {
   sieveEnumDoc(cb, data);
   return 0;
@@ -210,7 +228,7 @@ constexpr Row kBuiltins[] = {
     op<vdefOpDirFind>("aViewDirFind", "S#B"),
     op<vdefOpToView>("aViewDirSet", "Q[vdefs]B<false>"),
     op<vwOpViewExtent>("aViewHeight", "i<3>#I"),
-    later("aViewToSheet", "#Q"),
+    op<opViewToSheet>("aViewToSheet", "#Q"),
     op<vwOpViewTrack>("aViewTrack", "!A{II}RB#B"),
     op<vwOpViewTrackBox>("aViewTrackBox", "!A{II}#A{DDDD}B"),
     op<vwOpViewExtent>("aViewWidth", "i<2>#I"),
@@ -222,8 +240,8 @@ constexpr Row kBuiltins[] = {
     op<vwOpCurViewX>("aCurViewX", "!#B"),
     op<vwOpSetWPlane>("aSetWPlane", "!Q[wplane]"),
     op<vwOpSheetCopy>("aSheetCopy", "!Q[sheet]Q[document]#Q"),
-    later("aViewFlattenEx", "Q[view]Q[sheet]#Q"),
-    later("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
+    op<opViewFlattenEx>("aViewFlattenEx", "Q[view]Q[sheet]#Q"),
+    op<opClipCorners>("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
     op<opModelCopy>("aModelCopy", "Q[model]#Q"),
     op<opGetUnfoldInfo>("aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"),
     op<aSetCurViewIndex>("aSetCurViewIndex", "!Q"),

@@ -40,6 +40,8 @@ constexpr VwToolOps kNoToolOps = {
     .wplaneTrack = [](const int32_t*, int32_t, int32_t*) { return kNotAvailable; },
     .unfoldTrack = [](const int32_t*, int32_t*) { return kNotAvailable; },
     .unfoldInfo = [](double*, double*, double*) { return kNotAvailable; },
+    .flatten = [](View*, Sheet*, Group**) { return kNotAvailable; },
+    .clipCorners = [](const Group*, const double*, Group**) { return kNotAvailable; },
 };
 
 double defaultScale = 1.0;

@@ -10,6 +10,7 @@
 #include "view/vwobj.h"
 
 struct GObj;
+struct Group;
 
 // The pages a sheet covers (across × down; a 0 read from a file counts as 1),
 // and the column and row of page k (from 0) within it, row 0 the top row.
@@ -75,6 +76,10 @@ struct VwToolOps {
   // normal).
   int (*unfoldTrack)(const int32_t start[2], int32_t* done);
   int (*unfoldInfo)(double first[3], double second[3], double normal[3]);
+  // "aViewFlattenEx" (null view or sheet: the current one) and
+  // "aClipCorners" (left, top, right, bottom); each a new group in *out.
+  int (*flatten)(View* view, Sheet* sheet, Group** out);
+  int (*clipCorners)(const Group* group, const double box[4], Group** out);
 };
 extern VwToolOps vwToolOps;
 void vwToolOpsReset();

@@ -11,6 +11,7 @@
 #include "classes/ver2d.h"
 #include "model/style.h"
 #include "tests/tools/clip_world.h"
+#include "tests/tools/probe_obj.h"
 #include "tools/clip.h"
 
 namespace {
@@ -279,6 +280,91 @@ TEST_F(Clip, EndsBetweenTheTwoTolerances) {
     grpFree(made);
   }
   logSeamsReset();
+}
+
+}  // namespace
+
+namespace {
+
+// A group cut to a rectangle: what each kind of member leaves in the
+// result, the members themselves untouched.
+TEST_F(Clip, CornersCutAGroupMemberByMember) {
+  const double box[4] = {0, 2, 2, -1};  // left, top, right, bottom
+  GObj* crossing = loose(-1, 0.5, 3, 0.5);
+  // The upper half circle of radius 1.5 about (1, 0) crosses the left and
+  // right sides.
+  GObj* arc = arcOfTurns(1.5, 0, 0.5, false);
+  const double shift[16] = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  GObj* moved = nullptr;
+  ASSERT_EQ(objCopyXform(arc, shift, &moved), 0);
+  keep(moved);
+  GObj* covering = keep(probe_obj::make(-1, -2, 3, 2));
+  GObj* cornerIn = keep(probe_obj::make(1.5, 0.5, 4, 4));
+  GObj* outside = keep(probe_obj::make(3, 3, 4, 4));
+  GObj* clump = keep(clumpOfLine(-1, 0, 3, 0));
+  Group* hatch = hatched({{{1, -0.5}, {3, -0.5}, {3, 0.5}, {1, 0.5}}});
+  const std::vector<GObj*> in{crossing, moved, covering, cornerIn, outside, clump, getObj(hatch, 0)};
+  Group* input = group(in);
+  const std::vector<double> start = at(crossing, 0), end = at(crossing, 1);
+
+  Group* out = nullptr;
+  ASSERT_EQ(vwClipCorners(input, box, &out), 0);
+  const std::vector<GObj*> got = members(out);
+  ASSERT_EQ(got.size(), 5u);
+
+  // The line's inner piece, its ends on the left and right sides.
+  EXPECT_THAT(at(got[0], 0), Near2(0, 0.5));
+  EXPECT_THAT(at(got[0], 1), Near2(2, 0.5));
+  // The arc's inner piece, from the right side to the left one.
+  const double y = std::sqrt(1.5 * 1.5 - 1);
+  EXPECT_THAT(at(got[1], 0), Near2(2, y));
+  EXPECT_THAT(at(got[1], 1), Near2(0, y));
+  // The box covering the rectangle has no corner inside it; the one with a
+  // corner inside comes whole.
+  EXPECT_EQ(got[2], cornerIn);
+  // The clump comes back a clump of its member's inner piece; the hatch a
+  // new hatch of the part inside.
+  ASSERT_TRUE(clumpOf(got[3]));
+  EXPECT_NE(got[3], clump);
+  double env[6];
+  objEnvelope(got[3], env);
+  EXPECT_NEAR(env[0], 0, 1e-9);
+  EXPECT_NEAR(env[3], 2, 1e-9);
+  HatchObj* h = hatchOf(got[4]);
+  ASSERT_TRUE(h);
+  EXPECT_NE(got[4], getObj(hatch, 0));
+  EXPECT_NEAR(area(h->boundary), 1.0, 1e-6);
+
+  // The members are the group's as they were.
+  EXPECT_EQ(members(input), in);
+  EXPECT_EQ(at(crossing, 0), start);
+  EXPECT_EQ(at(crossing, 1), end);
+  grpFree(out);
+  for (GObj* o : in)
+    if (o != getObj(hatch, 0)) objRef(o);  // the fixture's own, freed at its end
+  grpFree(input);
+  grpFree(hatch);
+}
+
+TEST_F(Clip, ABoxCornerCountsOnlyStrictlyInside) {
+  const double box[4] = {0, 1, 1, 0};
+  struct Case {
+    const char* name;
+    double env[6];
+    int inside;
+  } cases[] = {
+      {"lower-left corner inside", {0.5, 0.5, 0, 2, 2, 0}, 1},
+      {"upper-right corner inside", {-1, -1, 0, 0.5, 0.5, 0}, 1},
+      {"upper-left corner inside", {0.5, -1, 0, 2, 0.5, 0}, 1},
+      {"covering the rectangle", {-1, -1, 0, 2, 2, 0}, 0},
+      {"a corner on the left side", {0, 0.5, 0, 2, 2, 0}, 0},
+      {"a corner on a rectangle's corner", {1, 1, 0, 2, 2, 0}, 0},
+      {"wholly inside", {0.2, 0.2, 0, 0.8, 0.8, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(vwBoxCornerInside(c.env, box), c.inside);
+  }
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ inline constexpr char kImageIni[] =
     "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
     "\n[Memory]\nReserve=128000\n";
 
+// Procedures a test's start may use: "kxInt" prints an integer, "kxLine"
+// makes a line (a group of one) from two world points.
+inline constexpr char kStartProcs[] =
+    "/kxInt { 12 string cvs print } def "
+    "/kxLine { /kxTo exch def /kxFrom exch def [/pt0 kxFrom /pt1 kxTo] aLineMake } def ";
+
 // The sheet's box as the start logged it ("sheet at L T R B").
 inline bool sheetBox(const std::string& log, int box[4]) {
   const size_t at = log.find("sheet at ");

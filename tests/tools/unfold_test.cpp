@@ -4,6 +4,7 @@
 #include "tools/unfold.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "model/ctm.h"
 #include "model/vect.h"
@@ -67,6 +68,7 @@ TEST_F(Unfold, TheCopyLiesBesideTheViewTurnedAboutTheFoldLine) {
     SCOPED_TRACE(c.name);
     ieClear();
     const int32_t before = views();
+    const ViewZoom sourceBefore = v->zoom[0];
     int32_t centre[2];
     ctmWorldToPixel(v->zoom[0].centre, centre);
     const int32_t at[2] = {c.from.x, c.from.y};
@@ -107,6 +109,16 @@ TEST_F(Unfold, TheCopyLiesBesideTheViewTurnedAboutTheFoldLine) {
       EXPECT_EQ(p0[i], buf[0].point[i]);
       EXPECT_EQ(p1[i], buf[1].point[i]);
     }
+    // The fold points are the world points under the pixels the line was
+    // drawn through, in the source view, which the unfold left as it was.
+    double d0[3], d1[3];
+    vectXform3(p0, v->worldToScreen, d0);
+    vectXform3(p1, v->worldToScreen, d1);
+    EXPECT_NEAR(d0[0], c.from.x, 1e-6);
+    EXPECT_NEAR(d0[1], c.from.y, 1e-6);
+    EXPECT_NEAR(d1[0], c.to.x, 1e-6);
+    EXPECT_NEAR(d1[1], c.to.y, 1e-6);
+    EXPECT_EQ(std::memcmp(&a, &sourceBefore, sizeof a), 0) << "the source view is unchanged";
     EXPECT_NEAR(vectDot3(normal, normal), 1, 1e-12);
     vectSub3(p1, p0, fold);
     EXPECT_NEAR(vectDot3(normal, fold), 0, 1e-9);

@@ -187,9 +187,28 @@ TEST_F(Import, ViewsModelsAndLayersArriveOnTheCurrentSheet) {
   EXPECT_EQ(std::string(imported->name, imported->nameLen), "Model 1");
   EXPECT_NE(std::string(t.model->name, t.model->nameLen), "Model 1");
 
+  std::vector<int32_t> numbers;
+  for (View* v = t.sheet->views; v; v = v->next) numbers.push_back(v->number);
   aUndoStart(1);
   ASSERT_EQ(aUndo(), 0);
   EXPECT_EQ(viewCount(t.sheet), 1);
+
+  // A redo brings the views back in their order, each showing its model
+  // under its number, and the bound object shows in its view again.
+  aUndoStart(1);
+  ASSERT_EQ(aRedo(), 0);
+  ASSERT_EQ(viewCount(t.sheet), 4);
+  std::vector<Model*> again;
+  std::vector<int32_t> againNumbers;
+  for (View* v = t.sheet->views; v; v = v->next) {
+    againNumbers.push_back(v->number);
+    if (v != t.sheet->draftView) again.push_back(v->model);
+  }
+  EXPECT_EQ(again, shown);
+  EXPECT_EQ(againNumbers, numbers);
+  bound = 0;
+  for (GObj* o : objectsOf(imported)) bound += o->viewNo == t.sheet->views->number;
+  EXPECT_EQ(bound, 1);
 }
 
 TEST_F(Import, OnlyAPreferencesReadTakesTheProgramWideSettings) {

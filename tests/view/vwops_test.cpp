@@ -175,10 +175,6 @@ constexpr Registered kRegistered[] = {
       {"aInvertDisplay", "!B"},
 };
 
-// The built-ins of the table whose modules are still to come.
-constexpr const char* kStandIns[] = {
-    "aViewToSheet", "aViewFlattenEx", "aClipCorners",
-};
 
 TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
   std::vector<std::pair<std::string, std::string>> want, got;
@@ -191,24 +187,6 @@ TEST_F(VwOps, RegistersItsBuiltinsInTheirFixedOrder) {
     EXPECT_NE(objFindClass(cls), 0) << cls;
   }
   EXPECT_EQ(objClassParent(objFindClass("document")), objFindClass("viewobj"));
-}
-
-TEST_F(VwOps, StandInsSayTheyAreNotAvailableYet) {
-  static std::string logged;
-  logSeams.consoleWrite = [](const char* text, int32_t length) {
-    logged.append(text, static_cast<size_t>(length));
-    return true;
-  };
-  for (const char* name : kStandIns) {
-    uint32_t k = first_;
-    while (k < feOps.count && opName(k) != name) ++k;
-    ASSERT_LT(k, feOps.count) << name;
-    logged.clear();
-    FeArgSlot slots[8]{};
-    EXPECT_EQ(feOps.entries[k].handler(slots), FE_UNIMPLEMENTED) << name;
-    EXPECT_EQ(logged, std::string("[vwInit] ") + name + " is not available yet\n");
-  }
-  logSeamsReset();
 }
 
 TEST_F(VwOps, ScriptErrorsAndStandIns) {
@@ -226,6 +204,10 @@ TEST_F(VwOps, ScriptErrorsAndStandIns) {
       {"aCurDoc /dirty true put", -209},
       {"0 aChangeScale", -225},
       {"-1 aChangeScale", -225},
+      // The tools floor is not connected here: its rows answer 275.
+      {"aViewToSheet", 275},
+      {"null null aViewFlattenEx", 275},
+      {"null [0 1 1 0] [0 0 0] 0 aClipCorners", 275},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(feExecute(c.script), c.rc) << c.script;

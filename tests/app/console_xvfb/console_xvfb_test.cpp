@@ -85,6 +85,10 @@ TEST(ConsoleOnXvfb, TypedLinesAndTheClipboardRunAndAreLogged) {
   fs::path home = fs::temp_directory_path() / ("kxconsole_" + std::to_string(::getpid()));
   fs::create_directories(home);
   ASSERT_TRUE(start_spawn::makeUserImage(home));
+  // The frame on the left half: the tool palette, posted last, brings it to
+  // the front, and it must not cover the console then.
+  start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
+                         "[Defaults]\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=600\n");
   fs::path out = home / "err.txt", log = home / "fe.log";
   pid_t program = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-d"},
                                      {{"DISPLAY", display.c_str()},
@@ -98,6 +102,14 @@ TEST(ConsoleOnXvfb, TypedLinesAndTheClipboardRunAndAreLogged) {
     if (!console) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_NE(console, 0u) << "no console appeared\n" << readAll(out);
+  // The tool palette comes last in start-up and activates the frame: the
+  // console is clicked once it is there.
+  Window palette = 0;
+  for (int i = 0; i < 500 && !palette; ++i) {
+    palette = findFrame(dpy, "Tools");
+    if (!palette) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(palette, 0u) << "no tool palette appeared\n" << readAll(out);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(dpy, console, &a));
   int x = 0, y = 0;

@@ -77,14 +77,18 @@ inline Window findFrame(Display* dpy, const char* title) {
   return found;
 }
 
-// The viewable override-redirect window (a pop-up menu), or 0.
+// The viewable override-redirect window without a title (a pop-up menu;
+// the tool palette has one), or 0.
 inline Window popupMenu(Display* dpy) {
   Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
   unsigned n = 0;
   if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
   for (unsigned i = 0; i < n; ++i) {
     XWindowAttributes a{};
-    if (XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+    char* name = nullptr;
+    const bool titled = XFetchName(dpy, children[i], &name) && name && *name;
+    if (name) XFree(name);
+    if (!titled && XGetWindowAttributes(dpy, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
       found = children[i];
   }
   if (children) XFree(children);
