@@ -221,6 +221,9 @@ void objUpdate(GObj* obj, int32_t undoKind) {
     obj->flags |= kGobjChanged;
     return;
   }
+  // The template of new objects lies in no model: nothing to draw, and an
+  // undo entry would outlive it (its document's settings free it first).
+  if (obj == objSeams.defaultObject()) return;
   if (!isDimensionBase(obj)) undoRemember(obj, undoKind);
   if (Model* m = vwGetCurModel()) queue(obj, m, kQueued | kGobjChanged);
 }

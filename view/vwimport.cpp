@@ -146,10 +146,10 @@ Model* moveModels(Doc* from, Doc* into, Model* keep, const LayerMap& layers, std
 void freeTemp(Doc* temp, Doc* back) {
   vwSetCurDoc(back);
   vwPushView(vwGetCurView());
-  --temp->head.ref;  // ours, taken when it was made; the removal frees it
   vwDocRemove(temp);
   vwSetCurDoc(back);
   vwPopView();
+  objDeRef(&temp);
 }
 
 // Swaps the titles: the imported model takes the current one's, which gets a
@@ -192,9 +192,10 @@ int aImportViews(FeText path, void* groupArg, double scale) {
   auto* group = static_cast<Group*>(groupArg);
   Model* curModel = sheet->draftView->model;
 
+  // Held by us while it is read and taken apart: a script run meanwhile
+  // (the document events run some) may take it as the current document and
+  // let it go again.
   Doc* temp = vwDocNew();
-  // Held while it is read: it becomes current meanwhile, and a script that
-  // pushes and pops the current document would otherwise free it.
   ++temp->head.ref;
   if (vwReadDoc(temp, path.text, path.length, kVwReadViews | kVwReadPrefs) != 0 || !temp->sheets ||
       !temp->sheets->draftView) {

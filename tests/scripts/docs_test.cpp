@@ -26,12 +26,8 @@ const fs::path kProgramDir = KX_PROGRAM_DIR;
 using scripts_testing::linesOf;
 using scripts_testing::readAll;
 
-// Verdict helpers every part starts with: "bool (label) kxCheck" writes
-// "ok label" or "FAIL label"; "kxDirty" changes the current document.
+// After the verdict helpers: "kxDirty" changes the current document.
 const char* const kPrelude = R"(
-/kxFile kxOut /(w) file def
-/kxLine { kxFile exch writestring kxFile /(\n) writestring kxFile flushfile } def
-/kxCheck { exch { /(ok ) } { /(FAIL ) } ifelse exch aCat kxLine } def
 /kxDirty { [ ] aSetNewFormsData } def
 /kxCount { aDocNames dup { exch pop } repeat } def
 /kxStart /start load def
@@ -55,7 +51,8 @@ class Documents : public ::testing::Test {
   int run(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
     start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
     start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
-                                                              verdicts().string() + ") def\n" + kPrelude + part);
+                                                              verdicts().string() + ") def\n" +
+                                                              scripts_testing::kVerdictPrelude + kPrelude + part);
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     fs::remove(home / "transcript.txt");
@@ -74,11 +71,7 @@ class Documents : public ::testing::Test {
   }
   // Every verdict line is "ok ..." and the last is "done".
   void expectAllOk() {
-    const std::vector<std::string> lines = linesOf(readAll(verdicts()));
-    ASSERT_FALSE(lines.empty()) << log();
-    EXPECT_EQ(lines.back(), "done") << log();
-    for (const std::string& line : lines)
-      if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line << "\n" << log();
+    scripts_testing::expectVerdictsOk(verdicts(), log());
     // Closing a window leaves nothing drawing on its handle.
     program_log::expectNoBadHandles(log());
   }

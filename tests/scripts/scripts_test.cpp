@@ -64,13 +64,7 @@ class ShippedScripts : public ::testing::Test {
     return start_spawn::waitExit(pid, 60000);
   }
   // Every verdict line is "ok ..." and the last is "done".
-  void expectAllOk() {
-    const std::vector<std::string> lines = linesOf(readAll(verdicts()));
-    ASSERT_FALSE(lines.empty()) << log();
-    EXPECT_EQ(lines.back(), "done") << log();
-    for (const std::string& line : lines)
-      if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line;
-  }
+  void expectAllOk() { scripts_testing::expectVerdictsOk(verdicts(), log()); }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
 

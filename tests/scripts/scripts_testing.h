@@ -1,6 +1,8 @@
 // What the tests of the shipped scripts share: a whole file and its lines.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,14 +26,26 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-// The lines a test's part appended to the shipped scripts starts with:
-// "kxLine" writes a line to the file "kxOut" names.
-inline constexpr char kOutPrelude[] =
-    "\n/kxFile kxOut /(w) file def\n"
-    "/kxLine { kxFile exch writestring kxFile /(\\n) writestring kxFile flushfile } def\n";
+// Verdict helpers a test part starts with, once "kxOut" names the verdict
+// file: "bool (label) kxCheck" writes "ok label" or "FAIL label".
+inline constexpr char kVerdictPrelude[] = R"(
+/kxFile kxOut /(w) file def
+/kxLine { kxFile exch writestring kxFile /(\n) writestring kxFile flushfile } def
+/kxCheck { exch { /(ok ) } { /(FAIL ) } ifelse exch aCat kxLine } def
+)";
+
+// Every verdict line is "ok ..." and the last is "done"; the log explains
+// a failure.
+inline void expectVerdictsOk(const std::filesystem::path& verdicts, const std::string& log) {
+  const std::vector<std::string> lines = linesOf(readAll(verdicts));
+  ASSERT_FALSE(lines.empty()) << log;
+  EXPECT_EQ(lines.back(), "done") << log;
+  for (const std::string& line : lines)
+    if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line << "\n" << log;
+}
 
 // The program from the shipped scripts, in the user folder `home`, with
-// the prelude and `part` appended after "kxOut" names `out`: the frame in
+// the verdict prelude and `part` appended after "kxOut" names `out`: the frame in
 // the same place and size on every run, driven by the input steps, a save
 // question taking the answers when there are any. Its pid; the log is
 // home/err.txt and home/fe.log.
@@ -41,7 +55,7 @@ inline pid_t spawnShipped(const std::filesystem::path& home, const std::string& 
   const std::filesystem::path program = KX_PROGRAM_DIR, scripts = home / "scripts";
   start_spawn::writeFile(scripts / "lang.fe", readAll(program / "lang.fe"));
   start_spawn::writeFile(scripts / "draft.fe", readAll(program / "draft.fe") + "\n/kxOut /(" + out.string() +
-                                                   ") def\n" + kOutPrelude + part);
+                                                   ") def\n" + kVerdictPrelude + part);
   start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
   start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() +
                                                                  "/\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\n"

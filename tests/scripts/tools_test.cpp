@@ -24,7 +24,6 @@ using scripts_testing::readAll;
 // Appended to the shipped scripts. Keys pick tools (the row's snaps are set
 // first), "w" notes the sheet point under the pointer and "q" runs kxChecks.
 const char* const kPart = R"(
-/kxCheck { exch { /(ok ) } { /(FAIL ) } ifelse exch aCat kxLine } def
 /kxInt { 12 string cvs } def
 /kxStart /start load def
 /start {

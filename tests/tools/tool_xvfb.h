@@ -27,6 +27,11 @@ using ui_xvfb::until;
 inline constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n";
 // The maximised document window adds its title to the frame's.
 inline constexpr char kFrameTitle[] = "Kestrune v8 SP1 - [Document 1]";
+inline constexpr char kFrameAlone[] = "Kestrune v8 SP1";
+// A user's INI for the program started from its image, on the same screen.
+inline constexpr char kImageIni[] =
+    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
+    "\n[Memory]\nReserve=128000\n";
 
 // Procedures a test's start may use: "kxInt" prints an integer, "kxLine"
 // makes a line (a group of one) from two world points.
@@ -56,6 +61,33 @@ inline Snap readSnap(const fs::path& p) {
   s.pixels = ui_xvfb::readPpm(p, &s.width, &s.height, &comment);
   std::istringstream(comment) >> comment >> s.x >> s.y;  // " client X Y"
   return s;
+}
+
+// What a window on the server shows where the snapshot's client area lies;
+// empty when the window is smaller.
+inline std::vector<uint32_t> clientArea(::Display* dpy, ::Window w, const Snap& like) {
+  return ui_xvfb::grabArea(dpy, w, like.x, like.y, like.width, like.height);
+}
+
+// Whether the window comes to show the snapshot's pixels where its client
+// area lies; what still differs when it does not.
+inline bool comesToShow(::Display* dpy, ::Window w, const Snap& like, std::string* difference) {
+  return until([&] {
+    const std::vector<uint32_t> shown = clientArea(dpy, w, like);
+    *difference = ui_xvfb::differences(shown, like.pixels, like.width);
+    return shown == like.pixels;
+  });
+}
+
+// The program's exit status once it ends; one that does not end in time is
+// killed (-1).
+inline int waitOrKill(pid_t pid) {
+  const int status = xvfb_testing::waitForExit(pid);
+  if (status == -1) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  return status;
 }
 
 // Start-up takes input steps between its phases, more of them the longer
@@ -242,16 +274,7 @@ class ProgramSuite : public ui_xvfb::Suite {
   void expectWindowShows(::Window w, const Snap& client) {
     ASSERT_NE(w, 0u);
     std::string difference;
-    EXPECT_TRUE(until([&] {
-      const auto size = ui_xvfb::placement(dpy, w).second;
-      const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, w, size.first, size.second);
-      std::vector<uint32_t> shown;
-      for (int row = 0; row < client.height && !whole.empty(); ++row)
-        for (int col = 0; col < client.width; ++col)
-          shown.push_back(whole[static_cast<size_t>((client.y + row) * size.first + client.x + col)]);
-      difference = ui_xvfb::differences(shown, client.pixels, client.width);
-      return shown == client.pixels;
-    })) << difference;
+    EXPECT_TRUE(comesToShow(dpy, w, client, &difference)) << difference;
   }
   void expectFrameShows(const Snap& client) { expectWindowShows(xvfb_testing::findFrame(dpy, kFrameTitle), client); }
 };

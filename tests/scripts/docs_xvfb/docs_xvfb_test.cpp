@@ -19,11 +19,9 @@ namespace fs = std::filesystem;
 using ui_xvfb::readAll;
 using ui_xvfb::until;
 
-constexpr char kIni[] =
-    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
-    "\n[Memory]\nReserve=128000\n";
-constexpr char kFrame[] = "Kestrune v8 SP1";
-constexpr char kFrameWithDocument[] = "Kestrune v8 SP1 - [Document 1]";
+constexpr const char* kIni = tool_xvfb::kImageIni;
+constexpr const char* kFrame = tool_xvfb::kFrameAlone;
+constexpr const char* kFrameWithDocument = tool_xvfb::kFrameTitle;
 
 using tool_xvfb::readSnap;
 using tool_xvfb::Snap;
@@ -58,16 +56,6 @@ class DocsXvfb : public ui_xvfb::Suite {
     for (const auto& e : fs::directory_iterator(home / "pdf")) n += e.path().extension() == ".pdf";
     return n;
   }
-  std::vector<uint32_t> clientOf(::Window f, const Snap& like) {
-    const auto size = ui_xvfb::placement(dpy, f).second;
-    const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, f, size.first, size.second);
-    std::vector<uint32_t> area;
-    if (whole.empty() || like.x + like.width > size.first || like.y + like.height > size.second) return area;
-    for (int y = 0; y < like.height; ++y)
-      for (int x = 0; x < like.width; ++x)
-        area.push_back(whole[static_cast<size_t>((like.y + y) * size.first + like.x + x)]);
-    return area;
-  }
 
   std::string printDir, input;
 };
@@ -99,11 +87,7 @@ TEST_F(DocsXvfb, NewPrintCloseAndExitAsAUserDoesThem) {
       << readAll(errPath());
   f = xvfb_testing::findFrame(dpy, kFrameWithDocument);
   std::string difference;
-  EXPECT_TRUE(until([&] {
-    const std::vector<uint32_t> shown = clientOf(f, client);
-    difference = ui_xvfb::differences(shown, client.pixels, client.width);
-    return shown == client.pixels;
-  })) << difference;
+  EXPECT_TRUE(tool_xvfb::comesToShow(dpy, f, client, &difference)) << difference;
 
   runXdotool({"key", "ctrl+p"});
   ::Window print = 0;
@@ -117,11 +101,7 @@ TEST_F(DocsXvfb, NewPrintCloseAndExitAsAUserDoesThem) {
   EXPECT_EQ(xvfb_testing::findFrame(dpy, "Close"), 0u);
 
   runXdotool({"key", "ctrl+q"});
-  int status = xvfb_testing::waitForExit(pid);
-  if (status == -1) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  const int status = tool_xvfb::waitOrKill(pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(errPath());
   EXPECT_EQ(pdfCount(), 1u);
   const std::string log = readAll(errPath()) + readAll(logPath());

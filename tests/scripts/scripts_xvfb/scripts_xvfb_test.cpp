@@ -53,14 +53,7 @@ platform::gdi::Surface surfaceOf(const std::vector<uint32_t>& px, int width, int
 
 // The area at (x, y) of a window on the server, as many pixels as `like`.
 std::vector<uint32_t> grabArea(::Display* dpy, ::Window w, const Snap& like) {
-  const auto size = ui_xvfb::placement(dpy, w).second;
-  const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, w, size.first, size.second);
-  std::vector<uint32_t> area;
-  if (whole.empty() || like.x + like.width > size.first || like.y + like.height > size.second) return area;
-  for (int y = 0; y < like.height; ++y)
-    for (int x = 0; x < like.width; ++x)
-      area.push_back(whole[static_cast<size_t>((like.y + y) * size.first + like.x + x)]);
-  return area;
+  return ui_xvfb::grabArea(dpy, w, like.x, like.y, like.width, like.height);
 }
 
 std::string compareWithReference(const std::vector<uint32_t>& px, int width, int height, const std::string& suffix,

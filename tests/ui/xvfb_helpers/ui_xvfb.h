@@ -133,6 +133,19 @@ inline std::pair<std::pair<int, int>, std::pair<int, int>> placement(::Display* 
   return {{x, y}, {a.width, a.height}};
 }
 
+// The area at (x, y) of a window on the server, width by height pixels;
+// empty when the window is smaller.
+inline std::vector<uint32_t> grabArea(::Display* dpy, ::Window w, int x, int y, int width, int height) {
+  const auto size = placement(dpy, w).second;
+  const std::vector<uint32_t> whole = grab(dpy, w, size.first, size.second);
+  std::vector<uint32_t> area;
+  if (whole.empty() || x + width > size.first || y + height > size.second) return area;
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col)
+      area.push_back(whole[static_cast<size_t>((y + row) * size.first + x + col)]);
+  return area;
+}
+
 class Suite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
