@@ -124,12 +124,10 @@ inline std::string dragSteps(const std::vector<Pixel>& path) {
   for (size_t i = 1; i < path.size(); ++i) steps += pauseSteps(200) + moveStep(path[i].x, path[i].y);
   return steps + pauseSteps(200) + "up left\n";
 }
-// The INI of a program run from its image: the frame's place and size, and
-// the tool palette where the user left it (a test may add palettes).
+// The same with the tool palette where the user left it (a test may add
+// palettes).
 inline constexpr int kToolsLeft = 700, kToolsTop = 60;
-inline constexpr char kImageIni[] =
-    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
-    "\n[Memory]\nReserve=128000\n\n[Palette]\nToolsLeft=700\nToolsTop=60\n";
+inline const std::string kPaletteIni = std::string(kImageIni) + "\n[Palette]\nToolsLeft=700\nToolsTop=60\n";
 // The line tool's cell (third tool: first column, second row), from the
 // tool palette's client corner.
 inline constexpr Pixel kLineCell = {15, 43};
@@ -249,7 +247,7 @@ class ProgramSuite : public ui_xvfb::Suite {
   bool startFromImageShown(const std::string& ini, pid_t* pid, std::pair<int, int>* corner) {
     *pid = spawnFromImage(home, ini, "", true);
     ::Window f = 0;
-    if (!until([&] { return (f = xvfb_testing::findFrame(dpy, "Kestrune v8 SP1")) != 0; }, 30000) ||
+    if (!until([&] { return (f = xvfb_testing::findFrame(dpy, kFrameAlone)) != 0; }, 30000) ||
         !until([&] { return readAll(errPath()).find("[draft.fe] start") != std::string::npos; }, 30000))
       return false;
     *corner = ui_xvfb::placement(dpy, f).first;

@@ -22,7 +22,7 @@ using ui_xvfb::readAll;
 using ui_xvfb::until;
 
 // The info palette where the user left it, beside the tool palette.
-const std::string kIni = std::string(kImageIni) + "InfoLeft=700\nInfoTop=340\n";
+const std::string kIni = kPaletteIni + "InfoLeft=700\nInfoTop=340\n";
 constexpr char kInfoTitle[] = "Info";
 
 class InfoPaletteXvfb : public ProgramSuite {

@@ -28,19 +28,19 @@ class ToolPaletteXvfb : public ProgramSuite {};
 TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
   Snap palette, frame;
-  snapPaletteAndFrame(kImageIni, &palette, &frame);
+  snapPaletteAndFrame(kPaletteIni, &palette, &frame);
   ASSERT_FALSE(HasFatalFailure());
   const Pixel cell = {kToolsLeft + palette.x + kLineCell.x, kToolsTop + palette.y + kLineCell.y};
 
   // The frame sits where the server put it; both programs are driven there.
   pid_t pid = 0;
   std::pair<int, int> corner;
-  ASSERT_TRUE(startFromImageShown(kImageIni, &pid, &corner)) << readAll(errPath());
+  ASSERT_TRUE(startFromImageShown(kPaletteIni, &pid, &corner)) << readAll(errPath());
   auto at = [&](int x, int y) { return Pixel{corner.first + frame.x + x, corner.second + frame.y + y}; };
   const Pixel a = at(120, 120), b = at(260, 120), c = at(200, 220), nearB = at(263, 122);
 
   const fs::path endPpm = home / "end.ppm";
-  runFromImage(kImageIni, newDocument() + moveStep(cell.x, cell.y) + "click left\n" + pauseSteps(300) +
+  runFromImage(kPaletteIni, newDocument() + moveStep(cell.x, cell.y) + "click left\n" + pauseSteps(300) +
                               dragSteps({a, b}) + pauseSteps(300) + moveStep(c.x, c.y) + "down left\n" +
                               pauseSteps(200) + moveStep(b.x, b.y) + pauseSteps(300) + "up left\n" + pauseSteps(600) +
                               "key enter\n" + pauseSteps(300) + "snap mpKestrune " + endPpm.string() +
