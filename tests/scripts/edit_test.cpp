@@ -4,6 +4,8 @@
 // Undo; "q" runs the row's checks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ class Editing : public script_steps::ScriptSteps {
 /kxPlus { [ 3 1 roll 0 1 2 { 2 index 1 index get 2 index 3 -1 roll get add 3 1 roll } for pop pop ] } def
 /kxMinus { [ 3 1 roll 0 1 2 { 2 index 1 index get 2 index 3 -1 roll get sub 3 1 roll } for pop pop ] } def
 /kxEnds { dup /pt0 get exch /pt1 get } def
+% The drawing's lines and count, to compare with after Undo.
+/kxShot { /kxShotLines [ kxLines { kxEnds 2 array astore } forall ] def /kxShotAll kxAllCount def } def
+/kxAsShot {
+  kxShotLines length kxLines length eq kxShotAll kxAllCount eq and
+  kxLines { kxEnds /kxQ1 exch def /kxQ0 exch def
+    false kxShotLines { aload pop kxQ1 kxNear exch kxQ0 kxNear and or } forall and } forall
+} def
+% The line whose ends share y (index 1), or x (index 0).
+/kxAlong { /kxK exch def null kxLines { dup kxEnds kxK get exch kxK get sub abs 1e-12 lt { exch pop } { pop } ifelse } forall } def
 )"; std::string runCase(const std::string& setup, const std::string& checks, const std::string& input) {
     return run(std::string(kPart) + "/kxSnaps { /kxSnapString /(o) store " + setup + " } def\n/kxChecks {\n" + checks +
                    "\n} def\n",
@@ -116,6 +127,104 @@ TEST_F(Editing, EditCommandsAndTheirUndo) {
     SCOPED_TRACE(c.name);
     script_steps::expectAllOk(runCase(c.setup, c.checks, c.input), log());
   }
+}
+
+// The editing tools and commands on small drawings, each undone after.
+TEST_F(Editing, EditingToolsAndUndo) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string corner = line({40, 40}, {40, 140}) + line({40, 140}, {160, 140});
+  const std::string rectangle =
+      line({40, 40}, {160, 40}) + line({160, 40}, {160, 120}) + line({160, 120}, {40, 120}) + line({40, 120}, {40, 40});
+  const std::vector<EditCase> cases = {
+      {"Trim on one side of a crossing: the other part ends exactly at the crossing", "",
+       line({40, 100}, {200, 100}) + line({120, 40}, {120, 160}) + key('v') + key('x') + click({170, 100}),
+       R"(kxLines length 2 eq (two lines) kxCheck
+          1 kxAlong kxEnds 0 get exch 0 get 2 copy lt { exch } if pop
+          0 kxAlong /pt0 get 0 get sub abs 1e-9 lt (the kept part ends at the crossing) kxCheck
+          1 kxAlong kxEnds 0 get exch 0 get 2 copy gt { exch } if pop
+          kxShotLines { aload pop 2 copy 1 get exch 1 get eq { 0 get exch 0 get 2 copy gt { exch } if pop } { pop pop } ifelse }
+          forall sub abs 1e-12 lt (the far end is kept) kxCheck
+          aUndo kxAsShot (Undo: the lines as before) kxCheck)"},
+      {"Fillet 0.5 at a right angle: an arc tangent to both, the lines ending at its ends",
+       "/kxFilletRadius 0.5 store", corner + key('v') + key('r') + click({55, 125}),
+       R"(/(arc) kxOf dup length 1 eq (one arc) kxCheck 0 get /kxArc exch def
+          kxArc /radius get 0.5 sub abs 1e-9 lt (radius 0.5) kxCheck
+          kxArc /ctrpt get 0 get 0 kxAlong /pt0 get 0 get sub abs 0.5 sub abs 1e-6 lt
+          kxArc /ctrpt get 1 get 1 kxAlong /pt0 get 1 get sub abs 0.5 sub abs 1e-6 lt and (tangent to both lines) kxCheck
+          true kxLines { kxEnds 2 array astore false exch
+            { dup kxArc /startpt get kxNear exch kxArc /endpt get kxNear or or } forall and } forall
+          (each line ends at an end of the arc) kxCheck
+          aUndo kxAsShot (Undo: the corner as before) kxCheck)"},
+      {"Chamfer 0.25 and 0.25 at a right angle: a line between the trimmed ends",
+       "/kxChamfer1 0.25 store /kxChamfer2 0.25 store", corner + key('v') + key('h') + click({55, 125}),
+       R"(kxLines length 3 eq (three lines) kxCheck
+          false kxLines { kxEnds kxDist 0.125 sqrt sub abs 1e-9 lt or } forall (one of them cuts the corner) kxCheck
+          aUndo kxAsShot (Undo: the corner as before) kxCheck)"},
+      {"a click inside a rectangle of four lines, Fill: one fill over the rectangle", "",
+       rectangle + key('v') + key('f') + click({100, 80}),
+       R"(/(fill) kxOf length 1 eq (one fill) kxCheck
+          kxAllCount 5 eq (nothing else left) kxCheck
+          kxSelCount 1 eq (the fill selected) kxCheck
+          aUndo kxAsShot (Undo: the lines alone) kxCheck)"},
+      {"a click inside a rectangle of four lines, Hatch: one hatch", "",
+       rectangle + key('v') + key('k') + click({100, 80}),
+       R"(/(hatch) kxOf length 1 eq (one hatch) kxCheck
+          kxAllCount 5 eq (nothing else left) kxCheck
+          aUndo kxAsShot (Undo: the lines alone) kxCheck)"},
+      {"Hatch of three selected sides, not closed, leaves nothing behind", "/kxCommand { edSelectAll edHatch } def",
+       line({40, 40}, {160, 40}) + line({160, 40}, {160, 120}) + line({40, 120}, {40, 40}) + key('v') + key('m'),
+       R"(kxAsShot (the three lines alone) kxCheck /(hatch) kxOf length 0 eq (no hatch) kxCheck)"},
+      {"To Chain on a circle: one closed chain; Undo brings the circle back",
+       "/kxCommand { edSelectAll edToChain } def", key('c') + drag({120, 100}, {170, 100}) + key('v') + key('m'),
+       R"(/(chain) kxOf length 1 eq (one chain) kxCheck
+          /(arc) kxOf length 0 eq (the circle replaced) kxCheck
+          mark aSelected 0.01 0 { aFill } stopped { cleartomark false } { cleartomark true } ifelse (the chain is closed) kxCheck
+          aUndo /(arc) kxOf length 1 eq kxAllCount 1 eq and (Undo: the circle alone) kxCheck)"},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_steps::expectAllOk(runCase(std::string("/kxNote { kxShot } def ") + c.setup, c.checks, c.input), log());
+  }
+}
+
+// The shipped pattern file: every pattern becomes a style whose first
+// family keeps the file's angle and whose own rotation is 0, so that hatches
+// and the samples draw the first family at the file's angle; nothing is
+// warned while it is read.
+TEST_F(Editing, TheShippedPatternsKeepTheirAngles) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  std::vector<std::pair<std::string, double>> want;
+  std::istringstream file(script_steps::readAll(script_steps::kProgramDir / "Hatches.pat"));
+  bool first = false;
+  for (std::string row; std::getline(file, row);) {
+    if (row.rfind("*", 0) == 0) {
+      want.emplace_back(row.substr(1, row.find(',') - 1), 0);
+      first = true;
+    } else if (first && !row.empty() && row[0] != ';') {
+      want.back().second = std::strtod(row.c_str(), nullptr) / 360;
+      first = false;
+    }
+  }
+  ASSERT_GE(want.size(), 4u);
+  const std::string out = runCase("", R"(
+      edHatchLoad
+      0 2 edHatchStyles length 1 sub {
+        dup edHatchStyles exch get kxLine
+        edHatchStyles exch 1 add get dup [ 0 /rotation ] aget 12 string cvs kxLine /rotation get 12 string cvs kxLine
+      } for
+      /kxHatchName /(Grid) store edHatchStyle [ 1 /rotation ] aget 0.25 sub abs 1e-6 lt (the named style is used) kxCheck)",
+                                  "");
+  const std::vector<std::string> lines = script_steps::linesOf(out);
+  ASSERT_EQ(lines.size(), 3 * want.size() + 3) << out << log();
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].first);
+    EXPECT_EQ(lines[1 + 3 * i], want[i].first);
+    EXPECT_NEAR(std::strtod(lines[2 + 3 * i].c_str(), nullptr), want[i].second, 1e-6);
+    EXPECT_EQ(std::strtod(lines[3 + 3 * i].c_str(), nullptr), 0.0);
+  }
+  EXPECT_EQ(lines[lines.size() - 2], "ok the named style is used");
+  EXPECT_EQ(log().find("Pattern '"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Too many dashes"), std::string::npos) << log();
 }
 
 }  // namespace
