@@ -270,6 +270,7 @@ void connectWindowProcedure() {
   uiSeams.menuOwnerDraw = menuOwnerDraw;
   uiSeams.menuSelectItem = menuSelectItem;
   uiSeams.menuExecCmd = menuExecCmd;
+  uiSeams.appActivated = appRequestPickerNotTopmost;
 }
 
 // A document read with a windowed sheet opens its window through the
@@ -312,6 +313,7 @@ void connectWindows() {
   menuSeams.largeIcons = [] { return largeIconsSetting != 0; };
   picSeams.largeIcons = [] { return largeIconsSetting; };
   picSeams.dibToBitmap = uiDibToBitmap;
+  picSeams.drawIcon = [](HDC dc, int32_t x, int32_t y, HICON icon) { DrawIcon(dc, x, y, icon); };
 }
 
 // The input tracking and the current objects: the classes' last values, the
@@ -395,6 +397,10 @@ void connectServices() {
   feSeams.attnPending = evAttnPending;
   allocSeams.runScript = feExecuteX;
   translateSeams.error = uError;
+  // A panic is offered to the interface's event hook before its box.
+  logSeams.uiEvent = [](int32_t kind, int64_t a, int64_t b, void* data) {
+    return static_cast<int>(uiEventHook(kind, static_cast<intptr_t>(a), static_cast<intptr_t>(b), data));
+  };
   translateSeams.runScript = translateRun;
   vectSeams.userError = vectMessage;
   feExecSeams.imageRead = feBReadPath;
@@ -457,6 +463,10 @@ void connectServices() {
   connectClasses();
   consoleSeams.owner = appMainWnd;
   appSeams.menuOwnerDraw = menuOwnerDraw;
+  // A language switch copies from the program folder start-up provisions
+  // from, and closes the frame to restart in the new language.
+  feLangSeams.programFolder = [] { return uiPgmFolder(); };
+  feLangSeams.mainWindow = [] { return appMainWnd().v; };
   filePickerSeams.owner = appMainWnd;
   filePickerSeams.pumpPaint = [] { appPumpPaint(0); };
   consoleSeams.instance = appResInstance;

@@ -28,6 +28,8 @@
 #include "ui/menucmd.h"
 #include "ui/splash.h"
 #include "gx/gx.h"
+#include "view/doc.h"
+#include "view/vwioop.h"
 
 namespace {
 
@@ -107,9 +109,12 @@ int execCommand(int32_t cmd, int32_t code, int32_t) {
 void execHelp(int32_t item, bool popup) { menuExecHelp(item, popup); }
 uint32_t curModifiers() { return static_cast<uint32_t>(uiCurModifiers()); }
 int32_t menuOwnerDrawNotBuilt(UINT, WPARAM, LPARAM) { return 0; }
-int fileReadNotBuilt(const char* name, int32_t length) {
-  print("[start] documents not built; cannot open %.*s\n", static_cast<int>(length), name);
-  return 1;
+// A name a second start hands over opens as "aEdit" opens it, and the
+// document's window comes forward.
+int openHandedOver(const char* name, int32_t length) {
+  int rc = fileRead(FeText{name, length});
+  if (rc == 0) vwDocMakeActive(vwGetCurDoc());
+  return rc;
 }
 void traceNothing(const char*) {}
 
@@ -135,7 +140,7 @@ constexpr AppSeams kAppDefaults = {
     .menuOwnerDraw = menuOwnerDrawNotBuilt,
     .uiHelpMode = uiHelpMode,
     .curModifiers = curModifiers,
-    .fileRead = fileReadNotBuilt,
+    .fileRead = openHandedOver,
     .trace = traceNothing,
 };
 
@@ -319,6 +324,11 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return receiveHandOff(hwnd, reinterpret_cast<const AppCopyData*>(lParam));
     case WM_NCACTIVATE:
       if (appSeams.bootWindowShown()) wParam = TRUE;
+      break;
+    // Coming back to the program, most often through the frame, must not
+    // leave the file dialog above everything.
+    case WM_ACTIVATEAPP:
+      if (wParam) appRequestPickerNotTopmost();
       break;
     case WM_COMMAND:
       if (lParam == 0 && appSeams.menuExecCmd(LOWORD(wParam), HIWORD(wParam), 0)) return 0;

@@ -27,6 +27,7 @@
 #include "view/vwevent.h"
 #include "view/vwmodel.h"
 #include "view/vwobj.h"
+#include "view/vwview.h"
 
 namespace {
 
@@ -228,5 +229,7 @@ void selConnect() {
   classToolSeams.hitRadius = hitRadGet;
   classToolSeams.ptOpMode = [] { return static_cast<int32_t>(ptOpMode); };
   vwSelIdleSeam.selIdle = selIdle;
+  // A view whose transform changed shows the selection steady first.
+  vwViewSeams.restartBlink = [] { selBlink(1); };
   trackSnapSeams.nearPtEnum = nearPtEnum;
 }

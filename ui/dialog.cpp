@@ -151,6 +151,7 @@ int32_t messageBit(UINT msg, WPARAM wParam) {
     case WM_CLOSE: return kCtlClose;
     case WM_DRAWITEM:
     case WM_MEASUREITEM: return kCtlOwnerDraw;
+    case WM_PAINT: return kCtlPaint;
     case WM_KEYDOWN: return wParam == VK_TAB ? -1 : kCtlKeys;
     case WM_CHAR: return kCtlKeys;
     case WM_COMMAND: return kCtlCommand;

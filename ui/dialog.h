@@ -52,6 +52,7 @@ enum CtlMask : uint16_t {
   kCtlSize = 0x10,
   kCtlScroll = 0x20,    // WM_HSCROLL, WM_VSCROLL
   kCtlOwnerDraw = 0x40, // WM_DRAWITEM, WM_MEASUREITEM
+  kCtlPaint = 0x80,     // WM_PAINT: drawn into the dialog's window, so redrawn with it
   kCtlTabStop = 0x1000,
   kCtlTabStop2 = 0x2000,
 };

@@ -20,8 +20,8 @@ struct PicSeams {
   // A 24-bit bottom-up DIB as a bitmap of the device (least: none, so a
   // colour picture shows nothing).
   HBITMAP (*dibToBitmap)(HDC dc, const BITMAPINFOHEADER& header, const void* bits);
-  // Draws an icon handle at (x, y) (least: nothing; the platform has no
-  // icon images yet).
+  // Draws an icon handle at (x, y) (least: nothing; the program draws the
+  // platform's stock icons).
   void (*drawIcon)(HDC dc, int32_t x, int32_t y, HICON icon);
 };
 extern PicSeams picSeams;

@@ -19,6 +19,7 @@ struct ThermoCtl {
   int32_t box[4];
   uint16_t color;
   int32_t value;
+  bool shown;  // drawn since it was made: the window's paint draws it again
 };
 
 struct ThermoState {
@@ -48,7 +49,8 @@ void eraseBox(const ThermoCtl* c) {
   });
 }
 
-void draw(const ThermoCtl* c) {
+void draw(ThermoCtl* c) {
+  c->shown = true;
   inDialogWindow(c, [c] {
     const GxRect frame = gxBox(c->box);
     gxRect(kGxRectFrame, &frame);
@@ -97,7 +99,10 @@ int32_t method(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t cc) {
       eraseBox(c);
       uFree(&c);
       return 0;
-    case kObjmCtlMessage: return 0;
+    // The paint has erased the box: the bar comes back over it.
+    case kObjmCtlMessage:
+      if (static_cast<UINT>(a) == WM_PAINT && c->shown) objMeth(ts.cls, kObjmCtlRefresh, c, 0, 0, 0);
+      return 0;
     case kObjmCtlRefresh: draw(c); return 0;
     case kObjmCtlLayout:
       if (a == kCtlMove) uiOffsetRect(c->box, static_cast<int32_t>(b), static_cast<int32_t>(cc));
@@ -121,5 +126,5 @@ void thermoInit() {
   ts.cls = objClassDefD("thrmctl", 0, method);
   uiAChklFree(&ts.keys);
   uiDefAChkl(&ts.keys, kKeys);
-  ctlTypeDef("therm", ts.cls, kCtlCommand | kCtlOwnerDraw);
+  ctlTypeDef("therm", ts.cls, kCtlCommand | kCtlOwnerDraw | kCtlPaint);
 }

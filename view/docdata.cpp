@@ -498,7 +498,13 @@ void charStyleRelease(void* style) {
 void charStyleCurrent(void* style) { styleDocCharCurrent(static_cast<Style*>(style)); }
 void penDefault(double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, nullptr, w); }
 void penApply(const double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, w, nullptr); }
+static_assert(kDocPenWeights == 8, "the object model takes eight pen weights");
 double* curPenWeights() { return cur ? cur->penWeights : nullptr; }
+bool recordPenWeights(double weights[kDocPenWeights]) {
+  if (!cur) return false;
+  std::copy_n(cur->penWeights, kDocPenWeights, weights);
+  return true;
+}
 
 // The object model's view of the records: id tags, the template of new
 // objects and the selection bytes (the work layer is the layer module's).
@@ -565,6 +571,7 @@ void docDataConnectOwners() {
   docDataOwners.penWeightsDefault = penDefault;
   docDataOwners.penWeightsApply = penApply;
   penViewSeams.curDocPenWeights = curPenWeights;
+  objSeams.penWeights = recordPenWeights;
   objSeams.docIds = docIds;
   objSeams.defaultObject = docDefaultObj;
   objSeams.selectionBytes = selectionBytes;

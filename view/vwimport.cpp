@@ -146,6 +146,7 @@ Model* moveModels(Doc* from, Doc* into, Model* keep, const LayerMap& layers, std
 void freeTemp(Doc* temp, Doc* back) {
   vwSetCurDoc(back);
   vwPushView(vwGetCurView());
+  --temp->head.ref;  // ours, taken when it was made; the removal frees it
   vwDocRemove(temp);
   vwSetCurDoc(back);
   vwPopView();
@@ -192,6 +193,9 @@ int aImportViews(FeText path, void* groupArg, double scale) {
   Model* curModel = sheet->draftView->model;
 
   Doc* temp = vwDocNew();
+  // Held while it is read: it becomes current meanwhile, and a script that
+  // pushes and pops the current document would otherwise free it.
+  ++temp->head.ref;
   if (vwReadDoc(temp, path.text, path.length, kVwReadViews | kVwReadPrefs) != 0 || !temp->sheets ||
       !temp->sheets->draftView) {
     freeTemp(temp, cur);

@@ -34,7 +34,6 @@ void noActivate(View*) {}
 void noOutline(Sheet*, bool) {}
 int32_t onePage(Sheet*) { return 1; }
 int noPrinting(Sheet*, int32_t, void*, void*) { return kVwNoCurSheet; }
-void nothingAfter() {}
 void noFit(Sheet*, const int32_t*, const int32_t*) {}
 
 constexpr VwSheetSeams kStoreOnly = {.attachWindow = noAttach,
@@ -45,7 +44,6 @@ constexpr VwSheetSeams kStoreOnly = {.attachWindow = noAttach,
                                      .pageOutline = noOutline,
                                      .pageCount = onePage,
                                      .printPage = noPrinting,
-                                     .afterRedraw = nothingAfter,
                                      .fitBox = noFit};
 
 uint16_t viewObjCls, sheetCls;

@@ -128,8 +128,6 @@ struct VwSheetSeams {
   // into the printer's port.
   int32_t (*pageCount)(Sheet* sheet);
   int (*printPage)(Sheet* sheet, int32_t page, void* window, void* port);
-  // Called after each sheet redraw through the redraw callbacks.
-  void (*afterRedraw)();
   // Zooms the sheet so that what lies under the first screen box (left,
   // top, right, bottom) fills the second.
   void (*fitBox)(Sheet* sheet, const int32_t from[4], const int32_t to[4]);

@@ -302,8 +302,6 @@ constexpr ErrName kViewErrNames[] = {
 
 int32_t fileMethod(void*, int32_t, intptr_t, intptr_t, intptr_t) { return OBJ_NOT_APPLICABLE; }
 
-void afterRedraw(void*) { vwSheetSeams.afterRedraw(); }
-
 constexpr auto kNames = [] {
   std::array<VwOpName, std::size(kBuiltins)> names{};
   for (size_t i = 0; i < names.size(); ++i) names[i] = {kBuiltins[i].name, kBuiltins[i].signature};
@@ -445,7 +443,6 @@ void vwInit() {
   tballInit();
   vdefClassInit();
   objClassDefD("file", 0, fileMethod);
-  vwAddRedraw(afterRedraw, nullptr);
   vwAddRedraw(vwPageGridHook, nullptr);
   grpDefEnum("docAll", enumDocAll, 0);
   installAll<kLast>(std::make_index_sequence<std::size(kLast)>{}, reinterpret_cast<intptr_t>("docAll"));

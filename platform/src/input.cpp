@@ -11,6 +11,7 @@
 #include "platform/src/clock.h"
 #include "platform/src/handle_table.h"
 #include "platform/src/metrics.h"
+#include "platform/src/stock_icons.h"
 #include "platform/src/x11_backend.h"
 #include "platform/testing.h"
 
@@ -525,6 +526,13 @@ PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 
 PLATFORM_API HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
   return platform::input::loadSystem(platform::input::systemIcons(), platform::input::kIconIds, instance, name);
+}
+
+PLATFORM_API BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  for (const auto& c : platform::input::systemIcons())
+    if (c.handle == icon && icon) return platform::stock_icons::draw(dc, x, y, c.id) ? TRUE : FALSE;
+  SetLastError(ERROR_INVALID_ICON_HANDLE);
+  return FALSE;
 }
 
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor) {

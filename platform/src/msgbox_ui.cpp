@@ -10,6 +10,7 @@
 
 #include "platform/src/metrics.h"
 #include "platform/src/modal.h"
+#include "platform/src/stock_icons.h"
 #include "platform/src/user_internal.h"
 #include "platform/win/gdi.h"
 
@@ -17,7 +18,7 @@ namespace platform::msgbox_ui {
 namespace {
 
 constexpr int kMargin = 16;
-constexpr int kIcon = 32;
+constexpr int kIcon = stock_icons::kSize;
 constexpr int kButtonW = 75;
 constexpr int kButtonH = 23;
 constexpr int kButtonGap = 8;
@@ -59,27 +60,15 @@ void finish(HWND h, int id) {
   b->done = true;
 }
 
-// A round sign with a letter, in the colours of the four kinds.
+// The stock icon of the box's kind.
 void drawIcon(HDC dc, UINT type) {
-  COLORREF fill;
-  const char* mark;
   switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: fill = RGB(0xC0, 0, 0), mark = "X"; break;
-    case MB_ICONQUESTION: fill = RGB(0, 0, 0x80), mark = "?"; break;
-    case MB_ICONEXCLAMATION: fill = RGB(0xFF, 0xC0, 0), mark = "!"; break;
-    case MB_ICONASTERISK: fill = RGB(0, 0, 0x80), mark = "i"; break;
-    default: return;
+    case MB_ICONHAND: stock_icons::draw(dc, kMargin, kMargin, 32513); break;
+    case MB_ICONQUESTION: stock_icons::draw(dc, kMargin, kMargin, 32514); break;
+    case MB_ICONEXCLAMATION: stock_icons::draw(dc, kMargin, kMargin, 32515); break;
+    case MB_ICONASTERISK: stock_icons::draw(dc, kMargin, kMargin, 32516); break;
+    default: break;
   }
-  HBRUSH brush = CreateSolidBrush(fill);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-  Ellipse(dc, kMargin, kMargin, kMargin + kIcon, kMargin + kIcon);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(brush);
-  RECT r{kMargin, kMargin, kMargin + kIcon, kMargin + kIcon};
-  SetTextColor(dc, (type & MB_ICONMASK) == MB_ICONEXCLAMATION ? RGB(0, 0, 0) : RGB(0xFF, 0xFF, 0xFF));
-  DrawTextA(dc, mark, 1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void line(HDC dc, int x0, int y0, int x1, int y1) {

@@ -788,6 +788,8 @@ PLATFORM_API BOOL GetCursorPos(LPPOINT pt);
 PLATFORM_API BOOL SetCursorPos(int x, int y);
 PLATFORM_API HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 PLATFORM_API HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// Draws a loaded stock icon at (x, y); FALSE for any other handle.
+PLATFORM_API BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
 PLATFORM_API HCURSOR GetCursor();
 // A monochrome cursor from its AND and XOR planes (rows of (width + 15) / 16 * 2

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/appinfo.h"
+#include "base/sysbase.h"
 #include "fe/name.h"
 #include "fe/newbio.h"
 #include "fe/op.h"
@@ -97,6 +99,33 @@ inline bool imageRegistration(const fs::path& image, uint32_t* count, uint64_t* 
   }
   return false;
 }
+
+// A fresh folder with a copy of the program folder the build made and an
+// empty home, which this process's start-ups use (and its working folder,
+// where an open console logs); removed again at the end.
+struct ShippedProgram {
+  fs::path root, pgm, home;
+  explicit ShippedProgram(const std::string& name) {
+    root = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    pgm = root / "pgm";
+    home = root / "home";
+    for (const char* f : {"Kestrune.ini", "KestruneCustom.ini", "draft.fe", "lang.fe", kImage})
+      writeFile(pgm / f, readFile(kProgramDir / f));
+    fs::create_directories(home / "Kestrune");
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    aSetPgmPath((pgm.string() + "/").c_str());
+    appSetEdition(kEditionStandard);
+    fs::current_path(root);
+  }
+  ~ShippedProgram() {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(root);
+  }
+  ShippedProgram(const ShippedProgram&) = delete;
+  ShippedProgram& operator=(const ShippedProgram&) = delete;
+};
 
 // The real program, run headless to its end in its own process.
 struct ProgramRun {

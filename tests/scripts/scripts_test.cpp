@@ -111,6 +111,17 @@ TEST_F(ShippedScripts, ChecksOfTheNamesTheProgramRunsAndTheMenus) {
                                       (kProgramDir / "Help" / "index.html").string()}));
 }
 
+// Every feedback text a class runs, with an array of its size, leaves the
+// stack as it was and fills the input palette's fields; a wrong size is
+// refused quietly; the step's prompt, "aUpdate" and the line's "aInit".
+TEST_F(ShippedScripts, FeedbackTextsFillTheInputPalette) {
+  ASSERT_EQ(run(readAll(fs::path(KX_SOURCE_DIR) / "tests/scripts/input_checks.fe"), readAll(kProgramDir / "lang.fe")),
+            0)
+      << log();
+  expectAllOk();
+  EXPECT_EQ(log().find("Error: "), std::string::npos) << log();
+}
+
 // A language file's table translates the texts the user reads as the
 // sources are scanned: "Open..." through its stem "Open", dots kept. Texts
 // written /(...) stay as they are even when the table names them.

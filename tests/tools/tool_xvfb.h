@@ -167,14 +167,14 @@ class ProgramSuite : public ui_xvfb::Suite {
     runXdotool(dragCommand(path));
     return until([&] { return readAll(logPath()).find(mark, before) != std::string::npos; });
   }
-  // The server's frame comes to show what the headless program showed.
-  void expectFrameShows(const Snap& client) {
-    ::Window f = xvfb_testing::findFrame(dpy, kFrameTitle);
-    ASSERT_NE(f, 0u);
+  // The server's window comes to show, at the client area's offset, what
+  // the headless program's snapshot of it showed.
+  void expectWindowShows(::Window w, const Snap& client) {
+    ASSERT_NE(w, 0u);
     std::string difference;
     EXPECT_TRUE(until([&] {
-      const auto size = ui_xvfb::placement(dpy, f).second;
-      const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, f, size.first, size.second);
+      const auto size = ui_xvfb::placement(dpy, w).second;
+      const std::vector<uint32_t> whole = ui_xvfb::grab(dpy, w, size.first, size.second);
       std::vector<uint32_t> shown;
       for (int row = 0; row < client.height && !whole.empty(); ++row)
         for (int col = 0; col < client.width; ++col)
@@ -183,6 +183,7 @@ class ProgramSuite : public ui_xvfb::Suite {
       return shown == client.pixels;
     })) << difference;
   }
+  void expectFrameShows(const Snap& client) { expectWindowShows(xvfb_testing::findFrame(dpy, kFrameTitle), client); }
 };
 
 }  // namespace tool_xvfb

@@ -529,18 +529,13 @@ TEST_F(Docs, PrintedPagesAreFoundThroughTheSheets) {
   }
 }
 
-TEST_F(Docs, StartUpInstallsThePrintHookAndOneRedrawCallback) {
+TEST_F(Docs, StartUpInstallsThePrintHookAndRedrawCallbacksRegisterOnce) {
   static int (*hook)(void*, int32_t, void*, void*) = nullptr;
-  static int after = 0;
   hook = nullptr;
-  after = 0;
   docUiSeams.setPrintHook = [](int (*h)(void*, int32_t, void*, void*)) { hook = h; };
-  vwSheetSeams.afterRedraw = [] { ++after; };
   objClassClose();  // vwInit registers the classes itself
   vwInit();
   EXPECT_EQ(hook, vwPrintPage);
-  vwRunRedraws();
-  EXPECT_EQ(after, 1);
   // A pair registers once; the arrays grow by five.
   static std::vector<int> calls;
   calls.clear();
@@ -549,7 +544,6 @@ TEST_F(Docs, StartUpInstallsThePrintHookAndOneRedrawCallback) {
   vwAddRedraw(note, reinterpret_cast<void*>(3));
   vwRunRedraws();
   EXPECT_EQ(calls, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(after, 2);
 }
 
 TEST_F(Docs, CopiesTakeTheSourcesViewDefinitionsAndClosingFreesThem) {

@@ -14,6 +14,8 @@
 #include "model/ctab.h"
 #include "model/ctabop.h"
 #include "model/docvar.h"
+#include "model/event.h"
+#include "model/gobj.h"
 #include "model/layer.h"
 #include "tests/view/vwio_testing.h"
 #include "view/undo.h"
@@ -262,6 +264,28 @@ TEST_F(Import, AFileThatDoesNotReadChangesNothing) {
     EXPECT_EQ(undoState().depth, 3);
     EXPECT_FALSE(ctabInverted());
   }
+}
+
+// The file's document is current while it is read; the scripts that run
+// then may push and pop it, as "aCurDocX pop" does, and it must live on.
+TEST_F(Import, TheReadDocumentOutlivesScriptsThatHoldItBriefly) {
+  const std::string p = source();
+  static Doc* importing = nullptr;
+  static int held = 0;
+  Target t = target();
+  importing = t.doc;
+  held = 0;
+  eventInstall(0xFFFFFFFFu, kEvDocCurSet, [](int32_t, void* arg) {
+    if (arg == importing) return;
+    void* slot = arg;
+    objRef(slot);
+    objDeRef(&slot);
+    ++held;
+  });
+  EXPECT_EQ(importFile(p), 0);
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(viewCount(t.sheet), 4);
+  EXPECT_EQ(vwGetCurDoc(), t.doc);
 }
 
 // Documents written from the file layout: the sound one brings its three

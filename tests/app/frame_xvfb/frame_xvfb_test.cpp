@@ -1,0 +1,137 @@
+// The frame's wiring in the running program: a document a second start
+// hands over opens in the first program's frame; a document window's
+// scroll bar scrolls its drawing as the headless program's does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "tests/required_tool.h"
+
+#include "tests/tools/tool_xvfb.h"
+
+namespace {
+
+using namespace tool_xvfb;
+
+// A top-level window whose title holds the text, or 0.
+::Window frameTitled(::Display* dpy, const std::string& part) {
+  ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(dpy, children[i], &name) && name && std::string(name).find(part) != std::string::npos)
+      found = children[i];
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::string frameTitle(::Display* dpy, ::Window w) {
+  char* name = nullptr;
+  std::string title = XFetchName(dpy, w, &name) && name ? name : "";
+  if (name) XFree(name);
+  return title;
+}
+
+class FrameXvfb : public ProgramSuite {
+ protected:
+  void SetUp() override {
+    ProgramSuite::SetUp();
+    if (IsSkipped()) return;
+    // The programs find each other through sockets in the runtime folder:
+    // a private one keeps other programs on this machine out of the test.
+    runtime = home / "run";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  fs::path runtime;
+};
+
+TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
+  const fs::path plan = home / "plan.kx6";
+  // The first program writes the drawing, closes it and waits.
+  const std::string startText = "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
+                                "(" + plan.string() + ") aWrite aCurDoc aRemoveDoc (written\\n) print";
+  pid_t first = start(startText, display.c_str(), "");
+  ASSERT_TRUE(until([&] { return readAll(logPath()).find("written") != std::string::npos; }, 30000))
+      << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(fs::exists(plan));
+  ASSERT_TRUE(until([&] { return frameTitled(dpy, "Kestrune v8 SP1") != 0; }, 10000));
+
+  pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
+                                    {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                                     {"XDG_DATA_HOME", home.c_str()}},
+                                    home, home / "second.txt");
+  EXPECT_EQ(start_spawn::waitExit(second, 30000), 0) << readAll(home / "second.txt");
+  ::Window frame = 0;
+  EXPECT_TRUE(until([&] { return (frame = frameTitled(dpy, "plan.kx6")) != 0; }, 10000))
+      << readAll(errPath()) << readAll(logPath());
+  closeProgram(first, "written", frame ? frameTitle(dpy, frame).c_str() : "Kestrune v8 SP1");
+}
+
+// A document window made as New makes one, a line in it shown whole; a
+// click logs "clicked", and each move of a slider the across slider's value.
+// No tool palette: its window would expose the frame again on the server
+// only, and the comparison is of the scroll.
+constexpr char kScrollStart[] =
+    "/aPostToolPalette { } def "
+    "/kxInt { 12 string cvs print } def "
+    "/onKey { pop dup 4096 eq { (clicked\\n) print } if 113 eq { quit } if } def "
+    "/kxOrigin { ( origin at ) print 0 0 aSheetToScreen exch kxInt ( ) print kxInt (\\n) print } def "
+    "/kxMoved /aScrollBarMoved load def "
+    "/aScrollBarMoved { kxMoved (scrolled across ) print "
+    "aCurSheet /window get /winddata get [ 3 /value ] aget kxInt kxOrigin } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
+    "0 [1 -1 0] aAddLine 0 [3 -1 0] aAddLine 0 [3 -3 0] aAddLine aCmdEnd aSetScrollBars "
+    "(across ) print kxdoc /winddata get [ 3 /value ] aget kxInt kxOrigin "
+    "(bars ) print aSliderSize exch kxInt ( ) print kxInt (\\n) print "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+
+// A log's "bars W H" line.
+bool barSizes(const std::string& log, int* across, int* down) {
+  const size_t at = log.find("bars ");
+  return at != std::string::npos && std::sscanf(log.c_str() + at, "bars %d %d", across, down) == 2;
+}
+
+TEST_F(FrameXvfb, TheScrollBarsArrowScrollsTheDrawingAsTheHeadlessProgramDoes) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  const std::string settle = settleSteps();
+  const std::string first = runHeadless(kScrollStart, settle);
+  int hbox[4], vw = 0, hh = 0, before = 0, after = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(sheetBox(first, hbox) && barSizes(first, &vw, &hh)) << first;
+  // The across slider's right arrow.
+  const int arrow[2] = {hbox[2] - vw - hh / 2, hbox[3] - hh / 2};
+  const fs::path afterPath = home / "after.ppm";
+  const std::string headlessLog =
+      runHeadless(kScrollStart, settle + moveStep(arrow[0], arrow[1]) + clickSteps() + pauseSteps(300) +
+                                    "snap mpKestrune " + afterPath.string() + "\n");
+  const size_t scrolled = headlessLog.find("scrolled across ");
+  ASSERT_NE(scrolled, std::string::npos) << headlessLog;
+  ASSERT_EQ(std::sscanf(headlessLog.c_str() + headlessLog.find("across "), "across %d origin at %d %d", &before, &x0, &y0),
+            3) << headlessLog;
+  ASSERT_EQ(std::sscanf(headlessLog.c_str() + scrolled, "scrolled across %d origin at %d %d", &after, &x1, &y1), 3)
+      << headlessLog;
+  EXPECT_EQ(after, before + 10) << "one arrow step";
+  // The thumb went right and the drawing left, as under any scroll bar.
+  EXPECT_LT(x1, x0) << headlessLog;
+  EXPECT_EQ(y1, y0) << headlessLog;
+  const Snap client = readSnap(afterPath);
+  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+
+  pid_t pid = 0;
+  int box[4];
+  ASSERT_TRUE(startShown(kScrollStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(clickUntilLogged(box[2] - vw - hh / 2, box[3] - hh / 2, "scrolled")) << readAll(logPath());
+  const std::string log = readAll(logPath());
+  EXPECT_NE(log.find(headlessLog.substr(scrolled, headlessLog.find('\n', scrolled) - scrolled)), std::string::npos)
+      << log << headlessLog;
+  expectFrameShows(client);
+  closeProgram(pid, "scrolled", kFrameTitle);
+}
+
+}  // namespace
