@@ -174,6 +174,20 @@ TEST_F(Editing, EditingToolsAndUndo) {
       {"Hatch of three selected sides, not closed, leaves nothing behind", "/kxCommand { edSelectAll edHatch } def",
        line({40, 40}, {160, 40}) + line({160, 40}, {160, 120}) + line({40, 120}, {40, 40}) + key('v') + key('m'),
        R"(kxAsShot (the three lines alone) kxCheck /(hatch) kxOf length 0 eq (no hatch) kxCheck)"},
+      {"Move by typed values: every end moves by them, the prompt shows the move",
+       "/kxCommand { edSelectAll 1 0.5 edMoveBy } def", line({40, 40}, {160, 40}) + key('v') + key('m'),
+       R"(kxLines 0 get kxEnds kxShotLines 0 get aload pop 3 -1 roll exch kxMinus [ 1 0.5 0 ] kxNear 3 1 roll kxMinus
+          [ 1 0.5 0 ] kxNear and (moved by 1 across and 0.5 up) kxCheck
+          edPromptText (Move 1, 0.5) eq (the prompt shows it) kxCheck
+          aUndo kxAsShot (Undo: as before) kxCheck)"},
+      {"Rotate and Scale by typed values turn and grow about the middle",
+       "/kxCommand { edSelectAll 90 edRotateBy edSelectAll 2 edScaleBy } def", line({40, 40}, {160, 40}) + key('v') + key('m'),
+       R"(kxLines 0 get kxEnds /kxB exch def /kxA exch def kxShotLines 0 get aload pop /kxD exch def /kxC exch def
+          kxA 0 get kxB 0 get sub abs 1e-9 lt (the line stands upright) kxCheck
+          kxA kxB kxDist kxC kxD kxDist 2 mul sub abs 1e-9 lt (twice as long) kxCheck
+          kxA kxB kxMid kxC kxD kxMid kxNear (about its middle) kxCheck
+          edPromptText (Scale 2) eq (the prompt shows the last) kxCheck
+          aUndo aUndo kxAsShot (two Undos: as before) kxCheck)"},
       {"To Chain on a circle: one closed chain; Undo brings the circle back",
        "/kxCommand { edSelectAll edToChain } def", key('c') + drag({120, 100}, {170, 100}) + key('v') + key('m'),
        R"(/(chain) kxOf length 1 eq (one chain) kxCheck
