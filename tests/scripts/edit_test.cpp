@@ -56,12 +56,9 @@ class Editing : public script_steps::ScriptSteps {
   static std::string shiftClick(Step p) { return "keydown shift\n" + click(p) + "keyup shift\n" + pause(100); }
 };
 
-struct EditCase {
-  const char* name;
-  const char* setup;   // FE run when the document is new (the default snaps: on objects)
-  std::string input;   // built from sheet-relative steps
-  const char* checks;  // FE, each writing a verdict
-};
+// The row's setup is FE run when the document is new (the default snaps:
+// on objects).
+using EditCase = script_steps::StepCase;
 
 TEST_F(Editing, TheSelectToolPicksBoxesTogglesAndDrags) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";

@@ -148,6 +148,16 @@ class ScriptSteps : public ::testing::Test {
   fs::path home;
 };
 
+// A row of a table of cases: what the row sets up when the document is new
+// (the test says how), the input built from sheet-relative steps, and FE
+// checks that each write a verdict.
+struct StepCase {
+  const char* name;
+  const char* setup;
+  std::string input;
+  const char* checks;
+};
+
 // Runs the checks once the steps are done: every line "ok ..." and the
 // last "done".
 inline void expectAllOk(const std::string& out, const std::string& log) {

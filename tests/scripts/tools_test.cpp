@@ -15,12 +15,8 @@ using script_steps::Step;
 
 class DrawingTools : public script_steps::ScriptSteps {};
 
-struct ToolCase {
-  const char* name;
-  const char* snaps;   // the default snap letters for the row
-  std::string input;   // built from sheet-relative steps
-  const char* checks;  // FE, each writing a verdict
-};
+// The row's setup is the default snap letters.
+using ToolCase = script_steps::StepCase;
 
 // Each row draws with the tools as a user would and checks the geometry the
 // snaps promise.
@@ -85,7 +81,7 @@ TEST_F(DrawingTools, EachToolMakesWhatItsSnapsPromise) {
   for (const ToolCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out =
-        run(std::string("/kxSnaps { /kxSnapString /(") + c.snaps + ") store } def\n/kxChecks {\n" + c.checks + "\n} def\n", c.input);
+        run(std::string("/kxSnaps { /kxSnapString /(") + c.setup + ") store } def\n/kxChecks {\n" + c.checks + "\n} def\n", c.input);
     script_steps::expectAllOk(out, log());
   }
 }
