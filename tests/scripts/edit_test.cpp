@@ -162,6 +162,16 @@ TEST_F(Editing, EditingToolsAndUndo) {
        R"(/(fill) kxOf length 1 eq (one fill) kxCheck
           kxAllCount 5 eq (nothing else left) kxCheck
           kxSelCount 1 eq (the fill selected) kxCheck
+          /(fill) kxOf 0 get aGetEnvelope /kxEnv exch def
+          [ kxLines { kxEnds } forall ] /kxPts exch def
+          /kxMin { /kxI exch def kxPts 0 get kxI get kxPts { kxI get 2 copy gt { exch } if pop } forall } def
+          /kxMax { /kxI exch def kxPts 0 get kxI get kxPts { kxI get 2 copy lt { exch } if pop } forall } def
+          % The fill's envelope is the rectangle's grown by its pen all round.
+          /kxM 0 kxMin kxEnv 0 get sub def
+          kxM 0 ge kxM 0.1 lt and
+          kxEnv 3 get 0 kxMax sub kxM sub abs 1e-9 lt and
+          1 kxMin kxEnv 1 get sub kxM sub abs 1e-9 lt and
+          kxEnv 4 get 1 kxMax sub kxM sub abs 1e-9 lt and (the fill covers the rectangle exactly) kxCheck
           aUndo kxAsShot (Undo: the lines alone) kxCheck)"},
       {"a click inside a rectangle of four lines, Hatch: one hatch", "",
        rectangle + key('v') + key('k') + click({100, 80}),
