@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -157,14 +159,14 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
     fs::path answers() const { return dir / "answers.txt"; }
     fs::path drawing() const { return dir / "s.kx6"; }
   };
-  Run makeRun(const std::string& name) {
+  Run makeRun(const std::string& name, const char* ini = kIni) {
     Run r{home / name};
     fs::create_directories(r.user() / "Kestrune");
     fs::create_directories(r.prints());
     fs::create_directories(r.dir / "sockets");
     fs::permissions(r.dir / "sockets", fs::perms::owner_all, fs::perm_options::replace);
     start_spawn::writeFile(r.user() / "Kestrune" / "verinfo.dat", "8.4.3");
-    start_spawn::writeFile(r.user() / "Kestrune" / "Kestrune.ini", kIni);
+    start_spawn::writeFile(r.user() / "Kestrune" / "Kestrune.ini", ini);
     return r;
   }
   // The program from its image in the run's folder; headless it takes the
@@ -192,7 +194,7 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
     expectCleanLog(r);
   }
   static void expectCleanLog(const Run& r) {
-    const std::string log = readAll(r.log()) + readAll(r.user() / "fe.log");
+    const std::string log = readAll(r.log()) + readAll(r.dir / "fe.log");
     EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
     program_log::expectNoBadHandles(log);
   }
@@ -508,6 +510,77 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   }
   EXPECT_FALSE(pages["x"].empty());
   EXPECT_TRUE(pages["x"] == pages["headless"]) << "the printed pages differ";
+}
+
+// The names in the texts the program runs (fe/script.h), without those the
+// texts define themselves ("/tempSheet ... def") and the format holes.
+std::vector<std::string> namesTheProgramRuns() {
+  const std::string header = readAll(fs::path(KX_SOURCE_DIR) / "fe/script.h");
+  std::set<std::string> names, defined;
+  const std::regex quoted("constexpr const char\\* k[A-Za-z0-9]+ = \"([^\"]*)\""), word("(/?)([A-Za-z][A-Za-z0-9]*)");
+  for (std::sregex_iterator q(header.begin(), header.end(), quoted), end; q != end; ++q) {
+    const std::string text = (*q)[1];
+    for (std::sregex_iterator w(text.begin(), text.end(), word); w != end; ++w) {
+      if (w->position() > 0 && text[static_cast<size_t>(w->position()) - 1] == '%') continue;
+      ((*w)[1].length() ? defined : names).insert((*w)[2]);
+    }
+  }
+  std::vector<std::string> out;
+  for (const std::string& n : names)
+    if (!defined.count(n)) out.push_back(n);
+  return out;
+}
+
+// Every name the program runs by name is defined in the image; those whose
+// procedures only take their operands are listed for the waves that fill
+// them. The check runs in the console of the program started from its image.
+TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  const std::vector<std::string> names = namesTheProgramRuns();
+  ASSERT_GT(names.size(), 40u) << "fe/script.h was not read";
+  for (const char* n : {"aZoomAll", "onKey", "aSetScrollHook", "aThermUpdate", "aCursClaw"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+
+  // The console opens at the screen's top right: the palette goes below it.
+  const Run r = makeRun("names", "[Defaults]\nScreenLeft=0\nScreenTop=0\nScreenWidth=600\nScreenHeight=420\n"
+                                 "\n[Palette]\nToolsLeft=100\nToolsTop=600\n");
+  const fs::path verdicts = r.dir / "verdicts.txt", check = r.dir / "check.fe";
+  std::string list = "/kxOut /(" + verdicts.string() + ") def\n/kxNames [";
+  for (const std::string& n : names) list += " /" + n;
+  start_spawn::writeFile(check, list + " ] def\n" +
+                                    readAll(fs::path(KX_SOURCE_DIR) / "tests/scripts/drawing_xvfb/names_check.fe"));
+
+  pid_t pid = spawnIn(r, {"-d"}, true);
+  ::Window console = 0;
+  ASSERT_TRUE(until([&] { return (console = xvfb_testing::findFrame(dpy, "Kestrune FE Window")) != 0; }, 60000))
+      << readAll(r.log());
+  // The tool palette comes last and brings the frame forward: the console
+  // is clicked after it.
+  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Tools") != 0; }, 60000)) << readAll(r.log());
+  runXdotool({"mousemove", "--window", std::to_string(console), "60", "80", "click", "1"});
+  runXdotool({"type", "--delay", "20", "(" + check.string() + ") run"});
+  runXdotool({"key", "Return"});
+  EXPECT_TRUE(until([&] { return readAll(verdicts).find("done") != std::string::npos; }, 30000))
+      << readAll(r.log()) << readAll(r.dir / "fe.log");
+
+  std::string undefined, operandsOnly;
+  std::stringstream in(readAll(verdicts));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("undefined ", 0) == 0) undefined += " " + line.substr(10);
+    if (line.rfind("operands ", 0) == 0) operandsOnly += " " + line.substr(9);
+  }
+  // The text tool's feedback procedure comes with the text wave: what it
+  // leaves for "aFeedbackSetup" is not settled yet, so no stand-in is made.
+  const std::string awaited = " aTextFeedback";
+  if (undefined.find(awaited) != std::string::npos) {
+    undefined.erase(undefined.find(awaited), awaited.size());
+    std::cout << "Not defined yet (text):" << awaited << "\n";
+  }
+  EXPECT_EQ(undefined, "");
+  std::cout << "Procedures that only take their operands:" << (operandsOnly.empty() ? " none" : operandsOnly) << "\n";
+
+  xvfb_testing::sendCloseRequest(dpy, framePrefixed());
+  expectExit(pid, r);
 }
 
 }  // namespace
