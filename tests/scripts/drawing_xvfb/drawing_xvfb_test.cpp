@@ -54,7 +54,7 @@ enum class Act {
   Drag,         // the button held along the points
   Type,         // text into the focused field
   Checkpoint,   // the pointer parked, then the frame compared
-  Gap,          // a step left out for now: recorded, not run
+  Gap,          // a step whose tools do not exist yet: named in the output, not run
 };
 // What shows that the server's program took a step.
 enum class Shows {
@@ -327,6 +327,7 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
           continue;
         }
         case Act::Gap:
+          std::cout << "Step left out until its tools exist: " << s.what << "\n";
           continue;
       }
       bool shown = true;
@@ -350,12 +351,17 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
     std::string difference;
     const ::Window f = frameNow();
     if (tool_xvfb::comesToShow(dpy, f, want, &difference)) return;
-    const fs::path keep = fs::path(KX_TEST_BIN_DIR) / "drawing_xvfb";
-    fs::create_directories(keep);
+    const fs::path keep = keptFolder();
     fs::copy_file(checkpointPpm(headless, name), keep / ("checkpoint_" + name + "_headless.ppm"),
                   fs::copy_options::overwrite_existing);
     writePpm(keep / ("checkpoint_" + name + "_x.ppm"), tool_xvfb::clientArea(dpy, f, want), want.width, want.height);
     ADD_FAILURE() << "checkpoint " << name << difference << "; both pictures are in " << keep;
+  }
+  // Where the pictures of a failed comparison stay for the reader.
+  static fs::path keptFolder() {
+    const fs::path keep = fs::path(KX_TEST_BIN_DIR) / "drawing_xvfb";
+    fs::create_directories(keep);
+    return keep;
   }
   static void writePpm(const fs::path& to, const std::vector<uint32_t>& px, int width, int height) {
     std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
@@ -363,9 +369,21 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
     start_spawn::writeFile(to, bytes);
   }
 
+  // A program a failed step left on the server is ended with the test.
+  void TearDown() override {
+    if (onServer > 0) {
+      ::kill(onServer, SIGKILL);
+      ::waitpid(onServer, nullptr, 0);
+    }
+    tool_xvfb::ProgramSuite::TearDown();
+  }
+  pid_t startOnServer(const Run& r, const std::vector<std::string>& args) {
+    return onServer = spawnIn(r, args, true);
+  }
   // Waits for the program on the server to end; 0 for a clean exit.
   void expectExit(pid_t pid, const Run& r) {
     const int status = tool_xvfb::waitOrKill(pid);
+    onServer = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(r.log());
     expectCleanLog(r);
   }
@@ -379,6 +397,7 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
   }
 
   Pixel frameAt{-1, -1}, paletteAt{-1, -1};
+  pid_t onServer = 0;
   Run xRun;
 };
 
@@ -404,10 +423,10 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_GT(palette.width * frame.width, 0) << readAll(probe.log());
   paletteAt = {palette.x, palette.y};
 
-  // 1. The program starts from a folder holding only the version and the
+  // The program starts from a folder holding only the version and the
   // INI: provisioning copies the image.
   xRun = makeRun("x");
-  pid_t pid = spawnIn(xRun, {}, true);
+  pid_t pid = startOnServer(xRun, {});
   const ::Window f = awaitStart(xRun);
   ASSERT_NE(f, 0u);
   bool image = false;
@@ -420,7 +439,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   const auto corner = ui_xvfb::placement(dpy, f).first;
   frameAt = {corner.first + frame.x, corner.second + frame.y};
 
-  // 2 to 5 headless, saved by the answer; then the same on the server.
+  // The session headless, saved by the answer; then the same on the server.
   const Run h = makeRun("headless");
   std::vector<Step> steps = drawingSteps();
   runHeadless(h, {},
@@ -436,7 +455,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   driveX(steps, h);
   ASSERT_FALSE(HasFatalFailure());
 
-  // 5. Ctrl+S: the path typed over the offered one, Return; Ctrl+Q.
+  // Ctrl+S: the path typed over the offered one, Return; Ctrl+Q.
   runXdotool({"key", "ctrl+s"});
   ::Window saveAs = 0;
   ASSERT_TRUE(until([&] { return (saveAs = xvfb_testing::findFrame(dpy, "Save As")) != 0; }, 20000))
@@ -457,7 +476,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   expectExit(pid, xRun);
   ASSERT_FALSE(HasFatalFailure());
 
-  // 6 and 7: started with "s.kx6" on the command line; checkpoint C; Ctrl+P,
+  // Started again with "s.kx6" on the command line; checkpoint C; Ctrl+P,
   // Return in "Print"; Ctrl+Q.
   const std::vector<Step> reopened = {{"C", Act::Checkpoint}};
   runHeadless(h, {"s.kx6"}, settle() + settle() + inputOf(reopened, h) + chordInput("ctrl+p") + settle() +
@@ -468,7 +487,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   EXPECT_TRUE(b.width == c.width && b.height == c.height && b.pixels == c.pixels)
       << "the reopened drawing shows as it was saved" << ui_xvfb::differences(b.pixels, c.pixels, b.width);
 
-  pid = spawnIn(xRun, {"s.kx6"}, true);
+  pid = startOnServer(xRun, {"s.kx6"});
   ASSERT_NE(awaitStart(xRun), 0u);
   ASSERT_TRUE(until([&] { return framePrefixed() != 0 && xvfb_testing::findFrame(dpy, kFrame) == 0; }, 20000))
       << "the drawing opens";
@@ -487,7 +506,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_EQ(read.status, 0) << read.out;
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
-  // Step 4 adds "chain", "fill" and "hatch" once it runs.
+  // The editing steps add "chain", "fill" and "hatch" once they run.
   for (const char* name : {"line", "ellipse", "point"}) EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
 
@@ -509,7 +528,13 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
     pages[name] = readAll(scratch + ".ppm");
   }
   EXPECT_FALSE(pages["x"].empty());
-  EXPECT_TRUE(pages["x"] == pages["headless"]) << "the printed pages differ";
+  if (pages["x"] != pages["headless"]) {
+    const fs::path keep = keptFolder();
+    for (const char* name : {"x", "headless"})
+      fs::copy_file(home / ("page_" + std::string(name) + ".ppm"), keep / ("page_" + std::string(name) + ".ppm"),
+                    fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the printed pages differ; both are in " << keep;
+  }
 }
 
 // The names in the texts the program runs (fe/script.h), without those the
@@ -550,7 +575,7 @@ TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
   start_spawn::writeFile(check, list + " ] def\n" +
                                     readAll(fs::path(KX_SOURCE_DIR) / "tests/scripts/drawing_xvfb/names_check.fe"));
 
-  pid_t pid = spawnIn(r, {"-d"}, true);
+  pid_t pid = startOnServer(r, {"-d"});
   ::Window console = 0;
   ASSERT_TRUE(until([&] { return (console = xvfb_testing::findFrame(dpy, "Kestrune FE Window")) != 0; }, 60000))
       << readAll(r.log());
