@@ -10,6 +10,7 @@
 #include "app/misc.h"
 #include "app/objattr.h"
 #include "app/pmw.h"
+#include "app/queryop.h"
 #include "app/tarvin.h"
 #include "app/ticket.h"
 #include "app/translateop.h"
@@ -173,6 +174,8 @@ void objCloseStep() {
   ctabOpClose();
   ctabClose();
   objClose();
+  // The scripts' event procedures are values of the interpreter, which goes later.
+  queryOpsClose();
   // The modules subscribe again when the program starts again in the same
   // process; the table holds only twelve.
   eventClose();

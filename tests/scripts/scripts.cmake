@@ -17,6 +17,11 @@ kx_xvfb_test(toolpal_xvfb_tests TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolpal_xvfb/toolpal_xvfb_test.cpp
   DEPENDS kx_feb)
 
+# The info palette of a drawn line on a private Xvfb, the program started from its image.
+kx_xvfb_test(infopal_xvfb_tests TIMEOUT 120
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/infopal_xvfb/infopal_xvfb_test.cpp
+  DEPENDS kx_feb)
+
 # The Units dialog from the keyboard on a private Xvfb, the program started from its image.
 kx_xvfb_test(settings_xvfb_tests TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_xvfb/settings_xvfb_test.cpp

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/start_helpers/spawn.h"
+
 namespace scripts_testing {
 
 inline std::string readAll(const std::filesystem::path& p) {
@@ -40,6 +42,33 @@ inline void expectVerdictsOk(const std::filesystem::path& verdicts, const std::s
   EXPECT_EQ(lines.back(), "done") << log;
   for (const std::string& line : lines)
     if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line << "\n" << log;
+}
+
+// The program from the shipped scripts, in the user folder `home`, with
+// the verdict prelude and `part` appended after "kxOut" names `out`: the frame in
+// the same place and size on every run, driven by the input steps, a save
+// question taking the answers when there are any. Its pid; the log is
+// home/err.txt and home/fe.log.
+inline pid_t spawnShipped(const std::filesystem::path& home, const std::string& part,
+                          const std::filesystem::path& out, const std::string& input,
+                          const std::string& answers = "") {
+  const std::filesystem::path program = KX_PROGRAM_DIR, scripts = home / "scripts";
+  start_spawn::writeFile(scripts / "lang.fe", readAll(program / "lang.fe"));
+  start_spawn::writeFile(scripts / "draft.fe", readAll(program / "draft.fe") + "\n/kxOut /(" + out.string() +
+                                                   ") def\n" + kVerdictPrelude + part);
+  start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
+  start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() +
+                                                                 "/\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\n"
+                                                                 "ScreenWidth=640\n");
+  start_spawn::writeFile(home / "input.txt", input);
+  start_spawn::writeFile(home / "answers.txt", answers);
+  std::filesystem::remove(out);
+  const std::string inputPath = (home / "input.txt").string(), answersPath = (home / "answers.txt").string();
+  return start_spawn::spawn((program / "Kestrune").string(), {"-f"},
+                            {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
+                             {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()},
+                             {"PLATFORM_ANSWERS", answers.empty() ? nullptr : answersPath.c_str()}},
+                            home, home / "err.txt");
 }
 
 }  // namespace scripts_testing

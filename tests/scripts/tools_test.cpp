@@ -18,20 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kProgramDir = KX_PROGRAM_DIR;
-
 using scripts_testing::linesOf;
 using scripts_testing::readAll;
-
-// The frame in the same place and size on every run.
-constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n";
 
 // Appended to the shipped scripts. Keys pick tools (the row's snaps are set
 // first), "w" notes the sheet point under the pointer and "q" runs kxChecks.
 const char* const kPart = R"(
-/kxFile kxOut /(w) file def
-/kxLine { kxFile exch writestring kxFile /(\n) writestring kxFile flushfile } def
-/kxCheck { exch { /(ok ) } { /(FAIL ) } ifelse exch aCat kxLine } def
 /kxInt { 12 string cvs } def
 /kxStart /start load def
 /start {
@@ -104,22 +96,9 @@ class DrawingTools : public ::testing::Test {
   // Runs the program with the checks and the input (after start-up has
   // settled; "q" is added); the verdicts.
   std::string run(const std::string& checks, const std::string& input) {
-    const fs::path scripts = home / "scripts";
-    start_spawn::writeFile(scripts / "lang.fe", readAll(kProgramDir / "lang.fe"));
-    start_spawn::writeFile(scripts / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
-                                                     verdicts().string() + ") def\n" + kPart + checks);
-    start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
-    start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
-                           "[Defaults]\nFEPath=" + scripts.string() + "/\n" + kScreen);
     std::string steps;
     for (int i = 0; i < 600; ++i) steps += "wait 0\n";
-    start_spawn::writeFile(home / "input.txt", steps + input + "key q\n");
-    fs::remove(verdicts());
-    const std::string inputPath = (home / "input.txt").string();
-    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
-                                   {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                    {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()}},
-                                   home, home / "err.txt");
+    pid_t pid = scripts_testing::spawnShipped(home, kPart + checks, verdicts(), steps + input + "key q\n");
     EXPECT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
     return readAll(verdicts());
   }

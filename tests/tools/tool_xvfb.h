@@ -124,6 +124,14 @@ inline std::string dragSteps(const std::vector<Pixel>& path) {
   for (size_t i = 1; i < path.size(); ++i) steps += pauseSteps(200) + moveStep(path[i].x, path[i].y);
   return steps + pauseSteps(200) + "up left\n";
 }
+// The same with the tool palette where the user left it (a test may add
+// palettes).
+inline constexpr int kToolsLeft = 700, kToolsTop = 60;
+inline const std::string kPaletteIni = std::string(kImageIni) + "\n[Palette]\nToolsLeft=700\nToolsTop=60\n";
+// The line tool's cell (third tool: first column, second row), from the
+// tool palette's client corner.
+inline constexpr Pixel kLineCell = {15, 43};
+
 inline std::vector<std::string> dragCommand(const std::vector<Pixel>& path) {
   std::vector<std::string> drag = mouseAt(path[0].x, path[0].y);
   drag.insert(drag.end(), {"mousedown", "1"});
@@ -199,6 +207,66 @@ class ProgramSuite : public ui_xvfb::Suite {
     runXdotool(dragCommand(path));
     return until([&] { return readAll(logPath()).find(mark, before) != std::string::npos; });
   }
+  // The program from its image with a fresh user folder of its own and that
+  // INI (the server's runs on while the headless ones come and go): headless
+  // driven by the steps, else on the suite's server. Exit asks whether to
+  // save the drawing, and it is left unsaved.
+  pid_t spawnFromImage(const fs::path& user, const std::string& ini, const std::string& steps, bool onServer) {
+    fs::remove_all(user / "Kestrune");
+    start_spawn::writeFile(user / "Kestrune" / "verinfo.dat", "8.4.3");
+    start_spawn::writeFile(user / "Kestrune" / "Kestrune.ini", ini);
+    start_spawn::writeFile(user / "answers.txt", "box IDNO\n");
+    start_spawn::writeFile(user / "input.txt", steps);
+    const std::string dir = user.string(), answers = dir + "/answers.txt", input = dir + "/input.txt";
+    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {},
+                              {{"DISPLAY", onServer ? display.c_str() : nullptr},
+                               {"PLATFORM_BACKEND", onServer ? "x11" : "headless"},
+                               {"XDG_DATA_HOME", dir.c_str()},
+                               {"PLATFORM_ANSWERS", answers.c_str()},
+                               {"PLATFORM_INPUT", onServer ? nullptr : input.c_str()}},
+                              user, onServer ? errPath() : user / "headless.txt");
+  }
+  // The headless program from its image run to its end by the steps.
+  void runFromImage(const std::string& ini, const std::string& steps) {
+    const fs::path user = home / "headless";
+    ASSERT_EQ(start_spawn::waitExit(spawnFromImage(user, ini, steps, false), 60000), 0)
+        << readAll(user / "headless.txt");
+  }
+  // Where the tool palette's and the frame's client areas begin, from a
+  // headless run with a new document; callers check HasFatalFailure.
+  void snapPaletteAndFrame(const std::string& ini, Snap* palette, Snap* frame) {
+    const fs::path palettePpm = home / "palette.ppm", framePpm = home / "frame.ppm";
+    runFromImage(ini, newDocument() + "snap pmwxtool " + palettePpm.string() + "\nsnap mpKestrune " +
+                          framePpm.string() + "\nkeydown ctrl\nkey q\nkeyup ctrl\n");
+    *palette = readSnap(palettePpm);
+    *frame = readSnap(framePpm);
+    ASSERT_GT(palette->width * frame->width, 0);
+  }
+  // The program from its image on the server, once it has started; where
+  // the server put its frame.
+  bool startFromImageShown(const std::string& ini, pid_t* pid, std::pair<int, int>* corner) {
+    *pid = spawnFromImage(home, ini, "", true);
+    ::Window f = 0;
+    if (!until([&] { return (f = xvfb_testing::findFrame(dpy, kFrameAlone)) != 0; }, 30000) ||
+        !until([&] { return readAll(errPath()).find("[draft.fe] start") != std::string::npos; }, 30000))
+      return false;
+    *corner = ui_xvfb::placement(dpy, f).first;
+    return true;
+  }
+  // Ctrl+Q ends the program on the server with 0 (the log of a run from the
+  // image is its error stream), having logged no error.
+  void expectQuitsCleanly(pid_t pid) {
+    runXdotool({"key", "ctrl+q"});
+    const int status = xvfb_testing::waitForExit(pid);
+    if (status == -1) ::kill(pid, SIGKILL), ::waitpid(pid, nullptr, 0);
+    const std::string log = readAll(errPath());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
+    program_log::expectNoBadHandles(log);
+  }
+  // Ctrl+N once start-up has settled.
+  static std::string newDocument() { return settleSteps() + "keydown ctrl\nkey n\nkeyup ctrl\n" + settleSteps(); }
+
   // The server's window comes to show, at the client area's offset, what
   // the headless program's snapshot of it showed.
   void expectWindowShows(::Window w, const Snap& client) {
