@@ -36,7 +36,8 @@ using ui_xvfb::until;
 // nothing covers the frame's client area.
 constexpr char kIni[] =
     "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenLeft=0\nScreenTop=0\nScreenWidth=960\nScreenHeight=720\n"
-    "\n[Memory]\nReserve=128000\n\n[Palette]\nToolsLeft=1000\nToolsTop=40\nInputLeft=1000\nInputTop=420\n";
+    "\n[Memory]\nReserve=128000\n\n[Palette]\nToolsLeft=1000\nToolsTop=40\nInputLeft=1000\nInputTop=420\n"
+    "InfoLeft=1000\nInfoTop=700\n";
 constexpr int kToolsLeft = 1000, kToolsTop = 40;
 constexpr char kFrame[] = "Kestrune v8 SP1";
 constexpr char kFrameNew[] = "Kestrune v8 SP1 - [Document 1]";
