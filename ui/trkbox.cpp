@@ -34,7 +34,13 @@ int uiOpTrkBox(int32_t x, int32_t y, int32_t* x0, int32_t* y0, int32_t* x1, int3
   POINT corner = anchor;
   POINT at = anchor;
   int rc = 0;
-  while (dpPollMouse(&at)) {
+  MSG moved;
+  for (;;) {
+    // The moves queued meanwhile are taken off: the position is read here,
+    // and a queue that never empties holds back the button's release.
+    while (PeekMessageA(&moved, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+    }
+    if (!dpPollMouse(&at)) break;
     if (objSeams.checkAttn()) {
       rc = 1;
       break;

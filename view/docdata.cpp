@@ -501,8 +501,11 @@ void penApply(const double w[kDocPenWeights]) { penWidthsSwap(kDocPenWeights, w,
 static_assert(kDocPenWeights == 8, "the object model takes eight pen weights");
 double* curPenWeights() { return cur ? cur->penWeights : nullptr; }
 bool recordPenWeights(double weights[kDocPenWeights]) {
-  if (!cur) return false;
-  std::copy_n(cur->penWeights, kDocPenWeights, weights);
+  // A window losing the activation (to a palette or a dialog) leaves its
+  // record, but its document is still the one commands work on.
+  const DocData* dd = cur ? cur : docDataOf(vwGetCurDoc());
+  if (!dd) return false;
+  std::copy_n(dd->penWeights, kDocPenWeights, weights);
   return true;
 }
 

@@ -602,6 +602,22 @@ TEST_F(ConnectedOwners, TheObjectModelSeesTheCurrentRecord) {
   EXPECT_EQ(docDataOf(b)->selPattern, 4);
 }
 
+// Envelopes need the pen weights while a palette or dialog holds the
+// activation: the current document's record answers even when left.
+TEST_F(ConnectedOwners, PenWeightsComeFromTheCurrentDocumentWhenItsWindowIsInactive) {
+  double w[kDocPenWeights] = {};
+  Doc* a = open();
+  docDataOf(a)->penWeights[2] = 0.75;
+  ASSERT_TRUE(objSeams.penWeights(w));
+  EXPECT_EQ(w[2], 0.75);
+  eventBroadcast(kEvDocDeactivate, a);
+  w[2] = 0;
+  ASSERT_TRUE(objSeams.penWeights(w));
+  EXPECT_EQ(w[2], 0.75);
+  vwSetCurDoc(nullptr);
+  EXPECT_FALSE(objSeams.penWeights(w));
+}
+
 // Records freed without being closed (a preferences file that failed to
 // read, a record a script made and dropped) take their settings with them.
 TEST_F(DocDataTest, RecordsFreedUnclosedLetGoOfTheirSettings) {
