@@ -26,3 +26,9 @@ kx_xvfb_test(infopal_xvfb_tests TIMEOUT 120
 kx_xvfb_test(settings_xvfb_tests TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_xvfb/settings_xvfb_test.cpp
   DEPENDS kx_feb)
+
+# One drawing from a fresh user folder to a printed PDF on a private Xvfb,
+# against the headless program driven by the same steps.
+kx_xvfb_test(drawing_xvfb_tests TIMEOUT 400
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/drawing_xvfb/drawing_xvfb_test.cpp
+  DEPENDS kx_feb)

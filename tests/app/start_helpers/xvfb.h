@@ -21,14 +21,14 @@ extern char** environ;
 namespace xvfb_testing {
 
 // Starts Xvfb on a free display; 0 when it cannot, with the reason in *why.
-inline pid_t startXvfb(std::string* display, std::string* why) {
+inline pid_t startXvfb(std::string* display, std::string* why, const char* screen = "1280x800x24") {
   *why = "Xvfb (/usr/bin/Xvfb) is not installed";
   if (::access("/usr/bin/Xvfb", X_OK) != 0) return 0;
   *why = "Xvfb did not start";
   int fds[2];
   if (::pipe(fds) != 0) return 0;
   std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
