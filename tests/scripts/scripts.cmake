@@ -32,3 +32,9 @@ kx_xvfb_test(settings_xvfb_tests TIMEOUT 120
 kx_xvfb_test(drawing_xvfb_tests TIMEOUT 400
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/drawing_xvfb/drawing_xvfb_test.cpp
   DEPENDS kx_feb)
+
+# Fills, hatches and the pop-up of an ambiguous pick on a private Xvfb,
+# against the headless program driven by the same steps.
+kx_xvfb_test(edit_xvfb_tests TIMEOUT 240
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/edit_xvfb/edit_xvfb_test.cpp
+  DEPENDS kx_feb)

@@ -1,0 +1,132 @@
+// Fills, hatches and the pop-up of an ambiguous pick on the display, the
+// program started from its image: one table of steps drives the program on
+// a private X server and the headless program, and at each checkpoint the
+// server's frame, or the open pop-up, must come to show what the headless
+// snapshot showed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/required_tool.h"
+#include "tests/scripts/xvfb_steps.h"
+
+namespace {
+
+using xvfb_steps::Act;
+using xvfb_steps::Shows;
+using xvfb_steps::Step;
+using tool_xvfb::Pixel;
+using tool_xvfb::readSnap;
+using tool_xvfb::Snap;
+
+// The palette's cells, two to a row from the select tool.
+enum Cell { kSelect = 0, kLine = 2, kLines = 3, kFill = 10, kHatch = 11 };
+
+// Four connected lines closed onto the first corner (the double click there
+// ends the command).
+std::vector<Step> rectangle(Pixel r0, Pixel r2) {
+  const Pixel r1 = {r2.x, r0.y}, r3 = {r0.x, r2.y};
+  return {
+      {"the connected lines tool", Act::PickTool, {}, "", Shows::Palette, "", kLines},
+      {"the rectangle's first corner", Act::Click, {r0}, "", Shows::Frame},
+      {"its second corner", Act::Click, {r1}, "", Shows::Frame},
+      {"its third corner", Act::Click, {r2}, "", Shows::Frame},
+      {"its fourth corner", Act::Click, {r3}, "", Shows::Frame},
+      {"closed on the first corner", Act::DoubleClick, {{r0.x + 2, r0.y + 1}}, "", Shows::Frame},
+  };
+}
+
+// The current-point marks are drawn by exclusive-or as the events come:
+// only a redraw makes the frame the same on both displays. Zoom In and
+// Zoom Out about the window's middle redraw and leave the view as it was.
+std::vector<Step> redrawnCheckpoint(const char* name) {
+  return {
+      {"View > Zoom In", Act::Keys, {}, "alt+v z", Shows::Frame},
+      {"View > Zoom Out", Act::Keys, {}, "alt+v o", Shows::Frame},
+      {name, Act::Checkpoint},
+  };
+}
+
+std::vector<Step> editSteps() {
+  std::vector<Step> steps = {{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title,
+                              xvfb_steps::kFrameNew}};
+  const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  add(rectangle({150, 150}, {350, 300}));
+  add({{"the fill tool", Act::PickTool, {}, "", Shows::Palette, "", kFill},
+       {"a click inside the rectangle fills it", Act::Click, {{250, 225}}, "", Shows::Frame}});
+  add(redrawnCheckpoint("fill"));
+  add(rectangle({450, 150}, {700, 300}));
+  add({{"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
+       {"a click inside the second rectangle hatches it", Act::Click, {{575, 225}}, "", Shows::Frame}});
+  add(redrawnCheckpoint("hatch"));
+  // Two lines along one row, overlapping between 300 and 400.
+  add({{"the line tool", Act::PickTool, {}, "", Shows::Palette, "", kLine},
+       {"the first line's start", Act::Click, {{150, 450}}, "", Shows::Frame},
+       {"its end", Act::Click, {{400, 450}}, "", Shows::Frame},
+       {"the second line's start", Act::Click, {{300, 450}}, "", Shows::Frame},
+       {"its end", Act::Click, {{550, 450}}, "", Shows::Frame},
+       {"the select tool", Act::PickTool, {}, "", Shows::Palette, "", kSelect},
+       {"a click on both lines offers them", Act::Click, {{350, 450}}, "", Shows::Popup},
+       {"pop-up", Act::PopupCheckpoint},
+       {"Down: the first line marked", Act::Keys, {}, "Down", Shows::PopupMark},
+       {"Down: the second line marked", Act::Keys, {}, "Down", Shows::PopupMark},
+       {"Return: the second line chosen", Act::Keys, {}, "Return", Shows::PopupGone}});
+  add(redrawnCheckpoint("chosen"));
+  return steps;
+}
+
+class EditXvfb : public xvfb_steps::StepsSuite {
+ protected:
+  EditXvfb() { keptFolder = "edit_xvfb"; }
+};
+
+TEST_F(EditXvfb, FillHatchAndThePickPopupShowAsHeadless) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  probeClientCorners();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // Exit asks whether to save the drawing: it is left unsaved.
+  xRun = makeRun("x");
+  start_spawn::writeFile(xRun.answers(), "box IDNO\n");
+  const pid_t pid = startOnServer(xRun, {});
+  ASSERT_NE(awaitStart(xRun), 0u);
+
+  // The headless run's pointer goes where the server's frame shows.
+  const std::vector<Step> steps = editSteps();
+  const Run h = makeRun("headless");
+  runHeadless(h, {}, xvfb_steps::settle() + inputOf(steps, h) + xvfb_steps::chordInput("ctrl+q"), "box IDNO\n");
+  ASSERT_FALSE(HasFatalFailure());
+  // Equal pictures prove nothing if both programs drew nothing: the fill
+  // covers its rectangle, the hatch leaves gaps in its own, and only the
+  // chosen line shows selected.
+  const Snap fill = readSnap(checkpointPpm(h, "fill")), hatch = readSnap(checkpointPpm(h, "hatch")),
+             chosen = readSnap(checkpointPpm(h, "chosen"));
+  const uint32_t paper = fill.at(800, 600);
+  for (const Pixel p : {Pixel{160, 160}, Pixel{250, 225}, Pixel{340, 290}})
+    EXPECT_NE(fill.at(p.x, p.y), paper) << "filled at " << p.x << ", " << p.y;
+  int inked = 0, inside = 0;
+  for (int y = 160; y < 290; ++y)
+    for (int x = 460; x < 690; ++x, ++inside) inked += hatch.at(x, y) != paper;
+  EXPECT_TRUE(inked > inside / 50 && inked < inside / 2) << inked << " of " << inside << " hatched";
+  // Where only the first line runs it looks like the rectangle's top side;
+  // where only the second runs, it looks selected.
+  const uint32_t plain = chosen.at(575, 150);
+  EXPECT_NE(plain, paper);
+  EXPECT_EQ(chosen.at(200, 450), plain);
+  EXPECT_NE(chosen.at(500, 450), plain);
+  EXPECT_NE(chosen.at(500, 450), paper);
+
+  // The first input after start-up may be lost: a click on the empty frame
+  // first.
+  const Pixel empty = onScreen({300, 300});
+  clickAt({0, 0}, empty.x, empty.y);
+  driveX(steps, h);
+  ASSERT_FALSE(HasFatalFailure());
+
+  runXdotool({"key", "ctrl+q"});
+  expectExit(pid, xRun);
+}
+
+}  // namespace
