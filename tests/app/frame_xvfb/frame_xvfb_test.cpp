@@ -76,10 +76,7 @@ TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
 
 // A document window made as New makes one, a line in it shown whole; a
 // click logs "clicked", and each move of a slider the across slider's value.
-// No tool palette: its window would expose the frame again on the server
-// only, and the comparison is of the scroll.
 constexpr char kScrollStart[] =
-    "/aPostToolPalette { } def "
     "/kxInt { 12 string cvs print } def "
     "/onKey { pop dup 4096 eq { (clicked\\n) print } if 113 eq { quit } if } def "
     "/kxOrigin { ( origin at ) print 0 0 aSheetToScreen exch kxInt ( ) print kxInt (\\n) print } def "
