@@ -124,9 +124,10 @@ TEST_F(FrameXvfb, TheScrollBarsArrowScrollsTheDrawingAsTheHeadlessProgramDoes) {
   int box[4];
   ASSERT_TRUE(startShown(kScrollStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   ASSERT_TRUE(clickUntilLogged(box[2] - vw - hh / 2, box[3] - hh / 2, "scrolled")) << readAll(logPath());
-  const std::string log = readAll(logPath());
-  EXPECT_NE(log.find(headlessLog.substr(scrolled, headlessLog.find('\n', scrolled) - scrolled)), std::string::npos)
-      << log << headlessLog;
+  // The line may still be on its way when "scrolled" shows.
+  const std::string line = headlessLog.substr(scrolled, headlessLog.find('\n', scrolled) - scrolled);
+  EXPECT_TRUE(until([&] { return readAll(logPath()).find(line) != std::string::npos; }, 5000))
+      << readAll(logPath()) << headlessLog;
   expectFrameShows(client);
   closeProgram(pid, "scrolled", kFrameTitle);
 }
