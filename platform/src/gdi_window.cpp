@@ -174,6 +174,8 @@ const Surface* windowStore(HWND topLevel) {
   return it == stores().byTop.end() ? nullptr : it->second.get();
 }
 
+void noteWindowDrawn() { ++stores().drawCount; }
+
 uint64_t windowDrawCount() {
   // A window DC still out (beside the kept CS_OWNDC ones) may draw at any
   // time without a call here: the stores count as changing all along.
