@@ -333,7 +333,14 @@ class StepsSuite : public tool_xvfb::ProgramSuite {
           break;
         case Shows::Nothing: break;
       }
-      ASSERT_TRUE(shown) << "the step showed nothing: " << s.what << "\n" << readAll(xRun.log());
+      if (!shown) {
+        const fs::path keep = fs::path(KX_TEST_BIN_DIR) / keptFolder;
+        fs::create_directories(keep);
+        const ::Window f = frameNow();
+        const auto size = f ? ui_xvfb::placement(dpy, f).second : std::pair<int, int>{0, 0};
+        writePpm(keep / "unshown_x.ppm", pixelsOf(f), size.first, size.second);
+        FAIL() << "the step showed nothing: " << s.what << "; the frame is in " << keep << "\n" << readAll(xRun.log());
+      }
     }
   }
   void expectCheckpoint(const Run& headless, const std::string& name, ::Window w) {
