@@ -98,6 +98,21 @@ inline std::vector<std::string> wordsOf(const std::string& text) {
   return words;
 }
 
+// A rectangle of four connected lines by its opposite corners, closed onto
+// the first corner (the double click there ends the command); `linesCell`
+// is the connected lines tool's cell.
+inline std::vector<Step> rectangle(int linesCell, Pixel r0, Pixel r2) {
+  const Pixel r1 = {r2.x, r0.y}, r3 = {r0.x, r2.y};
+  return {
+      {"the connected lines tool", Act::PickTool, {}, "", Shows::Palette, "", linesCell},
+      {"the rectangle's first corner", Act::Click, {r0}, "", Shows::Frame},
+      {"its second corner", Act::Click, {r1}, "", Shows::Frame},
+      {"its third corner", Act::Click, {r2}, "", Shows::Frame},
+      {"its fourth corner", Act::Click, {r3}, "", Shows::Frame},
+      {"closed on the first corner", Act::DoubleClick, {{r0.x + 2, r0.y + 1}}, "", Shows::Frame},
+  };
+}
+
 inline std::string settle() {
   std::string s;
   for (int i = 0; i < 40; ++i) s += "wait 0\n";

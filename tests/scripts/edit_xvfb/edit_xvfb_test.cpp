@@ -24,20 +24,6 @@ using tool_xvfb::Snap;
 // The palette's cells, two to a row from the select tool.
 enum Cell { kSelect = 0, kLine = 2, kLines = 3, kFill = 10, kHatch = 11 };
 
-// Four connected lines closed onto the first corner (the double click there
-// ends the command).
-std::vector<Step> rectangle(Pixel r0, Pixel r2) {
-  const Pixel r1 = {r2.x, r0.y}, r3 = {r0.x, r2.y};
-  return {
-      {"the connected lines tool", Act::PickTool, {}, "", Shows::Palette, "", kLines},
-      {"the rectangle's first corner", Act::Click, {r0}, "", Shows::Frame},
-      {"its second corner", Act::Click, {r1}, "", Shows::Frame},
-      {"its third corner", Act::Click, {r2}, "", Shows::Frame},
-      {"its fourth corner", Act::Click, {r3}, "", Shows::Frame},
-      {"closed on the first corner", Act::DoubleClick, {{r0.x + 2, r0.y + 1}}, "", Shows::Frame},
-  };
-}
-
 // The current-point marks are drawn by exclusive-or as the events come:
 // only a redraw makes the frame the same on both displays. Zoom In and
 // Zoom Out about the window's middle redraw and leave the view as it was.
@@ -53,11 +39,11 @@ std::vector<Step> editSteps() {
   std::vector<Step> steps = {{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title,
                               xvfb_steps::kFrameNew}};
   const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
-  add(rectangle({150, 150}, {350, 300}));
+  add(xvfb_steps::rectangle(kLines, {150, 150}, {350, 300}));
   add({{"the fill tool", Act::PickTool, {}, "", Shows::Palette, "", kFill},
        {"a click inside the rectangle fills it", Act::Click, {{250, 225}}, "", Shows::Frame}});
   add(redrawnCheckpoint("fill"));
-  add(rectangle({450, 150}, {700, 300}));
+  add(xvfb_steps::rectangle(kLines, {450, 150}, {700, 300}));
   add({{"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
        {"a click inside the second rectangle hatches it", Act::Click, {{575, 225}}, "", Shows::Frame}});
   add(redrawnCheckpoint("hatch"));
