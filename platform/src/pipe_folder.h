@@ -9,6 +9,8 @@ namespace platform::pipes {
 // The user's folder: $XDG_RUNTIME_DIR/winplatform (when that is an absolute
 // path), else /tmp/winplatform-<uid>. Only worked out: nothing is created.
 std::string userFolder();
+// The same for a process whose XDG_RUNTIME_DIR is `runtime` (null: unset).
+std::string userFolderFor(const char* runtime);
 // A real folder (not a symlink), ours and closed to everyone else (0700).
 bool privateFolder(const std::string& path);
 // Makes the folder when missing, then checks it as privateFolder does.

@@ -90,8 +90,9 @@ BOOL fail(DWORD error) {
 
 }  // namespace
 
-std::string userFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+std::string userFolder() { return userFolderFor(std::getenv("XDG_RUNTIME_DIR")); }
+
+std::string userFolderFor(const char* runtime) {
   if (runtime && runtime[0] == '/') return std::string(runtime) + "/winplatform";
   return "/tmp/winplatform-" + std::to_string(geteuid());
 }

@@ -24,6 +24,7 @@
 
 #include "platform/src/kernel_object.h"
 #include "platform/src/path_edge.h"
+#include "platform/src/pipe_folder.h"
 #include "platform/testing.h"
 #include "platform/win/kernel.h"
 
@@ -118,6 +119,26 @@ std::string processName(int pid) {
 bool ownedByUs(int pid) {
   struct stat st;
   return stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == getuid();
+}
+
+// Whether the process shares our folder of window sockets: one in another
+// cannot be reached by our windows, as if it ran on another desktop. An
+// environment we cannot read counts as ours.
+bool inOurSession(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  if (!in) return true;
+  constexpr std::string_view key = "XDG_RUNTIME_DIR=";
+  std::string runtime;
+  bool set = false, any = false;
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    any = true;
+    if (entry.starts_with(key)) {
+      runtime = entry.substr(key.size());
+      set = true;
+    }
+  }
+  if (!any) return true;
+  return platform::pipes::userFolderFor(set ? runtime.c_str() : nullptr) == platform::pipes::userFolder();
 }
 
 // 100-ns units since 1601 for a time in clock ticks after boot.
@@ -276,7 +297,8 @@ PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
   while (dirent* e = readdir(dir.get())) {
     char* end = nullptr;
     long pid = std::strtol(e->d_name, &end, 10);
-    if (*end || pid <= 0 || !proc::ownedByUs(static_cast<int>(pid))) continue;
+    if (*end || pid <= 0 || !proc::ownedByUs(static_cast<int>(pid)) || !proc::inOurSession(static_cast<int>(pid)))
+      continue;
     auto st = proc::readStat(static_cast<int>(pid));
     if (!st) continue;  // ended meanwhile
     PROCESSENTRY32 entry;

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,23 @@ std::vector<PROCESSENTRY32> findByName(const char* part) {
   EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
   CloseHandle(snap);
   return found;
+}
+
+// A child of ours whose short name is `name`, read from /proc; 0 when none.
+pid_t childRunning(const std::string& name) {
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == getpid() && stat.substr(open + 1, close - open - 1) == name) return std::atoi(stat.c_str());
+  }
+  return 0;
 }
 
 TEST(KernelProcess, SnapshotFindsAChildByNameWithoutCase) {
@@ -66,6 +86,42 @@ TEST(KernelProcess, SnapshotFindsAChildByNameWithoutCase) {
   EXPECT_TRUE(CloseHandle(h));
   EXPECT_FALSE(CloseHandle(h));  // stale now
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A process with another folder of window sockets is out of reach of our
+// windows (a start there must not wait to hand its document to it): the
+// snapshot leaves it out, and keeps one that shares ours.
+TEST(KernelProcess, SnapshotListsOnlyProcessesSharingOurWindowSockets) {
+  kxtest::TempDir other;
+  const char* was = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = was ? was : "";
+  struct Case {
+    const char* what;
+    bool otherSession;
+    bool listed;
+  } cases[] = {{"same sockets", false, true}, {"another socket folder", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherSession) setenv("XDG_RUNTIME_DIR", other.path.c_str(), 1);
+    intptr_t child = _spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "sleep", "20000", nullptr);
+    if (was) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_GT(child, 0);
+    HANDLE h(static_cast<uint32_t>(child));
+    // Ours once it runs the helper, read past the snapshot.
+    pid_t pid = 0;
+    for (int i = 0; i < 500 && !pid; ++i) {
+      pid = childRunning("KxPeer");
+      if (!pid) usleep(10000);
+    }
+    ASSERT_NE(pid, 0);
+    bool listed = false;
+    for (const PROCESSENTRY32& e : findByName("kxpeer")) listed = listed || e.th32ProcessID == DWORD(pid);
+    EXPECT_EQ(listed, c.listed);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForSingleObject(h, 5000), WAIT_OBJECT_0);
+    CloseHandle(h);
+  }
 }
 
 TEST(KernelProcess, SpawnPassesArgumentsExactlyAndWaitsEndWithTheChild) {
