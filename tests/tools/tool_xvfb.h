@@ -192,7 +192,9 @@ class ProgramSuite : public ui_xvfb::Suite {
       std::vector<std::string> click = mouseAt(x, y);
       click.insert(click.end(), {"click", "1"});
       runXdotool(click);
-      return until([&] { return readAll(logPath()).find(text) != std::string::npos; }, 1000);
+      // Long enough that a busy machine's slow answer is not taken for a
+      // lost click: a second click would be a second command.
+      return until([&] { return readAll(logPath()).find(text) != std::string::npos; }, 5000);
     }, 20000);
   }
   // The program on the suite's server, once its start has logged where the

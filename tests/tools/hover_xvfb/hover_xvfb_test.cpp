@@ -60,7 +60,10 @@ TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + pauseSteps(300) +
+  // The display run clicks first to be sure its input is taken: so does
+  // this one.
+  const std::string steps = settle + moveStep(hx, hy) + clickSteps() + pauseSteps(300) +
+                            dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + pauseSteps(300) +
                             "key enter\nkey e\nkey h\n" + pauseSteps(200) + moveStep(hx + 98, hy + 1) + pauseSteps(200) +
                             "key p\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
@@ -80,7 +83,12 @@ TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
   ASSERT_TRUE(lineLogged("end ")) << readAll(logPath());
   runXdotool({"key", "h"});
   ASSERT_TRUE(logShows("hover on\n")) << readAll(logPath());
+  // The headless run rests after the move: so does this one, until the
+  // label shows, before the redraw.
+  const ::Window frame = xvfb_testing::findFrame(dpy, kFrameTitle);
+  const std::vector<uint32_t> unlabelled = clientArea(dpy, frame, client);
   runXdotool(mouseAt(x + 98, y + 1));
+  until([&] { return clientArea(dpy, frame, client) != unlabelled; }, 5000);
   runXdotool({"key", "p"});
   ASSERT_TRUE(lineLogged("hovered ")) << readAll(logPath());
   std::string log = readAll(logPath());
