@@ -27,6 +27,12 @@ class GdiWindow : public ::testing::Test {
     return h;
   }
   static uint32_t px(HWND top, int x, int y) { return gdi::windowStore(top)->row(y)[x]; }
+  // A shown CS_OWNDC window and its DC, kept as the drawing code keeps it.
+  HDC keptOwnDc(HWND* own) {
+    *own = make("GdiOwnWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 60);
+    usertest::drain();
+    return GetDC(*own);
+  }
   static void fill(HDC dc, COLORREF c) {
     RECT all{-1000, -1000, 1000, 1000};
     HBRUSH b = CreateSolidBrush(c);
@@ -105,9 +111,8 @@ TEST_F(GdiWindow, OwnDcKeepsItsStateAndOthersStartFresh) {
 // A program keeps its own DC across paints: after EndPaint it draws
 // everywhere the window shows again, not only where the last paint was.
 TEST_F(GdiWindow, AKeptOwnDcDrawsBeyondTheLastPaintOnceItEnds) {
-  HWND own = make("GdiOwnWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 60);
-  usertest::drain();
-  HDC kept = GetDC(own);
+  HWND own{};
+  HDC kept = keptOwnDc(&own);
   ASSERT_TRUE(kept);
   RECT area{10, 10, 30, 20};
   InvalidateRect(own, &area, FALSE);
@@ -125,9 +130,8 @@ TEST_F(GdiWindow, AKeptOwnDcDrawsBeyondTheLastPaintOnceItEnds) {
 // The display presents the stores when their count moves: drawing through a
 // DC the program keeps must move it, and nothing else may.
 TEST_F(GdiWindow, DrawingThroughAKeptOwnDcCountsAsAChangeOfTheStores) {
-  HWND own = make("GdiOwnWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 60);
-  usertest::drain();
-  HDC kept = GetDC(own);
+  HWND own{};
+  HDC kept = keptOwnDc(&own);
   ASSERT_TRUE(kept);
   const uint64_t before = gdi::windowDrawCount();
   EXPECT_EQ(gdi::windowDrawCount(), before) << "nothing drawn";
