@@ -699,6 +699,9 @@ void vwViewUpdateXforms(View* view) {
   composeXforms(view);
   view->flags &= ~kViewStale;
   ++view->changes;
+  // The current view draws through the loaded transform; once its stale
+  // mark is gone, making it current again would not reload it.
+  if (view == vwGetCurView() && ctmCurOut()) ctmSet(view->worldToScreen, static_cast<uint32_t>(view->changes));
   if (view == activeView) eventBroadcast(kEvViewChanged, view);
   vwViewSeams.restartBlink();
 }

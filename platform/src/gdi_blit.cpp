@@ -255,6 +255,7 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "ScrollDC", {dx, dy});
+  if (dc->kind == DcKind::Window) noteWindowDrawn();
   // Everything in DC coordinates: the area that may change is scroll ∩ clip
   // ∩ the DC's clip; what it cannot refill from itself is reported.
   Region dcClip = dc->effClip;

@@ -117,6 +117,9 @@ void dcUpdateClip(Dc& dc) {
 }
 
 Target dcTarget(Dc& dc) {
+  // A kept window DC draws without asking for a DC again: the display must
+  // still learn that the store changed.
+  if (dc.kind == DcKind::Window) noteWindowDrawn();
   Target t;
   t.surface = dc.surface;
   t.clip = &dc.effClip;

@@ -110,6 +110,8 @@ uint32_t dcPixel(const Dc& dc, COLORREF c);
 bool dcMono(const Dc& dc);
 void dcUpdateClip(Dc& dc);
 Target dcTarget(Dc& dc);
+// Counts a change of a window's store, so the display shows it.
+void noteWindowDrawn();
 // The brush's paint (solid or pattern) under the DC's ROP2; false for hollow.
 bool dcBrushPaint(Dc& dc, HBRUSH brush, Paint& out, std::array<uint32_t, 64>& patternStore);
 void dcRecord(Dc& dc, const char* name, std::initializer_list<int64_t> args);

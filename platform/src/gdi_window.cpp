@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/src/gdi_internal.h"
 #include "platform/src/user_gdi_hooks.h"
@@ -81,6 +82,34 @@ Surface* storeFor(HWND top, int32_t w, int32_t h) {
   return &s;
 }
 
+// Where a DC of the window may draw: its uncovered parts, cut to the clip
+// when given, in its top-level store's coordinates; the origin of its own
+// area in that store.
+struct Area {
+  std::vector<RECT> rects;
+  POINT origin{};
+  user::Window* top = nullptr;
+};
+Area areaOf(HWND hwnd, user::Window* w, const RECT* clip, bool wholeWindow) {
+  Area a;
+  HWND top;
+  a.rects = user::visibleRects(hwnd, wholeWindow, &top);
+  a.top = user::lookup(top, 0);
+  if (!a.top) a.top = user::topLevelOf(w);
+  const RECT& tr = a.top->window;
+  for (RECT& r : a.rects) {
+    if (clip) {
+      r = RECT{std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
+               std::min(r.bottom, clip->bottom)};
+    }
+    r = offsetRect(r, -tr.left, -tr.top);
+  }
+  std::erase_if(a.rects, [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; });
+  const RECT& own = wholeWindow ? w->window : w->client;
+  a.origin = POINT{own.left - tr.left, own.top - tr.top};
+  return a;
+}
+
 // BeginPaint's DC is an ordinary window DC whose clip the caller already cut
 // to the update area.
 HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool /*paint*/) {
@@ -89,35 +118,21 @@ HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool /*paint*/) {
   if (!hwnd) return createInfoDc();
   user::Window* w = user::lookup(hwnd);
   if (!w) return HDC{};
-  HWND top;
-  std::vector<RECT> rects = user::visibleRects(hwnd, wholeWindow, &top);
-  user::Window* tw = user::lookup(top, 0);
-  if (!tw) tw = user::topLevelOf(w);
-  top = tw->handle;
-  const RECT& tr = tw->window;
-  Surface* store = storeFor(top, tr.right - tr.left, tr.bottom - tr.top);
-  for (RECT& r : rects) {
-    if (clip) {
-      r = RECT{std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
-               std::min(r.bottom, clip->bottom)};
-    }
-    r = offsetRect(r, -tr.left, -tr.top);
-  }
-  std::erase_if(rects, [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; });
-  const RECT& own = wholeWindow ? w->window : w->client;
-  POINT origin{own.left - tr.left, own.top - tr.top};
+  const Area a = areaOf(hwnd, w, clip, wholeWindow);
+  const RECT& tr = a.top->window;
+  Surface* store = storeFor(a.top->handle, tr.right - tr.left, tr.bottom - tr.top);
   Stores& s = stores();
   bool owned = w->cls && (w->cls->style & CS_OWNDC) && !wholeWindow;
   if (owned) {
     auto it = s.ownDc.find(hwnd.v);
-    if (it != s.ownDc.end() && setWindowDcArea(it->second, origin, rects)) {
+    if (it != s.ownDc.end() && setWindowDcArea(it->second, a.origin, a.rects)) {
       // The DC's program clip belongs to it; only the visible area changes.
       return it->second;
     }
   }
-  HDC dc = createWindowDc(store, origin, rects);
+  HDC dc = createWindowDc(store, a.origin, a.rects);
   if (!dc) return dc;
-  s.dcTop[dc.v] = top.v;
+  s.dcTop[dc.v] = a.top->handle.v;
   if (owned) s.ownDc[hwnd.v] = dc;
   return dc;
 }
@@ -126,7 +141,15 @@ int releaseDc(HWND hwnd, HDC hdc) {
   Stores& s = stores();
   ++s.drawCount;
   auto own = s.ownDc.find(hwnd.v);
-  if (own != s.ownDc.end() && own->second == hdc) return 1;  // kept with its state
+  if (own != s.ownDc.end() && own->second == hdc) {
+    // Kept with its state; a program that holds it on draws after the paint
+    // anywhere the window shows, not only where the paint was.
+    if (user::Window* w = user::lookup(hwnd, 0)) {
+      const Area a = areaOf(hwnd, w, nullptr, false);
+      setWindowDcArea(hdc, a.origin, a.rects);
+    }
+    return 1;
+  }
   s.dcTop.erase(hdc.v);
   return releaseWindowDc(hdc) ? 1 : 0;
 }
@@ -150,6 +173,8 @@ const Surface* windowStore(HWND topLevel) {
   auto it = stores().byTop.find(topLevel.v);
   return it == stores().byTop.end() ? nullptr : it->second.get();
 }
+
+void noteWindowDrawn() { ++stores().drawCount; }
 
 uint64_t windowDrawCount() {
   // A window DC still out (beside the kept CS_OWNDC ones) may draw at any

@@ -102,6 +102,45 @@ TEST_F(GdiWindow, OwnDcKeepsItsStateAndOthersStartFresh) {
   ReleaseDC(plain, d);
 }
 
+// A program keeps its own DC across paints: after EndPaint it draws
+// everywhere the window shows again, not only where the last paint was.
+TEST_F(GdiWindow, AKeptOwnDcDrawsBeyondTheLastPaintOnceItEnds) {
+  HWND own = make("GdiOwnWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 60);
+  usertest::drain();
+  HDC kept = GetDC(own);
+  ASSERT_TRUE(kept);
+  RECT area{10, 10, 30, 20};
+  InvalidateRect(own, &area, FALSE);
+  PAINTSTRUCT ps;
+  ASSERT_EQ(BeginPaint(own, &ps), kept);
+  fill(kept, kBlack);
+  EndPaint(own, &ps);
+  EXPECT_EQ(px(own, 50, 40), kWhitePx);
+  fill(kept, kBlack);
+  EXPECT_EQ(px(own, 50, 40), kBlackPx);
+  EXPECT_EQ(px(own, 0, 0), kBlackPx);
+  ReleaseDC(own, kept);
+}
+
+// The display presents the stores when their count moves: drawing through a
+// DC the program keeps must move it, and nothing else may.
+TEST_F(GdiWindow, DrawingThroughAKeptOwnDcCountsAsAChangeOfTheStores) {
+  HWND own = make("GdiOwnWnd", WS_POPUP | WS_VISIBLE, HWND{}, 0, 0, 100, 60);
+  usertest::drain();
+  HDC kept = GetDC(own);
+  ASSERT_TRUE(kept);
+  const uint64_t before = gdi::windowDrawCount();
+  EXPECT_EQ(gdi::windowDrawCount(), before) << "nothing drawn";
+  MoveToEx(kept, 0, 0, nullptr);
+  LineTo(kept, 50, 40);
+  const uint64_t drawn = gdi::windowDrawCount();
+  EXPECT_NE(drawn, before);
+  RECT r{0, 0, 10, 10};
+  ScrollDC(kept, 5, 0, &r, nullptr, HRGN{}, nullptr);
+  EXPECT_NE(gdi::windowDrawCount(), drawn);
+  ReleaseDC(own, kept);
+}
+
 TEST_F(GdiWindow, ScreenDcAnswersMetricsAndDrawsNothing) {
   HDC dc = GetDC(HWND{});
   ASSERT_TRUE(dc);

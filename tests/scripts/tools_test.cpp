@@ -59,6 +59,13 @@ TEST_F(DrawingTools, EachToolMakesWhatItsSnapsPromise) {
           kxAllCount 4 eq (no start point left) kxCheck
           0 kxLines { /kxO exch def kxLines { dup kxO ne { kxO exch kxShareEnd { 1 add } if } { pop } ifelse } forall } forall
           6 eq (three joints, each counted from both sides) kxCheck)"},
+      // With every snap on, a point on the side lies nearer than the corner.
+      {"a double click near the first corner closes the outline on it", "emciqoga",
+       key('n') + click({40, 40}) + click({140, 40}) + click({140, 140}) + click({40, 140}) + move({42, 41}) +
+           "down left\nup left\ndown left\nup left\n" + pause(600),
+       R"(kxLines length 4 eq (four lines) kxCheck
+          0 kxLines { /kxO exch def kxLines { dup kxO ne { kxO exch kxShareEnd { 1 add } if } { pop } ifelse } forall } forall
+          8 eq (four joints, the last on the first corner) kxCheck)"},
       {"a point survives deselection", "e", key('p') + click({80, 80}),
        R"(/(point) kxOf length 1 eq (one point) kxCheck
           aSelected 0 aSelect aAll 1 aSelect aAll 0 aSelect /(point) kxOf length 1 eq (kept when deselected) kxCheck)"},

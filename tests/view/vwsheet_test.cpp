@@ -208,6 +208,20 @@ TEST_F(Sheets, FittingSettlesAndErasesOnce) {
   }
 }
 
+// Fitting and the scroll bars recompose the current view's transforms on the
+// way to the repaint; the repaint must still draw through the new ones.
+TEST_F(Sheets, TheCurrentViewDrawsThroughItsTransformAfterAZoom) {
+  View* d = sheet->draftView;
+  ASSERT_NE(d, nullptr);
+  vwSetCurView(d);
+  ASSERT_NE(ctmCurOut(), nullptr);
+  ASSERT_EQ(vwSetSheetScale(sheet, 4.0, false, sheet->screenPt, sheet->sheetPt, kSheetNoRedraw), 0);
+  vwViewUpdateXforms(d);
+  vwSetCurView(d);
+  EXPECT_EQ(d->worldToScreen[0], 4.0 * resolution());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(ctmCurOut()[i], d->worldToScreen[i]) << i;
+}
+
 TEST_F(Sheets, ViewAllOfAnEmptyDocumentFitsThePlotBounds) {
   ASSERT_EQ(run("10 aViewAllSheet"), 0);
   const double* b = sheet->plotBounds;

@@ -76,10 +76,7 @@ TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
 
 // A document window made as New makes one, a line in it shown whole; a
 // click logs "clicked", and each move of a slider the across slider's value.
-// No tool palette: its window would expose the frame again on the server
-// only, and the comparison is of the scroll.
 constexpr char kScrollStart[] =
-    "/aPostToolPalette { } def "
     "/kxInt { 12 string cvs print } def "
     "/onKey { pop dup 4096 eq { (clicked\\n) print } if 113 eq { quit } if } def "
     "/kxOrigin { ( origin at ) print 0 0 aSheetToScreen exch kxInt ( ) print kxInt (\\n) print } def "
@@ -127,9 +124,10 @@ TEST_F(FrameXvfb, TheScrollBarsArrowScrollsTheDrawingAsTheHeadlessProgramDoes) {
   int box[4];
   ASSERT_TRUE(startShown(kScrollStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
   ASSERT_TRUE(clickUntilLogged(box[2] - vw - hh / 2, box[3] - hh / 2, "scrolled")) << readAll(logPath());
-  const std::string log = readAll(logPath());
-  EXPECT_NE(log.find(headlessLog.substr(scrolled, headlessLog.find('\n', scrolled) - scrolled)), std::string::npos)
-      << log << headlessLog;
+  // The line may still be on its way when "scrolled" shows.
+  const std::string line = headlessLog.substr(scrolled, headlessLog.find('\n', scrolled) - scrolled);
+  EXPECT_TRUE(until([&] { return readAll(logPath()).find(line) != std::string::npos; }, 5000))
+      << readAll(logPath()) << headlessLog;
   expectFrameShows(client);
   closeProgram(pid, "scrolled", kFrameTitle);
 }
