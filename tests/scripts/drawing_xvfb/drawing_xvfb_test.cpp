@@ -48,7 +48,8 @@ constexpr char kFrameNew[] = "Kestrune v8 SP1 - [Document 1]";
 constexpr Pixel kParked = {1270, 1010};
 
 // The palette's tools by their place, two to a row from the select tool.
-enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kHatch = 11 };
+enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
+           kHatch = 11 };
 
 enum class Act {
   Keys,         // xdotool key names, one chord a word ("alt+f n")
@@ -58,7 +59,6 @@ enum class Act {
   Drag,         // the button held along the points
   Type,         // text into the focused field
   Checkpoint,   // the pointer parked, then the frame compared
-  Gap,          // a step left out for now: named in the output, not run
 };
 // What shows that the server's program took a step.
 enum class Shows {
@@ -85,7 +85,7 @@ struct Step {
 // dragged by its top point `inch` pixels to the right.
 std::vector<Step> drawingSteps(int inch) {
   const Pixel r0 = {200, 150}, r1 = {420, 150}, r2 = {420, 320}, r3 = {200, 320};
-  const Pixel centre = {600, 330}, top = {600, 270};
+  const Pixel centre = {600, 330}, top = {600, 270}, moved = {centre.x + inch, centre.y};
   return {
       {"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew},
       {"the line tool", Act::PickTool, {}, "", Shows::Palette, "", kLine},
@@ -118,20 +118,19 @@ std::vector<Step> drawingSteps(int inch) {
       {"Esc: the select tool", Act::Keys, {}, "Escape", Shows::Palette},
       {"the circle dragged 1 inch by its top", Act::Drag, {top, {top.x + inch / 2, top.y}, {top.x + inch, top.y}}, "",
        Shows::Frame},
-      // On the server the fill of a dragged circle shows nothing.
-      {"Modify > Fill: the circle the drag left selected", Act::Gap},
       {"the trim tool", Act::PickTool, {}, "", Shows::Palette, "", kTrim},
       {"the line's part inside the rectangle trimmed", Act::Click, {{260, 235}}, "", Shows::Frame},
       {"the fillet tool", Act::PickTool, {}, "", Shows::Palette, "", kFillet},
       {"the rectangle's lower right corner filleted", Act::Click, {{r2.x - 15, r2.y - 15}}, "", Shows::Frame},
       {"Esc: the select tool again", Act::Keys, {}, "Escape", Shows::Palette},
-      {"the ellipse selected by its top", Act::Click, {{790, 400}}},
+      {"the ellipse selected by its top", Act::Click, {{790, 400}}, "", Shows::Frame},
       {"Modify > To Chain", Act::Keys, {}, "alt+m i", Shows::Frame},
+      {"the fill tool", Act::PickTool, {}, "", Shows::Palette, "", kFill},
+      {"a click inside the moved circle fills it", Act::Click, {moved}, "", Shows::Frame},
       {"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
       {"a click inside the rectangle hatches it", Act::Click, {{330, 200}}, "", Shows::Frame},
       {"Esc: selecting", Act::Keys, {}, "Escape", Shows::Palette},
-      // On the server a click on nothing after a drag redraws nothing.
-      {"a click on nothing deselects", Act::Gap},
+      {"a click on nothing deselects", Act::Click, {{880, 250}}, "", Shows::Frame},
       {"View > Zoom All", Act::Keys, {}, "alt+v a"},
       {"B", Act::Checkpoint},
   };
@@ -293,8 +292,6 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
         case Act::Type:
           in += "type " + s.text + "\n" + pauseSteps(100);
           break;
-        case Act::Gap:
-          break;
         case Act::Checkpoint:
           in += moveStep(kParked.x, kParked.y) + pauseSteps(600) + "snap mpKestrune " +
                 checkpointPpm(r, s.what).string() + "\n";
@@ -338,10 +335,6 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
       SCOPED_TRACE(s.what);
       ::Window palette = xvfb_testing::findFrame(dpy, "Tools");
       const std::vector<uint32_t> frameBefore = pixelsOf(frameNow()), paletteBefore = pixelsOf(palette);
-      if (s.act == Act::Gap) {
-        std::cout << "Step left out: " << s.what << "\n";
-        continue;
-      }
       if (s.act == Act::Checkpoint) {
         runXdotool(tool_xvfb::mouseAt(kParked.x, kParked.y));
         expectCheckpoint(headless, s.what);
@@ -376,8 +369,7 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
         case Act::Type:
           runXdotool({"type", "--delay", "20", s.text});
           break;
-        case Act::Checkpoint:
-        case Act::Gap: break;
+        case Act::Checkpoint: break;
       }
       bool shown = true;
       switch (s.shows) {
@@ -544,8 +536,14 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
               "print all\n");
   ASSERT_FALSE(HasFatalFailure());
   const Snap b = readSnap(checkpointPpm(h, "B")), c = readSnap(checkpointPpm(h, "C"));
-  EXPECT_TRUE(b.width == c.width && b.height == c.height && b.pixels == c.pixels)
-      << "the reopened drawing shows as it was saved" << ui_xvfb::differences(b.pixels, c.pixels, b.width);
+  if (!(b.width == c.width && b.height == c.height && b.pixels == c.pixels)) {
+    const fs::path keep = keptFolder();
+    for (const char* name : {"B", "C"})
+      fs::copy_file(checkpointPpm(h, name), keep / ("saved_" + std::string(name) + ".ppm"),
+                    fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the reopened drawing does not show as it was saved"
+                  << ui_xvfb::differences(b.pixels, c.pixels, b.width) << "; both pictures are in " << keep;
+  }
 
   pid = startOnServer(xRun, {"s.kx6"});
   ASSERT_NE(awaitStart(xRun), 0u);
@@ -566,9 +564,8 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_EQ(read.status, 0) << read.out;
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
-  // The ellipse became the chain; "fill" joins them when the fill step
-  // runs.
-  for (const char* name : {"line", "chain", "point", "hatch"}) EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
+  // The ellipse became the chain.
+  for (const char* name : {"line", "chain", "point", "fill", "hatch"}) EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
   EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
 
