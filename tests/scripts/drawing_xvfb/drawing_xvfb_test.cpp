@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -21,6 +23,7 @@
 
 #include "tests/pdf_check.h"
 #include "tests/required_tool.h"
+#include "tests/scripts/script_steps.h"
 #include "tests/tools/tool_xvfb.h"
 
 namespace {
@@ -45,7 +48,8 @@ constexpr char kFrameNew[] = "Kestrune v8 SP1 - [Document 1]";
 constexpr Pixel kParked = {1270, 1010};
 
 // The palette's tools by their place, two to a row from the select tool.
-enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6 };
+enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
+           kHatch = 11 };
 
 enum class Act {
   Keys,         // xdotool key names, one chord a word ("alt+f n")
@@ -55,7 +59,6 @@ enum class Act {
   Drag,         // the button held along the points
   Type,         // text into the focused field
   Checkpoint,   // the pointer parked, then the frame compared
-  Gap,          // a step whose tools do not exist yet: named in the output, not run
 };
 // What shows that the server's program took a step.
 enum class Shows {
@@ -78,9 +81,11 @@ struct Step {
 
 // The user's session up to the save, in frame client pixels. The rectangle
 // is four connected lines closed onto its first corner (the double click
-// there ends the command); the line crosses its left side.
-std::vector<Step> drawingSteps() {
+// there ends the command); the line crosses its left side. The circle is
+// dragged by its top point `inch` pixels to the right.
+std::vector<Step> drawingSteps(int inch) {
   const Pixel r0 = {200, 150}, r1 = {420, 150}, r2 = {420, 320}, r3 = {200, 320};
+  const Pixel centre = {600, 330}, top = {600, 270}, moved = {centre.x + inch, centre.y};
   return {
       {"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew},
       {"the line tool", Act::PickTool, {}, "", Shows::Palette, "", kLine},
@@ -98,22 +103,61 @@ std::vector<Step> drawingSteps() {
       {"a point on the arc", Act::Click, {{600, 120}}},
       {"the arc's end", Act::Click, {{680, 170}}, "", Shows::Frame},
       {"the circle tool (centre and point)", Act::PickTool, {}, "", Shows::Palette, "", kCircle},
-      {"the circle from its centre", Act::Drag, {{600, 330}, {630, 330}, {660, 330}}, "", Shows::Frame},
+      {"the circle from its centre", Act::Drag, {centre, {630, 330}, {660, 330}}, "", Shows::Frame},
       {"the ellipse tool (diagonal)", Act::PickTool, {}, "", Shows::Palette, "", kEllipse},
       {"the ellipse by its diagonal", Act::Drag, {{720, 400}, {790, 430}, {860, 460}}, "", Shows::Frame},
       {"the point tool", Act::PickTool, {}, "", Shows::Palette, "", kPoint},
       {"a point", Act::Click, {{500, 470}}, "", Shows::Frame},
       // The current-point marks are drawn by exclusive-or as the events
-      // come: only a redraw makes the frame the same on both displays.
-      {"View > Zoom All: a redraw", Act::Keys, {}, "alt+v a"},
+      // come: only a redraw makes the frame the same on both displays. In
+      // and out again keeps the scale and the place, which the clicks below
+      // rely on.
+      {"View > Zoom In: a redraw", Act::Keys, {}, "alt+v z", Shows::Frame},
+      {"View > Zoom Out: back as drawn", Act::Keys, {}, "alt+v o", Shows::Frame},
       {"A", Act::Checkpoint},
       {"Esc: the select tool", Act::Keys, {}, "Escape", Shows::Palette},
-      {"drag the circle 1 inch; trim the line where it leaves the rectangle; fillet a corner (0.25); To Chain on "
-       "the ellipse; fill the circle; hatch inside the rectangle by a click; Esc; a click on nothing deselects",
-       Act::Gap},
+      {"the circle dragged 1 inch by its top", Act::Drag, {top, {top.x + inch / 2, top.y}, {top.x + inch, top.y}}, "",
+       Shows::Frame},
+      {"the trim tool", Act::PickTool, {}, "", Shows::Palette, "", kTrim},
+      {"the line's part inside the rectangle trimmed", Act::Click, {{260, 235}}, "", Shows::Frame},
+      {"the fillet tool", Act::PickTool, {}, "", Shows::Palette, "", kFillet},
+      {"the rectangle's lower right corner filleted", Act::Click, {{r2.x - 15, r2.y - 15}}, "", Shows::Frame},
+      {"Esc: the select tool again", Act::Keys, {}, "Escape", Shows::Palette},
+      {"the ellipse selected by its top", Act::Click, {{790, 400}}, "", Shows::Frame},
+      {"Modify > To Chain", Act::Keys, {}, "alt+m i", Shows::Frame},
+      {"the fill tool", Act::PickTool, {}, "", Shows::Palette, "", kFill},
+      {"a click inside the moved circle fills it", Act::Click, {moved}, "", Shows::Frame},
+      {"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
+      {"a click inside the rectangle hatches it", Act::Click, {{330, 200}}, "", Shows::Frame},
+      {"Esc: selecting", Act::Keys, {}, "Escape", Shows::Palette},
+      {"a click on nothing deselects", Act::Click, {{880, 250}}, "", Shows::Frame},
       {"View > Zoom All", Act::Keys, {}, "alt+v a"},
       {"B", Act::Checkpoint},
   };
+}
+
+// The pixels one inch of the drawing spans across the view a new document
+// opens with, as the view maps it (the program run from its scripts with a
+// check that asks the mapping); 0 when it could not be had.
+double pixelsPerInch(std::string* why) {
+  struct Probe : script_steps::ScriptSteps {
+    void TestBody() override {}
+    std::string measure() {
+      SetUp();
+      const std::string out = run(
+          "/kxSnaps { } def /kxChecks { [ 1.0 0.0 0.0 ] aWorldToScreen 0 get [ 0.0 0.0 0.0 ] aWorldToScreen 0 get "
+          "sub 24 string cvs /(inch ) exch aCat kxLine } def\n",
+          "");
+      *why = out + log();
+      TearDown();
+      return out;
+    }
+    std::string* why;
+  } probe;
+  probe.why = why;
+  const std::string out = probe.measure();
+  const size_t at = out.find("inch ");
+  return at == std::string::npos ? 0 : std::strtod(out.c_str() + at + 5, nullptr);
 }
 
 // The headless program's input for a key chord ("ctrl+s", "Return").
@@ -252,8 +296,6 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
           in += moveStep(kParked.x, kParked.y) + pauseSteps(600) + "snap mpKestrune " +
                 checkpointPpm(r, s.what).string() + "\n";
           break;
-        case Act::Gap:
-          break;
       }
     }
     return in;
@@ -293,6 +335,11 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
       SCOPED_TRACE(s.what);
       ::Window palette = xvfb_testing::findFrame(dpy, "Tools");
       const std::vector<uint32_t> frameBefore = pixelsOf(frameNow()), paletteBefore = pixelsOf(palette);
+      if (s.act == Act::Checkpoint) {
+        runXdotool(tool_xvfb::mouseAt(kParked.x, kParked.y));
+        expectCheckpoint(headless, s.what);
+        continue;
+      }
       switch (s.act) {
         case Act::Keys:
           for (const std::string& chord : wordsOf(s.text)) runXdotool({"key", chord});
@@ -322,14 +369,7 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
         case Act::Type:
           runXdotool({"type", "--delay", "20", s.text});
           break;
-        case Act::Checkpoint: {
-          runXdotool(tool_xvfb::mouseAt(kParked.x, kParked.y));
-          expectCheckpoint(headless, s.what);
-          continue;
-        }
-        case Act::Gap:
-          std::cout << "Step left out until its tools exist: " << s.what << "\n";
-          continue;
+        case Act::Checkpoint: break;
       }
       bool shown = true;
       switch (s.shows) {
@@ -343,7 +383,13 @@ class DrawingXvfb : public tool_xvfb::ProgramSuite {
           break;
         case Shows::Nothing: break;
       }
-      ASSERT_TRUE(shown) << "the step showed nothing: " << s.what << "\n" << readAll(xRun.log());
+      if (!shown) {
+        const ::Window f = frameNow();
+        const auto size = ui_xvfb::placement(dpy, f).second;
+        writePpm(keptFolder() / "step_x.ppm", pixelsOf(f), size.first, size.second);
+      }
+      ASSERT_TRUE(shown) << "the step showed nothing: " << s.what << "; the frame is in " << keptFolder() << "\n"
+                         << readAll(xRun.log());
     }
   }
   void expectCheckpoint(const Run& headless, const std::string& name) {
@@ -442,7 +488,12 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
 
   // The session headless, saved by the answer; then the same on the server.
   const Run h = makeRun("headless");
-  std::vector<Step> steps = drawingSteps();
+  // The circle moves 1 inch: a whole number of pixels at the view's scale.
+  std::string why;
+  const double inch = pixelsPerInch(&why);
+  ASSERT_GT(inch, 0) << why;
+  ASSERT_NEAR(inch, std::round(inch), 1e-9) << "an inch is not a whole number of pixels";
+  std::vector<Step> steps = drawingSteps(static_cast<int>(std::lround(inch)));
   runHeadless(h, {},
               settle() + inputOf(steps, h) + chordInput("ctrl+s") + settle() + chordInput("ctrl+q"),
               "save " + h.drawing().string() + "\n");
@@ -485,8 +536,14 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
               "print all\n");
   ASSERT_FALSE(HasFatalFailure());
   const Snap b = readSnap(checkpointPpm(h, "B")), c = readSnap(checkpointPpm(h, "C"));
-  EXPECT_TRUE(b.width == c.width && b.height == c.height && b.pixels == c.pixels)
-      << "the reopened drawing shows as it was saved" << ui_xvfb::differences(b.pixels, c.pixels, b.width);
+  if (!(b.width == c.width && b.height == c.height && b.pixels == c.pixels)) {
+    const fs::path keep = keptFolder();
+    for (const char* name : {"B", "C"})
+      fs::copy_file(checkpointPpm(h, name), keep / ("saved_" + std::string(name) + ".ppm"),
+                    fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the reopened drawing does not show as it was saved"
+                  << ui_xvfb::differences(b.pixels, c.pixels, b.width) << "; both pictures are in " << keep;
+  }
 
   pid = startOnServer(xRun, {"s.kx6"});
   ASSERT_NE(awaitStart(xRun), 0u);
@@ -507,9 +564,10 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_EQ(read.status, 0) << read.out;
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
-  // The editing steps add "chain", "fill" and "hatch" once they run.
-  for (const char* name : {"line", "ellipse", "point"}) EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
+  // The ellipse became the chain.
+  for (const char* name : {"line", "chain", "point", "fill", "hatch"}) EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
+  EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
 
   // One page, sound, and drawn as the headless program printed it.
   const std::string xPdf = pdfIn(xRun.prints()), hPdf = pdfIn(h.prints());
