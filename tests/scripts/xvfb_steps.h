@@ -349,8 +349,7 @@ class StepsSuite : public tool_xvfb::ProgramSuite {
         case Shows::Nothing: break;
       }
       if (!shown) {
-        const fs::path keep = fs::path(KX_TEST_BIN_DIR) / keptFolder;
-        fs::create_directories(keep);
+        const fs::path keep = keptPictures();
         const ::Window f = frameNow();
         const auto size = f ? ui_xvfb::placement(dpy, f).second : std::pair<int, int>{0, 0};
         writePpm(keep / "unshown_x.ppm", pixelsOf(f), size.first, size.second);
@@ -364,8 +363,7 @@ class StepsSuite : public tool_xvfb::ProgramSuite {
     ASSERT_NE(w, 0u) << "no window on the server for checkpoint " << name;
     std::string difference;
     if (tool_xvfb::comesToShow(dpy, w, want, &difference)) return;
-    const fs::path keep = fs::path(KX_TEST_BIN_DIR) / keptFolder;
-    fs::create_directories(keep);
+    const fs::path keep = keptPictures();
     fs::copy_file(checkpointPpm(headless, name), keep / ("checkpoint_" + name + "_headless.ppm"),
                   fs::copy_options::overwrite_existing);
     writePpm(keep / ("checkpoint_" + name + "_x.ppm"), tool_xvfb::clientArea(dpy, w, want), want.width, want.height);
@@ -409,6 +407,11 @@ class StepsSuite : public tool_xvfb::ProgramSuite {
 
   // Where the pictures of a failed comparison stay, under the tests' folder.
   std::string keptFolder = "xvfb_steps";
+  fs::path keptPictures() const {
+    const fs::path keep = fs::path(KX_TEST_BIN_DIR) / keptFolder;
+    fs::create_directories(keep);
+    return keep;
+  }
   Pixel frameAt{-1, -1}, frameClient{-1, -1}, paletteAt{-1, -1};
   pid_t onServer = 0;
   Run xRun;

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -24,7 +24,7 @@
 #include "tests/pdf_check.h"
 #include "tests/required_tool.h"
 #include "tests/scripts/script_steps.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/scripts/xvfb_steps.h"
 
 namespace {
 
@@ -34,69 +34,33 @@ using tool_xvfb::readSnap;
 using tool_xvfb::Snap;
 using ui_xvfb::readAll;
 using ui_xvfb::until;
-
-// The frame at 0, 0, 960 x 720 and the palettes to its right, so that
-// nothing covers the frame's client area.
-constexpr char kIni[] =
-    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenLeft=0\nScreenTop=0\nScreenWidth=960\nScreenHeight=720\n"
-    "\n[Memory]\nReserve=128000\n\n[Palette]\nToolsLeft=1000\nToolsTop=40\nInputLeft=1000\nInputTop=420\n"
-    "InfoLeft=1000\nInfoTop=700\n";
-constexpr int kToolsLeft = 1000, kToolsTop = 40;
-constexpr char kFrame[] = "Kestrune v8 SP1";
-constexpr char kFrameNew[] = "Kestrune v8 SP1 - [Document 1]";
-// Where the pointer rests at a checkpoint: on no window.
-constexpr Pixel kParked = {1270, 1010};
+using xvfb_steps::Act;
+using xvfb_steps::chordInput;
+using xvfb_steps::kFrame;
+using xvfb_steps::kFrameNew;
+using xvfb_steps::settle;
+using xvfb_steps::Shows;
+using xvfb_steps::Step;
 
 // The palette's tools by their place, two to a row from the select tool.
 enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
            kHatch = 11 };
 
-enum class Act {
-  Keys,         // xdotool key names, one chord a word ("alt+f n")
-  PickTool,     // a click on the palette's cell of the tool in `tool`
-  Click,        // a click at the first point (frame client)
-  DoubleClick,  // two clicks at the first point
-  Drag,         // the button held along the points
-  Type,         // text into the focused field
-  Checkpoint,   // the pointer parked, then the frame compared
-};
-// What shows that the server's program took a step.
-enum class Shows {
-  Frame,       // the frame's pixels change
-  Palette,     // the tool palette's pixels change
-  Title,       // a top-level window titled `text` is up
-  TitleGone,   // the window titled `text` is gone
-  Nothing,     // only what the next step waits for
-};
-
-struct Step {
-  const char* what;
-  Act act;
-  std::vector<Pixel> at = {};
-  std::string text = {};
-  Shows shows = Shows::Nothing;
-  std::string title = {};
-  int tool = 0;
-};
-
-// The user's session up to the save, in frame client pixels. The rectangle
-// is four connected lines closed onto its first corner (the double click
-// there ends the command); the line crosses its left side. The circle is
-// dragged by its top point `inch` pixels to the right.
+// The user's session up to the save, in frame client pixels; the line
+// crosses the rectangle's left side. The circle is dragged by its top point
+// `inch` pixels to the right.
 std::vector<Step> drawingSteps(int inch) {
-  const Pixel r0 = {200, 150}, r1 = {420, 150}, r2 = {420, 320}, r3 = {200, 320};
+  const Pixel r0 = {200, 150}, r2 = {420, 320};
   const Pixel centre = {600, 330}, top = {600, 270}, moved = {centre.x + inch, centre.y};
-  return {
+  std::vector<Step> steps = {
       {"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew},
       {"the line tool", Act::PickTool, {}, "", Shows::Palette, "", kLine},
       {"the line's start", Act::Click, {{120, 235}}, "", Shows::Frame},
       {"the line's end", Act::Click, {{320, 235}}, "", Shows::Frame},
-      {"the connected lines tool", Act::PickTool, {}, "", Shows::Palette, "", kLines},
-      {"the rectangle's first corner", Act::Click, {r0}, "", Shows::Frame},
-      {"its second corner", Act::Click, {r1}, "", Shows::Frame},
-      {"its third corner", Act::Click, {r2}, "", Shows::Frame},
-      {"its fourth corner", Act::Click, {r3}, "", Shows::Frame},
-      {"closed on the first corner", Act::DoubleClick, {{r0.x + 2, r0.y + 1}}, "", Shows::Frame},
+  };
+  const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  add(xvfb_steps::rectangle(kLines, r0, r2));
+  add({
       {"the arc tool (three points)", Act::PickTool, {}, "", Shows::Palette, "", kArc},
       // The arc shows once its third point is placed.
       {"the arc's start", Act::Click, {{520, 170}}},
@@ -133,7 +97,8 @@ std::vector<Step> drawingSteps(int inch) {
       {"a click on nothing deselects", Act::Click, {{880, 250}}, "", Shows::Frame},
       {"View > Zoom All", Act::Keys, {}, "alt+v a"},
       {"B", Act::Checkpoint},
-  };
+  });
+  return steps;
 }
 
 // The pixels one inch of the drawing spans across the view a new document
@@ -160,292 +125,11 @@ double pixelsPerInch(std::string* why) {
   return at == std::string::npos ? 0 : std::strtod(out.c_str() + at + 5, nullptr);
 }
 
-// The headless program's input for a key chord ("ctrl+s", "Return").
-std::string chordInput(const std::string& chord) {
-  std::vector<std::string> parts;
-  std::stringstream in(chord);
-  for (std::string p; std::getline(in, p, '+');) {
-    std::transform(p.begin(), p.end(), p.begin(), [](unsigned char c) { return std::tolower(c); });
-    parts.push_back(p);
-  }
-  std::string out;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) out += "keydown " + parts[i] + "\n";
-  out += "key " + parts.back() + "\n";
-  for (size_t i = parts.size() - 1; i-- > 0;) out += "keyup " + parts[i] + "\n";
-  return out;
-}
-
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::stringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-class DrawingXvfb : public tool_xvfb::ProgramSuite {
+class DrawingXvfb : public xvfb_steps::StepsSuite {
  protected:
-  // A taller screen than the other suites: the frame and the palettes side
-  // by side.
-  static void SetUpTestSuite() {
-    server = xvfb_testing::startXvfb(&display, &why, "1280x1024x24");
-    if (server <= 0) return;
-    dpy = XOpenDisplay(display.c_str());
-    XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
-  }
-
-  // One program's run: its own user folder, socket folder and print folder,
-  // so that no run hands its document to another's frame.
-  struct Run {
-    fs::path dir;
-    fs::path user() const { return dir / "user"; }
-    fs::path prints() const { return dir / "pdf"; }
-    fs::path log() const { return dir / "log.txt"; }
-    fs::path input() const { return dir / "input.txt"; }
-    fs::path answers() const { return dir / "answers.txt"; }
-    fs::path drawing() const { return dir / "s.kx6"; }
-  };
-  Run makeRun(const std::string& name, const char* ini = kIni) {
-    Run r{home / name};
-    fs::create_directories(r.user() / "Kestrune");
-    fs::create_directories(r.prints());
-    fs::create_directories(r.dir / "sockets");
-    fs::permissions(r.dir / "sockets", fs::perms::owner_all, fs::perm_options::replace);
-    start_spawn::writeFile(r.user() / "Kestrune" / "verinfo.dat", "8.4.3");
-    start_spawn::writeFile(r.user() / "Kestrune" / "Kestrune.ini", ini);
-    return r;
-  }
-  // The program from its image in the run's folder; headless it takes the
-  // input and the answers, on the server neither.
-  pid_t spawnIn(const Run& r, const std::vector<std::string>& args, bool onServer) {
-    const std::string user = r.user().string(), input = r.input().string(), answers = r.answers().string(),
-                      prints = r.prints().string(), sockets = (r.dir / "sockets").string();
-    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", args,
-                              {{"DISPLAY", onServer ? display.c_str() : nullptr},
-                               {"PLATFORM_BACKEND", onServer ? "x11" : "headless"},
-                               {"XDG_DATA_HOME", user.c_str()},
-                               {"XDG_RUNTIME_DIR", sockets.c_str()},
-                               {"PLATFORM_PRINT_DIR", prints.c_str()},
-                               {"PLATFORM_INPUT", onServer ? nullptr : input.c_str()},
-                               {"PLATFORM_ANSWERS", onServer ? nullptr : answers.c_str()}},
-                              r.dir, r.log());
-  }
-  // Runs the headless program to its end; its exit status is checked.
-  void runHeadless(const Run& r, const std::vector<std::string>& args, const std::string& input,
-                   const std::string& answers) {
-    start_spawn::writeFile(r.input(), input);
-    start_spawn::writeFile(r.answers(), answers);
-    const int status = start_spawn::waitExit(spawnIn(r, args, false), 120000);
-    ASSERT_EQ(status, 0) << readAll(r.log());
-    expectCleanLog(r);
-  }
-  static void expectCleanLog(const Run& r) {
-    const std::string log = readAll(r.log()) + readAll(r.dir / "fe.log");
-    EXPECT_EQ(log.find("Error: "), std::string::npos) << log;
-    program_log::expectNoBadHandles(log);
-  }
-
-  static std::string settle() {
-    std::string s;
-    for (int i = 0; i < 40; ++i) s += "wait 0\n";
-    return s;
-  }
-
-  // Frame client pixel to screen pixel.
-  Pixel onScreen(Pixel p) const { return {frameAt.x + p.x, frameAt.y + p.y}; }
-  Pixel cellOf(int tool) const {
-    return {kToolsLeft + paletteAt.x + (tool % 2) * 28 + 15, kToolsTop + paletteAt.y + (tool / 2) * 28 + 15};
-  }
-  fs::path checkpointPpm(const Run& r, const std::string& name) const { return r.dir / ("checkpoint_" + name + ".ppm"); }
-
-  // The steps as the headless program's input.
-  std::string inputOf(const std::vector<Step>& steps, const Run& r) const {
-    using tool_xvfb::moveStep;
-    using tool_xvfb::pauseSteps;
-    std::string in;
-    for (const Step& s : steps) {
-      switch (s.act) {
-        case Act::Keys:
-          for (const std::string& chord : wordsOf(s.text)) in += chordInput(chord) + pauseSteps(100);
-          in += settle();
-          break;
-        case Act::PickTool: {
-          const Pixel c = cellOf(s.tool);
-          in += moveStep(c.x, c.y) + "click left\n" + pauseSteps(300);
-          break;
-        }
-        case Act::Click: {
-          const Pixel p = onScreen(s.at[0]);
-          in += moveStep(p.x, p.y) + pauseSteps(100) + tool_xvfb::clickSteps() + pauseSteps(500);
-          break;
-        }
-        case Act::DoubleClick: {
-          const Pixel p = onScreen(s.at[0]);
-          in += moveStep(p.x, p.y) + pauseSteps(100) + "down left\nup left\ndown left\nup left\n" + pauseSteps(600);
-          break;
-        }
-        case Act::Drag: {
-          std::vector<Pixel> path;
-          for (Pixel p : s.at) path.push_back(onScreen(p));
-          in += tool_xvfb::dragSteps(path) + pauseSteps(600);
-          break;
-        }
-        case Act::Type:
-          in += "type " + s.text + "\n" + pauseSteps(100);
-          break;
-        case Act::Checkpoint:
-          in += moveStep(kParked.x, kParked.y) + pauseSteps(600) + "snap mpKestrune " +
-                checkpointPpm(r, s.what).string() + "\n";
-          break;
-      }
-    }
-    return in;
-  }
-
-  ::Window frameNow() const {
-    ::Window f = xvfb_testing::findFrame(dpy, kFrameNew);
-    return f ? f : framePrefixed();
-  }
-  // The frame whatever document it shows.
-  ::Window framePrefixed() const {
-    ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      char* name = nullptr;
-      XWindowAttributes a{};
-      if (XFetchName(dpy, children[i], &name) && name && std::string(name).rfind(kFrame, 0) == 0 &&
-          XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
-        found = children[i];
-      if (name) XFree(name);
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  std::vector<uint32_t> pixelsOf(::Window w) const {
-    if (!w) return {};
-    const auto size = ui_xvfb::placement(dpy, w).second;
-    return ui_xvfb::grab(dpy, w, size.first, size.second);
-  }
-
-  // Runs the steps on the server, each waited for by what it shows; at a
-  // checkpoint the frame must come to show the headless run's snapshot,
-  // and when it does not both pictures are kept for the reader.
-  void driveX(const std::vector<Step>& steps, const Run& headless) {
-    for (const Step& s : steps) {
-      SCOPED_TRACE(s.what);
-      ::Window palette = xvfb_testing::findFrame(dpy, "Tools");
-      const std::vector<uint32_t> frameBefore = pixelsOf(frameNow()), paletteBefore = pixelsOf(palette);
-      if (s.act == Act::Checkpoint) {
-        runXdotool(tool_xvfb::mouseAt(kParked.x, kParked.y));
-        expectCheckpoint(headless, s.what);
-        continue;
-      }
-      switch (s.act) {
-        case Act::Keys:
-          for (const std::string& chord : wordsOf(s.text)) runXdotool({"key", chord});
-          break;
-        case Act::PickTool: {
-          const Pixel c = cellOf(s.tool);
-          std::vector<std::string> a = tool_xvfb::mouseAt(c.x, c.y);
-          a.insert(a.end(), {"click", "1"});
-          runXdotool(a);
-          break;
-        }
-        case Act::Click:
-        case Act::DoubleClick: {
-          const Pixel p = onScreen(s.at[0]);
-          std::vector<std::string> a = tool_xvfb::mouseAt(p.x, p.y);
-          if (s.act == Act::Click) a.insert(a.end(), {"click", "1"});
-          else a.insert(a.end(), {"click", "--repeat", "2", "--delay", "60", "1"});
-          runXdotool(a);
-          break;
-        }
-        case Act::Drag: {
-          std::vector<Pixel> path;
-          for (Pixel p : s.at) path.push_back(onScreen(p));
-          runXdotool(tool_xvfb::dragCommand(path));
-          break;
-        }
-        case Act::Type:
-          runXdotool({"type", "--delay", "20", s.text});
-          break;
-        case Act::Checkpoint: break;
-      }
-      bool shown = true;
-      switch (s.shows) {
-        case Shows::Frame: shown = until([&] { return pixelsOf(frameNow()) != frameBefore; }, 10000); break;
-        case Shows::Palette: shown = until([&] { return pixelsOf(palette) != paletteBefore; }, 10000); break;
-        case Shows::Title:
-          shown = until([&] { return xvfb_testing::findFrame(dpy, s.title.c_str()) != 0; }, 20000);
-          break;
-        case Shows::TitleGone:
-          shown = until([&] { return xvfb_testing::findFrame(dpy, s.title.c_str()) == 0; }, 20000);
-          break;
-        case Shows::Nothing: break;
-      }
-      if (!shown) {
-        const ::Window f = frameNow();
-        const auto size = ui_xvfb::placement(dpy, f).second;
-        writePpm(keptFolder() / "step_x.ppm", pixelsOf(f), size.first, size.second);
-      }
-      ASSERT_TRUE(shown) << "the step showed nothing: " << s.what << "; the frame is in " << keptFolder() << "\n"
-                         << readAll(xRun.log());
-    }
-  }
-  void expectCheckpoint(const Run& headless, const std::string& name) {
-    const Snap want = readSnap(checkpointPpm(headless, name));
-    ASSERT_GT(want.width * want.height, 0) << "no headless checkpoint " << name;
-    std::string difference;
-    const ::Window f = frameNow();
-    if (tool_xvfb::comesToShow(dpy, f, want, &difference)) return;
-    const fs::path keep = keptFolder();
-    fs::copy_file(checkpointPpm(headless, name), keep / ("checkpoint_" + name + "_headless.ppm"),
-                  fs::copy_options::overwrite_existing);
-    writePpm(keep / ("checkpoint_" + name + "_x.ppm"), tool_xvfb::clientArea(dpy, f, want), want.width, want.height);
-    ADD_FAILURE() << "checkpoint " << name << difference << "; both pictures are in " << keep;
-  }
-  // Where the pictures of a failed comparison stay for the reader.
-  static fs::path keptFolder() {
-    const fs::path keep = fs::path(KX_TEST_BIN_DIR) / "drawing_xvfb";
-    fs::create_directories(keep);
-    return keep;
-  }
-  static void writePpm(const fs::path& to, const std::vector<uint32_t>& px, int width, int height) {
-    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    for (uint32_t p : px) bytes += {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-    start_spawn::writeFile(to, bytes);
-  }
-
-  // A program a failed step left on the server is ended with the test.
-  void TearDown() override {
-    if (onServer > 0) {
-      ::kill(onServer, SIGKILL);
-      ::waitpid(onServer, nullptr, 0);
-    }
-    tool_xvfb::ProgramSuite::TearDown();
-  }
-  pid_t startOnServer(const Run& r, const std::vector<std::string>& args) {
-    return onServer = spawnIn(r, args, true);
-  }
-  // Waits for the program on the server to end; 0 for a clean exit.
-  void expectExit(pid_t pid, const Run& r) {
-    const int status = tool_xvfb::waitOrKill(pid);
-    onServer = 0;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(r.log());
-    expectCleanLog(r);
-  }
-  // The frame's client corner on the server once its start has run.
-  ::Window awaitStart(const Run& r) {
-    ::Window f = 0;
-    EXPECT_TRUE(until([&] { return (f = framePrefixed()) != 0; }, 60000)) << readAll(r.log());
-    EXPECT_TRUE(until([&] { return readAll(r.log()).find("[draft.fe] start") != std::string::npos; }, 60000))
-        << readAll(r.log());
-    return f;
-  }
-
-  Pixel frameAt{-1, -1}, paletteAt{-1, -1};
-  pid_t onServer = 0;
-  Run xRun;
+  DrawingXvfb() { keptFolder = "drawing_xvfb"; }
+  // Where a run saves its drawing.
+  static fs::path drawingOf(const Run& r) { return r.dir / "s.kx6"; }
 };
 
 std::string pdfIn(const fs::path& folder) {
@@ -459,23 +143,14 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   if (std::system("command -v python3 > /dev/null") != 0) KX_TOOL_MISSING("python3 is not installed");
   if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf and pdftoppm (poppler-utils, qpdf)");
 
-  // Where the frame's and the palette's client areas begin in their windows.
-  const Run probe = makeRun("probe");
-  runHeadless(probe, {},
-              settle() + chordInput("ctrl+n") + settle() + "snap pmwxtool " + (probe.dir / "palette.ppm").string() +
-                  "\nsnap mpKestrune " + (probe.dir / "frame.ppm").string() + "\n" + chordInput("ctrl+q"),
-              "box IDNO\n");
+  probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
-  const Snap palette = readSnap(probe.dir / "palette.ppm"), frame = readSnap(probe.dir / "frame.ppm");
-  ASSERT_GT(palette.width * frame.width, 0) << readAll(probe.log());
-  paletteAt = {palette.x, palette.y};
 
   // The program starts from a folder holding only the version and the
   // INI: provisioning copies the image.
   xRun = makeRun("x");
   pid_t pid = startOnServer(xRun, {});
-  const ::Window f = awaitStart(xRun);
-  ASSERT_NE(f, 0u);
+  ASSERT_NE(awaitStart(xRun), 0u);
   bool image = false;
   for (const auto& e : fs::directory_iterator(xRun.user() / "Kestrune")) {
     std::string ext = e.path().extension().string();
@@ -483,8 +158,6 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
     image = image || ext == ".feb";
   }
   EXPECT_TRUE(image) << "the image is provisioned";
-  const auto corner = ui_xvfb::placement(dpy, f).first;
-  frameAt = {corner.first + frame.x, corner.second + frame.y};
 
   // The session headless, saved by the answer; then the same on the server.
   const Run h = makeRun("headless");
@@ -496,9 +169,9 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::vector<Step> steps = drawingSteps(static_cast<int>(std::lround(inch)));
   runHeadless(h, {},
               settle() + inputOf(steps, h) + chordInput("ctrl+s") + settle() + chordInput("ctrl+q"),
-              "save " + h.drawing().string() + "\n");
+              "save " + drawingOf(h).string() + "\n");
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(fs::exists(h.drawing()));
+  ASSERT_TRUE(fs::exists(drawingOf(h)));
 
   // The first input after start-up may be lost: a click on the empty frame
   // first.
@@ -518,9 +191,9 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::vector<std::string> erase = {"key", "--delay", "5", "End"};
   for (int i = 0; i < 120; ++i) erase.push_back("BackSpace");
   runXdotool(erase);
-  runXdotool({"type", "--delay", "20", xRun.drawing().string()});
+  runXdotool({"type", "--delay", "20", drawingOf(xRun).string()});
   runXdotool({"key", "Return"});
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Save As") == 0 && fs::exists(xRun.drawing()); },
+  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Save As") == 0 && fs::exists(drawingOf(xRun)); },
                     20000))
       << readAll(xRun.log());
   ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kFrameNew) == 0; }, 20000)) << "titled by its path";
@@ -537,7 +210,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_FALSE(HasFatalFailure());
   const Snap b = readSnap(checkpointPpm(h, "B")), c = readSnap(checkpointPpm(h, "C"));
   if (!(b.width == c.width && b.height == c.height && b.pixels == c.pixels)) {
-    const fs::path keep = keptFolder();
+    const fs::path keep = keptPictures();
     for (const char* name : {"B", "C"})
       fs::copy_file(checkpointPpm(h, name), keep / ("saved_" + std::string(name) + ".ppm"),
                     fs::copy_options::overwrite_existing);
@@ -558,14 +231,15 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   expectExit(pid, xRun);
 
   // The saved file as an outside reader sees it: the classes the steps made.
-  const pdf_check::Run read = pdf_check::run("python3 " + pdf_check::quote(KX_SOURCE_DIR
-                                                                           "/tests/scripts/drawing_xvfb/kx6_classes.py") +
-                                             " " + pdf_check::quote(xRun.drawing().string()));
+  const pdf_check::Run read =
+      pdf_check::run("python3 " + pdf_check::quote(KX_SOURCE_DIR "/tests/scripts/drawing_xvfb/kx6_classes.py") + " " +
+                     pdf_check::quote(drawingOf(xRun).string()));
   ASSERT_EQ(read.status, 0) << read.out;
   std::set<std::string> classes;
-  for (const std::string& name : wordsOf(read.out)) classes.insert(name);
+  for (const std::string& name : xvfb_steps::wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
-  for (const char* name : {"line", "chain", "point", "fill", "hatch"}) EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
+  for (const char* name : {"line", "chain", "point", "fill", "hatch"})
+    EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
   EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
 
@@ -588,7 +262,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   }
   EXPECT_FALSE(pages["x"].empty());
   if (pages["x"] != pages["headless"]) {
-    const fs::path keep = keptFolder();
+    const fs::path keep = keptPictures();
     for (const char* name : {"x", "headless"})
       fs::copy_file(home / ("page_" + std::string(name) + ".ppm"), keep / ("page_" + std::string(name) + ".ppm"),
                     fs::copy_options::overwrite_existing);
