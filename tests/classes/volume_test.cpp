@@ -351,7 +351,9 @@ TEST_F(Volumes, FlatteningKeepsCurvesOrEveryMemberWithTheRetainFlag) {
       EXPECT_NE(getObj(g, static_cast<int32_t>(i)), members(v)[i]);
       EXPECT_EQ((getObj(g, static_cast<int32_t>(i))->flags & kGobjSelected) != 0, c.selected[i]);
     }
-    if (c.retain) EXPECT_NE(clumpOf(getObj(g, 2)), nullptr);
+    if (c.retain) {
+      EXPECT_NE(clumpOf(getObj(g, 2)), nullptr);
+    }
     grpFree(g);
   }
   static int spins;
