@@ -28,19 +28,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using tool_xvfb::Pixel;
-using tool_xvfb::readSnap;
-using tool_xvfb::Snap;
-using ui_xvfb::readAll;
-using ui_xvfb::until;
-using xvfb_steps::Act;
-using xvfb_steps::chordInput;
-using xvfb_steps::kFrame;
-using xvfb_steps::kFrameNew;
-using xvfb_steps::settle;
-using xvfb_steps::Shows;
-using xvfb_steps::Step;
+using namespace xvfb_steps;
 
 // The palette's tools by their place, two to a row from the select tool.
 enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
