@@ -26,19 +26,9 @@ function(kx_test_folder name dir)
   endforeach()
 endfunction()
 
-# A test that drives the real program on a private X server: it needs the
-# program, the compiled image and any helper programs named in DEPENDS.
+# A test that drives the real program on a private X server, declared the
+# old way: kx_display_test (tests/CMakeLists.txt) under the target's name.
 function(kx_xvfb_test name)
-  cmake_parse_arguments(X "" "TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
-  find_package(X11 REQUIRED)
-  add_executable(${name} ${X_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE kcore platform GTest::gtest GTest::gtest_main ${X11_LIBRARIES}
-    ${X11_XTest_LIB} pthread)
-  target_include_directories(${name} PRIVATE ${X11_INCLUDE_DIR})
-  target_compile_definitions(${name} PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-  add_dependencies(${name} Kestrune KxMakeImage ${X_DEPENDS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${X_TIMEOUT}
-    ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${KX_TEST_TMPDIR}")
+  string(REGEX REPLACE "_tests$" "" folder ${name})
+  kx_display_test(${folder} ${ARGN})
 endfunction()
