@@ -6,7 +6,6 @@
 // reopened from the command line and printed; the saved file and both PDFs
 // are read with outside tools.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,14 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/display.h"
 #include "tests/pdf_check.h"
-#include "tests/required_tool.h"
 #include "tests/scripts/script_steps.h"
-#include "tests/scripts/xvfb_steps.h"
 
 namespace {
 
-using namespace xvfb_steps;
+using namespace kit;
 
 // The palette's tools by their place, two to a row from the select tool.
 enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
@@ -47,7 +45,7 @@ std::vector<Step> drawingSteps(int inch) {
       {"the line's end", Act::Click, {{320, 235}}, "", Shows::Frame},
   };
   const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
-  add(xvfb_steps::rectangle(kLines, r0, r2));
+  add(rectangle(kLines, r0, r2));
   add({
       {"the arc tool (three points)", Act::PickTool, {}, "", Shows::Palette, "", kArc},
       // The arc shows once its third point is placed.
@@ -113,11 +111,12 @@ double pixelsPerInch(std::string* why) {
   return at == std::string::npos ? 0 : std::strtod(out.c_str() + at + 5, nullptr);
 }
 
-class DrawingXvfb : public xvfb_steps::StepsSuite {
+class DrawingXvfb : public DisplayTest {
  protected:
-  DrawingXvfb() { keptFolder = "drawing_xvfb"; }
+  // The frame and the palettes side by side.
+  static void SetUpTestSuite() { startServer("1280x1024x24"); }
   // Where a run saves its drawing.
-  static fs::path drawingOf(const Run& r) { return r.dir / "s.kx6"; }
+  static fs::path drawingOf(const Session& r) { return r.dir / "s.kx6"; }
 };
 
 std::string pdfIn(const fs::path& folder) {
@@ -127,7 +126,7 @@ std::string pdfIn(const fs::path& folder) {
 }
 
 TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   if (std::system("command -v python3 > /dev/null") != 0) KX_TOOL_MISSING("python3 is not installed");
   if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf and pdftoppm (poppler-utils, qpdf)");
 
@@ -136,11 +135,11 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
 
   // The program starts from a folder holding only the version and the
   // INI: provisioning copies the image.
-  xRun = makeRun("x");
-  pid_t pid = startOnServer(xRun, {});
-  ASSERT_NE(awaitStart(xRun), 0u);
+  const Session onX = makeSession("x", ini);
+  pid_t pid = startOnServer(onX);
+  ASSERT_NE(awaitStart(onX), 0u);
   bool image = false;
-  for (const auto& e : fs::directory_iterator(xRun.user() / "Kestrune")) {
+  for (const auto& e : fs::directory_iterator(onX.user() / "Kestrune")) {
     std::string ext = e.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
     image = image || ext == ".feb";
@@ -148,7 +147,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   EXPECT_TRUE(image) << "the image is provisioned";
 
   // The session headless, saved by the answer; then the same on the server.
-  const Run h = makeRun("headless");
+  const Session h = makeSession("headless", ini);
   // The circle moves 1 inch: a whole number of pixels at the view's scale.
   std::string why;
   const double inch = pixelsPerInch(&why);
@@ -156,75 +155,65 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_NEAR(inch, std::round(inch), 1e-9) << "an inch is not a whole number of pixels";
   std::vector<Step> steps = drawingSteps(static_cast<int>(std::lround(inch)));
   runHeadless(h, {},
-              settle() + inputOf(steps, h) + chordInput("ctrl+s") + settle() + chordInput("ctrl+q"),
+              input::settle() + inputOf(steps, h) + input::chord("ctrl+s") + input::settle() + input::chord("ctrl+q"),
               "save " + drawingOf(h).string() + "\n");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(fs::exists(drawingOf(h)));
 
   // The first input after start-up may be lost: a click on the empty frame
   // first.
-  const Pixel empty = onScreen({300, 300});
-  clickAt({0, 0}, empty.x, empty.y);
-  driveX(steps, h);
+  click(onScreen({300, 300}));
+  drive(steps, h);
   ASSERT_FALSE(HasFatalFailure());
 
   // Ctrl+S: the path typed over the offered one, Return; Ctrl+Q.
-  runXdotool({"key", "ctrl+s"});
+  keys("ctrl+s");
   ::Window saveAs = 0;
-  ASSERT_TRUE(until([&] { return (saveAs = xvfb_testing::findFrame(dpy, "Save As")) != 0; }, 20000))
-      << readAll(xRun.log());
-  const auto saveAt = ui_xvfb::placement(dpy, saveAs);
-  runXdotool({"mousemove", std::to_string(saveAt.first.first + saveAt.second.first / 2),
-              std::to_string(saveAt.first.second + 20), "click", "1"});
+  ASSERT_TRUE(until([&] { return (saveAs = findWindow(dpy, "Save As")) != 0; }, 20000)) << onX.logs();
+  const auto saveAt = placement(dpy, saveAs);
+  click({saveAt.first.x + saveAt.second.x / 2, saveAt.first.y + 20});
   std::vector<std::string> erase = {"key", "--delay", "5", "End"};
   for (int i = 0; i < 120; ++i) erase.push_back("BackSpace");
-  runXdotool(erase);
-  runXdotool({"type", "--delay", "20", drawingOf(xRun).string()});
-  runXdotool({"key", "Return"});
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Save As") == 0 && fs::exists(drawingOf(xRun)); },
-                    20000))
-      << readAll(xRun.log());
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kFrameNew) == 0; }, 20000)) << "titled by its path";
-  runXdotool({"key", "ctrl+q"});
-  expectExit(pid, xRun);
+  xdotool(erase);
+  type(drawingOf(onX).string());
+  keys("Return");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, "Save As") == 0 && fs::exists(drawingOf(onX)); }, 20000))
+      << onX.logs();
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrameNew) == 0; }, 20000)) << "titled by its path";
+  expectQuits(pid, onX);
   ASSERT_FALSE(HasFatalFailure());
 
   // Started again with "s.kx6" on the command line; checkpoint C; Ctrl+P,
   // Return in "Print"; Ctrl+Q.
   const std::vector<Step> reopened = {{"C", Act::Checkpoint}};
-  runHeadless(h, {"s.kx6"}, settle() + settle() + inputOf(reopened, h) + chordInput("ctrl+p") + settle() +
-                                chordInput("ctrl+q"),
+  runHeadless(h, {"s.kx6"}, input::settle() + input::settle() + inputOf(reopened, h) + input::chord("ctrl+p") +
+                                input::settle() + input::chord("ctrl+q"),
               "print all\n");
   ASSERT_FALSE(HasFatalFailure());
-  const Snap b = readSnap(checkpointPpm(h, "B")), c = readSnap(checkpointPpm(h, "C"));
-  if (!(b.width == c.width && b.height == c.height && b.pixels == c.pixels)) {
-    const fs::path keep = keptPictures();
-    for (const char* name : {"B", "C"})
-      fs::copy_file(checkpointPpm(h, name), keep / ("saved_" + std::string(name) + ".ppm"),
-                    fs::copy_options::overwrite_existing);
-    ADD_FAILURE() << "the reopened drawing does not show as it was saved"
-                  << ui_xvfb::differences(b.pixels, c.pixels, b.width) << "; both pictures are in " << keep;
-  }
+  const Snap b = readSnap(h.snap("B")), c = readSnap(h.snap("C"));
+  if (!(b.width == c.width && b.height == c.height && b.pixels == c.pixels))
+    ADD_FAILURE() << "the reopened drawing does not show as it was saved" << differences(b.pixels, c.pixels, b.width)
+                  << "; the pictures are " << keepFile(h.snap("B"), "saved_B.ppm").string() << " and "
+                  << keepFile(h.snap("C"), "saved_C.ppm").string();
 
-  pid = startOnServer(xRun, {"s.kx6"});
-  ASSERT_NE(awaitStart(xRun), 0u);
-  ASSERT_TRUE(until([&] { return framePrefixed() != 0 && xvfb_testing::findFrame(dpy, kFrame) == 0; }, 20000))
+  pid = startOnServer(onX, {"s.kx6"});
+  ASSERT_NE(awaitStart(onX), 0u);
+  ASSERT_TRUE(until([&] { return findPrefixed(dpy, kFrame) != 0 && findWindow(dpy, kFrame) == 0; }, 20000))
       << "the drawing opens";
-  driveX(reopened, h);
-  runXdotool({"key", "ctrl+p"});
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Print") != 0; }, 20000)) << readAll(xRun.log());
-  runXdotool({"key", "Return"});
-  EXPECT_TRUE(until([&] { return !pdfIn(xRun.prints()).empty(); }, 30000));
-  runXdotool({"key", "ctrl+q"});
-  expectExit(pid, xRun);
+  drive(reopened, h);
+  keys("ctrl+p");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, "Print") != 0; }, 20000)) << onX.logs();
+  keys("Return");
+  EXPECT_TRUE(until([&] { return !pdfIn(onX.prints()).empty(); }, 30000));
+  expectQuits(pid, onX);
 
   // The saved file as an outside reader sees it: the classes the steps made.
   const pdf_check::Run read =
       pdf_check::run("python3 " + pdf_check::quote(KX_SOURCE_DIR "/tests/scripts/drawing_xvfb/kx6_classes.py") + " " +
-                     pdf_check::quote(drawingOf(xRun).string()));
+                     pdf_check::quote(drawingOf(onX).string()));
   ASSERT_EQ(read.status, 0) << read.out;
   std::set<std::string> classes;
-  for (const std::string& name : xvfb_steps::wordsOf(read.out)) classes.insert(name);
+  for (const std::string& name : wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
   for (const char* name : {"line", "chain", "point", "fill", "hatch"})
     EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
@@ -232,7 +221,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
 
   // One page, sound, and drawn as the headless program printed it.
-  const std::string xPdf = pdfIn(xRun.prints()), hPdf = pdfIn(h.prints());
+  const std::string xPdf = pdfIn(onX.prints()), hPdf = pdfIn(h.prints());
   ASSERT_FALSE(xPdf.empty());
   ASSERT_FALSE(hPdf.empty());
   std::string check;
@@ -249,13 +238,9 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
     pages[name] = readAll(scratch + ".ppm");
   }
   EXPECT_FALSE(pages["x"].empty());
-  if (pages["x"] != pages["headless"]) {
-    const fs::path keep = keptPictures();
-    for (const char* name : {"x", "headless"})
-      fs::copy_file(home / ("page_" + std::string(name) + ".ppm"), keep / ("page_" + std::string(name) + ".ppm"),
-                    fs::copy_options::overwrite_existing);
-    ADD_FAILURE() << "the printed pages differ; both are in " << keep;
-  }
+  if (pages["x"] != pages["headless"])
+    ADD_FAILURE() << "the printed pages differ; they are " << keepFile(home / "page_x.ppm", "page_x.ppm").string()
+                  << " and " << keepFile(home / "page_headless.ppm", "page_headless.ppm").string();
 }
 
 // The names in the texts the program runs (fe/script.h), without those the
@@ -281,33 +266,33 @@ std::vector<std::string> namesTheProgramRuns() {
 // procedures only take their operands are listed for the waves that fill
 // them. The check runs in the console of the program started from its image.
 TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::vector<std::string> names = namesTheProgramRuns();
   ASSERT_GT(names.size(), 40u) << "fe/script.h was not read";
   for (const char* n : {"aZoomAll", "onKey", "aSetScrollHook", "aThermUpdate", "aCursClaw"})
     EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
 
   // The console opens at the screen's top right: the palette goes below it.
-  const Run r = makeRun("names", "[Defaults]\nScreenLeft=0\nScreenTop=0\nScreenWidth=600\nScreenHeight=420\n"
+  const Session r = makeSession("names", "[Defaults]\nScreenLeft=0\nScreenTop=0\nScreenWidth=600\nScreenHeight=420\n"
                                  "\n[Palette]\nToolsLeft=100\nToolsTop=600\n");
   const fs::path verdicts = r.dir / "verdicts.txt", check = r.dir / "check.fe";
   std::string list = "/kxOut /(" + verdicts.string() + ") def\n/kxNames [";
   for (const std::string& n : names) list += " /" + n;
-  start_spawn::writeFile(check, list + " ] def\n" +
+  writeFile(check, list + " ] def\n" +
                                     readAll(fs::path(KX_SOURCE_DIR) / "tests/scripts/drawing_xvfb/names_check.fe"));
 
   pid_t pid = startOnServer(r, {"-d"});
   ::Window console = 0;
-  ASSERT_TRUE(until([&] { return (console = xvfb_testing::findFrame(dpy, "Kestrune FE Window")) != 0; }, 60000))
-      << readAll(r.log());
+  ASSERT_TRUE(until([&] { return (console = findWindow(dpy, "Kestrune FE Window")) != 0; }, 60000)) << r.logs();
   // The tool palette comes last and brings the frame forward: the console
   // is clicked after it.
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Tools") != 0; }, 60000)) << readAll(r.log());
-  runXdotool({"mousemove", "--window", std::to_string(console), "60", "80", "click", "1"});
-  runXdotool({"type", "--delay", "20", "(" + check.string() + ") run"});
-  runXdotool({"key", "Return"});
+  ASSERT_TRUE(until([&] { return findWindow(dpy, "Tools") != 0; }, 60000)) << r.logs();
+  const Pixel consoleAt = placement(dpy, console).first;
+  click({consoleAt.x + 60, consoleAt.y + 80});
+  type("(" + check.string() + ") run");
+  keys("Return");
   EXPECT_TRUE(until([&] { return readAll(verdicts).find("done") != std::string::npos; }, 30000))
-      << readAll(r.log()) << readAll(r.dir / "fe.log");
+      << r.logs();
 
   std::string undefined, operandsOnly;
   std::stringstream in(readAll(verdicts));
@@ -325,7 +310,7 @@ TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
   EXPECT_EQ(undefined, "");
   std::cout << "Procedures that only take their operands:" << (operandsOnly.empty() ? " none" : operandsOnly) << "\n";
 
-  xvfb_testing::sendCloseRequest(dpy, framePrefixed());
+  sendCloseRequest(dpy, findPrefixed(dpy, kFrame));
   expectExit(pid, r);
 }
 

@@ -4,22 +4,15 @@
 // server's frame, or the open pop-up, must come to show what the headless
 // snapshot showed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/scripts/xvfb_steps.h"
+#include "tests/kit/display.h"
 
 namespace {
 
-using xvfb_steps::Act;
-using xvfb_steps::Shows;
-using xvfb_steps::Step;
-using tool_xvfb::Pixel;
-using tool_xvfb::readSnap;
-using tool_xvfb::Snap;
+using namespace kit;
 
 // The palette's cells, two to a row from the select tool.
 enum Cell { kSelect = 0, kLine = 2, kLines = 3, kFill = 10, kHatch = 11 };
@@ -36,14 +29,13 @@ std::vector<Step> redrawnCheckpoint(const char* name) {
 }
 
 std::vector<Step> editSteps() {
-  std::vector<Step> steps = {{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title,
-                              xvfb_steps::kFrameNew}};
+  std::vector<Step> steps = {{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew}};
   const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
-  add(xvfb_steps::rectangle(kLines, {150, 150}, {350, 300}));
+  add(rectangle(kLines, {150, 150}, {350, 300}));
   add({{"the fill tool", Act::PickTool, {}, "", Shows::Palette, "", kFill},
        {"a click inside the rectangle fills it", Act::Click, {{250, 225}}, "", Shows::Frame}});
   add(redrawnCheckpoint("fill"));
-  add(xvfb_steps::rectangle(kLines, {450, 150}, {700, 300}));
+  add(rectangle(kLines, {450, 150}, {700, 300}));
   add({{"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
        {"a click inside the second rectangle hatches it", Act::Click, {{575, 225}}, "", Shows::Frame}});
   add(redrawnCheckpoint("hatch"));
@@ -63,32 +55,32 @@ std::vector<Step> editSteps() {
   return steps;
 }
 
-class EditXvfb : public xvfb_steps::StepsSuite {
+class EditXvfb : public DisplayTest {
  protected:
-  EditXvfb() { keptFolder = "edit_xvfb"; }
+  // The frame and the palettes side by side.
+  static void SetUpTestSuite() { startServer("1280x1024x24"); }
 };
 
 TEST_F(EditXvfb, FillHatchAndThePickPopupShowAsHeadless) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
 
   // Exit asks whether to save the drawing: it is left unsaved.
-  xRun = makeRun("x");
-  start_spawn::writeFile(xRun.answers(), "box IDNO\n");
-  const pid_t pid = startOnServer(xRun, {});
-  ASSERT_NE(awaitStart(xRun), 0u);
+  const Session onX = makeSession("x", ini);
+  writeFile(onX.answers(), "box IDNO\n");
+  const pid_t pid = startOnServer(onX);
+  ASSERT_NE(awaitStart(onX), 0u);
 
   // The headless run's pointer goes where the server's frame shows.
   const std::vector<Step> steps = editSteps();
-  const Run h = makeRun("headless");
-  runHeadless(h, {}, xvfb_steps::settle() + inputOf(steps, h) + xvfb_steps::chordInput("ctrl+q"), "box IDNO\n");
+  const Session h = makeSession("headless", ini);
+  runHeadless(h, {}, input::settle() + inputOf(steps, h) + input::chord("ctrl+q"), "box IDNO\n");
   ASSERT_FALSE(HasFatalFailure());
   // Equal pictures prove nothing if both programs drew nothing: the fill
   // covers its rectangle, the hatch leaves gaps in its own, and only the
   // chosen line shows selected.
-  const Snap fill = readSnap(checkpointPpm(h, "fill")), hatch = readSnap(checkpointPpm(h, "hatch")),
-             chosen = readSnap(checkpointPpm(h, "chosen"));
+  const Snap fill = readSnap(h.snap("fill")), hatch = readSnap(h.snap("hatch")), chosen = readSnap(h.snap("chosen"));
   const uint32_t paper = fill.at(800, 600);
   for (const Pixel p : {Pixel{160, 160}, Pixel{250, 225}, Pixel{340, 290}})
     EXPECT_NE(fill.at(p.x, p.y), paper) << "filled at " << p.x << ", " << p.y;
@@ -106,13 +98,11 @@ TEST_F(EditXvfb, FillHatchAndThePickPopupShowAsHeadless) {
 
   // The first input after start-up may be lost: a click on the empty frame
   // first.
-  const Pixel empty = onScreen({300, 300});
-  clickAt({0, 0}, empty.x, empty.y);
-  driveX(steps, h);
+  click(onScreen({300, 300}));
+  drive(steps, h);
   ASSERT_FALSE(HasFatalFailure());
 
-  runXdotool({"key", "ctrl+q"});
-  expectExit(pid, xRun);
+  expectQuits(pid, onX);
 }
 
 }  // namespace

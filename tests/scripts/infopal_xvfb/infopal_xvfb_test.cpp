@@ -5,73 +5,70 @@
 // headless program's "snap" of it wrote after the same steps, which differs
 // from the empty palette it showed before the line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/kit/display.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
-using ui_xvfb::readAll;
-using ui_xvfb::until;
+using namespace kit;
 
-// The info palette where the user left it, beside the tool palette.
-const std::string kIni = kPaletteIni + "InfoLeft=700\nInfoTop=340\n";
-constexpr char kInfoTitle[] = "Info";
+// The tool palette and the info palette where the user left them.
+constexpr char kPalettes[] = "\n[Palette]\nToolsLeft=700\nToolsTop=60\nInfoLeft=700\nInfoTop=340\n";
+constexpr int kLineCell = 2;
 
-class InfoPaletteXvfb : public ProgramSuite {
+class InfoPaletteXvfb : public DisplayTest {
  protected:
-  static std::string infoPalette() {
-    return "keydown alt\nkey v\nkeyup alt\n" + pauseSteps(100) + "key n\n" + pauseSteps(300);
+  InfoPaletteXvfb() {
+    ini = std::string(kSmallIni) + kPalettes;
+    toolsAt = {700, 60};
   }
 };
 
 TEST_F(InfoPaletteXvfb, ASelectedLineShowsItsLengthAsHeadless) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  Snap palette, frame;
-  snapPaletteAndFrame(kIni, &palette, &frame);
+  KX_NEEDS_XDOTOOL();
+  probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
-  const Pixel cell = {kToolsLeft + palette.x + kLineCell.x, kToolsTop + palette.y + kLineCell.y};
+  const Pixel cell = cellOf(kLineCell);
 
-  pid_t pid = 0;
-  std::pair<int, int> corner;
-  ASSERT_TRUE(startFromImageShown(kIni, &pid, &corner)) << readAll(errPath());
-  auto at = [&](int x, int y) { return Pixel{corner.first + frame.x + x, corner.second + frame.y + y}; };
-  const Pixel a = at(120, 120), b = at(260, 120);
+  // Exit asks whether to save the drawing: it is left unsaved.
+  const Session onX = makeSession("x", ini);
+  writeFile(onX.answers(), "box IDNO\n");
+  pid_t pid = startOnServer(onX);
+  ASSERT_NE(awaitStart(onX), 0u);
+  const Pixel a = onScreen({120, 120}), b = onScreen({260, 120});
 
-  const fs::path emptyPpm = home / "empty.ppm", shownPpm = home / "shown.ppm";
-  runFromImage(kIni, newDocument() + infoPalette() + "snap pmwtool " + emptyPpm.string() + "\n" +
-               moveStep(cell.x, cell.y) + "click left\n" + pauseSteps(300) + dragSteps({a, b}) + pauseSteps(300) +
-               "key enter\n" + pauseSteps(600) + "snap pmwtool " + shownPpm.string() +
-               "\nkeydown ctrl\nkey q\nkeyup ctrl\n");
+  const Session h = makeSession("headless", ini);
+  const fs::path emptyPpm = h.dir / "empty.ppm", shownPpm = h.dir / "shown.ppm";
+  runHeadless(h, {},
+              input::settle(600) + input::chord("ctrl+n") + input::settle(600) + input::chord("alt+v") +
+                  input::pause(100) + "key n\n" + input::pause(300) + "snap pmwtool " + emptyPpm.string() + "\n" +
+                  input::move(cell) + "click left\n" + input::pause(300) + input::drag({a, b}) + input::pause(300) +
+                  "key enter\n" + input::pause(600) + "snap pmwtool " + shownPpm.string() + "\n" +
+                  input::chord("ctrl+q"),
+              "box IDNO\n");
   ASSERT_FALSE(HasFatalFailure());
   const Snap empty = readSnap(emptyPpm), shown = readSnap(shownPpm);
   ASSERT_GT(shown.width, 0);
   EXPECT_NE(shown.pixels, empty.pixels) << "the palette shows nothing of the line";
 
   // The first input after start-up may be lost: a click first.
-  clickAt(corner, frame.x + 300, frame.y + 200);
-  runXdotool({"key", "ctrl+n"});
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kFrameTitle) != 0; }, 20000))
-      << readAll(errPath());
-  runXdotool({"key", "alt+v", "sleep", "0.3", "key", "n"});
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kInfoTitle) != 0; }, 20000)) << readAll(errPath());
+  click(onScreen({300, 200}));
+  keys("ctrl+n");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrameNew) != 0; }, 20000)) << onX.logs();
+  xdotool({"key", "alt+v", "sleep", "0.3", "key", "n"});
+  ASSERT_TRUE(until([&] { return findWindow(dpy, "Info") != 0; }, 20000)) << onX.logs();
 
-  std::vector<std::string> draw = mouseAt(cell.x, cell.y);
-  draw.insert(draw.end(), {"click", "1", "sleep", "0.3"});
-  runXdotool(draw);
-  runXdotool(dragCommand({a, b}));
-  runXdotool({"sleep", "0.3", "key", "Return"});
-  expectWindowShows(xvfb_testing::findFrame(dpy, kInfoTitle), shown);
+  click(cell);
+  rest(300);
+  drag({a, b});
+  rest(300);
+  keys("Return");
+  expectShows(findWindow(dpy, "Info"), shown, "info");
 
-  expectQuitsCleanly(pid);
-  EXPECT_EQ(readAll(errPath()).find("There is no Edit Object Tool"), std::string::npos);
+  expectQuits(pid, onX);
+  EXPECT_EQ(onX.logs().find("There is no Edit Object Tool"), std::string::npos);
 }
 
 }  // namespace

@@ -7,67 +7,72 @@
 // exclusive-or feedback while dragging is not compared: when it is drawn
 // depends on timing).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/kit/display.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
-using ui_xvfb::readAll;
-using ui_xvfb::until;
+using namespace kit;
 
-class ToolPaletteXvfb : public ProgramSuite {};
+constexpr int kLineCell = 2;
+
+class ToolPaletteXvfb : public DisplayTest {
+ protected:
+  ToolPaletteXvfb() {
+    ini = std::string(kSmallIni) + "\n[Palette]\nToolsLeft=700\nToolsTop=60\n";
+    toolsAt = {700, 60};
+  }
+};
 
 TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  Snap palette, frame;
-  snapPaletteAndFrame(kPaletteIni, &palette, &frame);
+  KX_NEEDS_XDOTOOL();
+  probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
-  const Pixel cell = {kToolsLeft + palette.x + kLineCell.x, kToolsTop + palette.y + kLineCell.y};
+  const Pixel cell = cellOf(kLineCell);
 
   // The frame sits where the server put it; both programs are driven there.
-  pid_t pid = 0;
-  std::pair<int, int> corner;
-  ASSERT_TRUE(startFromImageShown(kPaletteIni, &pid, &corner)) << readAll(errPath());
-  auto at = [&](int x, int y) { return Pixel{corner.first + frame.x + x, corner.second + frame.y + y}; };
-  const Pixel a = at(120, 120), b = at(260, 120), c = at(200, 220), nearB = at(263, 122);
+  // Exit asks whether to save the drawing: it is left unsaved.
+  const Session onX = makeSession("x", ini);
+  writeFile(onX.answers(), "box IDNO\n");
+  pid_t pid = startOnServer(onX);
+  ASSERT_NE(awaitStart(onX), 0u);
+  const Pixel a = onScreen({120, 120}), b = onScreen({260, 120}), c = onScreen({200, 220}),
+              nearB = onScreen({263, 122});
 
-  const fs::path endPpm = home / "end.ppm";
-  runFromImage(kPaletteIni, newDocument() + moveStep(cell.x, cell.y) + "click left\n" + pauseSteps(300) +
-                              dragSteps({a, b}) + pauseSteps(300) + moveStep(c.x, c.y) + "down left\n" +
-                              pauseSteps(200) + moveStep(b.x, b.y) + pauseSteps(300) + "up left\n" + pauseSteps(600) +
-                              "key enter\n" + pauseSteps(300) + "snap mpKestrune " + endPpm.string() +
-                              "\nkeydown ctrl\nkey q\nkeyup ctrl\n");
+  const Session h = makeSession("headless", ini);
+  const fs::path endPpm = h.dir / "end.ppm";
+  runHeadless(h, {},
+              input::settle(600) + input::chord("ctrl+n") + input::settle(600) + input::move(cell) + "click left\n" +
+                  input::pause(300) + input::drag({a, b}) + input::pause(300) + input::move(c) + "down left\n" +
+                  input::pause(200) + input::move(b) + input::pause(300) + "up left\n" + input::pause(600) +
+                  "key enter\n" + input::pause(300) + "snap mpKestrune " + endPpm.string() + "\n" +
+                  input::chord("ctrl+q"),
+              "box IDNO\n");
   ASSERT_FALSE(HasFatalFailure());
   const Snap end = readSnap(endPpm);
   ASSERT_GT(end.width, 0);
 
   // The first input after start-up may be lost: a click first.
-  clickAt(corner, frame.x + 300, frame.y + 200);
-  runXdotool({"key", "ctrl+n"});
-  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kFrameTitle) != 0; }, 20000))
-      << readAll(errPath());
+  click(onScreen({300, 200}));
+  keys("ctrl+n");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrameNew) != 0; }, 20000)) << onX.logs();
 
-  std::vector<std::string> pick = mouseAt(cell.x, cell.y);
-  pick.insert(pick.end(), {"click", "1", "sleep", "0.3"});
-  runXdotool(pick);
-  runXdotool(dragCommand({a, b}));
-  std::vector<std::string> press = mouseAt(c.x, c.y);
-  press.insert(press.end(), {"mousedown", "1", "sleep", "0.2"});
-  const std::vector<std::string> onto = mouseAt(nearB.x, nearB.y);
-  press.insert(press.end(), onto.begin(), onto.end());
-  press.insert(press.end(), {"sleep", "0.3", "mouseup", "1", "sleep", "0.6", "key", "Return"});
-  runXdotool(press);
-  expectFrameShows(end);
+  click(cell);
+  rest(300);
+  drag({a, b});
+  moveTo(c);
+  press();
+  rest(200);
+  moveTo(nearB);
+  rest(300);
+  release();
+  rest(600);
+  keys("Return");
+  expectShows(findWindow(dpy, kFrameNew), end, "end");
 
-  expectQuitsCleanly(pid);
+  expectQuits(pid, onX);
 }
 
 }  // namespace
