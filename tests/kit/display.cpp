@@ -454,16 +454,20 @@ void DisplayTest::expectCleanLog(const Session& r) {
   program_log::expectNoBadHandles(log);
 }
 
-Snap DisplayTest::headlessStore(const std::string& program) {
-  const fs::path out = home / "store.ppm", err = home / "store.txt";
+std::vector<Snap> DisplayTest::headlessStore(const std::string& program, const std::vector<std::string>& names) {
+  std::vector<std::string> args;
+  for (const std::string& n : names) args.push_back((home / (n + ".ppm")).string());
+  const fs::path err = home / "store.txt";
   const pid_t pid = start_spawn::spawn(
-      program, {out.string()},
-      {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"}, {"XDG_DATA_HOME", home.c_str()}}, home, err);
+      program, args, {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"}, {"XDG_DATA_HOME", home.c_str()}}, home,
+      err);
   const int status = waitOrKill(pid, 30000);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << program << " " << (status == -1 ? "did not end within 30 s" : required_tool::ended(status)) << "\n"
       << readAll(err);
-  return readSnap(out);
+  std::vector<Snap> snaps;
+  for (const std::string& a : args) snaps.push_back(readSnap(a));
+  return snaps;
 }
 
 void DisplayTest::probeClientCorners() {

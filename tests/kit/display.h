@@ -194,9 +194,9 @@ class DisplayTest : public ::testing::Test {
   void expectQuits(pid_t pid, const Session& r);
   void expectCloses(pid_t pid, const Session& r, const std::string& title = kFrame);
   static void expectCleanLog(const Session& r);
-  // What a test binary writes headless (its one argument is the PPM), read
-  // back; empty with a failure when it fails.
-  Snap headlessStore(const std::string& program);
+  // The pictures a test binary writes headless (its arguments are the PPMs,
+  // one for each name), read back; empty with a failure when it fails.
+  std::vector<Snap> headlessStore(const std::string& program, const std::vector<std::string>& names = {"store"});
   // Where the frame's and the tool palette's client areas begin in their
   // windows, from a headless run with a new document.
   void probeClientCorners();

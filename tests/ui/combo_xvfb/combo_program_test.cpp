@@ -4,44 +4,48 @@
 // the combo's list, a second chooses an entry, and the dialog read back by
 // the action reports its selection.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/user.h"
-#include "tests/required_tool.h"
+#include "tests/kit/display.h"
 #include "tests/ui/combo_xvfb/combo_probe.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
 
 namespace {
 
-using ui_xvfb::readAll;
+using namespace kit;
 
-using ComboProgramXvfb = ui_xvfb::Suite;
+using ComboProgramXvfb = DisplayTest;
 
+// A click sent while a busy program has not yet painted the dialog, or has
+// not yet opened the list, lands on what the user could not have seen; each
+// click waits for what it is aimed at to show.
 TEST_F(ComboProgramXvfb, AnArrowClickScrollsOneRowAndTwoClicksChooseAnEntry) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  const std::vector<uint32_t> store =
-      headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxComboStore", kComboWidth, kComboHeight);
+  std::vector<Snap> store = headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxComboStore", {"before", "scrolled"});
   ASSERT_FALSE(HasFailure());
+  for (Snap& s : store) {
+    ASSERT_EQ(std::make_pair(s.width, s.height), std::make_pair(kComboWidth, kComboHeight));
+    s.x = s.y = 0;  // the dialog's window is its client area
+  }
 
-  pid_t pid = startProgram(KX_PROGRAM_DIR, std::string(kComboScript) + " (combo made) print");
-  ::Window frame = 0;
-  ASSERT_TRUE(ui_xvfb::until([&] { return (frame = xvfb_testing::findFrame(dpy, "Combos")) != 0; }, 20000))
-      << readAll(errPath()) << readAll(logPath());
-  auto shot = [&] { return ui_xvfb::grab(dpy, frame, kComboWidth, kComboHeight); };
-  ASSERT_TRUE(ui_xvfb::until([&] { return shot().size() == store.size(); }));
+  const Session s = makeSession("combo", "");
+  const pid_t pid = startFromSources(s, std::string(kComboScript) + " (combo made) print");
+  ::Window dialog = 0;
+  ASSERT_TRUE(until([&] { return (dialog = findWindow(dpy, "Combos")) != 0; }, 20000)) << s.logs();
+  expectShows(dialog, store[0], "before");
 
-  const auto at = ui_xvfb::placement(dpy, frame).first;
+  const Pixel at = placement(dpy, dialog).first;
   const int arrow = GetSystemMetrics(SM_CXVSCROLL);
-  clickAt(at, kBoxRight - arrow / 2, kBoxBottom - arrow / 2);
-  EXPECT_TRUE(ui_xvfb::until([&] { return shot() == store; })) << "one row scrolled, as the headless store shows"
-                                                              << ui_xvfb::differences(shot(), store, kComboWidth);
-  clickAt(at, 145, 20);  // the combo's button
-  clickAt(at, 20, 42);   // its first entry, just below
-  EXPECT_TRUE(logShows("sel 0\n")) << readAll(logPath());
-  closeProgram(pid, "combo made");
+  click({at.x + kBoxRight - arrow / 2, at.y + kBoxBottom - arrow / 2});
+  expectShows(dialog, store[1], "one row scrolled, as the headless store shows");
+  click({at.x + 145, at.y + 20});  // the combo's button
+  ASSERT_TRUE(until([&] { return popupMenu(dpy) != 0; })) << "the list drops; " << windowList(dpy);
+  click({at.x + 20, at.y + 42});  // its first entry, just below
+  EXPECT_TRUE(until([&] { return readAll(s.feLog()).find("sel 0\n") != std::string::npos; })) << s.logs();
+  expectCloses(pid, s);
+  EXPECT_NE(readAll(s.feLog()).find("combo made"), std::string::npos) << s.logs();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Makes the combo test's dialog headless and scrolls its scroll box down by
-// one line, as the click on the bar's arrow does, then writes the dialog's
-// client area, as its backing store holds it, to a binary PPM.
+// Makes the combo test's dialog headless and writes its client area, as its
+// backing store holds it, to the first binary PPM; then scrolls its scroll
+// box down by one line, as the click on the bar's arrow does, and writes it
+// to the second.
 #include <cstdlib>
 #include <string>
 
@@ -13,7 +14,7 @@
 #include "ui/wind.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 3) return 2;
   if (!ui_xvfb::startHeadless()) return 3;
   if (feExecute(kComboScript) != 0) return 4;
   HWND probe{};
@@ -27,9 +28,10 @@ int main(int argc, char** argv) {
   }
   if (!probe || !inner) return 7;
   ui_xvfb::settle(probe);
+  bool written = ui_xvfb::writeStorePpm(probe, argv[1]);
   SendMessageA(inner, WM_VSCROLL, SB_LINEDOWN, 0);
   ui_xvfb::settle(probe);
-  const bool written = ui_xvfb::writeStorePpm(probe, argv[1]);
+  written = ui_xvfb::writeStorePpm(probe, argv[2]) && written;
   feExecute("/kxc null def");
   uiExit();
   feClose();
