@@ -175,7 +175,8 @@ namespace {
 
 // Calls `each` with every top-level window, its title ("" for none) and
 // attributes, until it returns true; that window, or 0.
-::Window findTop(::Display* dpy, const std::function<bool(::Window, const std::string&, const XWindowAttributes&)>& each) {
+using EachTop = std::function<bool(::Window, const std::string&, const XWindowAttributes&)>;
+::Window findTop(::Display* dpy, const EachTop& each) {
   ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
   unsigned n = 0;
   if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
