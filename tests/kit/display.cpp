@@ -124,7 +124,10 @@ bool Server::start(const char* screen) {
   int fds[2];
   if (::pipe(fds) != 0) return false;
   const std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr};
+  // -terminate: the server ends with its last client, so that a test
+  // process that dies leaves no server behind.
+  const char* argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                        "-terminate", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
