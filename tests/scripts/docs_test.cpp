@@ -82,6 +82,23 @@ class Documents : public ::testing::Test {
       if (line.rfind("answer=box", 0) == 0) out.push_back(line.substr(7));
     return out;
   }
+  // The texts of the boxes the program showed, in order.
+  std::vector<std::string> boxTexts() const {
+    std::vector<std::string> out;
+    bool inBox = false;
+    std::string text;
+    for (const std::string& line : linesOf(readAll(home / "transcript.txt"))) {
+      if (line.rfind("kind=", 0) == 0) {
+        inBox = line == "kind=box";
+        text.clear();
+      } else if (inBox && line.rfind("answer=", 0) == 0) {
+        out.push_back(text);
+      } else if (inBox && line.rfind("title=", 0) != 0 && line.rfind("flags=", 0) != 0) {
+        text += (text.empty() ? "" : "\n") + line;
+      }
+    }
+    return out;
+  }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
   std::string drawing() const { return (home / "a.kx6").string(); }
@@ -196,7 +213,9 @@ TEST_F(Documents, RefusedSavesAreShownAndLoseNothing) {
 } def
 )";
   const std::string missing = (home / "no such folder" / "x.kx6").string();
-  ASSERT_EQ(run(part, "save " + missing + "\nsave " + drawing() + "\nsave " + drawing() + "\n"), 0) << log();
+  ASSERT_EQ(run(part, "save " + missing + "\nbox IDOK\nsave " + drawing() + "\nsave " + drawing() + "\nbox IDOK\n"),
+            0)
+      << log();
   expectAllOk();
   EXPECT_NE(log().find("Could not save " + missing), std::string::npos) << log();
   EXPECT_NE(log().find("Another open document is already named " + drawing()), std::string::npos) << log();
@@ -294,6 +313,125 @@ TEST_F(Documents, PrintWritesEveryPage) {
   ASSERT_TRUE(info) << log();
   EXPECT_EQ(info->pages, 4);
   EXPECT_EQ(pdf_check::run("qpdf --check " + pdf_check::quote(pdfs[0].string())).status, 0);
+}
+
+// The PDF is named by the document's file name, never by its folders, and
+// an alert says where it went.
+TEST_F(Documents, PrintNamesTheFileByTheDocumentAndSaysWhereItWent) {
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew aFilePrint
+  aFileSaveAs (saved) kxCheck
+  aFilePrint
+  /(done) kxLine
+} def
+)";
+  ASSERT_EQ(run(part, "print copies=1\nbox IDOK\nsave " + drawing() + "\nprint copies=1\nbox IDOK\n"), 0) << log();
+  expectAllOk();
+  const fs::path untitled = home / "pdf" / "Document 1.pdf", titled = home / "pdf" / "a.pdf";
+  EXPECT_TRUE(fs::exists(untitled));
+  EXPECT_TRUE(fs::exists(titled));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"The drawing was printed to " + untitled.string() + ".",
+                                                  "The drawing was printed to " + titled.string() + "."}));
+}
+
+// Every failure a user can meet in the File and Help menus and the input
+// palette is told in a box or the palette's prompt line, in words, and
+// changes nothing: the document count, the current document's title,
+// untitled and dirty flags, and the recent files are as before each row.
+TEST_F(Documents, EveryFailureIsToldAndChangesNothing) {
+  const std::string h = home.string(), missing = h + "/no such folder/x.kx6", notDocument = h + "/notes.txt",
+                    gone = h + "/gone.kx6", denied = "/sys/kx_denied.kx6";
+  start_spawn::writeFile(notDocument, "Notes for the drawing, a plain text file that is longer than a document's header.\n");
+  const std::string cannotSave = "Could not save " + missing + ": The folder " + h + "/no such folder does not exist.";
+  const std::string replace = "Replace the settings that new documents start from?";
+  struct Row {
+    const char* label;
+    std::string action;                 // FE, leaves nothing
+    std::string answers;                // one a line
+    std::vector<std::string> boxes;     // the texts shown, in order
+  };
+  const Row rows[] = {
+      {"Save As into a missing folder", "aFileSaveAs not (refused) kxCheck", "save " + missing + "\nbox IDOK\n",
+       {cannotSave}},
+      {"Save As where writing is denied", "aFileSaveAs not (refused) kxCheck", "save " + denied + "\nbox IDOK\n",
+       {"Could not save " + denied + ": Permission denied."}},
+      {"Close, Yes and a refused save", "aFileClose not (kept open) kxCheck",
+       "box IDYES\nsave " + missing + "\nbox IDOK\n", {"Save the changes to Document 1?", cannotSave}},
+      {"Exit, Yes and a refused save", "aFileExit", "box IDYES\nsave " + missing + "\nbox IDOK\n",
+       {"Save the changes to Document 1?", cannotSave}},
+      {"Open of a file that is no document", "kxNotDocument aOpenPath not (refused) kxCheck kxPalettes", "box IDOK\n",
+       {"Could not open " + notDocument + ": It is not a document."}},
+      {"Open of a file that is gone", "kxGone aOpenPath not (refused) kxCheck kxPalettes", "box IDOK\n",
+       {"Could not open " + gone + ": The file does not exist."}},
+      {"Save As Preferences answered No", "aFileSavePrefs not (not saved) kxCheck", "box IDNO\n", {replace}},
+      {"Save As Preferences into a missing folder",
+       "/aPrefFile { kxHome /(/no such folder/p.kx6) aCat } def aFileSavePrefs not (refused) kxCheck "
+       "/aPrefFile /kxPrefFile load def",
+       "box IDYES\nbox IDOK\n",
+       {replace, "Could not save the preferences to " + h + "/no such folder/p.kx6: The folder " + h +
+                     "/no such folder does not exist."}},
+      {"Help > Contents without its pages",
+       "/aHelpFile { kxHome /(/nohelp.chm) aCat } def aHelpMenu [ 1 /proc ] aget exec", "box IDOK\n",
+       {"The help could not be shown. Open " + h + "/nohelp/index.html to read it."}},
+      {"context help without its pages", "/FileSave aHelpId aMenuExecHelp /aHelpFile /kxHelpFile load def",
+       "box IDOK\n", {"The help could not be shown. Open " + h + "/nohelp/index.html to read it."}},
+      {"a typed length that is none",
+       "16 /text /(abc) aInputPut 16 /dirty true aInputPut aInputReturn "
+       "0 /text aInputGet /(Not a length: abc) eq (the prompt says why) kxCheck",
+       "", {}},
+      {"a typed angle that is none",
+       "16 /dirty false aInputPut 17 /text /(xyz) aInputPut 17 /dirty true aInputPut aInputReturn "
+       "0 /text aInputGet /(Not an angle: xyz) eq (the prompt says why) kxCheck",
+       "", {}},
+      {"Print into a folder that is gone", "aFilePrint", "print copies=1\nbox IDOK\n",
+       {"Could not print: No such file or directory."}},
+  };
+  std::string part = "/kxHome /(" + h + ") def\n/kxNotDocument /(" + notDocument + ") def\n/kxGone /(" + gone +
+                     ") def\n/kxMissing /(" + missing + ") def\n" + R"(
+/kxPrefFile /aPrefFile load def
+% The input palette is still there to take values.
+/kxPalettes { null { pop 0 /text aInputGet pop } aTry (the palettes stay) kxCheck } def
+/kxHelpFile /aHelpFile load def
+/kxSame {
+  /kxB exch def /kxA exch def
+  kxA length kxB length eq dup { 0 1 kxA length 1 sub { dup kxA exch get exch kxB exch get eq and } for } if
+} def
+/kxState {
+  [ kxCount aCurDoc dup /title get exch dup /untitled get exch /dirty get aRecentFiles aload pop ]
+} def
+/start {
+  kxStart
+  kxMissing aRecentFileAppend
+  aFileNew kxDirty
+  aPostInputPalette [ 0 0 0 3 4 0 5 0.125 ] aLineFeedback aFeedbackSetup aFeedBoxShow
+)";
+  std::string answers;
+  std::vector<std::string> boxes;
+  for (const Row& r : rows) {
+    part += "  kxState /kxBefore exch def\n  " + r.action + "\n  kxState kxBefore kxSame (" + r.label +
+            ": nothing changed) kxCheck\n";
+    answers += r.answers;
+    boxes.insert(boxes.end(), r.boxes.begin(), r.boxes.end());
+  }
+  // Only a save that succeeded names the document and lists it first.
+  part += R"(
+  aFileSaveAs (saved where it can be) kxCheck
+  aCurDoc /title get kxPath eq (named by the path) kxCheck
+  aRecentFiles 0 get kxPath eq (first of the recent files) kxCheck
+  /(done) kxLine
+} def
+)";
+  answers += "save " + drawing() + "\n";
+  fs::remove_all(home / "pdf");
+  ASSERT_EQ(run("/kxPath /(" + drawing() + ") def\n" + part, answers), 0) << log();
+  expectAllOk();
+  EXPECT_EQ(boxTexts(), boxes);
+  EXPECT_FALSE(fs::exists(home / "no such folder"));
+  EXPECT_FALSE(fs::exists(home / "Kestrune" / "PREFS.kx6")) << "the preferences file is left alone";
+  // No script error reaches the console.
+  EXPECT_EQ(log().find("OffendingCommand"), std::string::npos) << log();
 }
 
 }  // namespace

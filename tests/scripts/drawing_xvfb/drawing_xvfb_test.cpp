@@ -215,6 +215,10 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, "Print") != 0; }, 20000)) << readAll(xRun.log());
   runXdotool({"key", "Return"});
   EXPECT_TRUE(until([&] { return !pdfIn(xRun.prints()).empty(); }, 30000));
+  // The alert that says where it went, closed by Return.
+  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kFrame) != 0; }, 20000)) << readAll(xRun.log());
+  runXdotool({"key", "Return"});
+  ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kFrame) == 0; }, 20000));
   runXdotool({"key", "ctrl+q"});
   expectExit(pid, xRun);
 
