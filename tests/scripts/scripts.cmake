@@ -31,3 +31,7 @@ kx_image_xvfb_test(drawing 400)
 # Fills, hatches and the pop-up of an ambiguous pick on a private Xvfb,
 # against the headless program driven by the same steps.
 kx_image_xvfb_test(edit 240)
+
+# A save into a missing folder told by an alert on a private Xvfb, the
+# program started from its image.
+kx_image_xvfb_test(failures 180)
