@@ -49,6 +49,10 @@ class Documents : public ::testing::Test {
   // Runs the program headless with `part` (after the prelude) and the
   // answers, one a line; its exit code.
   int run(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
+    return start_spawn::waitExit(start(part, answers, std::move(args)), 60000);
+  }
+  // The same program started; its pid.
+  pid_t start(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
     start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
     start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
                                                               verdicts().string() + ") def\n" +
@@ -59,15 +63,14 @@ class Documents : public ::testing::Test {
     args.insert(args.begin(), "-f");
     const std::string answersPath = (home / "answers.txt").string(), transcript = (home / "transcript.txt").string(),
                       printDir = (home / "pdf").string();
-    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), args,
-                                   {{"DISPLAY", nullptr},
-                                    {"PLATFORM_BACKEND", "headless"},
-                                    {"XDG_DATA_HOME", home.c_str()},
-                                    {"PLATFORM_ANSWERS", answersPath.c_str()},
-                                    {"PLATFORM_TRANSCRIPT", transcript.c_str()},
-                                    {"PLATFORM_PRINT_DIR", printDir.c_str()}},
-                                   home, home / "err.txt");
-    return start_spawn::waitExit(pid, 60000);
+    return start_spawn::spawn((kProgramDir / "Kestrune").string(), args,
+                              {{"DISPLAY", nullptr},
+                               {"PLATFORM_BACKEND", "headless"},
+                               {"XDG_DATA_HOME", home.c_str()},
+                               {"PLATFORM_ANSWERS", answersPath.c_str()},
+                               {"PLATFORM_TRANSCRIPT", transcript.c_str()},
+                               {"PLATFORM_PRINT_DIR", printDir.c_str()}},
+                              home, home / "err.txt");
   }
   // Every verdict line is "ok ..." and the last is "done".
   void expectAllOk() {
@@ -334,6 +337,53 @@ TEST_F(Documents, PrintNamesTheFileByTheDocumentAndSaysWhereItWent) {
   EXPECT_TRUE(fs::exists(titled));
   EXPECT_EQ(boxTexts(), (std::vector<std::string>{"The drawing was printed to " + untitled.string() + ".",
                                                   "The drawing was printed to " + titled.string() + "."}));
+}
+
+// Ten saves, five opens and three prints through the dialogs: once they are
+// done, seen from outside while the program still runs, no file-dialog
+// program is left a zombie and no temporary file of a save or a print stays.
+TEST_F(Documents, SavesOpensAndPrintsLeaveNoZombieAndNoTemporaryFile) {
+  const fs::path checked = home / "checked";
+  const std::string part = "/kxPath /(" + drawing() + ") def\n/kxChecked /(" + checked.string() + ") def\n" + R"(
+/start {
+  kxStart
+  aFileNew
+  10 { kxDirty aFileSaveAs pop } repeat
+  5 { aFileClose pop aFileOpen } repeat
+  kxCount 1 eq (opened again) kxCheck
+  3 { aFilePrint } repeat
+  true (ready) kxCheck
+  { kxChecked aFileExists { exit } if } loop
+  /(done) kxLine
+} def
+)";
+  std::string answers;
+  for (int i = 0; i < 10; ++i) answers += "save " + drawing() + "\n";
+  for (int i = 0; i < 5; ++i) answers += "open " + drawing() + "\n";
+  for (int i = 0; i < 3; ++i) answers += "print copies=1\nbox IDOK\n";
+  const pid_t pid = start(part, answers);
+  ASSERT_GT(pid, 0);
+  bool ready = false;
+  for (int i = 0; i < 1200 && !ready; ++i) {
+    ready = readAll(verdicts()).find("ok ready\n") != std::string::npos;
+    if (!ready) ::usleep(50000);
+  }
+  EXPECT_TRUE(ready) << log();
+  if (ready) {
+    EXPECT_EQ(scripts_testing::zombiesOf(pid), 0);
+    for (const char* name : {"preview.tmp", "zpreview.tmp"}) EXPECT_FALSE(fs::exists(home / "Kestrune" / name)) << name;
+    for (const auto& e : fs::directory_iterator(home))
+      if (e.path().filename().string().rfind("a.kx", 0) == 0) EXPECT_EQ(e.path().string(), drawing());
+    size_t pdfs = 0;
+    for (const auto& e : fs::directory_iterator(home / "pdf")) {
+      EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
+      ++pdfs;
+    }
+    EXPECT_EQ(pdfs, 3u);
+  }
+  start_spawn::writeFile(checked, "");
+  ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
+  expectAllOk();
 }
 
 // Every failure a user can meet in the File and Help menus and the input

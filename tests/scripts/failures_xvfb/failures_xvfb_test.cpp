@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/required_tool.h"
+#include "tests/scripts/scripts_testing.h"
 #include "tests/scripts/xvfb_steps.h"
 
 namespace {
@@ -24,24 +23,6 @@ constexpr int kLineTool = 2;
 // The alert is titled with the program's title alone, which the frame has
 // only while no document is open.
 constexpr const char* kAlert = kFrame;
-
-// The children of `parent` that have ended and not been waited for.
-int zombiesOf(pid_t parent) {
-  int n = 0;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    std::ifstream in(e.path() / "stat");
-    std::string line;
-    if (!std::getline(in, line)) continue;
-    // pid (name) state ppid ...: the name may hold blanks, the last ')' ends it.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (rest >> state >> ppid && ppid == parent && state == 'Z') ++n;
-  }
-  return n;
-}
 
 class FailuresXvfb : public StepsSuite {
  protected:
@@ -67,7 +48,7 @@ class FailuresXvfb : public StepsSuite {
   void expectAlertKeepingTheName() {
     ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kAlert) != 0; }, 20000)) << readAll(xRun.log());
     EXPECT_NE(xvfb_testing::findFrame(dpy, kFrameNew), 0u) << "the frame keeps the name Document 1";
-    EXPECT_EQ(zombiesOf(onServer), 0) << "the file-dialog program was waited for";
+    EXPECT_EQ(scripts_testing::zombiesOf(onServer), 0) << "the file-dialog program was waited for";
     runXdotool({"key", "Return"});
     ASSERT_TRUE(until([&] { return xvfb_testing::findFrame(dpy, kAlert) == 0; }, 20000)) << readAll(xRun.log());
   }
