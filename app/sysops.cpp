@@ -346,6 +346,7 @@ constexpr Builtin kSysBuiltins[] = {
     real<opGetByOS>("aGetByOS", "O#O"),
     real<opGetByProduct>("aGetByProduct", "O#O"),
     real<opReboot>("aReboot", "!S"),
+    real<uiOpAlertBox>("aAlertBox", "!S"),
 };
 
 int notBuiltThunk(FeArgSlot*) { return uiNotBuilt(); }

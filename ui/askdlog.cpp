@@ -16,6 +16,17 @@ AChklEntry* askKeys = nullptr;
 
 }  // namespace
 
+namespace {
+
+std::string programTitle() {
+  char buffer[256] = "";
+  messageSeams.productInfo(2, buffer, sizeof buffer, "");
+  buffer[sizeof buffer - 1] = '\0';
+  return buffer;
+}
+
+}  // namespace
+
 int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
   if (!feIs(pairs, FeType::Array)) return FE_TYPECHECK;
   const int32_t n = feArrayLength(pairs);
@@ -37,12 +48,7 @@ int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
       hasMessage = true;
     }
   }
-  if (!hasTitle) {
-    char buffer[256] = "";
-    messageSeams.productInfo(2, buffer, sizeof buffer, "");
-    buffer[sizeof buffer - 1] = '\0';
-    title = buffer;
-  }
+  if (!hasTitle) title = programTitle();
   if (!hasMessage) message = "???";
   switch (MessageBoxA(windFrameSeams.mainWnd(), message.c_str(), title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
@@ -51,5 +57,11 @@ int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
     case IDCANCEL: *answer = -1; break;
     default: *answer = -2; break;
   }
+  return 0;
+}
+
+int uiOpAlertBox(FeText message) {
+  const std::string text(message.text, static_cast<size_t>(message.length > 0 ? message.length : 0));
+  MessageBoxA(windFrameSeams.mainWnd(), text.c_str(), programTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
   return 0;
 }

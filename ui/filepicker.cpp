@@ -241,6 +241,9 @@ bool pickerAnswer(std::span<const uint8_t> message, char (&out)[kPathFieldSize])
   return true;
 }
 
+// How long the file-dialog program is given to end after its exchange.
+constexpr DWORD kPickerExitWait = 5000;
+
 extern "C" int32_t xGetPath(PathRequest* request, const HWND* owner) {
   std::string name = endpointName();
   ex.pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
@@ -270,7 +273,12 @@ extern "C" int32_t xGetPath(PathRequest* request, const HWND* owner) {
     }
     CloseHandle(thread);
   }
-  if (child) CloseHandle(child);
+  if (child) {
+    // Waited for, so that it is reaped now: it ends once it has answered,
+    // and a handle closed on a running child leaves a zombie until later.
+    WaitForSingleObject(child, kPickerExitWait);
+    CloseHandle(child);
+  }
   CloseHandle(ex.pipe);
   ex.pipe = HANDLE{};
   if (ex.served < 2 ||

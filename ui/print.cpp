@@ -349,6 +349,20 @@ int opPrint(const FeObj* arg, int32_t* out) {
   return 0;
 }
 
+// Where the last "aPrint" put its file, and why it wrote none: "path" and
+// an empty reason, or an empty path and the reason (empty too when nothing
+// was printed, as after a cancel).
+int opPrintedFile(FeTextOut* path, FeTextOut* reason) {
+  int error = 0;
+  const std::string placed = LastPrintedFile(&error);
+  const std::string why = error ? std::strerror(error) : "";
+  path->text = strMake(placed.data(), static_cast<int32_t>(placed.size()), nullptr);
+  path->length = static_cast<int32_t>(placed.size());
+  reason->text = strMake(why.data(), static_cast<int32_t>(why.size()), nullptr);
+  reason->length = static_cast<int32_t>(why.size());
+  return 0;
+}
+
 }  // namespace
 
 PrintSeams printSeams = kSeamDefaults;
@@ -386,6 +400,7 @@ void printInit() {
   feInstallOpDS<opPrint>("aPrint", "O#I");
   feInstallOpDS<opPageSetup>("aPageSetup", "!#B");
   feInstallOpDS<opPageInfo>("aPageInfo", "!#A{4I}2I");
+  feInstallOpDS<opPrintedFile>("aPrintedFile", "!#SS");
   uiDefAChkl(&ps.keys, kKeys);
 }
 

@@ -234,12 +234,19 @@ bool takePicture(const IOStream* s, std::string* bmp, std::string* packed) {
   if (!namedForBlock(s)) return false;
   *bmp = userFile("preview.tmp");
   *packed = userFile("zpreview.tmp");
-  return !bmp->empty() && !packed->empty() && previewSeams.picture(bmp->c_str()) == 0;
+  if (bmp->empty() || packed->empty()) return false;
+  if (previewSeams.picture(bmp->c_str()) == 0) return true;
+  std::remove(bmp->c_str());
+  return false;
 }
 
 // The picture compressed: the bytes of "zpreview.tmp", or false.
 bool makeBlock(const std::string& bmp, const std::string& packed, std::vector<uint8_t>* bytes) {
-  return previewDeflate(bmp.c_str(), packed.c_str()) && readWhole(packed, bytes);
+  const bool made = previewDeflate(bmp.c_str(), packed.c_str()) && readWhole(packed, bytes);
+  // Only this block needs them: nothing of a save stays in the user folder.
+  std::remove(bmp.c_str());
+  std::remove(packed.c_str());
+  return made;
 }
 
 // The block being made for the stream now written. One at a time: the

@@ -27,6 +27,7 @@ int openFile(FeText path, bool lookFirst) {
       return 0;
     }
   }
+  Doc* const before = vwGetCurDoc();
   vwPushView(vwGetCurView());
   vwSetCurDoc(vwGetDefaultDoc());
   Doc* doc = vwDocNew();
@@ -35,7 +36,13 @@ int openFile(FeText path, bool lookFirst) {
   int rc = vwReadDoc(doc, path.text, path.length, 0);
   vwIoSeams.busy(false);
   doc->flags &= ~kDocDirty;
-  if (rc) vwDocRemove(doc);
+  if (rc) {
+    // Dropped while another document is current: a removal that leaves none
+    // current closes the tool windows, and a failed open changes nothing.
+    vwSetCurDoc(before ? before : vwGetDefaultDoc());
+    vwDocRemove(doc);
+    vwSetCurDoc(before);
+  }
   vwPopView();
   // The document read is the one the script goes on with, whether or not a
   // window of its took the activation meanwhile.

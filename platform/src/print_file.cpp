@@ -44,6 +44,12 @@ std::vector<std::string>& calls() {
 }
 int nextJob = 1;
 
+// What the last document came to: its placed file, or the error that stopped it.
+struct Outcome {
+  std::string path;
+  int error = 0;
+} outcome;
+
 Job* jobOf(HDC hdc) {
   auto it = jobs().find(hdc.v);
   return it == jobs().end() || !gdi::dcGet(hdc) ? nullptr : &it->second;
@@ -166,12 +172,14 @@ PLATFORM_API int StartDocA(HDC hdc, const DOCINFOA* info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  outcome = {};
   Job fresh;
   fresh.dir = printFolder();
   fresh.name = fileBase(info->lpszDocName);
   std::string temp = fresh.dir + "/.kxprint-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
+    outcome.error = errno;
     SetLastError(ERROR_ACCESS_DENIED);
     return SP_ERROR;
   }
@@ -222,6 +230,7 @@ PLATFORM_API int EndDoc(HDC hdc) {
     closeJob(*job);
     return 1;
   }
+  errno = 0;
   bool ok = pdf::pdfFinish(job->writer) && ::fsync(::fileno(job->file)) == 0;
   ok = std::fclose(job->file) == 0 && ok;
   job->file = nullptr;
@@ -229,6 +238,8 @@ PLATFORM_API int EndDoc(HDC hdc) {
   ok = ok && placeFile(*job, &placed);
   calls().push_back("EndDoc " + placed);
   if (ok) job->temp.clear();
+  if (ok) outcome.path = placed;
+  else outcome.error = errno ? errno : EIO;
   closeJob(*job);
   if (!ok) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -247,4 +258,9 @@ PLATFORM_API int AbortDoc(HDC hdc) {
   calls().push_back("AbortDoc");
   closeJob(*job);
   return 1;
+}
+
+PLATFORM_API std::string LastPrintedFile(int* error) {
+  if (error) *error = outcome.error;
+  return outcome.path;
 }

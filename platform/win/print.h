@@ -73,6 +73,12 @@ struct PRINTDLGA {
 // after a cancel (CommDlgExtendedError 0) or a failure (its code).
 PLATFORM_API BOOL PrintDlgA(PRINTDLGA* pd);
 
+// Not a Windows call: where the file printer's last document went, so that
+// the user can be told. The path of the PDF EndDoc placed, or empty when the
+// last document wrote none; *error is the system's error number when writing
+// or placing it failed, else 0. A new StartDocA clears both.
+PLATFORM_API std::string LastPrintedFile(int* error);
+
 // ---- Printer set-up blocks ---------------------------------------------------------
 constexpr size_t kDevModeSize = 156;
 constexpr WORD DM_SPECVERSION = 0x0401;

@@ -42,7 +42,7 @@ const std::vector<Group> kGroups = {
     {"scrollBoxInit", {}},
     {"comboInit", {}},
     {"cursorInit", {"aUseCursor !IQ", "aCursor O#Q"}},
-    {"uiSysInit", {"aGetByOS O#O", "aGetByProduct O#O", "aReboot !S"}},
+    {"uiSysInit", {"aGetByOS O#O", "aGetByProduct O#O", "aReboot !S", "aAlertBox !S"}},
     {"windInit", {}},
     {"menuInit",
      {"aSetTwoByteFlag !I#", "aMenuFindName OS#Q", "aMenuListPointer !#Q", "aMenuPrintSum !", "aMenuPrint !",
@@ -62,7 +62,7 @@ const std::vector<Group> kGroups = {
     {"activateInit", {}},
     {"thermoInit", {}},
     {"picInit", {}},
-    {"printInit", {"aPrint O#I", "aPageSetup !#B", "aPageInfo !#A{4I}2I"}},
+    {"printInit", {"aPrint O#I", "aPageSetup !#B", "aPageInfo !#A{4I}2I", "aPrintedFile !#SS"}},
     {"uiBuiltinsInit",
      {"aAskDlog O#I",         "aDialogBold !Q",        "aGetFileStat !S",        "aSetFileStat !3S2IBB#I",
       "aSeek 2IO",            "aDeleteFile !S#I",      "aRenameFile !SS#I",      "aCreateDir !S#I",
@@ -93,7 +93,7 @@ std::string opText(uint32_t k) {
 TEST(UiStart, InitsKeepTheirPlacesAndRegisterTheirBuiltinsInOrder) {
   size_t all = 0;
   for (const Group& g : kGroups) all += g.builtins.size();
-  EXPECT_EQ(all, 107u) << "the table above holds the whole interface";
+  EXPECT_EQ(all, 109u) << "the table above holds the whole interface";
 
   std::vector<std::string> steps, want;
   for (const DraftStep& s : uiInitSteps()) {

@@ -49,6 +49,10 @@ class Documents : public ::testing::Test {
   // Runs the program headless with `part` (after the prelude) and the
   // answers, one a line; its exit code.
   int run(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
+    return start_spawn::waitExit(start(part, answers, std::move(args)), 60000);
+  }
+  // The same program started; its pid.
+  pid_t start(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
     start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
     start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
                                                               verdicts().string() + ") def\n" +
@@ -59,15 +63,14 @@ class Documents : public ::testing::Test {
     args.insert(args.begin(), "-f");
     const std::string answersPath = (home / "answers.txt").string(), transcript = (home / "transcript.txt").string(),
                       printDir = (home / "pdf").string();
-    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), args,
-                                   {{"DISPLAY", nullptr},
-                                    {"PLATFORM_BACKEND", "headless"},
-                                    {"XDG_DATA_HOME", home.c_str()},
-                                    {"PLATFORM_ANSWERS", answersPath.c_str()},
-                                    {"PLATFORM_TRANSCRIPT", transcript.c_str()},
-                                    {"PLATFORM_PRINT_DIR", printDir.c_str()}},
-                                   home, home / "err.txt");
-    return start_spawn::waitExit(pid, 60000);
+    return start_spawn::spawn((kProgramDir / "Kestrune").string(), args,
+                              {{"DISPLAY", nullptr},
+                               {"PLATFORM_BACKEND", "headless"},
+                               {"XDG_DATA_HOME", home.c_str()},
+                               {"PLATFORM_ANSWERS", answersPath.c_str()},
+                               {"PLATFORM_TRANSCRIPT", transcript.c_str()},
+                               {"PLATFORM_PRINT_DIR", printDir.c_str()}},
+                              home, home / "err.txt");
   }
   // Every verdict line is "ok ..." and the last is "done".
   void expectAllOk() {
@@ -80,6 +83,23 @@ class Documents : public ::testing::Test {
     std::vector<std::string> out;
     for (const std::string& line : linesOf(readAll(home / "transcript.txt")))
       if (line.rfind("answer=box", 0) == 0) out.push_back(line.substr(7));
+    return out;
+  }
+  // The texts of the boxes the program showed, in order.
+  std::vector<std::string> boxTexts() const {
+    std::vector<std::string> out;
+    bool inBox = false;
+    std::string text;
+    for (const std::string& line : linesOf(readAll(home / "transcript.txt"))) {
+      if (line.rfind("kind=", 0) == 0) {
+        inBox = line == "kind=box";
+        text.clear();
+      } else if (inBox && line.rfind("answer=", 0) == 0) {
+        out.push_back(text);
+      } else if (inBox && line.rfind("title=", 0) != 0 && line.rfind("flags=", 0) != 0) {
+        text += (text.empty() ? "" : "\n") + line;
+      }
+    }
     return out;
   }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
@@ -196,7 +216,9 @@ TEST_F(Documents, RefusedSavesAreShownAndLoseNothing) {
 } def
 )";
   const std::string missing = (home / "no such folder" / "x.kx6").string();
-  ASSERT_EQ(run(part, "save " + missing + "\nsave " + drawing() + "\nsave " + drawing() + "\n"), 0) << log();
+  ASSERT_EQ(run(part, "save " + missing + "\nbox IDOK\nsave " + drawing() + "\nsave " + drawing() + "\nbox IDOK\n"),
+            0)
+      << log();
   expectAllOk();
   EXPECT_NE(log().find("Could not save " + missing), std::string::npos) << log();
   EXPECT_NE(log().find("Another open document is already named " + drawing()), std::string::npos) << log();
@@ -294,6 +316,172 @@ TEST_F(Documents, PrintWritesEveryPage) {
   ASSERT_TRUE(info) << log();
   EXPECT_EQ(info->pages, 4);
   EXPECT_EQ(pdf_check::run("qpdf --check " + pdf_check::quote(pdfs[0].string())).status, 0);
+}
+
+// The PDF is named by the document's file name, never by its folders, and
+// an alert says where it went.
+TEST_F(Documents, PrintNamesTheFileByTheDocumentAndSaysWhereItWent) {
+  const std::string part = R"(
+/start {
+  kxStart
+  aFileNew aFilePrint
+  aFileSaveAs (saved) kxCheck
+  aFilePrint
+  /(done) kxLine
+} def
+)";
+  ASSERT_EQ(run(part, "print copies=1\nbox IDOK\nsave " + drawing() + "\nprint copies=1\nbox IDOK\n"), 0) << log();
+  expectAllOk();
+  const fs::path untitled = home / "pdf" / "Document 1.pdf", titled = home / "pdf" / "a.pdf";
+  EXPECT_TRUE(fs::exists(untitled));
+  EXPECT_TRUE(fs::exists(titled));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"The drawing was printed to " + untitled.string() + ".",
+                                                  "The drawing was printed to " + titled.string() + "."}));
+}
+
+// Ten saves, five opens and three prints through the dialogs: once they are
+// done, seen from outside while the program still runs, no file-dialog
+// program is left a zombie and no temporary file of a save or a print stays.
+TEST_F(Documents, SavesOpensAndPrintsLeaveNoZombieAndNoTemporaryFile) {
+  const fs::path checked = home / "checked";
+  const std::string part = "/kxPath /(" + drawing() + ") def\n/kxChecked /(" + checked.string() + ") def\n" + R"(
+/start {
+  kxStart
+  aFileNew
+  10 { kxDirty aFileSaveAs pop } repeat
+  5 { aFileClose pop aFileOpen } repeat
+  kxCount 1 eq (opened again) kxCheck
+  3 { aFilePrint } repeat
+  true (ready) kxCheck
+  { kxChecked aFileExists { exit } if } loop
+  /(done) kxLine
+} def
+)";
+  std::string answers;
+  for (int i = 0; i < 10; ++i) answers += "save " + drawing() + "\n";
+  for (int i = 0; i < 5; ++i) answers += "open " + drawing() + "\n";
+  for (int i = 0; i < 3; ++i) answers += "print copies=1\nbox IDOK\n";
+  const pid_t pid = start(part, answers);
+  ASSERT_GT(pid, 0);
+  bool ready = false;
+  for (int i = 0; i < 1200 && !ready; ++i) {
+    ready = readAll(verdicts()).find("ok ready\n") != std::string::npos;
+    if (!ready) ::usleep(50000);
+  }
+  EXPECT_TRUE(ready) << log();
+  if (ready) {
+    EXPECT_EQ(scripts_testing::zombiesOf(pid), 0);
+    for (const char* name : {"preview.tmp", "zpreview.tmp"}) EXPECT_FALSE(fs::exists(home / "Kestrune" / name)) << name;
+    for (const auto& e : fs::directory_iterator(home))
+      if (e.path().filename().string().rfind("a.kx", 0) == 0) EXPECT_EQ(e.path().string(), drawing());
+    size_t pdfs = 0;
+    for (const auto& e : fs::directory_iterator(home / "pdf")) {
+      EXPECT_EQ(e.path().extension(), ".pdf") << e.path();
+      ++pdfs;
+    }
+    EXPECT_EQ(pdfs, 3u);
+  }
+  start_spawn::writeFile(checked, "");
+  ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
+  expectAllOk();
+}
+
+// Every failure a user can meet in the File and Help menus and the input
+// palette is told in a box or the palette's prompt line, in words, and
+// changes nothing: the document count, the current document's title,
+// untitled and dirty flags, and the recent files are as before each row.
+TEST_F(Documents, EveryFailureIsToldAndChangesNothing) {
+  const std::string h = home.string(), missing = h + "/no such folder/x.kx6", notDocument = h + "/notes.txt",
+                    gone = h + "/gone.kx6", denied = "/sys/kx_denied.kx6";
+  start_spawn::writeFile(notDocument, "Notes for the drawing, a plain text file that is longer than a document's header.\n");
+  const std::string cannotSave = "Could not save " + missing + ": The folder " + h + "/no such folder does not exist.";
+  const std::string replace = "Replace the settings that new documents start from?";
+  struct Row {
+    const char* label;
+    std::string action;                 // FE, leaves nothing
+    std::string answers;                // one a line
+    std::vector<std::string> boxes;     // the texts shown, in order
+  };
+  const Row rows[] = {
+      {"Save As into a missing folder", "aFileSaveAs not (refused) kxCheck", "save " + missing + "\nbox IDOK\n",
+       {cannotSave}},
+      {"Save As where writing is denied", "aFileSaveAs not (refused) kxCheck", "save " + denied + "\nbox IDOK\n",
+       {"Could not save " + denied + ": Permission denied."}},
+      {"Close, Yes and a refused save", "aFileClose not (kept open) kxCheck",
+       "box IDYES\nsave " + missing + "\nbox IDOK\n", {"Save the changes to Document 1?", cannotSave}},
+      {"Exit, Yes and a refused save", "aFileExit", "box IDYES\nsave " + missing + "\nbox IDOK\n",
+       {"Save the changes to Document 1?", cannotSave}},
+      {"Open of a file that is no document", "kxNotDocument aOpenPath not (refused) kxCheck kxPalettes", "box IDOK\n",
+       {"Could not open " + notDocument + ": It is not a document."}},
+      {"Open of a file that is gone", "kxGone aOpenPath not (refused) kxCheck kxPalettes", "box IDOK\n",
+       {"Could not open " + gone + ": The file does not exist."}},
+      {"Save As Preferences answered No", "aFileSavePrefs not (not saved) kxCheck", "box IDNO\n", {replace}},
+      {"Save As Preferences into a missing folder",
+       "/aPrefFile { kxHome /(/no such folder/p.kx6) aCat } def aFileSavePrefs not (refused) kxCheck "
+       "/aPrefFile /kxPrefFile load def",
+       "box IDYES\nbox IDOK\n",
+       {replace, "Could not save the preferences to " + h + "/no such folder/p.kx6: The folder " + h +
+                     "/no such folder does not exist."}},
+      {"Help > Contents without its pages",
+       "/aHelpFile { kxHome /(/nohelp.chm) aCat } def aHelpMenu [ 1 /proc ] aget exec", "box IDOK\n",
+       {"The help could not be shown. Open " + h + "/nohelp/index.html to read it."}},
+      {"context help without its pages", "/FileSave aHelpId aMenuExecHelp /aHelpFile /kxHelpFile load def",
+       "box IDOK\n", {"The help could not be shown. Open " + h + "/nohelp/index.html to read it."}},
+      {"a typed length that is none",
+       "16 /text /(abc) aInputPut 16 /dirty true aInputPut aInputReturn "
+       "0 /text aInputGet /(Not a length: abc) eq (the prompt says why) kxCheck",
+       "", {}},
+      {"a typed angle that is none",
+       "16 /dirty false aInputPut 17 /text /(xyz) aInputPut 17 /dirty true aInputPut aInputReturn "
+       "0 /text aInputGet /(Not an angle: xyz) eq (the prompt says why) kxCheck",
+       "", {}},
+      {"Print into a folder that is gone", "aFilePrint", "print copies=1\nbox IDOK\n",
+       {"Could not print: No such file or directory."}},
+  };
+  std::string part = "/kxHome /(" + h + ") def\n/kxNotDocument /(" + notDocument + ") def\n/kxGone /(" + gone +
+                     ") def\n/kxMissing /(" + missing + ") def\n" + R"(
+/kxPrefFile /aPrefFile load def
+% The input palette is still there to take values.
+/kxPalettes { null { pop 0 /text aInputGet pop } aTry (the palettes stay) kxCheck } def
+/kxHelpFile /aHelpFile load def
+/kxSame {
+  /kxB exch def /kxA exch def
+  kxA length kxB length eq dup { 0 1 kxA length 1 sub { dup kxA exch get exch kxB exch get eq and } for } if
+} def
+/kxState {
+  [ kxCount aCurDoc dup /title get exch dup /untitled get exch /dirty get aRecentFiles aload pop ]
+} def
+/start {
+  kxStart
+  kxMissing aRecentFileAppend
+  aFileNew kxDirty
+  aPostInputPalette [ 0 0 0 3 4 0 5 0.125 ] aLineFeedback aFeedbackSetup aFeedBoxShow
+)";
+  std::string answers;
+  std::vector<std::string> boxes;
+  for (const Row& r : rows) {
+    part += "  kxState /kxBefore exch def\n  " + r.action + "\n  kxState kxBefore kxSame (" + r.label +
+            ": nothing changed) kxCheck\n";
+    answers += r.answers;
+    boxes.insert(boxes.end(), r.boxes.begin(), r.boxes.end());
+  }
+  // Only a save that succeeded names the document and lists it first.
+  part += R"(
+  aFileSaveAs (saved where it can be) kxCheck
+  aCurDoc /title get kxPath eq (named by the path) kxCheck
+  aRecentFiles 0 get kxPath eq (first of the recent files) kxCheck
+  /(done) kxLine
+} def
+)";
+  answers += "save " + drawing() + "\n";
+  fs::remove_all(home / "pdf");
+  ASSERT_EQ(run("/kxPath /(" + drawing() + ") def\n" + part, answers), 0) << log();
+  expectAllOk();
+  EXPECT_EQ(boxTexts(), boxes);
+  EXPECT_FALSE(fs::exists(home / "no such folder"));
+  EXPECT_FALSE(fs::exists(home / "Kestrune" / "PREFS.kx6")) << "the preferences file is left alone";
+  // No script error reaches the console.
+  EXPECT_EQ(log().find("OffendingCommand"), std::string::npos) << log();
 }
 
 }  // namespace

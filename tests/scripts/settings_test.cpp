@@ -192,8 +192,9 @@ TEST_F(Settings, PreferencesGiveNewDocumentsTheirSettingsAndTheAutomaticSave) {
   /(done) kxLine
 } def
 )";
-  ASSERT_EQ(run(save), 0) << log();
+  ASSERT_EQ(run(save, "box IDYES\nbox IDOK\n"), 0) << log();
   expectAllOk();
+  EXPECT_NE(log().find("The settings that new documents start from were replaced"), std::string::npos) << log();
 
   // The clock moves on a second at a time for four minutes, then for six:
   // the save comes in the second run only.
@@ -406,7 +407,7 @@ TEST_F(Settings, ALanguageFileTranslatesMenusDialogsAndMessages) {
   /(done) kxLine
 } def
 )";
-  ASSERT_EQ(run(part, "box IDNO\n"), 0) << log();
+  ASSERT_EQ(run(part, "box IDYES\nbox IDOK\nbox IDNO\n"), 0) << log();
   expectAllOk();
   EXPECT_NE(log().find("Echec de l'enregistrement des preferences dans"), std::string::npos) << log();
 }

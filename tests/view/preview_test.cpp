@@ -62,9 +62,9 @@ TEST_F(Preview, SavedDocumentEndsWithASoundBlockAndStillReads) {
   Doc* d = drawing();
   ASSERT_EQ(write(d, p), 0);
   EXPECT_EQ(check(p, "401 301"), 0);
-  // The temporary files stay in the per-user folder.
-  EXPECT_TRUE(fs::exists(dir + "/xdg/Kestrune/preview.tmp"));
-  EXPECT_TRUE(fs::exists(dir + "/xdg/Kestrune/zpreview.tmp"));
+  // The picture's temporary files are gone from the per-user folder.
+  EXPECT_FALSE(fs::exists(dir + "/xdg/Kestrune/preview.tmp"));
+  EXPECT_FALSE(fs::exists(dir + "/xdg/Kestrune/zpreview.tmp"));
   Doc* b = newDoc();
   ASSERT_EQ(read(b, p), 0);
   EXPECT_EQ(objectsOf(b->models).size(), 1u);

@@ -1,7 +1,7 @@
 // The File menu's documents on an X server, the program started from its
 // image as a user starts it: Ctrl+N opens "Document 1" and the frame shows
 // what the headless program's "snap" wrote after the same keys; Ctrl+P and
-// Return in "Print" write one PDF; Ctrl+W closes the clean document without
+// Return in "Print" write one PDF, and an alert says where; Ctrl+W closes the clean document without
 // a question, and Ctrl+Q ends the program with 0.
 #include <gtest/gtest.h>
 
@@ -50,6 +50,10 @@ TEST_F(DocsXvfb, NewPrintCloseAndExitAsAUserDoesThem) {
   ASSERT_TRUE(until([&] { return findWindow(dpy, "Print") != 0; }, 20000)) << windowList(dpy);
   keys("Return");
   EXPECT_TRUE(until([&] { return pdfCount(onX) == 1; }, 20000));
+  // An alert says where the file went; Return closes it.
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) != 0; }, 20000)) << onX.logs();
+  keys("Return");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) == 0; }, 20000));
 
   // A clean document closes without a question.
   keys("ctrl+w");

@@ -205,6 +205,10 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   ASSERT_TRUE(until([&] { return findWindow(dpy, "Print") != 0; }, 20000)) << onX.logs();
   keys("Return");
   EXPECT_TRUE(until([&] { return !pdfIn(onX.prints()).empty(); }, 30000));
+  // The alert that says where it went, closed by Return.
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) != 0; }, 20000)) << onX.logs();
+  keys("Return");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) == 0; }, 20000));
   expectQuits(pid, onX);
 
   // The saved file as an outside reader sees it: the classes the steps made.
