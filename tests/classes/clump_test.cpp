@@ -13,6 +13,9 @@
 #include "classes/clump.h"
 #include "classes/contain.h"
 #include "classes_testing.h"
+#include "fe/api.h"
+#include "fe/class.h"
+#include "fe/stack.h"
 #include "model/ctm.h"
 #include "model/group.h"
 
@@ -213,6 +216,22 @@ TEST_F(Clumps, NearestIsTheNearestMembersAnswer) {
   ASSERT_EQ(objMeth(containClass(), objmNearest2d, k, reinterpret_cast<intptr_t>(&block)), 0);
   EXPECT_NEAR(d, 9, 1e-9);  // squared, as the members answer
   EXPECT_EQ(t, -1);
+}
+
+// The built-in answers the angle of the member line nearest the point: the
+// long line's far end lies nearer the point as a parameter than as a foot.
+TEST_F(Clumps, TheSelectedMembersAngleIsTheNearestLinesOwn) {
+  LineObj* upright = line(100, 0, 100, 10);
+  ClumpObj* k = make({&line(0, 0, 10, 0)->g, &upright->g});
+  ASSERT_NE(k, nullptr);
+  for (GObj* o : {&k->g, &upright->g}) {
+    FeObj v;
+    feFobMake(&v, o);
+    ASSERT_EQ(fePushOpStack(&v), 0);
+    feFree(&v);
+  }
+  ASSERT_EQ(feExecute("exch [100 2 0] aGetSelectGobj exch /angle get 1 index eq exch 0 ne and"), 0);
+  EXPECT_TRUE(fePopBool());
 }
 
 TEST_F(Clumps, FlatteningCopiesMembersAndAnInterruptLeavesNothing) {
