@@ -224,14 +224,22 @@ TEST_F(Clumps, TheSelectedMembersAngleIsTheNearestLinesOwn) {
   LineObj* upright = line(100, 0, 100, 10);
   ClumpObj* k = make({&line(0, 0, 10, 0)->g, &upright->g});
   ASSERT_NE(k, nullptr);
-  for (GObj* o : {&k->g, &upright->g}) {
-    FeObj v;
-    feFobMake(&v, o);
-    ASSERT_EQ(fePushOpStack(&v), 0);
-    feFree(&v);
-  }
-  ASSERT_EQ(feExecute("exch [100 2 0] aGetSelectGobj exch /angle get 1 index eq exch 0 ne and"), 0);
-  EXPECT_TRUE(fePopBool());
+  FeObj v, key;
+  objRef(&k->g);  // the interpreter's count goes, the fixture's stays
+  feFobMake(&v, &k->g);
+  ASSERT_EQ(fePushOpStack(&v), 0);
+  feFree(&v);
+  ASSERT_EQ(feExecute("[100 2 0] aGetSelectGobj"), 0);
+  k->g.head.ref--;
+  fePopOpStack(&v);
+  double got = -1, want = -2;
+  ASSERT_EQ(feValNum(&v, &got), 0);
+  feMakeNameX(&key, "angle");
+  ASSERT_EQ(objAttrGet(&upright->g, &key, &v), 0);
+  ASSERT_EQ(feValNum(&v, &want), 0);
+  feFree(&v);
+  EXPECT_NE(want, 0);
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(Clumps, FlatteningCopiesMembersAndAnInterruptLeavesNothing) {

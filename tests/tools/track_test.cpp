@@ -45,9 +45,9 @@ TEST_F(Tools, AddLineByTypeFromTheCurrentPoint) {
     const char* name;
     double origin[3], x[3], y[3];
   } planes[] = {
-      {"world", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-      {"moved off the origin", {10, 20, 5}, {1, 0, 0}, {0, 1, 0}},
-      {"moved and turned a quarter", {10, 20, 5}, {0, 1, 0}, {-1, 0, 0}},
+      {"kxAtTheOrigin", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+      {"kxMoved", {10, 20, 5}, {1, 0, 0}, {0, 1, 0}},
+      {"kxMovedAndTurned", {10, 20, 5}, {0, 1, 0}, {-1, 0, 0}},
   };
   vwWPlaneConnectSeams();
   WPlane* before = vwCurWPlane();
