@@ -21,6 +21,7 @@
 #include "base/message.h"
 #include "base/sysbase.h"
 #include "base/translate.h"
+#include "classes/arc.h"
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
 #include "classes/chain.h"
@@ -169,6 +170,10 @@ constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
 
 // The styles', layers' and colours' tables and lists go with the object model.
 void objCloseStep() {
+  // The classes whose tables the object model's own close does not reach.
+  fillExit();
+  arcExit();
+  lineExit();
   styleClose();
   layerClose();
   ctabOpClose();
@@ -287,7 +292,11 @@ HWND openDocWindow(Doc* doc, Sheet*, const RECT* r) {
     windRelease(w);
     return HWND{};
   }
-  return w->hwnd;
+  const HWND hwnd = w->hwnd;
+  // "aNewWind" took the scripts' own reference: ours goes, so the window
+  // ends with the last of theirs. Kept when nothing else holds it.
+  if (w->ref >= 2 && w->ref != 255) windRelease(w);
+  return hwnd;
 }
 
 // Drawing takes the interface's colours, brushes and fonts; the interface

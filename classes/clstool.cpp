@@ -2,6 +2,7 @@
 
 #include "fe/array.h"
 #include "model/gobj.h"
+#include "model/making.h"
 #include "view/docdata.h"
 
 namespace {
@@ -65,7 +66,12 @@ int classMakeWithPairs(uint16_t cls, const FeObj* pairs, ClassPairFn put, GObj**
   if (feArrayLength(pairs) % 2) return FE_LENGTHCHECK;
   GObj* obj = objNew(cls);
   if (!obj) return -1;
-  if (int rc = classPutPairs(obj, pairs, put)) {
+  // Its puts make it, they do not edit it: nothing remembers or queues an
+  // object that a refused attribute frees.
+  GObj* outer = objMaking(obj);
+  const int rc = classPutPairs(obj, pairs, put);
+  objMaking(outer);
+  if (rc) {
     objFree(obj);
     return rc;
   }

@@ -519,6 +519,9 @@ int32_t fillMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
 
 int fillMake(const Group* group, double tolerance, GObj** out) {
   *out = nullptr;
+  // The sweep counts crossings only: a side missing along the sweep (a
+  // rectangle without its top) still pairs them and would close the gap.
+  if (!grpIsClosed(group)) return 1;
   GObj* made = nullptr;
   if (!fillCls || newFill(&fillCls, arg(&made)) != 0 || !made) {
     objFree(made);

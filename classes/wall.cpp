@@ -649,6 +649,8 @@ int32_t wallMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
       return rangeEnvelope(w, *reinterpret_cast<const double*>(a), *reinterpret_cast<const double*>(b),
                            reinterpret_cast<double*>(c));
     case objmEnvelope: return envelope(w, reinterpret_cast<double*>(a));
+    // Walls are cut like curves: the intersection code asks for points by 307.
+    case objmEvalPt: pointAt(w, *reinterpret_cast<const double*>(a), reinterpret_cast<double*>(b)); return 0;
     case objmEval: return eval(w, reinterpret_cast<ObjEvalBlock*>(a));
     case objmReParam:
       return reParam(w, *reinterpret_cast<const double*>(a), *reinterpret_cast<const double*>(b),

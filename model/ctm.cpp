@@ -158,6 +158,7 @@ void ctmKeep(int mode) {
 double* ctmGetKept() { return keptPtr; }
 
 uint32_t ctmGetSerial() { return currentSerial; }
+uint32_t ctmTakeSerial() { return ++serialCounter; }
 
 double* ctmCurOut() { return curOut; }
 

@@ -35,6 +35,9 @@ double* ctmInverse(double* out);
 void ctmKeep(int mode);
 double* ctmGetKept();
 uint32_t ctmGetSerial();
+// A new serial for a transform kept elsewhere (a view's), unlike any other
+// the stack has given; the current serial stays.
+uint32_t ctmTakeSerial();
 
 // The current output transform is held here for every floor: the view
 // module's vwGetCurOut answers it and vwSetCurOut makes another matrix current

@@ -18,6 +18,7 @@
 #include "model/damage.h"
 #include "model/gobject.h"
 #include "model/group.h"
+#include "model/making.h"
 #include "model/sieve.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr int16_t kIdLocked = 1;
 AChklEntry* baseChkl = nullptr;
 int32_t colorLockCount = 0;
+GObj* making = nullptr;
 
 intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
@@ -573,12 +575,18 @@ int objSignature(GObj* obj, uint32_t* out) {
 
 int objAttrGet(GObj* obj, const FeObj* key, FeObj* value) { return objSend(obj, objmAttrGet, arg(key), arg(value)); }
 
+GObj* objMaking(GObj* obj) {
+  GObj* before = making;
+  making = obj;
+  return before;
+}
+
 int objAttrPut(GObj* obj, const FeObj* key, const FeObj* value) {
   if (obj->flags & kGobjLocked) {
     AChklValue rec;
     if (uiAIdl(baseChkl, key, &rec) != kIdLocked) return errLocked;
   }
-  viewSeams.objUpdate(obj, 1);
+  if (obj != making) viewSeams.objUpdate(obj, 1);
   const int rc = objSend(obj, objmAttrPut, arg(key), arg(value));
   if (rc == 0) return 0;
   const char* k;

@@ -445,8 +445,10 @@ int nearestMember(void* item, void* data) {
   auto* n = static_cast<Nearest*>(data);
   auto* m = static_cast<GObj*>(item);
   if (objInClass(m, "curve") > 0) {
-    double foot[3], other[3];
-    if (objPerp(m, n->point, n->point, foot, other, 0) == 0) {
+    // A foot clamped to an end (0) counts as one inside (1); a curve that
+    // does not answer leaves none.
+    double param = 0, foot[3] = {0, 0, 0};
+    if (objPerp(m, n->point, n->point, &param, foot, 0) >= 0) {
       const double d = PtDistance3(foot, n->point);
       if (!n->found || d < n->best) {
         n->found = m;

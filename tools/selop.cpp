@@ -16,11 +16,17 @@ int opSetHitRad(int32_t radius) {
   return 0;
 }
 
-int opSelect(void* group, int32_t mode) {
-  grpForEach(static_cast<const Group*>(group), [mode](GObj* m) {
-    objSelect(m, mode);
+// A single object counts as a group of one; any other instance is refused.
+int opSelect(void* rec, int32_t mode) {
+  if (!rec || objInClass(rec, "group") > 0) {
+    grpForEach(static_cast<const Group*>(rec), [mode](GObj* m) {
+      objSelect(m, mode);
+      return 0;
+    });
     return 0;
-  });
+  }
+  if (objInClass(rec, "gobject") <= 0) return FE_TYPECHECK;
+  objSelect(static_cast<GObj*>(rec), mode);
   return 0;
 }
 int opSetSelectBy(int32_t bit, int32_t on) {

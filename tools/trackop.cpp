@@ -5,6 +5,7 @@
 #include "classes/classesc.h"
 #include "classes/line.h"
 #include "classes/point.h"
+#include "fe/api.h"
 #include "fe/op.h"
 #include "model/gobj.h"
 #include "model/group.h"
@@ -59,15 +60,24 @@ int opAddLine(int32_t type, const FeArgSlot* in) {
     return opAddStartPoint(in);
   }
   double end[3];
-  switch (type) {
-    case 1: vectAdd3(v->curPt, given, end); break;
-    case 2: {
+  if (type == 1 || type == 2) {
+    // The argument came converted as a work-plane point; the delta and polar
+    // forms are a vector and two numbers on the plane, so the plane's origin
+    // must not shift them.
+    double typed[3], step[3];
+    vectCopy3(given, typed);
+    feArgWPConvert(typed, 257);
+    if (type == 1) {
+      vectCopy3(typed, step);
+    } else {
       double c, s;
-      uCosSin(given[1], &c, &s);
-      vectSet3(end, v->curPt[0] + given[0] * c, v->curPt[1] + given[0] * s, v->curPt[2]);
-      break;
+      uCosSin(typed[1], &c, &s);
+      vectSet3(step, typed[0] * c, typed[0] * s, 0);
     }
-    default: vectCopy3(given, end); break;
+    feArgWPConvert(step, 2);
+    vectAdd3(v->curPt, step, end);
+  } else {
+    vectCopy3(given, end);
   }
   GObj* line = lineMake(v->curPt, end);
   if (!line) return 0;

@@ -299,14 +299,12 @@ void countedIO(IOStream* s, T* values, int32_t room, const char* format) {
   for (int32_t i = 0; i < n; ++i) ioFormat(s, format, &values[i]);
 }
 
-// A light block from the other byte order, and one older files left with
-// its first light unused.
+// A light block from the other byte order: light 0's use, a double whose
+// low bytes are zero, then has its high byte first. A light 0 switched off
+// is a setting, not damage: the block reads as stored.
 void repairLights(uint8_t* b) {
-  if (b[8] != 0) {
+  if (b[8] != 0)
     for (int32_t at = 0; at < kDocLightBytes; at += 8) std::reverse(b + at, b + at + 8);
-  } else if (b[15] == 0) {
-    b[0] = 112;
-  }
 }
 
 int32_t ownVars(const char* name, void*, IOStream* s) {

@@ -217,14 +217,16 @@ void objUpdate(GObj* obj, int32_t undoKind) {
     panic("glist in objUpdate");
     return;
   }
+  // The template of new objects lies in no model: nothing to draw, and an
+  // undo entry would outlive it (its document's settings free it first).
+  if (obj == objSeams.defaultObject()) return;
+  // Queued or not, the edit is remembered: an object made and edited before
+  // the next sheet event is already on the list.
+  if (!isDimensionBase(obj)) undoRemember(obj, undoKind);
   if (obj->flags & kQueued) {
     obj->flags |= kGobjChanged;
     return;
   }
-  // The template of new objects lies in no model: nothing to draw, and an
-  // undo entry would outlive it (its document's settings free it first).
-  if (obj == objSeams.defaultObject()) return;
-  if (!isDimensionBase(obj)) undoRemember(obj, undoKind);
   if (Model* m = vwGetCurModel()) queue(obj, m, kQueued | kGobjChanged);
 }
 

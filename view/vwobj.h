@@ -98,7 +98,7 @@ struct View {
   int32_t frame[4];
   Model* model;
   int32_t number;  // 1..255 within the document; objects bind to it
-  int32_t changes;  // counts rebuilds; the output transform's identifier
+  int32_t changes;  // the output transform's identifier, new at each rebuild
   double viewToSheet[16], sheetToView[16];
   double worldToView[16], viewToWorld[16];
   double worldToSheet[16], sheetToWorld[16];

@@ -4,8 +4,9 @@
 //   world-to-sheet = view-to-sheet · world-to-view
 //   world-to-screen = sheet-to-screen (the sheet's) · world-to-sheet
 // and their inverses. They are rebuilt together, only while the view is
-// marked stale (kViewStale), and each rebuild moves the change counter on:
-// that counter names the output transform while the view is current.
+// marked stale (kViewStale), and each rebuild takes a new serial from the
+// transform stack: it names the output transform while the view is current,
+// and no other view's or the stack's own transform shares it.
 //
 // zoom[0] is the view's state; zoom[1 .. zoomDepth-1] the history behind it.
 #include "view/vwview.h"
@@ -698,7 +699,7 @@ void vwViewUpdateXforms(View* view) {
   buildViewXforms(view);
   composeXforms(view);
   view->flags &= ~kViewStale;
-  ++view->changes;
+  view->changes = static_cast<int32_t>(ctmTakeSerial());
   // The current view draws through the loaded transform; once its stale
   // mark is gone, making it current again would not reload it.
   if (view == vwGetCurView() && ctmCurOut()) ctmSet(view->worldToScreen, static_cast<uint32_t>(view->changes));

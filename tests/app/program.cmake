@@ -13,3 +13,10 @@ add_test(NAME Program.HeadlessRunWithADocumentEndsWithItsScript
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/start_helpers/headless_document.sh ${KX_PROGRAM_DIR}
           $<TARGET_FILE:Kestrune> ${CMAKE_BINARY_DIR}/program-doc-home)
 set_tests_properties(Program.HeadlessRunWithADocumentEndsWithItsScript PROPERTIES TIMEOUT 60)
+
+# A document a script opens from its file gets its window through the
+# scripts; nothing of that window outlives the run.
+add_test(NAME Program.ADocumentAScriptOpensLeavesNothingBehind
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/start_helpers/reopen_document.sh ${KX_PROGRAM_DIR}
+          $<TARGET_FILE:Kestrune> ${CMAKE_BINARY_DIR}/program-reopen-home)
+set_tests_properties(Program.ADocumentAScriptOpensLeavesNothingBehind PROPERTIES TIMEOUT 60)

@@ -13,6 +13,9 @@
 #include "classes/clump.h"
 #include "classes/contain.h"
 #include "classes_testing.h"
+#include "fe/api.h"
+#include "fe/class.h"
+#include "fe/stack.h"
 #include "model/ctm.h"
 #include "model/group.h"
 
@@ -213,6 +216,30 @@ TEST_F(Clumps, NearestIsTheNearestMembersAnswer) {
   ASSERT_EQ(objMeth(containClass(), objmNearest2d, k, reinterpret_cast<intptr_t>(&block)), 0);
   EXPECT_NEAR(d, 9, 1e-9);  // squared, as the members answer
   EXPECT_EQ(t, -1);
+}
+
+// The built-in answers the angle of the member line nearest the point: the
+// long line's far end lies nearer the point as a parameter than as a foot.
+TEST_F(Clumps, TheSelectedMembersAngleIsTheNearestLinesOwn) {
+  LineObj* upright = line(100, 0, 100, 10);
+  ClumpObj* k = make({&line(0, 0, 10, 0)->g, &upright->g});
+  ASSERT_NE(k, nullptr);
+  FeObj v, key;
+  objRef(&k->g);  // the interpreter's count goes, the fixture's stays
+  feFobMake(&v, &k->g);
+  ASSERT_EQ(fePushOpStack(&v), 0);
+  feFree(&v);
+  ASSERT_EQ(feExecute("[100 2 0] aGetSelectGobj"), 0);
+  k->g.head.ref--;
+  fePopOpStack(&v);
+  double got = -1, want = -2;
+  ASSERT_EQ(feValNum(&v, &got), 0);
+  feMakeNameX(&key, "angle");
+  ASSERT_EQ(objAttrGet(&upright->g, &key, &v), 0);
+  ASSERT_EQ(feValNum(&v, &want), 0);
+  feFree(&v);
+  EXPECT_NE(want, 0);
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(Clumps, FlatteningCopiesMembersAndAnInterruptLeavesNothing) {

@@ -112,6 +112,29 @@ TEST_F(Fills, AnOpenChainIsRefusedAndLeavesNothing) {
   grpFree(g);
 }
 
+// Open boundaries the sweep alone would close: every crossing still has a
+// partner when the missing piece runs along the sweep.
+TEST_F(Fills, LinesWithAGapAlongTheSweepAreRefused) {
+  struct Row {
+    const char* name;
+    Pts points;
+  } rows[] = {
+      {"the top side missing", {{4, 4, 0}, {0, 4, 0}, {0, 0, 0}, {4, 0, 0}}},
+      {"the bottom side missing", {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}}},
+      {"the top side short of its corner", {{3, 4, 0}, {0, 4, 0}, {0, 0, 0}, {4, 0, 0}, {4, 4, 0}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    platform::testing::clearAnswers();
+    Group* g = squares({r.points}, false);
+    int32_t made = 7;
+    EXPECT_EQ(aFill(g, 0.01, 0, &made), 1);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Objects are not closed"});
+    grpFree(g);
+  }
+}
+
 TEST_F(Fills, MovingABoundaryCornerRebuildsTheTrapezoids) {
   FillObj* f = fill(squares({square(0, 0, 1)}));
   ASSERT_NE(f, nullptr);

@@ -5,6 +5,9 @@
 #include "model/group.h"
 #include "model/isect.h"
 #include "view/docdata.h"
+#include "view/vwdrawop.h"
+#include "view/vwmodel.h"
+#include "view/vwobj.h"
 
 namespace {
 
@@ -485,6 +488,35 @@ TEST_F(Lines, ScriptsMakeLinesAndSetTheirAngle) {
   EXPECT_EQ(feExecute("[ /pt0 ] aLineMake"), FE_LENGTHCHECK);
   EXPECT_EQ(feExecute("[ /pt0 (a) ] aLineMake"), FE_TYPECHECK);
   EXPECT_EQ(feExecute("/made null def"), 0);
+}
+
+
+// An object made from pairs and refused on an attribute is freed: nothing
+// may still hold it, neither the model's deferred-draw list nor the undo
+// record (ASan reports the list's drawing of a freed object otherwise).
+TEST_F(Lines, ObjectsRefusedWhileMadeFromPairsLeaveNothingBehind) {
+  Model* m = model();
+  vwSetCurSheet(sheet(m));
+  ASSERT_EQ(vwGetCurModel(), m);
+  struct Row {
+    const char* text;
+    int rc;
+  } rows[] = {
+      {"[ /pt0 [1 1 0] /pt1 (a) ] aLineMake", FE_TYPECHECK},
+      {"[ /loc [1 2 3] /note 1 ] aPointMake", FE_TYPECHECK},
+      {"[ /loc [1 2 3] /ptsel [1] ] aOriginMake", FE_TYPECHECK},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(feExecute(r.text), r.rc) << r.text;
+    feStackClear(feOperandStack);
+    EXPECT_EQ(m->deferred, nullptr) << r.text;
+    aDrawDeferList();
+  }
+  // One that is made is queued when it is stored, not before.
+  ASSERT_EQ(feExecute("[ /pt0 [1 1 0] /pt1 [3 1 0] ] aLineMake"), 0);
+  EXPECT_EQ(m->deferred, nullptr);
+  feStackClear(feOperandStack);
+  vwSetCurSheet(nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The wall record: corners by side, attributes, transforms and copies.
+#include "model/isect.h"
 #include "tests/classes/symb_testing.h"
 #include "tests/classes/wall_testing.h"
 
@@ -140,6 +141,34 @@ TEST_F(Wall, EvaluatesTheReferenceLine) {
   objSend(g, objmParamRange, reinterpret_cast<intptr_t>(&lo), reinterpret_cast<intptr_t>(&hi));
   EXPECT_EQ(lo, -10);
   EXPECT_EQ(hi, 11);
+}
+
+// The intersection code asks curves for points by 307, not 308: a wall cut
+// by a line must answer it on its reference line as objEvalPt does.
+TEST_F(Wall, AnswersPointsAtAParameterAsCurvesDo) {
+  GObj* g = wall(1, 2, 5, 2, 1, 1);
+  for (double t : {0.0, 0.25, 1.0}) {
+    double byEval[3], byPoint[3] = {-1, -1, -1};
+    objEvalPt(g, t, byEval);
+    ASSERT_EQ(objSend(g, objmEvalPt, reinterpret_cast<intptr_t>(&t), reinterpret_cast<intptr_t>(byPoint)), 0) << t;
+    EXPECT_EQ(std::vector<double>(byPoint, byPoint + 3), std::vector<double>(byEval, byEval + 3)) << t;
+  }
+  const double a[3] = {3, 0, 0}, b[3] = {3, 4, 0};
+  GObj* cutter = lineMake(a, b);
+  loose.push_back(cutter);
+  IsectReq req{};
+  req.curveA = cutter;
+  req.curveB = g;
+  req.tol = 1e-6;
+  ASSERT_EQ(curveIntersect(cutter, &req), 1);
+  double at[3] = {0, 0, 0}, tA = -1, tB = -1;
+  req.getPoint(&req, 0, at);
+  req.getParams(&req, 0, &tA, &tB);
+  if (req.release) req.release(&req);
+  EXPECT_NEAR(at[0], 3, 1e-6);
+  EXPECT_NEAR(at[1], 2, 1e-6);
+  EXPECT_NEAR(tA, 0.5, 1e-6);
+  EXPECT_NEAR(tB, 0.5, 1e-6);
 }
 
 TEST_F(Wall, NearestMeasuresTheOutlineOrTheReferenceLine) {

@@ -210,4 +210,30 @@ TEST_F(Sel, TheSelectBuiltInTogglesEveryMember) {
   EXPECT_FALSE(a->flags & kGobjSelected);
 }
 
+// A bare object is a group of one, as the clean-up built-ins take it; an
+// instance that is no drawing object is refused.
+TEST_F(Sel, TheSelectBuiltInTakesABareObjectAndRefusesOtherInstances) {
+  GObj* a = segment(100);
+  struct Step {
+    const char* script;
+    int rc;
+    bool selected;
+  } steps[] = {{"1 aSelect", 0, true}, {"2 aSelect", 0, false}, {"2 aSelect", 0, true}, {"0 aSelect", 0, false}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.script);
+    FeObj v;
+    feFobMake(&v, a);
+    ASSERT_EQ(fePushOpStack(&v), 0);
+    feFree(&v);
+    EXPECT_EQ(feExecute(st.script), st.rc);
+    EXPECT_EQ((a->flags & kGobjSelected) != 0, st.selected);
+  }
+  FeObj view;
+  feFobMake(&view, vwGetCurView());
+  ASSERT_EQ(fePushOpStack(&view), 0);
+  feFree(&view);
+  EXPECT_EQ(feExecute("1 aSelect"), FE_TYPECHECK);
+  feStackClear(feOperandStack);
+}
+
 }  // namespace

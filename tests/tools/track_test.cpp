@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "base/translate.h"
 #include "classes/linetool.h"
@@ -13,6 +14,8 @@
 #include "model/stream.h"
 #include "view/doc.h"
 #include "view/vwdraw.h"
+#include "fe/api.h"
+#include "view/wplane.h"
 
 #include <unistd.h>
 #include <filesystem>
@@ -27,6 +30,8 @@ void expectPoint(const double* p, double x, double y, double z) {
   EXPECT_NEAR(p[2], z, 1e-9);
 }
 
+// Points, deltas and polar steps are given on the work plane, wherever it
+// lies: the expected ends are plane coordinates.
 TEST_F(Tools, AddLineByTypeFromTheCurrentPoint) {
   struct Case {
     const char* script;
@@ -36,19 +41,39 @@ TEST_F(Tools, AddLineByTypeFromTheCurrentPoint) {
       {"1 [2 0.5 0] aAddLine", 3, 1.5, 0},
       {"2 [2 0.25 0] aAddLine", 1, 3, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    ASSERT_EQ(run("aNewCurrent [1 1 0] aAddStartPoint"), 0);
-    ASSERT_EQ(run(c.script), 0);
-    ASSERT_EQ(vars()->curCount, 2);
-    GObj* line = vars()->curObjs[1];
-    double p0[3], p1[3];
-    ASSERT_EQ(lineGetEnds(line, p0, p1), 0);
-    expectPoint(p0, 1, 1, 0);
-    expectPoint(p1, c.x, c.y, c.z);
-    expectPoint(vars()->curPt, c.x, c.y, c.z);
-    EXPECT_TRUE(line->flags & kGobjCurObj);
+  struct Plane {
+    const char* name;
+    double origin[3], x[3], y[3];
+  } planes[] = {
+      {"kxAtTheOrigin", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+      {"kxMoved", {10, 20, 5}, {1, 0, 0}, {0, 1, 0}},
+      {"kxMovedAndTurned", {10, 20, 5}, {0, 1, 0}, {-1, 0, 0}},
+  };
+  vwWPlaneConnectSeams();
+  WPlane* before = vwCurWPlane();
+  for (const Plane& pl : planes) {
+    WPlane* plane = vwWPMake(pl.name, static_cast<int32_t>(std::strlen(pl.name)), 0, pl.origin, pl.x, pl.y);
+    ASSERT_NE(plane, nullptr);
+    ASSERT_EQ(vwWPAdd(m, plane), 1);
+    aSetWPlane(plane);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(pl.name) + ": " + c.script);
+      ASSERT_EQ(run("aNewCurrent [1 1 0] aAddStartPoint"), 0);
+      ASSERT_EQ(run(c.script), 0);
+      ASSERT_EQ(vars()->curCount, 2);
+      GObj* line = vars()->curObjs[1];
+      double p0[3], p1[3], start[3] = {1, 1, 0}, end[3] = {c.x, c.y, c.z};
+      vwWPXVect(0, start, plane, start);
+      vwWPXVect(0, end, plane, end);
+      ASSERT_EQ(lineGetEnds(line, p0, p1), 0);
+      expectPoint(p0, start[0], start[1], start[2]);
+      expectPoint(p1, end[0], end[1], end[2]);
+      expectPoint(vars()->curPt, end[0], end[1], end[2]);
+      EXPECT_TRUE(line->flags & kGobjCurObj);
+    }
   }
+  aSetWPlane(before);
+  feApiSeamsReset();
 }
 
 TEST_F(Tools, AddLineWithoutLastPoints) {
@@ -225,6 +250,32 @@ TEST_F(Tools, UndoAfterLineTrackRemovesTheLineAndItsEntry) {
   ASSERT_EQ(run("aRedo"), 0);
   EXPECT_EQ(vars()->curCount, 1);
   EXPECT_TRUE(line->flags & kGobjInSieve);
+  objDeRefT(&line);
+  undoOff();
+}
+
+// A line made in one command is still queued for drawing when the next
+// command edits it: the edit is undone all the same.
+TEST_F(Tools, AnEditOfALineStillQueuedForDrawingIsUndone) {
+  undoOn("tools-undo-queued");
+  ASSERT_EQ(run("aUndoStart aNewCurrent [0 0 0] aAddStartPoint 0 [4 0 0] aAddLine"), 0);
+  ASSERT_EQ(vars()->curCount, 2);
+  GObj* line = vars()->curObjs[1];
+  objRef(line);
+  ASSERT_TRUE(line->flags & kGobjDamagePending);
+  ASSERT_EQ(run("aUndoStart"), 0);
+  FeObj key, value;
+  feMakeNameX(&key, "pt1");
+  const double moved[3] = {0, 4, 0};
+  feMakeRealArray(&value, moved, 3);
+  ASSERT_EQ(objAttrPut(line, &key, &value), 0);
+  feFree(&value);
+  double p0[3], p1[3];
+  ASSERT_EQ(lineGetEnds(line, p0, p1), 0);
+  expectPoint(p1, 0, 4, 0);
+  ASSERT_EQ(run("aUndoStart aUndo"), 0);
+  ASSERT_EQ(lineGetEnds(line, p0, p1), 0);
+  expectPoint(p1, 4, 0, 0);
   objDeRefT(&line);
   undoOff();
 }

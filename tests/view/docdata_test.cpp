@@ -38,6 +38,7 @@
 #include "platform/testing.h"
 #include "view/doc.h"
 #include "view/forms.h"
+#include "view/vc.h"
 #include "view/vwobj.h"
 #include "view/vwops.h"
 
@@ -292,27 +293,47 @@ TEST_F(DocDataTest, LongerAndUnknownRecordsAreSkippedByTheirLength) {
   EXPECT_NE(logged.find("var 'noSuchEither': cannot find\n"), std::string::npos);
 }
 
-TEST_F(DocDataTest, ALightBlockInTheOtherByteOrderIsRepaired) {
+// The block handMade writes as "$DEFAULTLIGHT".
+uint8_t lightsWritten[kDocLightBytes];
+
+TEST_F(DocDataTest, ALightBlockReadsAsStoredInEitherByteOrder) {
+  struct Case {
+    const char* name;
+    bool lightZeroOff;
+    bool swapped;
+  };
+  const Case cases[] = {{"the default lights in the other byte order", false, true},
+                        {"light 0 switched off, mode 1", true, false}};
   Doc* a = open();
   DocData* dd = docDataOf(a);
-  const std::string file = path("lights.kx6");
-  ASSERT_EQ(handMade(file,
-                     [](IOStream* s, int32_t op) -> int32_t {
-                       if (op != kIoSegWrite) return 0;
-                       uint8_t swapped[kDocLightBytes];
-                       std::memcpy(swapped, vcGetDefLights(0), kDocLightBytes);
-                       for (int32_t at = 0; at < kDocLightBytes; at += 8) std::reverse(swapped + at, swapped + at + 8);
-                       beginVar(s, "$DEFAULTLIGHT");
-                       int32_t n = kDocLightBytes;
-                       ioFormat(s, "i 368b", &n, swapped);
-                       ioRecordEnd(s, 1);
-                       endSection(s);
-                       return 0;
-                     }),
-            0);
-  std::memset(dd->lights, 0, kDocLightBytes);
-  ASSERT_EQ(stream(file, kIoRead), 0);
-  EXPECT_EQ(0, std::memcmp(dd->lights, vcGetDefLights(0), kDocLightBytes));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t expected[kDocLightBytes];
+    std::memcpy(expected, vcGetDefLights(0), kDocLightBytes);
+    if (c.lightZeroOff) {
+      vcSetLightValue(expected, 0, 1);
+      vcSetLightValue(expected, 1, 0);
+    }
+    std::memcpy(lightsWritten, expected, kDocLightBytes);
+    if (c.swapped)
+      for (int32_t at = 0; at < kDocLightBytes; at += 8) std::reverse(lightsWritten + at, lightsWritten + at + 8);
+    const std::string file = path("lights.kx6");
+    ASSERT_EQ(handMade(file,
+                       [](IOStream* s, int32_t op) -> int32_t {
+                         if (op != kIoSegWrite) return 0;
+                         beginVar(s, "$DEFAULTLIGHT");
+                         int32_t n = kDocLightBytes;
+                         ioFormat(s, "i 368b", &n, lightsWritten);
+                         ioRecordEnd(s, 1);
+                         endSection(s);
+                         return 0;
+                       }),
+              0);
+    std::memset(dd->lights, 0, kDocLightBytes);
+    ASSERT_EQ(stream(file, kIoRead), 0);
+    EXPECT_EQ(0, std::memcmp(dd->lights, expected, kDocLightBytes));
+    EXPECT_EQ(vcLightValue(dd->lights, 0), c.lightZeroOff ? 1.0 : 0.0);
+  }
 }
 
 TEST_F(DocDataTest, ARecordOfAnotherTypeAbortsAndNoDocumentIsRefused) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -152,18 +153,44 @@ TEST_F(Views, WorldToScreenAndBackAgreeForAnyViewAndSheet) {
   }
 }
 
+// Each rebuild names its transform anew: two views rebuilt as often never
+// share a name, nor does one with a transform the stack named itself.
+TEST_F(Views, NoTwoViewsShareAnOutputTransformsName) {
+  world();
+  View* draft = sheet->draftView;
+  std::vector<int32_t> names;
+  for (int i = 0; i < 3; ++i) {
+    for (View* v : {view, draft}) {
+      v->flags |= kViewStale;
+      vwViewUpdateXforms(v);
+      names.push_back(vwGetViewXformId(v));
+    }
+    names.push_back(static_cast<int32_t>(ctmClear()));
+  }
+  std::vector<int32_t> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << ::testing::PrintToString(names);
+  // Made current, a view's transform goes under its name.
+  vwSetCurView(draft);
+  EXPECT_EQ(ctmGetSerial(), static_cast<uint32_t>(vwGetViewXformId(draft)));
+}
+
 TEST_F(Views, TransformsAreRebuiltOncePerStaleMark) {
   world();
   vwSetCurView(view);
   const int32_t before = vwGetViewXformId(view);
   const uint32_t serial = ctmGetSerial();
   view->flags |= kViewStale;
-  for (int i = 0; i < 50; ++i) {
+  vwSetCurView(view);
+  vwViewUpdateXforms(view);
+  const int32_t rebuilt = vwGetViewXformId(view);
+  EXPECT_NE(rebuilt, before);
+  for (int i = 1; i < 50; ++i) {
     vwSetCurView(view);
     vwViewUpdateXforms(view);
   }
-  EXPECT_EQ(vwGetViewXformId(view), before + 1);
-  EXPECT_EQ(ctmGetSerial(), static_cast<uint32_t>(before + 1));
+  EXPECT_EQ(vwGetViewXformId(view), rebuilt);
+  EXPECT_EQ(ctmGetSerial(), static_cast<uint32_t>(rebuilt));
   EXPECT_NE(serial, ctmGetSerial());
   // The eye point lies on the view's axis at the eye vector's length.
   double c[3];
