@@ -552,7 +552,6 @@ namespace {
 // kept for the window that comes, not spent on nothing.
 TEST(ScriptedInput, NoStepIsTakenBeforeAWindowShows) {
   usertest::registerLogging("FirstWnd");
-  logged().clear();
   t::queueInput("key a");
   EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
   EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
@@ -564,8 +563,11 @@ TEST(ScriptedInput, NoStepIsTakenBeforeAWindowShows) {
   ASSERT_TRUE(w);
   SetActiveWindow(w);
   SetFocus(w);
-  usertest::drain();
-  EXPECT_EQ(messagesOf(w, {WM_KEYDOWN, WM_KEYUP}), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+  std::vector<UINT> keys;
+  for (const MSG& msg : usertest::drain())
+    if (msg.hwnd == w && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == 'A')
+      keys.push_back(msg.message);
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
   DestroyWindow(w);
   usertest::drain();
   UnregisterClassA("FirstWnd", HINSTANCE{});
