@@ -39,27 +39,6 @@ int pushBool(bool b) {
 
 int instMessage(int32_t msg, const FeObj* inst, intptr_t a, intptr_t b) { return objFeMessage(inst, msg, a, b); }
 
-int checkPath(const FeObj* path) {
-  if (!feIs(path, FeType::Array)) return FE_TYPECHECK;
-  return path->len < 1 ? FE_LENGTHCHECK : 0;
-}
-
-// get of each key of the path from index `from` to `to` (exclusive), starting
-// on a counted copy the caller owns in *cur.
-int walk(FeObj* cur, const FeObj* path, int32_t from, int32_t to) {
-  for (int32_t k = from; k < to; ++k) {
-    FeObj next;
-    int rc = feDictGet(cur, feArrayAt(path, k), &next);
-    feFree(cur);
-    if (rc) {
-      feMakeNull(cur);
-      return rc;
-    }
-    *cur = next;
-  }
-  return 0;
-}
-
 int opDict(int32_t n, FeObj* out) {
   if (n < 0 || n > FE_ARRAY_MAX) return FE_RANGECHECK;
   return feMakeDict(out, n);
@@ -190,21 +169,18 @@ int opMdef(const FeObj* keys) {
 
 int opXGet(const FeObj* path, FeObj* out) {
   if (feIs(path, FeType::Name)) return feDictLoad(path, out);
-  if (int rc = checkPath(path)) return rc;
+  if (int rc = fePathCheck(path)) return rc;
   if (int rc = feDictLoad(feArrayAt(path, 0), out)) return rc;
-  return walk(out, path, 1, path->len);
+  return fePathWalk(out, path, 1, path->len);
 }
 
 int opXPut(const FeObj* v, const FeObj* path) {
   if (feIs(path, FeType::Name)) return feDictDef(path, v);
-  if (int rc = checkPath(path)) return rc;
+  if (int rc = fePathCheck(path)) return rc;
   if (path->len == 1) return feDictDef(feArrayAt(path, 0), v);
   FeObj cur;
   if (int rc = feDictLoad(feArrayAt(path, 0), &cur)) return rc;
-  int rc = walk(&cur, path, 1, path->len - 1);
-  if (rc == 0) rc = feDictPut(&cur, feArrayAt(path, path->len - 1), v);
-  feFree(&cur);
-  return rc;
+  return fePathPutAt(&cur, path, 1, v);
 }
 
 int opAGet(const FeObj* c, const FeObj* path, FeObj* out) { return feAGet(c, path, out); }
@@ -216,12 +192,35 @@ int opAPut(const FeObj* c, const FeObj* path, const FeObj* v) { return feAPut(c,
 int feAPut(const FeObj* c, const FeObj* path, const FeObj* v) {
   if (feIs(c, FeType::Instance))
     return instMessage(objmFeAPut, c, reinterpret_cast<intptr_t>(path), reinterpret_cast<intptr_t>(v));
-  if (int rc = checkPath(path)) return rc;
+  if (int rc = fePathCheck(path)) return rc;
   FeObj cur;
   feDup(c, &cur);
-  int rc = walk(&cur, path, 0, path->len - 1);
-  if (rc == 0) rc = feDictPut(&cur, feArrayAt(path, path->len - 1), v);
-  feFree(&cur);
+  return fePathPutAt(&cur, path, 0, v);
+}
+
+int fePathCheck(const FeObj* path) {
+  if (!feIs(path, FeType::Array)) return FE_TYPECHECK;
+  return path->len < 1 ? FE_LENGTHCHECK : 0;
+}
+
+int fePathWalk(FeObj* cur, const FeObj* path, int32_t from, int32_t to) {
+  for (int32_t k = from; k < to; ++k) {
+    FeObj next;
+    int rc = feDictGet(cur, feArrayAt(path, k), &next);
+    feFree(cur);
+    if (rc) {
+      feMakeNull(cur);
+      return rc;
+    }
+    *cur = next;
+  }
+  return 0;
+}
+
+int fePathPutAt(FeObj* cur, const FeObj* path, int32_t from, const FeObj* value) {
+  int rc = fePathWalk(cur, path, from, path->len - 1);
+  if (rc == 0) rc = feDictPut(cur, feArrayAt(path, path->len - 1), value);
+  feFree(cur);
   return rc;
 }
 
@@ -330,9 +329,9 @@ int feAGet(const FeObj* c, const FeObj* path, FeObj* out) {
     feMakeNull(out);
     return instMessage(objmFeAGet, c, reinterpret_cast<intptr_t>(path), reinterpret_cast<intptr_t>(out));
   }
-  if (int rc = checkPath(path)) return rc;
+  if (int rc = fePathCheck(path)) return rc;
   feDup(c, out);
-  return walk(out, path, 0, path->len);
+  return fePathWalk(out, path, 0, path->len);
 }
 
 int feDictForall(const FeObj* dict, const FeObj* proc) {

@@ -112,6 +112,8 @@ int vwViewFlatten(View* view, Sheet* sheet, Group** out) {
   if (!sheet || !sheet->draftView) return kVwNoCurSheet;
   View* draft = sheet->draftView;
   if (view == draft) return -1;
+  // Another sheet's draft view stays: refused before anything changes.
+  if (int rc = vwViewRemovable(view)) return rc;
 
   const double scale = vwGetViewScale(view);
   vwSetCurView(draft);
@@ -130,7 +132,10 @@ int vwViewFlatten(View* view, Sheet* sheet, Group** out) {
   }
   Group* copies = grpEnd();
 
-  vwRemoveView(view);
+  if (int rc = vwRemoveView(view)) {
+    grpFree(copies);
+    return rc;
+  }
   grpForEach(copies, [scale](GObj* copy) {
     correct(copy, scale);
     return 0;

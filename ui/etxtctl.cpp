@@ -306,7 +306,12 @@ LRESULT CALLBACK etxtWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return passOn(hwnd, msg, wParam, lParam);
     case WM_SETTEXT: {
       const LRESULT r = passOn(hwnd, msg, wParam, lParam);
-      if (IsWindow(hwnd)) UpdateWindow(hwnd);
+      // Shown at once (a tracking loop runs no paints), but after what of
+      // the dialog waits to be painted: its background would cover the text.
+      if (IsWindow(hwnd)) {
+        if (HWND parent = GetParent(hwnd)) UpdateWindow(parent);
+        UpdateWindow(hwnd);
+      }
       return r;
     }
     default: return passOn(hwnd, msg, wParam, lParam);

@@ -4,6 +4,7 @@
 
 #include "fe/op.h"
 #include "gx/gx.h"
+#include "platform/win/threads.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ int opCurTime(int32_t* out) {
   *out = static_cast<int32_t>(GetTickCount());
   return 0;
 }
+// Waits for input rather than sleeping: a scripted user then gets to let go
+// of the button even while other messages wait in the queue.
 int opWaitMouseUp(int32_t limit, int32_t* out) {
   const DWORD start = GetTickCount();
   for (;;) {
@@ -110,11 +113,12 @@ int opWaitMouseUp(int32_t limit, int32_t* out) {
       *out = 0;
       return 0;
     }
-    if (GetTickCount() - start >= static_cast<DWORD>(limit)) {
+    const DWORD gone = GetTickCount() - start;
+    if (gone >= static_cast<DWORD>(limit)) {
       *out = 1;
       return 0;
     }
-    Sleep(1);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(limit) - gone, QS_INPUT);
   }
 }
 int opWaitMouseMove(int32_t limit, int32_t* out) {

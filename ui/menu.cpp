@@ -18,6 +18,7 @@
 #include "fe/argcode.h"
 #include "fe/array.h"
 #include "fe/class.h"
+#include "fe/dictop.h"
 #include "fe/exec.h"
 #include "fe/name.h"
 #include "fe/op.h"
@@ -438,16 +439,16 @@ int menuGet(const UiMenu* m, const FeObj* key, FeObj* out) {
   return getMenuKey(m, id, out);
 }
 
-// [key] or [index key]: the item index (0 for the menu) and the key.
+// [key …] or [index key …]: the item index (0 for the menu) and the key;
+// the keys after them go on into the key's value.
 int splitPath(const UiMenu* m, const FeObj* path, int32_t* index, const FeObj** key) {
-  if (!feIs(path, FeType::Array)) return FE_TYPECHECK;
+  if (int rc = fePathCheck(path)) return rc;
   const int32_t n = feArrayLength(path);
   if (n == 1) {
     *index = 0;
     *key = feArrayAt(path, 0);
     return 0;
   }
-  if (n != 2) return FE_LENGTHCHECK;
   const FeObj* i = feArrayAt(path, 0);
   if (!feIs(i, FeType::Int)) return FE_TYPECHECK;
   if (feValInt(i) < 1 || feValInt(i) >= m->cnt) return FE_RANGECHECK;
@@ -456,10 +457,8 @@ int splitPath(const UiMenu* m, const FeObj* path, int32_t* index, const FeObj** 
   return 0;
 }
 
-int menuAGet(const UiMenu* m, const FeObj* path, FeObj* out) {
-  int32_t index;
-  const FeObj* key;
-  if (int rc = splitPath(m, path, &index, &key)) return rc;
+// The value of the menu's key or of an item's key.
+int getPathKey(const UiMenu* m, int32_t index, const FeObj* key, FeObj* out) {
   if (index == 0) return menuGet(m, key, out);
   AChklValue rec;
   int16_t id = feIs(key, FeType::Name) ? static_cast<int16_t>(uiAIdl(ms.keys, key, &rec)) : 0;
@@ -467,10 +466,26 @@ int menuAGet(const UiMenu* m, const FeObj* path, FeObj* out) {
   return getItemKey(m, index, id, out);
 }
 
+int32_t pathHead(int32_t index) { return index == 0 ? 1 : 2; }
+
+int menuAGet(const UiMenu* m, const FeObj* path, FeObj* out) {
+  int32_t index;
+  const FeObj* key;
+  if (int rc = splitPath(m, path, &index, &key)) return rc;
+  if (int rc = getPathKey(m, index, key, out)) return rc;
+  return fePathWalk(out, path, pathHead(index), feArrayLength(path));
+}
+
 int menuAPut(UiMenu* m, const FeObj* path, const FeObj* value) {
   int32_t index;
   const FeObj* key;
   if (int rc = splitPath(m, path, &index, &key)) return rc;
+  if (feArrayLength(path) > pathHead(index)) {
+    FeObj cur;
+    feMakeNull(&cur);
+    if (int rc = getPathKey(m, index, key, &cur)) return rc;
+    return fePathPutAt(&cur, path, pathHead(index), value);
+  }
   if (index == 0) return menuPut(m, key, value);
   AChklValue rec;
   int16_t id = convertKey(key, value, &rec);

@@ -17,6 +17,7 @@
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/dict.h"
+#include "fe/dictop.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "model/achkl.h"
@@ -275,12 +276,30 @@ int windGet(Wind* w, const FeObj* key, FeObj* out) {
   return uiASetl(ws.keys, id, out, &rec) ? 0 : rec.error;
 }
 
+// A path's first key is the window's; the rest go on into its value.
+int windAGet(Wind* w, const FeObj* path, FeObj* out) {
+  if (int rc = fePathCheck(path)) return rc;
+  if (int rc = windGet(w, feArrayAt(path, 0), out)) return rc;
+  return fePathWalk(out, path, 1, feArrayLength(path));
+}
+
+int windAPut(Wind* w, const FeObj* path, const FeObj* value) {
+  if (int rc = fePathCheck(path)) return rc;
+  if (feArrayLength(path) == 1) return windPut(w, feArrayAt(path, 0), value);
+  FeObj cur;
+  feMakeNull(&cur);
+  if (int rc = windGet(w, feArrayAt(path, 0), &cur)) return rc;
+  return fePathPutAt(&cur, path, 1, value);
+}
+
 int32_t windMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   auto* w = static_cast<Wind*>(rec);
   switch (msg) {
     case objmFree: windRelease(w); return 0;
     case objmAttrGet: return windGet(w, reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b));
     case objmAttrPut: return windPut(w, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b));
+    case objmFeAGet: return windAGet(w, reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b));
+    case objmFeAPut: return windAPut(w, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b));
     default: return objMeth(objClassParent(ws.cls), msg, rec, a, b, c);
   }
 }

@@ -523,8 +523,12 @@ Doc* vwDocCopy(Doc* source) {
 }
 
 Doc* vwNewDocument(HWND window) {
+  // Everything comes from the preferences but the grid, which carries over
+  // from the document that was current.
+  const std::vector<uint8_t> grid = docDataGrid(curDoc);
   vwSetCurDoc(vwGetDefaultDoc());
   Doc* doc = vwDocCopy(defaultDoc);
+  docDataSetGrid(doc, grid);
   vwDocLink(doc);
   Sheet* first = doc->sheets;
   if (window && first) vwSheetSeams.attachWindow(first, window);

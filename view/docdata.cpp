@@ -598,6 +598,16 @@ void docDataCopyColors(const Doc* from, Doc* to) {
   if (src && dst && src->colorTable && dst->colorTable) docDataOwners.colorTableCopy(dst->colorTable, src->colorTable);
 }
 
+std::vector<uint8_t> docDataGrid(const Doc* doc) {
+  const DocData* dd = docDataOf(doc);
+  return dd ? std::vector<uint8_t>(dd->grid, dd->grid + kDocGridBytes) : std::vector<uint8_t>{};
+}
+
+void docDataSetGrid(Doc* doc, const std::vector<uint8_t>& grid) {
+  DocData* dd = docDataOf(doc);
+  if (dd && grid.size() == kDocGridBytes) std::copy(grid.begin(), grid.end(), dd->grid);
+}
+
 void docVarSave(const char* name, int32_t length, uint8_t flag) {
   length = std::clamp(length, 0, FE_NAME_MAX);
   VarSave v{flag, std::string(name, static_cast<size_t>(length)), {}};

@@ -103,6 +103,10 @@ void docSetWorkLayer(int32_t layer);
 void vwDocSetPenWeights(int32_t count, const double* weights);
 // A new document takes the source's colour table when both have one.
 void docDataCopyColors(const Doc* from, Doc* to);
+// A document's grid settings as they stand, kept apart from the document
+// (empty without a drawing record), and given to another document.
+std::vector<uint8_t> docDataGrid(const Doc* doc);
+void docDataSetGrid(Doc* doc, const std::vector<uint8_t>& grid);
 
 // The saved-variable list: flag 0 a document variable, 1 a global one.
 inline constexpr uint8_t kVarSaveDocument = 0;

@@ -244,7 +244,7 @@ constexpr Row kBuiltins[] = {
     op<opClipCorners>("aClipCorners", "Q[group]A{4R}A{3R}R#Q"),
     op<opModelCopy>("aModelCopy", "Q[model]#Q"),
     op<opGetUnfoldInfo>("aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"),
-    op<aSetCurViewIndex>("aSetCurViewIndex", "!Q"),
+    op<aSetCurViewIndex>("aSetCurViewIndex", "Q"),
     op<aSetDrawLayerPriority>("aSetDrawLayerPriority", "!O#l"),
     op<aStartLayerSortDraw>("aStartLayerSortDraw", "!"),
     op<aEndLayerSortDraw>("aEndLayerSortDraw", "!"),

@@ -599,10 +599,15 @@ void vwViewSetModel(View* view, Model* model) {
   view->model = model;
 }
 
-int vwRemoveView(View* view) {
+int vwViewRemovable(const View* view) {
   if (!isView(view) || !view->sheet) return kVwBadObject;
+  if (view->sheet->draftView == view && view->sheet->viewCount > 1) return kVwNoModDraftView;
+  return 0;
+}
+
+int vwRemoveView(View* view) {
+  if (int rc = vwViewRemovable(view)) return rc;
   Sheet* s = view->sheet;
-  if (s->draftView == view && s->viewCount > 1) return kVwNoModDraftView;
   takeRef(view->head);  // held until the end
   vwInvalView(view, false);
   view->flags &= ~kViewPlaced;

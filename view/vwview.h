@@ -90,7 +90,8 @@ View* vwObjView(const void* object);
 int vwModelNoIsCur(int32_t number);
 View* vwActiveView();
 
-// Placement and removal.
+// Placement and removal. What the removal would answer, changing nothing.
+int vwViewRemovable(const View* view);
 int vwRemoveView(View* view);
 int vwViewCopyToSheet(View* view, Sheet* sheet, View** copy);
 

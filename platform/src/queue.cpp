@@ -12,6 +12,7 @@
 #include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
 #include "platform/src/user_internal.h"
+#include "platform/win/threads.h"
 
 namespace platform::user {
 namespace {
@@ -216,6 +217,28 @@ PLATFORM_API BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterM
       msg->message = WM_QUIT;
       return FALSE;
     }
+  }
+}
+
+// A wait for the user: new input ends it, and on the headless display the
+// scripted user takes the next step meanwhile, whatever the queue holds.
+PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD wakeMask) {
+  checkThread("MsgWaitForMultipleObjects");
+  if (count != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  Queue& q = queue();
+  const size_t before = q.input.size();
+  const uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : platform::clock::now() + milliseconds;
+  for (;;) {
+    if ((wakeMask & QS_INPUT) && q.input.size() > before) return WAIT_OBJECT_0;
+    if (platform::clock::now() >= deadline) return WAIT_TIMEOUT;
+    if (!platform::backend::current().waitEvents(deadline)) {
+      platform::clock::waitUntil(deadline);
+      return WAIT_TIMEOUT;
+    }
+    pollDisplay();
   }
 }
 

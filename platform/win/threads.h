@@ -30,3 +30,15 @@ PLATFORM_API BOOL CancelSynchronousIo(HANDLE thread);
 // The process id of a process handle (or of the pseudo handle); 0 with
 // ERROR_INVALID_HANDLE.
 PLATFORM_API DWORD GetProcessId(HANDLE process);
+
+// The wait for the thread's own input: it ends when new input of the mask's
+// kinds arrives or the time passes (WAIT_OBJECT_0, WAIT_TIMEOUT). No other
+// handles are waited on here: a count other than 0 fails with
+// ERROR_INVALID_PARAMETER.
+constexpr DWORD QS_KEY = 0x0001;
+constexpr DWORD QS_MOUSEMOVE = 0x0002;
+constexpr DWORD QS_MOUSEBUTTON = 0x0004;
+constexpr DWORD QS_MOUSE = QS_MOUSEMOVE | QS_MOUSEBUTTON;
+constexpr DWORD QS_INPUT = QS_MOUSE | QS_KEY | 0x0400;
+PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                             DWORD wakeMask);

@@ -230,6 +230,25 @@ TEST_F(Flat, TheDraftViewItselfGivesMinusOne) {
   EXPECT_TRUE(modes.empty());
 }
 
+// Another sheet's draft view cannot leave its sheet while that sheet has
+// other views: the refusal comes back and nothing is copied or changed.
+TEST_F(Flat, AnotherSheetsDraftViewIsRefusedAndChangesNothing) {
+  Model* own = model();
+  Sheet* other = sheet(own);
+  ASSERT_TRUE(other && other->draftView);
+  ASSERT_TRUE(view(other, own));
+  put(segment(0, 0, 0, 1, 1, 0), 1);
+  View* cur = vwGetCurView();
+  const int32_t before = viewsOnSheet();
+  Group* out = nullptr;
+  EXPECT_EQ(vwViewFlatten(other->draftView, s, &out), kVwNoModDraftView);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(vwGetCurView(), cur);
+  EXPECT_EQ(viewsOnSheet(), before);
+  EXPECT_EQ(other->viewCount, 2);
+  EXPECT_TRUE(modes.empty()) << "nothing was copied";
+}
+
 TEST_F(Flat, OnlyTheLineClassItselfIsInTheClassTable) {
   vwFlatInitClasses();
   EXPECT_EQ(vwFlatClassIndex(lineClass()), 0);

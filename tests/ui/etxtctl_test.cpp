@@ -248,3 +248,44 @@ TEST_F(EtxtTest, ScriptsThatRemoveTheFieldWhileItTakesAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dark pixels of the control's place in its top-level window's store, as
+// the paints left them (nothing is painted here).
+int inked(HWND control) {
+  HWND top = control;
+  while ((GetWindowLongPtrA(top, GWL_STYLE) & WS_CHILD) && GetParent(top)) top = GetParent(top);
+  const platform::gdi::Surface* store = platform::gdi::windowStore(top);
+  RECT tr{}, cr{};
+  GetWindowRect(top, &tr);
+  GetWindowRect(control, &cr);
+  int n = 0;
+  for (LONG y = cr.top; store && y < cr.bottom; ++y)
+    for (LONG x = cr.left; x < cr.right; ++x) {
+      const uint32_t p = store->row(y - tr.top)[x - tr.left];
+      if (((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60) ++n;
+    }
+  return n;
+}
+
+// Text put into a field of a dialog on the screen shows once the paints are
+// done, also when the dialog itself waits to be painted: its background
+// does not cover the field.
+TEST_F(EtxtTest, TextPutIntoAFieldOfAVisibleDialogShows) {
+  EtxtCtl* c = fields({"/text ()", "/text ()"});
+  ASSERT_TRUE(c);
+  ShowWindow(d_->hwnd, SW_SHOW);
+  ctltest::pump();
+  const int blank = inked(c->hwnd);
+  ASSERT_EQ(run("kxd [0 /text] (MMMM) aput"), 0);
+  ctltest::pump();
+  EXPECT_GT(inked(c->hwnd), blank + 20) << "the text shows";
+  InvalidateRect(d_->hwnd, nullptr, TRUE);
+  ASSERT_EQ(run("kxd [1 /text] (MMMM) aput"), 0);
+  ctltest::pump();
+  EXPECT_GT(inked(field(1)->hwnd), blank + 20) << "the dialog's paint came after the text";
+  EXPECT_GT(inked(c->hwnd), blank + 20) << "and left the first field as it was";
+}
+
+}  // namespace

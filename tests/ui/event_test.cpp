@@ -157,6 +157,30 @@ TEST_F(EventTest, WaitsForTheMouse) {
   EXPECT_EQ(run("1000 aWaitMouseUp"), "false");
 }
 
+// The button comes up after moves, with the program's own message still
+// waiting: the wait takes nothing from the queue and still sees it.
+TEST_F(EventTest, WaitMouseUpSeesTheButtonComeUpWhileMessagesWait) {
+  pt::mouseDown(VK_LBUTTON);
+  pump();
+  PostMessageA(hwnd_, WM_USER + 5, 0, 0);
+  pt::queueInput("move 160 160\nmove 170 175\nwait 20\nup left");
+  const uint64_t before = pt::clockNow();
+  EXPECT_EQ(run("1000 aWaitMouseUp"), "false");
+  EXPECT_LT(pt::clockNow() - before, 1000u) << "answered when the button came up";
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5)) << "nothing was taken";
+  pump();
+  EXPECT_EQ(run("aMousePos"), "70 75");
+  // Held for longer than the limit.
+  pt::mouseDown(VK_LBUTTON);
+  pump();
+  pt::queueInput("wait 500\nup left");
+  EXPECT_EQ(run("300 aWaitMouseUp"), "true");
+  pump();
+  EXPECT_EQ(run("0 aWaitMouseUp"), "false");
+}
+
 TEST_F(EventTest, PeekAndGetKey) {
   MSG m;
   pt::keyDown('A');

@@ -262,7 +262,10 @@ TEST_F(MenuTest, ErrorsOfBuildingGettingAndPutting) {
       {"[/type (palette) 1 [/bbox [5 0 5 9] /colorpic (abc)]] aMenu", FE_RANGECHECK},
       {"s /bogus get", FE_UNDEFINED},
       {"s [1 /default] aget", FE_UNIMPLEMENTED},
-      {"s [1 /text 2] aget", FE_LENGTHCHECK},
+      {"s [] aget", FE_LENGTHCHECK},
+      {"s [1 /text 3] aget", FE_RANGECHECK},  // past "One"
+      {"s [/name 0] aget", FE_TYPECHECK},     // two keys begin with an item
+      {"s [1 /sub 1 /nope] aget", FE_UNIMPLEMENTED},
       {"s [(1) /text] aget", FE_TYPECHECK},
       {"s [3 /text] aget", FE_RANGECHECK},
       {"s /text (a) put", FE_TYPECHECK},
@@ -295,6 +298,8 @@ TEST_F(MenuTest, KeysReadBackAtMenuAndItemLevel) {
       "m [1 /helpid] aget 12 eq",     "m [1 /check] aget",         "m [2 /enable] aget not",
       "m [1 /itemsel] aget null eq",  "m [1 /sub] aget null eq",   "m [/mask] aget 7 eq",
       "m [1 /proc] aget type /arraytype eq",
+      // Keys after the menu's or the item's go on into its value.
+      "m [1 /text 0] aget 79 eq",     "m [1 /proc 0] aget 1 eq",   "m [1 /proc 0] 5 aput m [1 /proc 0] aget 5 eq",
   };
   for (const char* c : cases) {
     SCOPED_TRACE(c);

@@ -233,6 +233,35 @@ TEST_F(WindTest, KeysReadBackAfterPut) {
   EXPECT_EQ(put(w, "nosuchkey", "1"), FE_UNDEFINED);
 }
 
+// A path's first key is the window's; the keys after it go on into the value.
+TEST_F(WindTest, PathsReadAndWriteThroughTheKeys) {
+  Wind* w = make("<< /type /dialog /name (Probe) /bbox [100 100 300 200] >>");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(put(w, "winddata", "[1 (two)]"), 0);
+  struct Case {
+    const char* script;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"[/bbox] aget", "[100 100 300 200]"},
+      {"[/bbox 2] aget", "300"},
+      {"[/name 0] aget", "80"},
+      {"[/winddata 1] aget", "(two)"},
+      {"dup [/winddata 0] 7 aput /winddata get", "[7 (two)]"},
+      {"dup [/bbox] [40 50 240 130] aput /bbox get", "[40 50 240 130]"},
+      {"[] aget", "error 280"},
+      {"/bbox aget", "error 269"},
+      {"[/bbox 4] aget", "error 267"},
+      {"[/nosuch] aget", "error 265"},
+      {"[/nosuch 0] 1 aput", "error 265"},
+  };
+  for (const Case& c : cases) {
+    push(w);
+    EXPECT_EQ(results(c.script), c.result) << c.script;
+    feStackClear(feOperandStack);
+  }
+}
+
 TEST_F(WindTest, ALongTitleIsCut) {
   Wind* w = make("<< /type /dialog /name (" + std::string(300, 'x') + ") >>");
   ASSERT_TRUE(w);

@@ -145,7 +145,7 @@ constexpr Registered kRegistered[] = {
       {"aClipCorners", "Q[group]A{4R}A{3R}R#Q"},
       {"aModelCopy", "Q[model]#Q"},
       {"aGetUnfoldInfo", "!#A{RRR}A{RRR}A{RRR}"},
-      {"aSetCurViewIndex", "!Q"},
+      {"aSetCurViewIndex", "Q"},
       {"aSetDrawLayerPriority", "!O#l"},
       {"aStartLayerSortDraw", "!"},
       {"aEndLayerSortDraw", "!"},
