@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/kit/display.h"
+#include "tests/ui/dialog_program.h"
 #include "tests/ui/controls_xvfb/controls_script.h"
 
 namespace {
@@ -24,20 +24,18 @@ int darkIn(const std::vector<uint32_t>& px, const int* r) {
   return n;
 }
 
-using ControlsXvfb = DisplayTest;
+using ControlsXvfb = DialogProgramTest;
 
 TEST_F(ControlsXvfb, TheProgramShowsTheHeadlessPixelsAndAnswersClicksAndKeys) {
   KX_NEEDS_XDOTOOL();
-  std::vector<Snap> store = headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxControlsStore", {"controls"});
+  const Snap store = dialogStore("KxControlsStore", kWidth, kHeight);
   ASSERT_FALSE(HasFailure());
-  ASSERT_EQ(std::make_pair(store[0].width, store[0].height), std::make_pair(kWidth, kHeight));
-  store[0].x = store[0].y = 0;  // the dialog's window is its client area
 
   const Session s = makeSession("controls", "");
-  const pid_t pid = startFromSources(s, std::string(kControlsScript) + " (controls made) print");
-  ::Window dialog = 0;
-  ASSERT_TRUE(until([&] { return (dialog = findWindow(dpy, "Controls")) != 0; }, 20000)) << s.logs();
-  expectShows(dialog, store[0], "the X server shows the headless pixels");
+  pid_t pid = 0;
+  const ::Window dialog = startShowing(s, std::string(kControlsScript) + " (controls made) print", "Controls", &pid);
+  ASSERT_NE(dialog, 0u);
+  expectShows(dialog, store, "the X server shows the headless pixels");
   auto shot = [&] { return grabArea(dpy, dialog, 0, 0, kWidth, kHeight); };
   auto logged = [&](const std::string& text) {
     return until([&] { return readAll(s.feLog()).find(text) != std::string::npos; }, 5000);
@@ -51,15 +49,14 @@ TEST_F(ControlsXvfb, TheProgramShowsTheHeadlessPixelsAndAnswersClicksAndKeys) {
   keys("Escape");
   EXPECT_TRUE(logged("cancel action")) << s.logs();
 
-  const int before = darkIn(store[0].pixels, kControlsMark);
+  const int before = darkIn(store.pixels, kControlsMark);
   click({at.x + 40, at.y + 85});
   EXPECT_TRUE(logged("check action")) << s.logs();
   EXPECT_TRUE(until([&] {
     const std::vector<uint32_t> px = shot();
-    return px.size() == store[0].pixels.size() && darkIn(px, kControlsMark) > before + 10;
+    return px.size() == store.pixels.size() && darkIn(px, kControlsMark) > before + 10;
   })) << "the mark shows";
-  expectCloses(pid, s);
-  EXPECT_NE(readAll(s.feLog()).find("controls made"), std::string::npos) << s.logs();
+  expectClosesMarked(pid, s, "controls made");
 }
 
 }  // namespace

@@ -8,34 +8,32 @@
 #include <utility>
 #include <vector>
 
-#include "tests/kit/display.h"
+#include "tests/ui/dialog_program.h"
 #include "tests/ui/picctl_xvfb/pic_probe.h"
 
 namespace {
 
 using namespace kit;
 
-using PicXvfb = DisplayTest;
+using PicXvfb = DialogProgramTest;
 
 TEST_F(PicXvfb, ACuePictureASliderAndAThermometerInTheProgram) {
-  std::vector<Snap> store = headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxPicStore", {"pictures"});
+  const Snap store = dialogStore("KxPicStore", 200, 100);
   ASSERT_FALSE(HasFailure());
-  ASSERT_EQ(std::make_pair(store[0].width, store[0].height), std::make_pair(200, 100));
-  store[0].x = store[0].y = 0;  // the dialog's window is its client area
 
   const Session s = makeSession("pictures", "");
-  const pid_t pid = startFromSources(s, std::string(kPicProbeScript) + " (pictures made) print");
-  ::Window dialog = 0;
-  ASSERT_TRUE(until([&] { return (dialog = findWindow(dpy, "Pictures")) != 0; }, 20000)) << s.logs();
-  expectShows(dialog, store[0], "the X server shows the headless pixels");
+  pid_t pid = 0;
+  const ::Window dialog = startShowing(s, std::string(kPicProbeScript) + " (pictures made) print", "Pictures", &pid);
+  ASSERT_NE(dialog, 0u);
+  expectShows(dialog, store, "the X server shows the headless pixels");
 
   const Pixel at = placement(dpy, dialog).first;
   // A pixel inside the picture's frame, and what it shows unpressed.
   const size_t inside = 25 * 200 + 30;
-  const uint32_t plain = store[0].pixels[inside];
+  const uint32_t plain = store.pixels[inside];
   auto pictureAt = [&] {
-    const std::vector<uint32_t> px = clientArea(dpy, dialog, store[0]);
-    return px.size() == store[0].pixels.size() ? px[inside] : ~0u;
+    const std::vector<uint32_t> px = clientArea(dpy, dialog, store);
+    return px.size() == store.pixels.size() ? px[inside] : ~0u;
   };
   moveTo({at.x + 30, at.y + 25});
   press();
@@ -51,8 +49,7 @@ TEST_F(PicXvfb, ACuePictureASliderAndAThermometerInTheProgram) {
   click({at.x + 170, at.y + 68});
   EXPECT_TRUE(until([&] { return readAll(s.feLog()).find("slider part 3 value 500") != std::string::npos; }))
       << s.logs();
-  expectCloses(pid, s);
-  EXPECT_NE(readAll(s.feLog()).find("pictures made"), std::string::npos) << s.logs();
+  expectClosesMarked(pid, s, "pictures made");
 }
 
 }  // namespace
