@@ -1,4 +1,3 @@
-# The input palette on a private Xvfb during a line drag xdotool holds,
+# The input palette on a private Xvfb during a line drag the hand holds,
 # against the headless program's picture of it after the same steps.
-kx_xvfb_test(inputpal_xvfb_tests TIMEOUT 120
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/inputpal_xvfb/inputpal_xvfb_test.cpp)
+kx_display_test(inputpal_xvfb TIMEOUT 120)

@@ -14,20 +14,12 @@ add_dependencies(app_tests KxStartProbe)
 
 # The real program on a private Xvfb, closed through the window manager's
 # close request.
-find_package(X11 REQUIRED)
-add_executable(startup_xvfb_tests ${CMAKE_CURRENT_LIST_DIR}/start_xvfb/startup_xvfb_test.cpp)
-set_target_properties(startup_xvfb_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(startup_xvfb_tests PRIVATE GTest::gtest GTest::gtest_main ${X11_LIBRARIES} pthread)
-target_include_directories(startup_xvfb_tests PRIVATE ${X11_INCLUDE_DIR})
-target_compile_definitions(startup_xvfb_tests PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-add_dependencies(startup_xvfb_tests Kestrune)
-gtest_discover_tests(startup_xvfb_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+kx_display_test(start_xvfb TIMEOUT 60)
 
 # Writes the image a start of the real program reads.
 add_executable(KxMakeImage ${CMAKE_CURRENT_LIST_DIR}/start_helpers/make_image.cpp)
 target_link_libraries(KxMakeImage PRIVATE kcore platform)
 set_target_properties(KxMakeImage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-add_dependencies(startup_xvfb_tests KxMakeImage)
 target_compile_definitions(KxMakeImage PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
 
 # An earlier instance for the hand-off between two processes; its name holds
@@ -39,10 +31,4 @@ set_target_properties(KestruneHandOffReceiver PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 add_dependencies(app_tests KestruneHandOffReceiver KxMakeImage Kestrune)
 
 # The console of the real program on a private Xvfb, driven by xdotool and xclip.
-add_executable(console_xvfb_tests ${CMAKE_CURRENT_LIST_DIR}/console_xvfb/console_xvfb_test.cpp)
-set_target_properties(console_xvfb_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(console_xvfb_tests PRIVATE GTest::gtest GTest::gtest_main ${X11_LIBRARIES} pthread)
-target_include_directories(console_xvfb_tests PRIVATE ${X11_INCLUDE_DIR})
-target_compile_definitions(console_xvfb_tests PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-add_dependencies(console_xvfb_tests Kestrune KxMakeImage)
-gtest_discover_tests(console_xvfb_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+kx_display_test(console_xvfb TIMEOUT 60)

@@ -7,6 +7,6 @@ add_executable(KxDialogStore ${CMAKE_CURRENT_LIST_DIR}/dialog_xvfb/dialog_store.
 target_link_libraries(KxDialogStore PRIVATE kcore platform)
 set_target_properties(KxDialogStore PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
-kx_xvfb_test(dialog_xvfb_tests TIMEOUT 90
+kx_display_test(dialog_xvfb TIMEOUT 90
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog_xvfb/dialog_xvfb_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialog_helpers/testctl.cpp
   DEPENDS KxDialogStore)

@@ -2,18 +2,15 @@
 // hands over opens in the first program's frame; a document window's
 // scroll bar scrolls its drawing as the headless program's does.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
-#include <unistd.h>
 
-#include "tests/required_tool.h"
-
-#include "tests/tools/tool_xvfb.h"
+#include "tests/app/sheet_start.h"
 
 namespace {
 
-using namespace tool_xvfb;
+using namespace sheet_start;
 
 // A top-level window whose title holds the text, or 0.
 ::Window frameTitled(::Display* dpy, const std::string& part) {
@@ -37,41 +34,31 @@ std::string frameTitle(::Display* dpy, ::Window w) {
   return title;
 }
 
-class FrameXvfb : public ProgramSuite {
- protected:
-  void SetUp() override {
-    ProgramSuite::SetUp();
-    if (IsSkipped()) return;
-    // The programs find each other through sockets in the runtime folder:
-    // a private one keeps other programs on this machine out of the test.
-    runtime = home / "run";
-    fs::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  }
-  fs::path runtime;
-};
+using FrameXvfb = SheetTest;
 
 TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
   const fs::path plan = home / "plan.kx6";
   // The first program writes the drawing, closes it and waits.
   const std::string startText = "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
                                 "(" + plan.string() + ") aWrite aCurDoc aRemoveDoc (written\\n) print";
-  pid_t first = start(startText, display.c_str(), "");
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("written") != std::string::npos; }, 30000))
-      << readAll(errPath()) << readAll(logPath());
+  run = sources("first", startText);
+  writeFile(run.answers(), "box IDNO\n");
+  const pid_t first = startOnServer(run, {"-f"});
+  ASSERT_TRUE(until([&] { return log().find("written") != std::string::npos; }, 30000)) << run.logs();
   ASSERT_TRUE(fs::exists(plan));
-  ASSERT_TRUE(until([&] { return frameTitled(dpy, "Kestrune v8 SP1") != 0; }, 10000));
+  ASSERT_TRUE(until([&] { return frameTitled(dpy, kFrame) != 0; }, 10000)) << windowList(dpy);
 
-  pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
-                                    {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                     {"XDG_DATA_HOME", home.c_str()}},
-                                    home, home / "second.txt");
-  EXPECT_EQ(start_spawn::waitExit(second, 30000), 0) << readAll(home / "second.txt");
+  // The programs find each other through sockets in the runtime folder:
+  // the run's own keeps other programs on this machine out of the test.
+  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
+  const pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
+                                          {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                                           {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
+                                          run.dir, run.dir / "second.txt");
+  EXPECT_EQ(start_spawn::waitExit(second, 30000), 0) << readAll(run.dir / "second.txt");
   ::Window frame = 0;
-  EXPECT_TRUE(until([&] { return (frame = frameTitled(dpy, "plan.kx6")) != 0; }, 10000))
-      << readAll(errPath()) << readAll(logPath());
-  closeProgram(first, "written", frame ? frameTitle(dpy, frame).c_str() : "Kestrune v8 SP1");
+  EXPECT_TRUE(until([&] { return (frame = frameTitled(dpy, "plan.kx6")) != 0; }, 10000)) << run.logs();
+  closeProgram(first, "written", frame ? frameTitle(dpy, frame) : std::string(kFrame));
 }
 
 // A document window made as New makes one, a line in it shown whole; a
@@ -96,7 +83,6 @@ bool barSizes(const std::string& log, int* across, int* down) {
 }
 
 TEST_F(FrameXvfb, TheScrollBarsArrowScrollsTheDrawingAsTheHeadlessProgramDoes) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
   const std::string settle = settleSteps();
   const std::string first = runHeadless(kScrollStart, settle);
   int hbox[4], vw = 0, hh = 0, before = 0, after = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -105,7 +91,7 @@ TEST_F(FrameXvfb, TheScrollBarsArrowScrollsTheDrawingAsTheHeadlessProgramDoes) {
   const int arrow[2] = {hbox[2] - vw - hh / 2, hbox[3] - hh / 2};
   const fs::path afterPath = home / "after.ppm";
   const std::string headlessLog =
-      runHeadless(kScrollStart, settle + moveStep(arrow[0], arrow[1]) + clickSteps() + pauseSteps(300) +
+      runHeadless(kScrollStart, settle + input::move({arrow[0], arrow[1]}) + input::click() + input::pause(300) +
                                     "snap mpKestrune " + afterPath.string() + "\n");
   const size_t scrolled = headlessLog.find("scrolled across ");
   ASSERT_NE(scrolled, std::string::npos) << headlessLog;
@@ -118,18 +104,17 @@ TEST_F(FrameXvfb, TheScrollBarsArrowScrollsTheDrawingAsTheHeadlessProgramDoes) {
   EXPECT_LT(x1, x0) << headlessLog;
   EXPECT_EQ(y1, y0) << headlessLog;
   const Snap client = readSnap(afterPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << run.logs();
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kScrollStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
-  ASSERT_TRUE(clickUntilLogged(box[2] - vw - hh / 2, box[3] - hh / 2, "scrolled")) << readAll(logPath());
+  ASSERT_TRUE(startShown(kScrollStart, &pid, box)) << run.logs();
+  ASSERT_TRUE(clickUntilLogged({box[2] - vw - hh / 2, box[3] - hh / 2}, "scrolled")) << log();
   // The line may still be on its way when "scrolled" shows.
   const std::string line = headlessLog.substr(scrolled, headlessLog.find('\n', scrolled) - scrolled);
-  EXPECT_TRUE(until([&] { return readAll(logPath()).find(line) != std::string::npos; }, 5000))
-      << readAll(logPath()) << headlessLog;
-  expectFrameShows(client);
-  closeProgram(pid, "scrolled", kFrameTitle);
+  EXPECT_TRUE(until([&] { return log().find(line) != std::string::npos; }, 5000)) << log() << headlessLog;
+  expectShows(findWindow(dpy, kFrameNew), client, "frame");
+  closeProgram(pid, "scrolled");
 }
 
 }  // namespace

@@ -3,18 +3,20 @@
 // button is still held, what the headless program's "snap" of its window
 // class showed at the same point of the same steps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
-#include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/app/sheet_start.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_start;
+
+// Procedures a start may use: "kxInt" prints an integer, "kxLine" makes a
+// line (a group of one) from two world points.
+constexpr char kStartProcs[] =
+    "/kxInt { 12 string cvs print } def "
+    "/kxLine { /kxTo exch def /kxFrom exch def [/pt0 kxFrom /pt1 kxTo] aLineMake } def ";
 
 // The line tool is picked and the input palette posted; clicks go to the
 // shipped tools, and log that they did; "q" quits. The document window logs
@@ -29,42 +31,42 @@ const std::string kStart = std::string(kStartProcs) +
 // The palette's title on the server.
 constexpr char kPaletteTitle[] = "Input";
 
-class InputPaletteXvfb : public ProgramSuite {};
+using InputPaletteXvfb = SheetTest;
 
 TEST_F(InputPaletteXvfb, DuringALineDragThePaletteShowsTheLiveLengthAsHeadless) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path before = home / "before.ppm", during = home / "during.ppm";
 
   // Headless: the start point, then a drag snapped while the button is held.
-  const std::string steps = settle + moveStep(hx, hy) + clickSteps() + moveStep(hx, hy) + "down left\n" +
-                            pauseSteps(200) + moveStep(hx + 50, hy) + pauseSteps(200) + "snap pmwtool " +
-                            before.string() + "\n" + moveStep(hx + 100, hy) + pauseSteps(200) + "snap pmwtool " +
-                            during.string() + "\nup left\n" + pauseSteps(200);
-  const std::string log = runHeadless(kStart, steps);
-  ASSERT_NE(log.find("tracked"), std::string::npos) << log;
-  const Snap half = readSnap(before), whole = readSnap(during);
-  ASSERT_GT(whole.width * whole.height, 0) << readAll(errPath());
+  const std::string steps = settle + input::move({hx, hy}) + input::click() + input::move({hx, hy}) +
+                            "down left\n" + input::pause(200) + input::move({hx + 50, hy}) + input::pause(200) +
+                            "snap pmwtool " + before.string() + "\n" + input::move({hx + 100, hy}) +
+                            input::pause(200) + "snap pmwtool " + during.string() + "\nup left\n" +
+                            input::pause(200);
+  const std::string headless = runHeadless(kStart, steps);
+  ASSERT_NE(headless.find("tracked"), std::string::npos) << headless;
+  Snap half = readSnap(before), whole = readSnap(during);
+  ASSERT_GT(whole.width * whole.height, 0) << run.logs();
   EXPECT_NE(half.pixels, whole.pixels) << "the fields follow the drag";
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << run.logs();
   const int x = box[0] + 100, y = box[1] + 100;
-  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  const size_t tracked = readAll(logPath()).size();
+  ASSERT_TRUE(clickUntilLogged({x, y}, "tracked")) << log();
+  const size_t tracked = log().size();
   ::Window palette = 0;
-  ASSERT_TRUE(until([&] { return (palette = xvfb_testing::findFrame(dpy, kPaletteTitle)) != 0; }));
-  runXdotool(mouseAt(x, y));
-  runXdotool({"mousedown", "1"});
-  for (int dx : {25, 50, 75, 100}) runXdotool(mouseAt(x + dx, y));
-  expectWindowShows(palette, whole);
-  runXdotool({"mouseup", "1"});
-  EXPECT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
-  closeProgram(pid, "tracked", kFrameTitle);
+  ASSERT_TRUE(until([&] { return (palette = findWindow(dpy, kPaletteTitle)) != 0; })) << windowList(dpy);
+  moveTo({x, y});
+  press();
+  for (int dx : {25, 50, 75, 100}) moveTo({x + dx, y});
+  expectShows(palette, whole, "the palette during the drag");
+  release();
+  EXPECT_TRUE(until([&] { return log().find("tracked", tracked) != std::string::npos; }));
+  closeProgram(pid, "tracked");
 }
 
 }  // namespace

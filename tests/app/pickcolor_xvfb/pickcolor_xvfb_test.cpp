@@ -1,18 +1,15 @@
 // "aPickColor" in the running program: the key "p" opens the colour
-// dialog; xdotool presses its basic colour "Red" and OK, and the script
+// dialog; the hand presses its basic colour "Red" and OK, and the script
 // logs the answer, each byte times 256.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
-#include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/app/sheet_start.h"
 
 namespace {
 
-using namespace tool_xvfb;
+using namespace sheet_start;
 
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def "
@@ -28,23 +25,24 @@ constexpr char kStart[] =
 constexpr int kRed[2] = {2 * (102 + 21), 2 * (8 + 6)};
 constexpr int kOk[2] = {2 * (80 + 25), 2 * (100 + 7)};
 
-using PickColorXvfb = ProgramSuite;
+using PickColorXvfb = SheetTest;
 
 TEST_F(PickColorXvfb, ABasicColourPickedAndConfirmed) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  xAnswers.clear();  // the colour dialog would take it; the document stays clean
+  KX_NEEDS_XDOTOOL();
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
-  ASSERT_TRUE(clickUntilLogged(box[0] + 100, box[1] + 100, "clicked")) << readAll(logPath());
-  runXdotool({"key", "p"});
+  // The colour dialog would take the answer to the close's question; the
+  // document stays clean.
+  ASSERT_TRUE(startShown(kStart, &pid, box, false)) << run.logs();
+  ASSERT_TRUE(clickUntilLogged({box[0] + 100, box[1] + 100}, "clicked")) << log();
+  keys("p");
   ::Window dialog = 0;
-  ASSERT_TRUE(until([&] { return (dialog = xvfb_testing::findFrame(dpy, "Color")) != 0; }, 10000));
-  const auto at = ui_xvfb::placement(dpy, dialog).first;
-  clickAt(at, kRed[0], kRed[1]);
-  clickAt(at, kOk[0], kOk[1]);
-  EXPECT_TRUE(logShows("picked 65280 0 0 \n")) << readAll(logPath());
-  closeProgram(pid, "picked", kFrameTitle);
+  ASSERT_TRUE(until([&] { return (dialog = findWindow(dpy, "Color")) != 0; }, 10000)) << windowList(dpy);
+  const Pixel at = placement(dpy, dialog).first;
+  click({at.x + kRed[0], at.y + kRed[1]});
+  click({at.x + kOk[0], at.y + kOk[1]});
+  EXPECT_TRUE(logShows("picked 65280 0 0 \n")) << log();
+  closeProgram(pid, "picked");
 }
 
 }  // namespace

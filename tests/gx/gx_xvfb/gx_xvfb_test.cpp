@@ -17,17 +17,16 @@
 #include "platform/src/x11_backend.h"
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
-#include "tests/app/start_helpers/xvfb.h"
-#include "tests/required_tool.h"
+#include "tests/kit/display.h"
 #include "gx/dpmouse.h"
 #include "gx/gx.h"
 #include "gx/gxplot.h"
 #include "gx/gxtext.h"
 
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
 namespace {
+
+using kit::DisplayTest;
+using kit::Snap;
 
 using Clock = std::chrono::steady_clock;
 
@@ -94,28 +93,18 @@ void drawScene(int w, int h) {
   gxMode(kGxCopy);
 }
 
-class GxXvfb : public ::testing::Test {
+class GxXvfb : public DisplayTest {
  protected:
   static void SetUpTestSuite() {
-    std::string display;
-    server = xvfb_testing::startXvfb(&display, &why);
-    if (server <= 0) return;
+    startServer();
+    if (!dpy) return;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
-    dpy = XOpenDisplay(display.c_str());
-    XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
-  }
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    dpy = nullptr;
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
   }
 
   void SetUp() override {
-    if (!dpy) KX_TOOL_MISSING(why.empty() ? std::string("Xvfb did not take connections") : why);
+    DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     MSG m;
     PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
     ASSERT_TRUE(platform::x11::active());
@@ -130,14 +119,17 @@ class GxXvfb : public ::testing::Test {
     frame = CreateWindowExA(0, "GxXvfbWindow", "gx on X", WS_POPUP | WS_VISIBLE, 50, 40, 320, 240, HWND{},
                             HMENU{}, HINSTANCE{}, nullptr);
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(pumpUntil([&] { return (xwin = xvfb_testing::findFrame(dpy, "gx on X")) != 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return (xwin = kit::findWindow(dpy, "gx on X")) != 0; }));
     gxSetWindow(frame);
   }
   void TearDown() override {
-    gxForgetWindow(frame);
-    gxExit();
-    dpMouseReset();
-    if (IsWindow(frame)) DestroyWindow(frame);
+    if (frame) {
+      gxForgetWindow(frame);
+      gxExit();
+      dpMouseReset();
+      if (IsWindow(frame)) DestroyWindow(frame);
+    }
+    DisplayTest::TearDown();
   }
 
   // Where a client point of the frame is on the X screen.
@@ -148,18 +140,34 @@ class GxXvfb : public ::testing::Test {
     return POINT{rx, ry};
   }
 
-  static inline pid_t server = 0;
-  static inline ::Display* dpy = nullptr;
-  static inline std::string why;
-  HWND frame;
+  // The window comes to show what the store holds while the loop turns;
+  // if not, both pictures are kept and named.
+  void expectShowsStore(const platform::gdi::Surface& store, int w, int h, const std::string& name) {
+    Snap want;
+    want.width = w, want.height = h, want.x = want.y = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) want.pixels.push_back(store.row(y)[x] & 0xFFFFFF);
+    std::string difference;
+    if (pumpUntil([&] {
+          XSync(dpy, False);
+          const std::vector<uint32_t> shown = kit::clientArea(dpy, xwin, want);
+          difference = kit::differences(shown, want.pixels, w);
+          return shown == want.pixels;
+        }))
+      return;
+    ADD_FAILURE() << name << difference << "; the pictures are "
+                  << keep(name + "_store.ppm", want.pixels, w, h).string() << " and "
+                  << keep(name + "_x.ppm", kit::clientArea(dpy, xwin, want), w, h).string();
+  }
+
+  HWND frame{};
   ::Window xwin = 0;
 };
 
 TEST_F(GxXvfb, ABusyTrackingLoopSeesThePressTheMovesAndTheRelease) {
   POINT start = rootPoint(POINT{40, 50}), moved = rootPoint(POINT{90, 70}), last = rootPoint(POINT{120, 100});
-  XTestFakeMotionEvent(dpy, -1, start.x, start.y, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-  XFlush(dpy);
+  moveTo({start.x, start.y});
+  press();
   // The loops below never dispatch a message: only the poll reads the display.
   auto busyUntil = [](const std::function<bool(int32_t, POINT)>& done) {
     auto end = Clock::now() + std::chrono::seconds(5);
@@ -173,14 +181,12 @@ TEST_F(GxXvfb, ABusyTrackingLoopSeesThePressTheMovesAndTheRelease) {
   auto [down, p] = busyUntil([](int32_t d, POINT q) { return d == 1 && q.x == 40 && q.y == 50; });
   ASSERT_EQ(down, 1);
   EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(40, 50));
-  XTestFakeMotionEvent(dpy, -1, moved.x, moved.y, CurrentTime);
-  XFlush(dpy);
+  moveTo({moved.x, moved.y});
   std::tie(down, p) = busyUntil([](int32_t, POINT q) { return q.x == 90 && q.y == 70; });
   EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(90, 70));
   EXPECT_EQ(down, 1);
-  XTestFakeMotionEvent(dpy, -1, last.x, last.y, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-  XFlush(dpy);
+  moveTo({last.x, last.y});
+  release();
   std::tie(down, p) = busyUntil([](int32_t d, POINT q) { return d == 0 && q.x == 120 && q.y == 100; });
   EXPECT_EQ(down, 0) << "the loop did not see the release";
   EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(120, 100));
@@ -202,20 +208,7 @@ TEST_F(GxXvfb, AWindowDrawnThroughGxShowsWhatAMemoryStoreHolds) {
   gxPopPort();
   const platform::gdi::Surface* expect = platform::gdi::bitmapSurface(bmp);
   ASSERT_NE(expect, nullptr);
-  int differing = -1;
-  auto matches = [&] {
-    XSync(dpy, False);
-    XImage* img = XGetImage(dpy, xwin, 0, 0, static_cast<unsigned>(client.right),
-                            static_cast<unsigned>(client.bottom), AllPlanes, ZPixmap);
-    if (!img) return false;
-    differing = 0;
-    for (int y = 0; y < client.bottom; ++y)
-      for (int x = 0; x < client.right; ++x)
-        differing += (XGetPixel(img, x, y) & 0xFFFFFF) != (expect->row(y)[x] & 0xFFFFFF);
-    XDestroyImage(img);
-    return differing == 0;
-  };
-  EXPECT_TRUE(pumpUntil(matches)) << differing << " pixels differ";
+  expectShowsStore(*expect, client.right, client.bottom, "scene");
   // The scene really drew.
   int ink = 0;
   for (int y = 0; y < client.bottom; ++y)
@@ -254,18 +247,7 @@ TEST_F(GxXvfb, AViewDrawnIntoAWindowShowsWhatTheHeadlessStoreHolds) {
   }
   const platform::gdi::Surface* expect = platform::gdi::dcSurface(mem.dc);
   ASSERT_NE(expect, nullptr);
-  int differing = -1;
-  auto matches = [&] {
-    XSync(dpy, False);
-    XImage* img = XGetImage(dpy, xwin, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!img) return false;
-    differing = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) differing += (XGetPixel(img, x, y) & 0xFFFFFF) != (expect->row(y)[x] & 0xFFFFFF);
-    XDestroyImage(img);
-    return differing == 0;
-  };
-  EXPECT_TRUE(pumpUntil(matches)) << differing << " pixels differ";
+  expectShowsStore(*expect, w, h, "view");
   world.stop();
 }
 

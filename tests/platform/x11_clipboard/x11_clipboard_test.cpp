@@ -20,8 +20,7 @@
 #include "platform/win/clipboard.h"
 #include "tests/platform/user_testing.h"
 
-#include "tests/app/start_helpers/xvfb.h"
-#include "tests/required_tool.h"
+#include "tests/kit/display.h"
 
 namespace {
 
@@ -101,22 +100,17 @@ HGLOBAL textBlock(const std::string& text) {
   return h;
 }
 
-class X11Clipboard : public ::testing::Test {
+class X11Clipboard : public kit::DisplayTest {
  protected:
   static void SetUpTestSuite() {
-    server = xvfb_testing::startXvfb(&display, &why);
-    if (!server) return;
+    startServer();
+    if (!dpy) return;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
   }
-  static void TearDownTestSuite() {
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-  }
   void SetUp() override {
-    if (server <= 0) KX_TOOL_MISSING(why);
+    DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (access(kXclip, X_OK) != 0) KX_TOOL_MISSING("xclip (/usr/bin/xclip) is not installed");
     static ATOM cls = registerLogging("X11ClipboardWindow");
     ASSERT_TRUE(cls);
@@ -126,7 +120,10 @@ class X11Clipboard : public ::testing::Test {
     ASSERT_TRUE(platform::x11::active());
     Recorder::reset();
   }
-  void TearDown() override { DestroyWindow(owner); }
+  void TearDown() override {
+    if (owner) DestroyWindow(owner);
+    DisplayTest::TearDown();
+  }
 
   void put(const std::string& text) {
     ASSERT_TRUE(OpenClipboard(owner));
@@ -148,10 +145,7 @@ class X11Clipboard : public ::testing::Test {
   }
   bool told() { return !messagesOf(owner, {WM_DESTROYCLIPBOARD}).empty(); }
 
-  static inline pid_t server = 0;
-  static inline std::string display;
-  static inline std::string why;  // why Xvfb did not start
-  HWND owner;
+  HWND owner{};
   Recorder recorder;
 };
 

@@ -21,12 +21,9 @@
 #include "platform/src/x11_backend.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/gdi.h"
-#include "tests/app/start_helpers/xvfb.h"
+#include "tests/kit/display.h"
+#include "tests/platform/store_snap.h"
 #include "tests/platform/user_testing.h"
-#include "tests/required_tool.h"
-
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -46,7 +43,7 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
   }
 }
 
-// A helper program (xdotool, xclip) run while our loop turns, so that it can
+// A helper program (xclip) run while our loop turns, so that it can
 // talk to us; its output is collected.
 struct Helper {
   pid_t pid = 0;
@@ -93,26 +90,19 @@ struct Helper {
   bool finish() { return pumpUntil([&] { return ended(); }) && status == 0; }
 };
 
-class X11Controls : public ::testing::Test {
+class X11Controls : public kit::DisplayTest {
  protected:
   static void SetUpTestSuite() {
-    server = xvfb_testing::startXvfb(&display, &why);
-    if (server <= 0) return;
+    startServer();
+    if (!dpy) return;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
-    dpy = XOpenDisplay(display.c_str());
-  }
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
   }
   void SetUp() override {
-    if (server <= 0 || !dpy) KX_TOOL_MISSING(why.empty() ? "Xvfb cannot be opened" : why);
-    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xclip"})
-      if (access(tool, X_OK) != 0) KX_TOOL_MISSING(std::string(tool) + " is not installed");
+    DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    KX_NEEDS_XDOTOOL();
+    if (access("/usr/bin/xclip", X_OK) != 0) KX_TOOL_MISSING("/usr/bin/xclip is not installed");
     static ATOM cls = usertest::registerLogging("X11ControlParent");
     ASSERT_TRUE(cls);
     usertest::Recorder::reset();
@@ -128,11 +118,12 @@ class X11Controls : public ::testing::Test {
     SetActiveWindow(parent);
     SetFocus(edit);
     ASSERT_TRUE(platform::x11::active());
-    ASSERT_TRUE(pumpUntil([&] { return (xwin = xvfb_testing::findFrame(dpy, "X11 controls")) != 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return (xwin = kit::findWindow(dpy, "X11 controls")) != 0; }));
   }
   void TearDown() override {
-    if (IsWindow(parent)) DestroyWindow(parent);
+    if (parent && IsWindow(parent)) DestroyWindow(parent);
     usertest::Recorder::reset();
+    DisplayTest::TearDown();
   }
   std::string text() {
     char buffer[256] = {};
@@ -146,40 +137,37 @@ class X11Controls : public ::testing::Test {
         out.emplace_back(LOWORD(static_cast<DWORD>(l.wParam)), HIWORD(static_cast<DWORD>(l.wParam)));
     return out;
   }
-  // Presses at a client point of the bar, and from another connection moves
-  // by `dy` and lets go after `holdMs`, while our tracking loop runs.
+  // Presses at a client point of the bar, and from another thread moves by
+  // `dy` and lets go after `holdMs`, while our tracking loop runs (the
+  // test's own connection is that thread's alone meanwhile).
   void pressAndLater(int x, int y, int dy, int holdMs) {
     POINT p{x, y};
     ClientToScreen(bar, &p);
-    XTestFakeMotionEvent(dpy, -1, p.x, p.y, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XFlush(dpy);
-    std::thread later([p, dy, holdMs] {
-      Display* other = XOpenDisplay(display.c_str());
-      if (!other) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-      if (dy) XTestFakeMotionEvent(other, -1, p.x, p.y + dy, CurrentTime);
-      XFlush(other);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      XTestFakeButtonEvent(other, 1, False, CurrentTime);
-      XCloseDisplay(other);
+    moveTo({p.x, p.y});
+    press();
+    std::thread later([this, p, dy, holdMs] {
+      rest(holdMs);
+      if (dy) moveTo({p.x, p.y + dy});
+      rest(50);
+      release();
     });
     pumpUntil([&] { return !codes().empty() && codes().back().first == SB_ENDSCROLL; });
     later.join();
   }
 
-  static inline pid_t server = 0;
-  static inline std::string display, why;
-  static inline Display* dpy = nullptr;
   HWND parent, edit, bar;
   ::Window xwin = 0;
 };
 
 TEST_F(X11Controls, TypedCopiedCutAndPastedText) {
   platform::x11::presentAll();
-  Helper type("/usr/bin/xdotool", {"type", "--delay", "30", "caf\xC3\xA9"});
-  ASSERT_TRUE(type.finish());
-  ASSERT_TRUE(pumpUntil([&] { return text() == "caf\xE9"; })) << text();
+  // Typed while our loop turns: xdotool maps the letter to a spare key only
+  // while it types it.
+  std::thread typing([this] { xdotool({"type", "--delay", "30", "caf\xC3\xA9"}); });
+  const bool typed = pumpUntil([&] { return text() == "caf\xE9"; });
+  typing.join();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(typed) << text();
 
   SendMessageA(edit, EM_SETSEL, 0, -1);
   SendMessageA(edit, WM_COPY, 0, 0);
@@ -223,13 +211,7 @@ TEST_F(X11Controls, TheScreenShowsTheStore) {
   XSync(dpy, False);
   const platform::gdi::Surface* s = platform::gdi::windowStore(parent);
   ASSERT_TRUE(s);
-  XImage* img = XGetImage(dpy, xwin, 0, 0, 400, 260, AllPlanes, ZPixmap);
-  ASSERT_TRUE(img);
-  int differ = 0;
-  for (int y = 0; y < 260; ++y)
-    for (int x = 0; x < 400; ++x) differ += (XGetPixel(img, x, y) & 0xFFFFFF) != (s->row(y)[x] & 0xFFFFFF);
-  XDestroyImage(img);
-  EXPECT_EQ(differ, 0);
+  expectShows(xwin, storeSnap(*s, 400, 260), "controls");
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
-// A dialog on a real X server, worked by XTest from a second connection as a
-// user would: type into the edit, Tab to the check box and tick it with
+// A dialog on a real X server, worked from another thread as a user would: type into the edit, Tab to the check box and tick it with
 // Space, Tab through the list (Down chooses) to the combo box, open it with a
 // click on its button (its list is its own X window), click an item, and
 // press Enter: the dialog's procedure sees IDOK with the values. The screen
 // shows exactly the dialog's and the open list's stores.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,12 +17,8 @@
 #include "platform/src/surface.h"
 #include "platform/src/x11_backend.h"
 #include "platform/win/dialog.h"
-#include "tests/app/start_helpers/xvfb.h"
-#include "tests/required_tool.h"
-
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "tests/kit/display.h"
+#include "tests/platform/store_snap.h"
 
 namespace {
 
@@ -70,20 +63,6 @@ INT_PTR formProc(HWND h, UINT m, WPARAM w, LPARAM) {
   return TRUE;
 }
 
-// The X window against the store from (dx, dy): a captioned window's X
-// window shows its client area, its caption being the window manager's.
-int differingPixels(Display* dpy, ::Window xwin, const platform::gdi::Surface& s, int width, int height, int dx = 0,
-                    int dy = 0) {
-  XImage* img = XGetImage(dpy, xwin, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                          ZPixmap);
-  if (!img) return -1;
-  int differ = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) differ += (XGetPixel(img, x, y) & 0xFFFFFF) != (s.row(y + dy)[x + dx] & 0xFFFFFF);
-  XDestroyImage(img);
-  return differ;
-}
-
 // The viewable top-level X window at a screen rectangle.
 ::Window windowAt(Display* dpy, const RECT& r) {
   ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
@@ -99,32 +78,18 @@ int differingPixels(Display* dpy, ::Window xwin, const platform::gdi::Surface& s
   return found;
 }
 
-class X11Dialogs : public ::testing::Test {
+class X11Dialogs : public kit::DisplayTest {
  protected:
   static void SetUpTestSuite() {
-    server = xvfb_testing::startXvfb(&display, &why);
-    if (server <= 0) return;
+    startServer();
+    if (!dpy) return;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
-    dpy = XOpenDisplay(display.c_str());
   }
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-  }
-  void SetUp() override {
-    if (server <= 0 || !dpy) KX_TOOL_MISSING(why.empty() ? "Xvfb cannot be opened" : why);
-  }
-
-  static inline pid_t server = 0;
-  static inline std::string display, why;
-  static inline Display* dpy = nullptr;
 };
 
 TEST_F(X11Dialogs, UserTabsChoosesInTheComboAndEntersOk) {
+  KX_NEEDS_XDOTOOL();
   platform::DialogTemplateBuilder b(WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 150, "Form");
   b.item(kDlgAtomEdit, "", kEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 50, 5, 100, 12);
   b.item(kDlgAtomButton, "&Check", kCheck, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 5, 20, 80, 10);
@@ -139,7 +104,7 @@ TEST_F(X11Dialogs, UserTabsChoosesInTheComboAndEntersOk) {
   for (const char* s : {"one", "two", "three"}) SendDlgItemMessageA(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   for (const char* s : {"Red", "Green", "Blue"}) SendDlgItemMessageA(dlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   ::Window xwin = 0;
-  ASSERT_TRUE(pumpDialog(dlg, [&] { return (xwin = xvfb_testing::findFrame(dpy, "Form")) != 0; }));
+  ASSERT_TRUE(pumpDialog(dlg, [&] { return (xwin = kit::findWindow(dpy, "Form")) != 0; }));
 
   // Where the user will click, worked out here on the UI thread.
   RECT combo;
@@ -149,36 +114,26 @@ TEST_F(X11Dialogs, UserTabsChoosesInTheComboAndEntersOk) {
   POINT blue{combo.left + 10, combo.bottom + 1 + 2 * row + row / 2};
 
   std::atomic<bool> userDone{false};
+  // The user works from another thread while this one turns the dialog's
+  // loop; the test's own connection is the user's alone meanwhile.
   std::thread user([&, button, blue] {
-    Display* other = XOpenDisplay(display.c_str());
-    if (!other) return;
-    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
-    auto key = [&](KeySym sym) {
-      KeyCode code = XKeysymToKeycode(other, sym);
-      XTestFakeKeyEvent(other, code, True, CurrentTime);
-      XTestFakeKeyEvent(other, code, False, CurrentTime);
-      XFlush(other);
-      pause();
+    auto key = [&](const char* name) {
+      keys(name);
+      rest(150);
     };
-    auto click = [&](POINT p) {
-      XTestFakeMotionEvent(other, -1, p.x, p.y, CurrentTime);
-      XTestFakeButtonEvent(other, 1, True, CurrentTime);
-      XTestFakeButtonEvent(other, 1, False, CurrentTime);
-      XFlush(other);
-      pause();
-    };
-    pause();
-    key(XK_a);
-    key(XK_b);
-    key(XK_Tab);    // the check box
-    key(XK_space);  // ticks it
-    key(XK_Tab);    // the list
-    key(XK_Down);   // moves from the first line to the second
-    key(XK_Tab);    // the combo box
-    click(button);  // opens its list
-    click(blue);    // chooses "Blue"
-    key(XK_Return);
-    XCloseDisplay(other);
+    rest(150);
+    key("a");
+    key("b");
+    key("Tab");    // the check box
+    key("space");  // ticks it
+    key("Tab");    // the list
+    key("Down");   // moves from the first line to the second
+    key("Tab");    // the combo box
+    click({button.x, button.y});  // opens its list
+    kit::until([&] { return kit::popupMenu(dpy) != 0; });
+    click({blue.x, blue.y});  // chooses "Blue"
+    rest(150);
+    key("Return");
     userDone = true;
   });
   bool ended = pumpDialog(dlg, [&] { return values.ended && userDone; });
@@ -200,7 +155,7 @@ TEST_F(X11Dialogs, UserTabsChoosesInTheComboAndEntersOk) {
   GetWindowRect(dlg, &frame);
   POINT origin{0, 0};
   ClientToScreen(dlg, &origin);
-  EXPECT_EQ(differingPixels(dpy, xwin, *s, client.right, client.bottom, origin.x - frame.left, origin.y - frame.top), 0);
+  expectShows(xwin, storeSnap(*s, client.right, client.bottom, origin.x - frame.left, origin.y - frame.top), "dialog");
 
   HWND cb = GetDlgItem(dlg, kCombo);
   SendMessageA(cb, CB_SHOWDROPDOWN, TRUE, 0);
@@ -217,7 +172,7 @@ TEST_F(X11Dialogs, UserTabsChoosesInTheComboAndEntersOk) {
   XSync(dpy, False);
   const platform::gdi::Surface* ls = platform::gdi::windowStore(list);
   ASSERT_TRUE(ls);
-  EXPECT_EQ(differingPixels(dpy, listWin, *ls, lr.right - lr.left, lr.bottom - lr.top), 0);
+  expectShows(listWin, storeSnap(*ls, lr.right - lr.left, lr.bottom - lr.top), "list");
   DestroyWindow(dlg);
 }
 

@@ -3,6 +3,9 @@
 // bar and the pull-down exactly as drawn headless, and on screens of other
 // sizes the frame opens inside the screen with the workspace colour showing.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,14 +20,10 @@
 #include "platform/src/x11_backend.h"
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
-#include "tests/required_tool.h"
-#include "xvfb_screen.h"
+#include "tests/kit/display.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace {
 
@@ -67,16 +66,16 @@ TEST(X11Screen, FrameOpensInsideTheScreenShowingTheWorkspaceColour) {
   };
   for (const Case& c : {Case{"1280x1024x24", 1280, 1024, false}, Case{"1024x768x24", 1024, 768, true}}) {
     SCOPED_TRACE(c.geometry);
-    xvfb_screen::Server server;
-    if (!server.start(c.geometry)) KX_TOOL_MISSING("Xvfb (/usr/bin/Xvfb) is missing or did not start");
+    // The kit's server, its connection held until the case ends.
+    struct Held : kit::Server {
+      ~Held() { stop(); }
+    } server;
+    if (!server.start(c.geometry)) KX_TOOL_MISSING(server.why);
     if (c.publishWorkArea) {
-      Display* dpy = XOpenDisplay(server.display.c_str());
-      ASSERT_TRUE(dpy);
       long area[4] = {0, 30, c.width, c.height - 30};
-      XChangeProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_WORKAREA", False), XA_CARDINAL, 32,
-                      PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
-      XSync(dpy, False);
-      XCloseDisplay(dpy);
+      XChangeProperty(server.dpy, DefaultRootWindow(server.dpy), XInternAtom(server.dpy, "_NET_WORKAREA", False),
+                      XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+      XSync(server.dpy, False);
     }
     std::string out = runWithDisplay({std::string(KX_TEST_BIN_DIR) + "/KxScreenProbe"}, server.display);
     int sw = 0, sh = 0, wl = 0, wt = 0, wr = 0, wb = 0, fl = 0, ft = 0, fr = 0, fb = 0;
@@ -135,23 +134,18 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
   }
 }
 
-class X11Menus : public ::testing::Test {
+class X11Menus : public kit::DisplayTest {
  protected:
   static void SetUpTestSuite() {
-    if (!server.start("1920x1080x24")) return;
-    setenv("DISPLAY", server.display.c_str(), 1);
+    startServer("1920x1080x24");
+    if (!dpy) return;
+    setenv("DISPLAY", display.c_str(), 1);
     setenv("PLATFORM_BACKEND", "x11", 1);
-    dpy = XOpenDisplay(server.display.c_str());
-    XSetErrorHandler([](::Display*, XErrorEvent* e) { return e->error_code == BadWindow ? 0 : 1; });
-  }
-  static void TearDownTestSuite() {
-    if (dpy) XCloseDisplay(dpy);
-    dpy = nullptr;
-    server.stop();
   }
 
   void SetUp() override {
-    if (!dpy) KX_TOOL_MISSING("Xvfb (/usr/bin/Xvfb) is missing, did not start or cannot be opened");
+    DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     MSG m;
     PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
     ASSERT_TRUE(platform::x11::active());
@@ -181,7 +175,8 @@ class X11Menus : public ::testing::Test {
   }
   void TearDown() override {
     gOnIdle = nullptr;
-    if (IsWindow(frame)) DestroyWindow(frame);
+    if (frame && IsWindow(frame)) DestroyWindow(frame);
+    DisplayTest::TearDown();
   }
 
   // The frame's X window (named), or the viewable override-redirect window
@@ -214,17 +209,13 @@ class X11Menus : public ::testing::Test {
     return POINT{rx, ry};
   }
 
-  void click(POINT p) {
-    XTestFakeMotionEvent(dpy, -1, p.x, p.y, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    XFlush(dpy);
-  }
+  void click(POINT p) { DisplayTest::click({p.x, p.y}); }
 
   // Pixels of an X window that differ from the top-level window's store,
   // which it shows from (dx, dy) on; what lies under `skip` (the X window's
-  // coordinates: a pop-up above it) is left out.
-  int differences(::Window w, HWND top, int dx, int dy, RECT skip = RECT{}) {
+  // coordinates: a pop-up above it) is left out. Both pictures are kept,
+  // under `name`, when any differ.
+  int differences(::Window w, HWND top, int dx, int dy, const std::string& name, RECT skip = RECT{}) {
     platform::x11::presentAll();
     XSync(dpy, False);
     XWindowAttributes a;
@@ -234,18 +225,23 @@ class X11Menus : public ::testing::Test {
                             ZPixmap);
     if (!img) return -1;
     int diff = 0;
+    std::vector<uint32_t> shown, stored;
     for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x)
-        if (!(x >= skip.left && x < skip.right && y >= skip.top && y < skip.bottom) &&
-            (XGetPixel(img, x, y) & 0xFFFFFF) != (s->row(y + dy)[x + dx] & 0xFFFFFF))
+      for (int x = 0; x < a.width; ++x) {
+        shown.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+        stored.push_back(s->row(y + dy)[x + dx] & 0xFFFFFF);
+        if (!(x >= skip.left && x < skip.right && y >= skip.top && y < skip.bottom) && shown.back() != stored.back())
           ++diff;
+      }
     XDestroyImage(img);
+    if (diff) {
+      keep(name + "_store.ppm", stored, a.width, a.height);
+      keep(name + "_x.ppm", shown, a.width, a.height);
+    }
     return diff;
   }
 
-  static inline xvfb_screen::Server server;
-  static inline ::Display* dpy = nullptr;
-  HWND frame;
+  HWND frame{};
   ::Window xwin = 0;
 };
 
@@ -258,22 +254,24 @@ TEST_F(X11Menus, ClicksOpenAPullDownAndChooseWhatTheScreenShowsExactly) {
     RECT r;
     GetWindowRect(popup, &r);
     ::Window px = 0;
-    for (int i = 0; i < 100 && !px; ++i) {
-      platform::x11::presentAll();
-      XSync(dpy, False);
-      if (!(px = topWindow(true, r))) usleep(10000);
-    }
+    kit::until(
+        [&] {
+          platform::x11::presentAll();
+          XSync(dpy, False);
+          return (px = topWindow(true, r)) != 0;
+        },
+        1000);
     ASSERT_TRUE(px);
     POINT corner = rootOf(xwin, 0, 0);
     RECT under{r.left - corner.x, r.top - corner.y, r.right - corner.x, r.bottom - corner.y};
-    frameDiff = differences(xwin, frame, kFrame, kFrame + kCaption, under);
-    popupDiff = differences(px, popup, 0, 0);
+    frameDiff = differences(xwin, frame, kFrame, kFrame + kCaption, "frame", under);
+    popupDiff = differences(px, popup, 0, 0, "popup");
     click(rootOf(px, 30, 3 + 9));  // "Open..."
   };
   click(rootOf(xwin, 10, 9));  // "File" on the bar
   ASSERT_TRUE(pumpUntil([] { return seen(WM_COMMAND); }));
-  EXPECT_EQ(frameDiff, 0);
-  EXPECT_EQ(popupDiff, 0);
+  EXPECT_EQ(frameDiff, 0) << "the pictures are kept in " << keptFolder();
+  EXPECT_EQ(popupDiff, 0) << "the pictures are kept in " << keptFolder();
   EXPECT_TRUE(seen(WM_COMMAND, 101, false));
   EXPECT_TRUE(seen(WM_INITMENUPOPUP));
 }
@@ -291,22 +289,17 @@ TEST_F(X11Menus, AClickOutsideEveryWindowClosesTrackPopupMenu) {
 }
 
 TEST_F(X11Menus, XdotoolAltFOpensThePullDown) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   bool opened = false;
   gOnIdle = [&](HWND popup) {
     if (opened) return;
     opened = IsWindowVisible(popup) != 0;
-    KeyCode esc = XKeysymToKeycode(dpy, XK_Escape);
-    for (int i = 0; i < 2; ++i) {
-      XTestFakeKeyEvent(dpy, esc, True, CurrentTime);
-      XTestFakeKeyEvent(dpy, esc, False, CurrentTime);
-    }
-    XFlush(dpy);
+    keys("Escape Escape");
   };
   // The layer gives the active frame the X focus as it syncs its windows.
   ASSERT_TRUE(pumpUntil([] { return true; }));
   platform::x11::presentAll();
-  EXPECT_NE(runWithDisplay({"/usr/bin/xdotool", "key", "alt+f"}, server.display), "x");
+  keys("alt+f");
   ASSERT_TRUE(pumpUntil([] { return seen(WM_EXITMENULOOP); }));
   EXPECT_TRUE(opened);
   EXPECT_FALSE(seen(WM_COMMAND));

@@ -4,34 +4,18 @@
 // default's action and Escape the cancel's.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/ui/dialog_program.h"
 #include "tests/ui/controls_xvfb/controls_script.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using ui_xvfb::readAll;
+using namespace kit;
 
 constexpr int kWidth = 300, kHeight = 100;
-
-// xdotool from the PATH; empty when missing.
-std::string xdotool() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin";
-  for (size_t at = 0; at <= dirs.size();) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    fs::path candidate = fs::path(dirs.substr(at, end - at)) / "xdotool";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    at = end + 1;
-  }
-  return {};
-}
 
 int darkIn(const std::vector<uint32_t>& px, const int* r) {
   int n = 0;
@@ -40,52 +24,39 @@ int darkIn(const std::vector<uint32_t>& px, const int* r) {
   return n;
 }
 
-class ControlsXvfb : public ui_xvfb::Suite {
- protected:
-  // Runs xdotool with the arguments on the test's server.
-  int xdo(const std::vector<std::string>& args) {
-    pid_t pid = start_spawn::spawn(tool, args, {{"DISPLAY", display.c_str()}}, home, home / "xdotool.txt");
-    return start_spawn::waitExit(pid, 10000);
-  }
-  bool logged(const std::string& text) {
-    return ui_xvfb::until([&] { return readAll(logPath()).find(text) != std::string::npos; }, 5000);
-  }
-  std::string tool;
-};
+using ControlsXvfb = DialogProgramTest;
 
 TEST_F(ControlsXvfb, TheProgramShowsTheHeadlessPixelsAndAnswersClicksAndKeys) {
-  tool = xdotool();
-  if (tool.empty()) KX_TOOL_MISSING("xdotool");
-  const fs::path expected = home / "controls.ppm";
-  pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxControlsStore", {expected.string()},
-                                    {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                     {"XDG_DATA_HOME", home.c_str()}},
-                                    home, home / "helper.txt");
-  ASSERT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
-  int w = 0, h = 0;
-  const std::vector<uint32_t> store = ui_xvfb::readPpm(expected, &w, &h);
-  ASSERT_EQ(std::make_pair(w, h), std::make_pair(kWidth, kHeight));
+  KX_NEEDS_XDOTOOL();
+  const Snap store = dialogStore("KxControlsStore", kWidth, kHeight);
+  ASSERT_FALSE(HasFailure());
 
-  pid_t pid = startProgram(KX_PROGRAM_DIR, std::string(kControlsScript) + " (controls made) print");
-  ::Window frame = 0;
-  ASSERT_TRUE(ui_xvfb::until([&] { return (frame = xvfb_testing::findFrame(dpy, "Controls")) != 0; }, 20000))
-      << readAll(errPath()) << readAll(logPath());
-  auto shot = [&] { return ui_xvfb::grab(dpy, frame, kWidth, kHeight); };
-  EXPECT_TRUE(ui_xvfb::until([&] { return shot() == store; })) << "the X server shows the headless pixels";
+  const Session s = makeSession("controls", "");
+  pid_t pid = 0;
+  const ::Window dialog = startShowing(s, std::string(kControlsScript) + " (controls made) print", "Controls", &pid);
+  ASSERT_NE(dialog, 0u);
+  expectShows(dialog, store, "the X server shows the headless pixels");
+  auto shot = [&] { return grabArea(dpy, dialog, 0, 0, kWidth, kHeight); };
+  auto logged = [&](const std::string& text) {
+    return until([&] { return readAll(s.feLog()).find(text) != std::string::npos; }, 5000);
+  };
 
   // Keys go to the dialog once a click on its empty corner made it active.
-  const std::string id = std::to_string(frame);
-  ASSERT_EQ(xdo({"mousemove", "--window", id, "295", "95", "click", "1"}), 0);
-  ASSERT_EQ(xdo({"key", "--window", id, "Return"}), 0);
-  EXPECT_TRUE(logged("ok action")) << readAll(logPath());
-  ASSERT_EQ(xdo({"key", "--window", id, "Escape"}), 0);
-  EXPECT_TRUE(logged("cancel action")) << readAll(logPath());
+  const Pixel at = placement(dpy, dialog).first;
+  click({at.x + 295, at.y + 95});
+  keys("Return");
+  EXPECT_TRUE(logged("ok action")) << s.logs();
+  keys("Escape");
+  EXPECT_TRUE(logged("cancel action")) << s.logs();
 
-  const int before = darkIn(store, kControlsMark);
-  ASSERT_EQ(xdo({"mousemove", "--window", id, "40", "85", "click", "1"}), 0);
-  EXPECT_TRUE(logged("check action")) << readAll(logPath());
-  EXPECT_TRUE(ui_xvfb::until([&] { return darkIn(shot(), kControlsMark) > before + 10; })) << "the mark shows";
-  closeProgram(pid, "controls made");
+  const int before = darkIn(store.pixels, kControlsMark);
+  click({at.x + 40, at.y + 85});
+  EXPECT_TRUE(logged("check action")) << s.logs();
+  EXPECT_TRUE(until([&] {
+    const std::vector<uint32_t> px = shot();
+    return px.size() == store.pixels.size() && darkIn(px, kControlsMark) > before + 10;
+  })) << "the mark shows";
+  expectClosesMarked(pid, s, "controls made");
 }
 
 }  // namespace

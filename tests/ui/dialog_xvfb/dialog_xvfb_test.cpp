@@ -4,60 +4,44 @@
 // dialog where its dialog units say.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/pmw.h"
-#include "app/uistart.h"
-#include "fe/exec.h"
-#include "platform/src/x11_backend.h"
-#include "platform/win/user.h"
 #include "tests/ui/dialog_helpers/testctl.h"
 #include "tests/ui/dialog_xvfb/probe_common.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/ui/inprocess_display.h"
 #include "ui/dialog.h"
-#include "ui/uifont.h"
-
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-using ui_xvfb::pumpFor;
-using ui_xvfb::readAll;
+using namespace kit;
 
-using DialogXvfb = ui_xvfb::Suite;
+using DialogXvfb = InProcessTest;
 
 TEST_F(DialogXvfb, TheProgramShowsAScriptsDialogWhereItsDialogUnitsSay) {
-  pid_t pid = startProgram(KX_PROGRAM_DIR,
-                           "/kxopts << /name (Options) /type /dialog /dbox [20 20 120 70] >> aDialog def "
-                           "(options made) print");
+  const Session s = makeSession("options", "");
+  const pid_t pid = startFromSources(s,
+                                     "/kxopts << /name (Options) /type /dialog /dbox [20 20 120 70] >> aDialog def "
+                                     "(options made) print");
   ::Window options = 0;
-  EXPECT_TRUE(ui_xvfb::until([&] { return (options = xvfb_testing::findFrame(dpy, "Options")) != 0; }, 20000))
-      << readAll(errPath()) << readAll(logPath());
+  EXPECT_TRUE(until([&] { return (options = findWindow(dpy, "Options")) != 0; }, 20000)) << s.logs();
   if (options) {
-    const auto [at, size] = ui_xvfb::placement(dpy, options);
-    EXPECT_EQ(at, std::make_pair(40, 40)) << "the client area's corner";
-    EXPECT_EQ(size, std::make_pair(200, 100));
+    const auto [at, size] = placement(dpy, options);
+    EXPECT_EQ(std::make_pair(at.x, at.y), std::make_pair(40, 40)) << "the client area's corner";
+    EXPECT_EQ(std::make_pair(size.x, size.y), std::make_pair(200, 100));
   }
-  closeProgram(pid, "options made");
+  expectCloses(pid, s);
+  EXPECT_NE(readAll(s.feLog()).find("options made"), std::string::npos) << s.logs();
 }
 
 // Runs after the program test: its own frame stays on the server until the
 // process ends.
 TEST_F(DialogXvfb, ControlsShowTheHeadlessPixelsTakeTabAndMoveWithXlate) {
-  const fs::path expected = home / "dialog.ppm";
-  pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxDialogStore", {expected.string()},
-                                    {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                     {"XDG_DATA_HOME", home.c_str()}},
-                                    home, home / "helper.txt");
-  ASSERT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
-  int w = 0, h = 0;
-  const std::vector<uint32_t> store = ui_xvfb::readPpm(expected, &w, &h);
-  ASSERT_EQ(std::make_pair(w, h), std::make_pair(200, 100));
+  KX_NEEDS_XDOTOOL();
+  std::vector<Snap> store = headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxDialogStore", {"dialog"});
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(std::make_pair(store[0].width, store[0].height), std::make_pair(200, 100));
 
   startHere();
   if (HasFatalFailure()) return;
@@ -65,9 +49,10 @@ TEST_F(DialogXvfb, ControlsShowTheHeadlessPixelsTakeTabAndMoveWithXlate) {
   ASSERT_EQ(feExecute(kDialogProbeScript), 0);
   HWND dlg = windList()->hwnd;
   ::Window frame = 0;
-  ASSERT_TRUE(pumpFor(10000, [&] { return (frame = xvfb_testing::findFrame(dpy, "Controls")) != 0; }));
-  auto shot = [&] { return ui_xvfb::grab(dpy, frame, 200, 100); };
-  EXPECT_TRUE(pumpFor(5000, [&] { return shot() == store; })) << "the X server shows the headless pixels";
+  ASSERT_TRUE(pumpFor(10000, [&] { return (frame = findWindow(dpy, "Controls")) != 0; }));
+  store[0].x = store[0].y = 0;  // the dialog's window is its client area
+  expectShowsHere(frame, store[0], "the X server shows the headless pixels");
+  auto shot = [&] { return grabArea(dpy, frame, 0, 0, 200, 100); };
 
   // Controls at 10, 70 and 130 (dialog units times two); the focus frame is black.
   const int lefts[] = {10, 70, 130};
@@ -80,10 +65,7 @@ TEST_F(DialogXvfb, ControlsShowTheHeadlessPixelsTakeTabAndMoveWithXlate) {
   SetActiveWindow(dlg);
   std::vector<int> order;
   for (int k = 0; k < 3; ++k) {
-    const KeyCode tab = XKeysymToKeycode(dpy, XK_Tab);
-    XTestFakeKeyEvent(dpy, tab, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, tab, False, CurrentTime);
-    XFlush(dpy);
+    keys("Tab");
     const int want = (k + 1) % 3;
     pumpFor(3000, [&] { return framed(shot()) == want; });
     order.push_back(framed(shot()));

@@ -2,43 +2,42 @@
 // typed keys reach the field, a click selects an entry, and the window then
 // shows the headless pixels of the same state.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/required_tool.h"
+#include "tests/ui/dialog_program.h"
 #include "tests/ui/lists_xvfb/lists_probe.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
 
 namespace {
 
-using ui_xvfb::readAll;
+using namespace kit;
 
-using ListsProgramXvfb = ui_xvfb::Suite;
+using ListsProgramXvfb = DialogProgramTest;
 
 TEST_F(ListsProgramXvfb, TypingAndAClickInTheProgramShowTheHeadlessPixels) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  const std::vector<uint32_t> store =
-      headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxListsStore", kListsWidth, kListsHeight);
+  KX_NEEDS_XDOTOOL();
+  const Snap store = dialogStore("KxListsStore", kListsWidth, kListsHeight);
   ASSERT_FALSE(HasFailure());
 
-  pid_t pid = startProgram(KX_PROGRAM_DIR, std::string(kListsScript) + " (lists made) print");
-  ::Window frame = 0;
-  ASSERT_TRUE(ui_xvfb::until([&] { return (frame = xvfb_testing::findFrame(dpy, "Lists")) != 0; }, 20000))
-      << readAll(errPath()) << readAll(logPath());
-  auto shot = [&] { return ui_xvfb::grab(dpy, frame, kListsWidth, kListsHeight); };
-  ASSERT_TRUE(ui_xvfb::until([&] { return shot().size() == store.size(); }));
+  const Session s = makeSession("lists", "");
+  pid_t pid = 0;
+  const ::Window dialog = startShowing(s, std::string(kListsScript) + " (lists made) print", "Lists", &pid);
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(until([&] { return clientArea(dpy, dialog, store).size() == store.pixels.size(); }));
 
-  const auto at = ui_xvfb::placement(dpy, frame).first;
-  clickAt(at, 120, 20);
-  runXdotool({"type", "--delay", "50", "ab"});
-  EXPECT_TRUE(logShows("text ab\n")) << readAll(logPath());
-  clickAt(at, 150, 84);
-  EXPECT_TRUE(logShows("sel 0\n")) << readAll(logPath());
-  EXPECT_TRUE(ui_xvfb::until([&] { return shot() == store; })) << "the X server shows the headless pixels"
-                                                              << ui_xvfb::differences(shot(), store, kListsWidth);
-  closeProgram(pid, "lists made");
+  auto logShows = [&](const std::string& line) {
+    return until([&] { return readAll(s.feLog()).find(line) != std::string::npos; });
+  };
+  const Pixel at = placement(dpy, dialog).first;
+  click({at.x + 120, at.y + 20});
+  xdotool({"type", "--delay", "50", "ab"});
+  EXPECT_TRUE(logShows("text ab\n")) << s.logs();
+  click({at.x + 150, at.y + 84});
+  EXPECT_TRUE(logShows("sel 0\n")) << s.logs();
+  expectShows(dialog, store, "the X server shows the headless pixels");
+  expectClosesMarked(pid, s, "lists made");
 }
 
 }  // namespace

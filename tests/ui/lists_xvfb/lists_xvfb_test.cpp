@@ -7,26 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "app/pmw.h"
-#include "app/uistart.h"
-#include "fe/exec.h"
 #include "fe/stack.h"
-#include "platform/src/x11_backend.h"
 #include "platform/win/controls.h"
-#include "platform/win/user.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/ui/inprocess_display.h"
 #include "ui/dialog.h"
 #include "ui/etxtctl.h"
 #include "ui/lboxctl.h"
-#include "ui/uifont.h"
-
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace {
 
-using ui_xvfb::pumpFor;
-using ListsXvfb = ui_xvfb::Suite;
+using namespace kit;
+using ListsXvfb = InProcessTest;
 
 constexpr char kScript[] =
     "/aDialogExec { exec } def "
@@ -51,28 +42,14 @@ std::string readSel() {
   return std::to_string(n.i) + ":" + std::to_string(first.i);
 }
 
-void key(::Display* dpy, KeySym sym) {
-  const KeyCode k = XKeysymToKeycode(dpy, sym);
-  XTestFakeKeyEvent(dpy, k, True, CurrentTime);
-  XTestFakeKeyEvent(dpy, k, False, CurrentTime);
-  XFlush(dpy);
-}
-
 TEST_F(ListsXvfb, TypingTabAndAClickOnTheServer) {
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::setenv("PLATFORM_BACKEND", "x11", 1);
-  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-  MSG m;
-  PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
-  ASSERT_TRUE(platform::x11::active());
-  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
-  uiConnectFrame();
-  ASSERT_EQ(feInitFresh(), 0);
-  uiInit();
+  KX_NEEDS_XDOTOOL();
+  startHere();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(feExecute(kScript), 0);
   HWND dlg = windList()->hwnd;
   ::Window frame = 0;
-  ASSERT_TRUE(pumpFor(10000, [&] { return (frame = xvfb_testing::findFrame(dpy, "Lists")) != 0; }));
+  ASSERT_TRUE(pumpFor(10000, [&] { return (frame = findWindow(dpy, "Lists")) != 0; }));
   SetActiveWindow(dlg);
   ASSERT_EQ(feExecute("kxd [0 /active] true aput"), 0);
 
@@ -89,20 +66,17 @@ TEST_F(ListsXvfb, TypingTabAndAClickOnTheServer) {
   }
   ASSERT_TRUE(first && second && list);
   pumpFor(2000, [&] { return GetFocus() == first; });
-  key(dpy, XK_a);
-  key(dpy, XK_b);
+  keys("a");
+  keys("b");
   EXPECT_TRUE(pumpFor(5000, [&] { return text(first) == "ab"; })) << text(first);
-  key(dpy, XK_Tab);
+  keys("Tab");
   EXPECT_TRUE(pumpFor(5000, [&] { return GetFocus() == second; }));
 
   RECT item{};
   SendMessageA(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
   POINT at{150, (item.top + item.bottom) / 2};
   ClientToScreen(list, &at);
-  XTestFakeMotionEvent(dpy, -1, at.x, at.y, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-  XFlush(dpy);
+  click({at.x, at.y});
   EXPECT_TRUE(pumpFor(5000, [&] { return readSel() == "1:1"; })) << readSel();
 
   POINT origin{0, 0};
@@ -113,17 +87,13 @@ TEST_F(ListsXvfb, TypingTabAndAClickOnTheServer) {
   RECT client{};
   GetClientRect(dlg, &client);
   EXPECT_TRUE(pumpFor(5000, [&] {
-    const std::vector<uint32_t> shot = ui_xvfb::grab(dpy, frame, client.right, client.bottom);
+    const std::vector<uint32_t> shot = grabArea(dpy, frame, 0, 0, client.right, client.bottom);
     return shot.size() == static_cast<size_t>(client.right * client.bottom) &&
            (shot[static_cast<size_t>(y * client.right + x)] & 0xFFFFFF) == 0;
   })) << "the selected entry is drawn inverted";
 
   feExecute("/kxd null def");
-  uiExit();
-  feClose();
-  appClose(nullptr);
-  windFrameSeamsReset();
-  uiColorSeamsReset();
+  stopHere();
 }
 
 }  // namespace

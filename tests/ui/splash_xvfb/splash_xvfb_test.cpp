@@ -3,17 +3,17 @@
 // removes it, and the X server shows the cursor "aUseCursor" made.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/kit/display.h"
 
 #include <X11/extensions/Xfixes.h>
 
 namespace {
 
-using namespace ui_xvfb;
+using namespace kit;
 
 constexpr char kPicture[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 
@@ -32,45 +32,32 @@ constexpr char kPicture[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   return found;
 }
 
-using SplashXvfb = Suite;
+using SplashXvfb = DisplayTest;
 
 TEST_F(SplashXvfb, CentredAsHeadlessRemovedByAClickAndTheMadeCursorShows) {
-  if (::access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("/usr/bin/xdotool is not installed");
   const int screenW = DisplayWidth(dpy, 0), screenH = DisplayHeight(dpy, 0);
   // The pointer rests where the splash will be: nothing moves it there later.
-  XWarpPointer(dpy, 0, DefaultRootWindow(dpy), 0, 0, 0, 0, screenW / 2, screenH / 2);
-  XSync(dpy, False);
+  const Pixel middle = {screenW / 2, screenH / 2};
+  moveTo(middle);
 
-  const fs::path program(KX_PROGRAM_DIR);
-  const fs::path expected = home / "splash.ppm";
-  pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxSplashStore", {expected.string()},
-                                    {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                     {"XDG_DATA_HOME", home.c_str()}},
-                                    home, home / "helper.txt");
-  ASSERT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
-  int w = 0, h = 0;
-  const std::vector<uint32_t> store = readPpm(expected, &w, &h);
+  std::vector<Snap> store = headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxSplashStore", {"splash"});
+  ASSERT_FALSE(HasFailure());
+  const int w = store[0].width, h = store[0].height;
   ASSERT_GT(w * h, 0);
+  store[0].x = store[0].y = 0;  // the splash has no frame
 
   // Once start-up is over (it removes any splash) the script shows the
   // splash and puts a cursor of its own into the current slot.
-  pid_t pid = startProgram(program, std::string("/aPostToolPalette { true aBootWindow 0 [/data (") + kPicture +
-                                        ") /x 3 /y 5] aCursor aUseCursor (splash up) print } def");
+  const Session s = makeSession("splash", "");
+  const pid_t pid = startFromSources(s, std::string("/aPostToolPalette { true aBootWindow 0 [/data (") + kPicture +
+                                            ") /x 3 /y 5] aCursor aUseCursor (splash up) print } def");
 
   ::Window splash = 0;
-  EXPECT_TRUE(until([&] { return (splash = findSized(dpy, w, h)) != 0; }, 20000))
-      << readAll(errPath()) << readAll(logPath());
+  EXPECT_TRUE(until([&] { return (splash = findSized(dpy, w, h)) != 0; }, 20000)) << s.logs();
   if (splash) {
-    EXPECT_EQ(placement(dpy, splash).first, std::make_pair((screenW - w) / 2, (screenH - h) / 2)) << "centred";
-    int differing = -1;
-    auto same = [&] {
-      std::vector<uint32_t> shown = grab(dpy, splash, w, h);
-      if (shown.size() != store.size()) return false;
-      differing = 0;
-      for (size_t k = 0; k < shown.size(); ++k) differing += shown[k] != store[k];
-      return differing == 0;
-    };
-    EXPECT_TRUE(until(same)) << differing << " pixels differ from the headless store";
+    const Pixel corner = placement(dpy, splash).first;
+    EXPECT_EQ(std::make_pair(corner.x, corner.y), std::make_pair((screenW - w) / 2, (screenH - h) / 2)) << "centred";
+    expectShows(splash, store[0], "the splash as the headless store");
     // The picture's set bits show black; the rest lets the screen through.
     XFixesCursorImage* cursor = nullptr;
     auto ours = [&] {
@@ -92,12 +79,13 @@ TEST_F(SplashXvfb, CentredAsHeadlessRemovedByAClickAndTheMadeCursorShows) {
     }
     if (cursor) XFree(cursor);
 
-    EXPECT_EQ(std::system(("DISPLAY=" + display + " xdotool click 1").c_str()), 0);
+    click(middle);
     EXPECT_TRUE(until([&] { return findSized(dpy, w, h) == 0; })) << "a click removes the splash";
   }
 
-  until([&] { return xvfb_testing::findFrame(dpy, "Kestrune v8 SP1") != 0; });
-  closeProgram(pid, "splash up");
+  until([&] { return findWindow(dpy, kFrame) != 0; });
+  expectCloses(pid, s);
+  EXPECT_NE(readAll(s.feLog()).find("splash up"), std::string::npos) << s.logs();
 }
 
 }  // namespace
