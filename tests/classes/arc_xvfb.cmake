@@ -1,4 +1,3 @@
-# Arcs in a document window on a private Xvfb: the screen shows what the
+# Arcs in a document window on the kit's server: the screen shows what the
 # window's store holds.
-kx_xvfb_test(arc_xvfb_tests TIMEOUT 120
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/arc_xvfb/arc_xvfb_test.cpp)
+kx_display_test(arc_xvfb TIMEOUT 120)

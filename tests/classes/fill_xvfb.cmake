@@ -1,4 +1,3 @@
-# A filled ring in a document window on a private Xvfb: the screen shows
+# A filled ring in a document window on the kit's server: the screen shows
 # what the window's store holds.
-kx_xvfb_test(fill_xvfb_tests TIMEOUT 120
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fill_xvfb/fill_xvfb_test.cpp)
+kx_display_test(fill_xvfb TIMEOUT 120)

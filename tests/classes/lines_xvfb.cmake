@@ -1,4 +1,3 @@
-# Lines and points in a document window on a private Xvfb: the screen shows
+# Lines and points in a document window on the kit's server: the screen shows
 # what the window's store holds.
-kx_xvfb_test(lines_xvfb_tests TIMEOUT 120
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lines_xvfb/lines_xvfb_test.cpp)
+kx_display_test(lines_xvfb TIMEOUT 120)

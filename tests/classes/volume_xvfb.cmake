@@ -1,4 +1,3 @@
-# A volume in a document window on a private Xvfb: the screen shows what the
+# A volume in a document window on the kit's server: the screen shows what the
 # window's store holds.
-kx_xvfb_test(volume_xvfb_tests TIMEOUT 120
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/volume_xvfb/volume_xvfb_test.cpp)
+kx_display_test(volume_xvfb TIMEOUT 120)

@@ -1,5 +1,4 @@
-# The boundary trace in the program's document window on a private Xvfb:
+# The boundary trace in the program's document window on the kit's server:
 # four lines dragged by xdotool, a click inside traces them, against the
 # headless program given the same steps.
-kx_xvfb_test(trace_xvfb_tests TIMEOUT 120
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/trace_xvfb/trace_xvfb_test.cpp)
+kx_display_test(trace_xvfb TIMEOUT 120)

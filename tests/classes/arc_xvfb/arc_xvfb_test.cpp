@@ -8,11 +8,11 @@
 #include "model/pen.h"
 #include "model/vect.h"
 #include "model/vertex.h"
-#include "tests/classes/classes_xvfb.h"
+#include "tests/classes/sheet_scene.h"
 
 namespace {
 
-using ArcXvfb = classes_xvfb::SheetScene;
+using ArcXvfb = sheet_scene::SheetScene;
 
 TEST_F(ArcXvfb, ASheetWindowShowsItsArcsAsTheStoreHoldsThem) {
   openSheet();

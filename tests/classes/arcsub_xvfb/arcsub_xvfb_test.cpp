@@ -4,19 +4,16 @@
 // clicks the end, and the document holds one arc. The rubber band is gone
 // and the frame shows what the headless program shows after the same steps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // A click runs the tool, stores what it made and has it drawn at the end of
 // the command (its area is damaged); "c" empties the point buffer, "b" logs
@@ -32,24 +29,24 @@ constexpr char kStart[] =
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
-using ArcXvfb = ProgramSuite;
+using ArcXvfb = ProgramTest;
 
 TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const int hx = hbox[0] + 100, hy = hbox[1] + 150;
   const fs::path snapPath = home / "frame.ppm";
   // The click the X run makes to see that input arrives, then the arc:
   // centre, a drag to the start, a click at the end.
-  const std::string steps = settle + moveStep(hx, hy) + clickSteps() + "key c\n" +
-                            dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + moveStep(hx, hy - 100) +
-                            clickSteps() + "key enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
+  const std::string steps = settle + input::move({hx, hy}) + input::click() + "key c\n" +
+                            input::drag({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + input::move({hx, hy - 100}) +
+                            input::click() + "key enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("arcs 1\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
   // Off the arc everything is the sheet's background: the rubber band from
   // the centre to the start and the centre's marker are gone.
   auto pixel = [&](int dx, int dy) { return client.at(100 + dx, 150 + dy); };
@@ -66,23 +63,21 @@ TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const int x = box[0] + 100, y = box[1] + 150;
   // The probing click leaves a point in the buffer: "c" empties it.
-  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  runXdotool({"key", "c"});
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("cleared") != std::string::npos; }));
-  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << readAll(logPath());
-  const size_t dragged = readAll(logPath()).size();
-  std::vector<std::string> click = mouseAt(x, y - 100);
-  click.insert(click.end(), {"click", "1"});
-  runXdotool(click);
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", dragged) != std::string::npos; }));
-  runXdotool({"key", "Return"});
-  runXdotool({"key", "b"});
-  EXPECT_TRUE(logShows("arcs 1\n")) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({x, y}, "tracked")) << log();
+  keys("c");
+  ASSERT_TRUE(until([&] { return log().find("cleared") != std::string::npos; }));
+  ASSERT_TRUE(dragLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << log();
+  const size_t dragged = log().size();
+  click({x, y - 100});
+  ASSERT_TRUE(until([&] { return log().find("tracked", dragged) != std::string::npos; }));
+  keys("Return");
+  keys("b");
+  EXPECT_TRUE(logShows("arcs 1\n")) << log();
   expectFrameShows(client);
-  closeProgram(pid, "tracked", kFrameTitle);
+  closeProgram(pid, "tracked");
 }
 
 }  // namespace

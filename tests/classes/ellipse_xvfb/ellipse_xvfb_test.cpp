@@ -4,19 +4,16 @@
 // program shows after the same steps fed as scripted input, with no rubber
 // band left on it: it equals the frame of the program not dragged at all.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // A click runs the ellipse tool from where it was and logs the ellipses of
 // the document, "q" quits; the document window logs where its sheet is.
@@ -28,49 +25,42 @@ constexpr char kStart[] =
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
-using EllipseXvfb = ProgramSuite;
+using EllipseXvfb = ProgramTest;
 
 TEST_F(EllipseXvfb, ADiagonalDragMakesAnEllipseAndLeavesNoRubberBand) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + moveStep(hx, hy) + "down left\n" + pauseSteps(200) + moveStep(hx + 50, hy) +
-                            pauseSteps(200) + moveStep(hx + 100, hy + 60) + pauseSteps(200) + "up left\nsnap mpKestrune " +
+  const std::string steps = settle + input::move({hx, hy}) + "down left\n" + input::pause(200) + input::move({hx + 50, hy}) +
+                            input::pause(200) + input::move({hx + 100, hy + 60}) + input::pause(200) + "up left\nsnap mpKestrune " +
                             snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("ellipses 1\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
   // Nothing is left of the rubber band: the frame is the undragged one's.
   const fs::path stillPath = home / "still.ppm";
   runHeadless(kStart, settle + "snap mpKestrune " + stillPath.string() + "\n");
   const Snap still = readSnap(stillPath);
-  EXPECT_TRUE(client.pixels == still.pixels) << ui_xvfb::differences(client.pixels, still.pixels, client.width);
+  EXPECT_TRUE(client.pixels == still.pixels) << differences(client.pixels, still.pixels, client.width);
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const int x = box[0] + 100, y = box[1] + 100;
   // The first input after start-up may be lost (a click alone makes no
   // ellipse).
-  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  const size_t tracked = readAll(logPath()).size();
-  std::vector<std::string> drag = mouseAt(x, y);
-  auto then = [&drag](const std::vector<std::string>& more) { drag.insert(drag.end(), more.begin(), more.end()); };
-  then({"mousedown", "1", "sleep", "0.3"});
-  then(mouseAt(x + 50, y));
-  then({"sleep", "0.3"});
-  then(mouseAt(x + 100, y + 60));
-  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
-  runXdotool(drag);
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", tracked) != std::string::npos; }));
-  EXPECT_TRUE(logShows("ellipses 1\n")) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({x, y}, "tracked")) << log();
+  const size_t tracked = log().size();
+  drag({{x, y}, {x + 50, y}, {x + 100, y + 60}});
+  ASSERT_TRUE(until([&] { return log().find("tracked", tracked) != std::string::npos; }));
+  EXPECT_TRUE(logShows("ellipses 1\n")) << log();
 
   expectFrameShows(client);
-  closeProgram(pid, "tracked", kFrameTitle);
+  closeProgram(pid, "tracked");
 }
 
 }  // namespace

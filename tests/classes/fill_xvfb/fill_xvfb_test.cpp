@@ -3,11 +3,11 @@
 // shows exactly what the window store (the headless rendering) holds.
 #include "classes/fill.h"
 #include "model/group.h"
-#include "tests/classes/classes_xvfb.h"
+#include "tests/classes/sheet_scene.h"
 
 namespace {
 
-using FillXvfb = classes_xvfb::SheetScene;
+using FillXvfb = sheet_scene::SheetScene;
 
 TEST_F(FillXvfb, ASheetWindowShowsAFilledRingAsTheStoreHoldsIt) {
   openSheet();

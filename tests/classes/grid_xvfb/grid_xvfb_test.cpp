@@ -8,11 +8,11 @@
 #include "classes/grid.h"
 #include "view/docdata.h"
 #include "view/wplane.h"
-#include "tests/classes/classes_xvfb.h"
+#include "tests/classes/sheet_scene.h"
 
 namespace {
 
-class GridXvfb : public classes_xvfb::SheetScene {
+class GridXvfb : public sheet_scene::SheetScene {
  protected:
   void beforeDocument() override {
     docInit();

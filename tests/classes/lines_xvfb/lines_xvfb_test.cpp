@@ -5,11 +5,11 @@
 #include "classes/line.h"
 #include "classes/point.h"
 #include "model/pen.h"
-#include "tests/classes/classes_xvfb.h"
+#include "tests/classes/sheet_scene.h"
 
 namespace {
 
-using LinesXvfb = classes_xvfb::SheetScene;
+using LinesXvfb = sheet_scene::SheetScene;
 
 TEST_F(LinesXvfb, ASheetWindowShowsItsLinesAndPointsAsTheStoreHoldsThem) {
   openSheet();

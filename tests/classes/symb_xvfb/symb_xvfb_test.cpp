@@ -10,11 +10,11 @@
 #include "model/event.h"
 #include "model/group.h"
 #include "view/docdata.h"
-#include "tests/classes/classes_xvfb.h"
+#include "tests/classes/sheet_scene.h"
 
 namespace {
 
-using SymbolXvfb = classes_xvfb::SheetScene;
+using SymbolXvfb = sheet_scene::SheetScene;
 
 TEST_F(SymbolXvfb, ASheetWindowShowsPlacedSymbolsAsTheStoreHoldsThem) {
   openSheet();

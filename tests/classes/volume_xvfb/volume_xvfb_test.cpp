@@ -7,11 +7,11 @@
 #include "classes/volume.h"
 #include "model/damage.h"
 #include "model/group.h"
-#include "tests/classes/classes_xvfb.h"
+#include "tests/classes/sheet_scene.h"
 
 namespace {
 
-using VolumeXvfb = classes_xvfb::SheetScene;
+using VolumeXvfb = sheet_scene::SheetScene;
 
 TEST_F(VolumeXvfb, ASheetWindowShowsAVolumeAsTheStoreHoldsIt) {
   openSheet();

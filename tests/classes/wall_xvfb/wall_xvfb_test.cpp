@@ -4,19 +4,16 @@
 // shows what the headless program shows after the same steps, and no cap is
 // drawn across the joint.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // A press tracks a wall, makes it current (stored) and has it drawn at the
 // end of the command (its area is damaged); "c" empties the point buffer, "b"
@@ -36,25 +33,25 @@ constexpr char kStart[] =
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
-using WallXvfb = ProgramSuite;
+using WallXvfb = ProgramTest;
 
 TEST_F(WallXvfb, TwoWallsMeetInAnLAfterTheIdlePass) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const int hx = hbox[0] + 100, hy = hbox[1] + 200;
   const fs::path snapPath = home / "frame.ppm";
   // The click the X run makes to see that input arrives, then the two walls.
-  const std::string steps = settle + moveStep(hx, hy) + clickSteps() + "key c\n" +
-                            dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 150, hy}}) +
-                            dragSteps({{hx + 150, hy}, {hx + 150, hy - 50}, {hx + 150, hy - 120}}) +
-                            moveStep(hx + 250, hy + 50) + pauseSteps(200) + "key enter\nkey b\nkey p\nsnap mpKestrune " +
+  const std::string steps = settle + input::move({hx, hy}) + input::click() + "key c\n" +
+                            input::drag({{hx, hy}, {hx + 50, hy}, {hx + 150, hy}}) +
+                            input::drag({{hx + 150, hy}, {hx + 150, hy - 50}, {hx + 150, hy - 120}}) +
+                            input::move({hx + 250, hy + 50}) + input::pause(200) + "key enter\nkey b\nkey p\nsnap mpKestrune " +
                             snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("walls 2\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
   // The joint is open: no cap line crosses the first wall's end inside the L.
   auto pixel = [&](int dx, int dy) { return client.at(100 + dx, 200 + dy); };
   const uint32_t background = pixel(60, -60);
@@ -64,25 +61,24 @@ TEST_F(WallXvfb, TwoWallsMeetInAnLAfterTheIdlePass) {
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const int x = box[0] + 100, y = box[1] + 200;
-  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  runXdotool({"key", "c"});
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("cleared") != std::string::npos; }));
-  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 150, y}}, "tracked")) << readAll(logPath());
-  ASSERT_TRUE(dragUntilLogged({{x + 150, y}, {x + 150, y - 50}, {x + 150, y - 120}}, "tracked"))
-      << readAll(logPath());
-  std::vector<std::string> away = mouseAt(x + 250, y + 50);
-  away.insert(away.end(), {"sleep", "0.2"});
-  runXdotool(away);
+  ASSERT_TRUE(clickLogged({x, y}, "tracked")) << log();
+  keys("c");
+  ASSERT_TRUE(until([&] { return log().find("cleared") != std::string::npos; }));
+  ASSERT_TRUE(dragLogged({{x, y}, {x + 50, y}, {x + 150, y}}, "tracked")) << log();
+  ASSERT_TRUE(dragLogged({{x + 150, y}, {x + 150, y - 50}, {x + 150, y - 120}}, "tracked"))
+      << log();
+  moveTo({x + 250, y + 50});
+  rest(200);
   // Enter ends the command, as after the arc tool.
-  runXdotool({"key", "Return"});
-  runXdotool({"key", "b"});
-  EXPECT_TRUE(logShows("walls 2\n")) << readAll(logPath());
-  runXdotool({"key", "p"});
-  EXPECT_TRUE(logShows("drawn\n")) << readAll(logPath());
+  keys("Return");
+  keys("b");
+  EXPECT_TRUE(logShows("walls 2\n")) << log();
+  keys("p");
+  EXPECT_TRUE(logShows("drawn\n")) << log();
   expectFrameShows(client);
-  closeProgram(pid, "tracked", kFrameTitle);
+  closeProgram(pid, "tracked");
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include "classes/hatch.h"
 #include "model/group.h"
 #include "model/style.h"
-#include "tests/classes/classes_xvfb.h"
+#include "tests/classes/sheet_scene.h"
 #include "tests/tools/clip_style.h"
 #include "tools/clip.h"
 
 namespace {
 
-using ClipXvfb = classes_xvfb::SheetScene;
+using ClipXvfb = sheet_scene::SheetScene;
 
 TEST_F(ClipXvfb, ASheetWindowShowsAHatchedRingClippedByARectangleAsTheStoreHoldsIt) {
   openSheet();

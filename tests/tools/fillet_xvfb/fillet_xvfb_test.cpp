@@ -5,18 +5,15 @@
 // document then holds two lines and an arc, and the frame shows what the
 // headless program shows after the same steps fed as scripted input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // A click tracks a line, or after "f" a fillet of radius 0.4 that trims both
 // lines; "n" ends the run of connected lines, "b" logs the document's lines
@@ -41,48 +38,51 @@ std::vector<std::vector<Pixel>> lineDrags(int x, int y) {
 }
 Pixel filletClick(int x, int y) { return {x + 215, y + 185}; }
 
-using FilletXvfb = ProgramSuite;
+using FilletXvfb = ProgramTest;
 
 TEST_F(FilletXvfb, AClickBesideTwoLinesRoundsTheirCornerAsTheHeadlessProgramDoes) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const fs::path snapPath = home / "frame.ppm";
   std::string steps = settle;
   for (const auto& drag : lineDrags(hbox[0], hbox[1]))
-    steps += dragSteps(drag) + pauseSteps(300) + "key enter\nkey n\n";
+    steps += input::drag(drag) + input::pause(300) + "key enter\nkey n\n";
   const Pixel h = filletClick(hbox[0], hbox[1]);
-  steps += "key f\n" + moveStep(h.x, h.y) + pauseSteps(200) + clickSteps() + pauseSteps(300) +
+  steps += "key f\n" + input::move(h) + input::pause(200) + input::click() + input::pause(300) +
            "key b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("filleted\n"), std::string::npos) << headlessLog;
   EXPECT_NE(headlessLog.find("lines 2 arcs 1\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const auto drags = lineDrags(box[0], box[1]);
-  // The first input after start-up may be lost: a click alone makes no line.
-  ASSERT_TRUE(clickUntilLogged(drags[0][0].x, drags[0][0].y, "tracked")) << readAll(logPath());
+  // A click alone makes no line.
+  ASSERT_TRUE(clickLogged(drags[0][0], "tracked")) << log();
   for (const auto& drag : drags) {
-    ASSERT_TRUE(dragUntilLogged(drag, "tracked")) << readAll(logPath());
-    runXdotool({"key", "Return"});
-    runXdotool({"key", "n"});
-    ASSERT_TRUE(logShows("new\n")) << readAll(logPath());
+    ASSERT_TRUE(dragLogged(drag, "tracked")) << log();
+    keys("Return");
+    keys("n");
+    ASSERT_TRUE(logShows("new\n")) << log();
   }
-  runXdotool({"key", "f"});
-  ASSERT_TRUE(logShows("fillet\n")) << readAll(logPath());
-  const Pixel c = filletClick(box[0], box[1]);
-  runXdotool(mouseAt(c.x, c.y));
-  runXdotool({"sleep", "0.3", "mousedown", "1", "sleep", "0.2", "mouseup", "1"});
-  ASSERT_TRUE(logShows("filleted\n")) << readAll(logPath());
-  runXdotool({"key", "b"});
-  EXPECT_TRUE(logShows("lines 2 arcs 1\n")) << readAll(logPath());
+  keys("f");
+  ASSERT_TRUE(logShows("fillet\n")) << log();
+  // Pressed and released after a rest, as the headless input does.
+  moveTo(filletClick(box[0], box[1]));
+  rest(300);
+  press();
+  rest(200);
+  release();
+  ASSERT_TRUE(logShows("filleted\n")) << log();
+  keys("b");
+  EXPECT_TRUE(logShows("lines 2 arcs 1\n")) << log();
   expectFrameShows(client);
-  closeProgram(pid, "filleted", kFrameTitle);
+  closeProgram(pid, "filleted");
 }
 
 }  // namespace

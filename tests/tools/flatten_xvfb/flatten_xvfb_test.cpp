@@ -5,7 +5,6 @@
 // before; the frame on the server shows what the headless program shows
 // after the same steps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // The box's plan lies left of the view; the view's centre is the box's. The
 // hatch is stored while the view is current, so that it is the view's own.
@@ -60,27 +57,27 @@ std::vector<double> numbersAfter(const std::string& log, const char* label) {
   return out;
 }
 
-using FlattenXvfb = ProgramSuite;
+using FlattenXvfb = ProgramTest;
 
 TEST_F(FlattenXvfb, AFlattenedViewShowsItsLinesWhereTheyWereAndTheServerAsTheStore) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   const fs::path before = home / "before.ppm", after = home / "after.ppm";
-  const std::string steps = settle + pauseSteps(300) + pauseSteps(300) + "snap mpKestrune " + before.string() +
-                            "\nkey f\n" + pauseSteps(300) + pauseSteps(300) + "snap mpKestrune " + after.string() +
+  const std::string steps = settle + input::pause(300) + input::pause(300) + "snap mpKestrune " + before.string() +
+                            "\nkey f\n" + input::pause(300) + input::pause(300) + "snap mpKestrune " + after.string() +
                             "\n";
-  const std::string log = runHeadless(kStart, steps);
-  ASSERT_NE(log.find("flattened\n"), std::string::npos) << log;
+  const std::string headlessLog = runHeadless(kStart, steps);
+  ASSERT_NE(headlessLog.find("flattened\n"), std::string::npos) << headlessLog;
   const Snap was = readSnap(before), is = readSnap(after);
-  ASSERT_GT(was.width * was.height, 0) << readAll(errPath());
+  ASSERT_GT(was.width * was.height, 0) << logs();
   ASSERT_EQ(was.width, is.width);
 
   // The view's box: top, left, bottom, right in the window. The hatch's
   // floor is the box's bottom face as the view projects it: the box's centre
   // at the box's middle, 96 pixels to the inch, along the isometric
   // direction with z up.
-  const std::vector<double> view = numbersAfter(log, "view at ");
-  ASSERT_EQ(view.size(), 4u) << log;
+  const std::vector<double> view = numbersAfter(headlessLog, "view at ");
+  ASSERT_EQ(view.size(), 4u) << headlessLog;
   const double eye[3] = {1 / 1.5811, -1 / 1.5811, 0.7071 / 1.5811};
   double side[3] = {-eye[1], eye[0], 0};  // (0, 0, 1) × eye
   const double rn = std::hypot(side[0], side[1]);
@@ -118,13 +115,10 @@ TEST_F(FlattenXvfb, AFlattenedViewShowsItsLinesWhereTheyWereAndTheServerAsTheSto
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
-  ASSERT_TRUE(until([&] {
-    runXdotool({"key", "f"});
-    return until([&] { return readAll(logPath()).find("flattened") != std::string::npos; }, 1000);
-  }, 20000)) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
+  ASSERT_TRUE(keyLogged("f", "flattened", 20000)) << log();
   expectFrameShows(is);
-  closeProgram(pid, "flattened", kFrameTitle);
+  closeProgram(pid, "flattened");
 }
 
 }  // namespace

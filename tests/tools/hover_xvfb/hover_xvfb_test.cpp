@@ -3,18 +3,15 @@
 // end; the frame shows the label as the headless program shows it after the
 // same steps, the hover point is the end, and a press there tracks from it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // A click tracks a line from where it was; "e" logs the last point, "h"
 // switches snapping on (the line is dragged without it) and starts the
@@ -41,72 +38,72 @@ std::string lastAfter(const std::string& log, const std::string& tag) {
   return log.substr(from, log.find('\n', from) - from);
 }
 
-class HoverXvfb : public ProgramSuite {
+class HoverXvfb : public ProgramTest {
  protected:
   // The tagged line is in the log whole.
   bool lineLogged(const std::string& tag) {
     return until([&] {
-      const std::string log = readAll(logPath());
-      const size_t at = log.rfind(tag);
-      return at != std::string::npos && log.find('\n', at) != std::string::npos;
+      const std::string text = log();
+      const size_t at = text.rfind(tag);
+      return at != std::string::npos && text.find('\n', at) != std::string::npos;
     });
   }
 };
 
 TEST_F(HoverXvfb, TheLabelShowsAndAPressStartsAtTheEnd) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
   // The display run clicks first to be sure its input is taken: so does
   // this one.
-  const std::string steps = settle + moveStep(hx, hy) + clickSteps() + pauseSteps(300) +
-                            dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + pauseSteps(300) +
-                            "key enter\nkey e\nkey h\n" + pauseSteps(200) + moveStep(hx + 98, hy + 1) + pauseSteps(200) +
+  const std::string steps = settle + input::move({hx, hy}) + input::click() + input::pause(300) +
+                            input::drag({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) + input::pause(300) +
+                            "key enter\nkey e\nkey h\n" + input::pause(200) + input::move({hx + 98, hy + 1}) + input::pause(200) +
                             "key p\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   ASSERT_NE(headlessLog.find("hover on\n"), std::string::npos) << headlessLog;
   EXPECT_EQ(lastAfter(headlessLog, "hovered "), lastAfter(headlessLog, "end ")) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const int x = box[0] + 100, y = box[1] + 100;
-  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << readAll(logPath());
-  runXdotool({"key", "Return"});
-  runXdotool({"key", "e"});
-  ASSERT_TRUE(lineLogged("end ")) << readAll(logPath());
-  runXdotool({"key", "h"});
-  ASSERT_TRUE(logShows("hover on\n")) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({x, y}, "tracked")) << log();
+  ASSERT_TRUE(dragLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << log();
+  keys("Return");
+  keys("e");
+  ASSERT_TRUE(lineLogged("end ")) << log();
+  keys("h");
+  ASSERT_TRUE(logShows("hover on\n")) << log();
   // The headless run rests after the move: so does this one, until the
   // label shows, before the redraw.
-  const ::Window frame = xvfb_testing::findFrame(dpy, kFrameTitle);
-  const std::vector<uint32_t> unlabelled = clientArea(dpy, frame, client);
-  runXdotool(mouseAt(x + 98, y + 1));
-  until([&] { return clientArea(dpy, frame, client) != unlabelled; }, 5000);
-  runXdotool({"key", "p"});
-  ASSERT_TRUE(lineLogged("hovered ")) << readAll(logPath());
-  std::string log = readAll(logPath());
-  const std::string end = lastAfter(log, "end ");
-  EXPECT_EQ(lastAfter(log, "hovered "), end) << log;
+  const ::Window shown = findWindow(dpy, kFrameNew);
+  const std::vector<uint32_t> unlabelled = clientArea(dpy, shown, client);
+  moveTo({x + 98, y + 1});
+  until([&] { return clientArea(dpy, shown, client) != unlabelled; }, 5000);
+  keys("p");
+  ASSERT_TRUE(lineLogged("hovered ")) << log();
+  std::string text = log();
+  const std::string end = lastAfter(text, "end ");
+  EXPECT_EQ(lastAfter(text, "hovered "), end) << text;
   expectFrameShows(client);
   // A press there: tracking starts at the end itself.
-  const size_t before = readAll(logPath()).size();
-  runXdotool({"click", "1"});
-  ASSERT_TRUE(until([&] { return readAll(logPath()).find("tracked", before) != std::string::npos; }));
-  runXdotool({"key", "e"});
+  const size_t before = log().size();
+  click({x + 98, y + 1});
+  ASSERT_TRUE(until([&] { return log().find("tracked", before) != std::string::npos; }));
+  keys("e");
   ASSERT_TRUE(until([&] {
-    log = readAll(logPath());
-    const size_t at = log.find("end ", before);
-    return at != std::string::npos && log.find('\n', at) != std::string::npos;
+    text = log();
+    const size_t at = text.find("end ", before);
+    return at != std::string::npos && text.find('\n', at) != std::string::npos;
   }));
-  EXPECT_EQ(lastAfter(log, "end "), end) << log;
-  closeProgram(pid, "tracked", kFrameTitle);
+  EXPECT_EQ(lastAfter(text, "end "), end) << text;
+  closeProgram(pid, "tracked");
 }
 
 }  // namespace

@@ -5,18 +5,15 @@
 // it 50 pixels; the frame then shows what the headless program shows after
 // the same steps fed as scripted input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // The box is the press and where the button came up ("aWaitMouseMove"
 // takes the moves until then). "b" logs the lines, the selected objects and
@@ -47,17 +44,17 @@ Paths paths(int x, int y) {
           {{x + 150, y + 100}, {x + 175, y + 100}, {x + 200, y + 100}}};
 }
 
-using PtSelXvfb = ProgramSuite;
+using PtSelXvfb = ProgramTest;
 
 TEST_F(PtSelXvfb, ABoxedLineDraggedFiftyPixelsShowsAsHeadless) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const Paths h = paths(hbox[0], hbox[1]);
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + dragSteps(h.line) + pauseSteps(300) + "key enter\nkey b\nkey s\n" +
-                            dragSteps(h.box) + pauseSteps(300) + "key m\n" + dragSteps(h.move) + pauseSteps(300) +
+  const std::string steps = settle + input::drag(h.line) + input::pause(300) + "key enter\nkey b\nkey s\n" +
+                            input::drag(h.box) + input::pause(300) + "key m\n" + input::drag(h.move) + input::pause(300) +
                             "key b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("boxed\n"), std::string::npos) << headlessLog;
@@ -69,25 +66,25 @@ TEST_F(PtSelXvfb, ABoxedLineDraggedFiftyPixelsShowsAsHeadless) {
   ASSERT_EQ(at.size(), 2u) << headlessLog;
   EXPECT_LT(std::stod(at[0]), std::stod(at[1])) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const Paths p = paths(box[0], box[1]);
-  ASSERT_TRUE(clickUntilLogged(p.line[0].x, p.line[0].y, "tracked")) << readAll(logPath());
-  ASSERT_TRUE(dragUntilLogged(p.line, "tracked")) << readAll(logPath());
-  runXdotool({"key", "Return"});
-  runXdotool({"key", "s"});
-  ASSERT_TRUE(logShows("select\n")) << readAll(logPath());
-  ASSERT_TRUE(dragUntilLogged(p.box, "boxed\n")) << readAll(logPath());
-  runXdotool({"key", "m"});
-  ASSERT_TRUE(logShows("move\n")) << readAll(logPath());
-  ASSERT_TRUE(dragUntilLogged(p.move, "moved\n")) << readAll(logPath());
-  runXdotool({"key", "b"});
-  EXPECT_TRUE(logShows("lines 1 selected 1")) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({p.line[0].x, p.line[0].y}, "tracked")) << log();
+  ASSERT_TRUE(dragLogged(p.line, "tracked")) << log();
+  keys("Return");
+  keys("s");
+  ASSERT_TRUE(logShows("select\n")) << log();
+  ASSERT_TRUE(dragLogged(p.box, "boxed\n")) << log();
+  keys("m");
+  ASSERT_TRUE(logShows("move\n")) << log();
+  ASSERT_TRUE(dragLogged(p.move, "moved\n")) << log();
+  keys("b");
+  EXPECT_TRUE(logShows("lines 1 selected 1")) << log();
   expectFrameShows(client);
-  closeProgram(pid, "moved", kFrameTitle);
+  closeProgram(pid, "moved");
 }
 
 }  // namespace

@@ -5,18 +5,15 @@
 // selected. The frame then shows what the
 // headless program shows after the same steps fed as scripted input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 constexpr char kStart[] =
     "/kxInt { 12 string cvs print } def /kxTrace false def "
@@ -42,39 +39,39 @@ std::vector<std::vector<Pixel>> sides(int x, int y) {
   return out;
 }
 
-using TraceXvfb = ProgramSuite;
+using TraceXvfb = ProgramTest;
 
 TEST_F(TraceXvfb, AClickInsideFourLinesSelectsThemAsTheHeadlessProgramDoes) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const fs::path snapPath = home / "frame.ppm";
   std::string steps = settle;
-  for (const auto& side : sides(hbox[0], hbox[1])) steps += dragSteps(side) + pauseSteps(300) + "key enter\n";
-  steps += "key t\n" + moveStep(hbox[0] + 150, hbox[1] + 130) + clickSteps() + pauseSteps(300) + "key b\nsnap mpKestrune " +
+  for (const auto& side : sides(hbox[0], hbox[1])) steps += input::drag(side) + input::pause(300) + "key enter\n";
+  steps += "key t\n" + input::move({hbox[0] + 150, hbox[1] + 130}) + input::click() + input::pause(300) + "key b\nsnap mpKestrune " +
            snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("traced\nlines 5 selected 4\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const auto xSides = sides(box[0], box[1]);
   // A click alone makes no line.
-  ASSERT_TRUE(clickUntilLogged(xSides[0][0].x, xSides[0][0].y, "tracked")) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({xSides[0][0].x, xSides[0][0].y}, "tracked")) << log();
   for (const auto& side : xSides) {
-    ASSERT_TRUE(dragUntilLogged(side, "tracked")) << readAll(logPath());
-    runXdotool({"key", "Return"});
+    ASSERT_TRUE(dragLogged(side, "tracked")) << log();
+    keys("Return");
   }
-  runXdotool({"key", "t"});
-  ASSERT_TRUE(clickUntilLogged(box[0] + 150, box[1] + 130, "traced")) << readAll(logPath());
-  runXdotool({"key", "b"});
-  EXPECT_TRUE(logShows("traced\nlines 5 selected 4\n")) << readAll(logPath());
+  keys("t");
+  ASSERT_TRUE(clickLogged({box[0] + 150, box[1] + 130}, "traced")) << log();
+  keys("b");
+  EXPECT_TRUE(logShows("traced\nlines 5 selected 4\n")) << log();
   expectFrameShows(client);
-  closeProgram(pid, "traced", kFrameTitle);
+  closeProgram(pid, "traced");
 }
 
 }  // namespace

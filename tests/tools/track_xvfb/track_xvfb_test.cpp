@@ -4,18 +4,15 @@
 // headless program shows after the same steps fed as scripted input. With
 // the snapper, a press near an end and a release near a middle land on them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // A click tracks a line from where it was; the key "b" logs the lines of
 // the document, "q" quits; the document window logs where its sheet is.
@@ -27,34 +24,34 @@ constexpr char kStart[] =
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
-using TrackXvfb = ProgramSuite;
+using TrackXvfb = ProgramTest;
 
 TEST_F(TrackXvfb, ADragDrawsOneLineAsTheHeadlessProgramDrawsIt) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
   const int hx = hbox[0] + 100, hy = hbox[1] + 100;
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + dragSteps({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) +
+  const std::string steps = settle + input::drag({{hx, hy}, {hx + 50, hy}, {hx + 100, hy}}) +
                             "key enter\nkey b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kStart, steps);
   EXPECT_NE(headlessLog.find("lines 1\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const int x = box[0] + 100, y = box[1] + 100;
   // A click alone makes no line.
-  ASSERT_TRUE(clickUntilLogged(x, y, "tracked")) << readAll(logPath());
-  ASSERT_TRUE(dragUntilLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << readAll(logPath());
-  runXdotool({"key", "Return"});
-  runXdotool({"key", "b"});
-  EXPECT_TRUE(logShows("lines 1\n")) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({x, y}, "tracked")) << log();
+  ASSERT_TRUE(dragLogged({{x, y}, {x + 50, y}, {x + 100, y}}, "tracked")) << log();
+  keys("Return");
+  keys("b");
+  EXPECT_TRUE(logShows("lines 1\n")) << log();
   expectFrameShows(client);
-  closeProgram(pid, "tracked", kFrameTitle);
+  closeProgram(pid, "tracked");
 }
 
 // Two lines kept as "a" and "c" are pressed (each ends the run of connected
@@ -90,38 +87,38 @@ constexpr const char* kKeys[] = {"a", "c", "e"};
 constexpr const char* kKept[] = {"kept a\n", "kept c\n", "end, "};
 
 TEST_F(TrackXvfb, APressNearAnEndAndAReleaseNearAMiddleSnapToThem) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
-  ASSERT_TRUE(sheetBox(runHeadless(kSnapStart, settle), hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(runHeadless(kSnapStart, settle), hbox)) << log();
   const fs::path snapPath = home / "frame.ppm";
   const auto drags = snapDrags(hbox[0], hbox[1]);
   // Each line is ended once the program has settled, as the display run
   // waits for "tracked" before pressing Return.
   std::string steps = settle;
   for (size_t i = 0; i < drags.size(); ++i)
-    steps += dragSteps(drags[i]) + pauseSteps(300) + "key enter\nkey " + kKeys[i] + "\n";
+    steps += input::drag(drags[i]) + input::pause(300) + "key enter\nkey " + kKeys[i] + "\n";
   steps += "key b\nsnap mpKestrune " + snapPath.string() + "\n";
   const std::string headlessLog = runHeadless(kSnapStart, steps);
   EXPECT_NE(headlessLog.find("at end, at middle\nlines 3\n"), std::string::npos) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kSnapStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kSnapStart, &pid, box)) << logs();
   const auto xDrags = snapDrags(box[0], box[1]);
-  ASSERT_TRUE(clickUntilLogged(xDrags[0][0].x, xDrags[0][0].y, "tracked")) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({xDrags[0][0].x, xDrags[0][0].y}, "tracked")) << log();
   for (size_t i = 0; i < xDrags.size(); ++i) {
-    ASSERT_TRUE(dragUntilLogged(xDrags[i], "tracked")) << readAll(logPath());
-    runXdotool({"key", "Return"});
-    runXdotool({"key", kKeys[i]});
-    ASSERT_TRUE(logShows(kKept[i])) << readAll(logPath());
+    ASSERT_TRUE(dragLogged(xDrags[i], "tracked")) << log();
+    keys("Return");
+    keys(kKeys[i]);
+    ASSERT_TRUE(logShows(kKept[i])) << log();
   }
-  runXdotool({"key", "b"});
-  EXPECT_TRUE(logShows("at end, at middle\nlines 3\n")) << readAll(logPath());
+  keys("b");
+  EXPECT_TRUE(logShows("at end, at middle\nlines 3\n")) << log();
   expectFrameShows(client);
-  closeProgram(pid, "tracked", kFrameTitle);
+  closeProgram(pid, "tracked");
 }
 
 }  // namespace

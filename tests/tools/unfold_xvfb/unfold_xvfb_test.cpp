@@ -4,19 +4,16 @@
 // side view appears beside it on the right. The frame on the server then
 // shows what the headless program shows after the same steps.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/tools/tool_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tool_xvfb;
+using namespace sheet_program;
 
 // A press tracks the fold line in the view (made active first: the press on
 // its edge may land on the sheet) and logs the views' boxes (top, left,
@@ -47,14 +44,14 @@ std::vector<std::vector<int>> viewBoxes(const std::string& log, size_t from = 0)
   return out;
 }
 
-using UnfoldXvfb = ProgramSuite;
+using UnfoldXvfb = ProgramTest;
 
 TEST_F(UnfoldXvfb, AFoldLineAtAViewsRightEdgeShowsTheSideViewBesideIt) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
   const std::string first = runHeadless(kStart, settle);
-  ASSERT_TRUE(sheetBox(first, hbox)) << readAll(logPath());
+  ASSERT_TRUE(sheetBox(first, hbox)) << log();
   const std::vector<std::vector<int>> before = viewBoxes(first);
   ASSERT_EQ(before.size(), 1u) << first;
   const std::vector<int> v = before[0];
@@ -62,19 +59,19 @@ TEST_F(UnfoldXvfb, AFoldLineAtAViewsRightEdgeShowsTheSideViewBesideIt) {
   const int x = hbox[0] + v[3], cy = hbox[1] + (v[0] + v[2]) / 2;
   const std::vector<Pixel> fold{{x, cy + 15}, {x, cy}, {x, cy - 15}};
   const fs::path snapPath = home / "frame.ppm";
-  const std::string steps = settle + pauseSteps(300) + dragSteps(fold) + pauseSteps(300) + pauseSteps(300) +
+  const std::string steps = settle + input::pause(300) + input::drag(fold) + input::pause(300) + input::pause(300) +
                             "snap mpKestrune " + snapPath.string() + "\n";
-  const std::string log = runHeadless(kStart, steps);
-  const size_t unfolded = log.find("unfolded\n");
-  ASSERT_NE(unfolded, std::string::npos) << log;
-  const std::vector<std::vector<int>> after = viewBoxes(log, unfolded);
-  ASSERT_EQ(after.size(), 2u) << log;
+  const std::string headlessLog = runHeadless(kStart, steps);
+  const size_t unfolded = headlessLog.find("unfolded\n");
+  ASSERT_NE(unfolded, std::string::npos) << headlessLog;
+  const std::vector<std::vector<int>> after = viewBoxes(headlessLog, unfolded);
+  ASSERT_EQ(after.size(), 2u) << headlessLog;
   // The new view one view-width to the right, as tall as the view.
   const std::vector<int>& made = after[0] == v ? after[1] : after[0];
   const int w = v[3] - v[1];
-  EXPECT_EQ(made, (std::vector<int>{v[0], v[1] + w, v[2], v[3] + w})) << log;
+  EXPECT_EQ(made, (std::vector<int>{v[0], v[1] + w, v[2], v[3] + w})) << headlessLog;
   const Snap client = readSnap(snapPath);
-  ASSERT_GT(client.width * client.height, 0) << readAll(errPath());
+  ASSERT_GT(client.width * client.height, 0) << logs();
   // The side view shows the box 0.5 inch deep: a square about its middle.
   const int mx = (made[1] + made[3]) / 2, my = (made[0] + made[2]) / 2;
   const uint32_t paper = client.at(mx, my);
@@ -85,14 +82,11 @@ TEST_F(UnfoldXvfb, AFoldLineAtAViewsRightEdgeShowsTheSideViewBesideIt) {
 
   pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(startShown(kStart, &pid, box)) << readAll(errPath()) << readAll(logPath());
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
   const int sx = box[0] + v[3], sy = box[1] + (v[0] + v[2]) / 2;
-  ASSERT_TRUE(until([&] {
-    runXdotool(dragCommand({{sx, sy + 15}, {sx, sy}, {sx, sy - 15}}));
-    return until([&] { return readAll(logPath()).find("unfolded") != std::string::npos; }, 2000);
-  }, 30000)) << readAll(logPath());
+  ASSERT_TRUE(dragLogged({{sx, sy + 15}, {sx, sy}, {sx, sy - 15}}, "unfolded", 30000)) << log();
   expectFrameShows(client);
-  closeProgram(pid, "unfolded", kFrameTitle);
+  closeProgram(pid, "unfolded");
 }
 
 }  // namespace

@@ -3,12 +3,9 @@
 // the screen as it was, and a left drag by xdotool through "aCreatPlot"
 // moves the plot area by the mouse movement.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "tests/platform/gdi_test_util.h"
-#include "tests/required_tool.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
-#include "tests/view/sheet_xvfb/view_xvfb.h"
+#include "tests/view/sheet_display.h"
 
 #include "fe/stack.h"
 #include "tools/plotdrag.h"
@@ -22,13 +19,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ui_xvfb::readAll;
+using namespace sheet_display;
 
-using PageXvfb = ui_xvfb::Suite;
+using PageXvfb = SheetDisplayTest;
 
-// The plan of view_xvfb with the page seams the program connects.
+// The plan of sheet_display with the page seams the program connects.
 Sheet* openPlan() {
-  Sheet* sheet = view_xvfb::openPlan();
+  Sheet* sheet = sheet_display::openPlan();
   vwPageConnectSeams();
   gxSeams.isPrinting = vwIsPrinting;
   vwToolOps.creatPlot = plotCreate;
@@ -53,9 +50,9 @@ TEST_F(PageXvfb, TheGridShowsAsStoredAndAPrintedPageLeavesTheScreen) {
   Sheet* sheet = openPlan();
   ASSERT_NE(sheet, nullptr) << readAll(logPath());
   std::vector<uint32_t> plain, shown, after;
-  view_xvfb::expectServerShowsStore(dpy, home / "plain.ppm", &plain);
+  expectServerShowsStore("plain", &plain);
   ASSERT_EQ(feExecute("aCurDoc /plotshow true put aCurSheet /pagesacross 2 put aInvalAll"), 0);
-  view_xvfb::expectServerShowsStore(dpy, home / "grid.ppm", &shown);
+  expectServerShowsStore("grid", &shown);
   size_t changed = 0;
   for (size_t i = 0; i < plain.size() && i < shown.size(); ++i) changed += plain[i] != shown[i];
   EXPECT_GT(changed, 100u) << "the grid's outline and page line";
@@ -69,14 +66,14 @@ TEST_F(PageXvfb, TheGridShowsAsStoredAndAPrintedPageLeavesTheScreen) {
   EXPECT_EQ(vwPrintPage(printer, 2, vwGetCurDoc(), &port), 0);
   gxPopPort();
   windRelease(printer);
-  view_xvfb::expectServerShowsStore(dpy, home / "printed.ppm", &after);
+  expectServerShowsStore("printed", &after);
   EXPECT_EQ(after, shown) << "the screen after printing is the screen before";
   closePlan();
   stopHere();
 }
 
 TEST_F(PageXvfb, AnXdotoolDragMovesThePlotArea) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   startHere();
   if (HasFatalFailure()) return;
   Sheet* sheet = openPlan();
@@ -84,15 +81,15 @@ TEST_F(PageXvfb, AnXdotoolDragMovesThePlotArea) {
   ASSERT_EQ(feExecute("aCurDoc /plotshow true put /kxClicks 0 def "
                       "/onKey { pop 4096 eq { /kxClicks kxClicks 1 add def aEventPos 2 array astore aCreatPlot } if } def"),
             0);
-  ui_xvfb::pump();
+  pump();
   const std::array<int32_t, 4> start = plotOnScreen(sheet);
   const RECT box = sheet->rect;  // the client area on the screen
   // Inside the area, away from its corners.
   const int x = box.left + (start[0] + start[2]) / 2 + 7, y = box.top + (start[1] + start[3]) / 2 + 5;
   // The first input after start-up may be lost: clicked until one arrives.
-  ASSERT_TRUE(ui_xvfb::until([&] {
-    runXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    return ui_xvfb::pumpFor(1000, view_xvfb::clickArrived);
+  ASSERT_TRUE(until([&] {
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    return pumpFor(1000, clickArrived);
   }, 20000));
   ASSERT_EQ(plotOnScreen(sheet), start) << "a click moves nothing";
   // Paced and left running while this process takes the events, so that the
@@ -102,11 +99,11 @@ TEST_F(PageXvfb, AnXdotoolDragMovesThePlotArea) {
               std::to_string(y + 20), "sleep", "0.3", "mouseup", "1"},
                                            {{"DISPLAY", display.c_str()}}, home, home / "xdotool.txt");
   const std::array<int32_t, 4> want{start[0] + 30, start[1] + 20, start[2] + 30, start[3] + 20};
-  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] { return plotOnScreen(sheet) == want; }))
+  EXPECT_TRUE(pumpFor(5000, [&] { return plotOnScreen(sheet) == want; }))
       << plotOnScreen(sheet)[0] << " " << plotOnScreen(sheet)[1] << " against " << want[0] << " " << want[1];
   EXPECT_EQ(start_spawn::waitExit(xdotool, 10000), 0) << readAll(home / "xdotool.txt");
   std::vector<uint32_t> store;
-  view_xvfb::expectServerShowsStore(dpy, home / "dragged.ppm", &store);
+  expectServerShowsStore("dragged", &store);
   closePlan();
   stopHere();
 }

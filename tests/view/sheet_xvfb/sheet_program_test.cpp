@@ -1,22 +1,19 @@
-// The program's document window on a real X server, driven by xdotool: a
+// The program's document window on the kit's server: a
 // click, a right click, the key "a" and wheel steps reach the script as the
 // sheet events give them, and a middle-button drag pans the sheet by exactly
 // the mouse movement.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "tests/required_tool.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/tools/sheet_program.h"
 
 namespace {
 
-using ui_xvfb::readAll;
+using namespace sheet_program;
 
-using SheetProgramXvfb = ui_xvfb::Suite;
+using SheetProgramXvfb = ProgramTest;
 
 // Each call logs its operands and where the sheet's origin shows, so that a
 // pan shows in the next line; the document window logs its client area.
@@ -29,13 +26,6 @@ constexpr const char* kStart =
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
-// The numbers after the first "sheet at " in the log.
-bool sheetBox(const std::string& log, int box[4]) {
-  const size_t at = log.find("sheet at ");
-  return at != std::string::npos &&
-         std::sscanf(log.c_str() + at, "sheet at %d %d %d %d", &box[0], &box[1], &box[2], &box[3]) == 4;
-}
-
 // The point logged by the last whole "onKey <code> (<text>)" line.
 bool lastAt(const std::string& log, const std::string& call, int* x, int* y) {
   const size_t at = log.rfind(call + " at ");
@@ -44,44 +34,42 @@ bool lastAt(const std::string& log, const std::string& call, int* x, int* y) {
 }
 
 TEST_F(SheetProgramXvfb, ClicksKeysWheelAndAMiddleDragReachTheSheet) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  pid_t pid = startProgram(KX_PROGRAM_DIR, kStart);
+  KX_NEEDS_XDOTOOL();
+  // The frame where the program puts it by itself.
+  pid_t pid = 0;
   int box[4];
-  ASSERT_TRUE(ui_xvfb::until([&] { return sheetBox(readAll(logPath()), box); }, 30000))
-      << readAll(errPath()) << readAll(logPath());
+  ::Window shown = 0;
+  ASSERT_TRUE(startUp(sources("x", kStart, ""), &pid, box, &shown)) << logs();
   const int x = box[0] + 100, y = box[1] + 100;
-  auto at = [](int px, int py) { return std::vector<std::string>{"mousemove", std::to_string(px), std::to_string(py)}; };
-  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
 
-  // The first input after start-up may be lost: click until one arrives.
-  ASSERT_TRUE(ui_xvfb::until([&] {
-    runXdotool(with(at(x, y), {"click", "1"}));
-    return ui_xvfb::until([&] { return readAll(logPath()).find("onKey 4096 ()") != std::string::npos; }, 1000);
-  }, 20000)) << readAll(logPath());
+  ASSERT_TRUE(clickLogged({x, y}, "onKey 4096 ()")) << log();
   int x0 = 0, y0 = 0;
-  ASSERT_TRUE(ui_xvfb::until([&] { return lastAt(readAll(logPath()), "onKey 4096 ()", &x0, &y0); }));
+  ASSERT_TRUE(until([&] { return lastAt(log(), "onKey 4096 ()", &x0, &y0); }));
 
-  runXdotool(with(at(x, y), {"click", "3"}));
-  EXPECT_TRUE(logShows("onKey 4101 ()")) << readAll(logPath());
-  runXdotool({"key", "a"});
-  EXPECT_TRUE(logShows("onKey 32833 (A)")) << readAll(logPath());
-  EXPECT_TRUE(logShows("onKey 97 (a)")) << readAll(logPath());
-  runXdotool({"click", "4"});
-  EXPECT_TRUE(logShows("wheel plus\n")) << readAll(logPath());
-  runXdotool({"click", "5"});
-  EXPECT_TRUE(logShows("wheel minus\n")) << readAll(logPath());
+  moveTo({x, y});
+  press(3);
+  release(3);
+  EXPECT_TRUE(logShows("onKey 4101 ()")) << log();
+  keys("a");
+  EXPECT_TRUE(logShows("onKey 32833 (A)")) << log();
+  EXPECT_TRUE(logShows("onKey 97 (a)")) << log();
+  press(4);
+  release(4);
+  EXPECT_TRUE(logShows("wheel plus\n")) << log();
+  press(5);
+  release(5);
+  EXPECT_TRUE(logShows("wheel minus\n")) << log();
 
-  runXdotool(with(with(with(at(x, y), {"mousedown", "2"}), at(x + 30, y + 20)), {"mouseup", "2"}));
-  runXdotool({"key", "b"});
+  moveTo({x, y});
+  press(2);
+  moveTo({x + 30, y + 20});
+  release(2);
+  keys("b");
   int x1 = 0, y1 = 0;
-  ASSERT_TRUE(ui_xvfb::until([&] { return lastAt(readAll(logPath()), "onKey 98 (b)", &x1, &y1); }))
-      << readAll(logPath());
+  ASSERT_TRUE(until([&] { return lastAt(log(), "onKey 98 (b)", &x1, &y1); })) << log();
   EXPECT_EQ(x1 - x0, 30);
   EXPECT_EQ(y1 - y0, 20);
-  closeProgram(pid, "sheet at ", "Kestrune v8 SP1 - [Document 1]");
+  closeProgram(pid, "sheet at ");
 }
 
 }  // namespace

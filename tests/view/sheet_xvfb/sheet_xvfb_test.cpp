@@ -5,12 +5,8 @@
 // through the history leave it there, and the server shows what the window
 // store holds; a middle-button drag by xdotool pans by the mouse movement.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "tests/required_tool.h"
-#include "tests/ui/xvfb_helpers/store_ppm.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
-#include "tests/view/sheet_xvfb/view_xvfb.h"
+#include "tests/view/sheet_display.h"
 
 #include "app/pmw.h"
 #include "fe/stack.h"
@@ -30,12 +26,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ui_xvfb::readAll;
+using namespace sheet_display;
 
-using SheetXvfb = ui_xvfb::Suite;
+using SheetXvfb = SheetDisplayTest;
 
 // Where a sheet point shows, as the script sees it.
-std::pair<int32_t, int32_t> onScreen(double sx, double sy) {
+std::pair<int32_t, int32_t> sheetOnScreen(double sx, double sy) {
   char script[128];
   std::snprintf(script, sizeof script, "%.17g %.17g aSheetToScreen", sx, sy);
   EXPECT_EQ(feExecute(script), 0);
@@ -47,7 +43,7 @@ std::pair<int32_t, int32_t> onScreen(double sx, double sy) {
 // The sheet point shown at the drawing area's centre.
 std::pair<int32_t, int32_t> centreOnScreen(const Sheet* s) {
   const View* d = s->draftView;
-  return onScreen((d->box[0] + d->box[2]) / 2, (d->box[1] + d->box[3]) / 2);
+  return sheetOnScreen((d->box[0] + d->box[2]) / 2, (d->box[1] + d->box[3]) / 2);
 }
 
 // Whether the current view's direction has that name, as a script reads it.
@@ -59,12 +55,7 @@ bool directionIs(const char* name) {
   return is;
 }
 
-using view_xvfb::openPlan;
-
-void expectServerShowsStore(::Display* dpy, const fs::path& stored) {
-  std::vector<uint32_t> store;
-  view_xvfb::expectServerShowsStore(dpy, stored, &store);
-}
+using sheet_display::openPlan;
 
 TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
   startHere();
@@ -74,7 +65,7 @@ TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
   Wind* w = nullptr;
   windFromHwnd(sheet->window, &w);
   ASSERT_NE(w, nullptr);
-  ui_xvfb::pump();
+  pump();
 
   char title[128] = "";
   GetWindowTextA(sheet->window, title, sizeof title);
@@ -93,7 +84,7 @@ TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
   EXPECT_EQ(sheet->zoom, 1.0);
   EXPECT_EQ(centreOnScreen(sheet), mid);
 
-  expectServerShowsStore(dpy, home / "frame.ppm");
+  expectServerShowsStore("frame");
 
   vwDocClose();
   vwFreeViewStack();
@@ -101,30 +92,30 @@ TEST_F(SheetXvfb, ADocumentWindowShowsItsSheet) {
 }
 
 TEST_F(SheetXvfb, AMiddleDragPansByTheMouseMovementAndTheServerShowsTheStore) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
+  KX_NEEDS_XDOTOOL();
   startHere();
   if (HasFatalFailure()) return;
   Sheet* sheet = openPlan();
   ASSERT_NE(sheet, nullptr) << readAll(logPath());
   ASSERT_EQ(feExecute("/kxClicks 0 def /onKey { pop pop /kxClicks kxClicks 1 add def } def /aCursClaw { null } def"),
             0);
-  ui_xvfb::pump();
+  pump();
   const RECT box = sheet->rect;  // the client area on the screen
   const int x = box.left + 100, y = box.top + 100;
   // A click first: moves reach the active document window only. The first
   // input after start-up may be lost: clicked until one arrives.
-  ASSERT_TRUE(ui_xvfb::until([&] {
-    runXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    return ui_xvfb::pumpFor(1000, view_xvfb::clickArrived);
+  ASSERT_TRUE(until([&] {
+    xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    return pumpFor(1000, clickArrived);
   }, 20000));
-  const auto before = onScreen(0, 0);
-  runXdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "2", "mousemove",
+  const auto before = sheetOnScreen(0, 0);
+  xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "2", "mousemove",
               std::to_string(x + 30), std::to_string(y + 20), "mouseup", "2"});
   const std::pair<int32_t, int32_t> expected{before.first + 30, before.second + 20};
-  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] { return onScreen(0, 0) == expected; }))
-      << "from " << before.first << " " << before.second << " to " << onScreen(0, 0).first << " "
-      << onScreen(0, 0).second;
-  expectServerShowsStore(dpy, home / "panned.ppm");
+  EXPECT_TRUE(pumpFor(5000, [&] { return sheetOnScreen(0, 0) == expected; }))
+      << "from " << before.first << " " << before.second << " to " << sheetOnScreen(0, 0).first << " "
+      << sheetOnScreen(0, 0).second;
+  expectServerShowsStore("panned");
 
   vwDocClose();
   vwFreeViewStack();
@@ -142,10 +133,10 @@ TEST_F(SheetXvfb, AViewDirectionTurnsThePlaneIconOnTheServer) {
   ASSERT_EQ(feExecute("aCurDoc /showplane true put (Isometric) aViewDirFind pop aViewDirSet"), 0);
   EXPECT_TRUE(directionIs("Isometric"));
   std::vector<uint32_t> isometric, top;
-  view_xvfb::expectServerShowsStore(dpy, home / "isometric.ppm", &isometric);
+  expectServerShowsStore("isometric", &isometric);
   ASSERT_EQ(feExecute("(Top) aViewDirFind pop aViewDirSet"), 0);
   EXPECT_TRUE(directionIs("Top"));
-  view_xvfb::expectServerShowsStore(dpy, home / "top.ppm", &top);
+  expectServerShowsStore("top", &top);
   EXPECT_NE(isometric, top);
 
   vwDocClose();

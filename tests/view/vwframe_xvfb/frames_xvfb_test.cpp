@@ -4,14 +4,12 @@
 // shows the sheet as the headless program shows it after the same drags fed
 // through the scripted mouse.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/required_tool.h"
 #include "tests/ui/xvfb_helpers/store_ppm.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/view/sheet_display.h"
 #include "tests/view/vwframe_xvfb/frames_probe.h"
 
 #include "view/doc.h"
@@ -19,28 +17,20 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ui_xvfb::readAll;
-using FramesXvfb = ui_xvfb::Suite;
+using namespace sheet_display;
+using FramesXvfb = SheetDisplayTest;
 
 std::string box(const int32_t* r) {
   return std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " + std::to_string(r[3]);
 }
 
 TEST_F(FramesXvfb, XdotoolDragsMoveAndResizeTheFrameAsTheScriptedMouseDoes) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  std::vector<uint32_t> store;
-  {
-    const fs::path expected = home / "store.ppm";
-    pid_t helper = start_spawn::spawn(std::string(KX_TEST_BIN_DIR) + "/KxFramesStore", {expected.string()},
-                                      {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                       {"XDG_DATA_HOME", home.c_str()}},
-                                      home, home / "helper.txt");
-    ASSERT_EQ(start_spawn::waitExit(helper, 30000), 0) << readAll(home / "helper.txt");
-    int w = 0, h = 0;
-    store = ui_xvfb::readPpm(expected, &w, &h);
-    ASSERT_GT(w, 0);
-    ASSERT_EQ(static_cast<size_t>(w) * static_cast<size_t>(h), store.size());
-  }
+  KX_NEEDS_XDOTOOL();
+  const Snap headless = headlessStore(std::string(KX_TEST_BIN_DIR) + "/KxFramesStore")[0];
+  ASSERT_FALSE(HasFailure());
+  const std::vector<uint32_t>& store = headless.pixels;
+  ASSERT_GT(headless.width, 0);
+  ASSERT_EQ(static_cast<size_t>(headless.width) * static_cast<size_t>(headless.height), store.size());
 
   startHere();
   if (HasFatalFailure()) return;
@@ -51,9 +41,9 @@ TEST_F(FramesXvfb, XdotoolDragsMoveAndResizeTheFrameAsTheScriptedMouseDoes) {
   char frameTitle[256] = "";
   GetWindowTextA(frame, frameTitle, sizeof frameTitle);
   ::Window xframe = 0;
-  ASSERT_TRUE(ui_xvfb::pumpFor(5000, [&] { return (xframe = xvfb_testing::findFrame(dpy, frameTitle)) != 0; }));
+  ASSERT_TRUE(pumpFor(5000, [&] { return (xframe = findWindow(dpy, frameTitle)) != 0; }));
   ui_xvfb::settle(frame);
-  ui_xvfb::pumpFor(300, [] { return false; });
+  pumpFor(300, [] { return false; });
 
   auto screen = [&](POINT p) {
     ClientToScreen(sheet->window, &p);
@@ -74,17 +64,17 @@ TEST_F(FramesXvfb, XdotoolDragsMoveAndResizeTheFrameAsTheScriptedMouseDoes) {
 
   pid_t first = drag(frames_probe::kTitleFrom, frames_probe::kTitleTo);
   const int32_t moved[4] = {140, 110, 340, 210};
-  EXPECT_TRUE(ui_xvfb::pumpFor(10000, [&] { return box(view->screen) == box(moved); })) << box(view->screen);
+  EXPECT_TRUE(pumpFor(10000, [&] { return box(view->screen) == box(moved); })) << box(view->screen);
   EXPECT_EQ(start_spawn::waitExit(first, 10000), 0) << readAll(home / "xdotool.txt");
   EXPECT_TRUE(sheet->doc->flags & kDocDirty);
 
   pid_t second = drag(frames_probe::kCornerFrom, frames_probe::kCornerTo);
-  EXPECT_TRUE(ui_xvfb::pumpFor(10000, [&] { return box(view->screen) == box(frames_probe::kAfter); }))
+  EXPECT_TRUE(pumpFor(10000, [&] { return box(view->screen) == box(frames_probe::kAfter); }))
       << box(view->screen);
   EXPECT_EQ(start_spawn::waitExit(second, 10000), 0) << readAll(home / "xdotool.txt");
 
   // The pointer away from the sheet, so that no cursor shape differs.
-  runXdotool({"mousemove", "0", "0"});
+  xdotool({"mousemove", "0", "0"});
   ui_xvfb::settle(frame);
   int width = 0, height = 0;
   {
@@ -93,11 +83,16 @@ TEST_F(FramesXvfb, XdotoolDragsMoveAndResizeTheFrameAsTheScriptedMouseDoes) {
     width = c.right, height = c.bottom;
   }
   std::vector<uint32_t> shown;
-  EXPECT_TRUE(ui_xvfb::pumpFor(5000, [&] {
-    shown = frames_probe::sheetPixels(ui_xvfb::grab(dpy, xframe, width, height), width, sheet);
-    return shown == store;
-  })) << shown.size() << " against " << store.size() << " of " << box(sheet->screenBox)
-     << ui_xvfb::differences(shown, store, frames_probe::kCompare[2] - frames_probe::kCompare[0]);
+  if (!pumpFor(5000, [&] {
+        shown = frames_probe::sheetPixels(grabArea(dpy, xframe, 0, 0, width, height), width, sheet);
+        return shown == store;
+      })) {
+    const int across = frames_probe::kCompare[2] - frames_probe::kCompare[0];
+    ADD_FAILURE() << shown.size() << " against " << store.size() << " of " << box(sheet->screenBox)
+                  << differences(shown, store, across) << "; the pictures are "
+                  << keep("sheet_store.ppm", store, across, static_cast<int>(store.size()) / across).string() << " and "
+                  << keep("sheet_x.ppm", shown, across, static_cast<int>(shown.size()) / across).string();
+  }
 
   vwDocClose();
   vwFreeViewStack();

@@ -1,4 +1,4 @@
-// Drawing objects in a sheet window on a real X server: the program's frame
+// Drawing objects in a sheet window on the kit's server: the program's frame
 // and interface started as the program starts them, the classes and a dashed
 // line font, a document opened by script in a window made by "aWind"; then
 // the view drawn into the window and the server's frame compared with the
@@ -32,19 +32,19 @@
 #include "view/vwview.h"
 #include "tests/classes/classes_start.h"
 
-#include "tests/ui/xvfb_helpers/store_ppm.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
-#include "tests/view/sheet_xvfb/view_xvfb.h"
+#include "tests/view/sheet_display.h"
 
-namespace classes_xvfb {
+namespace sheet_scene {
 
-class SheetScene : public ui_xvfb::Suite {
+using namespace sheet_display;
+
+class SheetScene : public SheetDisplayTest {
  protected:
   // Starts everything and opens the document window; check HasFatalFailure.
   void openSheet() {
     startHere();
     if (HasFatalFailure()) return;
-    view_xvfb::startViews();
+    startViews();
     vwConnectDrawSeams();
     objSeams.docIds = [](void*, uint8_t* tag, uint32_t** counter) {
       static uint32_t ids = uint32_t{1} << 24;  // the tag in the top byte, as a document keeps it
@@ -60,12 +60,12 @@ class SheetScene : public ui_xvfb::Suite {
     ASSERT_GT(dashed, 3);
     beforeDocument();
     ASSERT_EQ(feExecute("/kxdoc << /type /doc /name (Plan) /bbox [40 40 440 340] >> aWind def kxdoc aNewDoc"), 0)
-        << ui_xvfb::readAll(logPath());
+        << readAll(logPath());
     sheet = vwGetCurSheet();
     ASSERT_TRUE(sheet && sheet->window && sheet->draftView);
     model = sheet->draftView->model;
     ASSERT_NE(model, nullptr);
-    ui_xvfb::pump();
+    pump();
     // Around the draft view's centre, in inches of the sheet.
     const View* d = sheet->draftView;
     cx = (d->box[0] + d->box[2]) / 2;
@@ -90,13 +90,13 @@ class SheetScene : public ui_xvfb::Suite {
   std::vector<uint32_t> shown() {
     // The sheet window's own paint draws its views once its events are
     // answered; until then the view is drawn here, into the window.
-    ui_xvfb::pump();
+    pump();
     vwDrawView(sheet->draftView, 0);
     // Letting the window's device context go tells the display the store changed.
     gxSetWindow(HWND{});
-    ui_xvfb::pump();
+    pump();
     std::vector<uint32_t> pixels;
-    view_xvfb::expectServerShowsStore(dpy, home / "frame.ppm", &pixels);
+    expectServerShowsStore("frame", &pixels);
     return pixels;
   }
 
@@ -113,4 +113,4 @@ class SheetScene : public ui_xvfb::Suite {
   int32_t dashed = 0;
 };
 
-}  // namespace classes_xvfb
+}  // namespace sheet_scene
