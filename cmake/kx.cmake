@@ -25,10 +25,3 @@ function(kx_test_folder name dir)
     include(${f})
   endforeach()
 endfunction()
-
-# A test that drives the real program on a private X server, declared the
-# old way: kx_display_test (tests/CMakeLists.txt) under the target's name.
-function(kx_xvfb_test name)
-  string(REGEX REPLACE "_tests$" "" folder ${name})
-  kx_display_test(${folder} ${ARGN})
-endfunction()

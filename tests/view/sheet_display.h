@@ -19,7 +19,7 @@
 #include "model/sieve.h"
 #include "tests/kit/display.h"
 #include "tests/ui/xvfb_helpers/store_ppm.h"
-#include "tests/ui/xvfb_helpers/ui_xvfb.h"
+#include "tests/ui/inprocess_display.h"
 #include "ui/uifont.h"
 #include "view/vwevent.h"
 #include "view/vwobj.h"
@@ -30,8 +30,6 @@
 namespace sheet_display {
 
 using namespace kit;
-using ui_xvfb::pump;
-using ui_xvfb::pumpFor;
 
 inline void startViews() {
   sieveInit();
@@ -62,30 +60,8 @@ inline bool clickArrived() {
   return some;
 }
 
-class SheetDisplayTest : public DisplayTest {
+class SheetDisplayTest : public InProcessTest {
  protected:
-  // This process on the server with the frame, the interpreter and the
-  // interface started as the program starts them; callers check
-  // HasFatalFailure. (The ui family's in-process helper is to take this.)
-  void startHere() {
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("PLATFORM_BACKEND", "x11", 1);
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    MSG m;
-    PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
-    ASSERT_TRUE(platform::x11::active());
-    ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
-    uiConnectFrame();
-    ASSERT_EQ(feInitFresh(), 0);
-    uiInit();
-  }
-  static void stopHere() {
-    uiExit();
-    feClose();
-    appClose(nullptr);
-    windFrameSeamsReset();
-    uiColorSeamsReset();
-  }
   fs::path logPath() const { return home / "fe.log"; }
 
   // The frame as the server shows it equals its window store, handed back
