@@ -292,11 +292,7 @@ HWND openDocWindow(Doc* doc, Sheet*, const RECT* r) {
     windRelease(w);
     return HWND{};
   }
-  const HWND hwnd = w->hwnd;
-  // "aNewWind" took the scripts' own reference: ours goes, so the window
-  // ends with the last of theirs. Kept when nothing else holds it.
-  if (w->ref >= 2 && w->ref != 255) windRelease(w);
-  return hwnd;
+  return w->hwnd;
 }
 
 // Drawing takes the interface's colours, brushes and fonts; the interface
