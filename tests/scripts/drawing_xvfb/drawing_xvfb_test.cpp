@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/checker.h"
 #include "tests/pdf_check.h"
 #include "tests/required_tool.h"
 #include "tests/scripts/script_steps.h"
@@ -128,7 +129,7 @@ std::string pdfIn(const fs::path& folder) {
 
 TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   if (access("/usr/bin/xdotool", X_OK) != 0) KX_TOOL_MISSING("xdotool (/usr/bin/xdotool) is not installed");
-  if (std::system("command -v python3 > /dev/null") != 0) KX_TOOL_MISSING("python3 is not installed");
+  if (checker::located(checker::kPython).empty()) KX_TOOL_MISSING("python3 is not installed");
   if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf and pdftoppm (poppler-utils, qpdf)");
 
   probeClientCorners();
@@ -219,10 +220,9 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   expectExit(pid, xRun);
 
   // The saved file as an outside reader sees it: the classes the steps made.
-  const pdf_check::Run read =
-      pdf_check::run("python3 " + pdf_check::quote(KX_SOURCE_DIR "/tests/scripts/drawing_xvfb/kx6_classes.py") + " " +
-                     pdf_check::quote(drawingOf(xRun).string()));
-  ASSERT_EQ(read.status, 0) << read.out;
+  const checker::Run read =
+      checker::python({checker::script("scripts/drawing_xvfb/kx6_classes.py"), drawingOf(xRun).string()});
+  KX_ASSERT_CHECKER(read) << read.out;
   std::set<std::string> classes;
   for (const std::string& name : xvfb_steps::wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
@@ -243,9 +243,8 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::map<std::string, std::string> pages;
   for (const auto& [name, pdf] : {std::pair{"x", xPdf}, std::pair{"headless", hPdf}}) {
     const std::string scratch = (home / ("page_" + std::string(name))).string();
-    const pdf_check::Run r = pdf_check::run("pdftoppm -r 50 -f 1 -l 1 -singlefile " + pdf_check::quote(pdf) + " " +
-                                            pdf_check::quote(scratch));
-    ASSERT_EQ(r.status, 0) << r.out;
+    const checker::Run r = checker::run({"pdftoppm", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, scratch});
+    KX_ASSERT_CHECKER(r) << r.out;
     pages[name] = readAll(scratch + ".ppm");
   }
   EXPECT_FALSE(pages["x"].empty());
