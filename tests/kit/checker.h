@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -223,9 +224,9 @@ inline ::testing::AssertionResult passed(const Run& r) {
 }
 
 // For a helper that cannot end the test: its standard output, with a
-// failure reported unless it exited with 0.
-inline std::string printed(const Run& r) {
-  EXPECT_TRUE(passed(r));
+// failure reported at the caller unless it exited with 0.
+inline std::string printed(const Run& r, std::source_location at = std::source_location::current()) {
+  if (::testing::AssertionResult ok = passed(r); !ok) ADD_FAILURE_AT(at.file_name(), static_cast<int>(at.line())) << ok.message();
   return r.out;
 }
 
