@@ -3,8 +3,6 @@
 // pixels (the renderer's own PPM output, so no PDF reader of ours is trusted).
 #pragma once
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,24 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "command_output.h"
-#include "required_tool.h"
+#include "tests/kit/checker.h"
+#include "tests/required_tool.h"
 
 namespace pdf_check {
 
-using Run = command_output::Run;
-
-// Runs a shell command line (arguments quoted by the caller), its output and errors.
-inline Run run(const std::string& command) { return command_output::run(command + " 2>&1"); }
-
-inline std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 inline bool haveTools() {
-  return run("command -v pdfinfo && command -v qpdf && command -v pdftoppm").status == 0;
+  for (const char* tool : {"pdfinfo", "qpdf", "pdftoppm"})
+    if (checker::located(tool).empty()) return false;
+  return true;
 }
 
 // "Pages" and "Page size" of pdfinfo: pages, width, height in points.
@@ -38,8 +27,8 @@ struct Info {
   double width = 0, height = 0;
 };
 inline std::optional<Info> info(const std::string& path) {
-  Run r = run("pdfinfo " + quote(path));
-  if (r.status != 0) return std::nullopt;
+  const checker::Run r = checker::run({"pdfinfo", path});
+  if (!r.exitedZero()) return std::nullopt;
   Info i;
   size_t at = r.out.find("Pages:");
   if (at != std::string::npos) i.pages = std::atoi(r.out.c_str() + at + 6);
@@ -49,9 +38,9 @@ inline std::optional<Info> info(const std::string& path) {
 }
 
 inline bool qpdfCheck(const std::string& path, std::string* output) {
-  Run r = run("qpdf --check " + quote(path));
-  *output = r.out;
-  return r.status == 0;
+  const checker::Run r = checker::run({"qpdf", "--check", path});
+  *output = r.out + r.err;
+  return r.exitedZero();
 }
 
 // "N pages of W x H points, structure sound" from pdfinfo and qpdf --check,
@@ -72,9 +61,9 @@ inline std::string summary(const std::string& path) {
 // within its neighbourhood's range. "same", or the first pixel that fails.
 inline std::string comparePage(const std::string& pdf, int page, int dpi, const std::vector<uint8_t>& expected,
                                int width, int height, const std::string& scratch) {
-  Run r = run("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " + std::to_string(page) +
-              " -singlefile " + quote(pdf) + " " + quote(scratch));
-  if (r.status != 0) return "pdftoppm failed: " + r.out;
+  const std::string p = std::to_string(page);
+  const checker::Run r = checker::run({"pdftoppm", "-r", std::to_string(dpi), "-f", p, "-l", p, "-singlefile", pdf, scratch});
+  if (!r.exitedZero()) return std::string("pdftoppm failed: ") + checker::passed(r).message();
   std::FILE* f = std::fopen((scratch + ".ppm").c_str(), "rb");
   if (!f) return "no PPM";
   int w = 0, h = 0, max = 0;

@@ -1,23 +1,22 @@
 // The program's dynamic symbols hold the functions plug-ins call back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include "tests/kit/checker.h"
+
 TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
-  std::string command = "nm -D --defined-only '" KX_PROGRAM_DIR "/Kestrune' 2>/dev/null";
-  FILE* nm = popen(command.c_str(), "r");
-  ASSERT_NE(nm, nullptr);
+  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", KX_PROGRAM_DIR "/Kestrune"});
+  KX_ASSERT_CHECKER(nm) << "nm could not read the program";
   std::set<std::string> names;
-  char line[512];
-  while (fgets(line, sizeof line, nm)) {
-    std::string s(line);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  std::istringstream lines(nm.out);
+  for (std::string s; std::getline(lines, s);) {
+    while (!s.empty() && s.back() == '\r') s.pop_back();
     size_t space = s.rfind(' ');
     if (space != std::string::npos) names.insert(s.substr(space + 1));
   }
-  ASSERT_EQ(pclose(nm), 0) << "nm could not read the program";
   for (const char* name : {"gxNormal", "gxPushState", "gxPopState", "gxRationalCurveTo", "dpGetMouse", "dpQueueMouse",
                            "uiDeleteFile", "uiCreateFile", "extract_name", "GetIDColor", "aGetIDColorInCurCTab",
                            "aCTab_E_Select", "aCTabGetEntryPtr", "FindColor", "LayerDataGet", "LayersCount",

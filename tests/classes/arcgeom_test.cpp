@@ -25,7 +25,7 @@
 #include "model/vertex.h"
 #include "model/viewseams.h"
 #include "platform/testing.h"
-#include "tests/command_output.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -358,7 +358,7 @@ TEST_F(ArcGeom, NurbsCountsAndKnots) {
 
 TEST_F(ArcGeom, NurbsOfRandomArcsLieOnTheirCircles) {
   Rng rng;
-  const std::string in = std::string(KX_TEST_BIN_DIR) + "/arc_nurbs_input.txt";
+  const std::string in = checker::scratch("arc_nurbs_input.txt");
   {
     std::ofstream out(in);
     out.precision(17);
@@ -383,9 +383,8 @@ TEST_F(ArcGeom, NurbsOfRandomArcsLieOnTheirCircles) {
       freeArc(a);
     }
   }
-  const std::string cmd = "/usr/bin/python3 '" KX_SOURCE_DIR "/tests/classes/arc_nurbs.py' < '" + in + "'";
-  command_output::Run r = command_output::run(cmd);
-  ASSERT_EQ(r.status, 0) << r.out;
+  const checker::Run r = checker::python({checker::script("classes/arc_nurbs.py")}, checker::Io::file(in));
+  KX_ASSERT_CHECKER(r) << r.out;
   double radial = -1, planar = -1, ends = -1;
   ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf %lf", &radial, &planar, &ends), 3);
   EXPECT_LE(radial, 1e-12);

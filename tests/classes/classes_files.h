@@ -14,6 +14,7 @@
 #include "classes/point.h"
 #include "model/pen.h"
 #include "tests/view/vwio_testing.h"
+#include "tests/kit/checker.h"
 
 namespace classes_files {
 
@@ -27,8 +28,7 @@ class ClassFiles : public vwio_testing::DocWorld {
     DocWorld::SetUp();
     lnstyleReset();
     ASSERT_EQ(feExecute("/aLineUpdateNameArray { } def /aAcrUpdateNameArray { } def"), 0);
-    const std::string path = std::string(KX_SOURCE_DIR) + "/tests/classes/" + script;
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + path + " " + dir).c_str()), 0);
+    KX_ASSERT_CHECKER(checker::python({checker::script(std::string("classes/") + script), dir}));
   }
   void TearDown() override {
     lnstyleReset();

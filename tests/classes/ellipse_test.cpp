@@ -16,6 +16,7 @@
 #include "tests/classes/curves_testing.h"
 #include "classes_testing.h"
 #include "model/group.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(Ellipses, TheSplinesControlNetLiesOnTheEllipse) {
   Captured cap;
   captured = &cap;
   splineSeams.MakeSpline = captureSpline;
-  const std::string in = std::string(KX_TEST_BIN_DIR) + "/ellipse_nurbs_input.txt";
+  const std::string in = checker::scratch("ellipse_nurbs_input.txt");
   {
     std::ofstream out(in);
     out.precision(17);
@@ -174,12 +175,10 @@ TEST_F(Ellipses, TheSplinesControlNetLiesOnTheEllipse) {
       expectNear({cap.x[last] / cap.w[last], cap.y[last] / cap.w[last], cap.z[last] / cap.w[last]}, f, 1e-12, "end");
     }
   }
-  const std::string cmd = "/usr/bin/python3 '" KX_SOURCE_DIR "/tests/classes/arc_nurbs.py' < '" + in + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  const checker::Run r = checker::python({checker::script("classes/arc_nurbs.py")}, checker::Io::file(in));
+  KX_ASSERT_CHECKER(r);
   double radial = -1, planar = -1, ends = -1;
-  ASSERT_EQ(std::fscanf(p, "%lf %lf %lf", &radial, &planar, &ends), 3);
-  ASSERT_EQ(pclose(p), 0);
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf %lf", &radial, &planar, &ends), 3);
   EXPECT_LE(radial, 1e-12);
   EXPECT_LE(planar, 1e-12);
   EXPECT_LE(ends, 1e-12);

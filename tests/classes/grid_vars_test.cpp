@@ -17,7 +17,7 @@
 #include "model/stream.h"
 #include "model/vertex.h"
 #include "platform/testing.h"
-#include "tests/command_output.h"
+#include "tests/kit/checker.h"
 #include "view/doc.h"
 #include "view/vwobj.h"
 
@@ -74,10 +74,7 @@ class GridVars : public ::testing::Test {
     }
   }
   static std::string listed(const std::string& file) {
-    const std::string cmd = "/usr/bin/python3 '" KX_SOURCE_DIR "/tests/classes/grid_vars.py' '" + file + "'";
-    command_output::Run r = command_output::run(cmd);
-    EXPECT_EQ(r.status, 0) << cmd;
-    return r.out;
+    return checker::printed(checker::python({checker::script("classes/grid_vars.py"), file}));
   }
 
   std::string dir;

@@ -19,6 +19,7 @@
 #include "model/style.h"
 #include "platform/testing.h"
 #include "zoid_testing.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -197,8 +198,7 @@ TEST_F(Patterns, DefHatchPushesNamesAndStylesInFileOrder) {
 }
 
 TEST_F(Patterns, AFileOf50PatternsReadsAsThePythonReaderReadsIt) {
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + std::string(KX_SOURCE_DIR) + "/tests/classes/hatchpat.py " + dir).c_str()),
-            0);
+  KX_ASSERT_CHECKER(checker::python({checker::script("classes/hatchpat.py"), dir}));
   const std::string path = dir + "/patterns.pat";
   read.clear();
   ASSERT_EQ(hatchPatRead(path.data(), static_cast<int32_t>(path.size()), collect, nullptr), 0);

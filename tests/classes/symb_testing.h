@@ -20,7 +20,7 @@
 #include "model/ctm.h"
 #include "model/group.h"
 #include "platform/testing.h"
-#include "tests/command_output.h"
+#include "tests/kit/checker.h"
 #include "tests/classes/classes_files.h"
 #include "view/docdata.h"
 
@@ -100,10 +100,7 @@ class Symbols : public classes_files::ClassFiles {
     return false;
   }
   std::string decoded(const std::string& file) {
-    const std::string cmd = "/usr/bin/python3 " + std::string(KX_SOURCE_DIR) + "/tests/classes/symb_files.py decode " + file;
-    command_output::Run r = command_output::run(cmd);
-    EXPECT_EQ(r.status, 0) << cmd;
-    return r.out;
+    return checker::printed(checker::python({checker::script("classes/symb_files.py"), "decode", file}));
   }
 
   std::vector<GObj*> made;

@@ -9,7 +9,7 @@
 #include "classes/surface.h"
 #include "classes/volume.h"
 #include "tests/classes/classes_files.h"
-#include "tests/command_output.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -44,10 +44,7 @@ class VolumeFiles : public classes_files::ClassFiles {
     return out;
   }
   static std::string decoded(const std::string& file) {
-    const command_output::Run r = command_output::run("/usr/bin/python3 " + std::string(KX_SOURCE_DIR) +
-                                                      "/tests/classes/volume_files.py decode '" + file + "'");
-    EXPECT_EQ(r.status, 0);
-    return r.out;
+    return checker::printed(checker::python({checker::script("classes/volume_files.py"), "decode", file}));
   }
   static std::vector<double> ends(GObj* o) {
     double p0[3], p1[3];

@@ -21,7 +21,7 @@
 #include "classes/ver2d.h"
 #include "classes_testing.h"
 #include "model/group.h"
-#include "tests/command_output.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -116,8 +116,7 @@ Oracle geos(const Ring& outer, const Ring* hole) {
 
 // A, x̄, ȳ, Ixx, Iyy, Ixy from the python oracle.
 std::vector<double> exactMoments(const Ring& outer, const Ring* hole) {
-  const std::string dir = std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp";
-  const std::string in = dir + "/section-rings-" + std::to_string(getpid()) + ".txt";
+  const std::string in = checker::scratch("section-rings.txt");
   {
     std::ofstream f(in);
     f.precision(17);
@@ -129,8 +128,7 @@ std::vector<double> exactMoments(const Ring& outer, const Ring* hole) {
     put(outer, true);
     if (hole) put(*hole, false);
   }
-  const std::string cmd = "/usr/bin/python3 " KX_SOURCE_DIR "/tests/classes/section_moments.py " + in;
-  std::istringstream printed(command_output::run(cmd).out);
+  std::istringstream printed(checker::printed(checker::python({checker::script("classes/section_moments.py"), in})));
   std::vector<double> out;
   for (double v; printed >> v;) out.push_back(v);
   std::remove(in.c_str());

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "filepicker/pickreq.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -116,11 +118,11 @@ class PickerHost : public ::testing::Test {
     std::ofstream(root / "request", std::ios::binary) << request;
     std::ofstream(root / "answers") << (answer ? answer : "") << "\n";
     ::setenv("PLATFORM_ANSWERS", (root / "answers").c_str(), 1);
-    std::string command = "python3 " KX_SOURCE_DIR "/tests/filepicker/helpers/server.py " KX_PROGRAM_DIR
-                          "/FilePickerHost " +
-                          (root / "pipes").string() + " " + (root / "request").string() + " " +
-                          (root / "out").string() + " " + arguments;
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::string> argv{checker::script("filepicker/helpers/server.py"), KX_PROGRAM_DIR "/FilePickerHost",
+                                  (root / "pipes").string(), (root / "request").string(), (root / "out").string()};
+    std::istringstream words(arguments);
+    for (std::string w; words >> w;) argv.push_back(w);
+    EXPECT_TRUE(checker::passed(checker::python(argv)));
     std::string first = read("out.1");
     if (!first.empty()) EXPECT_EQ(first, std::string(2000, '\0'));
     return read("out.2");
@@ -179,9 +181,8 @@ TEST_F(PickerHost, NoEndpointNoDialog) {
   fs::create_directories(root / "open");
   fs::permissions(root / "open", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
   ::setenv("PLATFORM_PIPE_NS", (root / "open").c_str(), 1);
-  std::string command = KX_PROGRAM_DIR "/FilePickerHost _spawnl two '\\\\.\\pipe\\x'";
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(checker::passed(checker::run({KX_PROGRAM_DIR "/FilePickerHost", "_spawnl", "two", "\\\\.\\pipe\\x"})));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   ::unsetenv("PLATFORM_PIPE_NS");
   EXPECT_EQ(read("transcript"), "");

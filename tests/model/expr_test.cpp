@@ -8,14 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/model/units_fixture.h"
-#include "tests/required_tool.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -226,10 +225,6 @@ for line in sys.stdin:
 )PY";
 
 TEST_F(Expr, RandomExpressionsAgreeWithPython) {
-  if (std::system("python3 -c pass > /dev/null 2>&1") != 0) KX_TOOL_MISSING("python3");
-  const std::string dir = ::testing::TempDir();
-  const std::string script = dir + "/kx_expr.py", input = dir + "/kx_expr.in", output = dir + "/kx_expr.out";
-  std::ofstream(script) << kPython;
   std::vector<Tree> trees;
   std::vector<bool> isDecimal;
   for (int set = 0; set < 2; ++set) {
@@ -239,12 +234,11 @@ TEST_F(Expr, RandomExpressionsAgreeWithPython) {
       isDecimal.push_back(set == 1);
     }
   }
-  {
-    std::ofstream in(input);
-    for (const Tree& t : trees) in << t.prefix << '\n';
-  }
-  ASSERT_EQ(std::system(("python3 " + script + " < " + input + " > " + output).c_str()), 0);
-  std::ifstream out(output);
+  std::string input;
+  for (const Tree& t : trees) input += t.prefix + '\n';
+  const checker::Run python = checker::python({"-c", kPython}, checker::Io::text(input));
+  KX_ASSERT_CHECKER(python);
+  std::istringstream out(python.out);
   int checked = 0;
   for (size_t k = 0; k < trees.size(); ++k) {
     std::string want;

@@ -19,6 +19,7 @@
 #include "base/log.h"
 #include "layer_testing.h"
 #include "platform/testing.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -73,11 +74,7 @@ class LayerIO : public LayerModel {
     });
   }
   std::string decoded() {
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/model/layer_segment.py";
-    const std::string out = dir_ + "/segment.txt";
-    EXPECT_EQ(std::system(("python3 " + script + " " + path_ + " > " + out).c_str()), 0);
-    std::ifstream f(out);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    return checker::printed(checker::python({checker::script("model/layer_segment.py"), path_}));
   }
   // A fresh document table holding exactly these names.
   static void documentWith(std::initializer_list<const char*> names) {

@@ -27,8 +27,7 @@
 #include "model/tbl.h"
 #include "model_testing.h"
 #include "tests/golden_update.h"
-#include "tests/command_output.h"
-#include "tests/required_tool.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -42,12 +41,6 @@ std::string nameOf(int32_t number) {
 std::vector<float> dashesOf(int32_t number) {
   const LnfontDash* dash = linefontGet(number, nullptr);
   return dash ? std::vector<float>(dash->dashes, dash->dashes + dash->count) : std::vector<float>{};
-}
-
-std::string runCommand(const std::string& command, int* status = nullptr) {
-  command_output::Run r = command_output::run(command);
-  if (status) *status = r.status;
-  return r.out;
 }
 
 class LineFontOps : public ::testing::Test {
@@ -224,11 +217,9 @@ TEST_F(LineFontOps, FontsComeBackFromTheImageAfterARestart) {
                 "0 (Dash dot) [0.5 0.125 0 0.125] aDefLineFont (" + image + ") aBOut"),
             0);
 
-  int status = -1;
-  const std::string decoded =
-      runCommand("python3 " KX_SOURCE_DIR "/tests/model/linefont_block.py " + image, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(decoded, "Dashed: 0.25 0.125\nEmpty:\nDash dot: 0.5 0.125 0 0.125\n");
+  const checker::Run decoded = checker::python({checker::script("model/linefont_block.py"), image});
+  KX_EXPECT_CHECKER(decoded);
+  EXPECT_EQ(decoded.out, "Dashed: 0.25 0.125\nEmpty:\nDash dot: 0.5 0.125 0 0.125\n");
 
   restart(image);
   EXPECT_EQ(nameOf(4), "Dashed");
@@ -367,10 +358,9 @@ TEST_F(LineFontOps, EditorPictureMatchesTheReviewedBitmap) {
   ImageDir tmp;
   const std::string written = tmp.dir + "/pic.pbm";
   std::ofstream(written, std::ios::binary) << pbm;
-  int status = -1;
-  const std::string described = runCommand("pnmfile " + written + " 2>&1", &status);
-  if (status != 0 && described.find("not found") != std::string::npos) KX_TOOL_MISSING("netpbm's pnmfile");
-  EXPECT_EQ(status, 0) << described;
+  const checker::Run pnmfile = checker::run({"pnmfile", written});
+  KX_EXPECT_CHECKER(pnmfile) << pnmfile.out;
+  const std::string& described = pnmfile.out;
   EXPECT_NE(described.find("PBM raw, 120 by 48"), std::string::npos) << described;
 
   const std::string path = std::string(KX_SOURCE_DIR) + "/tests/golden/lnedit_pic.pbm";

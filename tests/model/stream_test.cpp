@@ -26,6 +26,7 @@
 #include "base/log.h"
 #include "platform/testing.h"
 #include "tests/golden_update.h"
+#include "tests/kit/checker.h"
 #include "stream_classes.h"
 
 namespace fs = std::filesystem;
@@ -910,11 +911,9 @@ TEST_F(Stream, PythonDecodesTheLayoutIndependently) {
                     dropObj(g);
                   }),
             0);
-  std::string script = std::string(KX_SOURCE_DIR) + "/tests/model/stream_layout.py";
-  std::string out = path("layout.txt");
-  ASSERT_EQ(std::system(("python3 " + script + " " + target + " > " + out).c_str()), 0);
-  Bytes text = fileBytes(out);
-  std::string summary(text.begin(), text.end());
+  const checker::Run layout = checker::python({checker::script("model/stream_layout.py"), target});
+  KX_ASSERT_CHECKER(layout);
+  std::string summary = layout.out;
   const int64_t after = static_cast<int64_t>(time(nullptr)) - kEpoch;
   size_t stampAt = summary.find("stamp ");
   ASSERT_NE(stampAt, std::string::npos);

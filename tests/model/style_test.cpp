@@ -21,7 +21,7 @@
 #include "fe/string.h"
 #include "model/stream.h"
 #include "model/styleop.h"
-#include "tests/command_output.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -328,12 +328,12 @@ TEST_F(StyleStreamTest, NumberBeyondTheListIsRefused) {
   EXPECT_TRUE(back.empty());
 }
 
-// Runs the command; its output, "" when it failed.
-std::string runCommand(const std::string& command) {
-  command_output::Run r = command_output::run(command);
-  return r.status == 0 ? r.out : "";
+// What the records script printed.
+std::string records(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{checker::script("model/style_records.py")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return checker::printed(checker::python(argv));
 }
-const std::string kRecords = std::string("python3 ") + KX_SOURCE_DIR + "/tests/model/style_records.py ";
 
 std::vector<uint8_t> fromHex(const std::string& hex) {
   std::vector<uint8_t> out;
@@ -345,7 +345,7 @@ std::vector<uint8_t> fromHex(const std::string& hex) {
 TEST_F(StyleStreamTest, AnIndependentDecoderSeesOneRecordThenNumbers) {
   Style* chr = made(kStyleChar, "[/size 9 /fontName (Arial)]");
   ASSERT_EQ(write({chr, chr, chr}), 0);
-  const std::string out = runCommand(kRecords + "decode " + path_ + " 3");
+  const std::string out = records({"decode", path_, "3"});
   ASSERT_EQ(out.rfind("record ", 0), 0u) << out;
   EXPECT_EQ(out.substr(out.find('\n') + 1), "1\n1\n");
   styleUnref(chr);
@@ -391,7 +391,7 @@ TEST_F(StyleRecordTest, RecordsOfEveryVersionRead) {
               {5, "char"}, {5, "text"}, {5, "para"}, {5, "hatch"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.version) + " " + r.kind);
-    recordBody = fromHex(runCommand(kRecords + "write " + std::to_string(r.version) + " " + r.kind));
+    recordBody = fromHex(records({"write", std::to_string(r.version), r.kind}));
     ASSERT_FALSE(recordBody.empty());
     for (Style* b : back_) styleUnref(b);
     back_.clear();
@@ -465,7 +465,7 @@ TEST_F(StyleRecordTest, LongNamesAreCutToTheBuffer) {
 }
 
 TEST_F(StyleRecordTest, PatternLengthIsClamped) {
-  recordBody = fromHex(runCommand(kRecords + "write 5 hatch"));
+  recordBody = fromHex(records({"write", "5", "hatch"}));
   // patternlen 2 is the long before the six nine-byte pattern values.
   const size_t at = recordBody.size() - 6 * 9 - 1;
   ASSERT_EQ(recordBody[at], 2);
@@ -493,8 +493,8 @@ TEST_F(StyleTest, PlainCPluginQueriesThroughTheProgramSymbols) {
   const int32_t want[6] = {1, 0, 250, 0, 'B', 0};  // count, status, rotation, status, name, new count
   for (int i = 0; i < 6; ++i) EXPECT_EQ(results[i], want[i]) << i;
   styleUnref(fresh);
-  const std::string unpacked = runCommand(
-      "python3 -c \"import struct,sys; print(struct.unpack('=7f3HfH6f', open(sys.argv[1],'rb').read()))\" " + out);
+  const std::string unpacked = checker::printed(checker::python(
+      {"-c", "import struct,sys; print(struct.unpack('=7f3HfH6f', open(sys.argv[1],'rb').read()))", out}));
   EXPECT_EQ(unpacked, "(1.0, 0.5, 2.0, 3.0, 4.0, 5.0, 6.0, 7, 8, 9, 10.0, 3, 11.0, 12.0, 13.0, 14.0, 15.0, 16.0)\n");
   std::remove(out.c_str());
   styleUnref(hatch);

@@ -15,6 +15,7 @@
 #include "tests/app/start_helpers/program_log.h"
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/scripts/scripts_testing.h"
+#include "tests/kit/checker.h"
 #include "tests/pdf_check.h"
 
 namespace {
@@ -142,11 +143,10 @@ TEST_F(Documents, SaveAsCloseOpenAndTheRecentFiles) {
 
   const std::string bytes = readAll(drawing());
   ASSERT_GE(bytes.size(), 8u);
-  const std::string check = "python3 -c \"import sys; d=open(sys.argv[1],'rb').read(); "
+  const std::string check = "import sys; d=open(sys.argv[1],'rb').read(); "
                             "sys.exit(0 if (b'\\x00\\xab\\xcd\\xe0' in d or b'\\xe0\\xcd\\xab\\x00' in d) and "
-                            "b'~Q@d2!h' in d else 1)\" " +
-                            pdf_check::quote(drawing());
-  EXPECT_EQ(std::system(check.c_str()), 0) << "the magic and the trailer";
+                            "b'~Q@d2!h' in d else 1)";
+  KX_EXPECT_CHECKER(checker::python({"-c", check, drawing()})) << "the magic and the trailer";
 
   // A restart lists it first; once it is gone, choosing it says so and drops it.
   const std::string again = R"(
@@ -315,7 +315,7 @@ TEST_F(Documents, PrintWritesEveryPage) {
   auto info = pdf_check::info(pdfs[0].string());
   ASSERT_TRUE(info) << log();
   EXPECT_EQ(info->pages, 4);
-  EXPECT_EQ(pdf_check::run("qpdf --check " + pdf_check::quote(pdfs[0].string())).status, 0);
+  KX_EXPECT_CHECKER(checker::run({"qpdf", "--check", pdfs[0].string()}));
 }
 
 // The PDF is named by the document's file name, never by its folders, and

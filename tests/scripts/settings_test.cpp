@@ -13,7 +13,7 @@
 
 #include "tests/app/start_helpers/program_log.h"
 #include "tests/app/start_helpers/spawn.h"
-#include "tests/pdf_check.h"
+#include "tests/kit/checker.h"
 #include "tests/scripts/scripts_testing.h"
 
 namespace {
@@ -114,20 +114,13 @@ while at + 6 <= len(b):
     at = end
 sys.exit(1)
 )PY";
-  const fs::path script = fs::temp_directory_path() / ("kxvarsave_" + std::to_string(::getpid()) + ".py");
-  start_spawn::writeFile(script, reader);
-  const fs::path out = script.string() + ".out";
-  const std::string cmd =
-      "python3 " + pdf_check::quote(script.string()) + " " + pdf_check::quote(image.string()) + " > " +
-      pdf_check::quote(out.string());
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  const checker::Run saved = checker::python({"-c", reader, image.string()});
+  KX_EXPECT_CHECKER(saved);
   // Other parts may save variables of their own; ours stand together, in this order.
-  const std::string listed = readAll(out);
+  const std::string& listed = saved.out;
   EXPECT_NE(listed.find("kxFilletRadius:0 kxChamfer1:0 kxChamfer2:0 kxHatchName:0 kxSnapString:0 kxAutoSave:1"),
             std::string::npos)
       << listed;
-  fs::remove(script);
-  fs::remove(out);
 }
 
 // Units, grid and a document variable survive a save and a restart; two open

@@ -21,6 +21,7 @@
 #include "model/sieve.h"
 #include "model/strlist.h"
 #include "platform/testing.h"
+#include "tests/kit/checker.h"
 #include "tests/tools/tools_testing.h"
 #include "tools/info.h"
 #include "tools/sel.h"
@@ -488,19 +489,14 @@ TEST_F(Info, DumpWritesOneHeadingPerObject) {
                              "t=open(sys.argv[1]).read().splitlines()\n"
                              "ids=[int(m.group(1)) for l in t for m in [re.fullmatch(r'\\*\\*[^:]+:#(\\d+):',l)] if m]\n"
                              "print(len(t), ' '.join(map(str,sorted(ids))))\n";
-  const std::string py = path + ".py";
-  std::ofstream(py) << script;
-  FILE* p = ::popen(("python3 " + py + " " + path).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char out[256] = {};
-  ASSERT_NE(std::fgets(out, sizeof out, p), nullptr);
-  ::pclose(p);
+  const checker::Run r = checker::python({"-c", script, path});
+  KX_ASSERT_CHECKER(r);
+  const std::string& out = r.out;
   std::vector<uint32_t> ids = {a->id & 0xFFFFFF, b->id & 0xFFFFFF, a->id & 0xFFFFFF};
   std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(std::string(out), "3 " + std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
+  EXPECT_EQ(out, "3 " + std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
                                   std::to_string(ids[2]) + "\n");
   std::filesystem::remove(path);
-  std::filesystem::remove(py);
 }
 
 // ---- String lists ---------------------------------------------------------------------------

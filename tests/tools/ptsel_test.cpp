@@ -19,6 +19,7 @@
 #include "fe/exec.h"
 #include "model/group.h"
 #include "model/sieve.h"
+#include "tests/kit/checker.h"
 #include "tests/tools/ptsel_testing.h"
 #include "tools/ptsel.h"
 #include "tools/sel.h"
@@ -210,15 +211,12 @@ class PtSelIni : public PtSel {
     PtSel::TearDown();
   }
   std::string python(const std::string& key) const {
-    const std::string cmd = "python3 -c \"import configparser; c = configparser.ConfigParser(); c.optionxform = str; "
-                            "c.read('" + path + "'); print(c['Palette']['" + key + "'])\"";
-    FILE* f = popen(cmd.c_str(), "r");
-    char buf[64] = {};
-    if (f) {
-      if (!fgets(buf, sizeof buf, f)) buf[0] = 0;
-      pclose(f);
-    }
-    std::string s(buf);
+    std::string s = checker::printed(checker::python(
+        {"-c",
+         "import configparser, sys; c = configparser.ConfigParser(); c.optionxform = str; "
+         "c.read(sys.argv[1]); print(c['Palette'][sys.argv[2]])",
+         path, key}));
+    s.erase(std::min(s.find('\n'), s.size()));
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
   }

@@ -16,6 +16,7 @@
 #include "fe/newbio.h"
 #include "fe/op.h"
 #include "fe/string.h"
+#include "tests/kit/checker.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -233,13 +234,9 @@ TEST(CursorRecord, ACursorInTheImageReadsBackEqual) {
       "t2,n2=struct.unpack_from('<HI',b,i); i+=6\n"
       "f=struct.unpack_from('<HBBHHH',b,i)\n"
       "print(t,n,s,t2,n2,f[3],f[4],f[5],b[i+10],b[i+11],b[i+14])\n";
-  std::ofstream(dir + "/decode.py") << decoder;
-  std::FILE* p = ::popen(("python3 " + dir + "/decode.py " + path).c_str(), "r");
-  ASSERT_TRUE(p);
-  char line[256] = "";
-  if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
-  ::pclose(p);
-  EXPECT_EQ(std::string(line), "11 1 138 12 1 32 9 11 65 66 67\n");
+  const checker::Run decoded = checker::python({"-c", decoder, path});
+  KX_EXPECT_CHECKER(decoded);
+  EXPECT_EQ(decoded.out, "11 1 138 12 1 32 9 11 65 66 67\n");
 
   // Start again from the image.
   closeInterpreter();

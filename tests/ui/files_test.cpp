@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "tests/kit/checker.h"
 #include "ui/fileops.h"
 
 namespace {
@@ -140,13 +142,14 @@ TEST_F(Files, InformationMatchesPython) {
   write(root / "small.txt", "abc");
   write(root / "big.bin", std::string(70001, 'z'));
   fs::create_directory(root / "folder");
-  std::string py = "python3 -c \"import os,sys\nfor p in sys.argv[1:]: s=os.stat(p); print(s.st_size, int(s.st_mtime))\" ";
-  for (const char* name : {"small.txt", "big.bin", "folder"}) py += "'" + (root / name).string() + "' ";
-  FILE* pipe = ::popen(py.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> py{"-c", "import os,sys\nfor p in sys.argv[1:]: s=os.stat(p); print(s.st_size, int(s.st_mtime))"};
+  for (const char* name : {"small.txt", "big.bin", "folder"}) py.push_back((root / name).string());
+  const checker::Run stat = checker::python(py);
+  KX_ASSERT_CHECKER(stat);
+  std::istringstream printed(stat.out);
   for (const char* name : {"small.txt", "big.bin", "folder"}) {
     long long size = -1, mtime = -1;
-    ASSERT_EQ(std::fscanf(pipe, "%lld %lld", &size, &mtime), 2) << "python3 os.stat of " << name;
+    ASSERT_TRUE(printed >> size >> mtime) << "python3 os.stat of " << name;
     std::vector<std::string> v;
     ASSERT_EQ(run("(" + (root / name).string() + ") aGetFileStat", &v), 0);
     if (std::string(name) == "folder") {
@@ -159,7 +162,6 @@ TEST_F(Files, InformationMatchesPython) {
     EXPECT_EQ(v[3], std::to_string(mtime)) << name;
     EXPECT_EQ(v[5], std::to_string(size)) << name;
   }
-  EXPECT_EQ(::pclose(pipe), 0);
 }
 
 TEST_F(Files, CopyMakesAnIdenticalFile) {
@@ -171,8 +173,7 @@ TEST_F(Files, CopyMakesAnIdenticalFile) {
     write(src, bytes);
     write(dst, std::string(2000000, 'o'));  // an older, longer target is replaced whole
     EXPECT_EQ(errorOf("aCopyFile", src, dst), 0) << size;
-    std::string cmp = "cmp -s '" + src.string() + "' '" + dst.string() + "'";
-    EXPECT_EQ(std::system(cmp.c_str()), 0) << size;
+    KX_EXPECT_CHECKER(checker::run({"cmp", "-s", src.string(), dst.string()})) << size;
   }
   EXPECT_EQ(errorOf("aCopyFile", root / "src0", root / "new"), 0);  // a new target
   EXPECT_TRUE(fs::exists(root / "new"));

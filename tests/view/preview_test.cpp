@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <span>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/errcodes.h"
+#include "tests/kit/checker.h"
 #include "vwio_testing.h"
 
 namespace {
@@ -20,9 +23,11 @@ class Preview : public PreviewWorld {
  protected:
   // 400 × 300 pixels stored.
   Doc* drawing() { return PreviewWorld::drawing(1, RECT{10, 20, 410, 320}); }
-  static int check(const std::string& file, const std::string& args) {
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/preview_check.py";
-    return std::system(("python3 " + script + " '" + file + "' " + args).c_str());
+  static ::testing::AssertionResult check(const std::string& file, const std::string& args) {
+    std::vector<std::string> argv{checker::script("view/preview_check.py"), file};
+    std::istringstream words(args);
+    for (std::string w; words >> w;) argv.push_back(w);
+    return checker::passed(checker::python(argv));
   }
 };
 
@@ -61,7 +66,7 @@ TEST_F(Preview, SavedDocumentEndsWithASoundBlockAndStillReads) {
   const std::string p = path("plan.kx6");
   Doc* d = drawing();
   ASSERT_EQ(write(d, p), 0);
-  EXPECT_EQ(check(p, "401 301"), 0);
+  EXPECT_TRUE(check(p, "401 301"));
   // The picture's temporary files are gone from the per-user folder.
   EXPECT_FALSE(fs::exists(dir + "/xdg/Kestrune/preview.tmp"));
   EXPECT_FALSE(fs::exists(dir + "/xdg/Kestrune/zpreview.tmp"));
@@ -75,7 +80,7 @@ TEST_F(Preview, SavedDocumentEndsWithASoundBlockAndStillReads) {
 TEST_F(Preview, AWindowLessSheetWithNoStoredRectangleGetsABlock) {
   Doc* d = PreviewWorld::drawing(1, RECT{});
   ASSERT_EQ(write(d, path("plan.kx6")), 0);
-  EXPECT_EQ(check(path("plan.kx6"), "1 1"), 0);
+  EXPECT_TRUE(check(path("plan.kx6"), "1 1"));
 }
 
 TEST_F(Preview, SavesThatGetNoBlock) {
@@ -86,16 +91,16 @@ TEST_F(Preview, SavesThatGetNoBlock) {
   } cases[] = {{path("PLAN.KX6")}, {dir + "/xdg/Kestrune/Prefs.kx6"}, {path("plan.doc")}};
   for (const Case& c : cases) {
     ASSERT_EQ(write(d, c.path), 0) << c.path;
-    EXPECT_EQ(check(c.path, "none"), 0) << c.path;
+    EXPECT_TRUE(check(c.path, "none")) << c.path;
   }
   // "trv" anywhere in the name asks for one as well.
   ASSERT_EQ(write(d, path("old.trv")), 0);
-  EXPECT_EQ(check(path("old.trv"), "401 301"), 0);
+  EXPECT_TRUE(check(path("old.trv"), "401 301"));
   // No current sheet: no picture, no block.
   vwSetCurView(nullptr);
   vwSetCurSheet(nullptr);
   ASSERT_EQ(write(d, path("bare.kx6")), 0);
-  EXPECT_EQ(check(path("bare.kx6"), "none"), 0);
+  EXPECT_TRUE(check(path("bare.kx6"), "none"));
 }
 
 TEST_F(Preview, FailedSaveLeavesTheOldFileWithoutANewBlock) {
@@ -121,10 +126,10 @@ TEST_F(Preview, EachSaveGetsItsOwnBlock) {
   ASSERT_EQ(ioOpen(&s, outer.c_str(), static_cast<int32_t>(outer.size()), kIoWrite, 6, &exit), 0);
   sheet->rect = RECT{0, 0, 200, 100};
   ASSERT_EQ(write(d, inner), 0);
-  EXPECT_EQ(check(inner, "201 101"), 0);
+  EXPECT_TRUE(check(inner, "201 101"));
   ASSERT_EQ(ioClose(s), 0);
   // Its own start was given up for the inner save's: the block is made now.
-  EXPECT_EQ(check(outer, "201 101"), 0);
+  EXPECT_TRUE(check(outer, "201 101"));
 
   const std::string failed = path("failed.kx6"), next = path("next.kx6");
   const auto flush = ioSeams.flush;
@@ -137,7 +142,7 @@ TEST_F(Preview, EachSaveGetsItsOwnBlock) {
   EXPECT_FALSE(fs::exists(failed));
   sheet->rect = RECT{0, 0, 50, 60};
   ASSERT_EQ(write(d, next), 0);
-  EXPECT_EQ(check(next, "51 61"), 0);
+  EXPECT_TRUE(check(next, "51 61"));
 }
 
 }  // namespace

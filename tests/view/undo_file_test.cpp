@@ -8,6 +8,7 @@
 
 #include "model/stream.h"
 #include "ui/menucmd.h"
+#include "tests/kit/checker.h"
 #include "tests/view/undo_testing.h"
 
 namespace {
@@ -60,22 +61,20 @@ TEST_F(UndoFiles, AnOutsideDecoderReadsTheLayout) {
   ASSERT_EQ(feExecute("aUndoStart"), 0);
   const UndoState& u = undoState();
   std::fflush(u.write->file);  // the open level's serial, written after the finish
-  std::string args;
+  std::vector<std::string> args{checker::script("view/undo_file.py"), pathOf(u.curFile)};
   int levels = 0;
   for (const UndoLevel* l = u.head; l; l = l->next) {
     if ((l->flags & kUndoLevelFile) != u.curFile) continue;
-    args += " level:" + std::to_string(l->position) + ":" + std::to_string(l->serial);
+    args.push_back("level:" + std::to_string(l->position) + ":" + std::to_string(l->serial));
     ++levels;
     for (const UndoEntry* e = l->records; e; e = e->next)
-      args += " state:" + std::to_string(e->value) + ":" + std::to_string(undoIdentity(e->obj));
+      args.push_back("state:" + std::to_string(e->value) + ":" + std::to_string(undoIdentity(e->obj)));
   }
   EXPECT_EQ(levels, 4);
   EXPECT_NE(undoIdentity(a), undoIdentity(b));
-  const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/undo_file.py";
-  const std::string out = (dir / "decoded.txt").string();
-  ASSERT_EQ(std::system(("python3 " + script + " " + pathOf(u.curFile) + args + " > " + out).c_str()), 0)
-      << fileBytes(out);
-  EXPECT_EQ(fileBytes(out), "ok 8\n");
+  const checker::Run decoded = checker::python(args);
+  KX_ASSERT_CHECKER(decoded);
+  EXPECT_EQ(decoded.out, "ok 8\n");
 }
 
 // Cut under the level: its serial is not found, so nothing is replayed.

@@ -17,7 +17,7 @@
 #include "fe/stack.h"
 #include "model/ctm.h"
 #include "tests/model/model_testing.h"
-#include "tests/command_output.h"
+#include "tests/kit/checker.h"
 #include "view/vdefop.h"
 #include "view/vwops.h"
 #include "view/vwsheet.h"
@@ -237,14 +237,10 @@ class VdefFiles : public Vdefs {
  protected:
   void SetUp() override {
     Vdefs::SetUp();
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/vdef_files.py";
-    ASSERT_EQ(std::system(("python3 " + script + " " + dir).c_str()), 0);
+    KX_ASSERT_CHECKER(checker::python({checker::script("view/vdef_files.py"), dir}));
   }
   static std::string decoded(const std::string& file) {
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/vdef_files.py";
-    command_output::Run r = command_output::run("python3 " + script + " decode " + file);
-    EXPECT_EQ(r.status, 0) << file;
-    return r.out;
+    return checker::printed(checker::python({checker::script("view/vdef_files.py"), "decode", file}));
   }
 };
 

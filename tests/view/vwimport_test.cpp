@@ -17,6 +17,7 @@
 #include "model/event.h"
 #include "model/gobj.h"
 #include "model/layer.h"
+#include "tests/kit/checker.h"
 #include "tests/view/vwio_testing.h"
 #include "view/undo.h"
 #include "view/vwimport.h"
@@ -293,8 +294,7 @@ TEST_F(Import, TheReadDocumentOutlivesScriptsThatHoldItBriefly) {
 // its reader refuses, brings nothing.
 TEST_F(Import, WrittenDocumentsSoundAndDamaged) {
   for (const char* script : {"import_files.py", "doc_files.py"}) {
-    const std::string run = std::string("/usr/bin/python3 ") + KX_SOURCE_DIR + "/tests/view/" + script + " " + dir;
-    ASSERT_EQ(std::system(run.c_str()), 0) << script;
+    KX_ASSERT_CHECKER(checker::python({checker::script(std::string("view/") + script), dir})) << script;
   }
   Target t = target();
   ASSERT_EQ(importFile(path("views3.kx6")), 0);

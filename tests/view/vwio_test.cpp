@@ -12,6 +12,7 @@
 #include "base/errcodes.h"
 #include "fe/stack.h"
 #include "view/vwview.h"
+#include "tests/kit/checker.h"
 #include "vwio_testing.h"
 
 namespace {
@@ -255,8 +256,7 @@ class HandMade : public VwIo {
  protected:
   void SetUp() override {
     VwIo::SetUp();
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/doc_files.py";
-    ASSERT_EQ(std::system(("python3 " + script + " " + dir).c_str()), 0);
+    KX_ASSERT_CHECKER(checker::python({checker::script("view/doc_files.py"), dir}));
   }
 };
 

@@ -21,6 +21,7 @@
 #include "view/vwmodel.h"
 #include "view/vwops.h"
 #include "view/vwview.h"
+#include "tests/kit/checker.h"
 #include "vwio_testing.h"
 
 namespace {
@@ -494,8 +495,7 @@ class PlaneFiles : public Planes {
  protected:
   void SetUp() override {
     Planes::SetUp();
-    const std::string script = std::string(KX_SOURCE_DIR) + "/tests/view/plane_files.py";
-    ASSERT_EQ(std::system(("python3 " + script + " " + dir).c_str()), 0);
+    KX_ASSERT_CHECKER(checker::python({checker::script("view/plane_files.py"), dir}));
   }
 };
 

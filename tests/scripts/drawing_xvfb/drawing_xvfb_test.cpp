@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/checker.h"
 #include "tests/kit/display.h"
 #include "tests/pdf_check.h"
 #include "tests/scripts/script_steps.h"
@@ -127,7 +128,7 @@ std::string pdfIn(const fs::path& folder) {
 
 TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   KX_NEEDS_XDOTOOL();
-  if (std::system("command -v python3 > /dev/null") != 0) KX_TOOL_MISSING("python3 is not installed");
+  if (checker::located(checker::kPython).empty()) KX_TOOL_MISSING("python3 is not installed");
   if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf and pdftoppm (poppler-utils, qpdf)");
 
   probeClientCorners();
@@ -212,10 +213,9 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   expectQuits(pid, onX);
 
   // The saved file as an outside reader sees it: the classes the steps made.
-  const pdf_check::Run read =
-      pdf_check::run("python3 " + pdf_check::quote(KX_SOURCE_DIR "/tests/scripts/drawing_xvfb/kx6_classes.py") + " " +
-                     pdf_check::quote(drawingOf(onX).string()));
-  ASSERT_EQ(read.status, 0) << read.out;
+  const checker::Run read =
+      checker::python({checker::script("scripts/drawing_xvfb/kx6_classes.py"), drawingOf(onX).string()});
+  KX_ASSERT_CHECKER(read) << read.out;
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
@@ -236,9 +236,8 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::map<std::string, std::string> pages;
   for (const auto& [name, pdf] : {std::pair{"x", xPdf}, std::pair{"headless", hPdf}}) {
     const std::string scratch = (home / ("page_" + std::string(name))).string();
-    const pdf_check::Run r = pdf_check::run("pdftoppm -r 50 -f 1 -l 1 -singlefile " + pdf_check::quote(pdf) + " " +
-                                            pdf_check::quote(scratch));
-    ASSERT_EQ(r.status, 0) << r.out;
+    const checker::Run r = checker::run({"pdftoppm", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, scratch});
+    KX_ASSERT_CHECKER(r) << r.out;
     pages[name] = readAll(scratch + ".ppm");
   }
   EXPECT_FALSE(pages["x"].empty());
