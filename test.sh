@@ -10,13 +10,18 @@ cd "$(dirname "$0")"
 phase() {
   local name=$1 start=$SECONDS before after
   shift
+  times >"$times_file"
   before=$(processor_seconds)
   "$@"
+  times >"$times_file"
   after=$(processor_seconds)
   echo "test.sh: $name took $((SECONDS - start))s, processor $((after - before))s"
 }
+# The shell's own `times` (a subshell would count only its own children).
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
 processor_seconds() {
-  times | awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
 }
 run_tests() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
