@@ -3,13 +3,40 @@
 # runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=ON >/dev/null
-cmake --build build-test -j"$(nproc)"
-scripts/fuzz.sh
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build-test
-# Tests that drive a real X server can lose an event when the machine is
-# loaded; a test passes if one of two runs passes.
-ctest -j"$(nproc)" --output-on-failure --timeout 120 --repeat until-pass:2 "$@"
+
+# Runs one phase and says how long it took: wall time, and the processor time
+# of what it started (user and system), the figure that tells how it fares on
+# a machine with fewer cores.
+phase() {
+  local name=$1 start=$SECONDS before after
+  shift
+  times >"$times_file"
+  before=$(processor_seconds)
+  "$@"
+  times >"$times_file"
+  after=$(processor_seconds)
+  echo "test.sh: $name took $((SECONDS - start))s, processor $((after - before))s"
+}
+# The shell's own `times` (a subshell would count only its own children).
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+processor_seconds() {
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
+}
+run_tests() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Tests that drive a real X server can lose an event when the machine is
+  # loaded; a test passes if one of two runs passes.
+  (cd build-test && ctest -j"$(nproc)" --output-on-failure --timeout 120 --repeat until-pass:2 "$@")
+}
+
+configure() {
+  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=ON >/dev/null
+}
+
+phase deps scripts/deps.sh
+phase configure configure
+phase build cmake --build build-test -j"$(nproc)"
+phase fuzz scripts/fuzz.sh
+phase tests run_tests "$@"

@@ -1,12 +1,35 @@
-# A test folder becomes one GoogleTest executable named after it; every test
-# runs in its own process (the platform layer keeps process-wide state) with
-# a time limit.  Further targets a folder needs go in its *.cmake files.
-# Scratch files go under the build folder, so builds side by side never share
-# a fixed scratch name.
+# A test folder becomes one GoogleTest executable named after it.  Starting a
+# sanitized test program costs more than most of its tests, so in the folders
+# listed below ctest runs each suite's tests in one process, one after
+# another, with the sum of their time limits (up to 20 minutes).  A folder
+# joins the list once its suites pass that way: in the others every test
+# still runs in its own process (the platform layer keeps process-wide state).
+# Further targets a folder needs go in its *.cmake files.  Scratch files go
+# under the build folder, so builds side by side never share a fixed scratch
+# name.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 set(KX_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
 file(MAKE_DIRECTORY ${KX_TEST_TMPDIR})
+set(KX_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kx_test_groups.cmake)
+set(KX_TEST_FOLDERS_GROUPED base classes fe filepicker gx)
+
+# One ctest test per suite of the program, declared when ctest starts (the
+# suites are known only once the program is built).
+function(kx_test_groups target timeout)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(KX_EXE [==[$<TARGET_FILE:${target}>]==])
+set(KX_NAME ${target})
+set(KX_GROUPS [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake]==])
+set(KX_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(KX_TMPDIR [==[${KX_TEST_TMPDIR}]==])
+set(KX_TIMEOUT ${timeout})
+set(KX_GROUP_TIMEOUT 1200)
+include([==[${KX_TEST_GROUPS_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
 
 function(kx_test_folder name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -15,10 +38,16 @@ function(kx_test_folder name dir)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE kcore platform GTest::gtest GTest::gtest_main GTest::gmock pthread)
     target_compile_definitions(${name}_tests PRIVATE KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT 120 ENVIRONMENT "PLATFORM_BACKEND=headless"
-        ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${KX_TEST_TMPDIR}")
+    if(name IN_LIST KX_TEST_FOLDERS_GROUPED)
+      kx_test_groups(${name}_tests 120)
+    else()
+      # Listing the tests starts the program, which takes longer than the
+      # default 5 s on a loaded machine.
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120 ENVIRONMENT "PLATFORM_BACKEND=headless"
+          ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${KX_TEST_TMPDIR}")
+    endif()
   endif()
   file(GLOB _extra CONFIGURE_DEPENDS ${dir}/*.cmake)
   foreach(f ${_extra})
