@@ -4,10 +4,12 @@
 #include "model/expr.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -225,10 +227,23 @@ for line in sys.stdin:
     print('nan' if math.isnan(v) else v.hex(), repr(worst))
 )PY";
 
+struct ScratchGone {
+  std::string path;
+  ~ScratchGone() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 TEST_F(Expr, RandomExpressionsAgreeWithPython) {
   if (std::system("python3 -c pass > /dev/null 2>&1") != 0) KX_TOOL_MISSING("python3");
   const std::string dir = ::testing::TempDir();
-  const std::string script = dir + "/kx_expr.py", input = dir + "/kx_expr.in", output = dir + "/kx_expr.out";
+  // A folder of this run's own: runs side by side share the temporary folder.
+  std::string scratch = dir + "/kx_expr_XXXXXX";
+  ASSERT_NE(::mkdtemp(scratch.data()), nullptr) << scratch;
+  const ScratchGone gone{scratch};
+  const std::string script = scratch + "/kx_expr.py", input = scratch + "/kx_expr.in",
+                    output = scratch + "/kx_expr.out";
   std::ofstream(script) << kPython;
   std::vector<Tree> trees;
   std::vector<bool> isDecimal;
