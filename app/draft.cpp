@@ -274,6 +274,7 @@ void connectWindowProcedure() {
   uiSeams.menuSelectItem = menuSelectItem;
   uiSeams.menuExecCmd = menuExecCmd;
   uiSeams.appActivated = appRequestPickerNotTopmost;
+  uiSeams.autoSaveWanted = vwAutoSaveWanted;
 }
 
 // A document read with a windowed sheet opens its window through the
