@@ -35,6 +35,20 @@ long processorTicks(pid_t pid) {
   return utime < 0 || stime < 0 ? -1 : utime + stime;
 }
 
+// The first top-level window whose title begins with the text, or 0.
+::Window titled(::Display* dpy, const std::string& start) {
+  ::Window root = DefaultRootWindow(dpy), parent, *children = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(dpy, children[i], &name) && name && std::string(name).rfind(start, 0) == 0) found = children[i];
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 // Two documents in windows of their own, the second active.
 constexpr char kTwoDocuments[] =
     "/kxOpen { /kxName exch def /kxBox exch def "
@@ -59,7 +73,12 @@ TEST_F(IdleXvfb, TwoOpenDocumentsWithoutInputTakeNoProcessorTime) {
   }
   std::this_thread::sleep_for(std::chrono::seconds(10));
   EXPECT_EQ(processorTicks(pid) - before, 0) << "ticks over ten idle seconds";
-  closeProgram(pid, "sheet at ");
+  // The frame's title names the active document as it is shown.
+  ::Window frame = 0;
+  ASSERT_TRUE(until([&] { return (frame = titled(dpy, kFrameAlone)) != 0; })) << readAll(errPath());
+  xvfb_testing::sendCloseRequest(dpy, frame);
+  const int status = waitOrKill(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(errPath());
 }
 
 }  // namespace
