@@ -593,6 +593,7 @@ int draftInit() {
   appSeams.bootWindow(0);
   appSeams.trace("aPasteMenu");
   appSeams.feExecute("aPostToolPalette");
+  windWorkDone();
   return 0;
 }
 

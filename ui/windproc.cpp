@@ -647,7 +647,12 @@ void windMessageBegins(UINT msg) {
 }
 
 void windMessageEnds(UINT msg) {
-  if (st.ticking || !isWork(msg)) return;
+  if (!isWork(msg)) return;
+  windWorkDone();
+}
+
+void windWorkDone() {
+  if (st.ticking) return;
   st.cmdPending = true;
   armWithin(tickMs());
 }

@@ -89,6 +89,8 @@ int32_t windAutoSaveMinutes();
 // own), painting and timers aside.
 void windMessageBegins(UINT msg);
 void windMessageEnds(UINT msg);
+// Work done outside any message (start-up's scripts) ends on the next tick.
+void windWorkDone();
 // Whether the timer is set.
 bool windDocTimerArmed();
 
