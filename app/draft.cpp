@@ -274,7 +274,6 @@ void connectWindowProcedure() {
   uiSeams.menuSelectItem = menuSelectItem;
   uiSeams.menuExecCmd = menuExecCmd;
   uiSeams.appActivated = appRequestPickerNotTopmost;
-  uiSeams.autoSaveWanted = vwAutoSaveWanted;
 }
 
 // A document read with a windowed sheet opens its window through the
@@ -593,7 +592,6 @@ int draftInit() {
   appSeams.bootWindow(0);
   appSeams.trace("aPasteMenu");
   appSeams.feExecute("aPostToolPalette");
-  windWorkDone();
   return 0;
 }
 

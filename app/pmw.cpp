@@ -27,7 +27,6 @@
 #include "ui/help.h"
 #include "ui/menucmd.h"
 #include "ui/splash.h"
-#include "ui/windproc.h"
 #include "gx/gx.h"
 #include "view/doc.h"
 #include "view/vwioop.h"
@@ -158,19 +157,13 @@ void recordLoopMessage(const MSG* msg) {
   appSeams.uiRecordEvent(&event);
 }
 
-// Whatever a message starts, the document window's timer ends: a menu's
-// shortcut runs its command inside the filter.
 void dispatchLoopMessage(MSG* msg) {
-  const UINT message = msg->message;
-  windMessageBegins(message);
-  if (!appSeams.menuFilterMsg(msg)) {
-    TranslateMessage(msg);
-    evSetAttn(0);
-    recordLoopMessage(msg);
-    dpHideSpin();
-    DispatchMessageA(msg);
-  }
-  windMessageEnds(message);
+  if (appSeams.menuFilterMsg(msg)) return;
+  TranslateMessage(msg);
+  evSetAttn(0);
+  recordLoopMessage(msg);
+  dpHideSpin();
+  DispatchMessageA(msg);
 }
 
 // The received name, or empty when the block holds no NUL-terminated text.
@@ -327,13 +320,8 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MEASUREITEM:
       if (appSeams.menuOwnerDraw(msg, wParam, lParam)) return 0;
       break;
-    case WM_COPYDATA: {
-      // Another program's hand-off comes past the main loop.
-      windMessageBegins(msg);
-      const LRESULT taken = receiveHandOff(hwnd, reinterpret_cast<const AppCopyData*>(lParam));
-      windMessageEnds(msg);
-      return taken;
-    }
+    case WM_COPYDATA:
+      return receiveHandOff(hwnd, reinterpret_cast<const AppCopyData*>(lParam));
     case WM_NCACTIVATE:
       if (appSeams.bootWindowShown()) wParam = TRUE;
       break;

@@ -7,23 +7,10 @@
 #include "base/log.h"
 #include "platform/win/user.h"
 
-namespace {
-uint32_t tickStart() {
-  static const uint32_t start = GetTickCount();
-  return start;
-}
-}  // namespace
-
 uint32_t uTicks() {
-  const uint32_t start = tickStart();
+  static const uint32_t start = GetTickCount();
   // Unsigned difference: stays right across the 49-day wrap of the clock.
   return (GetTickCount() - start) / 16;
-}
-
-uint32_t uMsUntilTick(uint32_t tick) {
-  const uint32_t start = tickStart();
-  const auto left = static_cast<int32_t>(tick * 16u - (GetTickCount() - start));
-  return left > 0 ? static_cast<uint32_t>(left) : 0;
 }
 
 int32_t fClassify(double value) {

@@ -6,8 +6,6 @@
 
 // Ticks of 16 milliseconds since the first call.
 uint32_t uTicks();
-// Milliseconds until uTicks() reaches `tick`; 0 once it has.
-uint32_t uMsUntilTick(uint32_t tick);
 
 enum FClass : int32_t { kFOrdinary = 0, kFZero = 1, kFInfinite = 2, kFNaN = 3 };
 

@@ -103,12 +103,6 @@ void blinkRun(int32_t restart, bool wasChanged) {
   phase ^= 1;
 }
 
-bool anySelected() {
-  bool any = false;
-  eachSelected([&any](GObj*) { any = true; });
-  return any;
-}
-
 void onModelOrLayerEvent(int32_t, void*) { changed = 1; }
 
 // The group enumerators over the current model.
@@ -170,11 +164,6 @@ void selIdle(int32_t kind) {
 void selBlink(int32_t restart) { blinkRun(restart, changed != 0); }
 int32_t selBlinkPhase() { return phase; }
 int32_t selBlinkDrawn() { return drawn; }
-
-int32_t selBlinkDueMs() {
-  if (!(selectBy & kSelByBlink) || !anySelected()) return -1;
-  return static_cast<int32_t>(uMsUntilTick(nextBlink));
-}
 
 int32_t hitRadGet() {
   const DocData* dd = docDataCur();
@@ -242,6 +231,5 @@ void selConnect() {
   vwSelIdleSeam.selIdle = selIdle;
   // A view whose transform changed shows the selection steady first.
   vwViewSeams.restartBlink = [] { selBlink(1); };
-  uiSeams.blinkDueMs = selBlinkDueMs;
   trackSnapSeams.nearPtEnum = nearPtEnum;
 }

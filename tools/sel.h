@@ -37,9 +37,6 @@ void selBlink(int32_t restart);
 // The blink's phase (0 or 1) and how many objects its last step drew.
 int32_t selBlinkPhase();
 int32_t selBlinkDrawn();
-// Milliseconds until the blink's next step is due; -1 while nothing blinks
-// (the bit clear or nothing selected in the current model).
-int32_t selBlinkDueMs();
 
 // The current document's hit radius, else the process-wide default.
 int32_t hitRadGet();

@@ -1,6 +1,5 @@
 #include "ui/windproc.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -53,8 +52,6 @@ int32_t noHelpMode(int32_t) { return 0; }
 void noCursor(int32_t) {}
 void noRecord(const MSG*) {}
 void nothing() {}
-int32_t noBlink() { return -1; }
-bool scriptDecides() { return true; }
 
 constexpr UiSeams kUiDefaults = {
     .menuOwnerDraw = notOwnerDrawn,
@@ -67,8 +64,6 @@ constexpr UiSeams kUiDefaults = {
     .uiSetCursor = noCursor,
     .uiRecordEvent = noRecord,
     .appActivated = nothing,
-    .blinkDueMs = noBlink,
-    .autoSaveWanted = scriptDecides,
 };
 
 // ---- State ------------------------------------------------------------------------------
@@ -76,10 +71,6 @@ struct ProcState {
   int32_t nesting = 0;
   int32_t lastMenuId = 0;
   HWND timerWindow;  // the document window whose timer runs, record or not
-  bool armed = false;       // the timer is set, to fire at `due`
-  DWORD due = 0;
-  bool cmdPending = false;  // a message came since the last tick
-  int32_t ticking = 0;      // ticks being handled
   HWND forwardTarget;
   POINT lastForward{-1, -1};
   DWORD autoSaveInterval = 0;  // ms, 0 off
@@ -172,107 +163,19 @@ LRESULT controlColour(HWND hwnd, HDC dc) {
   return static_cast<LRESULT>(brush.v);
 }
 
-// ---- The document timer ---------------------------------------------------------------
-// The timer of the active document window drives the end of each command,
-// the selection blink and the automatic save; only one runs, and only while
-// one of them waits for it: every tick is a one-shot, and afterwards the
-// timer is set for whatever falls due next or stays off, so that a program
-// idling with documents open never wakes. Any message but painting and the
-// tick itself may have begun a command: its end is due a tick's interval
-// later. Messages the tick itself brings about are not new work.
-
-DWORD tickMs() { return debugSlow() ? kSlowTimerMs : kTimerMs; }
-
-bool isWork(UINT msg) {
-  switch (msg) {
-    case WM_TIMER:
-    case WM_PAINT:
-    case WM_NCPAINT:
-    case WM_ERASEBKGND:
-    case WM_SETCURSOR:
-    case WM_NCHITTEST:
-    case WM_ENTERIDLE: return false;
-    default: return true;
-  }
-}
-
-// Sets the timer to fire within `wait` ms unless it fires sooner already: a
-// stream of messages does not put off the end of the command it began. One
-// overdue had its tick taken by a loop that drops what it reads.
-void armWithin(DWORD wait) {
-  if (!st.timerWindow) return;
-  const DWORD now = GetTickCount();
-  const auto left = static_cast<int32_t>(st.due - now);
-  if (st.armed && left >= 0 && left <= static_cast<int32_t>(wait)) return;
-  st.armed = true;
-  st.due = now + wait;
-  SetTimer(st.timerWindow, kWindDocTimer, wait, nullptr);
-}
-
-void disarm() {
-  if (st.armed && st.timerWindow) KillTimer(st.timerWindow, kWindDocTimer);
-  st.armed = false;
-}
-
-// An interval in which nothing wanted saving passes as if saved: a change
-// after a long idle stretch is saved on the beat the running timer kept.
-void autoSaveCatchUp() {
-  if (st.autoSaveInterval == 0) return;
-  const DWORD since = GetTickCount() - st.autoSaveLast;
-  if (since < st.autoSaveInterval || uiSeams.autoSaveWanted()) return;
-  st.autoSaveLast += since - since % st.autoSaveInterval;
-}
-
-// Milliseconds until the automatic save falls due, -1 when none waits.
-int64_t autoSaveWait() {
-  if (st.autoSaveInterval == 0 || st.autoSaveBusy) return -1;
-  autoSaveCatchUp();
-  if (!uiSeams.autoSaveWanted()) return -1;
-  const DWORD since = GetTickCount() - st.autoSaveLast;
-  return since >= st.autoSaveInterval ? 0 : st.autoSaveInterval - since;
-}
-
-// After a tick: the timer set for the earliest of what waits. A blink step
-// still due after the tick was not taken (no sheet saw the tick, or a file
-// is being read): it is tried again a tick's interval on, not at once. A
-// save falls due only at top level; one due meanwhile waits for the end of
-// the message the tick came inside, which sets the timer again.
-void reschedule(bool topLevel) {
-  if (!st.timerWindow) return;
-  int64_t wait = st.cmdPending ? tickMs() : INT64_MAX;
-  if (const int32_t blink = uiSeams.blinkDueMs(); blink >= 0) wait = std::min<int64_t>(wait, blink ? blink : tickMs());
-  if (const int64_t save = topLevel ? autoSaveWait() : -1; save >= 0) wait = std::min(wait, save);
-  if (wait == INT64_MAX) disarm();
-  else armWithin(static_cast<DWORD>(wait));
-}
-
+// The timer of the active document window drives the end of each command
+// and the automatic save; only one runs.
 void startDocTimer(HWND hwnd, Wind* w) {
-  if (st.timerWindow && st.timerWindow != hwnd) disarm();
+  if (st.timerWindow && st.timerWindow != hwnd) KillTimer(st.timerWindow, kWindDocTimer);
   st.timerWindow = hwnd;
   windSetTimerOwner(w);
-  st.armed = false;
-  st.cmdPending = true;
-  armWithin(tickMs());
+  SetTimer(hwnd, kWindDocTimer, debugSlow() ? kSlowTimerMs : kTimerMs, nullptr);
 }
 
 void stopDocTimer() {
-  disarm();
+  if (st.timerWindow) KillTimer(st.timerWindow, kWindDocTimer);
   st.timerWindow = HWND{};
   windSetTimerOwner(nullptr);
-}
-
-bool isTick(HWND hwnd, UINT msg, WPARAM wParam) {
-  return msg == WM_TIMER && wParam == kWindDocTimer && hwnd && hwnd == st.timerWindow;
-}
-
-void tickBegins() {
-  ++st.ticking;
-  st.cmdPending = false;
-  disarm();
-}
-
-void tickEnds() {
-  if (--st.ticking == 0) reschedule(st.nesting <= 1);
 }
 
 // Nested calls run inside a script that is already working on something:
@@ -280,10 +183,6 @@ void tickEnds() {
 void autoSaveCheck() {
   if (st.nesting > 1 || st.autoSaveInterval == 0 || st.autoSaveBusy) return;
   if (GetTickCount() - st.autoSaveLast < st.autoSaveInterval) return;
-  if (!uiSeams.autoSaveWanted()) {
-    autoSaveCatchUp();
-    return;
-  }
   st.autoSaveBusy = true;
   feExecute("autoSaveSave");
   st.autoSaveLast = GetTickCount();
@@ -639,25 +538,7 @@ void windAdoptTimer(Wind* w) {
 void windSetAutoSave(int32_t minutes) {
   st.autoSaveInterval = minutes > 0 ? static_cast<DWORD>(minutes) * 60000u : 0;
   st.autoSaveLast = GetTickCount();
-  if (const int64_t save = autoSaveWait(); save >= 0) armWithin(static_cast<DWORD>(save));
 }
-
-void windMessageBegins(UINT msg) {
-  if (st.nesting == 0 && !st.ticking && isWork(msg)) autoSaveCatchUp();
-}
-
-void windMessageEnds(UINT msg) {
-  if (!isWork(msg)) return;
-  windWorkDone();
-}
-
-void windWorkDone() {
-  if (st.ticking) return;
-  st.cmdPending = true;
-  armWithin(tickMs());
-}
-
-bool windDocTimerArmed() { return st.armed; }
 
 int32_t windAutoSaveMinutes() { return static_cast<int32_t>(st.autoSaveInterval / 60000u); }
 
@@ -670,9 +551,6 @@ LRESULT windProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   windRetain(c.w);
   const MSG event{hwnd, msg, wParam, lParam, 0, {}};
   uiSeams.uiRecordEvent(&event);
-  const bool tick = isTick(hwnd, msg, wParam);
-  if (tick) tickBegins();
-  else windMessageBegins(msg);
   ++st.nesting;
   if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) feExecute("aModeSelectSetup");
   const LRESULT result = run(c);
@@ -683,8 +561,6 @@ LRESULT windProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const bool previousLives = c.previousOutput == kGxPortWindow || IsWindow(c.previousOutput);
   if (c.outputSaved && c.previousOutput && c.previousOutput != hwnd && previousLives) gxSetWindow(c.previousOutput);
   if (c.outputSaved && (msg == WM_NCDESTROY || !IsWindow(hwnd))) gxForgetWindow(hwnd);
-  if (tick) tickEnds();
-  else windMessageEnds(msg);
   --st.nesting;
   return result;
 }

@@ -46,12 +46,6 @@ struct UiSeams {
   void (*uiRecordEvent)(const MSG* msg);
   // The program became the active application.
   void (*appActivated)();
-  // Milliseconds until the selection blink's next step; -1 while nothing
-  // blinks (least).
-  int32_t (*blinkDueMs)();
-  // Whether an automatic save would write anything (least: always, the
-  // script decides).
-  bool (*autoSaveWanted)();
 };
 extern UiSeams uiSeams;
 void uiSeamsReset();
@@ -82,17 +76,6 @@ int32_t windNesting();
 // The automatic save: the interval in minutes (0 off), counted from now.
 void windSetAutoSave(int32_t minutes);
 int32_t windAutoSaveMinutes();
-
-// The document window's timer runs only while something waits for it. A
-// message may begin a command, whose end the next tick brings: the main
-// loop brackets each message it takes (the window procedure brackets its
-// own), painting and timers aside.
-void windMessageBegins(UINT msg);
-void windMessageEnds(UINT msg);
-// Work done outside any message (start-up's scripts) ends on the next tick.
-void windWorkDone();
-// Whether the timer is set.
-bool windDocTimerArmed();
 
 void windRegisterClasses();
 void windUnregisterClasses();

@@ -735,26 +735,14 @@ void vwAutoSaveConfig(int32_t kind, int32_t value) {
 
 int32_t vwAutoSaveMinutes() { return windAutoSaveMinutes(); }
 
-namespace {
-bool autoSaved(const Doc* d) {
-  const uint32_t need = kDocDirty | kDocAutoDirty;
-  return (d->flags & need) == need && !(d->flags & kDocUntitled);
-}
-}  // namespace
-
-bool vwAutoSaveWanted() {
-  for (const Doc* d = docList; d; d = d->next)
-    if (autoSaved(d)) return true;
-  return false;
-}
-
 int vwAutoSaveAll() {
   const bool wasLocked = switchLock;
   Doc* const before = curDoc;
   switchLock = true;
   int rc = 0;
   for (Doc* d = docList; d && rc == 0; d = d->next) {
-    if (!autoSaved(d)) continue;
+    const uint32_t need = kDocDirty | kDocAutoDirty;
+    if ((d->flags & need) != need || (d->flags & kDocUntitled)) continue;
     curDoc = d;
     const uint32_t flags = d->flags;
     const std::string path = vwAutoSavePath(std::string_view(d->name, static_cast<size_t>(d->nameLen)));

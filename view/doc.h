@@ -194,8 +194,6 @@ void vwAutoSaveConfig(int32_t kind, int32_t value);
 int32_t vwAutoSaveMinutes();
 // autoSaveAllDoc: 0 or the first failed save's code.
 int vwAutoSaveAll();
-// Whether vwAutoSaveAll would write any document.
-bool vwAutoSaveWanted();
 // aSaveAllUntitled: runs "aAutoSaveAs" with each untitled document current.
 void vwSaveAllUntitled();
 // aCloseAllUntitledDocs: closes the untitled documents that are not modified.

@@ -18,7 +18,6 @@
 #include "platform/testing.h"
 #include "tests/tools/tools_testing.h"
 #include "tools/sel.h"
-#include "ui/windproc.h"
 #include "view/vwevent.h"
 #include "view/vwview.h"
 
@@ -34,7 +33,6 @@ class Sel : public Tools {
     Tools::SetUp();
     savedObj = objSeams;
     savedLayer = layerViewSeams;
-    savedUi = uiSeams;
     platform::testing::setClockStep(0);
     hitRadInit();
     selInit();
@@ -48,14 +46,12 @@ class Sel : public Tools {
     selIdleSeamsReset();
     objSeams = savedObj;
     layerViewSeams = savedLayer;
-    uiSeams = savedUi;
     vwSelIdleSeam.selIdle = [](int32_t) {};
     vwEventReset();
     Tools::TearDown();
   }
   ObjSeams savedObj{};
   LayerViewSeams savedLayer{};
-  UiSeams savedUi{};
   GObj* segment(int32_t y) {
     const int32_t a[2] = {100, y}, b[2] = {200, y};
     double p[3], q[3];
@@ -108,41 +104,6 @@ TEST_F(Sel, SelectedObjectsBlinkEveryTwentyTicks) {
   EXPECT_NE(seen[1], selected);
   EXPECT_NE(seen[1], plain);
   EXPECT_EQ(seen[2], selected);
-}
-
-// The document window's timer wakes for the blink only while something
-// selected blinks, and exactly when its step is due.
-TEST_F(Sel, TheBlinkIsDueOnItsStepOnlyWhileSomethingSelectedBlinks) {
-  EXPECT_EQ(uiSeams.blinkDueMs, selBlinkDueMs);
-  GObj* o = segment(100);
-  struct Case {
-    bool blink, selected;
-  };
-  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
-    selBySet(kSelByBlink, c.blink);
-    objSelect(o, c.selected ? 1 : 0);
-    selIdle(2);
-    EXPECT_EQ(selBlinkDueMs(), -1) << c.blink << c.selected;
-  }
-  selBySet(kSelByBlink, true);
-  objSelect(o, 1);
-  selIdle(2);  // the blink restarts: its first step 20 ticks on
-  for (int step = 0; step < 3; ++step) {
-    const int32_t due = selBlinkDueMs();
-    EXPECT_GT(due, 304);
-    EXPECT_LE(due, 320);
-    platform::testing::advanceClock(static_cast<uint64_t>(due - 1));
-    EXPECT_EQ(selBlinkDueMs(), 1);
-    selBlink(0);
-    EXPECT_EQ(selBlinkDrawn(), 0) << "not before its time";
-    platform::testing::advanceClock(1);
-    EXPECT_EQ(selBlinkDueMs(), 0);
-    selBlink(0);
-    EXPECT_EQ(selBlinkDrawn(), 1) << "on its time";
-  }
-  objSelect(o, 0);
-  selIdle(2);
-  EXPECT_EQ(selBlinkDueMs(), -1);
 }
 
 TEST_F(Sel, WithoutTheBlinkBitNothingBlinks) {

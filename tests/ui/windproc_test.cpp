@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -261,128 +260,37 @@ TEST_F(WindProcTest, CommandsGoToTheCommandPathAndControlNotificationsToTheObjec
 
 // ---- The document timer and the automatic save ---------------------------------------------
 
-// The document timer's ticks as (window id, ms since the run began), the
-// virtual clock moved on in steps with the queue emptied after each.
-struct Tick {
-  int32_t id;
-  uint64_t at;
-  bool operator==(const Tick&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Tick& t) { return out << t.id << "@" << t.at; }
-
-std::vector<Tick> ticksOver(uint64_t ms, uint64_t step = 10, const std::function<void(uint64_t)>& each = {}) {
-  const uint64_t from = pt::clockNow();
-  const size_t before = seen.size();
-  std::vector<uint64_t> times;
-  for (uint64_t t = 0; t < ms; t += step) {
-    if (each) each(t);
-    pt::advanceClock(step);
-    const size_t had = seen.size();
-    pump();
-    for (size_t i = had; i < seen.size(); ++i)
-      if (seen[i].msg == WM_TIMER) times.push_back(pt::clockNow() - from);
-  }
-  std::vector<Tick> out;
-  size_t k = 0;
-  for (size_t i = before; i < seen.size(); ++i)
-    if (seen[i].msg == WM_TIMER) out.push_back({seen[i].id, times[k++]});
-  return out;
-}
-
-std::vector<int32_t> idsOf(const std::vector<Tick>& ticks) {
-  std::vector<int32_t> ids;
-  for (const Tick& t : ticks) ids.push_back(t.id);
-  return ids;
-}
-
-// Whatever waits for the timer in a test: the blink's due steps.
-std::vector<uint64_t> blinkSteps;  // virtual clock times
-int32_t fakeBlinkDue() {
-  const uint64_t now = pt::clockNow();
-  for (uint64_t t : blinkSteps)
-    if (t > now) return static_cast<int32_t>(t - now);
-  return -1;
-}
-bool saveWanted = true;
-
-TEST_F(WindProcTest, TheActiveDocumentWindowAloneTicksOnceAfterEachMessage) {
+TEST_F(WindProcTest, TheActiveDocumentWindowAloneTicks) {
   struct Case {
     uint32_t debugFlags;
-    uint64_t tickMs;
+    size_t ticksIn600ms;
   };
-  for (const Case& c : {Case{0, 100}, Case{0x1000, 300}}) {
+  // A new document window becomes the active one; the ticks that follow in
+  // 600 ms, by whose window.
+  auto activateNew = [this](const char* name, int32_t id) {
+    Wind* w = make(std::string("<< /type /doc /name (") + name + ") >>");
+    EXPECT_TRUE(w);
+    if (w) actor(w, id);
+    pump();
+    seen.clear();
+    for (int i = 0; i < 60; ++i) {
+      pt::advanceClock(10);
+      pump();
+    }
+    return std::make_pair(w, seenIds(WM_TIMER));
+  };
+  for (const Case& c : {Case{0, 6}, Case{0x1000, 2}}) {
     SCOPED_TRACE(c.debugFlags);
     uSetDebugFlags(c.debugFlags);
-    // Becoming active is work: one tick ends it, then the timer rests (the
-    // debug bit's flashes of the first paints move the clock on).
-    Wind* a = make("<< /type /doc /name (A) >>");
-    ASSERT_TRUE(a);
-    actor(a, 1);
-    EXPECT_EQ(idsOf(ticksOver(10000)), std::vector<int32_t>{1});
+    const auto [a, ticksA] = activateNew("A", 1);
+    EXPECT_EQ(ticksA, std::vector<int32_t>(c.ticksIn600ms, 1));
     EXPECT_EQ(windTimerOwner(), a);
-    EXPECT_FALSE(windDocTimerArmed());
-    Wind* b = make("<< /type /doc /name (B) >>");
-    ASSERT_TRUE(b);
-    actor(b, 2);
-    EXPECT_EQ(idsOf(ticksOver(10000)), std::vector<int32_t>{2}) << "activating B killed A's timer";
+    const auto [b, ticksB] = activateNew("B", 2);
+    EXPECT_EQ(ticksB, std::vector<int32_t>(c.ticksIn600ms, 2)) << "activating B killed A's timer";
     EXPECT_EQ(windTimerOwner(), b);
-    // A message to the window behind (taken 10 ms on) ends on the active
-    // one's timer.
-    PostMessageA(a->hwnd, kAsk, 0, 0);
-    EXPECT_EQ(ticksOver(10000), (std::vector<Tick>{{2, 10 + c.tickMs}}));
     drop();
     uSetDebugFlags(0);
   }
-}
-
-TEST_F(WindProcTest, TheCommandsEndIsNotPutOffByMoreMessagesNorBroughtOnByTheTicksOwn) {
-  Wind* doc = make("<< /type /doc >>");
-  Wind* tool = make("<< /type /tool >>");
-  ASSERT_TRUE(doc && tool);
-  Actor* a = actor(doc, 1);
-  actor(tool, 2);
-  ticksOver(1000);
-  // A message every 30 ms for 600 ms (each taken 10 ms after it is sent),
-  // some to another window: each tick 100 ms after the first message since
-  // the one before, the last message covered by the last tick.
-  const auto stream = ticksOver(1000, 10, [&](uint64_t t) {
-    if (t < 600 && t % 30 == 0) PostMessageA((t / 30) % 2 ? tool->hwnd : doc->hwnd, kAsk, 0, 0);
-  });
-  EXPECT_EQ(stream, (std::vector<Tick>{{1, 110}, {1, 230}, {1, 350}, {1, 470}, {1, 590}}));
-  // What the tick itself sends, repaints or finds on its own timer is no
-  // new work.
-  a->actions = {{WM_TIMER, [doc](Actor&) {
-                   SendMessageA(doc->hwnd, kAsk, 0, 0);
-                   InvalidateRect(doc->hwnd, nullptr, TRUE);
-                 }}};
-  PostMessageA(doc->hwnd, kAsk, 0, 0);
-  EXPECT_EQ(ticksOver(5000), (std::vector<Tick>{{1, 110}}));
-  EXPECT_FALSE(seenIds(WM_PAINT).empty());
-  EXPECT_FALSE(windDocTimerArmed());
-}
-
-TEST_F(WindProcTest, TheBlinkSetsTheTimerForItsNextStepOnly) {
-  Wind* doc = make("<< /type /doc >>");
-  ASSERT_TRUE(doc);
-  actor(doc, 1);
-  uiSeams.blinkDueMs = fakeBlinkDue;
-  const uint64_t t0 = pt::clockNow();
-  blinkSteps = {t0 + 250, t0 + 570, t0 + 890};
-  // The activation's tick, then each step on its time, then rest.
-  EXPECT_EQ(ticksOver(5000, 10), (std::vector<Tick>{{1, 100}, {1, 250}, {1, 570}, {1, 890}}));
-  EXPECT_FALSE(windDocTimerArmed());
-  // A command's end comes between the steps without moving them.
-  const uint64_t t1 = pt::clockNow();
-  blinkSteps = {t1 + 320, t1 + 640};
-  PostMessageA(doc->hwnd, kAsk, 0, 0);
-  EXPECT_EQ(ticksOver(2000, 10), (std::vector<Tick>{{1, 110}, {1, 320}, {1, 640}}));
-  // A step still due after its tick (no sheet took it) is tried again a
-  // tick's interval on, not at once.
-  uiSeams.blinkDueMs = [] { return 0; };
-  PostMessageA(doc->hwnd, kAsk, 0, 0);
-  EXPECT_EQ(ticksOver(350, 10), (std::vector<Tick>{{1, 110}, {1, 210}, {1, 310}}));
-  uiSeams.blinkDueMs = fakeBlinkDue;
-  blinkSteps.clear();
 }
 
 TEST_F(WindProcTest, TheAutomaticSaveRunsOnlyAtTopLevelOnceAnInterval) {
@@ -411,27 +319,6 @@ TEST_F(WindProcTest, TheAutomaticSaveRunsOnlyAtTopLevelOnceAnInterval) {
   pump();
   EXPECT_EQ(scriptInt("saves"), 2);
   windSetAutoSave(0);
-}
-
-TEST_F(WindProcTest, TheAutomaticSaveWakesOnlyForAChangeAndKeepsItsBeat) {
-  constexpr UINT kChange = WM_USER + 11;
-  ASSERT_EQ(run("/saves 0 def /autoSaveSave { /saves saves 1 add def } def"), 0);
-  Wind* doc = make("<< /type /doc >>");
-  ASSERT_TRUE(doc);
-  actor(doc, 1)->actions = {{kChange, [](Actor&) { saveWanted = true; }}};
-  saveWanted = false;
-  uiSeams.autoSaveWanted = [] { return saveWanted; };
-  ticksOver(1000);
-  windSetAutoSave(1);
-  EXPECT_TRUE(ticksOver(330000, 100).empty()) << "five and a half minutes with nothing to save";
-  EXPECT_FALSE(windDocTimerArmed());
-  // A change then (taken 100 ms on) is saved on the minute's beat, at six
-  // minutes, not at once.
-  PostMessageA(doc->hwnd, kChange, 0, 0);
-  EXPECT_EQ(ticksOver(60000, 100), (std::vector<Tick>{{1, 200}, {1, 30000}}));
-  EXPECT_EQ(scriptInt("saves"), 1);
-  windSetAutoSave(0);
-  saveWanted = true;
 }
 
 // ---- The mouse --------------------------------------------------------------------------------
