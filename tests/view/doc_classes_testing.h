@@ -6,7 +6,9 @@
 
 #include "fe/class.h"
 #include "fe/exec.h"
+#include "gx/gx.h"
 #include "model/event.h"
+#include "model/group.h"
 #include "model/sieve.h"
 #include "view/doc.h"
 #include "view/vwobj.h"
@@ -19,10 +21,15 @@ class DocClasses : public ::testing::Test {
     vwViewObjClassesInit();
     vwDocClassInit();
   }
+  // What a test made current goes with it: the output window (a test's
+  // sheet may name a window that never existed) and the group module, whose
+  // class the next test's registry must hold again.
   void TearDown() override {
+    gxSetWindow(HWND{});
     vwDocClose();
     docSeamsReset();
     vwSheetSeamsReset();
+    grpClose();
     sieveClose();
     eventClose();
     feClose();

@@ -28,6 +28,7 @@
 #include "model/event.h"
 #include "model/cbox.h"
 #include "model/gobj.h"
+#include "model/group.h"
 #include "model/pen.h"
 #include "model/sieve.h"
 #include "model/stream.h"
@@ -75,6 +76,7 @@ class DocDataTest : public ::testing::Test {
     docSeamsReset();
     docDataOwnersReset();
     vwSheetSeamsReset();
+    grpClose();  // the group class goes with the registry
     sieveClose();
     eventClose();
     ioTablesReset();

@@ -213,6 +213,7 @@ class CurrentObjects : public ::testing::Test {
     for (Group*& g : held) objDeRefT(&g);
     vwDocClose();
     docSeamsReset();
+    grpClose();  // the group class goes with the registry
     sieveClose();
     eventClose();
     vertexTableClose();

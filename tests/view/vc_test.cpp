@@ -18,6 +18,7 @@
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "model/event.h"
+#include "model/group.h"
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/vertex.h"
@@ -61,6 +62,7 @@ class Vc : public ::testing::Test {
     docSeamsReset();
     docDataOwnersReset();
     vwSheetSeamsReset();
+    grpClose();  // the group class goes with the registry
     sieveClose();
     eventClose();
     ioTablesReset();
