@@ -283,7 +283,6 @@ template <auto F>
 constexpr Builtin real(const char* name, const char* signature) {
   return {name, signature, FeHandler<F>::call, FeHandler<F>::kinds};
 }
-constexpr Builtin later(const char* name, const char* signature) { return {name, signature, nullptr, nullptr}; }
 
 // The order is part of the image format: operators are stored by index.
 constexpr Builtin kBuiltins[] = {
