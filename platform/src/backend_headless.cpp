@@ -203,22 +203,9 @@ bool injectOne() {
 bool waitForPeersSet = false;
 uint64_t waits = 0;
 
-// The scripted user acts on what the screen shows: before any top-level
-// window shows, a look at the queue or at the keys (start-up reads the
-// modifiers) takes no step, which would reach no window. A wait still does.
-bool aWindowShows() {
-  bool shows = false;
-  user::forEachWindow(
-      [](user::Window* w, void* ctx) {
-        if (w->parent && !(w->style & WS_CHILD) && user::isVisibleTree(w)) *static_cast<bool*>(ctx) = true;
-      },
-      &shows);
-  return shows;
-}
-
 void poll(bool queueEmpty) {
   remote::serveAll();
-  if (queueEmpty && aWindowShows()) injectOne();
+  if (queueEmpty) injectOne();
 }
 
 bool waitForPeers() {

@@ -545,32 +545,3 @@ TEST_F(InputTest, WheelGoesToTheFocusAndChildrenPassItToTheirParent) {
 }
 
 }  // namespace
-
-namespace {
-
-// Start-up looks at the keys before any window shows: the scripted key is
-// kept for the window that comes, not spent on nothing.
-TEST(ScriptedInput, NoStepIsTakenBeforeAWindowShows) {
-  usertest::registerLogging("FirstWnd");
-  t::queueInput("key a");
-  EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
-  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
-  MSG m;
-  EXPECT_FALSE(PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE));
-  EXPECT_EQ(t::pendingInput(), 2u);
-  HWND w = CreateWindowExA(0, "FirstWnd", "", WS_POPUP | WS_VISIBLE, 20, 20, 100, 80, HWND{}, HMENU{}, HINSTANCE{},
-                           nullptr);
-  ASSERT_TRUE(w);
-  SetActiveWindow(w);
-  SetFocus(w);
-  std::vector<UINT> keys;
-  for (const MSG& msg : usertest::drain())
-    if (msg.hwnd == w && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == 'A')
-      keys.push_back(msg.message);
-  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
-  DestroyWindow(w);
-  usertest::drain();
-  UnregisterClassA("FirstWnd", HINSTANCE{});
-}
-
-}  // namespace
