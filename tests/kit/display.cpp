@@ -260,6 +260,26 @@ std::vector<uint32_t> grab(::Display* dpy, ::Window w) {
   return grabSized(dpy, w, size.x, size.y);
 }
 
+bool settled(::Display* dpy, ::Window w, int ms) {
+  std::vector<uint32_t> last;
+  return until(
+      [&] {
+        // Far enough apart that a paint under way shows as a change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<uint32_t> now = grab(dpy, w);
+        const bool same = !now.empty() && now == last;
+        last = std::move(now);
+        return same;
+      },
+      ms);
+}
+
+::Window awaitWindow(::Display* dpy, const std::string& title, int ms) {
+  ::Window w = 0;
+  if (!until([&] { return (w = findWindow(dpy, title)) != 0; }, ms)) return 0;
+  return settled(dpy, w, ms) ? w : 0;
+}
+
 std::vector<uint32_t> grabArea(::Display* dpy, ::Window w, int x, int y, int width, int height) {
   const Pixel size = w ? placement(dpy, w).second : Pixel{0, 0};
   std::vector<uint32_t> area;

@@ -77,6 +77,11 @@ struct Server {
 std::string windowList(::Display* dpy);                               // every viewable top-level, for messages
 std::pair<Pixel, Pixel> placement(::Display* dpy, ::Window w);        // screen corner, size
 std::vector<uint32_t> grab(::Display* dpy, ::Window w);               // the whole window; empty when gone
+// Whether the window comes to show the same picture twice in a row, its
+// paint done: input sent before a dialog's first paint ends can be lost.
+bool settled(::Display* dpy, ::Window w, int ms = 10000);
+// The window so titled once it is up and settled; 0 when not within `ms`.
+::Window awaitWindow(::Display* dpy, const std::string& title, int ms = 20000);
 std::vector<uint32_t> grabArea(::Display* dpy, ::Window w, int x, int y, int width, int height);
 inline std::vector<uint32_t> clientArea(::Display* dpy, ::Window w, const Snap& like) {
   return grabArea(dpy, w, like.x, like.y, like.width, like.height);

@@ -3,7 +3,9 @@
 // logs the answer, each byte times 256.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/app/sheet_start.h"
 
@@ -37,9 +39,13 @@ TEST_F(PickColorXvfb, ABasicColourPickedAndConfirmed) {
   ASSERT_TRUE(clickUntilLogged({box[0] + 100, box[1] + 100}, "clicked")) << log();
   keys("p");
   ::Window dialog = 0;
-  ASSERT_TRUE(until([&] { return (dialog = findWindow(dpy, "Color")) != 0; }, 10000)) << windowList(dpy);
+  ASSERT_TRUE((dialog = awaitWindow(dpy, "Color", 10000)) != 0) << windowList(dpy);
   const Pixel at = placement(dpy, dialog).first;
+  // The press on OK must wait for "Red" to show in the fields: a button
+  // holds the pointer from its press until its release is handled.
+  const std::vector<uint32_t> before = grab(dpy, dialog);
   click({at.x + kRed[0], at.y + kRed[1]});
+  ASSERT_TRUE(until([&] { return grab(dpy, dialog) != before; })) << "the fields show the colour";
   click({at.x + kOk[0], at.y + kOk[1]});
   EXPECT_TRUE(logShows("picked 65280 0 0 \n")) << log();
   closeProgram(pid, "picked");

@@ -47,11 +47,11 @@ TEST_F(DocsXvfb, NewPrintCloseAndExitAsAUserDoesThem) {
   expectShows(findWindow(dpy, kFrameNew), client, "frame");
 
   keys("ctrl+p");
-  ASSERT_TRUE(until([&] { return findWindow(dpy, "Print") != 0; }, 20000)) << windowList(dpy);
+  ASSERT_TRUE(awaitWindow(dpy, "Print", 20000) != 0) << windowList(dpy);
   keys("Return");
   EXPECT_TRUE(until([&] { return pdfCount(onX) == 1; }, 20000));
   // An alert says where the file went; Return closes it.
-  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) != 0; }, 20000)) << onX.logs();
+  ASSERT_TRUE(awaitWindow(dpy, kFrame, 20000) != 0) << onX.logs();
   keys("Return");
   ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) == 0; }, 20000));
 

@@ -170,7 +170,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   // Ctrl+S: the path typed over the offered one, Return; Ctrl+Q.
   keys("ctrl+s");
   ::Window saveAs = 0;
-  ASSERT_TRUE(until([&] { return (saveAs = findWindow(dpy, "Save As")) != 0; }, 20000)) << onX.logs();
+  ASSERT_TRUE((saveAs = awaitWindow(dpy, "Save As", 20000)) != 0) << onX.logs();
   const auto saveAt = placement(dpy, saveAs);
   click({saveAt.first.x + saveAt.second.x / 2, saveAt.first.y + 20});
   std::vector<std::string> erase = {"key", "--delay", "5", "End"};
@@ -203,11 +203,11 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
       << "the drawing opens";
   drive(reopened, h);
   keys("ctrl+p");
-  ASSERT_TRUE(until([&] { return findWindow(dpy, "Print") != 0; }, 20000)) << onX.logs();
+  ASSERT_TRUE(awaitWindow(dpy, "Print", 20000) != 0) << onX.logs();
   keys("Return");
   EXPECT_TRUE(until([&] { return !pdfIn(onX.prints()).empty(); }, 30000));
   // The alert that says where it went, closed by Return.
-  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) != 0; }, 20000)) << onX.logs();
+  ASSERT_TRUE(awaitWindow(dpy, kFrame, 20000) != 0) << onX.logs();
   keys("Return");
   ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) == 0; }, 20000));
   expectQuits(pid, onX);
@@ -289,7 +289,7 @@ TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
   ASSERT_TRUE(until([&] { return (console = findWindow(dpy, "Kestrune FE Window")) != 0; }, 60000)) << r.logs();
   // The tool palette comes last and brings the frame forward: the console
   // is clicked after it.
-  ASSERT_TRUE(until([&] { return findWindow(dpy, "Tools") != 0; }, 60000)) << r.logs();
+  ASSERT_TRUE(awaitWindow(dpy, "Tools", 60000) != 0) << r.logs();
   const Pixel consoleAt = placement(dpy, console).first;
   click({consoleAt.x + 60, consoleAt.y + 80});
   type("(" + check.string() + ") run");

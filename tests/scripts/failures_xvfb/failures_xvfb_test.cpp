@@ -30,7 +30,7 @@ class FailuresXvfb : public DisplayTest {
   // then Return.
   void saveAs(const std::string& path) {
     ::Window dialog = 0;
-    ASSERT_TRUE(until([&] { return (dialog = findWindow(dpy, "Save As")) != 0; }, 20000)) << xSession.logs();
+    ASSERT_TRUE((dialog = awaitWindow(dpy, "Save As", 20000)) != 0) << xSession.logs();
     const auto at = placement(dpy, dialog);
     click({at.first.x + at.second.x / 2, at.first.y + 20});
     std::vector<std::string> erase = {"key", "--delay", "5", "End"};
@@ -42,7 +42,7 @@ class FailuresXvfb : public DisplayTest {
   }
   // The alert comes up over the frame, which keeps its name; Return closes it.
   void expectAlertKeepingTheName(pid_t pid) {
-    ASSERT_TRUE(until([&] { return findWindow(dpy, kAlert) != 0; }, 20000)) << xSession.logs();
+    ASSERT_TRUE(awaitWindow(dpy, kAlert, 20000) != 0) << xSession.logs();
     EXPECT_NE(findWindow(dpy, kFrameNew), 0u) << "the frame keeps the name Document 1";
     EXPECT_EQ(scripts_testing::zombiesOf(pid), 0) << "the file-dialog program was waited for";
     keys("Return");
@@ -77,7 +77,7 @@ TEST_F(FailuresXvfb, ASaveIntoAMissingFolderIsToldAndTheDocumentStays) {
 
   // Close, Yes: the place is asked again, and refused again.
   keys("ctrl+w");
-  ASSERT_TRUE(until([&] { return findWindow(dpy, "Close") != 0; }, 20000)) << xSession.logs();
+  ASSERT_TRUE(awaitWindow(dpy, "Close", 20000) != 0) << xSession.logs();
   keys("Return");
   saveAs(missing);
   ASSERT_FALSE(HasFatalFailure());
@@ -88,7 +88,7 @@ TEST_F(FailuresXvfb, ASaveIntoAMissingFolderIsToldAndTheDocumentStays) {
   // Exit, Yes and a folder that exists: saved, and the program ends.
   const fs::path saved = xSession.dir / "a.kx6";
   keys("ctrl+q");
-  ASSERT_TRUE(until([&] { return findWindow(dpy, "Close") != 0; }, 20000)) << xSession.logs();
+  ASSERT_TRUE(awaitWindow(dpy, "Close", 20000) != 0) << xSession.logs();
   keys("Return");
   saveAs(saved.string());
   expectExit(pid, xSession);
