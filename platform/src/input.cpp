@@ -50,6 +50,18 @@ struct State {
   HCURSOR cursorShape;
   std::vector<HCURSOR> cursorHistory;
   std::vector<uint32_t> beeps;
+  // Mouse input that arrived while a button message still waited to be
+  // read, in order, as the display gave it.
+  struct RawMouse {
+    UINT message;
+    int vk;
+    bool down;
+    POINT pt;
+    WPARAM keys;
+    uint64_t time;
+  };
+  std::deque<RawMouse> backlog;
+  bool routing = false;
 };
 
 State& state() {
@@ -242,11 +254,14 @@ namespace {
 
 // Routes a mouse event: capture first, else the window under the pointer
 // after WM_NCHITTEST. Presses on an inactive window ask WM_MOUSEACTIVATE.
-void routeMouse(UINT clientMessage, int vk, bool down) {
+void deliver(const State::RawMouse& r) {
   State& s = state();
   Hold hold;
-  POINT pt = s.cursor;
-  WPARAM keys = mouseKeys(s.async);
+  const UINT clientMessage = r.message;
+  const int vk = r.vk;
+  const bool down = r.down;
+  const POINT pt = r.pt;
+  const WPARAM keys = r.keys;
   if (alive(s.capture)) {
     Window* c = s.capture;
     post(c, clientMessage, keys, packPoint(user::toClient(c, pt)), vk, down);
@@ -278,7 +293,7 @@ void routeMouse(UINT clientMessage, int vk, bool down) {
   UINT message = clientMessage;
   // The non-client area always tells double clicks apart.
   if (down && ((target->cls->style & CS_DBLCLKS) || hit != HTCLIENT)) {
-    uint64_t now = clock::now();
+    const uint64_t now = r.time;
     int dx = metrics::get(SM_CXDOUBLECLK) / 2, dy = metrics::get(SM_CYDOUBLECLK) / 2;
     bool twice = s.lastPressWindow == target->handle && s.lastPressMessage == clientMessage &&
                  now - s.lastPressTime <= 500 && std::abs(pt.x - s.lastPressPoint.x) <= dx &&
@@ -305,7 +320,34 @@ void routeMouse(UINT clientMessage, int vk, bool down) {
   }
 }
 
+// A mouse message's window is chosen once the messages before it were
+// handled, as Windows does when it reads one: a press that took the capture
+// gets the release that follows, however fast the two came.
+void routeMouse(UINT clientMessage, int vk, bool down) {
+  State& s = state();
+  const State::RawMouse r{clientMessage, vk, down, s.cursor, mouseKeys(s.async), clock::now()};
+  if (!s.backlog.empty() || s.routing || user::buttonMessageWaiting()) {
+    s.backlog.push_back(r);
+    return;
+  }
+  deliver(r);
+}
+
 }  // namespace
+
+void routeBacklog() {
+  State& s = state();
+  if (s.routing) return;
+  s.routing = true;
+  while (!s.backlog.empty() && !user::buttonMessageWaiting()) {
+    const State::RawMouse r = s.backlog.front();
+    s.backlog.pop_front();
+    deliver(r);
+  }
+  s.routing = false;
+}
+
+size_t backlogSize() { return state().backlog.size(); }
 
 void pointerMoved(POINT screen) {
   State& s = state();

@@ -17,6 +17,11 @@ int charForKey(int vk);
 // layout; false when no key types it.
 bool keyForChar(unsigned char c, int* vk, bool* shift);
 
+// Mouse input held back while a button message waits to be read goes to
+// its windows once none does; the queue calls this before it reads.
+void routeBacklog();
+size_t backlogSize();
+
 // Display events in screen coordinates.
 void pointerMoved(POINT screen);
 void buttonChanged(int vkButton, bool down);

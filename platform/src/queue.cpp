@@ -69,6 +69,7 @@ bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   if (filter && filter != kThreadOnly && !filterWindow) return false;
 
   pollDisplay();
+  input::routeBacklog();
 
   for (auto it = q.posted.begin(); it != q.posted.end();) {
     if (it->hwnd && !lookup(it->hwnd, 0)) {  // its window died meanwhile
@@ -158,12 +159,18 @@ void queueInput(const MSG& msg, int vk, bool keyDown) {
 
 void pollDisplay() {
   Queue& q = queue();
-  backend::current().pollEvents(q.posted.empty() && q.input.empty() && !q.quitPending);
+  backend::current().pollEvents(q.posted.empty() && q.input.empty() && !q.quitPending && input::backlogSize() == 0);
+}
+
+bool buttonMessageWaiting() {
+  for (const InputMsg& m : queue().input)
+    if (m.vk == VK_LBUTTON || m.vk == VK_RBUTTON || m.vk == VK_MBUTTON) return true;
+  return false;
 }
 
 bool queueIdle() {
   Queue& q = queue();
-  if (!q.posted.empty() || !q.input.empty() || q.quitPending) return false;
+  if (!q.posted.empty() || !q.input.empty() || q.quitPending || input::backlogSize() != 0) return false;
   bool paint = false;
   forEachWindow([](Window* w, void* ctx) { *static_cast<bool*>(ctx) = *static_cast<bool*>(ctx) || needsPaint(w); },
                 &paint);
@@ -229,10 +236,10 @@ PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, D
     return WAIT_FAILED;
   }
   Queue& q = queue();
-  const size_t before = q.input.size();
+  const size_t before = q.input.size() + platform::input::backlogSize();
   const uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : platform::clock::now() + milliseconds;
   for (;;) {
-    if ((wakeMask & QS_INPUT) && q.input.size() > before) return WAIT_OBJECT_0;
+    if ((wakeMask & QS_INPUT) && q.input.size() + platform::input::backlogSize() > before) return WAIT_OBJECT_0;
     if (platform::clock::now() >= deadline) return WAIT_TIMEOUT;
     if (!platform::backend::current().waitEvents(deadline)) {
       platform::clock::waitUntil(deadline);

@@ -157,6 +157,8 @@ void dropMessagesFor(HWND h);
 // True when nothing is queued or waiting to be painted, without asking the
 // display (or the input script) for more: the moment a modal loop is idle.
 bool queueIdle();
+// Whether a mouse button's message is queued and not yet read.
+bool buttonMessageWaiting();
 // True when the window could get a WM_PAINT now.
 bool needsPaint(const Window* w);
 // Timers: the earliest due time among timers matching the filter, or UINT64_MAX.

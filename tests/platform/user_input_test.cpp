@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/src/input.h"
 #include "platform/src/user_internal.h"
 #include "tests/platform/user_testing.h"
 
@@ -208,6 +209,33 @@ TEST_F(InputTest, CaptureTakesAllMouseInputInItsClientCoordinates) {
   EXPECT_EQ(messagesOf(a1_), (std::vector<UINT>{WM_CAPTURECHANGED}));
   t::queueInput("up right");
   usertest::drain();
+}
+
+// A display can hand over a button's release and the next click elsewhere
+// at once, while the button still holds the capture its press took. Each
+// mouse message's window is chosen after the ones before it were handled,
+// so the second click still reaches its own window.
+TEST_F(InputTest, AClickArrivingWhileAPressIsUnhandledGoesWhereTheCaptureThenSays) {
+  usertest::override() = [this](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_LBUTTONDOWN) SetCapture(h);
+    if (m == WM_LBUTTONUP && GetCapture() == h) ReleaseCapture();
+    return false;
+  };
+  namespace in = platform::input;
+  in::pointerMoved(POINT{120, 120});  // a1
+  in::buttonChanged(VK_LBUTTON, true);
+  logged().clear();
+  usertest::pump();
+  ASSERT_EQ(GetCapture(), a1_);
+  in::buttonChanged(VK_LBUTTON, false);
+  in::pointerMoved(POINT{420, 120});  // b1
+  in::buttonChanged(VK_LBUTTON, true);
+  in::buttonChanged(VK_LBUTTON, false);
+  usertest::pump();
+  const std::vector<UINT> click = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+  EXPECT_EQ(messagesOf(a1_, {WM_LBUTTONDOWN, WM_LBUTTONUP}), click);
+  EXPECT_EQ(messagesOf(b1_, {WM_LBUTTONDOWN, WM_LBUTTONUP}), click);
+  EXPECT_EQ(GetCapture(), HWND{});
 }
 
 TEST_F(InputTest, ADisabledWindowGetsNoInput) {
