@@ -108,25 +108,24 @@ bool ensureFactorized(CTransform& t) {
   return true;
 }
 
-// Forward and back substitution of b through the factors.
-void solve(const Mat lu, const int32_t pivot[4], double b[4]) {
-  int first = -1;
+// Solves M x = b through the factors, in place: the row exchanges, then
+// forward and back substitution unrolled, reading the factors straight from
+// the record (by value) so that they stay in registers on the hot path.
+void substitute(const CTransform& t, double b[4]) {
   for (int i = 0; i < 4; ++i) {
-    const int p = pivot[i];
-    double sum = b[p];
+    const int p = t.pivot[i] & 3;
+    const double x = b[p];
     b[p] = b[i];
-    if (first >= 0) {
-      for (int j = first; j < i; ++j) sum -= lu[i * 4 + j] * b[j];
-    } else if (sum != 0.0) {
-      first = i;
-    }
-    b[i] = sum;
+    b[i] = x;
   }
-  for (int i = 3; i >= 0; --i) {
-    double sum = b[i];
-    for (int j = i + 1; j < 4; ++j) sum -= lu[i * 4 + j] * b[j];
-    b[i] = sum / lu[i * 4 + i];
-  }
+  const double y0 = b[0];
+  const double y1 = b[1] - t.lu[4] * y0;
+  const double y2 = b[2] - t.lu[8] * y0 - t.lu[9] * y1;
+  const double y3 = b[3] - t.lu[12] * y0 - t.lu[13] * y1 - t.lu[14] * y2;
+  b[3] = y3 / t.lu[15];
+  b[2] = (y2 - t.lu[11] * b[3]) / t.lu[10];
+  b[1] = (y1 - t.lu[6] * b[2] - t.lu[7] * b[3]) / t.lu[5];
+  b[0] = (y0 - t.lu[1] * b[1] - t.lu[2] * b[2] - t.lu[3] * b[3]) / t.lu[0];
 }
 
 bool map(CTransform& t, const double* src, double* dst, double w) {
@@ -135,11 +134,8 @@ bool map(CTransform& t, const double* src, double* dst, double w) {
     return true;
   }
   if (!ensureFactorized(t)) return false;
-  Mat lu;
-  for (int i = 0; i < 16; ++i) lu[i] = t.lu[i];
-  const int32_t pivot[4] = {t.pivot[0], t.pivot[1], t.pivot[2], t.pivot[3]};
   double b[4] = {src[0], src[1], src[2], w};
-  solve(lu, pivot, b);
+  substitute(t, b);
   for (int i = 0; i < 3; ++i) dst[i] = b[i];
   return true;
 }
@@ -346,13 +342,10 @@ void CTransform::Invert() {
   Mat inv;
   for (int i = 0; i < 16; ++i) inv[i] = (i % 5 == 0) ? 1.0 : 0.0;
   if (ensureFactorized(*this)) {
-    Mat lu;
-    for (int i = 0; i < 16; ++i) lu[i] = this->lu[i];
-    const int32_t piv[4] = {pivot[0], pivot[1], pivot[2], pivot[3]};
     for (int c = 0; c < 4; ++c) {
       double b[4] = {0.0, 0.0, 0.0, 0.0};
       b[c] = 1.0;
-      solve(lu, piv, b);
+      substitute(*this, b);
       for (int r = 0; r < 4; ++r) inv[r * 4 + c] = b[r];
     }
   }
