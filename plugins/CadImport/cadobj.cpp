@@ -509,47 +509,37 @@ void groupEnd(Walk& w) {
   if (n > 0) cadListRemove(&w.stack, n - 1);
 }
 
+using Builder = void (*)(Walk&, const Header&);
+
+void buildGroupEnd(Walk& w, const Header&) { groupEnd(w); }
+
+// The builder of each kind; kind 0 and the kinds without one read nothing.
+constexpr Builder builderOf(int kind) {
+  switch (kind) {
+    case 1: return buildText;
+    case 2: return buildLine;
+    case 3: return buildRect;
+    case 4: return buildRoundRect;
+    case 5: return buildOval;
+    case 6: return buildArc;
+    case 7:
+    case 8: return buildPointList;
+    case 14: return buildPointMarker;
+    case 26: return buildGroupBegin;
+    case 27: return buildGroupEnd;
+    default: return nullptr;
+  }
+}
+
 void dispatch(Walk& w, const Header& h) {
   const int kind = h.kind();
-  const bool skip = h.flags & kSkip;
-  switch (kind) {
-    case 0:
-      return;
-    case 1:
-      if (!skip) buildText(w, h);
-      return;
-    case 2:
-      if (!skip) buildLine(w, h);
-      return;
-    case 3:
-      if (!skip) buildRect(w, h);
-      return;
-    case 4:
-      if (!skip) buildRoundRect(w, h);
-      return;
-    case 5:
-      if (!skip) buildOval(w, h);
-      return;
-    case 6:
-      if (!skip) buildArc(w, h);
-      return;
-    case 7:
-    case 8:
-      if (!skip) buildPointList(w, h);
-      return;
-    case 14:
-      if (!skip) buildPointMarker(w, h);
-      return;
-    case 26:
-      if (!skip) buildGroupBegin(w, h);
-      return;
-    case 27:
-      if (!skip) groupEnd(w);
-      return;
-    default:
-      print("\tUNKNOWN %d\n", kind);
-      return;
+  if (kind == 0) return;
+  const Builder build = builderOf(kind);
+  if (!build) {
+    print("\tUNKNOWN %d\n", kind);
+    return;
   }
+  if (!(h.flags & kSkip)) build(w, h);
 }
 
 }  // namespace

@@ -8,4 +8,4 @@ add_test(NAME Hostlink.PluginWorksTheProgramsFrames
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/probe/run_probe.sh ${KX_PROGRAM_DIR} $<TARGET_FILE:Kestrune>
           ${CMAKE_BINARY_DIR}/hostlink-probe $<TARGET_FILE:XformProbe>)
 set_tests_properties(Hostlink.PluginWorksTheProgramsFrames PROPERTIES TIMEOUT 60)
-add_dependencies(hostlink_tests XformProbe)
+add_dependencies(hostlink_tests XformProbe Kestrune kx_fe_sources)

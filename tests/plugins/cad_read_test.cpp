@@ -329,27 +329,28 @@ TEST_F(EveryKind, OvalsAndArcs) {
   EXPECT_FLOAT_EQ(oval->rx, 9.5f / 72);
   EXPECT_FLOAT_EQ(oval->ry, 4.5f / 72);
 
-  const CadArc* arc = read->at<CadArc>(11, kCadArc);
-  ASSERT_NE(arc, nullptr);
-  EXPECT_EQ(arc->startAngle, 360.0f);
-  EXPECT_EQ(arc->endAngle, 90.0f);
-  EXPECT_EQ(arc->extent, 90.0f);
-  expectPoint(arc->centre, 101, 101);
-  expectPoint(arc->start, 91, 101);
-  expectPoint(arc->end, 101, 111);
-  EXPECT_FLOAT_EQ(arc->rx, 10 / 72.0f);
-  EXPECT_EQ(arc->rotation, 0.0f);
-
-  const CadArc* rotated = read->at<CadArc>(12, kCadArc);
-  ASSERT_NE(rotated, nullptr);
-  EXPECT_EQ(rotated->startAngle, 220.0f);
-  EXPECT_EQ(rotated->endAngle, 60.0f);
-  EXPECT_EQ(rotated->rotation, 0.5f);
-  expectPoint(rotated->centre, 120, 240);
-  expectPoint(rotated->start, 101, 202);
-  expectPoint(rotated->end, 103, 204);
-  EXPECT_FLOAT_EQ(rotated->rx, 20 / 72.0f);
-  EXPECT_FLOAT_EQ(rotated->ry, 10 / 72.0f);
+  // A quarter from twelve o'clock starts at 360, not 0; the rotated arc's
+  // centre is the middle of its fourth and eighth outline points.
+  struct ArcWant {
+    int32_t index;
+    float start, end, extent, rotation;
+    double centre[2], from[2], to[2];  // (v, h) in points
+    double rx, ry;
+  } arcs[] = {{11, 360, 90, 90, 0, {101, 101}, {91, 101}, {101, 111}, 10, 10},
+              {12, 220, 60, 200, 0.5f, {120, 240}, {101, 202}, {103, 204}, 20, 10}};
+  for (const ArcWant& want : arcs) {
+    const CadArc* arc = read->at<CadArc>(want.index, kCadArc);
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->startAngle, want.start);
+    EXPECT_EQ(arc->endAngle, want.end);
+    EXPECT_EQ(arc->extent, want.extent);
+    EXPECT_EQ(arc->rotation, want.rotation);
+    expectPoint(arc->centre, want.centre[0], want.centre[1], "centre");
+    expectPoint(arc->start, want.from[0], want.from[1], "start");
+    expectPoint(arc->end, want.to[0], want.to[1], "end");
+    EXPECT_FLOAT_EQ(arc->rx, static_cast<float>(want.rx / 72));
+    EXPECT_FLOAT_EQ(arc->ry, static_cast<float>(want.ry / 72));
+  }
 }
 
 TEST_F(EveryKind, PointLists) {
