@@ -199,7 +199,8 @@ def every_kind():
     d.layer(b"Main", objs)
     # a second layer: a group begin left open; the stack carries over into the third
     d.layer(b"L" * 200, [header(0, 0, 0, 0, 26)])
-    d.layer(b"", [header(0, 0, 8, 8, 14)])
+    # a marker whose box is -3 raw units wide and high: halving toward zero gives -1, not -2
+    d.layer(b"", [header(0, 0, 8, 8, 14), header(0, 0, -3 / 65536, -3 / 65536, 14)])
     d.layer(b"Empty", [])
     return d
 

@@ -397,10 +397,13 @@ TEST_F(EveryKind, GroupsNestThroughOneStackAcrossLayers) {
   const CadGroup* open = read->at<CadGroup>(19, kCadGroup);
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->head.layer, 2);
-  ASSERT_EQ(cadListCount(&open->members), 1);
+  ASSERT_EQ(cadListCount(&open->members), 2);
   const CadPoint* member = static_cast<const CadPoint*>(cadListGet(&open->members, 0));
   EXPECT_EQ(member->head.layer, 1);
   expectPoint(member->p, 4, 4);
+  // Halving toward zero: -3 raw units give -1, where a shift would give -2.
+  const CadPoint* odd = static_cast<const CadPoint*>(cadListGet(&open->members, 1));
+  expectPoint(odd->p, -1 / 65536.0, -1 / 65536.0);
 }
 
 TEST(CadObject, AssignCopiesAllButTheColour) {
