@@ -48,10 +48,9 @@ bool readFileHeader(CadReader* r) {
   CadFileHeader& fh = r->header;
   fh.prefixed = false;
   if (!isMagic(h)) {
-    std::memset(h, 0, 4);
     if (std::fseek(r->file, start + kPrefixSize, SEEK_SET) != 0) return false;
-    const bool got = readExactly(r, h, 4);
-    if (!got || !isMagic(h)) {
+    if (!readExactly(r, h, 4)) return false;  // too short: no message
+    if (!isMagic(h)) {
       print("Error: Unknown file type: <%02x %02x %02x %02x>\n", h[0], h[1], h[2], h[3]);
       return false;
     }

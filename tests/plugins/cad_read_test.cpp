@@ -125,6 +125,13 @@ TEST(CadFile, ABadMagicLogsTheBytesAt128AndAShortFileFailsQuietly) {
   Read empty("empty");
   EXPECT_FALSE(empty.parsed);
   EXPECT_EQ(empty.log.find("Unknown"), std::string::npos);
+  FILE* stream = nullptr;
+  {
+    Read junk(std::vector<uint8_t>(100, 0x41), &stream);  // neither magic at 0, nothing at 128
+    EXPECT_FALSE(junk.parsed);
+    EXPECT_EQ(junk.log.find("Unknown"), std::string::npos);
+  }
+  std::fclose(stream);
   Read missing("no-such-drawing");
   EXPECT_FALSE(missing.parsed);
   EXPECT_EQ(missing.log, "") << "nothing is read from a file that did not open";
