@@ -9,6 +9,7 @@ root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
 declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [gx]=4 [ui]=5 [view]=6 [classes]=7 [tools]=7 [app]=8 [main]=9 [filepicker]=1)
+floor[hostlink]=7  # what plug-ins share, on the floor of classes/ and tools/
 
 status=0
 for dir in "${!floor[@]}"; do
@@ -23,4 +24,15 @@ for dir in "${!floor[@]}"; do
     fi
   done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$dir" || true)
 done
+
+# A plug-in sees the program only through hostlink/ and the layer's headers.
+if [[ -d plugins ]]; then
+  while IFS=: read -r file line text; do
+    target=${text#*\"}
+    target=${target%%/*}
+    [[ $target == hostlink || $target == plugins || $text == *'"platform/win/'* ]] && continue
+    echo "$file:$line: a plug-in includes $target/, which is not hostlink/ or platform/win/"
+    status=1
+  done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' plugins || true)
+fi
 exit $status

@@ -75,3 +75,34 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   // polygon selection
   EXPECT_TRUE(names.count("polySelectGroup"));
 }
+
+// Plug-ins reach the frame calculator's members by their C++ names in both
+// editions, constructors and destructors in every variant the compiler calls.
+TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
+  for (const char* program : {"Kestrune", "KestruneCustom"}) {
+    const checker::Run nm = checker::run({"nm", "-D", "--defined-only", KX_PROGRAM_DIR "/" + std::string(program)});
+    KX_ASSERT_CHECKER(nm) << "nm could not read " << program;
+    const checker::Run nmC = checker::run({"nm", "-DC", "--defined-only", KX_PROGRAM_DIR "/" + std::string(program)});
+    KX_ASSERT_CHECKER(nmC) << "nm could not read " << program;
+    for (const char* mangled : {"_ZN10CTransformC1Ev", "_ZN10CTransformC2Ev", "_ZN10CTransformD0Ev",
+                                "_ZN10CTransformD1Ev", "_ZN10CTransformD2Ev", "_ZN9CCurTransC1Ev", "_ZN9CCurTransC2Ev",
+                                "_ZN9CCurTransD0Ev", "_ZN9CCurTransD1Ev", "_ZN9CCurTransD2Ev", " uAssertMesg\n"})
+      EXPECT_NE(nm.out.find(mangled), std::string::npos) << program << ": " << mangled;
+    for (const char* member :
+         {"CTransform::TransformPoint(double*)", "CTransform::TransformPoint(double const*, double*)",
+          "CTransform::TransformVector(double*)", "CTransform::TransformVector(double const*, double*)",
+          "CTransform::GetXform(double*)", "CTransform::Invert()", "CTransform::RotateByZ(double)",
+          "CTransform::Set(double*, double*, double*, double*)", "CTransform::SetIdentity()",
+          "CTransform::TranslateBy(double*)", "CTransform::Transpose()", "CTransform::MultiplyBy(CTransform&)",
+          "CTransform::SetRotation(double, double, double)", "CTransform::GetInverse()",
+          "CCurTrans::Push(bool)", "CCurTrans::Push(CTransform*)", "CCurTrans::Pop()", "CCurTrans::Pop(CTransform**)",
+          "CCurTrans::GetCopy()", "CCurTrans::GetInverse()", "CCurTrans::Invert()",
+          "CCurTrans::MultiplyBy(CTransform&)", "CCurTrans::ScaleBy(double, double, double)",
+          "CCurTrans::ScalePoint(double*)", "CCurTrans::SetScale(double, double, double)",
+          "CCurTrans::SetTranslation(double*)", "CCurTrans::TransformPoint(double*)",
+          "CCurTrans::TransformPoint(double const*, double*)", "CCurTrans::TransformVector(double*)",
+          "CCurTrans::TransformVector(double const*, double*)", "CCurTrans::TranslateBy(double*)",
+          "typeinfo for CTransform", "vtable for CCurTrans"})
+      EXPECT_NE(nmC.out.find(std::string(" ") + member + "\n"), std::string::npos) << program << ": " << member;
+  }
+}
