@@ -58,25 +58,48 @@ void thumbReduce(const PreviewBmp& src, ThumbImage* dst) {
     const double rw0 = rows[sy].w0, rw1 = rows[sy].w1;
     const bool down = feeds(rw1);
     const uint8_t* s = src.row(sy);
+    double* a = cur.data();
+    double* b = next.data();
+    // The current target pixel is kept in registers: every location still
+    // takes its additions in the same order, without a store and a load
+    // between each two.
+    double a0 = a[0], a1 = a[1], a2 = a[2], b0 = b[0], b1 = b[1], b2 = b[2];
     int32_t tx = 0;
     for (int32_t sx = 0; sx < src.width; ++sx, s += 3) {
       const double cw0 = cols[sx].w0, cw1 = cols[sx].w1;
       // Guarded so that weights too small to count can never walk past the end.
       const bool across = feeds(cw1) && tx + 1 < w2;
-      double* a = &cur[3 * static_cast<size_t>(tx)];
-      double* b = &next[3 * static_cast<size_t>(tx)];
-      const double k00 = rw0 * cw0, k01 = rw0 * cw1, k10 = rw1 * cw0, k11 = rw1 * cw1;
-      for (int ch = 0; ch < 3; ++ch) {
-        const double p = s[ch];
-        a[ch] += p * k00;
-        if (across) a[3 + ch] += p * k01;
-        if (down) {
-          b[ch] += p * k10;
-          if (across) b[3 + ch] += p * k11;
+      const double p0 = s[0], p1 = s[1], p2 = s[2];
+      const double k00 = rw0 * cw0;
+      a0 += p0 * k00;
+      a1 += p1 * k00;
+      a2 += p2 * k00;
+      if (across) {
+        const double k01 = rw0 * cw1;
+        a[3] += p0 * k01;
+        a[4] += p1 * k01;
+        a[5] += p2 * k01;
+      }
+      if (down) {
+        const double k10 = rw1 * cw0, k11 = rw1 * cw1;
+        b0 += p0 * k10;
+        b1 += p1 * k10;
+        b2 += p2 * k10;
+        if (across) {
+          b[3] += p0 * k11;
+          b[4] += p1 * k11;
+          b[5] += p2 * k11;
         }
       }
-      if (moves(cw1) && tx + 1 < w2) ++tx;
+      if (moves(cw1) && tx + 1 < w2) {
+        a[0] = a0, a[1] = a1, a[2] = a2, b[0] = b0, b[1] = b1, b[2] = b2;
+        ++tx;
+        a += 3;
+        b += 3;
+        a0 = a[0], a1 = a[1], a2 = a[2], b0 = b[0], b1 = b[1], b2 = b[2];
+      }
     }
+    a[0] = a0, a[1] = a1, a[2] = a2, b[0] = b0, b[1] = b1, b[2] = b2;
     if (moves(rw1)) {
       if (ty < h2) writeRow(cur, dst->row(ty++));
       std::fill(cur.begin(), cur.end(), 0.0);
