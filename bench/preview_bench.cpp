@@ -133,7 +133,7 @@ double pillowBox(int cx) {
 void BM_Resample(benchmark::State& state) {
   const Bytes pic = picture();
   PreviewBmp bmp;
-  previewBmp(pic, &bmp);
+  previewToBitmap(pic, &bmp);
   const int32_t cx = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
     ThumbImage t;

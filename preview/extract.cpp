@@ -10,7 +10,7 @@ PreviewFailure scale(PreviewReader* r, int32_t cx, ThumbImage* out) {
     return check == kPreviewBadTrailer ? PreviewFailure::kTrailer : PreviewFailure::kInflate;
   PreviewBmp bmp;
   int64_t w, h;
-  if (!previewBmpSize(r->out, &w, &h) || !previewBmp(r->out, &bmp)) return PreviewFailure::kPicture;
+  if (!previewBmpSize(r->out, &w, &h) || !previewToBitmap(r->out, &bmp)) return PreviewFailure::kPicture;
   int32_t width, height;
   if (!previewThumbSize(w, h, cx, &width, &height) || !thumbResample(bmp, width, height, out))
     return PreviewFailure::kScale;

@@ -45,7 +45,7 @@ bool previewThumbSize(int64_t w, int64_t h, int32_t cx, int32_t* width, int32_t*
   return true;
 }
 
-bool previewBmp(std::span<const uint8_t> bytes, PreviewBmp* out) {
+bool previewToBitmap(std::span<const uint8_t> bytes, PreviewBmp* out) {
   const uint8_t* p = bytes.data();
   const size_t n = bytes.size();
   if (n < kFileHeader + kInfoHeader || p[0] != 'B' || p[1] != 'M') return false;

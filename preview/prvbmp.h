@@ -27,7 +27,7 @@ struct PreviewBmp {
 
 // The 24-bit uncompressed BMP in bytes, every field checked against them;
 // false for anything else.
-bool previewBmp(std::span<const uint8_t> bytes, PreviewBmp* out);
+bool previewToBitmap(std::span<const uint8_t> bytes, PreviewBmp* out);
 
 // The width and height the header states (0 counted as 1, a top-down
 // picture's negative height as its size); false with fewer than 26 bytes.

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,30 @@ inline Bytes deflated(const Bytes& raw) {
   compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION);
   z.resize(n);
   return z;
+}
+
+// n zeros deflated a chunk at a time: a small stream that inflates to n bytes.
+inline Bytes zeros(uint64_t n) {
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  const Bytes chunk(1 << 20, 0);
+  Bytes out, piece(1 << 16);
+  for (uint64_t left = n;;) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+    left -= take;
+    z.next_in = const_cast<Bytef*>(chunk.data());
+    z.avail_in = static_cast<uInt>(take);
+    const int flush = left ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = piece.data();
+      z.avail_out = static_cast<uInt>(piece.size());
+      deflate(&z, flush);
+      out.insert(out.end(), piece.begin(), piece.end() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (!left) break;
+  }
+  deflateEnd(&z);
+  return out;
 }
 
 // body, the preview, sections 1 to 9 of the given lengths (bytes 0xA5), and

@@ -72,30 +72,6 @@ TEST_F(PreviewProgram, ATopDownPreviewGivesItsBottomUpTwinsThumbnail) {
   EXPECT_EQ(a.str(), b.str());
 }
 
-// Deflated zeros, a chunk at a time: a small file that inflates to n bytes.
-Bytes zeros(uint64_t n) {
-  z_stream z{};
-  deflateInit(&z, Z_BEST_COMPRESSION);
-  const Bytes chunk(1 << 20, 0);
-  Bytes out, piece(1 << 16);
-  for (uint64_t left = n;;) {
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
-    left -= take;
-    z.next_in = const_cast<Bytef*>(chunk.data());
-    z.avail_in = static_cast<uInt>(take);
-    const int flush = left ? Z_NO_FLUSH : Z_FINISH;
-    do {
-      z.next_out = piece.data();
-      z.avail_out = static_cast<uInt>(piece.size());
-      deflate(&z, flush);
-      out.insert(out.end(), piece.begin(), piece.end() - z.avail_out);
-    } while (z.avail_out == 0);
-    if (!left) break;
-  }
-  deflateEnd(&z);
-  return out;
-}
-
 // Each refused with a non-zero exit, no output file, within bounded memory,
 // under the sanitizers the test build gives the program.
 TEST_F(PreviewProgram, CorruptDocumentsAreRefused) {

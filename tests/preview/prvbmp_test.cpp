@@ -106,7 +106,7 @@ TEST(PreviewBmp, FieldsTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PreviewBmp b;
-    ASSERT_EQ(previewBmp(c.bytes, &b), c.ok);
+    ASSERT_EQ(previewToBitmap(c.bytes, &b), c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(b.width, 5);
     EXPECT_EQ(b.height, 3);

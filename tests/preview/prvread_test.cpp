@@ -116,30 +116,6 @@ Bytes withDictionary(const Bytes& raw) {
   return out;
 }
 
-// Zeros deflated a chunk at a time, never all in memory.
-Bytes zeros(size_t n) {
-  z_stream z{};
-  deflateInit(&z, 1);
-  const Bytes chunk(1 << 20, 0);
-  Bytes out, piece(1 << 16);
-  for (size_t left = n;;) {
-    const size_t take = std::min(left, chunk.size());
-    left -= take;
-    z.next_in = const_cast<Bytef*>(chunk.data());
-    z.avail_in = static_cast<uInt>(take);
-    const int flush = left ? Z_NO_FLUSH : Z_FINISH;
-    do {
-      z.next_out = piece.data();
-      z.avail_out = static_cast<uInt>(piece.size());
-      deflate(&z, flush);
-      out.insert(out.end(), piece.begin(), piece.end() - z.avail_out);
-    } while (z.avail_out == 0);
-    if (!left) break;
-  }
-  deflateEnd(&z);
-  return out;
-}
-
 TEST(PreviewInflate, ResultsTable) {
   const Bytes pic = picture(), packed = deflated(pic);
   Bytes saysLess = pic;

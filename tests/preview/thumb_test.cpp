@@ -80,7 +80,7 @@ std::vector<std::vector<int>> blues(const ThumbImage& t) {
 
 ThumbImage scaled(const Bytes& file, int32_t w, int32_t h, bool* ok = nullptr) {
   PreviewBmp b;
-  EXPECT_TRUE(previewBmp(file, &b));
+  EXPECT_TRUE(previewToBitmap(file, &b));
   ThumbImage t;
   const bool made = thumbResample(b, w, h, &t);
   if (ok)
