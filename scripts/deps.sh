@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-dev python3 libboost-dev
   libgsl-dev netpbm
   libgeos-dev
+  python3-pil  # the thumbnail tests compare with Pillow's resize
 )
 
 # One query for all of them: a query each costs most of a warm start.

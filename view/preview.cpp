@@ -4,10 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,31 +19,12 @@
 
 namespace {
 
-// Slicing by eight: table k gives a byte's CRC followed by k zero bytes, so
-// eight bytes cost eight independent lookups instead of a chain of eight.
-constexpr int kCrcSlices = 8;
-constexpr auto kCrcTables = [] {
-  std::array<std::array<uint16_t, 256>, kCrcSlices> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xA001 : c >> 1;
-    t[0][i] = static_cast<uint16_t>(c);
-  }
-  for (int k = 1; k < kCrcSlices; ++k)
-    for (uint32_t i = 0; i < 256; ++i) t[k][i] = static_cast<uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
-  return t;
-}();
-static_assert(kCrcTables[0][1] == 0xC0C1);
-
 constexpr int32_t kBmpFileHeader = 14;
 constexpr int32_t kBmpInfoHeader = 40;
 
 void putLe16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
-}
-void putLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 struct File {
@@ -120,11 +99,11 @@ bool appendBlock(FILE* f, const std::vector<uint8_t>& packed) {
   if (std::fwrite(packed.data(), 1, packed.size(), f) != packed.size()) return false;
   uint16_t crc = 0;
   if (!fileCrc(f, &crc)) return false;
-  uint8_t trailer[kPreviewTrailerSize] = {};
-  putLe32(trailer, static_cast<uint32_t>(packed.size()));
-  putLe32(trailer + 40, kPreviewKind);
-  putLe32(trailer + 44, crc);
-  std::memcpy(trailer + 48, kPreviewMagic, sizeof kPreviewMagic);
+  PreviewTrailer t;
+  t.lengths[0] = static_cast<uint32_t>(packed.size());
+  t.check = crc;
+  uint8_t trailer[kPreviewTrailerSize];
+  previewTrailerEncode(t, trailer);
   return std::fwrite(trailer, 1, sizeof trailer, f) == sizeof trailer && std::fflush(f) == 0;
 }
 
@@ -132,19 +111,6 @@ bool appendBlock(FILE* f, const std::vector<uint8_t>& packed) {
 
 PreviewSeams previewSeams = kPreviewDefaults;
 void previewSeamsReset() { previewSeams = kPreviewDefaults; }
-
-uint16_t previewCrc(std::span<const uint8_t> bytes, uint16_t crc) {
-  const auto& t = kCrcTables;
-  const uint8_t* p = bytes.data();
-  size_t n = bytes.size();
-  for (; n >= kCrcSlices; n -= kCrcSlices, p += kCrcSlices) {
-    const uint32_t x = crc ^ (p[0] | p[1] << 8);
-    crc = static_cast<uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-                                t[1][p[6]] ^ t[0][p[7]]);
-  }
-  for (; n > 0; --n, ++p) crc = static_cast<uint16_t>(t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8));
-  return crc;
-}
 
 int previewWriteBmp(const char* path, HBITMAP bitmap) {
   BITMAPINFO info{};
@@ -159,17 +125,17 @@ int previewWriteBmp(const char* path, HBITMAP bitmap) {
   if (GetDIBits(HDC{}, bitmap, 0, static_cast<UINT>(h), bits.data(), &info, DIB_RGB_COLORS) != h) return EINVAL;
   const uint32_t offset = kBmpFileHeader + kBmpInfoHeader;
   uint8_t head[kBmpFileHeader + kBmpInfoHeader] = {'B', 'M'};
-  putLe32(head + 2, offset + static_cast<uint32_t>(bits.size()));
-  putLe32(head + 10, offset);
+  previewPutLe32(head + 2, offset + static_cast<uint32_t>(bits.size()));
+  previewPutLe32(head + 10, offset);
   uint8_t* ih = head + kBmpFileHeader;
-  putLe32(ih, kBmpInfoHeader);
-  putLe32(ih + 4, static_cast<uint32_t>(w));
-  putLe32(ih + 8, static_cast<uint32_t>(h));
+  previewPutLe32(ih, kBmpInfoHeader);
+  previewPutLe32(ih + 4, static_cast<uint32_t>(w));
+  previewPutLe32(ih + 8, static_cast<uint32_t>(h));
   putLe16(ih + 12, 1);
   putLe16(ih + 14, 24);
-  putLe32(ih + 20, static_cast<uint32_t>(bits.size()));
-  putLe32(ih + 24, 2835);  // 72 pixels per inch
-  putLe32(ih + 28, 2835);
+  previewPutLe32(ih + 20, static_cast<uint32_t>(bits.size()));
+  previewPutLe32(ih + 24, 2835);  // 72 pixels per inch
+  previewPutLe32(ih + 28, 2835);
   File out{std::fopen(path, "wb")};
   if (!out.f) return errno;
   if (std::fwrite(head, 1, sizeof head, out.f) != sizeof head ||

@@ -5,20 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
+#include "base/previewlink.h"
 #include "platform/win/types.h"
 
 struct IOStream;
-
-inline constexpr int32_t kPreviewTrailerSize = 56;
-inline constexpr int32_t kPreviewSections = 10;
-inline constexpr uint32_t kPreviewKind = 1;
-inline constexpr char kPreviewMagic[8] = {'~', 'Q', '@', 'd', '2', '!', 'h', '\0'};
-inline constexpr int32_t kPreviewChunk = 16384;
-
-// CRC-16/ARC (reflected 0xA001, from 0, no final XOR), continued from crc.
-uint16_t previewCrc(std::span<const uint8_t> bytes, uint16_t crc = 0);
 
 // Writes the bitmap as a 24-bit bottom-up BMP file, rows padded to 4 bytes:
 // 0, or the C error number (EINVAL for a bitmap the platform cannot give).
