@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/src/gdi_internal.h"
+#include "platform/src/metafile.h"
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
 
@@ -245,7 +245,7 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   DibFormat f;
   if (!dc || !bits || !readFormat(info, usage, dc, f)) return 0;
   dcRecord(*dc, "StretchDIBits", {x, y, w, h, sx, sy, sw, sh, rop});
-  if (!dcDraws(*dc)) return f.height;
+  if (!dcDraws(*dc) && !dc->meta) return f.height;
   Surface tmp;
   if (!surfaceAllocate(tmp, f.width, f.height, false, 0)) return 0;
   decodeLines(f, static_cast<const uint8_t*>(bits), 0, static_cast<UINT>(f.height), tmp);
@@ -253,7 +253,13 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   map.lumaToMono = dcMono(*dc);
   // Source rectangles count rows from the bottom of a bottom-up image.
   int64_t srcTop = f.topDown ? sy : int64_t{f.height} - sy - sh;
-  stretchInto(*dc, x, y, w, h, tmp, sx, srcTop, sw, sh, static_cast<uint8_t>(rop >> 16), map);
+  if (dc->meta) {
+    metaStretchSurface(*dc, x, y, w, h, tmp, sx, srcTop, sw, sh, rop, 0, 0x00FFFFFF);
+    return f.height;
+  }
+  int64_t X = x, Y = y, W = w, H = h;
+  mapBlock(dc->st, X, Y, W, H);
+  stretchInto(*dc, X, Y, W, H, tmp, sx, srcTop, sw, sh, static_cast<uint8_t>(rop >> 16), map);
   return f.height;
 }
 
@@ -263,16 +269,23 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int sx, int sy, U
   DibFormat f;
   if (!dc || !bits || !readFormat(info, usage, dc, f)) return 0;
   dcRecord(*dc, "SetDIBitsToDevice", {x, y, w, h, sx, sy, start, lines});
-  if (!dcDraws(*dc)) return static_cast<int>(lines);
+  if (!dcDraws(*dc) && !dc->meta) return static_cast<int>(lines);
   Surface tmp;
   if (!surfaceAllocate(tmp, f.width, f.height, false, 0)) return 0;
   decodeLines(f, static_cast<const uint8_t*>(bits), start, lines, tmp);
   SrcMap map;
   map.lumaToMono = dcMono(*dc);
   int64_t srcTop = f.topDown ? sy : int64_t{f.height} - sy - static_cast<int64_t>(h);
+  if (dc->meta) {
+    // Pixels stay pixels: the metafile stretches them 1:1 at the logical corner.
+    metaStretchSurface(*dc, x, y, static_cast<int>(w), static_cast<int>(h), tmp, sx, srcTop, w, h, SRCCOPY, 0,
+                       0x00FFFFFF);
+    return static_cast<int>(lines);
+  }
   int mode = dc->st.stretchMode;
   dc->st.stretchMode = COLORONCOLOR;
-  stretchInto(*dc, x, y, w, h, tmp, sx, srcTop, w, h, 0xCC, map);
+  // Only the corner maps: the bits keep their size in pixels.
+  stretchInto(*dc, mapX(dc->st, x), mapY(dc->st, y), w, h, tmp, sx, srcTop, w, h, 0xCC, map);
   dc->st.stretchMode = mode;
   return static_cast<int>(lines);
 }
