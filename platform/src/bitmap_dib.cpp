@@ -116,6 +116,51 @@ void decodeLines(const DibFormat& f, const uint8_t* bits, UINT start, UINT lines
 }
 
 }  // namespace
+
+bool readPackedDib(std::span<const uint8_t> b, UINT usage, PackedDib& d, size_t bitsAt, uint32_t maxLines) {
+  const uint8_t* p = b.data();
+  const size_t n = b.size();
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(p[at] | (p[at + 1] << 8)); };
+  auto u32 = [&](size_t at) { return u16(at) | (static_cast<uint32_t>(u16(at + 2)) << 16); };
+  if (n < 40) return false;
+  uint32_t size = u32(0);
+  if (size < 40 || size > n) return false;
+  BITMAPINFOHEADER h;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = static_cast<int32_t>(u32(4));
+  h.biHeight = static_cast<int32_t>(u32(8));
+  h.biPlanes = u16(12);
+  h.biBitCount = u16(14);
+  h.biCompression = u32(16);
+  h.biSizeImage = u32(20);
+  h.biClrUsed = u32(32);
+  if (h.biWidth <= 0 || h.biWidth > (1 << 16) || h.biHeight == 0 || h.biHeight > (1 << 16) ||
+      h.biHeight < -(1 << 16) || h.biPlanes != 1)
+    return false;
+  size_t table = 0;
+  if (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8) {
+    uint32_t max = 1u << h.biBitCount;
+    if (h.biClrUsed > max || h.biCompression != BI_RGB) return false;
+    table = (h.biClrUsed ? h.biClrUsed : max) * (usage == DIB_PAL_COLORS ? 2u : 4u);
+  } else if ((h.biBitCount == 16 || h.biBitCount == 32) && h.biCompression == BI_BITFIELDS) {
+    table = 12;
+  } else if ((h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB) {
+    return false;
+  }
+  if (table > n - size) return false;
+  if (bitsAt == SIZE_MAX) bitsAt = size + table;
+  d.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  size_t rowBytes = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+  size_t lines = std::min<size_t>(static_cast<size_t>(d.height), maxLines);
+  if (bitsAt > n || rowBytes * lines > n - bitsAt) return false;
+  d.info.assign((sizeof(BITMAPINFOHEADER) + table + 3) / 4 + 1, 0);
+  std::memcpy(d.info.data(), &h, sizeof h);
+  // Colour entries are blue, green, red, reserved bytes: RGBQUAD's own order.
+  std::memcpy(reinterpret_cast<uint8_t*>(d.info.data()) + sizeof h, p + size, table);
+  d.bits = p + bitsAt;
+  return true;
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;

@@ -211,6 +211,18 @@ void mapBlock(const DcState& s, int64_t& x, int64_t& y, int64_t& w, int64_t& h) 
   y = y0;
 }
 
+namespace {
+
+// A blit onto a metafile DC: the source's pixels (through its own mapping)
+// become a DIB; mono sources take the destination's text and background colours.
+void metaBlit(Dc& dst, int x, int y, int w, int h, Dc& src, int sx, int sy, int sw, int sh, DWORD rop) {
+  int64_t SX = sx, SY = sy, SW = sw, SH = sh;
+  mapBlock(src.st, SX, SY, SW, SH);
+  metaStretchSurface(dst, x, y, w, h, *src.surface, SX + src.origin.x, SY + src.origin.y, SW, SH, rop, dst.st.text,
+                     dst.st.bk);
+}
+
+}  // namespace
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -239,13 +251,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
   if (usesSource(code) && (!src || !src->surface)) return FALSE;
   dcRecord(*dst, "StretchBlt", {x, y, w, h, hsrc.v, sx, sy, sw, sh, rop});
   if (!src) return PatBlt(hdst, x, y, w, h, rop);
-  if (dst->meta) {
-    int64_t SX = sx, SY = sy, SW = sw, SH = sh;
-    mapBlock(src->st, SX, SY, SW, SH);
-    metaStretchSurface(*dst, x, y, w, h, *src->surface, SX + src->origin.x, SY + src->origin.y, SW, SH, rop,
-                       dst->st.text, dst->st.bk);
-    return TRUE;
-  }
+  if (dst->meta) return metaBlit(*dst, x, y, w, h, *src, sx, sy, sw, sh, rop), TRUE;
   if (!dcDraws(*dst)) return TRUE;
   SrcMap map = makeMap(*dst, *src);
   int64_t X = x, Y = y, W = w, H = h, SX = sx, SY = sy, SW = sw, SH = sh;
@@ -262,13 +268,7 @@ BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, DWOR
   Dc* src = dcGet(hsrc);
   if (!src || !src->surface) return FALSE;
   dcRecord(*dst, "BitBlt", {x, y, w, h, hsrc.v, sx, sy, rop});
-  if (dst->meta) {
-    int64_t SX = sx, SY = sy, SW = w, SH = h;
-    mapBlock(src->st, SX, SY, SW, SH);
-    metaStretchSurface(*dst, x, y, w, h, *src->surface, SX + src->origin.x, SY + src->origin.y, SW, SH, rop,
-                       dst->st.text, dst->st.bk);
-    return TRUE;
-  }
+  if (dst->meta) return metaBlit(*dst, x, y, w, h, *src, sx, sy, w, h, rop), TRUE;
   if (!dcDraws(*dst) || w <= 0 || h <= 0) return TRUE;
   SrcMap map = makeMap(*dst, *src);
   int64_t X = x, Y = y, W = w, H = h, SX = sx, SY = sy, SW = w, SH = h;

@@ -157,6 +157,19 @@ Region mapRegion(const DcState& s, const Region& r);
 
 void mapBlock(const DcState& s, int64_t& x, int64_t& y, int64_t& w, int64_t& h);
 
+// A packed DIB from outside bytes (metafile records, BMP files): the header
+// rebuilt in memory field by field with the colour table behind it, and the
+// bits checked to hold every line (at most maxLines) inside the bytes. The
+// bits follow the table unless bitsAt gives their offset.
+struct PackedDib {
+  std::vector<uint32_t> info;  // BITMAPINFO storage, 4-byte aligned
+  const uint8_t* bits = nullptr;
+  int32_t height = 0;
+  const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
+bool readPackedDib(std::span<const uint8_t> bytes, UINT usage, PackedDib& out, size_t bitsAt = SIZE_MAX,
+                   uint32_t maxLines = UINT32_MAX);
+
 HBITMAP stockBitmap();
 // Paints a rectangle given in DC coordinates, clipped.
 void fillDcRect(Dc& dc, const RECT& rc, const Paint& p);

@@ -53,56 +53,8 @@ struct Table {
   }
 };
 
-// A DIB inside a record: its header rebuilt in memory field by field, the
-// colour table copied behind it, and the bits checked to lie in the record.
-struct Dib {
-  std::vector<uint32_t> info;  // BITMAPINFO storage, 4-byte aligned
-  const uint8_t* bits = nullptr;
-  int32_t height = 0;
-  size_t rowBytes = 0;
-  const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
-};
-
-bool readDib(const uint8_t* p, size_t n, UINT usage, Dib& d, uint32_t maxLines = UINT32_MAX) {
-  if (n < 40) return false;
-  uint32_t size = le32(p);
-  if (size < 40 || size > n) return false;
-  BITMAPINFOHEADER h;
-  h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = static_cast<int32_t>(le32(p + 4));
-  h.biHeight = static_cast<int32_t>(le32(p + 8));
-  h.biPlanes = le16(p + 12);
-  h.biBitCount = le16(p + 14);
-  h.biCompression = le32(p + 16);
-  h.biSizeImage = le32(p + 20);
-  h.biClrUsed = le32(p + 32);
-  if (h.biWidth <= 0 || h.biWidth > (1 << 16) || h.biHeight == 0 || h.biHeight > (1 << 16) ||
-      h.biHeight < -(1 << 16) || h.biPlanes != 1)
-    return false;
-  size_t table = 0;
-  if (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8) {
-    uint32_t max = 1u << h.biBitCount;
-    if (h.biClrUsed > max) return false;
-    table = (h.biClrUsed ? h.biClrUsed : max) * (usage == DIB_PAL_COLORS ? 2u : 4u);
-  } else if ((h.biBitCount == 16 || h.biBitCount == 32) && h.biCompression == BI_BITFIELDS) {
-    table = 12;
-  } else if (h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) {
-    return false;
-  }
-  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
-  d.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  d.rowBytes = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-  size_t lines = std::min<size_t>(static_cast<size_t>(d.height), maxLines);
-  if (size + table > n || d.rowBytes * lines > n - size - table) return false;
-  d.info.assign((sizeof(BITMAPINFOHEADER) + table + 3) / 4 + 1, 0);
-  std::memcpy(d.info.data(), &h, sizeof h);
-  std::memcpy(reinterpret_cast<uint8_t*>(d.info.data()) + sizeof h, p + size, table);
-  d.bits = p + size + table;
-  return true;
-}
-
 // A bitmap made from a DIB: mono when mono is asked, else 32 bpp.
-HBITMAP dibBitmap(HDC hdc, const Dib& d, UINT usage, bool mono) {
+HBITMAP dibBitmap(HDC hdc, const PackedDib& d, UINT usage, bool mono) {
   int32_t w = d.bmi()->bmiHeader.biWidth;
   HBITMAP bmp = CreateBitmap(w, d.height, 1, mono ? 1 : 32, nullptr);
   if (bmp && !SetDIBits(hdc, bmp, 0, static_cast<UINT>(d.height), d.bits, d.bmi(), usage)) {
@@ -267,8 +219,8 @@ bool playRecord(HDC hdc, uint16_t fn, Params& a, Table& t) {
         break;
       }
       UINT usage = stretchDib ? a.u(2) : DIB_RGB_COLORS;
-      Dib d;
-      if (!readDib(a.p + 2 * fixed, 2 * (a.words - fixed), usage, d)) return false;
+      PackedDib d;
+      if (!readPackedDib({a.p + 2 * fixed, 2 * (a.words - fixed)}, usage, d)) return false;
       if (stretchDib)
         StretchDIBits(hdc, a.s(10), a.s(9), a.s(8), a.s(7), a.s(6), a.s(5), a.s(4), a.s(3), d.bits, d.bmi(), usage, rop);
       else if (bitBlt)
@@ -280,8 +232,8 @@ bool playRecord(HDC hdc, uint16_t fn, Params& a, Table& t) {
     case kSetDibToDev: {
       if (!a.has(9)) return false;
       UINT usage = a.u(0), lines = a.u(1), start = a.u(2);
-      Dib d;
-      if (!readDib(a.p + 18, 2 * (a.words - 9), usage, d, lines)) return false;
+      PackedDib d;
+      if (!readPackedDib({a.p + 18, 2 * (a.words - 9)}, usage, d, SIZE_MAX, lines)) return false;
       if (start >= static_cast<UINT>(d.height)) break;
       lines = std::min<UINT>(lines, static_cast<UINT>(d.height) - start);
       SetDIBitsToDevice(hdc, a.s(8), a.s(7), a.u(6), a.u(5), a.s(4), a.s(3), start, lines, d.bits, d.bmi(), usage);
@@ -298,8 +250,8 @@ bool playRecord(HDC hdc, uint16_t fn, Params& a, Table& t) {
     case kDibCreatePatternBrush: {
       if (!a.has(2)) return false;
       UINT style = a.u(0), usage = a.u(1);
-      Dib d;
-      if (!readDib(a.p + 4, 2 * (a.words - 2), usage, d)) return false;
+      PackedDib d;
+      if (!readPackedDib({a.p + 4, 2 * (a.words - 2)}, usage, d)) return false;
       HBITMAP bmp = dibBitmap(hdc, d, usage, style == BS_PATTERN && d.bmi()->bmiHeader.biBitCount == 1);
       HBRUSH b = bmp ? CreatePatternBrush(bmp) : HBRUSH{};
       if (bmp) DeleteObject(bmp);

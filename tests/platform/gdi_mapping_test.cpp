@@ -7,8 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/src/png.h"
-#include "tests/golden_update.h"
+#include "tests/platform/golden_store.h"
 #include "tests/platform/gdi_test_util.h"
 
 using namespace gditest;
@@ -216,19 +215,6 @@ TEST(GdiMapping, PrimitivesUnderAMappingMatchThemDrawnInPixels) {
   }
 }
 
-namespace {
-
-void expectGolden(const std::string& name, const gdi::Surface& s) {
-  std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
-  std::filesystem::create_directories(out);
-  std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-  EXPECT_EQ(platform::goldenCompare(s, ref, out + "/" + name + ".actual.png", out + "/" + name + ".diff.png",
-                                    golden_update::on()),
-            "");
-}
-
-}  // namespace
-
 // Four panels of one logical scene (48 x 42 units): anisotropic stretched
 // wide, anisotropic with y up, isotropic in a wide viewport (centred by
 // shrinking x) and in a tall one; the last panel nests SaveDC/RestoreDC.
@@ -256,5 +242,5 @@ TEST(GdiMapping, GoldenScenesUnderEachMapping) {
     }
     RestoreDC(m.dc, saved);
   }
-  expectGolden("gdi_mapping_panels", m.surf());
+  goldentest::expectSurface("gdi_mapping_panels", m.surf());
 }

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/png.h"
-#include "tests/golden_update.h"
+#include "tests/platform/golden_store.h"
 #include "tests/kit/checker.h"
 #include "tests/platform/gdi_test_util.h"
 
@@ -205,14 +204,6 @@ std::vector<uint8_t> placeable(const std::vector<uint8_t>& wmf, int16_t r, int16
   return h;
 }
 
-void expectGolden(const std::string& name, const gdi::Surface& s) {
-  std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
-  std::filesystem::create_directories(out);
-  std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-  EXPECT_EQ(platform::goldenCompare(s, ref, out + "/" + name + ".actual.png", out + "/" + name + ".diff.png",
-                                    golden_update::on()),
-            "");
-}
 
 }  // namespace
 
@@ -224,7 +215,7 @@ TEST(Metafile, PlayedEqualsDrawnWithIdentityAndScalingMappings) {
     fixture(direct.dc);
     EXPECT_TRUE(PlayMetaFile(played.dc, mf));
     EXPECT_EQ(played.pixels(), direct.pixels());
-    expectGolden("metafile_fixture", direct.surf());
+    goldentest::expectSurface("metafile_fixture", direct.surf());
   }
   {
     MemDc direct(340, 260), played(340, 260);
@@ -414,7 +405,7 @@ TEST(Metafile, ForeignFilesPlay) {
     SetMapMode(m.dc, MM_ANISOTROPIC);
     SetViewportExtEx(m.dc, 100, 100, nullptr);
     EXPECT_TRUE(PlayMetaFile(m.dc, mf));
-    expectGolden(std::string("metafile_foreign_") + name, m.surf());
+    goldentest::expectSurface(std::string("metafile_foreign_") + name, m.surf());
     DeleteMetaFile(mf);
   }
 }
