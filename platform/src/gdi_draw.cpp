@@ -540,7 +540,9 @@ BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h) {
   if (!dcDraws(*dc)) return TRUE;
   Box box = normBox(*dc, l, t, r, b);
   if (boxTooLarge(box)) return FALSE;
-  int64_t cw = mapLenX(dc->st, std::abs(int64_t{w})), ch = mapLenY(dc->st, std::abs(int64_t{h}));
+  // Corners never round more than the whole box.
+  int64_t cw = std::min(mapLenX(dc->st, std::abs(int64_t{w})), box.r - box.l);
+  int64_t ch = std::min(mapLenY(dc->st, std::abs(int64_t{h})), box.b - box.t);
   auto row = [cw, ch](const Box& bx, int64_t inset, int64_t y, int64_t& x1, int64_t& x2) {
     return roundRectRow(bx.l, bx.t, bx.r, bx.b, cw - 2 * inset, ch - 2 * inset, y, x1, x2);
   };

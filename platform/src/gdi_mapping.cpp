@@ -14,18 +14,27 @@
 namespace platform::gdi {
 namespace {
 
-// n / d rounded to nearest, halves away from zero.
-int64_t divRound(__int128 n, __int128 d) {
+// n / d rounded to nearest, halves away from zero (|n| stays below 2^96).
+__int128 divRound(__int128 n, __int128 d) {
   if (d < 0) n = -n, d = -d;
-  __int128 q = n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d));
-  if (q > INT64_MAX) return INT64_MAX;
-  if (q < INT64_MIN) return INT64_MIN;
-  return static_cast<int64_t>(q);
+  return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d));
 }
+
+// Mapped coordinates stay within 2^52 pixels, where the rasteriser's
+// integer steps and doubles are exact; nothing that far can be visible.
+constexpr int64_t kFar = int64_t{1} << 52;
 
 int64_t mapAxis(int64_t v, int32_t wo, int32_t we, int32_t vo, int32_t ve) {
   if (we == ve) return v - wo + vo;
-  return divRound(static_cast<__int128>(v - wo) * ve, we) + vo;
+  __int128 r = divRound(static_cast<__int128>(v - wo) * ve, we) + vo;
+  return r > kFar ? kFar : r < -kFar ? -kFar : static_cast<int64_t>(r);
+}
+
+// |len * ve / we|, no further than kFar.
+int64_t scaleLen(int64_t len, int32_t ve, int32_t we) {
+  __int128 v = divRound(static_cast<__int128>(len) * ve, we);
+  if (v < 0) v = -v;
+  return v > kFar ? kFar : static_cast<int64_t>(v);
 }
 
 bool scalable(int mode) { return mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC; }
@@ -119,12 +128,8 @@ int64_t mapX(const DcState& s, int64_t x) { return mapAxis(x, s.winOrg.x, s.winE
 int64_t mapY(const DcState& s, int64_t y) { return mapAxis(y, s.winOrg.y, s.winExt.y, s.vpOrg.y, s.vpExt.y); }
 int64_t unmapX(const DcState& s, int64_t x) { return mapAxis(x, s.vpOrg.x, s.vpExt.x, s.winOrg.x, s.winExt.x); }
 int64_t unmapY(const DcState& s, int64_t y) { return mapAxis(y, s.vpOrg.y, s.vpExt.y, s.winOrg.y, s.winExt.y); }
-int64_t mapLenX(const DcState& s, int64_t len) {
-  return std::llabs(divRound(static_cast<__int128>(len) * s.vpExt.x, s.winExt.x));
-}
-int64_t mapLenY(const DcState& s, int64_t len) {
-  return std::llabs(divRound(static_cast<__int128>(len) * s.vpExt.y, s.winExt.y));
-}
+int64_t mapLenX(const DcState& s, int64_t len) { return scaleLen(len, s.vpExt.x, s.winExt.x); }
+int64_t mapLenY(const DcState& s, int64_t len) { return scaleLen(len, s.vpExt.y, s.winExt.y); }
 
 RECT mapRect(const DcState& s, const RECT& rc) {
   int64_t l = mapX(s, rc.left), r = mapX(s, rc.right), t = mapY(s, rc.top), b = mapY(s, rc.bottom);

@@ -102,6 +102,28 @@ TEST(GdiMapping, ModesAndExtentsFollowTheirRules) {
   EXPECT_FALSE(LPtoDP(HDC{}, &inch, 1));
 }
 
+// The largest extents and coordinates a caller can give: drawing clips
+// without overflow (the sanitizers watch) and leaves the far pixels alone.
+TEST(GdiMapping, ExtremeMappingsDrawWithoutOverflow) {
+  MemDc m(16, 16);
+  apply(m.dc, {MM_ANISOTROPIC, {INT32_MIN, 0}, {1, 1}, {0, 0}, {INT32_MAX, -INT32_MAX}});
+  HPEN wide = CreatePen(PS_SOLID, INT32_MAX, kBlack);
+  HGDIOBJ old = SelectObject(m.dc, wide);
+  MoveToEx(m.dc, INT32_MAX, INT32_MIN, nullptr);
+  LineTo(m.dc, INT32_MIN, INT32_MAX);
+  SelectObject(m.dc, old);
+  DeleteObject(wide);
+  Rectangle(m.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  Ellipse(m.dc, -1, -1, 1, 1);
+  RoundRect(m.dc, 0, 0, 1, 1, INT32_MAX, INT32_MAX);
+  Arc(m.dc, INT32_MIN, 0, INT32_MAX, 1, 0, 0, 1, 1);
+  POINT p{INT32_MAX, INT32_MAX};
+  EXPECT_TRUE(LPtoDP(m.dc, &p, 1));
+  EXPECT_TRUE(DPtoLP(m.dc, &p, 1));
+  TextOutA(m.dc, 0, 0, "x", 1);
+  EXPECT_EQ(m.at(8, 8), kWhite);
+}
+
 TEST(GdiMapping, SaveAndRestoreCarryTheMappingNested) {
   MemDc m(8, 8);
   apply(m.dc, {MM_ANISOTROPIC, {0, 0}, {1, 1}, {0, 0}, {2, 2}});
