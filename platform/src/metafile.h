@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -128,6 +129,8 @@ void metaText(Dc& dc, int x, int y, UINT options, const RECT* rc, std::string_vi
 
 // Ends a recording that is not closed (its DC deleted).
 void metaDiscard(MetaRecorder* r);
+// Writes a file whole or not at all (a temporary sibling renamed over it).
+bool metaWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // A metafile handle owning checked bytes.
 HMETAFILE metaHandleFromBytes(std::vector<uint8_t> bytes);
 // The bytes behind a metafile handle, null for a bad handle.

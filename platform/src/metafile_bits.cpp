@@ -6,13 +6,8 @@
 // count, largest record in words, parameter count 0), then records of a
 // 32-bit size in words, a 16-bit function and its parameters, ending with
 // the end-of-file record (function 0).
-#include <cstdio>
-#include <string>
-#include <unistd.h>
-
 #include "platform/src/handle_table.h"
 #include "platform/src/metafile.h"
-#include "platform/src/path_edge.h"
 #include "platform/win/kernel.h"
 
 namespace platform::gdi {
@@ -95,12 +90,7 @@ HMETAFILE CopyMetaFileA(HMETAFILE hmf, LPCSTR path) {
   if (path) {
     copy[0] = static_cast<uint8_t>(wmf::kTypeDisk);
     copy[1] = 0;
-    std::string target = platform::paths::resolve(path);
-    FILE* f = std::fopen(target.c_str(), "wb");
-    bool ok = f && std::fwrite(copy.data(), 1, copy.size(), f) == copy.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-      if (f) unlink(target.c_str());
+    if (!metaWriteFile(path, copy)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return HMETAFILE{};
     }

@@ -96,7 +96,9 @@ bool createRecord(HGDIOBJ h, uint16_t& fn, MetaParams& m) {
   return false;
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+}  // namespace
+
+bool metaWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string target = platform::paths::resolve(path);
   std::string tmp = target + ".tmpXXXXXX";
   int fd = mkstemp(tmp.data());
@@ -113,8 +115,6 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   unlink(tmp.c_str());
   return false;
 }
-
-}  // namespace
 
 MetaParams& MetaParams::s16(int64_t v) { return u16(static_cast<uint16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX))); }
 MetaParams& MetaParams::u16(uint32_t v) {
@@ -284,7 +284,7 @@ HMETAFILE CloseMetaFile(HDC hdc) {
   std::vector<uint8_t> bytes = metaFinish(*r);
   metaDiscard(r);
   DeleteDC(hdc);
-  if (!path.empty() && !writeFileAtomically(path, bytes)) {
+  if (!path.empty() && !metaWriteFile(path, bytes)) {
     SetLastError(kErrorWriteFault);
     return HMETAFILE{};
   }
