@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/src/gdi_internal.h"
+#include "platform/src/metafile.h"
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
 
@@ -116,6 +116,51 @@ void decodeLines(const DibFormat& f, const uint8_t* bits, UINT start, UINT lines
 }
 
 }  // namespace
+
+bool readPackedDib(std::span<const uint8_t> b, UINT usage, PackedDib& d, size_t bitsAt, uint32_t maxLines) {
+  const uint8_t* p = b.data();
+  const size_t n = b.size();
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(p[at] | (p[at + 1] << 8)); };
+  auto u32 = [&](size_t at) { return u16(at) | (static_cast<uint32_t>(u16(at + 2)) << 16); };
+  if (n < 40) return false;
+  uint32_t size = u32(0);
+  if (size < 40 || size > n) return false;
+  BITMAPINFOHEADER h;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = static_cast<int32_t>(u32(4));
+  h.biHeight = static_cast<int32_t>(u32(8));
+  h.biPlanes = u16(12);
+  h.biBitCount = u16(14);
+  h.biCompression = u32(16);
+  h.biSizeImage = u32(20);
+  h.biClrUsed = u32(32);
+  if (h.biWidth <= 0 || h.biWidth > (1 << 16) || h.biHeight == 0 || h.biHeight > (1 << 16) ||
+      h.biHeight < -(1 << 16) || h.biPlanes != 1)
+    return false;
+  size_t table = 0;
+  if (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8) {
+    uint32_t max = 1u << h.biBitCount;
+    if (h.biClrUsed > max || h.biCompression != BI_RGB) return false;
+    table = (h.biClrUsed ? h.biClrUsed : max) * (usage == DIB_PAL_COLORS ? 2u : 4u);
+  } else if ((h.biBitCount == 16 || h.biBitCount == 32) && h.biCompression == BI_BITFIELDS) {
+    table = 12;
+  } else if ((h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB) {
+    return false;
+  }
+  if (table > n - size) return false;
+  if (bitsAt == SIZE_MAX) bitsAt = size + table;
+  d.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  size_t rowBytes = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+  size_t lines = std::min<size_t>(static_cast<size_t>(d.height), maxLines);
+  if (bitsAt > n || rowBytes * lines > n - bitsAt) return false;
+  d.info.assign((sizeof(BITMAPINFOHEADER) + table + 3) / 4 + 1, 0);
+  std::memcpy(d.info.data(), &h, sizeof h);
+  // Colour entries are blue, green, red, reserved bytes: RGBQUAD's own order.
+  std::memcpy(reinterpret_cast<uint8_t*>(d.info.data()) + sizeof h, p + size, table);
+  d.bits = p + bitsAt;
+  return true;
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -245,7 +290,7 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   DibFormat f;
   if (!dc || !bits || !readFormat(info, usage, dc, f)) return 0;
   dcRecord(*dc, "StretchDIBits", {x, y, w, h, sx, sy, sw, sh, rop});
-  if (!dcDraws(*dc)) return f.height;
+  if (!dcDraws(*dc) && !dc->meta) return f.height;
   Surface tmp;
   if (!surfaceAllocate(tmp, f.width, f.height, false, 0)) return 0;
   decodeLines(f, static_cast<const uint8_t*>(bits), 0, static_cast<UINT>(f.height), tmp);
@@ -253,7 +298,13 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, i
   map.lumaToMono = dcMono(*dc);
   // Source rectangles count rows from the bottom of a bottom-up image.
   int64_t srcTop = f.topDown ? sy : int64_t{f.height} - sy - sh;
-  stretchInto(*dc, x, y, w, h, tmp, sx, srcTop, sw, sh, static_cast<uint8_t>(rop >> 16), map);
+  if (dc->meta) {
+    metaStretchSurface(*dc, x, y, w, h, tmp, sx, srcTop, sw, sh, rop, 0, 0x00FFFFFF);
+    return f.height;
+  }
+  int64_t X = x, Y = y, W = w, H = h;
+  mapBlock(dc->st, X, Y, W, H);
+  stretchInto(*dc, X, Y, W, H, tmp, sx, srcTop, sw, sh, static_cast<uint8_t>(rop >> 16), map);
   return f.height;
 }
 
@@ -263,16 +314,23 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int sx, int sy, U
   DibFormat f;
   if (!dc || !bits || !readFormat(info, usage, dc, f)) return 0;
   dcRecord(*dc, "SetDIBitsToDevice", {x, y, w, h, sx, sy, start, lines});
-  if (!dcDraws(*dc)) return static_cast<int>(lines);
+  if (!dcDraws(*dc) && !dc->meta) return static_cast<int>(lines);
   Surface tmp;
   if (!surfaceAllocate(tmp, f.width, f.height, false, 0)) return 0;
   decodeLines(f, static_cast<const uint8_t*>(bits), start, lines, tmp);
   SrcMap map;
   map.lumaToMono = dcMono(*dc);
   int64_t srcTop = f.topDown ? sy : int64_t{f.height} - sy - static_cast<int64_t>(h);
+  if (dc->meta) {
+    // Pixels stay pixels: the metafile stretches them 1:1 at the logical corner.
+    metaStretchSurface(*dc, x, y, static_cast<int>(w), static_cast<int>(h), tmp, sx, srcTop, w, h, SRCCOPY, 0,
+                       0x00FFFFFF);
+    return static_cast<int>(lines);
+  }
   int mode = dc->st.stretchMode;
   dc->st.stretchMode = COLORONCOLOR;
-  stretchInto(*dc, x, y, w, h, tmp, sx, srcTop, w, h, 0xCC, map);
+  // Only the corner maps: the bits keep their size in pixels.
+  stretchInto(*dc, mapX(dc->st, x), mapY(dc->st, y), w, h, tmp, sx, srcTop, w, h, 0xCC, map);
   dc->st.stretchMode = mode;
   return static_cast<int>(lines);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/src/gdi_internal.h"
+#include "platform/src/metafile.h"
 #include "platform/win/kernel.h"
 
 namespace platform::gdi {
@@ -201,6 +201,28 @@ bool stretchInto(Dc& dst, int64_t x, int64_t y, int64_t w, int64_t h, const Surf
   return true;
 }
 
+// A logical block (x, y, w, h) in DC pixels; extents keep their signs, so
+// a flipping mapping mirrors the block.
+void mapBlock(const DcState& s, int64_t& x, int64_t& y, int64_t& w, int64_t& h) {
+  int64_t x0 = mapX(s, x), y0 = mapY(s, y);
+  w = mapX(s, x + w) - x0;
+  h = mapY(s, y + h) - y0;
+  x = x0;
+  y = y0;
+}
+
+namespace {
+
+// A blit onto a metafile DC: the source's pixels (through its own mapping)
+// become a DIB; mono sources take the destination's text and background colours.
+void metaBlit(Dc& dst, int x, int y, int w, int h, Dc& src, int sx, int sy, int sw, int sh, DWORD rop) {
+  int64_t SX = sx, SY = sy, SW = sw, SH = sh;
+  mapBlock(src.st, SX, SY, SW, SH);
+  metaStretchSurface(dst, x, y, w, h, *src.surface, SX + src.origin.x, SY + src.origin.y, SW, SH, rop, dst.st.text,
+                     dst.st.bk);
+}
+
+}  // namespace
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -209,8 +231,10 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "PatBlt", {x, y, w, h, rop});
+  if (dc->meta) metaPut(*dc, wmf::kPatBlt, MetaParams{}.u32(rop).s16(h).s16(w).s16(y).s16(x));
   if (!dcDraws(*dc)) return TRUE;
   int64_t X = x, Y = y, W = w, H = h;
+  mapBlock(dc->st, X, Y, W, H);
   if (W < 0) { X += W; W = -W; }
   if (H < 0) { Y += H; H = -H; }
   uint8_t code = static_cast<uint8_t>(rop >> 16);
@@ -226,11 +250,14 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
   Dc* src = usesSource(code) ? dcGet(hsrc) : nullptr;
   if (usesSource(code) && (!src || !src->surface)) return FALSE;
   dcRecord(*dst, "StretchBlt", {x, y, w, h, hsrc.v, sx, sy, sw, sh, rop});
-  if (!dcDraws(*dst)) return TRUE;
   if (!src) return PatBlt(hdst, x, y, w, h, rop);
+  if (dst->meta) return metaBlit(*dst, x, y, w, h, *src, sx, sy, sw, sh, rop), TRUE;
+  if (!dcDraws(*dst)) return TRUE;
   SrcMap map = makeMap(*dst, *src);
-  return stretchInto(*dst, x, y, w, h, *src->surface, int64_t{sx} + src->origin.x, int64_t{sy} + src->origin.y, sw,
-                     sh, code, map);
+  int64_t X = x, Y = y, W = w, H = h, SX = sx, SY = sy, SW = sw, SH = sh;
+  mapBlock(dst->st, X, Y, W, H);
+  mapBlock(src->st, SX, SY, SW, SH);
+  return stretchInto(*dst, X, Y, W, H, *src->surface, SX + src->origin.x, SY + src->origin.y, SW, SH, code, map);
 }
 
 BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, DWORD rop) {
@@ -241,12 +268,16 @@ BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, DWOR
   Dc* src = dcGet(hsrc);
   if (!src || !src->surface) return FALSE;
   dcRecord(*dst, "BitBlt", {x, y, w, h, hsrc.v, sx, sy, rop});
+  if (dst->meta) return metaBlit(*dst, x, y, w, h, *src, sx, sy, w, h, rop), TRUE;
   if (!dcDraws(*dst) || w <= 0 || h <= 0) return TRUE;
   SrcMap map = makeMap(*dst, *src);
+  int64_t X = x, Y = y, W = w, H = h, SX = sx, SY = sy, SW = w, SH = h;
+  mapBlock(dst->st, X, Y, W, H);
+  mapBlock(src->st, SX, SY, SW, SH);
+  // 1:1 copies never combine pixels; mappings that scale stretch as StretchBlt does.
   int mode = dst->st.stretchMode;
-  dst->st.stretchMode = COLORONCOLOR;  // 1:1, no combining
-  bool ok = stretchInto(*dst, x, y, w, h, *src->surface, int64_t{sx} + src->origin.x, int64_t{sy} + src->origin.y, w,
-                        h, code, map);
+  if (W == SW && H == SH) dst->st.stretchMode = COLORONCOLOR;
+  bool ok = stretchInto(*dst, X, Y, W, H, *src->surface, SX + src->origin.x, SY + src->origin.y, SW, SH, code, map);
   dst->st.stretchMode = mode;
   return ok;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/src/gdi_internal.h"
+#include "platform/src/metafile.h"
 #include "platform/src/handle_table.h"
 #include "platform/win/kernel.h"
 
@@ -74,6 +74,7 @@ void attachBitmap(Dc& dc, HBITMAP bmp) {
 }
 
 void destroyDc(Dc* dc) {
+  if (dc->meta) metaDiscard(dc->meta);
   for (const DcState& s : dc->saved) unrefState(s);
   if (dc->st.bitmap) {
     if (BitmapObj* b = bitmapGet(dc->st.bitmap)) b->selectedIn = 0;
@@ -291,6 +292,7 @@ int SaveDC(HDC hdc) {
   Dc* dc = dcGet(hdc);
   if (!dc) return 0;
   dcRecord(*dc, "SaveDC", {});
+  if (dc->meta) metaPut(*dc, wmf::kSaveDc, {});
   refState(dc->st);
   dc->saved.push_back(dc->st);
   return static_cast<int>(dc->saved.size());
@@ -303,6 +305,7 @@ BOOL RestoreDC(HDC hdc, int saved) {
   int target = saved < 0 ? n + saved + 1 : saved;  // -1 is the latest
   if (target < 1 || target > n) return FALSE;
   dcRecord(*dc, "RestoreDC", {saved});
+  if (dc->meta) metaWords(*dc, wmf::kRestoreDc, {saved});
   HBITMAP oldBmp = dc->st.bitmap;
   DcState restored = dc->saved[static_cast<size_t>(target - 1)];
   // A restored bitmap may since have been selected elsewhere; keep the current one then.
@@ -340,10 +343,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     return old;
   };
   switch (k) {
-    case Kind::Pen: dcRecord(*dc, "SelectPen", {h.v}); return swap(dc->st.pen);
-    case Kind::Brush: dcRecord(*dc, "SelectBrush", {h.v}); return swap(dc->st.brush);
+    case Kind::Pen: dcRecord(*dc, "SelectPen", {h.v}); metaSelect(*dc, h); return swap(dc->st.pen);
+    case Kind::Brush: dcRecord(*dc, "SelectBrush", {h.v}); metaSelect(*dc, h); return swap(dc->st.brush);
     case Kind::Font: {
       dcRecord(*dc, "SelectFont", {h.v});
+      metaSelect(*dc, h);
       HGDIOBJ old = swap(dc->st.font);
       return old ? old : GetStockObject(SYSTEM_FONT);
     }
@@ -395,11 +399,29 @@ UINT RealizePalette(HDC hdc) {
   return 0;
 }
 
+namespace {
+// The record of a DC attribute set on a metafile DC; colours take 32 bits.
+void metaAttr(Dc& dc, std::string_view name, uint32_t v) {
+  static constexpr std::pair<std::string_view, uint16_t> fns[] = {
+      {"SetROP2", wmf::kSetRop2},           {"SetBkMode", wmf::kSetBkMode},
+      {"SetPolyFillMode", wmf::kSetPolyFillMode}, {"SetStretchBltMode", wmf::kSetStretchBltMode},
+      {"SetBkColor", wmf::kSetBkColor},     {"SetTextColor", wmf::kSetTextColor}};
+  for (const auto& [n, fn] : fns)
+    if (n == name) {
+      MetaParams p;
+      if (fn == wmf::kSetBkColor || fn == wmf::kSetTextColor) p.u32(v);
+      else p.u16(v);
+      metaPut(dc, fn, p);
+    }
+}
+}  // namespace
+
 #define DC_ATTR(Set, Get, field, type, failValue, valid)  \
   type Set(HDC hdc, type v) {                              \
     Dc* dc = dcGet(hdc);                                   \
     if (!dc || !(valid)) return failValue;                 \
     dcRecord(*dc, #Set, {static_cast<int64_t>(v)});        \
+    if (dc->meta) metaAttr(*dc, #Set, static_cast<uint32_t>(v)); \
     type old = dc->st.field;                               \
     dc->st.field = v;                                      \
     return old;                                            \
@@ -462,7 +484,8 @@ int GetDeviceCaps(HDC hdc, int index) {
     case COLORRES: return 24;
     case CLIPCAPS: return 1;
     case RASTERCAPS:
-      return meta ? 0 : RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+      // Bitmaps reach metafiles as DIBs.
+      return meta ? RC_STRETCHDIB : RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case CURVECAPS: case LINECAPS: case POLYGONALCAPS: return 0xFF;
     default: return 0;
   }
@@ -493,6 +516,11 @@ int clipWithRect(HDC hdc, const char* name, int l, int t, int r, int b, RgnOp op
   Dc* dc = dcGet(hdc);
   if (!dc) return ERROR;
   dcRecord(*dc, name, {l, t, r, b});
+  if (dc->meta) {
+    bool exclude = op == RgnOp::Diff;
+    metaWords(*dc, exclude ? wmf::kExcludeClipRect : wmf::kIntersectClipRect, {b, r, t, l});
+    return SIMPLEREGION;
+  }
   if (!dc->st.hasClip) {
     // No program clip yet: start from everything the DC can show.
     Region v = dc->visible;
@@ -501,8 +529,10 @@ int clipWithRect(HDC hdc, const char* name, int l, int t, int r, int b, RgnOp op
     dc->st.hasClip = true;
   }
   Region rc;
-  rgnSetRect(rc, l, t, r, b);
-  if (l >= r || t >= b) rgnClear(rc);
+  // An empty logical rectangle clips everything, whichever way the mapping turns it.
+  RECT m = mapRect(dc->st, RECT{l, t, r, b});
+  rgnSetRect(rc, m.left, m.top, m.right, m.bottom);
+  if (l >= r || t >= b || m.left >= m.right || m.top >= m.bottom) rgnClear(rc);
   dc->st.clip = rgnCombine(dc->st.clip, rc, op);
   dcUpdateClip(*dc);
   return rgnKind(dc->effClip);
@@ -525,12 +555,16 @@ int GetClipBox(HDC hdc, LPRECT rc) {
     return SIMPLEREGION;
   }
   RECT b = rgnBox(dc->effClip);
-  // Report in DC coordinates.
+  // Report in logical coordinates.
   if (!rgnEmpty(dc->effClip)) {
-    b.left -= dc->origin.x;
-    b.right -= dc->origin.x;
-    b.top -= dc->origin.y;
-    b.bottom -= dc->origin.y;
+    int64_t l = unmapX(dc->st, int64_t{b.left} - dc->origin.x), r = unmapX(dc->st, int64_t{b.right} - dc->origin.x);
+    int64_t t = unmapY(dc->st, int64_t{b.top} - dc->origin.y), bt = unmapY(dc->st, int64_t{b.bottom} - dc->origin.y);
+    if (l > r) std::swap(l, r);
+    if (t > bt) std::swap(t, bt);
+    b = RECT{static_cast<int32_t>(std::clamp<int64_t>(l, INT32_MIN, INT32_MAX)),
+             static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)),
+             static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX)),
+             static_cast<int32_t>(std::clamp<int64_t>(bt, INT32_MIN, INT32_MAX))};
   }
   *rc = b;
   return rgnKind(dc->effClip);

@@ -5,11 +5,13 @@
 #include <functional>
 #include <vector>
 
-#include "platform/src/gdi_internal.h"
+#include "platform/src/metafile.h"
 #include "platform/win/kernel.h"
 
 namespace platform::gdi {
 namespace {
+
+void metaPoly(Dc& dc, uint16_t fn, const POINT* pts, int64_t count);
 
 struct PenPaint {
   bool none = true;
@@ -24,7 +26,9 @@ PenPaint penPaint(Dc& dc) {
   PenObj* p = penGet(dc.st.pen);
   if (!p || p->style == PS_NULL) return pp;
   pp.none = false;
-  pp.width = p->width > 1 ? p->width : 1;
+  // Width 0 is one pixel under any mapping; other widths are logical units.
+  int64_t w = p->width <= 0 ? 1 : mapLenX(dc.st, p->width);
+  pp.width = static_cast<int>(std::clamp<int64_t>(w, 1, 1 << 20));
   pp.style = pp.width > 1 ? PS_SOLID : p->style;  // styled wide pens draw solid
   pp.paint.rop2 = dc.st.rop2;
   pp.paint.color = dcPixel(dc, p->color);
@@ -33,7 +37,9 @@ PenPaint penPaint(Dc& dc) {
   return pp;
 }
 
-Pt64 dev(const Dc& dc, int64_t x, int64_t y) { return Pt64{x + dc.origin.x, y + dc.origin.y}; }
+Pt64 dev(const Dc& dc, int64_t x, int64_t y) {
+  return Pt64{mapX(dc.st, x) + dc.origin.x, mapY(dc.st, y) + dc.origin.y};
+}
 
 // On/off runs of the styled cosmetic pens, in pixels.
 std::span<const int> stylePattern(int style) {
@@ -102,10 +108,12 @@ struct Box {
   int64_t l, t, r, b;
 };
 
+// A logical box in surface pixels, ordered; negative extents flip it.
 Box normBox(const Dc& dc, int l, int t, int r, int b) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  return Box{int64_t{l} + dc.origin.x, int64_t{t} + dc.origin.y, int64_t{r} + dc.origin.x, int64_t{b} + dc.origin.y};
+  Pt64 a = dev(dc, l, t), c = dev(dc, r, b);
+  if (a.x > c.x) std::swap(a.x, c.x);
+  if (a.y > c.y) std::swap(a.y, c.y);
+  return Box{a.x, a.y, c.x, c.y};
 }
 
 // Boxes so large that their ellipses would not fit our integer arithmetic fail,
@@ -250,13 +258,16 @@ BOOL arcShape(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys,
   if (!dc) return FALSE;
   static constexpr const char* names[] = {"Arc", "Chord", "Pie"};
   dcRecord(*dc, names[static_cast<int>(kind)], {l, t, r, b, xs, ys, xe, ye});
+  static constexpr uint16_t fns[] = {wmf::kArc, wmf::kChord, wmf::kPie};
+  if (dc->meta) metaWords(*dc, fns[static_cast<int>(kind)], {ye, xe, ys, xs, b, r, t, l});
   if (!dcDraws(*dc)) return TRUE;
   Box box = normBox(*dc, l, t, r, b);
   if (boxTooLarge(box)) return FALSE;
-  Sweep sw = makeSweep(box, int64_t{xs} + dc->origin.x, int64_t{ys} + dc->origin.y, int64_t{xe} + dc->origin.x,
-                       int64_t{ye} + dc->origin.y);
-  Pt64 ps = radialPoint(box, int64_t{xs} + dc->origin.x, int64_t{ys} + dc->origin.y);
-  Pt64 pe = radialPoint(box, int64_t{xe} + dc->origin.x, int64_t{ye} + dc->origin.y);
+  // Arcs run anticlockwise on the device, whatever the mapping's flips.
+  Pt64 ds = dev(*dc, xs, ys), de = dev(*dc, xe, ye);
+  Sweep sw = makeSweep(box, ds.x, ds.y, de.x, de.y);
+  Pt64 ps = radialPoint(box, ds.x, ds.y);
+  Pt64 pe = radialPoint(box, de.x, de.y);
   auto inSweep = [&](int64_t x, int64_t y) { return sw.contains(x, y); };
   // Chord side: right of the directed chord start -> end (y up), in doubled coordinates.
   auto chordSide = [&](int64_t x, int64_t y) {
@@ -310,6 +321,14 @@ BOOL polyPolygon(HDC hdc, const char* name, const POINT* pts, const INT* counts,
     total += static_cast<size_t>(counts[i]);
   }
   dcRecord(*dc, name, {polys, static_cast<int64_t>(total)});
+  if (dc->meta) {
+    if (polys == 1) return metaPoly(*dc, wmf::kPolygon, pts, counts[0]), TRUE;
+    MetaParams m;
+    m.u16(static_cast<uint32_t>(std::min(polys, 0xFFFF)));
+    for (int i = 0; i < polys && i < 0xFFFF; ++i) m.u16(static_cast<uint32_t>(counts[i]));
+    for (size_t i = 0; i < total; ++i) m.s16(pts[i].x).s16(pts[i].y);
+    metaPut(*dc, wmf::kPolyPolygon, m);
+  }
   if (!dcDraws(*dc)) return TRUE;
   std::vector<Pt64> dp = devPoints(*dc, pts, total);
   std::vector<int> cnt(counts, counts + polys);
@@ -352,6 +371,21 @@ void bezierFlatten(Pt64 p0, Pt64 p1, Pt64 p2, Pt64 p3, std::vector<Pt64>& out) {
     double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
     out.push_back(Pt64{std::llround(a * p0.x + b * p1.x + c * p2.x + d * p3.x),
                        std::llround(a * p0.y + b * p1.y + c * p2.y + d * p3.y)});
+  }
+}
+
+// A polyline or polygon record; polylines longer than a record holds
+// continue in the next from their last point.
+void metaPoly(Dc& dc, uint16_t fn, const POINT* pts, int64_t count) {
+  constexpr int64_t kMax = 0x7FFF;
+  for (int64_t from = 0;;) {
+    int64_t n = std::min(count - from, kMax);
+    MetaParams m;
+    m.s16(n);
+    for (int64_t i = 0; i < n; ++i) m.s16(pts[from + i].x).s16(pts[from + i].y);
+    metaPut(dc, fn, m);
+    if (fn != wmf::kPolyline || from + n >= count) return;
+    from += n - 1;
   }
 }
 
@@ -401,6 +435,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "MoveTo", {x, y});
+  if (dc->meta) metaWords(*dc, wmf::kMoveTo, {y, x});
   if (old) *old = dc->st.cur;
   dc->st.cur = POINT{x, y};
   return TRUE;
@@ -410,6 +445,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "LineTo", {x, y});
+  if (dc->meta) metaWords(*dc, wmf::kLineTo, {y, x});
   if (dcDraws(*dc)) {
     Pt64 pts[] = {dev(*dc, dc->st.cur.x, dc->st.cur.y), dev(*dc, x, y)};
     Target t = dcTarget(*dc);
@@ -430,6 +466,7 @@ BOOL Polyline(HDC hdc, const POINT* pts, int count) {
   Dc* dc = dcGet(hdc);
   if (!dc || !pts || count < 2) return FALSE;
   dcRecord(*dc, "Polyline", {count});
+  if (dc->meta) metaPoly(*dc, wmf::kPolyline, pts, count);
   if (!dcDraws(*dc)) return TRUE;
   std::vector<Pt64> dp = devPoints(*dc, pts, static_cast<size_t>(count));
   Target t = dcTarget(*dc);
@@ -441,6 +478,17 @@ BOOL PolyBezier(HDC hdc, const POINT* pts, DWORD count) {
   Dc* dc = dcGet(hdc);
   if (!dc || !pts || count < 4 || (count - 1) % 3 != 0) return FALSE;
   dcRecord(*dc, "PolyBezier", {count});
+  if (dc->meta) {
+    // Metafiles have no curves: the flattened logical path.
+    std::vector<Pt64> path{Pt64{pts[0].x, pts[0].y}};
+    for (DWORD i = 0; i + 3 < count; i += 3)
+      bezierFlatten(Pt64{pts[i].x, pts[i].y}, Pt64{pts[i + 1].x, pts[i + 1].y}, Pt64{pts[i + 2].x, pts[i + 2].y},
+                    Pt64{pts[i + 3].x, pts[i + 3].y}, path);
+    std::vector<POINT> flat(path.size());
+    for (size_t i = 0; i < path.size(); ++i)
+      flat[i] = POINT{static_cast<int32_t>(path[i].x), static_cast<int32_t>(path[i].y)};
+    metaPoly(*dc, wmf::kPolyline, flat.data(), static_cast<int64_t>(flat.size()));
+  }
   if (!dcDraws(*dc)) return TRUE;
   std::vector<Pt64> dp = devPoints(*dc, pts, count), path{dp[0]};
   for (DWORD i = 0; i + 3 < count; i += 3) bezierFlatten(dp[i], dp[i + 1], dp[i + 2], dp[i + 3], path);
@@ -462,6 +510,7 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "Rectangle", {l, t, r, b});
+  if (dc->meta) metaWords(*dc, wmf::kRectangle, {b, r, t, l});
   if (!dcDraws(*dc)) return TRUE;
   Box box = normBox(*dc, l, t, r, b);
   PenPaint pp = penPaint(*dc);
@@ -487,10 +536,13 @@ BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h) {
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "RoundRect", {l, t, r, b, w, h});
+  if (dc->meta) metaWords(*dc, wmf::kRoundRect, {h, w, b, r, t, l});
   if (!dcDraws(*dc)) return TRUE;
   Box box = normBox(*dc, l, t, r, b);
   if (boxTooLarge(box)) return FALSE;
-  int64_t cw = std::abs(int64_t{w}), ch = std::abs(int64_t{h});
+  // Corners never round more than the whole box.
+  int64_t cw = std::min(mapLenX(dc->st, std::abs(int64_t{w})), box.r - box.l);
+  int64_t ch = std::min(mapLenY(dc->st, std::abs(int64_t{h})), box.b - box.t);
   auto row = [cw, ch](const Box& bx, int64_t inset, int64_t y, int64_t& x1, int64_t& x2) {
     return roundRectRow(bx.l, bx.t, bx.r, bx.b, cw - 2 * inset, ch - 2 * inset, y, x1, x2);
   };
@@ -503,6 +555,7 @@ BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "Ellipse", {l, t, r, b});
+  if (dc->meta) metaWords(*dc, wmf::kEllipse, {b, r, t, l});
   if (!dcDraws(*dc)) return TRUE;
   Box box = normBox(*dc, l, t, r, b);
   if (boxTooLarge(box)) return FALSE;
@@ -529,8 +582,9 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   Paint p;
   std::array<uint32_t, 64> pat;
   if (!dcBrushPaint(*dc, brush, p, pat)) return brushGet(brush) ? TRUE : FALSE;
+  if (dc->meta) return metaBrushRect(*dc, *rc, brush, PATCOPY), TRUE;
   p.rop2 = R2_COPYPEN;  // FillRect ignores the DC's ROP2
-  fillDcRect(*dc, *rc, p);
+  fillDcRect(*dc, mapRect(dc->st, *rc), p);
   return TRUE;
 }
 
@@ -544,10 +598,15 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (!dcBrushPaint(*dc, brush, p, pat)) return brushGet(brush) ? TRUE : FALSE;
   p.rop2 = R2_COPYPEN;
   if (rc->right <= rc->left || rc->bottom <= rc->top) return TRUE;
-  fillDcRect(*dc, RECT{rc->left, rc->top, rc->right, rc->top + 1}, p);
-  if (rc->bottom - rc->top > 1) fillDcRect(*dc, RECT{rc->left, rc->bottom - 1, rc->right, rc->bottom}, p);
-  fillDcRect(*dc, RECT{rc->left, rc->top + 1, rc->left + 1, rc->bottom - 1}, p);
-  if (rc->right - rc->left > 1) fillDcRect(*dc, RECT{rc->right - 1, rc->top + 1, rc->right, rc->bottom - 1}, p);
+  // The frame is one logical unit wide.
+  auto fill = [&](const RECT& r) {
+    if (dc->meta) metaBrushRect(*dc, r, brush, PATCOPY);
+    else fillDcRect(*dc, mapRect(dc->st, r), p);
+  };
+  fill(RECT{rc->left, rc->top, rc->right, rc->top + 1});
+  if (rc->bottom - rc->top > 1) fill(RECT{rc->left, rc->bottom - 1, rc->right, rc->bottom});
+  fill(RECT{rc->left, rc->top + 1, rc->left + 1, rc->bottom - 1});
+  if (rc->right - rc->left > 1) fill(RECT{rc->right - 1, rc->top + 1, rc->right, rc->bottom - 1});
   return TRUE;
 }
 
@@ -555,9 +614,10 @@ BOOL InvertRect(HDC hdc, const RECT* rc) {
   Dc* dc = dcGet(hdc);
   if (!dc || !rc) return FALSE;
   dcRecord(*dc, "InvertRect", {rc->left, rc->top, rc->right, rc->bottom});
+  if (dc->meta) metaBrushRect(*dc, *rc, dc->st.brush, DSTINVERT);
   Paint p;
   p.rop2 = R2_NOT;
-  fillDcRect(*dc, *rc, p);
+  fillDcRect(*dc, mapRect(dc->st, *rc), p);
   return TRUE;
 }
 
@@ -565,6 +625,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   Dc* dc = dcGet(hdc);
   if (!dc) return CLR_INVALID;
   dcRecord(*dc, "SetPixel", {x, y, color});
+  if (dc->meta) metaPut(*dc, wmf::kSetPixel, MetaParams{}.u32(color).s16(y).s16(x));
   if (!dcDraws(*dc)) return color & 0x00FFFFFFu;
   Paint p;
   p.rop2 = dc->st.rop2;

@@ -76,6 +76,9 @@ struct DcState {
   POINT brushOrg;
   bool hasClip = false;
   Region clip;  // DC coordinates
+  // Logical -> DC pixels: (l - winOrg) * vpExt / winExt + vpOrg, per axis.
+  int mapMode = MM_TEXT;
+  POINT winOrg{0, 0}, winExt{1, 1}, vpOrg{0, 0}, vpExt{1, 1};
 };
 
 struct Dc {
@@ -91,6 +94,7 @@ struct Dc {
   CallSink sink = nullptr;
   void* sinkCtx = nullptr;
   bool sinkOnly = false;  // metafile DCs record without drawing
+  struct MetaRecorder* meta = nullptr;  // CreateMetaFileA's DCs write records here
 };
 
 Dc* dcGet(HDC h);
@@ -135,6 +139,36 @@ struct SrcMap {
 // the surface's) under a ternary ROP code and the DC's stretch mode.
 bool stretchInto(Dc& dst, int64_t x, int64_t y, int64_t w, int64_t h, const Surface& src, int64_t sx, int64_t sy,
                  int64_t sw, int64_t sh, uint8_t rop, const SrcMap& map);
+
+// The DC's mapping: logical coordinates to DC pixels (before the DC's
+// origin is added) and back. Scaled points round to nearest, halves away
+// from zero; lengths (pen widths, font heights) scale by the axis' factor.
+bool mapScales(const DcState& s);  // false when the mapping only moves
+int64_t mapX(const DcState& s, int64_t x);
+int64_t mapY(const DcState& s, int64_t y);
+int64_t unmapX(const DcState& s, int64_t x);
+int64_t unmapY(const DcState& s, int64_t y);
+int64_t mapLenX(const DcState& s, int64_t len);
+int64_t mapLenY(const DcState& s, int64_t len);
+// A logical rectangle in DC pixels, ordered so left <= right and top <= bottom.
+RECT mapRect(const DcState& s, const RECT& rc);
+// A logical region (FillRgn and friends) in DC pixels.
+Region mapRegion(const DcState& s, const Region& r);
+
+void mapBlock(const DcState& s, int64_t& x, int64_t& y, int64_t& w, int64_t& h);
+
+// A packed DIB from outside bytes (metafile records, BMP files): the header
+// rebuilt in memory field by field with the colour table behind it, and the
+// bits checked to hold every line (at most maxLines) inside the bytes. The
+// bits follow the table unless bitsAt gives their offset.
+struct PackedDib {
+  std::vector<uint32_t> info;  // BITMAPINFO storage, 4-byte aligned
+  const uint8_t* bits = nullptr;
+  int32_t height = 0;
+  const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
+bool readPackedDib(std::span<const uint8_t> bytes, UINT usage, PackedDib& out, size_t bitsAt = SIZE_MAX,
+                   uint32_t maxLines = UINT32_MAX);
 
 HBITMAP stockBitmap();
 // Paints a rectangle given in DC coordinates, clipped.

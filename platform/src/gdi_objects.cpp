@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "platform/src/font_internal.h"
-#include "platform/src/gdi_internal.h"
+#include "platform/src/metafile.h"
 #include "platform/src/handle_table.h"
 #include "platform/win/user.h"
 #include "platform/win/kernel.h"
@@ -249,6 +249,7 @@ BOOL DeleteObject(HGDIOBJ h) {
     return FALSE;
   }
   if (hd->stock) return TRUE;
+  if (k == Kind::Pen || k == Kind::Brush || k == Kind::Font) metaObjectDeleted(h);
   if (hd->refs > 0) {
     hd->deletePending = true;
     return TRUE;

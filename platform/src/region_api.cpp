@@ -35,7 +35,7 @@ BOOL paintRgn(HDC hdc, HRGN rgn, const char* name, HBRUSH brush, int rop2, bool 
     if (!dcBrushPaint(*dc, brush, p, pat)) return brushGet(brush) ? TRUE : FALSE;
     p.rop2 = rop2;
   }
-  Region dev = r->rgn;
+  Region dev = mapRegion(dc->st, r->rgn);
   rgnOffset(dev, dc->origin.x, dc->origin.y);
   paintRegion(dcTarget(*dc), dev, p);
   return TRUE;

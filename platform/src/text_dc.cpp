@@ -2,12 +2,15 @@
 // output with alignment, background and clipping, and DrawText.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/src/font_internal.h"
 #include "platform/src/gdi_internal.h"
 #include "platform/src/handle_table.h"
+#include "platform/src/metafile.h"
 #include "platform/win/kernel.h"
 
 namespace platform::font {
@@ -63,11 +66,41 @@ void paintMask(Dc& dc, const Mask& m, COLORREF colour, const RECT* within) {
   }
 }
 
+// The font drawn under the DC's mapping: heights and widths scaled to
+// pixels. Scaled fonts are kept by their LOGFONT for the next call.
+Font* mappedFont(Dc& dc, Font& f) {
+  if (!gdi::mapScales(dc.st)) return &f;
+  LOGFONTA lf = f.lf;
+  auto scale = [](LONG v, int64_t scaled) {
+    if (v == 0) return LONG{0};
+    LONG s = static_cast<LONG>(std::clamp<int64_t>(scaled, 1, 1 << 20));
+    return v < 0 ? -s : s;
+  };
+  lf.lfHeight = scale(lf.lfHeight, gdi::mapLenY(dc.st, lf.lfHeight));
+  lf.lfWidth = scale(lf.lfWidth, gdi::mapLenX(dc.st, lf.lfWidth));
+  static auto* cache = new std::map<std::string, std::unique_ptr<Font>>;
+  std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+  auto it = cache->find(key);
+  if (it != cache->end()) return it->second.get();
+  std::unique_ptr<Font> made = realise(lf);
+  if (!made) return &f;
+  if (cache->size() >= 32) cache->clear();
+  return (*cache)[key] = std::move(made), (*cache)[key].get();
+}
+
 void paintRect(Dc& dc, const RECT& rc, COLORREF colour) {
+  if (dc.meta) {
+    // A metafile paints a rectangle in a colour as an opaque empty text.
+    COLORREF old = dc.st.bk;
+    gdi::metaPut(dc, gdi::wmf::kSetBkColor, gdi::MetaParams{}.u32(colour));
+    gdi::metaText(dc, rc.left, rc.top, ETO_OPAQUE, &rc, {}, {});
+    gdi::metaPut(dc, gdi::wmf::kSetBkColor, gdi::MetaParams{}.u32(old));
+    return;
+  }
   gdi::Paint p;
   p.rop2 = R2_COPYPEN;
   p.color = gdi::dcPixel(dc, colour);
-  gdi::fillDcRect(dc, rc, p);
+  gdi::fillDcRect(dc, gdi::mapRect(dc.st, rc), p);
 }
 
 // The part of the DC that can show pixels, in DC coordinates, further cut
@@ -83,15 +116,64 @@ bool visibleBox(Dc& dc, const RECT* clip, RECT& out) {
   return out.left < out.right && out.top < out.bottom;
 }
 
+// The advances of a run: dx when given, else the font's.
+std::vector<int32_t> advancesOf(const Font& f, std::string_view text, const INT* dx) {
+  std::vector<int32_t> out(text.size());
+  for (size_t i = 0; i < text.size(); ++i) out[i] = dx ? dx[i] : f.advance[static_cast<uint8_t>(text[i])];
+  return out;
+}
+
+// A run's reference point, advances and clip in DC pixels, with the font
+// drawn at the mapped size. Advances scale as their running sums do, so
+// rounding never drifts along the text.
+struct DeviceRun {
+  Font* font;
+  int32_t x, y;
+  std::vector<INT> dx;
+  bool hasDx = false;
+  RECT clip{};
+};
+
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+DeviceRun deviceRun(Dc& dc, Font& f, int32_t x, int32_t y, std::string_view text, const INT* dx, const RECT* clip) {
+  DeviceRun d{mappedFont(dc, f), clamp32(gdi::mapX(dc.st, x)), clamp32(gdi::mapY(dc.st, y)), {}, false, {}};
+  if (clip) d.clip = gdi::mapRect(dc.st, *clip);
+  if (dx || d.font != &f) {
+    // A scaled font keeps the logical font's advances, scaled.
+    std::vector<int32_t> adv = advancesOf(f, text, dx);
+    d.dx.resize(text.size());
+    int64_t sum = 0, prev = 0;
+    for (size_t i = 0; i < adv.size(); ++i) {
+      sum += adv[i];
+      int64_t at = gdi::mapLenX(dc.st, sum) * (sum < 0 ? -1 : 1);
+      d.dx[i] = clamp32(at - prev);
+      prev = at;
+    }
+    d.hasDx = true;
+  }
+  return d;
+}
+
 // Renders and draws one run: the opaque cell when the DC asks for it, then
-// the ink, both inside clip when given.
+// the ink, both inside clip when given (logical coordinates).
 void drawText(Dc& dc, Font& f, int32_t x, int32_t y, UINT align, std::string_view text, const INT* dx,
               const RECT* clip) {
+  if (dc.meta) {
+    // DrawText's runs keep their own alignment whatever the DC's is.
+    UINT current = alignOf(dc);
+    if (current != align) gdi::metaWords(dc, gdi::wmf::kSetTextAlign, {align});
+    gdi::metaText(dc, x, y, clip ? ETO_CLIPPED : 0, clip, text, advancesOf(f, text, dx));
+    if (current != align) gdi::metaWords(dc, gdi::wmf::kSetTextAlign, {current});
+    return;
+  }
+  DeviceRun d = deviceRun(dc, f, x, y, text, dx, clip);
+  const RECT* dclip = clip ? &d.clip : nullptr;
   RECT box;
-  if (!visibleBox(dc, clip, box)) return;
-  TextRun run = renderText(f, x, y, align, text, dx, &box);
-  if (dc.st.bkMode == OPAQUE) paintMask(dc, run.cell, dc.st.bk, clip);
-  paintMask(dc, run.ink, dc.st.text, clip);
+  if (!visibleBox(dc, dclip, box)) return;
+  TextRun run = renderText(*d.font, d.x, d.y, align, text, d.hasDx ? d.dx.data() : nullptr, &box);
+  if (dc.st.bkMode == OPAQUE) paintMask(dc, run.cell, dc.st.bk, dclip);
+  paintMask(dc, run.ink, dc.st.text, dclip);
 }
 
 bool textArgs(LPCSTR text, int64_t count) { return count >= 0 && (count == 0 || text); }
@@ -142,6 +224,7 @@ PLATFORM_API UINT SetTextAlign(HDC hdc, UINT align) {
   Dc* dc = dcGet(hdc);
   if (!dc) return GDI_ERROR;
   platform::gdi::dcRecord(*dc, "SetTextAlign", {align});
+  if (dc->meta) platform::gdi::metaWords(*dc, platform::gdi::wmf::kSetTextAlign, {align & TA_MASK});
   std::lock_guard g(alignLock());
   auto& t = alignTable();
   for (auto it = t.begin(); it != t.end();)
@@ -172,13 +255,25 @@ PLATFORM_API BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* r
   platform::gdi::dcRecord(*dc, "ExtTextOut",
                           {x, y, options, rc ? rc->left : 0, rc ? rc->top : 0, rc ? rc->right : 0,
                            rc ? rc->bottom : 0, count, dx ? 1 : 0});
-  if (rc && (options & ETO_OPAQUE)) paintRect(*dc, *rc, dc->st.bk);
   std::string_view s(text ? text : "", count);
+  if (dc->meta) {
+    std::vector<int32_t> adv = advancesOf(*f, s, dx);
+    platform::gdi::metaText(*dc, x, y, options & (ETO_OPAQUE | ETO_CLIPPED), rc, s, adv);
+    if (align & TA_UPDATECP) {
+      int64_t sum = 0;
+      for (int32_t a : adv) sum += a;
+      dc->st.cur.x = clamp32(x + sum);
+    }
+    return TRUE;
+  }
+  if (rc && (options & ETO_OPAQUE)) paintRect(*dc, *rc, dc->st.bk);
   drawText(*dc, *f, x, y, align, s, dx, rc && (options & ETO_CLIPPED) ? rc : nullptr);
   if (align & TA_UPDATECP) {
     // Only the end point is needed: an empty limit renders nothing.
     const RECT none{0, 0, 0, 0};
-    dc->st.cur = renderText(*f, x, y, align, s, dx, &none).end;
+    DeviceRun d = deviceRun(*dc, *f, x, y, s, dx, nullptr);
+    POINT end = renderText(*d.font, d.x, d.y, align, s, d.hasDx ? d.dx.data() : nullptr, &none).end;
+    dc->st.cur = POINT{clamp32(platform::gdi::unmapX(dc->st, end.x)), clamp32(platform::gdi::unmapY(dc->st, end.y))};
   }
   return TRUE;
 }

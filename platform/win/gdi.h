@@ -346,3 +346,32 @@ PLATFORM_API int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, c
                                 LPRECT updateRect, UINT flags);
 PLATFORM_API BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                            LPRECT updateRect);
+
+// Mapping modes.
+constexpr int MM_TEXT = 1;
+constexpr int MM_LOMETRIC = 2;
+constexpr int MM_HIMETRIC = 3;
+constexpr int MM_LOENGLISH = 4;
+constexpr int MM_HIENGLISH = 5;
+constexpr int MM_TWIPS = 6;
+constexpr int MM_ISOTROPIC = 7;
+constexpr int MM_ANISOTROPIC = 8;
+
+PLATFORM_API int SetMapMode(HDC hdc, int mode);
+PLATFORM_API int GetMapMode(HDC hdc);
+PLATFORM_API BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old);
+PLATFORM_API BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* old);
+PLATFORM_API BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old);
+PLATFORM_API BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* old);
+PLATFORM_API BOOL GetWindowOrgEx(HDC hdc, LPPOINT out);
+PLATFORM_API BOOL GetWindowExtEx(HDC hdc, SIZE* out);
+PLATFORM_API BOOL GetViewportOrgEx(HDC hdc, LPPOINT out);
+PLATFORM_API BOOL GetViewportExtEx(HDC hdc, SIZE* out);
+PLATFORM_API BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old);
+PLATFORM_API BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old);
+PLATFORM_API BOOL ScaleWindowExtEx(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old);
+PLATFORM_API BOOL ScaleViewportExtEx(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old);
+PLATFORM_API BOOL LPtoDP(HDC hdc, LPPOINT pts, int count);
+PLATFORM_API BOOL DPtoLP(HDC hdc, LPPOINT pts, int count);
+
+#include "platform/win/metafile.h"

@@ -25,4 +25,14 @@ inline void expectStore(const std::string& name, HWND top) {
             "");
 }
 
+// The same for any surface (a memory bitmap, a page).
+inline void expectSurface(const std::string& name, const platform::gdi::Surface& s) {
+  std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(out);
+  std::string ref = std::string(KX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
+  EXPECT_EQ(platform::goldenCompare(s, ref, out + "/" + name + ".actual.png", out + "/" + name + ".diff.png",
+                                    golden_update::on()),
+            "");
+}
+
 }  // namespace goldentest
