@@ -228,19 +228,7 @@ void fntGlyph(const FontRec* rec, int32_t code, FntPen pen) {
 
 FntMeasure fntMeasureState;
 
-void fntMeasurePen(int32_t pen, int32_t dx, int32_t dy) {
-  FntMeasure& m = fntMeasureState;
-  auto add = [&m] {
-    m.box[0] = std::min(m.box[0], m.x);
-    m.box[1] = std::min(m.box[1], m.y);
-    m.box[2] = std::max(m.box[2], m.x);
-    m.box[3] = std::max(m.box[3], m.y);
-  };
-  if (pen) add();
-  m.x += dx;
-  m.y += dy;
-  if (pen) add();
-}
+void fntMeasurePen(int32_t pen, int32_t dx, int32_t dy) { fntMeasureStep(fntMeasureState, pen, dx, dy); }
 
 int32_t fntGlyphExtent(const FontRec* rec, int32_t code, int8_t extent[4]) {
   const FntMeasure saved = fntMeasureState;
@@ -248,8 +236,7 @@ int32_t fntGlyphExtent(const FontRec* rec, int32_t code, int8_t extent[4]) {
   fntGlyph(rec, code, fntMeasurePen);
   const FntMeasure m = fntMeasureState;
   fntMeasureState = saved;
-  if (extent)
-    for (int k = 0; k < 4; ++k) extent[k] = static_cast<int8_t>(static_cast<uint8_t>(m.box[k] & 0xFF));
+  if (extent) fntExtentBytes(m, extent);
   return m.x;
 }
 

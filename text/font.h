@@ -96,6 +96,24 @@ struct FntMeasure {
 };
 extern FntMeasure fntMeasureState;
 void fntMeasurePen(int32_t pen, int32_t dx, int32_t dy);
+// One step of the measuring pen on a state: a drawn step adds both its ends
+// to the box, which starts as the origin.
+inline void fntMeasureStep(FntMeasure& m, int32_t pen, int32_t dx, int32_t dy) {
+  auto add = [&m] {
+    m.box[0] = m.x < m.box[0] ? m.x : m.box[0];
+    m.box[1] = m.y < m.box[1] ? m.y : m.box[1];
+    m.box[2] = m.x > m.box[2] ? m.x : m.box[2];
+    m.box[3] = m.y > m.box[3] ? m.y : m.box[3];
+  };
+  if (pen) add();
+  m.x += dx;
+  m.y += dy;
+  if (pen) add();
+}
+// The box as four bytes, each cut to 8 bits.
+inline void fntExtentBytes(const FntMeasure& m, int8_t extent[4]) {
+  for (int k = 0; k < 4; ++k) extent[k] = static_cast<int8_t>(static_cast<uint8_t>(m.box[k] & 0xFF));
+}
 // Runs the glyph through the measuring pen from the origin: the advance (the
 // final x) and, when asked, the box cut to 8 bits each. The measuring state
 // is kept across the call.
