@@ -72,6 +72,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "text/font.h"
 #include "tools/chamfer.h"
 #include "tools/clip.h"
 #include "tools/constr.h"
@@ -358,6 +359,8 @@ void connectClasses() {
   gobjectSeams.arcInit = arcInit;
   gobjectSeams.ellipseInit = ellipseInit;
   gobjectSeams.chainInit = chainInit;
+  gobjectSeams.textInit = fntInit;
+  fntConnectStyles();
   objSeams.ellipseClose = ellipseExit;
   objSeams.chainClose = chainExit;
   arcGeomSeams.ellipseArc = elMakeEllipseArc1;

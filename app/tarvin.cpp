@@ -22,6 +22,7 @@
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "text/pdfwidth.h"
 
 namespace {
 
@@ -331,6 +332,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   }
   print("WinMain: Calling Close routines...\n");
   appSeams.trace("pdfWidthsFreeAll");
+  pdfWidthsFreeAll();
   appClose(appCloseModules);
   return ran ? 0 : 1;
 }

@@ -502,12 +502,15 @@ void arcInitStep() { gobjectSeams.arcInit(); }
 void ellipseInitStep() { gobjectSeams.ellipseInit(); }
 void chainInitStep() { gobjectSeams.chainInit(); }
 void containerInitStep() { gobjectSeams.containerInit(); }
+void textInitStep() { gobjectSeams.textInit(); }
 void surfaceInitStep() { gobjectSeams.surfaceInit(gobjectCls); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", ellipseInitStep},
                                             {"polylineInit", chainInitStep}, {"myCurveInit", nullptr}};
-constexpr InitStep kLaterSubclassInits[] = {
-    {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", containerInitStep}, {"surfaceInit", surfaceInitStep}};
+constexpr InitStep kLaterSubclassInits[] = {{"textInit", textInitStep},
+                                            {"dimInit", nullptr},
+                                            {"containerInit", containerInitStep},
+                                            {"surfaceInit", surfaceInitStep}};
 
 void runInits(std::span<const InitStep> steps) {
   for (const InitStep& step : steps)
@@ -842,8 +845,8 @@ void noClass() {}
 void noSubclass(uint16_t) {}
 constexpr GobjectSeams kLeastGobjectSeams = {
     .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
-    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .containerInit = noClass,
-    .surfaceInit = noSubclass};
+    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .textInit = noClass,
+    .containerInit = noClass, .surfaceInit = noSubclass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

@@ -55,6 +55,8 @@ struct GobjectSeams {
   void (*arcInit)();
   void (*ellipseInit)();
   void (*chainInit)();
+  // The text module's init (fonts first), at its place after the curves.
+  void (*textInit)();
   // The compound classes' init (clumps, symbols, instances), at its place.
   void (*containerInit)();
   // The surface base class's init, last, given its parent ("gobject").

@@ -64,9 +64,10 @@ void hlsSetFloat(HatchLineSet& s, int32_t offset, float value);
 uint16_t hlsShort(const HatchLineSet& s, int32_t offset);
 void hlsSetShort(HatchLineSet& s, int32_t offset, uint16_t value);
 
-// Fonts until the font module exists.
+// The font module's table (text/), which start-up connects.
 struct StyleFontSeams {
-  // The id of the font loaded by that name, or -1.
+  // The number of the font of that name, loaded when it is not: every name
+  // has one; -1 for an empty name ("no font").
   int32_t (*load)(const char* name, int32_t length);
   void (*addRef)(uint16_t font);
   void (*release)(uint16_t font);

@@ -10,6 +10,7 @@ packages=(
   libxcb1-dev libxau-dev libxdmcp-dev libexpat1-dev libpng-dev libbrotli-dev  # archives FilePickerHost links
   libgl1-mesa-dev libegl-dev libglu1-mesa-dev libcairo2-dev
   fonts-liberation2 fonts-dejavu-core
+  hershey-fonts-data  # stroke fonts the font tests convert
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript
   clang libclang-rt-dev python3 libboost-dev
   libgsl-dev netpbm

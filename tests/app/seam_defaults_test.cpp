@@ -54,6 +54,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "platform/testing.h"
+#include "text/font.h"
 #include "tools/polysel.h"
 #include "tools/ptsel.h"
 #include "tools/sel.h"
@@ -115,6 +116,7 @@ const Record kRecords[] = {
     KX_SEAM(vectSeams, "model/vect.h"),
     KX_SEAM(gobjectSeams, "model/gobject.h"),
     KX_SEAM(styleFontSeams, "model/style.h"),
+    KX_SEAM(fontSeams, "text/font.h"),
     KX_SEAM(exprSeams, "model/expr.h"),
     KX_SEAM(docdictSeams, "model/docdict.h"),
     KX_SEAM(ctabSeams, "model/ctab.h"),
@@ -193,6 +195,7 @@ void resetAll() {
   vectSeamsReset();
   gobjectSeamsReset();
   styleFontSeamsReset();
+  fontSeamsReset();
   exprSeamsReset();
   docdictSeamsReset();
   ctabSeamsReset();
@@ -333,9 +336,10 @@ const Left kLeft[] = {
     {"formsSeams.text", "later: text"},
     {"ptSelSeams.copyTextStyle", "later: text"},
     {"selPolySeams.textBox", "later: text"},
-    {"styleFontSeams.addRef", "later: text"},
-    {"styleFontSeams.load", "later: text"},
-    {"styleFontSeams.release", "later: text"},
+    {"fontSeams.shapeFree", "later: text"},
+    {"fontSeams.shapeLoad", "later: text"},
+    {"fontSeams.shapeRender", "later: text"},
+    {"fontSeams.unselect", "later: text"},
     {"vwTextWidthSeam.measure", "later: text"},
     // Dimensions, GD&T and parametric constraints.
     {"exprSeams.resolveVarLookup", "later: dimensions"},

@@ -141,6 +141,8 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aEllipse !IA{II}IA{DDD}RRRRS#Q", "aElSetMajor !Q[group]R", "aElGetMajor Q[group]#R",
       "aElSetMinor !Q[group]R", "aElGetMinor Q[group]#R", "aElCenterAnchor Q[group]I", "aChain Q[group]R#Q",
       "aUpdateStyles Q[group]",
+      // textInit: the fonts.
+      "aListSysFonts ", "aListSysFontSize S", "aVFontInit !S", "aVFontList ",
       // containerInit: "contain", "clump" and "aClump", the symbols, "instanc2", "wall".
       "aClump Q[group]O#Q/group attrs # clump/", "aDefSymbol Q[group]S#/group name # -/", "aSymbolList !",
       "aSymbolPeek S#Q/name # group/", "aSymbolDraw I<0>A{iiii}SR<1>I<0>I<1>#/screenbox name # -/",

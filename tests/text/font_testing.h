@@ -1,0 +1,85 @@
+// Stroke font files made byte by byte, a pen that records what a glyph does,
+// a log that the test reads, and a scratch folder; the font tables are
+// emptied after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/log.h"
+#include "tests/kit/checker.h"
+#include "tests/text/fnt_bytes.h"
+#include "text/font.h"
+
+namespace font_testing {
+
+using fnt_bytes::fntBytes;
+using fnt_bytes::Glyph;
+
+// What the pen was given, one step each: pen, dx, dy.
+struct Step {
+  int32_t pen, dx, dy;
+  bool operator==(const Step&) const = default;
+};
+inline std::vector<Step>* recording = nullptr;
+inline void recordPen(int32_t pen, int32_t dx, int32_t dy) { recording->push_back({pen, dx, dy}); }
+
+inline std::vector<Step> steps(const FontRec* rec, int32_t code) {
+  std::vector<Step> out;
+  recording = &out;
+  fntGlyph(rec, code, recordPen);
+  recording = nullptr;
+  return out;
+}
+
+inline std::string* logged = nullptr;
+inline bool keepLog(const char* text, int32_t n) {
+  if (logged) logged->append(text, static_cast<size_t>(n));
+  return true;
+}
+
+class FontFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = checker::scratch("fonts");
+    std::filesystem::create_directories(dir);
+    log.clear();
+    logged = &log;
+    logSeams.consoleWrite = keepLog;
+  }
+  void TearDown() override {
+    fntClose();
+    logSeamsReset();
+    logged = nullptr;
+    std::filesystem::remove_all(dir);
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // The font at the index, or null.
+  static FontRec* font(int32_t index) {
+    FontRec* rec = nullptr;
+    return fntGet(index, &rec) == 0 ? rec : nullptr;
+  }
+  static int32_t load(const std::string& name) {
+    int32_t index = -1;
+    EXPECT_EQ(fntLoad(name.data(), static_cast<int32_t>(name.size()), &index), 0) << name;
+    return index;
+  }
+  std::vector<std::string> catalogue() const {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < fntCatalogCount(); ++i) names.push_back(fntCatalogAt(i)->displayName);
+    return names;
+  }
+
+  std::string dir, log;
+};
+
+}  // namespace font_testing
