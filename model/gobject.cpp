@@ -501,11 +501,12 @@ void pointInitStep() { gobjectSeams.pointInit(); }
 void arcInitStep() { gobjectSeams.arcInit(); }
 void ellipseInitStep() { gobjectSeams.ellipseInit(); }
 void chainInitStep() { gobjectSeams.chainInit(); }
+void myCurveInitStep() { gobjectSeams.myCurveInit(curveCls); }
 void containerInitStep() { gobjectSeams.containerInit(); }
 void surfaceInitStep() { gobjectSeams.surfaceInit(gobjectCls); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", ellipseInitStep},
-                                            {"polylineInit", chainInitStep}, {"myCurveInit", nullptr}};
+                                            {"polylineInit", chainInitStep}, {"myCurveInit", myCurveInitStep}};
 constexpr InitStep kLaterSubclassInits[] = {
     {"textInit", nullptr}, {"dimInit", nullptr}, {"containerInit", containerInitStep}, {"surfaceInit", surfaceInitStep}};
 
@@ -842,7 +843,8 @@ void noClass() {}
 void noSubclass(uint16_t) {}
 constexpr GobjectSeams kLeastGobjectSeams = {
     .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
-    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .containerInit = noClass,
+    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .myCurveInit = noSubclass,
+    .containerInit = noClass,
     .surfaceInit = noSubclass};
 }  // namespace
 

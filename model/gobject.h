@@ -55,6 +55,8 @@ struct GobjectSeams {
   void (*arcInit)();
   void (*ellipseInit)();
   void (*chainInit)();
+  // The free-form curves' base class, given its parent ("curve").
+  void (*myCurveInit)(uint16_t curveCls);
   // The compound classes' init (clumps, symbols, instances), at its place.
   void (*containerInit)();
   // The surface base class's init, last, given its parent ("gobject").

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from a floor above its own.
 # Floors, from the bottom: platform <- base <- fe <- model <- gx <- ui <-
-# view <- classes, tools (one floor) <- app <- main; the file-dialog program (filepicker/) takes only the
+# view <- classes, tools, freeform (one floor) <- app <- main; the file-dialog program (filepicker/) takes only the
 # layer and base's header of the link. A call that must go up goes through
 # a seam instead.
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
-declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [gx]=4 [ui]=5 [view]=6 [classes]=7 [tools]=7 [app]=8 [main]=9 [filepicker]=1)
+declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [gx]=4 [ui]=5 [view]=6 [classes]=7 [tools]=7 [freeform]=7 [app]=8 [main]=9 [filepicker]=1)
 
 status=0
 for dir in "${!floor[@]}"; do
