@@ -63,6 +63,21 @@ void zeroRows(const Spline* s, double* out) {
   for (int32_t r = 0; r < rowCount(s); ++r) out[r] = 0;
 }
 
+// The d-th derivative of a Bezier span with respect to its own parameter
+// at u: (k - 1)...(k - d) times the d-th difference of de Casteljau's level
+// k - 1 - d. Unlike differencing one half of a split, this divides by
+// nothing, so it keeps its precision at either end of the span.
+double spanDerivative(const double* values, int32_t k, double u, int32_t d) {
+  if (d >= k) return 0;
+  double v[kSplMaxOrder];
+  std::copy_n(values, k, v);
+  for (int32_t level = 1; level < k - d; ++level)
+    for (int32_t m = 0; m < k - level; ++m) v[m] += u * (v[m + 1] - v[m]);
+  for (int32_t l = 1; l <= d; ++l)
+    for (int32_t m = 0; m <= d - l; ++m) v[m] = v[m + 1] - v[m];
+  return fallingFactor(k, d) * v[0];
+}
+
 void insertAt(double* values, int32_t count, int32_t at, double v) {
   for (int32_t i = count; i > at; --i) values[i] = values[i - 1];
   values[at] = v;
@@ -103,8 +118,8 @@ int32_t splNormalizeKnots(double* knots, int32_t n) {
 
 int32_t splKnotMultiplicity(const double* knots, int32_t n, double t) {
   t = clamp01(t);
-  int32_t i = 0;
-  while (i < n && FPCmp(knots[i], t) < 0) ++i;
+  int32_t i = static_cast<int32_t>(
+      std::lower_bound(knots, knots + n, t, [](double a, double b) { return FPCmp(a, b) < 0; }) - knots);
   int32_t m = 0;
   while (i + m < n && FPCmp(knots[i + m], t) == 0) ++m;
   return m;
@@ -223,12 +238,8 @@ void splEvalHomogeneous(const Spline* s, double t, int32_t d, int32_t side, doub
     double values[kSplMaxOrder];
     for (int32_t r = 0; r < rows; ++r) {
       splSpanRow(row(s, r), k, b, values);
-      out[r] = splBezierValue(values, k, u, d);
-    }
-    if (d > 0) {
-      const double base = splSign(u) > 0 && FPCmp(u, 1) < 0 ? width * (1 - u) : width;
-      const double scale = std::pow(base, d);
-      for (int32_t r = 0; r < rows; ++r) out[r] = quotient(out[r], scale);
+      const double v = spanDerivative(values, k, u, d);
+      out[r] = d == 0 ? v : quotient(v, std::pow(width, d));
     }
   }
   if (!(s->splineFlags & kSplRational)) out[3] = 1.0;
@@ -268,31 +279,60 @@ int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]
 
 // --- Piecewise form and subdivision --------------------------------------------------
 
+// Every interior knot inserted to multiplicity order - 1, span by span: each
+// span's Bezier points come from the order points over it by the insertions
+// that span needs, so the conversion is linear in the count where inserting
+// into the whole rows one knot at a time would be quadratic. The result is
+// the same piecewise form (it is unique for the knots).
 Spline* splToPiecewise(Spline* b) {
-  const int32_t k = b->order, n = b->pointCount;
-  if (b->splineFlags & kSplPiecewise || n < k) return nullptr;
-  const int64_t room = std::max<int64_t>(n, static_cast<int64_t>(n - k + 1) * (k - 1) + 1);
-  const bool rational = b->splineFlags & kSplRational;
-  Spline* c = splineAlloc(k, b->dimension, static_cast<int32_t>(std::min<int64_t>(room, kSplMaxCount)), rational);
-  splCopyFields(b, c);
+  const int32_t k = b->order, n = b->pointCount, p = k - 1, m = n + k - 1;
+  if (b->splineFlags & kSplPiecewise || n < k || k < 2 || k > kSplMaxOrder) return nullptr;
+  const double* u = b->knots;
+  int64_t spans = 1;
+  for (int32_t i = k; i < n; ++i)
+    if (FPCmp(u[i], u[i - 1]) != 0) ++spans;
+  if (spans * p + 1 > kSplMaxCount) return nullptr;
+  const int32_t rows = rowCount(b);
+  Spline* c = splineAlloc(k, b->dimension, static_cast<int32_t>(spans * p + 1), b->splineFlags & kSplRational);
+  c->pointCount = static_cast<int16_t>(spans * p + 1);
+  c->spanCount = static_cast<int16_t>(spans);
+  c->splineFlags = static_cast<uint16_t>(b->splineFlags | kSplPiecewise);
   objCopyHeader(&b->g, &c->g);
   c->g.head.cls = b->g.head.cls;
-  for (int32_t at = k; at < c->pointCount; at += k - 1) {
-    const double x = c->knots[at];
-    for (int32_t m = splKnotMultiplicity(c->knots, c->pointCount + k, x); m < k - 1; ++m) {
-      if (c->pointCount >= kSplMaxCount || !splInsertKnot(c, x)) {
-        FreeSpline(c);
-        return nullptr;
+  double q[kSplMaxOrder][4], next[kSplMaxOrder][4], alphas[kSplMaxOrder];
+  for (int32_t i = 0; i <= p; ++i)
+    for (int32_t r = 0; r < rows; ++r) q[i][r] = row(b, r)[i];
+  int32_t a = p, e = p + 1, span = 0;
+  c->knots[0] = 0;
+  while (span < spans) {
+    const int32_t i0 = e;
+    while (e < m && FPCmp(u[e + 1], u[e]) == 0) ++e;
+    const int32_t mult = std::min(e - i0 + 1, p);
+    const bool last = span + 1 == spans;
+    if (!last && mult < p) {
+      const double numer = u[e] - u[a];
+      for (int32_t j = p; j > mult; --j) alphas[j - mult - 1] = quotient(numer, u[a + j] - u[a]);
+      const int32_t times = p - mult;
+      for (int32_t j = 1; j <= times; ++j) {
+        const int32_t save = times - j, s0 = mult + j;
+        for (int32_t x = p; x >= s0; --x) {
+          const double al = alphas[x - s0];
+          for (int32_t r = 0; r < rows; ++r) q[x][r] = al * q[x][r] + (1 - al) * q[x - 1][r];
+        }
+        for (int32_t r = 0; r < rows; ++r) next[save][r] = q[p][r];
       }
     }
+    for (int32_t i = 0; i <= p; ++i)
+      for (int32_t r = 0; r < rows; ++r) row(c, r)[span * p + i] = q[i][r];
+    ++span;
+    c->knots[span] = last ? 1.0 : u[e];
+    if (last) break;
+    for (int32_t i = p - mult; i <= p; ++i)
+      for (int32_t r = 0; r < rows; ++r) next[i][r] = row(b, r)[e - p + i];
+    std::copy(&next[0][0], &next[0][0] + sizeof next / sizeof(double), &q[0][0]);
+    a = e;
+    ++e;
   }
-  const int32_t spans = (c->pointCount - 1) / (k - 1);
-  double* bp = c->knots;
-  bp[0] = 0;
-  for (int32_t i = 1; i <= spans; ++i) bp[i] = bp[k + (i - 1) * (k - 1)];
-  bp[spans] = 1.0;
-  c->spanCount = static_cast<int16_t>(spans);
-  c->splineFlags |= kSplPiecewise;
   b->linked = c;
   c->linked = b;
   return c;

@@ -116,7 +116,7 @@ Spline* bForm(int32_t k, int32_t n, int32_t through, const double* x, const doub
   if (through) s->splineFlags |= kSplThrough;
   // Knots that cannot be scaled to end at 1 (a range too small or too
   // large for doubles) would leave the searches without their bound.
-  if (splNormalizeKnots(s->knots, n + k) != 0 || !splValid(k, 3, n, s->knots) || FPCmp(s->knots[n + k - 1], 1) != 0) {
+  if (splNormalizeKnots(s->knots, n + k) != 0 || !splValid(k, 3, n, s->knots) || !splClamped(k, n, s->knots)) {
     FreeSpline(s);
     return nullptr;
   }
@@ -144,6 +144,16 @@ bool splValid(int32_t order, int32_t dimension, int32_t count, const double* kno
     if (i > 0 && knots[i] < knots[i - 1]) return false;
   }
   return knots[n - 1] > knots[0];
+}
+
+bool splClamped(int32_t k, int32_t n, const double* knots) {
+  for (int32_t i = 0; i < k; ++i)
+    if (FPCmp(knots[i], 0) != 0 || FPCmp(knots[n + i], 1) != 0) return false;
+  for (int32_t i = k, run = 1; i < n; ++i) {
+    run = i > k && FPCmp(knots[i], knots[i - 1]) == 0 ? run + 1 : 1;
+    if (FPCmp(knots[i], 0) == 0 || FPCmp(knots[i], 1) == 0 || run > k - 1) return false;
+  }
+  return true;
 }
 
 int32_t splDataSize(int32_t order, int32_t dimension, int32_t capacity, bool rat) {

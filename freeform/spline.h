@@ -22,6 +22,11 @@ uint16_t splClass();
 // that never fall and end above where they start.
 bool splValid(int32_t order, int32_t dimension, int32_t count, const double* knots);
 
+// Normalised knots that the piecewise form can hold: order knots at 0 and
+// at 1, and no interior knot more than order - 1 times (a curve broken
+// there has no piecewise form whose spans share their ends).
+bool splClamped(int32_t order, int32_t count, const double* knots);
+
 int32_t splDataSize(int32_t order, int32_t dimension, int32_t capacity, bool rational);
 Spline* splineAlloc(int32_t order, int32_t dimension, int32_t capacity, bool rational);
 // The spline itself when its capacity holds n points; else, when *result is
