@@ -86,7 +86,6 @@ TEST(SplineOracle, EvaluationPiecewiseFormAndInsertionAgreeWithCoxDeBoor) {
   EXPECT_LE(eval, 1e-9) << r.out;
   EXPECT_LE(piece, 1e-12) << r.out;
   EXPECT_LE(insert, 1e-12) << r.out;
-  std::printf("worst: %s", r.out.c_str());
   std::remove(in.c_str());
 }
 
