@@ -368,7 +368,7 @@ Spline* splMakeFromPoints(const Vect3* points, int32_t n, int32_t marks) {
   }
   b->pointCount = static_cast<int16_t>(n);
   splControlKnots(points, n, k, b->knots);
-  Spline* p = splValid(k, 3, n, b->knots) ? splToPiecewise(b) : nullptr;
+  Spline* p = splValid(k, 3, n, b->knots) && splClamped(k, n, b->knots) ? splToPiecewise(b) : nullptr;
   if (!p) {
     FreeSpline(b);
     return nullptr;
