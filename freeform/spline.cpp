@@ -25,9 +25,7 @@ uint16_t splineCls = 0;
 
 intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
-bool isSpline(const void* rec) {
-  return rec && splineCls && static_cast<const ObjHeader*>(rec)->cls == splineCls;
-}
+bool isSpline(const void* rec) { return rec && splineCls && static_cast<const ObjHeader*>(rec)->cls == splineCls; }
 
 bool rational(const Spline* s) { return s->splineFlags & kSplRational; }
 
@@ -103,8 +101,8 @@ Spline* fewPoints(int32_t n, const double* x, const double* y, const double* z, 
 }
 
 // The B-spline form of the arrays, checked; null when refused.
-Spline* bForm(int32_t k, int32_t n, int32_t through, const double* x, const double* y, const double* z,
-              const double* w, const double* knots) {
+Spline* bForm(int32_t k, int32_t n, int32_t through, const double* x, const double* y, const double* z, const double* w,
+              const double* knots) {
   if (!x || !y || !z || !splValid(k, 3, n, knots)) return nullptr;
   Spline* s = splineAlloc(k, 3, n, w != nullptr);
   std::copy_n(x, n, s->xRow);

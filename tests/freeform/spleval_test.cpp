@@ -9,13 +9,8 @@
 #include <vector>
 
 #include "freeform/spline.h"
+#include "tests/alloc_count.h"
 #include "tests/freeform/freeform_testing.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#define KX_COUNT_ALLOCS 1
-#endif
 
 namespace {
 
@@ -72,8 +67,8 @@ TEST(SplEval, SpanSearchAndMultiplicity) {
   struct Case {
     double t;
     int32_t side, want;
-  } cases[] = {{0, 1, 3}, {0, -1, 3}, {-2, 1, 3}, {0.3, 1, 4}, {0.3, -1, 3}, {0.5, -1, 4},
-               {1, 1, 5}, {1, -1, 5}, {7, 1, 5}};
+  } cases[] = {{0, 1, 3},    {0, -1, 3}, {-2, 1, 3}, {0.3, 1, 4}, {0.3, -1, 3},
+               {0.5, -1, 4}, {1, 1, 5},  {1, -1, 5}, {7, 1, 5}};
   for (const Case& c : cases) EXPECT_EQ(splFindSpan(c.t, u, c.side, 4, 5), c.want) << c.t << " " << c.side;
   // Knots that stop short of 1 never take the search past the last span.
   const double shortKnots[] = {0, 0, 0.5, 0.9};
@@ -209,18 +204,10 @@ TEST(SplEval, SplittingASpanKeepsTheCurve) {
   FreeSpline(p);
 }
 
-#ifdef KX_COUNT_ALLOCS
-long allocations = 0;
-void onMalloc(const volatile void*, size_t) { ++allocations; }
-void onFree(const volatile void*) {}
-#endif
-
 TEST(SplEval, EvaluationAllocatesNothing) {
 #ifndef KX_COUNT_ALLOCS
   GTEST_SKIP() << "allocation counting needs the sanitizer build";
 #else
-  static const bool installed = (__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree), true);
-  (void)installed;
   splTablesInit();
   freeform_testing::Rng rng;
   const freeform_testing::Arrays a = rng.spline(16, 5, true);
@@ -228,19 +215,20 @@ TEST(SplEval, EvaluationAllocatesNothing) {
   ASSERT_NE(p, nullptr);
   const Spline* b = splLinkedForm(p);
   double out[4], n[16], left[16], right[16];
-  const long before = allocations;
-  for (int i = 0; i <= 100; ++i) {
-    const double t = i / 100.0;
-    for (int32_t type = 0; type < 3; ++type) {
-      splEval(p, t, type, 1, out);
-      splEval(b, t, type, -1, out);
-      splEvalHomogeneous(p, t, type, 1, out);
-      splEvalHomogeneous(b, t, type, 1, out);
+  const long made = alloc_count::countAllocations([&] {
+    for (int i = 0; i <= 100; ++i) {
+      const double t = i / 100.0;
+      for (int32_t type = 0; type < 3; ++type) {
+        splEval(p, t, type, 1, out);
+        splEval(b, t, type, -1, out);
+        splEvalHomogeneous(p, t, type, 1, out);
+        splEvalHomogeneous(b, t, type, 1, out);
+      }
+      splBasis(splSpanOf(b, t, 1), b->knots, 16, t, n);
+      splDeCasteljau(p->xRow, 16, t, left, right);
     }
-    splBasis(splSpanOf(b, t, 1), b->knots, 16, t, n);
-    splDeCasteljau(p->xRow, 16, t, left, right);
-  }
-  EXPECT_EQ(allocations - before, 0);
+  });
+  EXPECT_EQ(made, 0);
   FreeSpline(p);
 #endif
 }
