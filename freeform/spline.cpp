@@ -187,7 +187,7 @@ Spline* splineAlloc(int32_t order, int32_t dimension, int32_t capacity, bool rat
 }
 
 Spline* splEnsureCapacity(Spline* s, int32_t n, Spline** result) {
-  if (s->rowCapacity >= n) return s;
+  if (s->rowCapacity >= n) return *result = s;
   if (n > kSplMaxCount) return nullptr;
   if (*result == s) {
     double* old = s->dataBlock;

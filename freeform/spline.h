@@ -29,9 +29,10 @@ bool splClamped(int32_t order, int32_t count, const double* knots);
 
 int32_t splDataSize(int32_t order, int32_t dimension, int32_t capacity, bool rational);
 Spline* splineAlloc(int32_t order, int32_t dimension, int32_t capacity, bool rational);
-// The spline itself when its capacity holds n points; else, when *result is
-// the spline, its data block regrown in place, or a new copy of capacity n
-// in *result. Null (result untouched) when n passes 32767.
+// The spline itself (in *result too) when its capacity holds n points;
+// else, when *result is the spline, its data block regrown in place, or a
+// new copy of capacity n in *result. Null (result untouched) when n passes
+// 32767.
 Spline* splEnsureCapacity(Spline* spline, int32_t n, Spline** result);
 void splCopyFields(const Spline* from, Spline* to);
 // Method 313: a copy (with its linked form and handles) in *slot; 0.

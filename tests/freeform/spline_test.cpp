@@ -156,7 +156,8 @@ TEST(Spline, EnsureCapacityGrowsInPlaceOrCopies) {
   // Room enough: the record itself, untouched.
   Spline* slot = nullptr;
   EXPECT_EQ(splEnsureCapacity(b, a.count, &slot), b);
-  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(slot, b);
+  slot = nullptr;
   // Another slot: a new record; the source keeps its capacity.
   EXPECT_EQ(splEnsureCapacity(b, 40, &slot), slot);
   ASSERT_NE(slot, b);
