@@ -131,13 +131,16 @@ int splHasMultipleKnots(const double* knots, int32_t n) {
   return 0;
 }
 
+// Knots never fall, so the walk "advance while t > knots[j + 1]" (and, for
+// the span that starts at t, "while t == knots[j + 1]") is a binary search:
+// long curves are searched at every point drawn.
 int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, int32_t last) {
   t = clamp01(t);
-  int32_t j = start - 1;
-  while (j < last && t > knots[j + 1]) ++j;
-  if (side > 0 && t < 1)
-    while (j < last && t == knots[j + 1]) ++j;
-  return j;
+  if (last < start) return start - 1;
+  const double* from = knots + start;
+  const double* to = knots + last + 1;
+  const double* at = side > 0 && t < 1 ? std::upper_bound(from, to, t) : std::lower_bound(from, to, t);
+  return static_cast<int32_t>(at - knots) - 1;
 }
 
 int32_t splSpanOf(const Spline* s, double t, int32_t side) {
