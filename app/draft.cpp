@@ -42,6 +42,8 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "freeform/mycurve.h"
+#include "freeform/splclass.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/conwin.h"
@@ -361,6 +363,11 @@ void connectClasses() {
   gobjectSeams.chainInit = chainInit;
   gobjectSeams.textInit = fntInit;
   fntConnectStyles();
+  // The free-form curves under "curve", and the splines lines, arcs and
+  // ellipses turn into.
+  gobjectSeams.myCurveInit = myCurveInit;
+  splineSeams.MakeSpline = splMakeSplineObj;
+  splineSeams.splMakeSegment = splMakeSegmentObj;
   objSeams.ellipseClose = ellipseExit;
   objSeams.chainClose = chainExit;
   arcGeomSeams.ellipseArc = elMakeEllipseArc1;

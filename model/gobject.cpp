@@ -501,12 +501,13 @@ void pointInitStep() { gobjectSeams.pointInit(); }
 void arcInitStep() { gobjectSeams.arcInit(); }
 void ellipseInitStep() { gobjectSeams.ellipseInit(); }
 void chainInitStep() { gobjectSeams.chainInit(); }
+void myCurveInitStep() { gobjectSeams.myCurveInit(curveCls); }
 void containerInitStep() { gobjectSeams.containerInit(); }
 void textInitStep() { gobjectSeams.textInit(); }
 void surfaceInitStep() { gobjectSeams.surfaceInit(gobjectCls); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", ellipseInitStep},
-                                            {"polylineInit", chainInitStep}, {"myCurveInit", nullptr}};
+                                            {"polylineInit", chainInitStep}, {"myCurveInit", myCurveInitStep}};
 constexpr InitStep kLaterSubclassInits[] = {{"textInit", textInitStep},
                                             {"dimInit", nullptr},
                                             {"containerInit", containerInitStep},
@@ -845,8 +846,8 @@ void noClass() {}
 void noSubclass(uint16_t) {}
 constexpr GobjectSeams kLeastGobjectSeams = {
     .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
-    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .textInit = noClass,
-    .containerInit = noClass, .surfaceInit = noSubclass};
+    .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .myCurveInit = noSubclass,
+    .textInit = noClass, .containerInit = noClass, .surfaceInit = noSubclass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

@@ -55,6 +55,8 @@ struct GobjectSeams {
   void (*arcInit)();
   void (*ellipseInit)();
   void (*chainInit)();
+  // The free-form curves' base class, given its parent ("curve").
+  void (*myCurveInit)(uint16_t curveCls);
   // The text module's init (fonts first), at its place after the curves.
   void (*textInit)();
   // The compound classes' init (clumps, symbols, instances), at its place.

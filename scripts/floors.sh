@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from a floor above its own.
 # Floors, from the bottom: platform <- base <- fe <- model <- gx <- ui <-
-# view <- classes, tools (one floor) <- app <- main; the file-dialog program (filepicker/) takes only the
+# view <- classes, tools (one floor, with hostlink/, text/ and freeform/)
+# <- app <- main; the file-dialog program (filepicker/) takes only the
 # layer and base's header of the link; the thumbnailer (preview/) only
 # base's header of the preview block. A call that must go up goes through
 # a seam instead.
@@ -13,6 +14,7 @@ declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [gx]=4 [ui]=5 [view]=6 
   [preview]=1)
 floor[hostlink]=7  # what plug-ins share, on the floor of classes/ and tools/
 floor[text]=7  # fonts and text, beside classes and tools
+floor[freeform]=7  # splines and surfaces, beside classes and tools
 
 status=0
 for dir in "${!floor[@]}"; do

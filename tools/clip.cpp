@@ -10,6 +10,7 @@
 #include "classes/clump.h"
 #include "classes/contain.h"
 #include "classes/hatch.h"
+#include "freeform/splinec.h"
 #include "model/gobj.h"
 #include "model/group.h"
 #include "model/isect.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-bool same(double a, double b) { return std::fabs(a - b) <= kClipSame; }
+bool same(double a, double b) { return FPCmp(a, b) == 0; }
 
 struct Outline {
   double left, top, right, bottom;

@@ -354,8 +354,6 @@ const Left kLeft[] = {
     {"arcGeomSeams.curveIntersect", "later: free-form"},
     {"objOpsSeams.revolve", "later: free-form"},
     {"selPolySeams.splineFirstPt", "later: free-form"},
-    {"splineSeams.MakeSpline", "later: free-form"},
-    {"splineSeams.splMakeSegment", "later: free-form"},
     {"surfaceSeams.nurbsurfExit", "later: free-form"},
     {"surfaceSeams.nurbsurfInit", "later: free-form"},
     {"surfaceSeams.pcurveExit", "later: free-form"},

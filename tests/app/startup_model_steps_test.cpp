@@ -23,6 +23,8 @@ struct Mark {
   int32_t classes;
 };
 std::vector<Mark> marks;
+// Whether start-up left "spline" under "myCurve" under "curve".
+bool splineUnderMyCurve = false;
 
 void markStep(const char* step) {
   Mark m{step, {}, objClassCount()};
@@ -33,7 +35,11 @@ void markStep(const char* step) {
     m.ops.push_back(std::string(text, static_cast<size_t>(n)) + " " + feOps.entries[k].signature);
   }
   marks.push_back(std::move(m));
-  if (std::string(step) == "ready") PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+  if (std::string(step) != "ready") return;
+  const uint16_t spline = objFindClass("spline"), myCurve = objFindClass("myCurve");
+  splineUnderMyCurve = spline && myCurve && objClassParent(spline) == myCurve &&
+                       objClassParent(myCurve) == objFindClass("curve");
+  PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
 }
 
 // What the step registered before the next one began.
@@ -156,9 +162,10 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "contain", "clump", "symbmast", "symbcopy", "instanc2",
-  // "wall"; "surface" last
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 6 + 1);
+  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "contain", "clump", "symbmast",
+  // "symbcopy", "instanc2", "wall"; "surface" last
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 6 + 1);
+  EXPECT_TRUE(splineUnderMyCurve);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
   // The index's step registers its class and built-ins, and its "all" starts

@@ -1,46 +1,15 @@
 // The inner-loop forms must not allocate: they run hundreds of times per
-// redraw. Counted through the sanitizer allocator, which sees malloc,
-// calloc, realloc and operator new alike.
+// redraw.
 #include <gtest/gtest.h>
 
 #include "model/ctm.h"
 #include "model/plane.h"
 
-#include <cstddef>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's hook interface (GCC ships no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#define KX_COUNT_ALLOCS 1
-#endif
+#include "tests/alloc_count.h"
 
 namespace {
 
-#ifdef KX_COUNT_ALLOCS
-long allocations = 0;
-void onMalloc(const volatile void*, size_t) { ++allocations; }
-void onFree(const volatile void*) {}
-
-void installCounter() {
-  static const bool installed = (__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree), true);
-  (void)installed;
-}
-#endif
-
-// Runs fn and returns how many allocations it made.
-template <class Fn>
-long countAllocations(Fn fn) {
-#ifdef KX_COUNT_ALLOCS
-  installCounter();
-  const long before = allocations;
-  fn();
-  return allocations - before;
-#else
-  fn();
-  return -1;
-#endif
-}
+using alloc_count::countAllocations;
 
 TEST(VectAllocation, ThreeDimensionalFormsAllocateNothing) {
 #ifndef KX_COUNT_ALLOCS

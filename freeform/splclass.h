@@ -1,0 +1,16 @@
+// The spline object class "spline": the messages a spline answers as a
+// graphic object.
+#pragma once
+
+#include <cstdint>
+
+int32_t splineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
+// Registers "spline" under the given parent and starts the kernel's buffers.
+void splineInit(uint16_t parent);
+
+struct GObj;
+// MakeSpline and splMakeSegment for the classes' spline seams, in terms of
+// graphic objects: the slot's record is reused only when it is a spline.
+GObj* splMakeSplineObj(int32_t order, int32_t count, int32_t form, const double* x, const double* y, const double* z,
+                       const double* weights, const double* knots);
+int splMakeSegmentObj(GObj** slot, const double p0[3], const double p1[3], int32_t flag);

@@ -1,0 +1,386 @@
+#include "freeform/spleval.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/util.h"
+#include "freeform/spline.h"
+
+// Rows of a spline: x, y, z, then the weights when rational. A B-spline form
+// of order k and n points has n + k knots, clamped and normalised to [0, 1];
+// its spans run from k - 1 to n - 1. A piecewise form keeps spanCount + 1
+// breakpoints and spanCount * (k - 1) + 1 points, span i starting at point
+// i * (k - 1). Every search below is bounded by the last span, so knots that
+// fail to end exactly at 1 cannot walk a search off its array.
+
+namespace {
+
+// The evaluation buffers: fixed, so that evaluation allocates nothing.
+double basisTable[kSplMaxOrder][2 * kSplMaxOrder];
+double basisValues[kSplMaxOrder];
+double derivValues[kSplMaxOrder];
+
+// a / b, or 0 when the quotient is huge or b is zero.
+double quotient(double a, double b) {
+  double q;
+  return safediv(a, b, &q) == 0 ? q : 0.0;
+}
+
+double clamp01(double t) { return t < 0 ? 0.0 : t > 1 ? 1.0 : t; }
+
+// (k - 1)(k - 2) ... (k - d).
+double fallingFactor(int32_t k, int32_t d) {
+  double f = 1;
+  for (int32_t i = 1; i <= d; ++i) f *= k - i;
+  return f;
+}
+
+int32_t rowCount(const Spline* s) { return s->dimension + ((s->splineFlags & kSplRational) ? 1 : 0); }
+
+double* row(const Spline* s, int32_t r) {
+  switch (r) {
+    case 0: return s->xRow;
+    case 1: return s->yRow;
+    case 2: return s->zRow;
+    default: return s->wRow;
+  }
+}
+
+// Cox-de Boor for span j, order k, into basisTable; row k - 1 holds the result.
+void fillBasisTable(int32_t j, const double* u, int32_t k, double t) {
+  for (int32_t c = 0; c <= 2 * k - 2; ++c) basisTable[0][c] = c == k - 1 ? 1.0 : 0.0;
+  for (int32_t r = 1; r < k; ++r) {
+    for (int32_t c = 0; c <= 2 * k - r - 2; ++c) {
+      const int32_t g = c + j - k + 1;
+      const double left = quotient(t - u[g], u[g + r] - u[g]) * basisTable[r - 1][c];
+      const double right = quotient(u[g + r + 1] - t, u[g + r + 1] - u[g + 1]) * basisTable[r - 1][c + 1];
+      basisTable[r][c] = left + right;
+    }
+  }
+}
+
+void zeroRows(const Spline* s, double* out) {
+  for (int32_t r = 0; r < rowCount(s); ++r) out[r] = 0;
+}
+
+// The d-th derivative of a Bezier span with respect to its own parameter
+// at u: (k - 1)...(k - d) times the d-th difference of de Casteljau's level
+// k - 1 - d. Unlike differencing one half of a split, this divides by
+// nothing, so it keeps its precision at either end of the span.
+double spanDerivative(const double* values, int32_t k, double u, int32_t d) {
+  if (d >= k) return 0;
+  double v[kSplMaxOrder];
+  std::copy_n(values, k, v);
+  for (int32_t level = 1; level < k - d; ++level)
+    for (int32_t m = 0; m < k - level; ++m) v[m] += u * (v[m + 1] - v[m]);
+  for (int32_t l = 1; l <= d; ++l)
+    for (int32_t m = 0; m <= d - l; ++m) v[m] = v[m + 1] - v[m];
+  return fallingFactor(k, d) * v[0];
+}
+
+void insertAt(double* values, int32_t count, int32_t at, double v) {
+  for (int32_t i = count; i > at; --i) values[i] = values[i - 1];
+  values[at] = v;
+}
+
+}  // namespace
+
+extern "C" int32_t FPCmp(double a, double b) {
+  const double d = a - b;
+  return d < -kSplTolerance ? -1 : d > kSplTolerance ? 1 : 0;
+}
+
+int32_t splSign(double x) { return FPCmp(x, 0.0); }
+
+void splTablesInit() {
+  std::fill(&basisTable[0][0], &basisTable[0][0] + sizeof basisTable / sizeof(double), 0.0);
+  std::fill(std::begin(basisValues), std::end(basisValues), 0.0);
+  std::fill(std::begin(derivValues), std::end(derivValues), 0.0);
+}
+
+// --- Knots ------------------------------------------------------------------------------
+
+int32_t splNormalizeKnots(double* knots, int32_t n) {
+  if (n <= 0) return -1;
+  const double first = knots[0];
+  for (int32_t i = 0; i < n; ++i) knots[i] -= first;
+  for (int pass = 0; pass < 4 && knots[n - 1] != 1.0; ++pass) {
+    if (knots[n - 1] > 100) {
+      const double scale = 1 / knots[n - 1];
+      for (int32_t i = 0; i < n; ++i) knots[i] *= scale;
+    }
+    double f;
+    if (int32_t rc = safediv(1 - knots[n - 1], knots[n - 1], &f)) return rc;
+    for (int32_t i = 0; i < n; ++i) knots[i] += knots[i] * f;
+  }
+  return 0;
+}
+
+int32_t splKnotMultiplicity(const double* knots, int32_t n, double t) {
+  t = clamp01(t);
+  int32_t i = static_cast<int32_t>(
+      std::lower_bound(knots, knots + n, t, [](double a, double b) { return FPCmp(a, b) < 0; }) - knots);
+  int32_t m = 0;
+  while (i + m < n && FPCmp(knots[i + m], t) == 0) ++m;
+  return m;
+}
+
+int splHasMultipleKnots(const double* knots, int32_t n) {
+  for (int32_t i = 0; i + 1 < n; ++i)
+    if (FPCmp(knots[i], 0) != 0 && FPCmp(knots[i], 1) != 0 && FPCmp(knots[i + 1], knots[i]) == 0) return 1;
+  return 0;
+}
+
+// Knots never fall, so the walk "advance while t > knots[j + 1]" (and, for
+// the span that starts at t, "while t == knots[j + 1]") is a binary search:
+// long curves are searched at every point drawn.
+int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, int32_t last) {
+  t = clamp01(t);
+  if (last < start) return start - 1;
+  const double* from = knots + start;
+  const double* to = knots + last + 1;
+  const double* at = side > 0 && t < 1 ? std::upper_bound(from, to, t) : std::lower_bound(from, to, t);
+  return static_cast<int32_t>(at - knots) - 1;
+}
+
+int32_t splSpanOf(const Spline* s, double t, int32_t side) {
+  if (s->splineFlags & kSplPiecewise) return splFindBreak(s, t, side);
+  return splFindSpan(t, s->knots, side, s->order, s->pointCount - 1);
+}
+
+int32_t splFindBreak(const Spline* s, double t, int32_t side) {
+  return splFindSpan(t, s->knots, side, 1, s->spanCount - 1);
+}
+
+Spline* splInsertKnot(Spline* s, double t) {
+  if (s->splineFlags & kSplPiecewise) return s;
+  const int32_t k = s->order, n = s->pointCount;
+  t = clamp01(t);
+  if (splKnotMultiplicity(s->knots, n + k, t) >= k - 1) return s;
+  Spline* self = s;
+  if (!splEnsureCapacity(s, n + 1, &self)) return nullptr;
+  const double* u = s->knots;
+  const int32_t j = splFindSpan(t, u, -1, k, n - 1);
+  for (int32_t r = 0; r < rowCount(s); ++r) {
+    double* p = row(s, r);
+    for (int32_t i = n - 1; i >= j; --i) p[i + 1] = p[i];
+    for (int32_t i = j; i >= j - k + 2 && i >= 1; --i) {
+      const double a = quotient(t - u[i], u[i + k - 1] - u[i]);
+      p[i] = (1 - a) * p[i - 1] + a * p[i];
+    }
+  }
+  insertAt(s->knots, n + k, j + 1, t);
+  ++s->pointCount;
+  return s;
+}
+
+// --- Basis and evaluation -------------------------------------------------------------
+
+void splBasis(int32_t span, const double* knots, int32_t order, double t, double* out) {
+  fillBasisTable(span, knots, order, t);
+  std::copy_n(basisTable[order - 1], order, out);
+}
+
+void splEvalBSpline(const Spline* s, double t, int32_t d, int32_t side, double* out) {
+  const int32_t k = s->order, n = s->pointCount;
+  if (d < 0) d = 0;
+  if (d >= k || n < k) return zeroRows(s, out);
+  const double* u = s->knots;
+  t = clamp01(t);
+  const int32_t j = splFindSpan(t, u, side, k, n - 1);
+  const int32_t kd = k - d;
+  splBasis(j, u, kd, t, basisValues);
+  const double factor = fallingFactor(k, d);
+  for (int32_t r = 0; r < rowCount(s); ++r) {
+    const double* p = row(s, r);
+    std::copy_n(p + j - k + 1, k, derivValues);
+    for (int32_t l = 1; l <= d; ++l)
+      for (int32_t m = 0; m < k - l; ++m)
+        derivValues[m] = quotient(derivValues[m + 1] - derivValues[m], u[j + 1 + m] - u[j - k + 1 + l + m]);
+    double sum = 0;
+    for (int32_t m = 0; m < kd; ++m) sum += basisValues[m] * derivValues[m];
+    out[r] = factor * sum;
+  }
+}
+
+double splBezierValue(const double* values, int32_t k, double u, int32_t d) {
+  double v[kSplMaxOrder];
+  std::copy_n(values, k, v);
+  bool reversed = false;
+  if (FPCmp(u, 1) != 0 && u > kSplTolerance) {
+    splDeCasteljau(v, k, u, nullptr, v);
+  } else if (FPCmp(u, 1) == 0) {
+    std::reverse(v, v + k);
+    reversed = true;
+  }
+  if (d <= 0) return v[0];
+  if (d >= k) return 0;
+  for (int32_t l = 1; l <= d; ++l)
+    for (int32_t m = 0; m < k - l; ++m) v[m] = v[m + 1] - v[m];
+  const double r = fallingFactor(k, d) * v[0];
+  return reversed && (d % 2) ? -r : r;
+}
+
+void splEvalHomogeneous(const Spline* s, double t, int32_t d, int32_t side, double out[4]) {
+  if (!(s->splineFlags & kSplPiecewise)) return splEvalBSpline(s, t, d, side, out);
+  const int32_t k = s->order, rows = rowCount(s);
+  if (d < 0) d = 0;
+  if (s->spanCount < 1 || s->pointCount < s->spanCount * (k - 1) + 1) {
+    for (int32_t r = 0; r < 3; ++r) out[r] = 0;
+    out[3] = 1;
+    return;
+  }
+  if (d == 0 && (t == 1.0 || t == 0.0)) {
+    const int32_t at = t == 1.0 ? s->pointCount - 1 : 0;
+    for (int32_t r = 0; r < rows; ++r) out[r] = row(s, r)[at];
+  } else {
+    const double* bp = s->knots;
+    const int32_t b = splFindBreak(s, t, side);
+    const double width = bp[b + 1] - bp[b];
+    const double u = clamp01(std::fabs(width) > 1e-20 ? (t - bp[b]) / width : 0.0);
+    double values[kSplMaxOrder];
+    for (int32_t r = 0; r < rows; ++r) {
+      splSpanRow(row(s, r), k, b, values);
+      const double v = spanDerivative(values, k, u, d);
+      out[r] = d == 0 ? v : quotient(v, std::pow(width, d));
+    }
+  }
+  if (!(s->splineFlags & kSplRational)) out[3] = 1.0;
+}
+
+int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]) {
+  if (type < 0 || type > 2) return 0;
+  double a[4];
+  splEvalHomogeneous(s, t, 0, side, a);
+  if (!(s->splineFlags & kSplRational)) {
+    if (type > 0) splEvalHomogeneous(s, t, type, side, a);
+    std::copy_n(a, 3, out);
+    return 0;
+  }
+  const double w = a[3];
+  double inv;
+  if (safediv(1.0, w, &inv) != 0) inv = 1e20;
+  if (type == 0) {
+    for (int i = 0; i < 3; ++i) out[i] = w == 1.0 ? a[i] : a[i] * inv;
+    return 0;
+  }
+  double a1[4];
+  splEvalHomogeneous(s, t, 1, side, a1);
+  const double w1 = a1[3];
+  double first[3];
+  for (int i = 0; i < 3; ++i) first[i] = (w * a1[i] - w1 * a[i]) * inv * inv;
+  if (type == 1) {
+    std::copy_n(first, 3, out);
+    return 0;
+  }
+  double a2[4];
+  splEvalHomogeneous(s, t, 2, side, a2);
+  const double w2 = a2[3];
+  for (int i = 0; i < 3; ++i) out[i] = (w * a2[i] - w2 * a[i]) * inv * inv - 2 * w1 * first[i] * inv;
+  return 0;
+}
+
+// --- Piecewise form and subdivision --------------------------------------------------
+
+// Every interior knot inserted to multiplicity order - 1, span by span: each
+// span's Bezier points come from the order points over it by the insertions
+// that span needs, so the conversion is linear in the count where inserting
+// into the whole rows one knot at a time would be quadratic. The result is
+// the same piecewise form (it is unique for the knots).
+Spline* splToPiecewise(Spline* b) {
+  const int32_t k = b->order, n = b->pointCount, p = k - 1, m = n + k - 1;
+  if (b->splineFlags & kSplPiecewise || n < k || k < 2 || k > kSplMaxOrder) return nullptr;
+  const double* u = b->knots;
+  int64_t spans = 1;
+  for (int32_t i = k; i < n; ++i)
+    if (FPCmp(u[i], u[i - 1]) != 0) ++spans;
+  if (spans * p + 1 > kSplMaxCount) return nullptr;
+  const int32_t rows = rowCount(b);
+  Spline* c = splineAlloc(k, b->dimension, static_cast<int32_t>(spans * p + 1), b->splineFlags & kSplRational);
+  c->pointCount = static_cast<int16_t>(spans * p + 1);
+  c->spanCount = static_cast<int16_t>(spans);
+  c->splineFlags = static_cast<uint16_t>(b->splineFlags | kSplPiecewise);
+  objCopyHeader(&b->g, &c->g);
+  c->g.head.cls = b->g.head.cls;
+  double q[kSplMaxOrder][4], next[kSplMaxOrder][4], alphas[kSplMaxOrder];
+  for (int32_t i = 0; i <= p; ++i)
+    for (int32_t r = 0; r < rows; ++r) q[i][r] = row(b, r)[i];
+  int32_t a = p, e = p + 1, span = 0;
+  c->knots[0] = 0;
+  while (span < spans) {
+    const int32_t i0 = e;
+    while (e < m && FPCmp(u[e + 1], u[e]) == 0) ++e;
+    const int32_t mult = std::min(e - i0 + 1, p);
+    const bool last = span + 1 == spans;
+    if (!last && mult < p) {
+      const double numer = u[e] - u[a];
+      for (int32_t j = p; j > mult; --j) alphas[j - mult - 1] = quotient(numer, u[a + j] - u[a]);
+      const int32_t times = p - mult;
+      for (int32_t j = 1; j <= times; ++j) {
+        const int32_t save = times - j, s0 = mult + j;
+        for (int32_t x = p; x >= s0; --x) {
+          const double al = alphas[x - s0];
+          for (int32_t r = 0; r < rows; ++r) q[x][r] = al * q[x][r] + (1 - al) * q[x - 1][r];
+        }
+        for (int32_t r = 0; r < rows; ++r) next[save][r] = q[p][r];
+      }
+    }
+    for (int32_t i = 0; i <= p; ++i)
+      for (int32_t r = 0; r < rows; ++r) row(c, r)[span * p + i] = q[i][r];
+    ++span;
+    c->knots[span] = last ? 1.0 : u[e];
+    if (last) break;
+    for (int32_t i = p - mult; i <= p; ++i)
+      for (int32_t r = 0; r < rows; ++r) next[i][r] = row(b, r)[e - p + i];
+    std::copy(&next[0][0], &next[0][0] + sizeof next / sizeof(double), &q[0][0]);
+    a = e;
+    ++e;
+  }
+  b->linked = c;
+  c->linked = b;
+  return c;
+}
+
+int splSplitSpan(Spline* p, double t) {
+  if (!(p->splineFlags & kSplPiecewise) || p->spanCount < 1) return -1;
+  const int32_t k = p->order, count = p->pointCount;
+  t = clamp01(t);
+  const int32_t b = splFindBreak(p, t, 1);
+  if (FPCmp(t, p->knots[b]) == 0 || FPCmp(t, p->knots[b + 1]) == 0) return 0;
+  if (count + k - 1 > kSplMaxCount) return -1;
+  Spline* self = p;
+  if (!splEnsureCapacity(p, count + k - 1, &self)) return -1;
+  const double* bp = p->knots;
+  const double u = (t - bp[b]) / (bp[b + 1] - bp[b]);
+  const int32_t start = b * (k - 1);
+  for (int32_t r = 0; r < rowCount(p); ++r) {
+    double* v = row(p, r);
+    double span[kSplMaxOrder];
+    std::copy_n(v + start, k, span);
+    for (int32_t i = count - 1; i >= start + k - 1; --i) v[i + k - 1] = v[i];
+    splDeCasteljau(span, k, u, v + start, v + start + k - 1);
+  }
+  insertAt(p->knots, p->spanCount + 1, b + 1, t);
+  ++p->spanCount;
+  p->pointCount = static_cast<int16_t>(count + k - 1);
+  return 0;
+}
+
+void splDeCasteljau(const double* values, int32_t n, double u, double* left, double* right) {
+  if (n <= 0 || n > kSplMaxOrder) return;
+  double work[kSplMaxOrder];
+  std::copy_n(values, n, work);
+  for (int32_t i = 0; i < n; ++i) {
+    if (left) left[i] = work[0];
+    if (right) right[n - 1 - i] = work[n - 1 - i];
+    for (int32_t m = 0; m < n - 1 - i; ++m) work[m] += u * (work[m + 1] - work[m]);
+  }
+}
+
+void splHalve(const double* values, int32_t n, double* left, double* right) {
+  splDeCasteljau(values, n, 0.5, left, right);
+}
+
+void splSpanRow(const double* row, int32_t order, int32_t span, double* out) {
+  std::copy_n(row + span * (order - 1), order, out);
+}

@@ -1,0 +1,134 @@
+/* Splines as plug-ins see them: the spline record, its editing handles and
+   the functions that make and read splines, callable from C. Plain C, so
+   that plug-ins built by any C compiler agree with the program on every
+   offset; the object header in front is opaque to them. */
+#ifndef KX_FREEFORM_SPLINEC_H
+#define KX_FREEFORM_SPLINEC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#include "model/gobj.h"
+extern "C" {
+#endif
+
+/* Byte offsets of the record's fields (64-bit, native byte order). */
+enum {
+  kSplHeaderSize = 88,
+  kSplOrder = 88,
+  kSplDimension = 90,
+  kSplPointCount = 92,
+  kSplRowCapacity = 94,
+  kSplSpanCount = 96,
+  kSplFlags = 98,
+  kSplEditBlock = 104,
+  kSplDataBlock = 112,
+  kSplLinked = 120,
+  kSplHandleCount = 128,
+  kSplHandles = 136,
+  kSplXRow = 144,
+  kSplYRow = 152,
+  kSplZRow = 160,
+  kSplWRow = 168,
+  kSplKnots = 176,
+  kSplScreenCache = 184,
+  kSplSize = 192,
+  kSplHandleSize = 32
+};
+
+/* splineFlags bits. */
+enum {
+  kSplRational = 0x01,     /* wRow exists; rows are homogeneous */
+  kSplPiecewise = 0x02,    /* Bezier spans; knots hold breakpoints; linked is the B-spline form */
+  kSplThrough = 0x04,      /* made through points: edits re-interpolate */
+  kSplPolygonShown = 0x10, /* control polygon shown while the tool builds it */
+  kSplHandleLocked = 0x20, /* at least one handle is locked */
+  kSplTwoHandle = 0x40     /* a straight two-point spline is being dragged */
+};
+
+/* Handle state bits. */
+enum { kSplHandleSelected = 0x01, kSplHandleLock = 0x02 };
+
+typedef struct SplineHandle {
+  double x, y, z;
+  uint8_t state;
+  uint8_t spare;
+} SplineHandle;
+
+typedef struct Spline {
+#ifdef __cplusplus
+  GObj g;
+#else
+  unsigned char g[kSplHeaderSize]; /* the object header */
+#endif
+  int16_t order;       /* 2 to 16 */
+  int16_t dimension;   /* always 3 */
+  int16_t pointCount;  /* control points in use */
+  int16_t rowCapacity; /* the row stride of the data block */
+  int16_t spanCount;   /* Bezier spans of the piecewise form; 0 in the B-spline form */
+  uint16_t splineFlags;
+  void* editBlock;
+  double* dataBlock; /* knots, then the x, y, z rows, then the weights */
+  struct Spline* linked;
+  int32_t handleCount;
+  SplineHandle* handles;
+  double* xRow;
+  double* yRow;
+  double* zRow;
+  double* wRow; /* null unless rational */
+  double* knots;
+  void* screenCache;
+} Spline;
+
+#ifdef __cplusplus
+#define KX_STATIC_ASSERT static_assert
+#else
+#define KX_STATIC_ASSERT _Static_assert
+#endif
+KX_STATIC_ASSERT(sizeof(SplineHandle) == kSplHandleSize, "a handle is 32 bytes");
+KX_STATIC_ASSERT(offsetof(SplineHandle, state) == 24, "the state byte follows the point");
+KX_STATIC_ASSERT(offsetof(Spline, order) == kSplOrder, "order follows the object header");
+KX_STATIC_ASSERT(offsetof(Spline, dimension) == kSplDimension, "dimension");
+KX_STATIC_ASSERT(offsetof(Spline, pointCount) == kSplPointCount, "pointCount");
+KX_STATIC_ASSERT(offsetof(Spline, rowCapacity) == kSplRowCapacity, "rowCapacity");
+KX_STATIC_ASSERT(offsetof(Spline, spanCount) == kSplSpanCount, "spanCount");
+KX_STATIC_ASSERT(offsetof(Spline, splineFlags) == kSplFlags, "splineFlags");
+KX_STATIC_ASSERT(offsetof(Spline, editBlock) == kSplEditBlock, "editBlock");
+KX_STATIC_ASSERT(offsetof(Spline, dataBlock) == kSplDataBlock, "dataBlock");
+KX_STATIC_ASSERT(offsetof(Spline, linked) == kSplLinked, "linked");
+KX_STATIC_ASSERT(offsetof(Spline, handleCount) == kSplHandleCount, "handleCount");
+KX_STATIC_ASSERT(offsetof(Spline, handles) == kSplHandles, "handles");
+KX_STATIC_ASSERT(offsetof(Spline, xRow) == kSplXRow, "xRow");
+KX_STATIC_ASSERT(offsetof(Spline, yRow) == kSplYRow, "yRow");
+KX_STATIC_ASSERT(offsetof(Spline, zRow) == kSplZRow, "zRow");
+KX_STATIC_ASSERT(offsetof(Spline, wRow) == kSplWRow, "wRow");
+KX_STATIC_ASSERT(offsetof(Spline, knots) == kSplKnots, "knots");
+KX_STATIC_ASSERT(offsetof(Spline, screenCache) == kSplScreenCache, "screenCache");
+KX_STATIC_ASSERT(sizeof(Spline) == kSplSize, "the record is 192 bytes");
+#undef KX_STATIC_ASSERT
+
+/* Frees the spline, its linked form, handles and data (null is ignored). */
+void FreeSpline(Spline* spline);
+/* The piecewise spline of order k through n control points given as rows
+   (w null: not rational; given, the rows are homogeneous) with k + n knots,
+   which are normalised to run from 0 to 1. Fewer points than the order:
+   0 gives null, 1 and 2 a straight segment, 3 a quadratic. Null when the
+   order is outside 2..16, the knots do not rise, or a count passes 32767. */
+Spline* MakeSpline(int32_t order, int32_t count, int32_t throughPoints, const double* x, const double* y,
+                   const double* z, const double* w, const double* knots);
+/* Lays the row and knot pointers out again from the data block. */
+Spline* SetSplinePointers(Spline* spline);
+/* The B-spline form's count, row capacity, order, rows (w null when not
+   rational) and knots, owned by the spline. 0, or -1 (count 0, null
+   arrays) when the spline has no B-spline form. */
+int32_t SplineData(Spline* spline, int32_t* count, int32_t* capacity, int32_t* order, double** x, double** y,
+                   double** z, double** w, double** knots);
+/* -1, 0 or 1 as a is below, within 1e-8 of, or above b. */
+int32_t FPCmp(double a, double b);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

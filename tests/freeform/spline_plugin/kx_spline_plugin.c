@@ -1,0 +1,60 @@
+/* A plug-in written in C: it finds the spline functions among the program's
+   symbols, as plug-ins do, makes a rational spline and reads it back. */
+#include <dlfcn.h>
+
+#include "freeform/splinec.h"
+
+typedef Spline* (*MakeFn)(int32_t, int32_t, int32_t, const double*, const double*, const double*, const double*,
+                          const double*);
+typedef int32_t (*DataFn)(Spline*, int32_t*, int32_t*, int32_t*, double**, double**, double**, double**, double**);
+typedef void (*FreeFn)(Spline*);
+typedef Spline* (*PointersFn)(Spline*);
+typedef int32_t (*CmpFn)(double, double);
+
+/* results: the piecewise form's order, point count, span count and flags;
+   the B-spline form's count, capacity and order from SplineData; its
+   second weight and last knot times 1000; the y of its third point over
+   its weight; FPCmp of 1 and 1 + 5e-9. Returns 0, the number of the symbol
+   that was missing, or 10 when SplineData failed. */
+int kxSplinePluginRun(int32_t* results) {
+  void* self = dlopen(NULL, RTLD_NOW);
+  if (!self) return 1;
+  MakeFn make = (MakeFn)dlsym(self, "MakeSpline");
+  DataFn data = (DataFn)dlsym(self, "SplineData");
+  FreeFn release = (FreeFn)dlsym(self, "FreeSpline");
+  PointersFn pointers = (PointersFn)dlsym(self, "SetSplinePointers");
+  CmpFn cmp = (CmpFn)dlsym(self, "FPCmp");
+  dlclose(self);
+  if (!make) return 2;
+  if (!data) return 3;
+  if (!release) return 4;
+  if (!pointers) return 5;
+  if (!cmp) return 6;
+  const double w[5] = {1, 0.5, 2, 0.5, 1};
+  const double x[5] = {0, 0.5, 4, 1.5, 4}, y[5] = {0, 1, 2, 0.5, 0}, z[5] = {0, 0, 0, 0, 0};
+  const double knots[8] = {10, 10, 10, 12, 14, 18, 18, 18};
+  Spline* s = make(3, 5, 0, x, y, z, w, knots);
+  if (!s) return 7;
+  results[0] = s->order;
+  results[1] = s->pointCount;
+  results[2] = s->spanCount;
+  results[3] = s->splineFlags;
+  int32_t count = 0, capacity = 0, order = 0;
+  double *rx, *ry, *rz, *rw, *rk;
+  if (data(s, &count, &capacity, &order, &rx, &ry, &rz, &rw, &rk) != 0 || !rw) {
+    release(s);
+    return 10;
+  }
+  results[4] = count;
+  results[5] = capacity;
+  results[6] = order;
+  results[7] = (int32_t)(rw[1] * 1000);
+  results[8] = (int32_t)(rk[count + order - 1] * 1000);
+  results[9] = (int32_t)(ry[2] / rw[2]);
+  results[10] = cmp(1.0, 1.0 + 5e-9);
+  (void)rx;
+  (void)rz;
+  (void)pointers(s);
+  release(s);
+  return 0;
+}

@@ -1,0 +1,28 @@
+// A plug-in built by a C compiler from freeform/splinec.h makes a rational
+// spline through the program's exports and reads it back.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "freeform/splinec.h"
+
+namespace {
+
+TEST(SplinePlugin, ACPlugInMakesAndReadsARationalSpline) {
+  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_spline_plugin.so", RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using RunFn = int (*)(int32_t*);
+  auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxSplinePluginRun"));
+  ASSERT_NE(run, nullptr);
+  int32_t results[11] = {};
+  EXPECT_EQ(run(results), 0);
+  // Order 3 over knots 12 and 14: three spans of two points each, rational
+  // and piecewise; the B-spline form keeps its five points, knots scaled to
+  // end at 1, and its homogeneous rows.
+  EXPECT_EQ((std::vector<int32_t>(results, results + 11)),
+            (std::vector<int32_t>{3, 7, 3, kSplRational | kSplPiecewise, 5, 5, 3, 500, 1000, 1, 0}));
+  dlclose(lib);
+}
+
+}  // namespace
