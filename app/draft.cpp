@@ -42,6 +42,7 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "exchange/xlate.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/conwin.h"
@@ -99,6 +100,7 @@
 #include "ui/menu.h"
 #include "ui/menucmd.h"
 #include "ui/picctl.h"
+#include "ui/plugin.h"
 #include "ui/print.h"
 #include "ui/splash.h"
 #include "ui/uifont.h"
@@ -484,6 +486,9 @@ void connectServices() {
   vwIoSeams.busy = busyCursor;
   vwIoSeams.interrupted = evCheckAttn;
   vwIoSeams.translating = dxModeSet;
+  // Translators run with the mode word set; a plug-in's go before it is freed.
+  xlateSeams.modeSet = dxModeSet;
+  uiPluginSeams.unloading = xlateUnloading;
   vwIoSeams.newDocWindow = openDocWindow;
   ioDefSegment(6, vwVdefSegment);
   ioSeams.previewStart = previewStart;

@@ -74,4 +74,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     EXPECT_TRUE(names.count(name)) << name;
   // polygon selection
   EXPECT_TRUE(names.count("polySelectGroup"));
+  // translators register through it
+  EXPECT_TRUE(names.count("xlateLoad"));
 }

@@ -31,6 +31,7 @@
 #include "classes/surface.h"
 #include "classes/symb.h"
 #include "e2e_testing.h"
+#include "exchange/xlate.h"
 #include "fe/api.h"
 #include "fe/conwin.h"
 #include "fe/exec.h"
@@ -170,6 +171,7 @@ const Record kRecords[] = {
     KX_SEAM(appSeams, "app/pmw.h"),
     KX_SEAM(objOpsSeams, "app/objops.h"),
     KX_SEAM(ticketSeams, "app/ticket.h"),
+    KX_SEAM(xlateSeams, "exchange/xlate.h"),
 };
 
 // Every record back to its defaults (two have none but zeros).
@@ -243,6 +245,7 @@ void resetAll() {
   appSeamsReset();
   objOpsSeamsReset();
   ticketSeamsReset();
+  xlateSeamsReset();
 }
 
 // The members of the record's type, in order, from its declaration.
@@ -360,7 +363,6 @@ const Left kLeft[] = {
     {"objSeams.attnSuspended", "later: pictures"},
     {"previewSeams.picture", "later: pictures"},
     {"selPolySeams.bitmapCorners", "later: pictures"},
-    {"uiPluginSeams.unloading", "later: exchange plug-ins"},
     {"filePickerSeams.dirPathGet", "later: default folders"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.
     {"docDataOwners.heldFree", "unused"},
