@@ -42,6 +42,7 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "exchange/defdir.h"
 #include "exchange/xlate.h"
 #include "fe/api.h"
 #include "fe/class.h"
@@ -160,7 +161,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchI
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
-    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
+    {"userFolderInit", userFolderInit}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
@@ -479,6 +480,7 @@ void connectServices() {
   feLangSeams.mainWindow = [] { return appMainWnd().v; };
   filePickerSeams.owner = appMainWnd;
   filePickerSeams.pumpPaint = [] { appPumpPaint(0); };
+  filePickerSeams.dirPathGet = defDirPathGet;
   consoleSeams.instance = appResInstance;
   docFileSeams.read = vwDocFileRead;
   docFileSeams.write = vwDocFileWrite;
@@ -597,6 +599,7 @@ int draftInit() {
   }
   appSeams.feSetFresh(true);
   appSeams.trace("defaultDirInit");
+  defaultDirInit();
   appSeams.feExecute("aIconArray1 length aSetIconArrayLength");
   appSeams.feRunStart();
   appSeams.bootWindow(0);

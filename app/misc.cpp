@@ -12,6 +12,7 @@
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/strutil.h"
+#include "exchange/defdir.h"
 #include "exchange/xlateop.h"
 #include "fe/dict.h"
 #include "fe/op.h"
@@ -267,7 +268,7 @@ void miscOpsInit() {
   feInstallOpDS<aObjErase>("aObjErase", "!Q");
   feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");
   standIn<"getAttachArray">("!");
-  standIn<"ShortFileName", FeText, FeTextOut*>("!S#S");
+  feInstallOpDS<ShortFileName>("ShortFileName", "!S#S");
 }
 
 int programDictInit() {
