@@ -24,9 +24,35 @@ namespace {
 
 std::array<uint8_t, kDefDirBlockSize> block{};
 
-bool noBrowser(const char*, char*, int32_t) { return false; }
+// The shell's three steps: the task allocator, the desktop as the root, the
+// browser, then the chosen folder's path read back. The display name the
+// browser writes stands for a folder without a path; every folder our layer
+// offers has one, so a path that cannot be read back is one too long for
+// its field, and that counts as cancelled.
+bool shellBrowse(const char* title, char* path, int32_t size) {
+  IMalloc* allocator = nullptr;
+  if (CoGetMalloc(MEMCTX_TASK, &allocator) != S_OK || !allocator) return false;
+  bool chosen = false;
+  LPITEMIDLIST root = nullptr;
+  if (SHGetSpecialFolderLocation(HWND{}, CSIDL_DESKTOP, &root) == S_OK) {
+    char displayName[MAX_PATH] = {};
+    BROWSEINFOA info;
+    info.pidlRoot = root;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = title;
+    if (LPITEMIDLIST list = SHBrowseForFolderA(&info)) {
+      char full[MAX_PATH] = {};
+      chosen = SHGetPathFromIDListA(list, full) && std::strlen(full) < static_cast<size_t>(size);
+      if (chosen) std::memcpy(path, full, std::strlen(full) + 1);
+      allocator->lpVtbl->Free(allocator, list);
+    }
+    allocator->lpVtbl->Free(allocator, root);
+  }
+  allocator->lpVtbl->Release(allocator);
+  return chosen;
+}
 
-constexpr DefDirSeams kLeastDefDirSeams = {.browse = noBrowser};
+constexpr DefDirSeams kLeastDefDirSeams = {.browse = shellBrowse};
 
 constexpr const char* kTitles[kDefDirKinds] = {"Select OPEN Directory", "Select SAVE Directory",
                                                "Select IMPORT Directory", "Select EXPORT Directory",

@@ -17,7 +17,7 @@ constexpr int32_t kDefDirKinds = 5;
 constexpr int32_t kDefDirBlockSize = 2382;
 std::span<const uint8_t, kDefDirBlockSize> defDirBlock();
 
-// The folder browser. Least default: none, as if cancelled.
+// The folder browser; by default the layer's, rooted at the desktop.
 struct DefDirSeams {
   // Lets the user pick a folder under the title; true with its path (NUL-
   // ended, cut to `size`) in `path`, false when cancelled.

@@ -314,6 +314,7 @@ const Left kLeft[] = {
     {"appSeams.uiRecordEvent", "real"},
     {"appSeams.uiSetCursor", "real"},
     // Other services whose default is the service itself.
+    {"defDirSeams.browse", "real"},
     {"feLangSeams.prefFile", "real"},
     {"feLangSeams.userFolder", "real"},
     {"feSeams.opName", "real"},
@@ -366,7 +367,6 @@ const Left kLeft[] = {
     {"objSeams.attnSuspended", "later: pictures"},
     {"previewSeams.picture", "later: pictures"},
     {"selPolySeams.bitmapCorners", "later: pictures"},
-    {"defDirSeams.browse", "later: the layer's folder browser"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.
     {"docDataOwners.heldFree", "unused"},
     {"viewSeams.lineSetDrawFlag", "none"},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "program_run.h"
 
@@ -61,6 +62,62 @@ const char kSecondRun[] = R"(
   out (done\n) writestring out closefile
 } def
 )";
+
+// The browser answered headless, one answer a dialog in order.
+const char kBrowserRun[] = R"(
+/start {
+  /out (DIR/browser.txt) (w) file def
+  1 aSetDirectryFromDlog
+  1 aGetDirectryPath (DIR/folder) eq (a folder chosen) check
+  1 aSetDirectryFromDlog
+  1 aGetDirectryPath (DIR/folder) eq (cancel keeps it) check
+  7 aSetDirectryFromDlog
+  0 aSetDirectryFromDlog
+  5 aSetDirectryFromDlog
+  5 aGetDirectryPath (DIR/other) eq (kind 5, after two numbers that are no kind showed nothing) check
+  2 aSetDirectryFromDlog
+  2 aGetDirectryPath () eq (a 300-byte path counts as cancelled) check
+  3 aSetDirectryFromDlog
+  4 aSetDirectryFromDlog
+  4 aGetDirectryPath () eq (kind 4 cancelled) check
+  out (done\n) writestring out closefile
+} def
+)";
+
+TEST(DefaultDirProgram, TheLayersBrowserAnswersHeadlessUnderEachKindsTitle) {
+  const fs::path home = fs::temp_directory_path() / ("kxdefdirbr_" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home / "folder");
+  fs::create_directories(home / "other");
+  fs::path longFolder = home;
+  while (longFolder.string().size() < 300) longFolder /= "abcdefghijklmnopqrstuvwxyz";
+  fs::create_directories(longFolder);
+  const std::string answers = "folder " + (home / "folder").string() + "\ncancel\nfolder " + (home / "other").string() +
+                              "\nfolder " + longFolder.string() + "\ncancel\ncancel\n";
+  start_spawn::writeFile(home / "answers.txt", answers);
+  const std::string answerFile = (home / "answers.txt").string(), transcriptFile = (home / "transcript.txt").string();
+
+  std::string log;
+  EXPECT_EQ(program_run::run(home, replaced(kBrowserRun, "DIR", home.string()), &log,
+                             {{"PLATFORM_ANSWERS", answerFile.c_str()}, {"PLATFORM_TRANSCRIPT", transcriptFile.c_str()}}),
+            0)
+      << log;
+  program_run::expectVerdicts(home / "browser.txt", log, true);
+  // Each dialog's title and answer, in order; the root is the desktop.
+  std::vector<std::string> shown;
+  for (const std::string& line : scripts_testing::linesOf(scripts_testing::readAll(transcriptFile)))
+    if (line.rfind("title=", 0) == 0 || line.rfind("answer=", 0) == 0 || line.rfind("kind=", 0) == 0) shown.push_back(line);
+  const std::string chosen = "answer=folder ";
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "kind=folder", "title=Select OPEN Directory", chosen + (home / "folder").string(),
+                       "kind=folder", "title=Select OPEN Directory", "answer=cancel",
+                       "kind=folder", "title=Select SYMBOL Directory", chosen + (home / "other").string(),
+                       "kind=folder", "title=Select SAVE Directory", chosen + longFolder.string(),
+                       "kind=folder", "title=Select IMPORT Directory", "answer=cancel",
+                       "kind=folder", "title=Select EXPORT Directory", "answer=cancel"}))
+      << log;
+  if (!::testing::Test::HasFailure()) fs::remove_all(home);
+}
 
 TEST(DefaultDirProgram, BuiltInsAfterStartAndThePreferencesDocument) {
   const fs::path home = fs::temp_directory_path() / ("kxdefdirpg_" + std::to_string(::getpid()));

@@ -29,16 +29,16 @@ inline std::string replaced(std::string text, const std::string& what, const std
 }
 
 // Writes the script as "draft.fe" and runs the program in `home`; its exit
-// code, with its log in *log.
-inline int run(const fs::path& home, const std::string& script, std::string* log) {
+// code, with its log in *log. `env` adds to the program's environment.
+inline int run(const fs::path& home, const std::string& script, std::string* log,
+               std::vector<start_spawn::EnvChange> env = {}) {
   const fs::path scripts = home / "scripts";
   start_spawn::writeFile(scripts / "lang.fe", "");
   start_spawn::writeFile(scripts / "draft.fe", std::string(kPrelude) + script);
   start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");  // keeps the INI below
   start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
-  pid_t pid = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-f"},
-                                 {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"}, {"XDG_DATA_HOME", home.c_str()}},
-                                 home, home / "err.txt");
+  env.insert(env.begin(), {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"}, {"XDG_DATA_HOME", home.c_str()}});
+  pid_t pid = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-f"}, env, home, home / "err.txt");
   const int code = start_spawn::waitExit(pid, 60000);
   *log = scripts_testing::readAll(home / "err.txt") + scripts_testing::readAll(home / "fe.log");
   return code;
