@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "tests/kit/checker.h"
 
 namespace {
 
@@ -140,6 +141,98 @@ TEST(DefaultDirProgram, BuiltInsAfterStartAndThePreferencesDocument) {
   EXPECT_EQ(program_run::run(home, replaced(kSecondRun, "DIR", home.string()), &log), 0) << log;
   program_run::expectVerdicts(home / "second.txt", log, true);
   if (!::testing::Test::HasFailure()) fs::remove_all(home);
+}
+
+// ---- "$DEFAULTDIR" read apart from the program (defdir_var.py) ----------------------
+
+// PRE runs before the preferences document is read with the first new
+// document; then kinds 1 and 5 go to paths.txt and the document is written
+// as NAME.
+const char kVarRun[] = R"(
+/start {
+  /out (DIR/var.txt) (w) file def
+  PRE
+  null aNewDoc
+  /paths (DIR/paths.txt) (w) file def
+  paths 1 aGetDirectryPath writestring paths (\n) writestring
+  paths 5 aGetDirectryPath writestring paths (\n) writestring
+  paths closefile
+  (DIR/NAME) aWrite
+  out (done\n) writestring out closefile
+} def
+)";
+
+class DefaultDirFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::temp_directory_path() / ("kxdefdirvar_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "folder");
+    fs::create_directories(home / "other");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(home);
+  }
+  // Kinds 1 and 5 after the preferences document was read.
+  std::vector<std::string> runWith(const std::string& pre, const std::string& name) {
+    std::string log;
+    const std::string script = replaced(replaced(replaced(kVarRun, "PRE", pre), "NAME", name), "DIR", home.string());
+    EXPECT_EQ(program_run::run(home, script, &log), 0) << log;
+    program_run::expectVerdicts(home / "var.txt", log, true);
+    return scripts_testing::linesOf(scripts_testing::readAll(home / "paths.txt"));
+  }
+  std::string show(const std::string& name) {
+    return checker::printed(checker::python({checker::script("exchange/defdir_var.py"), "show", (home / name).string()}));
+  }
+  // The document written again as the preferences document with the record changed.
+  void prefsFrom(const std::string& name, const std::vector<std::string>& change) {
+    std::vector<std::string> args = {checker::script("exchange/defdir_var.py"), "write", (home / name).string(),
+                                     (home / "Kestrune" / "Prefs.kx6").string()};
+    args.insert(args.end(), change.begin(), change.end());
+    KX_ASSERT_CHECKER(checker::python(args));
+  }
+  std::string folder(const char* sub) const { return (home / sub).string(); }
+
+  fs::path home;
+};
+
+std::string zeros(size_t bytes) { return std::string(bytes * 2, '0'); }
+
+TEST_F(DefaultDirFile, TheRecordHoldsTheBlockAndTheTailSurvivesThePreferencesDocument) {
+  runWith("(" + folder("folder") + ") 1 aSetDirectryFromText pop (" + folder("other") + ") 5 aSetDirectryFromText pop",
+          "a.kx6");
+  EXPECT_EQ(show("a.kx6"), "length 2382\nbytes 2382\npath 1 " + folder("folder") + "\npath 2 \npath 3 \npath 4 \npath 5 " +
+                               folder("other") + "\ntail " + zeros(1077) + "\n");
+
+  // A pattern in the reserved tail comes back in the next document written.
+  prefsFrom("a.kx6", {"2382", "tail"});
+  EXPECT_EQ(runWith("", "b.kx6"), (std::vector<std::string>{folder("folder"), folder("other")}));
+  const std::string pattern =
+      checker::printed(checker::python({checker::script("exchange/defdir_var.py"), "pattern"}));
+  EXPECT_EQ(show("b.kx6"), "length 2382\nbytes 2382\npath 1 " + folder("folder") + "\npath 2 \npath 3 \npath 4 \npath 5 " +
+                               folder("other") + "\ntail " + pattern);
+}
+
+TEST_F(DefaultDirFile, StoredLengthsAreClampedWhenThePreferencesDocumentIsRead) {
+  runWith("", "plain.kx6");
+  struct Row {
+    const char* what;
+    std::vector<std::string> change;  // the stored length, the fill, how many bytes
+    std::vector<std::string> kinds;   // 1 and 5 after reading
+  };
+  const Row rows[] = {
+      {"longer than the block: its first 2382 bytes", {"3000", "B", "3000"}, {std::string(261, 'B'), std::string(261, 'B')}},
+      {"shorter: the rest kept", {"100", "A", "100"}, {std::string(100, 'A'), folder("other")}},
+      {"negative: no bytes", {"-5", "A", "0"}, {folder("folder"), folder("other")}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    prefsFrom("plain.kx6", r.change);
+    EXPECT_EQ(runWith("(" + folder("folder") + ") 1 aSetDirectryFromText pop (" + folder("other") +
+                          ") 5 aSetDirectryFromText pop",
+                      "after.kx6"),
+              r.kinds);
+  }
 }
 
 }  // namespace
