@@ -173,7 +173,6 @@ void writeDisplayName(const std::string& path, LPSTR to) {
 using namespace platform;
 
 PLATFORM_API LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
-  commondlg::extendedError = 0;
   if (!info) return nullptr;
   folderdlg::Browse b{info, {}, {}, nullptr};
   b.folder = folderdlg::trimmed(shellfolders::pathOf(info->pidlRoot));

@@ -48,8 +48,8 @@ PLATFORM_API HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, LPITEMIDL
 PLATFORM_API BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 
 // The folder browser: our dialog with the title, the folder's path, its
-// sub-folders after "..", OK and Cancel. It opens in the root's folder (the
-// desktop without one) and may climb above it. The headless answer is
+// sub-folders (not those of dot names) after "..", OK and Cancel. It opens
+// in the root's folder (the desktop without one) and may climb above it. The headless answer is
 // "folder PATH" (an existing folder; a relative one lies in the root's
 // folder) or "cancel". Chosen: the folder's item list, its name in
 // pszDisplayName (MAX_PATH bytes); cancelled: null, the buffer unchanged.
