@@ -49,10 +49,11 @@ PLATFORM_API BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
 
 // The folder browser: our dialog with the title, the folder's path, its
 // sub-folders (not those of dot names) after "..", OK and Cancel. It opens
-// in the root's folder (the desktop without one) and may climb above it. The headless answer is
-// "folder PATH" (an existing folder; a relative one lies in the root's
-// folder) or "cancel". Chosen: the folder's item list, its name in
-// pszDisplayName (MAX_PATH bytes); cancelled: null, the buffer unchanged.
+// in the root's folder (the desktop without one) and may climb above it.
+// The headless answer is "folder PATH" (an existing folder; a relative one
+// lies in the root's folder) or "cancel". Chosen: the folder's item list,
+// its name in pszDisplayName (MAX_PATH bytes); cancelled: null, the buffer
+// unchanged.
 constexpr UINT BFFM_INITIALIZED = 1;
 constexpr UINT BFFM_SELCHANGED = 2;  // lParam: the shown folder's item list (the browser's own)
 using BFFCALLBACK = int (*)(HWND window, UINT message, LPARAM lParam, LPARAM data);
