@@ -15,6 +15,7 @@ declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [gx]=4 [ui]=5 [view]=6 
 floor[hostlink]=7  # what plug-ins share, on the floor of classes/ and tools/
 floor[text]=7  # fonts and text, beside classes and tools
 floor[freeform]=7  # splines and surfaces, beside classes and tools
+floor[exchange]=7  # beside classes and tools
 
 status=0
 for dir in "${!floor[@]}"; do

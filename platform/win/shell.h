@@ -15,6 +15,63 @@ constexpr int CSIDL_FLAG_CREATE = 0x8000;
 // 0700. The buffer holds MAX_PATH bytes.
 PLATFORM_API BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 
+// Item lists: an item list is one block holding a folder's path (a 16-bit
+// little-endian size counting itself, the path and its NUL, then a 16-bit 0),
+// allocated by the task allocator and freed with it.
+struct ITEMIDLIST;
+using LPITEMIDLIST = ITEMIDLIST*;
+using LPCITEMIDLIST = const ITEMIDLIST*;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr DWORD MEMCTX_TASK = 1;
+
+// The task allocator in its least form: a table of functions whose first
+// argument is the allocator itself.
+struct IMalloc;
+struct IMallocVtbl {
+  void (*Free)(IMalloc* self, void* block);  // a null block is ignored
+  ULONG (*Release)(IMalloc* self);           // the references left
+};
+struct IMalloc {
+  const IMallocVtbl* lpVtbl;
+};
+
+// MEMCTX_TASK only (else E_INVALIDARG): the allocator, one reference more.
+PLATFORM_API HRESULT CoGetMalloc(DWORD context, IMalloc** out);
+// The item list of a special folder as SHGetSpecialFolderPathA names it
+// (never created); E_INVALIDARG for an unknown folder.
+PLATFORM_API HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, LPITEMIDLIST* out);
+// The list's path into `path` (MAX_PATH bytes); FALSE with "" when the list
+// is null or its path does not fit.
+PLATFORM_API BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
+
+// The folder browser: our dialog with the title, the folder's path, its
+// sub-folders (not those of dot names) after "..", OK and Cancel. It opens
+// in the root's folder (the desktop without one) and may climb above it.
+// The headless answer is "folder PATH" (an existing folder; a relative one
+// lies in the root's folder) or "cancel". Chosen: the folder's item list,
+// its name in pszDisplayName (MAX_PATH bytes); cancelled: null, the buffer
+// unchanged.
+constexpr UINT BFFM_INITIALIZED = 1;
+constexpr UINT BFFM_SELCHANGED = 2;  // lParam: the shown folder's item list (the browser's own)
+using BFFCALLBACK = int (*)(HWND window, UINT message, LPARAM lParam, LPARAM data);
+
+struct BROWSEINFOA {
+  HWND hwndOwner{};
+  LPCITEMIDLIST pidlRoot = nullptr;
+  LPSTR pszDisplayName = nullptr;
+  LPCSTR lpszTitle = nullptr;
+  UINT ulFlags = 0;
+  BFFCALLBACK lpfn = nullptr;  // on a display only
+  LPARAM lParam = 0;
+  int iImage = 0;
+};
+using LPBROWSEINFOA = BROWSEINFOA*;
+
+PLATFORM_API LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info);
+
 // Opens a file or an address with the desktop's handler (xdg-open, given the
 // target as one argument; no shell reads it). Only the verb "open" is known.
 // Greater than 32 when the handler started: 42; ERROR_FILE_NOT_FOUND (2) for

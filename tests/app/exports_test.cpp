@@ -76,6 +76,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   EXPECT_TRUE(names.count("polySelectGroup"));
   // the system-font table
   EXPECT_TRUE(names.count("addrListFont"));
+  // translators register through it
+  EXPECT_TRUE(names.count("xlateLoad"));
 }
 
 // Plug-ins reach the frame calculator's members by their C++ names in both
@@ -107,4 +109,3 @@ TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
           "typeinfo for CTransform", "vtable for CCurTrans"})
       EXPECT_NE(nmC.out.find(std::string(" ") + member + "\n"), std::string::npos) << program << ": " << member;
   }
-}
