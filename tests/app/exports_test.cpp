@@ -109,3 +109,4 @@ TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
           "typeinfo for CTransform", "vtable for CCurTrans"})
       EXPECT_NE(nmC.out.find(std::string(" ") + member + "\n"), std::string::npos) << program << ": " << member;
   }
+}
