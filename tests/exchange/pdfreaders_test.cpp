@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "exchange/pdfwrite.h"
+#include "tests/exchange/pdf_files.h"
 #include "tests/kit/checker.h"
 #include "tests/pdf_check.h"
 #include "text/pdfwidth.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using pdf_files::slurp;
 
 bool toolsPresent() {
   for (const char* tool : {"qpdf", "pdfinfo", "pdfdetach", "pdftotext", "pdftoppm", "gs"})
@@ -37,8 +33,8 @@ void expectClean(const std::string& pdf) {
   const checker::Run info = checker::run({"pdfinfo", pdf});
   EXPECT_TRUE(info.exitedZero()) << info.err;
   EXPECT_EQ(info.err.find("Syntax Error"), std::string::npos) << info.err;
-  const checker::Run s = checker::run({checker::kPython, KX_SOURCE_DIR "/tests/exchange/pdf_structure.py", pdf});
-  EXPECT_TRUE(s.exitedZero()) << s.err;
+  const pdf_files::Structure s = pdf_files::structure(pdf);
+  EXPECT_TRUE(s.sound) << s.why;
 }
 
 // The gray level at (x, y) points from the bottom left of a 72 dpi rendering

@@ -9,66 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/exchange/pdf_files.h"
 #include "tests/kit/checker.h"
 #include "tests/pdf_check.h"
 #include "text/pdfwidth.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-// What tests/exchange/pdf_structure.py found.
-struct Structure {
-  bool sound = false;
-  std::string why;
-  int size = 0;
-  std::vector<int> free;
-  std::map<int, long> objects;           // number -> offset
-  std::map<int, std::string> streams;  // number -> inflated bytes
-};
-
-Structure structure(const std::string& pdf) {
-  Structure s;
-  const checker::Run r = checker::run({checker::kPython, KX_SOURCE_DIR "/tests/exchange/pdf_structure.py", pdf});
-  s.sound = r.exitedZero();
-  s.why = r.err;
-  std::istringstream in(r.out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream l(line);
-    std::string key;
-    l >> key;
-    if (key == "size") l >> s.size;
-    for (int n; key == "free" && l >> n;) s.free.push_back(n);
-    if (key == "object") {
-      int n;
-      long at;
-      l >> n >> at;
-      s.objects[n] = at;
-    }
-    if (key == "stream") {
-      int n;
-      std::string hex, bytes;
-      l >> n >> hex;
-      for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-      s.streams[n] = bytes;
-    }
-  }
-  return s;
-}
-
-// The text of object n as written (from its "n 0 obj" to "endobj").
-std::string object(const std::string& file, const Structure& s, int n) {
-  const size_t at = static_cast<size_t>(s.objects.at(n));
-  return file.substr(at, file.find("endobj\n", at) + 7 - at);
-}
+using pdf_files::object;
+using pdf_files::slurp;
+using pdf_files::spit;
+using pdf_files::structure;
+using pdf_files::Structure;
 
 class PdfWrite : public ::testing::Test {
  protected:
@@ -117,18 +69,16 @@ TEST_F(PdfWrite, MinimalFileNumbersItsObjectsFromTheCounts) {
   EXPECT_EQ(info->width, 595.0);
 }
 
+const double kDashes[] = {3, 1.5};
+
 // Each operator's bytes in the inflated content, numbers as "%f" in the C
 // locale; an operator with a number that is not finite is left out.
 TEST_F(PdfWrite, ContentOperatorsWriteTheirBytes) {
   const double inf = INFINITY, nan = NAN;
-  const double dashes[] = {3, 1.5};
   struct Case {
     void (*draw)();
     const char* text;
   };
-  static double d[2];
-  d[0] = dashes[0];
-  d[1] = dashes[1];
   const Case cases[] = {
       {[] { pdfMoveTo(-0.5, 1e7); }, "-0.500000 10000000.000000 m\n"},
       {[] { pdfCurveTo(1, 2, 3, 4, 5, 6); }, "1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 c\n"},
@@ -138,7 +88,7 @@ TEST_F(PdfWrite, ContentOperatorsWriteTheirBytes) {
       {[] { pdfClipRect(10, 20, 15, 40); }, "q\n10.000000 20.000000 5.000000 20.000000 re W n\n"},
       {[] { pdfLineWidth(0.25); }, "0.250000 w\n"},
       {[] { pdfSolidLine(); }, "[] 0 d\n"},
-      {[] { pdfDash(d, 2, 0.5); }, "[3.000000 1.500000 ] 0.500000 d\n"},
+      {[] { pdfDash(kDashes, 2, 0.5); }, "[3.000000 1.500000 ] 0.500000 d\n"},
       {[] { pdfColor(65535, 0, 32768); }, "0.999985 0.000000 0.500000 RG\n0.999985 0.000000 0.500000 rg\n"},
       {[] { pdfFillColor(0, 16384, 0); }, "0.000000 0.250000 0.000000 rg\n"},
       {[] { pdfTransform(0, 1, 7, 8); }, "0.000000 1.000000 -1.000000 0.000000 7.000000 8.000000 cm\n"},
