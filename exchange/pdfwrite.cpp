@@ -537,7 +537,11 @@ void pdfSetEncoding(int32_t selector) { w.encoding = selector; }
 void pdfBeginContent(double width, double height) {
   if (!w.open || w.failed) return;
   if (w.inPage) pdfEndContent();
-  if (!finite({width, height})) width = height = 0;
+  // A page without a size cannot be written soundly: the export fails.
+  if (!finite({width, height})) {
+    w.failed = true;
+    return;
+  }
   if (!openScratch()) {
     w.failed = true;
     return;

@@ -24,7 +24,8 @@ int pdfEmbedFile(const char* path, const char* name, const char* fileName, const
 void pdfAddLayer(const char* name, int32_t number, bool visible);
 // 1 Cyrillic, 2 Western, else the Mac Roman encoding for every font.
 void pdfSetEncoding(int32_t selector);
-// A page of that size in points; the content operators draw into it.
+// A page of that size in points; the content operators draw into it. A size
+// that is not finite fails the export.
 void pdfBeginContent(double width, double height);
 // 0; -1 when the page could not be written (the export then fails).
 int pdfEndContent();

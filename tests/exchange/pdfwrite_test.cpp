@@ -232,6 +232,10 @@ TEST_F(PdfWrite, FailuresLeaveTheOldFile) {
   const Case cases[] = {
       {"no page", [] {}},
       {"page left open", [] { pdfBeginContent(10, 10); }},
+      {"page of no size", [] {
+         pdfBeginContent(NAN, 10);
+         EXPECT_EQ(pdfEndContent(), -1);
+       }},
       {"embedding after a page", [] {
          pdfBeginContent(10, 10);
          pdfEndContent();
