@@ -56,6 +56,40 @@ void perSegment(benchmark::State& state, size_t n) {
                                                     benchmark::Counter::kIs1000);
 }
 
+// Peak resident memory of a child that writes n segments, in kB. A forked
+// child starts with its parent's resident pages, so this runs first, before
+// the others have grown the process.
+void BM_PdfWriterPeak(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const std::string path = target("peak.pdf");
+  long peak = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      // Segments made as they are drawn: the table above would count in the
+      // child's memory by how much of it is read.
+      std::mt19937_64 rng(17);
+      std::uniform_real_distribution<double> d(0, 800);
+      pdfOpen(path.c_str());
+      pdfBeginContent(800, 800);
+      for (size_t i = 0; i < n; ++i) {
+        pdfMoveTo(d(rng), d(rng));
+        pdfLineTo(d(rng), d(rng));
+        pdfStroke();
+      }
+      pdfEndContent();
+      _exit(pdfFinish() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage use {};
+    wait4(child, &status, 0, &use);
+    peak = use.ru_maxrss;
+  }
+  std::remove(path.c_str());
+  state.counters["peak_kB"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_PdfWriterPeak)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_PdfWriter(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::string path = target("writer.pdf");
@@ -105,37 +139,5 @@ void BM_ZlibDeflate(benchmark::State& state) {
   perSegment(state, n);
 }
 BENCHMARK(BM_ZlibDeflate)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-// Peak resident memory of a child that writes n segments, in kB.
-void BM_PdfWriterPeak(benchmark::State& state) {
-  const size_t n = static_cast<size_t>(state.range(0));
-  const std::string path = target("peak.pdf");
-  long peak = 0;
-  for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      // Segments made as they are drawn: the table above would count in the
-      // child's memory by how much of it is read.
-      std::mt19937_64 rng(17);
-      std::uniform_real_distribution<double> d(0, 800);
-      pdfOpen(path.c_str());
-      pdfBeginContent(800, 800);
-      for (size_t i = 0; i < n; ++i) {
-        pdfMoveTo(d(rng), d(rng));
-        pdfLineTo(d(rng), d(rng));
-        pdfStroke();
-      }
-      pdfEndContent();
-      _exit(pdfFinish() == 0 ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage use {};
-    wait4(child, &status, 0, &use);
-    peak = use.ru_maxrss;
-  }
-  std::remove(path.c_str());
-  state.counters["peak_kB"] = static_cast<double>(peak);
-}
-BENCHMARK(BM_PdfWriterPeak)->Arg(10000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
