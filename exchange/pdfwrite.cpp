@@ -676,7 +676,7 @@ void pdfLayerBegin(int32_t number) {
 void pdfLayerEnd() {
   if (drawing()) w.content.put("EMC\n");
 }
-void pdfText(double x, double y, const char* text, int32_t length) {
+void pdfShowText(double x, double y, const char* text, int32_t length) {
   if (!drawing() || !finite({x, y})) return;
   if (static_cast<size_t>(w.resource) >= w.used.size()) w.used.resize(static_cast<size_t>(w.resource) + 1, false);
   w.used[static_cast<size_t>(w.resource)] = true;

@@ -60,4 +60,4 @@ void pdfTransform(double cosine, double sine, double x, double y);
 void pdfLayerBegin(int32_t number);
 void pdfLayerEnd();
 // The bytes in the current font at (x, y).
-void pdfText(double x, double y, const char* text, int32_t length);
+void pdfShowText(double x, double y, const char* text, int32_t length);

@@ -106,9 +106,9 @@ TEST_F(PdfReaders, FullFileReadsBack) {
     pdfStroke();
     pdfLayerEnd();
     pdfSelectFont(page ? "Liberation Serif" : "Liberation Sans", 10, page == 1, false);
-    pdfText(20, 50, "xx", 2);
+    pdfShowText(20, 50, "xx", 2);
     pdfSelectFont("Plotter", 10, false, false);
-    pdfText(100, 50, "Plot", 4);
+    pdfShowText(100, 50, "Plot", 4);
     ASSERT_EQ(pdfEndContent(), 0);
   }
   ASSERT_EQ(pdfFinish(), 0);
@@ -181,7 +181,7 @@ TEST_F(PdfReaders, EncodingsGiveTheirCharacters) {
     pdfSetEncoding(c.selector);
     pdfBeginContent(400, 100);
     pdfSelectFont("Liberation Sans", 12, false, false);
-    pdfText(20, 50, c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+    pdfShowText(20, 50, c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
     ASSERT_EQ(pdfEndContent(), 0);
     ASSERT_EQ(pdfFinish(), 0);
     expectClean(pdf);
@@ -204,7 +204,7 @@ TEST_F(PdfReaders, EveryByteInNamesAndStrings) {
   pdfAddLayer(all.c_str(), 1, true);
   pdfBeginContent(100, 100);
   pdfSelectFont(all.c_str(), 10, true, true);
-  pdfText(0, 0, all.data(), static_cast<int32_t>(all.size()));
+  pdfShowText(0, 0, all.data(), static_cast<int32_t>(all.size()));
   ASSERT_EQ(pdfEndContent(), 0);
   ASSERT_EQ(pdfFinish(), 0);
   expectClean(pdf);
@@ -218,7 +218,7 @@ TEST_F(PdfReaders, ManyPagesAndTables) {
     pdfBeginContent(100, 100);
     const std::string font = "Font " + std::to_string(p % 30);
     pdfSelectFont(font.c_str(), 10, (p / 30) % 2 == 1, (p / 60) % 2 == 1);
-    pdfText(10, 10, "x", 1);
+    pdfShowText(10, 10, "x", 1);
     pdfMoveTo(0, 0);
     pdfLineTo(p, 100);
     pdfStroke();

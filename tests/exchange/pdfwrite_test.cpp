@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,6 +16,7 @@
 #include "tests/exchange/pdf_files.h"
 #include "tests/kit/checker.h"
 #include "tests/pdf_check.h"
+#include "base/sysbase.h"
 #include "text/pdfwidth.h"
 
 namespace {
@@ -22,29 +27,60 @@ using pdf_files::spit;
 using pdf_files::structure;
 using pdf_files::Structure;
 
+// Files in `folder` whose names begin with `prefix`.
+int filesStarting(const std::string& folder, const std::string& prefix) {
+  int n = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) n += std::string(e->d_name).rfind(prefix, 0) == 0;
+    closedir(d);
+  }
+  return n;
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The scratch content files of the program's temporary folder.
+int scratchFiles() {
+  char path[kUiPathMax];
+  uiTmpPath("PDFTemp", path);
+  return filesStarting(folderOf(path), "PDFTemp");
+}
+
 class PdfWrite : public ::testing::Test {
  protected:
+  // A data folder of the test's own, so the scratch files counted are ours.
   void SetUp() override {
     pdfWidthsFreeAll();
     pdfNumberFonts();
     path = checker::scratch("out.pdf");
+    const char* old = std::getenv("XDG_DATA_HOME");
+    oldData = old ? old : "";
+    hadData = old != nullptr;
+    const std::string data = checker::scratch("data");
+    ::mkdir(data.c_str(), 0700);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
   }
   void TearDown() override {
     pdfAbandon();
     pdfWidthsFreeAll();
     pdfNumberFonts();
+    if (hadData) ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
   }
-  std::string path;
+  std::string path, oldData;
+  bool hadData = false;
 };
 
 TEST_F(PdfWrite, MinimalFileNumbersItsObjectsFromTheCounts) {
   ASSERT_EQ(pdfOpen(path.c_str()), 1);
   pdfBeginContent(595.0, 842.0);
+  EXPECT_EQ(scratchFiles(), 1);
   pdfMoveTo(1, 2);
   pdfLineTo(3, 4);
   pdfStroke();
   ASSERT_EQ(pdfEndContent(), 0);
   ASSERT_EQ(pdfFinish(), 0);
+  EXPECT_EQ(scratchFiles(), 0);
   const std::string file = slurp(path);
   const Structure s = structure(path);
   ASSERT_TRUE(s.sound) << s.why;
@@ -94,7 +130,7 @@ TEST_F(PdfWrite, ContentOperatorsWriteTheirBytes) {
       {[] { pdfTransform(0, 1, 7, 8); }, "0.000000 1.000000 -1.000000 0.000000 7.000000 8.000000 cm\n"},
       {[] { pdfLayerBegin(12); }, "/OC /MC12 BDC \n"},
       {[] { pdfLayerEnd(); }, "EMC\n"},
-      {[] { pdfText(1.23456, -2, "a(b)\\c", 6); }, "BT\n/F1 20.000000 Tf\n1.235 -2.000 Td\n(a\\(b\\)\\\\c) Tj\nET\n"},
+      {[] { pdfShowText(1.23456, -2, "a(b)\\c", 6); }, "BT\n/F1 20.000000 Tf\n1.235 -2.000 Td\n(a\\(b\\)\\\\c) Tj\nET\n"},
   };
   ASSERT_EQ(pdfOpen(path.c_str()), 1);
   pdfBeginContent(100, 100);
@@ -123,9 +159,9 @@ TEST_F(PdfWrite, UnusedVariantsAreFreeAndUnnamed) {
   pdfSetEncoding(2);
   pdfBeginContent(200, 100);
   pdfSelectFont("Liberation Sans", 12, false, false);
-  pdfText(10, 10, "Hi", 2);
+  pdfShowText(10, 10, "Hi", 2);
   pdfSelectFont("Liberation Sans", 12, false, true);
-  pdfText(10, 30, "Hi", 2);
+  pdfShowText(10, 30, "Hi", 2);
   ASSERT_EQ(pdfEndContent(), 0);
   ASSERT_EQ(pdfFinish(), 0);
   const std::string file = slurp(path);
@@ -150,9 +186,9 @@ TEST_F(PdfWrite, WidthsOfThePlotterTableAreScaled) {
   ASSERT_EQ(pdfOpen(path.c_str()), 1);
   pdfBeginContent(100, 100);
   pdfSelectFont("Plotter", 10, true, false);
-  pdfText(0, 0, "A", 1);
+  pdfShowText(0, 0, "A", 1);
   pdfSelectFont("Sys Font", 10, true, true);
-  pdfText(0, 0, "A", 1);
+  pdfShowText(0, 0, "A", 1);
   EXPECT_EQ(pdfFontNumber("Plotter"), 1);
   EXPECT_EQ(pdfFontNumber("Sys Font"), 2);
   EXPECT_EQ(pdfFontNumber("none"), 0);
@@ -189,7 +225,7 @@ TEST_F(PdfWrite, LiteralStringsAndNamesAreEscaped) {
   pdfAddLayer("a\\b", 2, false);
   pdfBeginContent(100, 100);
   pdfSelectFont("Odd/Name (x)#", 10, false, false);
-  pdfText(0, 0, "x", 1);
+  pdfShowText(0, 0, "x", 1);
   ASSERT_EQ(pdfEndContent(), 0);
   ASSERT_EQ(pdfFinish(), 0);
   const std::string file = slurp(path);
@@ -248,7 +284,9 @@ TEST_F(PdfWrite, FailuresLeaveTheOldFile) {
     c.run();
     EXPECT_EQ(pdfFinish(), -1) << c.what;
     EXPECT_EQ(slurp(path), "old") << c.what;
+    EXPECT_EQ(filesStarting(folderOf(path), path.substr(path.rfind('/') + 1) + ".kxpdf-"), 0) << c.what;
   }
+  EXPECT_EQ(scratchFiles(), 0);
   EXPECT_EQ(pdfOpen((checker::scratch("missing") + "/dir/x.pdf").c_str()), -1);
   EXPECT_EQ(pdfEmbedFile("/nonexistent", "n", "n", "2020"), -1);
 }
