@@ -42,6 +42,8 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "exchange/defdir.h"
+#include "exchange/xlate.h"
 #include "fe/api.h"
 #include "fe/class.h"
 #include "fe/conwin.h"
@@ -99,6 +101,7 @@
 #include "ui/menu.h"
 #include "ui/menucmd.h"
 #include "ui/picctl.h"
+#include "ui/plugin.h"
 #include "ui/print.h"
 #include "ui/splash.h"
 #include "ui/uifont.h"
@@ -158,7 +161,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchI
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
-    {"userFolderInit", nullptr}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
+    {"userFolderInit", userFolderInit}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
@@ -477,6 +480,7 @@ void connectServices() {
   feLangSeams.mainWindow = [] { return appMainWnd().v; };
   filePickerSeams.owner = appMainWnd;
   filePickerSeams.pumpPaint = [] { appPumpPaint(0); };
+  filePickerSeams.dirPathGet = defDirPathGet;
   consoleSeams.instance = appResInstance;
   docFileSeams.read = vwDocFileRead;
   docFileSeams.write = vwDocFileWrite;
@@ -484,6 +488,9 @@ void connectServices() {
   vwIoSeams.busy = busyCursor;
   vwIoSeams.interrupted = evCheckAttn;
   vwIoSeams.translating = dxModeSet;
+  // Translators run with the mode word set; a plug-in's go before it is freed.
+  xlateSeams.modeSet = dxModeSet;
+  uiPluginSeams.unloading = xlateUnloading;
   vwIoSeams.newDocWindow = openDocWindow;
   ioDefSegment(6, vwVdefSegment);
   ioSeams.previewStart = previewStart;
@@ -592,6 +599,7 @@ int draftInit() {
   }
   appSeams.feSetFresh(true);
   appSeams.trace("defaultDirInit");
+  defaultDirInit();
   appSeams.feExecute("aIconArray1 length aSetIconArrayLength");
   appSeams.feRunStart();
   appSeams.bootWindow(0);

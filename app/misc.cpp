@@ -12,6 +12,8 @@
 #include "base/alloc.h"
 #include "base/log.h"
 #include "base/strutil.h"
+#include "exchange/defdir.h"
+#include "exchange/xlateop.h"
 #include "fe/dict.h"
 #include "fe/op.h"
 #include "fe/string.h"
@@ -191,12 +193,7 @@ int opFlag3D(int32_t* out) {
   return 0;
 }
 
-using Inst = void*;
-using InstOut = void**;
-using Obj = const FeObj*;
 using Int = int32_t;
-using IntOut = int32_t*;
-using GroupOut = FeArgSlot*;
 
 }  // namespace
 
@@ -254,24 +251,24 @@ void miscOpsInit() {
   feInstallOpDS<opTranslate>("aTranslate", "A{16D}A{DDD}#A{16D}");
   feInstallOpDS<opVarSave>("aVarSave", "Si<0>");
   feInstallOpDS<opVarSave>("aGlobalVarSave", "Si<1>");
-  standIn<"aXlateFTypes", Obj, Int>("!Oi");
-  standIn<"aXlateFileExtension", FeText, FeText, FeTextOut*>("!SS#S");
-  standIn<"aXlateIn", Int, FeText, FeText, Int, Int, InstOut>("i<1>SSi<0>I#Q");
-  standIn<"aXlateList", Int>("!i");
-  standIn<"aXlateNeedsAccuracy", FeText, IntOut>("!S#B");
-  standIn<"aXlateNeedsDataOption", FeText, IntOut>("!S#B");
-  standIn<"aXlateNotWork", FeText, IntOut>("!S#B");
-  standIn<"aXlateOut", Int, FeText, FeText, Int, Int, Inst>("i<0>SSiIQ[group]");
-  standIn<"aXlateTest", FeText, FeText, IntOut>("!SS#B");
-  standIn<"aXlateTestFType", FeText, FeText, FeText, IntOut>("!SSS#B");
-  standIn<"aFilePatMatch", FeText, FeText, IntOut>("!SS#B");
+  feInstallOpDS<aXlateFTypes>("aXlateFTypes", "!Oi");
+  feInstallOpDS<aXlateFileExtension>("aXlateFileExtension", "!SS#S");
+  feInstallOpDS<aXlateIn>("aXlateIn", "i<1>SSi<0>I#Q");
+  feInstallOpDS<aXlateList>("aXlateList", "!i");
+  feInstallOpDS<aXlateNeedsAccuracy>("aXlateNeedsAccuracy", "!S#B");
+  feInstallOpDS<aXlateNeedsDataOption>("aXlateNeedsDataOption", "!S#B");
+  feInstallOpDS<aXlateNotWork>("aXlateNotWork", "!S#B");
+  feInstallOpDS<aXlateOut>("aXlateOut", "i<0>SSiIQ[group]");
+  feInstallOpDS<aXlateTest>("aXlateTest", "!SS#B");
+  feInstallOpDS<aXlateTestFType>("aXlateTestFType", "!SSS#B");
+  feInstallOpDS<aFilePatMatch>("aFilePatMatch", "!SS#B");
   feInstallOpDS<opResetSelection>("aResetSelection", "!");
   feInstallOpDS<aFormat>("aFormat", "OS#S");
   feInstallOpDS<aCleanUp2>("aCleanUp2", "Q<group>#Q");
   feInstallOpDS<aObjErase>("aObjErase", "!Q");
   feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");
   standIn<"getAttachArray">("!");
-  standIn<"ShortFileName", FeText, FeTextOut*>("!S#S");
+  feInstallOpDS<ShortFileName>("ShortFileName", "!S#S");
 }
 
 int programDictInit() {

@@ -12,6 +12,7 @@ cd "$root"
 declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [gx]=4 [ui]=5 [view]=6 [classes]=7 [tools]=7 [app]=8 [main]=9 [filepicker]=1
   [preview]=1)
 floor[hostlink]=7  # what plug-ins share, on the floor of classes/ and tools/
+floor[exchange]=7  # beside classes and tools
 
 status=0
 for dir in "${!floor[@]}"; do

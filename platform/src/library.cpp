@@ -137,9 +137,8 @@ PLATFORM_API BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
-PLATFORM_API HMODULE GetModuleHandleA(LPCSTR name) {
-  if (!name) return HMODULE(selfHandle());
-  std::string path = libraryPath(name);
+// The module of a library file already mapped, without taking a load.
+static HMODULE mappedModule(const std::string& path) {
   std::string key = keyOf(path);
   Modules& m = modules();
   std::lock_guard g(m.lock);
@@ -151,6 +150,40 @@ PLATFORM_API HMODULE GetModuleHandleA(LPCSTR name) {
   }
   // Loaded by other means (linked in): keep it, uncounted, for its lifetime.
   return addModule(m, dl, path, key, 0);
+}
+
+PLATFORM_API HMODULE GetModuleHandleA(LPCSTR name) {
+  if (!name) return HMODULE(selfHandle());
+  return mappedModule(libraryPath(name));
+}
+
+PLATFORM_API BOOL GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module) {
+  if (!module) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *module = HMODULE();
+  HMODULE found;
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    Dl_info where;
+    link_map* map = nullptr;
+    if (!name || !dladdr1(name, &where, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return FALSE;
+    }
+    // The first map is the program, whose name the loader leaves empty.
+    found = !map->l_prev || !map->l_name || !*map->l_name ? HMODULE(selfHandle()) : mappedModule(map->l_name);
+  } else {
+    found = GetModuleHandleA(name);
+  }
+  if (!found) return FALSE;
+  if (!(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) && found.v != modules().self) {
+    Modules& m = modules();
+    std::lock_guard g(m.lock);
+    if (auto* mod = static_cast<Module*>(handles::get(found.v, handles::Kind::Module))) ++mod->count;
+  }
+  *module = found;
+  return TRUE;
 }
 
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name) {

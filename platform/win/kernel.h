@@ -153,6 +153,12 @@ PLATFORM_API HMODULE LoadLibraryA(LPCSTR name);
 PLATFORM_API BOOL FreeLibrary(HMODULE module);
 // NULL: the program itself. Otherwise a library already loaded; no count taken.
 PLATFORM_API HMODULE GetModuleHandleA(LPCSTR name);
+// With FROM_ADDRESS the name is an address inside the module wanted (the
+// program for its own code); without UNCHANGED_REFCOUNT the module is held
+// as by LoadLibraryA.
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+PLATFORM_API BOOL GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module);
 // A name made by MAKEINTRESOURCEA(n) asks for the entry of ordinal n.
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 

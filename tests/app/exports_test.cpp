@@ -74,6 +74,8 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     EXPECT_TRUE(names.count(name)) << name;
   // polygon selection
   EXPECT_TRUE(names.count("polySelectGroup"));
+  // translators register through it
+  EXPECT_TRUE(names.count("xlateLoad"));
 }
 
 // Plug-ins reach the frame calculator's members by their C++ names in both

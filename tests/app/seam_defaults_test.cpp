@@ -31,6 +31,8 @@
 #include "classes/surface.h"
 #include "classes/symb.h"
 #include "e2e_testing.h"
+#include "exchange/defdir.h"
+#include "exchange/xlate.h"
 #include "fe/api.h"
 #include "fe/conwin.h"
 #include "fe/exec.h"
@@ -170,6 +172,8 @@ const Record kRecords[] = {
     KX_SEAM(appSeams, "app/pmw.h"),
     KX_SEAM(objOpsSeams, "app/objops.h"),
     KX_SEAM(ticketSeams, "app/ticket.h"),
+    KX_SEAM(xlateSeams, "exchange/xlate.h"),
+    KX_SEAM(defDirSeams, "exchange/defdir.h"),
 };
 
 // Every record back to its defaults (two have none but zeros).
@@ -243,6 +247,8 @@ void resetAll() {
   appSeamsReset();
   objOpsSeamsReset();
   ticketSeamsReset();
+  xlateSeamsReset();
+  defDirSeamsReset();
 }
 
 // The members of the record's type, in order, from its declaration.
@@ -360,8 +366,7 @@ const Left kLeft[] = {
     {"objSeams.attnSuspended", "later: pictures"},
     {"previewSeams.picture", "later: pictures"},
     {"selPolySeams.bitmapCorners", "later: pictures"},
-    {"uiPluginSeams.unloading", "later: exchange plug-ins"},
-    {"filePickerSeams.dirPathGet", "later: default folders"},
+    {"defDirSeams.browse", "later: the layer's folder browser"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.
     {"docDataOwners.heldFree", "unused"},
     {"viewSeams.lineSetDrawFlag", "none"},

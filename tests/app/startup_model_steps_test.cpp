@@ -191,6 +191,18 @@ TEST_F(StartupTest, LineFontStepsRegisterAtTheirPlaces) {
                                       "aBuildLnFontNoUseAll !", "aDocDashed !S", "aIsBlankLnFontName !S#l"}));
 }
 
+// The user-folder shortcuts at their group-15 place; the default folders'
+// built-ins once the image has been checked.
+TEST_F(StartupTest, FolderStepsRegisterAtTheirPlaces) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(addedBy("userFolderInit").ops, (std::vector<std::string>{"aGoToUserFolder !", "aGoToAllUsersFolder !"}));
+  EXPECT_EQ(addedBy("defaultDirInit").ops,
+            (std::vector<std::string>{"aSetDirectryFromDlog !l", "aGetDirectryPath !l#S", "aSetDirectryFromText !Sl#l",
+                                      "aDeletePath !S#S"}));
+}
+
 }  // namespace
 
 namespace {

@@ -77,4 +77,41 @@ TEST(KernelLibrary, ModuleHandleOfTheProgramReachesItsSymbols) {
   EXPECT_EQ(GetModuleHandleA(nullptr), self);
 }
 
+// The module holding an address: the library of a function in it, the
+// program for its own code; counted only when asked.
+TEST(KernelLibrary, ModuleHandleFromAnAddressFindsItsLibrary) {
+  HMODULE lib = LoadLibraryA("KxOrdinalTest");
+  ASSERT_TRUE(lib);
+  const auto entry = reinterpret_cast<LPCSTR>(reinterpret_cast<void*>(GetProcAddress(lib, "kxNamedEntry")));
+  ASSERT_NE(entry, nullptr);
+  constexpr DWORD kFromAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  constexpr DWORD kUncounted = GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  HMODULE found{};
+  ASSERT_TRUE(GetModuleHandleExA(kFromAddress | kUncounted, entry, &found));
+  EXPECT_EQ(found, lib);
+  ASSERT_TRUE(GetModuleHandleExA(kUncounted, "KxOrdinalTest.dll", &found));
+  EXPECT_EQ(found, lib);
+
+  const auto own = reinterpret_cast<LPCSTR>(reinterpret_cast<void*>(&mapped));
+  ASSERT_TRUE(GetModuleHandleExA(kFromAddress | kUncounted, own, &found));
+  EXPECT_EQ(found, GetModuleHandleA(nullptr));
+
+  int onTheStack = 0;
+  found = lib;
+  EXPECT_FALSE(GetModuleHandleExA(kFromAddress | kUncounted, reinterpret_cast<LPCSTR>(&onTheStack), &found));
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(GetModuleHandleExA(kFromAddress, nullptr, &found));
+  EXPECT_FALSE(GetModuleHandleExA(kFromAddress, entry, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // Without the unchanged-count flag the library is held once more.
+  ASSERT_TRUE(GetModuleHandleExA(kFromAddress, entry, &found));
+  EXPECT_EQ(found, lib);
+  EXPECT_TRUE(FreeLibrary(lib));
+  EXPECT_TRUE(mapped());
+  EXPECT_TRUE(FreeLibrary(found));
+  EXPECT_FALSE(mapped());
+  EXPECT_FALSE(GetModuleHandleExA(kFromAddress | kUncounted, entry, &found)) << "unmapped";
+}
+
 }  // namespace

@@ -1,0 +1,8 @@
+# A plain-C test plug-in beside the test program; the program it is loaded
+# into supplies xlateLoad.
+add_library(KxTestXlate MODULE ${CMAKE_CURRENT_LIST_DIR}/xlate_helpers/kx_test_xlate.c)
+target_include_directories(KxTestXlate PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(KxTestXlate PROPERTIES PREFIX "" SUFFIX ".so" C_STANDARD 11
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(exchange_tests KxTestXlate Kestrune)
+target_compile_definitions(exchange_tests PRIVATE KX_TEST_XLATE_LIB="${CMAKE_BINARY_DIR}/tests/KxTestXlate.so")
