@@ -11,7 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "hostlink/xlate.h"  // repeats XlateProc and xlateLoad: both must agree
+#include "hostlink/xlate.h"
+#include "tests/hostlink/names_testing.h"  // repeats XlateProc and xlateLoad: both must agree
 
 namespace {
 
@@ -24,13 +25,8 @@ std::string readFile(const std::string& path) {
 
 TEST(HostlinkHeader, DeclaresEveryListedFunctionAndNoOther) {
   std::set<std::string> listed;
-  std::istringstream list(readFile(KX_SOURCE_DIR "/hostlink/names.list"));
-  for (std::string line; std::getline(list, line);) {
-    std::istringstream f(line);
-    std::string kind, group, name;
-    f >> kind >> group >> name;
-    if (kind == "c" || kind == "test") listed.insert(name);
-  }
+  for (const hostlink_testing::Entry& e : hostlink_testing::readList())
+    if (e.kind != "member") listed.insert(e.symbols[0]);
   ASSERT_EQ(listed.size(), 377u);
   // a declaration: a line of the form "<result> name(...);" outside comments and typedefs
   const std::regex declaration(R"(^[A-Za-z_][\w\s\*]*?[\s\*](\w+)\([^;]*\)( KX_PRINTF\(\d, \d\))?;$)");

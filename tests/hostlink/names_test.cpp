@@ -4,38 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/hostlink/names_testing.h"
+
 namespace {
 
-struct Entry {
-  std::string kind, group;
-  std::vector<std::string> symbols;
-  std::string member;
-};
-
-std::vector<Entry> readList() {
-  std::ifstream in(KX_SOURCE_DIR "/hostlink/names.list");
-  EXPECT_TRUE(in) << "hostlink/names.list is missing";
-  std::vector<Entry> out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Entry e;
-    std::string symbols;
-    fields >> e.kind >> e.group >> symbols;
-    std::getline(fields >> std::ws, e.member);
-    std::istringstream parts(symbols);
-    for (std::string s; std::getline(parts, s, ',');) e.symbols.push_back(s);
-    out.push_back(e);
-  }
-  return out;
-}
+using hostlink_testing::Entry;
+using hostlink_testing::readList;
 
 std::string demangle(const std::string& symbol) {
   int status = 0;
