@@ -18,8 +18,8 @@ struct UAbandon {
 extern "C" void* uAlloc(void* slot, uint32_t* capacity, int32_t count, int32_t size);
 // Frees the block whose address is in `slot` and clears it.
 extern "C" void uFree(void* slot);
-char* strMake(const char* text, int32_t length, char** slot);
-void strFree(char** slot);
+extern "C" char* strMake(const char* text, int32_t length, char** slot);
+extern "C" void strFree(char** slot);
 
 // Typed convenience over uAlloc.
 template <class T>

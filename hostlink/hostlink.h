@@ -6,6 +6,7 @@
 #ifndef KX_HOSTLINK_HOSTLINK_H
 #define KX_HOSTLINK_HOSTLINK_H
 
+#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -125,7 +126,7 @@ int32_t alphacmp(const char* a, const char* b);
 int32_t ClearFeObj(FeObj* v);
 int32_t dpHideSpin(void);
 int32_t dpShowSpin(void);
-int32_t dpSpin(int32_t units);
+bool dpSpin(int32_t units);
 void dxModeSet(int32_t mode);
 void evAllowDifficultActions(int32_t value);
 void evSetAttn(int32_t value);
@@ -324,8 +325,8 @@ void extract_name(const char* path, char* name, char* folder);
 int32_t uiCreateFile(const char* path, int32_t length, const char* type, int32_t typeLength, const char* creator, int32_t creatorLength, int32_t* error);
 int32_t uiDeleteFile(const char* path, int32_t length, int32_t* error);
 void uiPgmPath(const char* name, char* buffer);
-int64_t uiSecs(int64_t* now);
-void uiSecsToDate(int64_t time, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute, int32_t* second, int32_t* weekday);
+int32_t uiSecs(int32_t* now);
+void uiSecsToDate(int32_t time, int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute, int32_t* second, int32_t* weekday);
 int32_t uiStrSize(FeText font, FeText style, int32_t size, FeText text, int32_t* width, int32_t* ascent, int32_t* descent, int32_t* leading);
 int32_t uiTmpPath(const char* name, char* buffer);
 int32_t userHomePath(const char* name, int32_t length, char** out, int32_t* outLength);
@@ -352,7 +353,7 @@ Sheet* vwGetCurSheet(void);
 double vwGetCurSheetScale(void);
 View* vwGetCurView(void);
 void vwGetCurWindow(void** out);
-View* vwGetNewView2(Model* model, Sheet* sheet, const double* box, int32_t draft);
+View* vwGetNewView2(Model* model, Sheet* sheet, const double* box, bool draft);
 int32_t vwGetPlotLimits(double* bounds, double* scale);
 void vwGetVecXform2(const double* eye, const double* up, double* matrix, double* inverse);
 Model* vwGetViewModel(View* view);
@@ -371,7 +372,7 @@ void vwSetModelTitle(Model* model, const char* title);
 void vwSetSheetTitle(Sheet* sheet, const char* title, int32_t length);
 int32_t vwSetViewScale(View* view, double scale);
 void vwSetViewSheetbox(View* view, double left, double bottom, double right, double top);
-void vwSetViewXforms(View* view, int32_t recentre);
+void vwSetViewXforms(View* view, bool recentre);
 void vwSheetBoxToScreenBox2(const Sheet* sheet, const double* box, int32_t* out);
 View* vwSheetGetDraftView(Sheet* sheet);
 void vwSheetMakeCurrent(Sheet* sheet);
@@ -379,7 +380,7 @@ void vwSheetSetDraftView(Sheet* sheet, View* view);
 int32_t vwShStore(Sheet* sheet, Doc* doc, int32_t append);
 int32_t vwStoreView(View* view, Sheet* sheet, Model* model);
 void vwViewActivate(View* view);
-int32_t vwViewDirSet(View* view, const double* centre, const double* eye, const double* up, int32_t redraw);
+int32_t vwViewDirSet(View* view, const double* centre, const double* eye, const double* up, bool redraw);
 void vwViewSetModel(View* view, Model* model);
 void vwWinActivate(Sheet* sheet);
 void vwWorldToScreen(const double* point, double* out);
