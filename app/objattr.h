@@ -26,14 +26,14 @@ inline constexpr int32_t kObjmCreate = 402;
 //   3D, 9D    three or nine doubles from an array of exactly that many numbers
 // 0; FE_TYPECHECK for a value of the wrong type; kObjBadKind for another kind; else the
 // class's own error (-4152 when no class knows the name).
-int objGetAttr(void* obj, const char* name, int32_t kind, void* out, int32_t* length);
+extern "C" int objGetAttr(void* obj, const char* name, int32_t kind, void* out, int32_t* length);
 
 // Sets the attribute `name` of obj; the value arguments follow by kind:
 //   'R' double; 'I', 'H' int32_t; 'B' int32_t stored as a boolean;
 //   'C' NUL-terminated text; 'S' text and int32_t length; 'N' none (null);
 //   3D pointer to three doubles (stored as an array of three reals).
 // -1 for another kind (nothing is sent), else the class's result.
-int objPutAttr(void* obj, const char* name, int32_t kind, ...);
+extern "C" int objPutAttr(void* obj, const char* name, int32_t kind, ...);
 
 // Creates an object from groups of (name, kind, value arguments as for
 // objPutAttr), ended by a null name; the list must hold "type" with the class

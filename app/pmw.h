@@ -101,21 +101,21 @@ void appAbandonReset();
 void appClose(void (*closeFunction)());
 
 // ---- Busy cursor and interruption -----------------------------------------------------
-int32_t dpShowSpin();
-int32_t dpHideSpin();
-bool dpSpin(int32_t units);
+extern "C" int32_t dpShowSpin();
+extern "C" int32_t dpHideSpin();
+extern "C" bool dpSpin(int32_t units);
 int32_t dpSpinCount();
 int32_t dpSpinUnits();
 bool evPollAttn();
 bool evCheckAttn();
 HWND evSetModeless(HWND hwnd);
-void evSetAttn(int32_t value);
+extern "C" void evSetAttn(int32_t value);
 bool evAttn();
 // The flag as evPollAttn reports it, without a look at the input.
 bool evAttnPending();
-void evAllowDifficultActions(int32_t value);
+extern "C" void evAllowDifficultActions(int32_t value);
 int32_t dxModeGet();
-void dxModeSet(int32_t mode);
+extern "C" void dxModeSet(int32_t mode);
 
 // ---- Window functions of the window layer ----------------------------------------------
 HWND winParent(int32_t kind);

@@ -15,11 +15,11 @@ struct UAbandon {
 // any T*, or null) to `count` elements of `size` bytes, zero-filled, and
 // returns it. Never fails: exhaustion takes the out-of-memory path, and so
 // does a negative count or size or a product beyond the allocator's limit.
-void* uAlloc(void* slot, uint32_t* capacity, int32_t count, int32_t size);
+extern "C" void* uAlloc(void* slot, uint32_t* capacity, int32_t count, int32_t size);
 // Frees the block whose address is in `slot` and clears it.
-void uFree(void* slot);
-char* strMake(const char* text, int32_t length, char** slot);
-void strFree(char** slot);
+extern "C" void uFree(void* slot);
+extern "C" char* strMake(const char* text, int32_t length, char** slot);
+extern "C" void strFree(char** slot);
 
 // Typed convenience over uAlloc.
 template <class T>

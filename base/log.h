@@ -6,10 +6,10 @@
 
 // Writes the formatted text to the log sinks; returns its length. Before the
 // first console is opened the only sink is stderr.
-int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern "C" int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs and reports an internal error; the program carries on afterwards.
 // Returns 1 when the UI event hook took the report, else the box's result.
-int panic(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern "C" int panic(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes text to the log file (each CR and each LF as one "\n") and the
 // console window.
 void uLogWrite(const char* text, int32_t length);

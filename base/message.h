@@ -20,7 +20,7 @@ constexpr int32_t kMsgMax = 255;
 // Shows the message `text` (or string resource `id` when it exists) in a box
 // of the kind its first letter names, with "^0" replaced by `arg`. Returns
 // the box's result, 0 for a suppressed T message.
-int uError(int32_t id, const char* text, const char* arg);
+extern "C" int uError(int32_t id, const char* text, const char* arg);
 // Asks yes or no; true when the user answered No.
 bool uErrorYesNo(int32_t id, const char* text, const char* arg);
 // Replaces each "^n" (one digit) by args[n]; a missing argument vanishes.

@@ -10,7 +10,7 @@ constexpr int32_t kMiPathMax = 1024;
 
 // Opens the counted path with the mode letters r, w, b and + (others are
 // ignored); null for an over-long path or a combination outside the table.
-std::FILE* mi_fopen(const char* path, int32_t length, const char* mode);
+extern "C" std::FILE* mi_fopen(const char* path, int32_t length, const char* mode);
 // Reads one line into buffer (at most size - 1 characters). CR, LF, CR LF and
 // LF CR each end a line and are stored as one "\n". Null once the file was
 // already at its end.

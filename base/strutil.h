@@ -13,7 +13,7 @@
 // characters decide, and a text that ends first orders first.
 int alphancmp(const char* a, const char* b, int32_t n);
 // alphancmp over the longer of the two texts.
-int alphacmp(const char* a, const char* b);
+extern "C" int alphacmp(const char* a, const char* b);
 // qsort comparator over an array of const char*: alphacmp, ties broken by
 // byte order, so the order is total.
 int alphaSortCmp(const void* a, const void* b);

@@ -18,14 +18,14 @@ std::string uiPgmPathOf(const char* name, int32_t length);
 // uFree). Makes the folder and its "Scripts" and "Layouts" subfolders when
 // missing. 0, or the C error number when a folder cannot be made (ending the
 // program instead while uiFolderFailureFatal is set).
-int userHomePath(const char* name, int32_t length, char** out, int32_t* outLength);
+extern "C" int userHomePath(const char* name, int32_t length, char** out, int32_t* outLength);
 // The same under the all-users application-data folder.
 int aAllUserHomePath(const char* name, int32_t length, char** out, int32_t* outLength);
 // userHomePath of a NUL-terminated name into a buffer of kUiPathMax bytes
 // (cut when longer); the same result.
-int uiTmpPath(const char* name, char* buffer);
+extern "C" int uiTmpPath(const char* name, char* buffer);
 // Program folder + name into a buffer of kUiPathMax bytes.
-void uiPgmPath(const char* name, char* buffer);
+extern "C" void uiPgmPath(const char* name, char* buffer);
 
 // The absolute form of a path worked out from its text (the current folder
 // joined, "\" taken as "/", "." and ".." folded) as a new text of the

@@ -44,7 +44,7 @@ void translateClose();
 // 0 with the translation, or -1 with a stored copy of the text itself. A text
 // beginning with "@" is taken literally: the rest, 0, nothing looked up.
 // The result stays valid until translateClose.
-int translate(int32_t direction, const char* text, const char** out);
+extern "C" int translate(int32_t direction, const char* text, const char** out);
 // Forward translation of a counted text, with the same rules. Plug-ins call
 // it by this name.
 extern "C" int xTranslate(const char* text, int32_t length, const char** out, int32_t* outLength);

@@ -21,10 +21,10 @@ int32_t uRound32(int mode, double x);
 
 // Divides unless the quotient would be huge (|a| >= |b| x 1e60, so a zero
 // divisor always fails): 0 and *quotient, else -9 with *quotient untouched.
-int32_t safediv(double a, double b, double* quotient);
+extern "C" int32_t safediv(double a, double b, double* quotient);
 
 // A bounded byte copy (no conversion): min(sourceLength, destinationSize)
 // bytes, NUL-terminated inside the destination when it holds more than one
 // byte. Returns the number of bytes copied.
-int32_t UTF8ToUTF16(const char* source, int32_t sourceLength, char* destination,
+extern "C" int32_t UTF8ToUTF16(const char* source, int32_t sourceLength, char* destination,
                     int32_t destinationSize);

@@ -16,6 +16,6 @@ int32_t lineGetMidPointMode();
 // An infinite line at angle (turns) in the work plane, offset sideways,
 // clipped to the current view; on "Construction" in line font 1. A null point
 // takes the current model's current point; null without one or a view.
-GObj* constrLine(const double* point, double angle, double offset, const FeObj* attrs);
+extern "C" GObj* constrLine(const double* point, double angle, double offset, const FeObj* attrs);
 // Registers the line tool's built-ins and preference variables.
 void lineToolInit();

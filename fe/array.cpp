@@ -137,3 +137,10 @@ int feCat(const FeObj* a, const FeObj* b, FeObj* result) {
   fePutInterval(result, a->len, b);
   return 0;
 }
+
+// Plug-ins call these accessors by their C names, so one out-of-line copy
+// of each is kept.
+[[gnu::used]] static const void* const kPluginExports[] = {
+    reinterpret_cast<const void*>(&feGetPtr),
+    reinterpret_cast<const void*>(&feArrayLength),
+};

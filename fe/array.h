@@ -64,12 +64,12 @@ inline const FeObj* feArrayAt(const FeObj* a, int32_t index) {
 }
 // An element to write (null outside the view): the body counts as changed.
 // Use feArrayAt to read.
-inline FeObj* feGetPtr(const FeObj* a, int32_t index) {
+extern "C" inline FeObj* feGetPtr(const FeObj* a, int32_t index) {
   if (index < 0 || index >= a->len) return nullptr;
   feArrayWritten(a->arr);
   return feArrElems(a->arr) + a->start + index;
 }
-inline int32_t feArrayLength(const FeObj* a) { return a->len; }
+extern "C" inline int32_t feArrayLength(const FeObj* a) { return a->len; }
 int feArrayGetIdx(const FeObj* a, const FeObj* index, FeObj* out);
 
 // getinterval, putinterval and aCat on strings and arrays.

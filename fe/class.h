@@ -139,17 +139,17 @@ struct ObjClass {
 
 // Registers a class (or, for a known name, replaces its method) and returns
 // its index. A null method takes the parent's current method.
-uint16_t objClassDefD(const char* name, uint16_t parent, ObjMethodFn method);
+extern "C" uint16_t objClassDefD(const char* name, uint16_t parent, ObjMethodFn method);
 // The same without the registry's built-in "aObjInClass", which the first
 // objClassDefD installs: for the classes whose instances an image holds,
 // declared before the image is read.
 uint16_t objClassDeclare(const char* name, uint16_t parent, ObjMethodFn method);
-int32_t objMeth(uint16_t cls, int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
+extern "C" int32_t objMeth(uint16_t cls, int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
 // 1 when the record's class or an ancestor (not the root) has the name.
-int objInClass(const void* rec, const char* name);
-char* objClassName(const void* rec, char* buffer, int32_t size);
-uint16_t objFindClass(const char* name);
-uint16_t objClassParent(uint16_t cls);
+extern "C" int objInClass(const void* rec, const char* name);
+extern "C" char* objClassName(const void* rec, char* buffer, int32_t size);
+extern "C" uint16_t objFindClass(const char* name);
+extern "C" uint16_t objClassParent(uint16_t cls);
 int32_t objClassCount();
 int objClassCheck(const void* rec);
 // Frees the registry; the next registration starts it again.
@@ -160,5 +160,5 @@ void objClassClose();
 // every other result, the class's own errors included, passes unchanged.
 int objFeMessage(const FeObj* inst, int32_t msg, intptr_t a = 0, intptr_t b = 0);
 
-void feFobMake(FeObj* v, void* rec);
-int feFobConvert(const FeObj* v, const char* name, void** rec);
+extern "C" void feFobMake(FeObj* v, void* rec);
+extern "C" int feFobConvert(const FeObj* v, const char* name, void** rec);

@@ -47,9 +47,9 @@ const char* feErrorName(int32_t code);
 
 // Runs NUL-terminated script text on a fresh execution stack; the last error
 // raised (0 if none).
-int feExecute(const char* text);
+extern "C" int feExecute(const char* text);
 // The same under errorcheck: errors are printed and otherwise swallowed.
-int feExecuteX(const char* text);
+extern "C" int feExecuteX(const char* text);
 // Runs a counted copy of any value on a fresh execution stack.
 int feExecObj(const FeObj* v);
 // The same under errorcheck.

@@ -513,3 +513,14 @@ int feStrToName(const FeObj* s, FeObj* result) {
   feValString(s, &text, &n);
   return feMakeName(result, text, n);
 }
+
+// Plug-ins call these accessors by their C names, so one out-of-line copy
+// of each is kept.
+[[gnu::used]] static const void* const kPluginExports[] = {
+    reinterpret_cast<const void*>(&feMakeBool),
+    reinterpret_cast<const void*>(&feMakeInt),
+    reinterpret_cast<const void*>(&feMakeReal),
+    reinterpret_cast<const void*>(&feValInt),
+    reinterpret_cast<const void*>(&feValReal),
+    reinterpret_cast<const void*>(&feFree),
+};

@@ -116,18 +116,18 @@ inline void feMakeScalar(FeObj* v, FeType t, uint64_t bits = 0) {
 }
 inline void feMakeNull(FeObj* v) { feMakeScalar(v, FeType::Null); }
 inline void feMakeMark(FeObj* v) { feMakeScalar(v, FeType::Mark); }
-inline void feMakeBool(FeObj* v, int b) { feMakeScalar(v, FeType::Bool, b != 0); }
-inline void feMakeInt(FeObj* v, int32_t n) { feMakeScalar(v, FeType::Int, static_cast<uint32_t>(n)); }
-inline void feMakeReal(FeObj* v, double d) { feMakeScalar(v, FeType::Real, __builtin_bit_cast(uint64_t, d)); }
+extern "C" inline void feMakeBool(FeObj* v, int b) { feMakeScalar(v, FeType::Bool, b != 0); }
+extern "C" inline void feMakeInt(FeObj* v, int32_t n) { feMakeScalar(v, FeType::Int, static_cast<uint32_t>(n)); }
+extern "C" inline void feMakeReal(FeObj* v, double d) { feMakeScalar(v, FeType::Real, __builtin_bit_cast(uint64_t, d)); }
 inline void feMakeNameIdx(FeObj* v, uint16_t index) { feMakeScalar(v, FeType::Name, index); }
 inline void feMakeOpIdx(FeObj* v, uint16_t index) { feMakeScalar(v, FeType::Operator, index); }
 // Interns the text and makes a literal name; FE_LIMITCHECK when the name table is full.
-int feMakeName(FeObj* v, const char* text, int32_t length);
+extern "C" int feMakeName(FeObj* v, const char* text, int32_t length);
 // Executable name from NUL-terminated text.
 int feMakeNameX(FeObj* v, const char* text);
 
-inline int32_t feValInt(const FeObj* v) { return v->i; }
-inline double feValReal(const FeObj* v) { return v->r; }
+extern "C" inline int32_t feValInt(const FeObj* v) { return v->i; }
+extern "C" inline double feValReal(const FeObj* v) { return v->r; }
 inline int feValBool(const FeObj* v) { return v->u16; }
 inline uint16_t feValName(const FeObj* v) { return v->u16; }
 void feValNameStr(const FeObj* v, const char** text, int32_t* length);
@@ -170,7 +170,7 @@ inline void feDup(const FeObj* src, FeObj* dst) {
   if (FeBodyHead* h = feBodyHead(src)) ++h->ref;
   else feRetainSlow(dst);
 }
-inline void feFree(FeObj* v) {
+extern "C" inline void feFree(FeObj* v) {
   if (v->flags & FE_NOCOUNT) return;
   FeBodyHead* h = feBodyHead(v);
   if (h && h->ref > 1) --h->ref;
@@ -184,7 +184,7 @@ int feEq(const FeObj* a, const FeObj* b);
 int fePrint(const FeObj* v, int mode);
 // The type's name as an executable name.
 int feType(const FeObj* v, FeObj* result);
-int feLength(const FeObj* v, int32_t* n);
+extern "C" int feLength(const FeObj* v, int32_t* n);
 int feMaxLength(const FeObj* v, int32_t* n);
 int feCopy(const FeObj* src, const FeObj* dst, FeObj* result);
 int feGetc(FeObj* v, int32_t* ch);

@@ -199,3 +199,14 @@ void feStacksClose() {
   feStackFree(&feOperandStack);
   feStackPoolClear();
 }
+
+// Plug-ins call these accessors by their C names, so one out-of-line copy
+// of each is kept.
+[[gnu::used]] static const void* const kPluginExports[] = {
+    reinterpret_cast<const void*>(&fePushFree),
+    reinterpret_cast<const void*>(&fePop),
+    reinterpret_cast<const void*>(&feGetOpStack),
+    reinterpret_cast<const void*>(&fePushOpStack),
+    reinterpret_cast<const void*>(&feOpStackHeight),
+    reinterpret_cast<const void*>(&fePopOpStack),
+};

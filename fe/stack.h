@@ -61,7 +61,7 @@ inline FeObj* fePushSlot(FeStack** var) {
   return feStackEntries(s) + ++s->top;
 }
 // Hands the value's reference over to the stack.
-inline int fePushFree(FeStack** var, const FeObj* v) {
+extern "C" inline int fePushFree(FeStack** var, const FeObj* v) {
   FeObj* e = fePushSlot(var);
   if (!e) return FE_LIMITCHECK;
   *e = *v;
@@ -76,7 +76,7 @@ inline int fePushCopy(FeStack** var, const FeObj* v) {
   return 0;
 }
 // Moves the top entry out with its reference; the caller checks the depth.
-inline void fePop(FeStack* s, FeObj* out) {
+extern "C" inline void fePop(FeStack* s, FeObj* out) {
   *out = feStackEntries(s)[s->top--];
   if (s->cap > FE_STACK_LIMIT) [[unlikely]] feStackSettle(s);
 }
@@ -105,10 +105,10 @@ inline FeDict* feLocalDict() {
   return feIs(t, FeType::Dict) ? t->dict : nullptr;
 }
 
-inline FeStack* feGetOpStack() { return feOperandStack; }
-inline int fePushOpStack(const FeObj* v) { return fePushCopy(&feOperandStack, v); }
-inline int32_t feOpStackHeight() { return feStackDepth(feOperandStack); }
-inline void fePopOpStack(FeObj* out) { fePop(feOperandStack, out); }
+extern "C" inline FeStack* feGetOpStack() { return feOperandStack; }
+extern "C" inline int fePushOpStack(const FeObj* v) { return fePushCopy(&feOperandStack, v); }
+extern "C" inline int32_t feOpStackHeight() { return feStackDepth(feOperandStack); }
+extern "C" inline void fePopOpStack(FeObj* out) { fePop(feOperandStack, out); }
 
 // Makes the operand (40), dictionary (4) and local-scope (4) stacks.
 void feStacksInit();

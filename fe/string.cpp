@@ -109,3 +109,6 @@ int feAnchorSearch(const FeObj* s, const FeObj* seek, bool* found, FeObj* post, 
   view(s, 0, m, match);
   return 0;
 }
+
+// Plug-ins call this accessor by its C name, so one out-of-line copy is kept.
+[[gnu::used]] static void (*const kPluginStringExport)(const FeObj*, const char**, int32_t*) = feValString;

@@ -16,19 +16,19 @@ constexpr int32_t FE_STRING_MAX = 65535;
 
 // A new body holding a copy of the bytes (zeros when bytes is null) and a
 // literal string viewing all of it; FE_RANGECHECK above 65535 bytes.
-int feMakeString(FeObj* v, const void* bytes, int32_t length);
+extern "C" int feMakeString(FeObj* v, const void* bytes, int32_t length);
 inline void feValString(const FeObj* v, const uint8_t** bytes, int32_t* length) {
   *bytes = feStrBytes(v->str) + v->start;
   *length = v->len;
 }
-inline void feValString(const FeObj* v, const char** bytes, int32_t* length) {
+extern "C" inline void feValString(const FeObj* v, const char** bytes, int32_t* length) {
   *bytes = reinterpret_cast<const char*>(feStrBytes(v->str)) + v->start;
   *length = v->len;
 }
 inline void feStringFree(FeObj* v) { feFree(v); }
 void feStringDestroy(FeString* s);
 // A NUL-terminated copy of counted text; the caller frees it with uFree.
-char* feCString(char** out, const char* bytes, int32_t length);
+extern "C" char* feCString(char** out, const char* bytes, int32_t length);
 
 // Copies src into dst up to the first NUL byte of src and fills the rest of
 // the n bytes with NUL bytes. The ranges may overlap.

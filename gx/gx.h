@@ -88,7 +88,7 @@ void gxColorRaw(int32_t index);
 void gxSetColorIndex(int32_t index);
 COLORREF gxSwapRGB(COLORREF rgb);
 COLORREF gxGetRGB();
-void gxMode(int32_t mode);
+extern "C" void gxMode(int32_t mode);
 void gxPenWidth(int32_t width);
 void gxPenWidth16(int32_t sixteenths);
 void gxLineStyle(int32_t style);

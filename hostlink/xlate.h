@@ -1,5 +1,6 @@
 /* Translators for plug-ins in plain C: the callback type and the call that
-   registers one. */
+   registers one. hostlink/hostlink.h repeats both for plug-ins; keep them
+   the same (the hostlink tests include the two together). */
 #ifndef KX_HOSTLINK_XLATE_H
 #define KX_HOSTLINK_XLATE_H
 

@@ -1,8 +1,10 @@
 #include "model/achkl.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/alloc.h"
 #include "base/log.h"
@@ -321,6 +323,19 @@ AChklEntry* uiDefAChkl(AChklEntry** slot, std::span<const AChklDef> rows) {
   }
   list[had + adding] = AChklEntry{};
   return list;
+}
+
+extern "C" AChklEntry* uiDefAChkl(AChklEntry** slot, ...) {
+  std::vector<AChklDef> rows;
+  va_list args;
+  va_start(args, slot);
+  for (int id; (id = va_arg(args, int)) != 0;) {
+    const char* key = va_arg(args, const char*);
+    const char* spec = va_arg(args, const char*);
+    rows.push_back({static_cast<int16_t>(id), key, spec});
+  }
+  va_end(args);
+  return uiDefAChkl(slot, std::span<const AChklDef>(rows));
 }
 
 void uiAChklFree(AChklEntry** slot) { uFree(slot); }

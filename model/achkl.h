@@ -42,19 +42,22 @@ struct AChklValue {
 // starting one when the slot is null; keys are interned. Returns the list,
 // also stored in the slot (it may have moved).
 AChklEntry* uiDefAChkl(AChklEntry** slot, std::span<const AChklDef> rows);
+// The same for plug-ins in C: after the slot, triples (id as int, key,
+// spec) ending with an id of 0.
+extern "C" AChklEntry* uiDefAChkl(AChklEntry** slot, ...);
 // Frees the list in the slot and clears it.
 void uiAChklFree(AChklEntry** slot);
 
 // Converts value by the first row whose key is the name key; the row's id,
 // or 0 with rec.error set (FE_UNDEFINED for a key that is not a name or not
 // in the list). Wrong types are also reported in the log.
-int uiAChkl(const AChklEntry* list, const FeObj* key, const FeObj* value, AChklValue* rec);
+extern "C" int uiAChkl(const AChklEntry* list, const FeObj* key, const FeObj* value, AChklValue* rec);
 int uiAChklConvert(const AChklEntry* entry, const FeObj* value, AChklValue* rec);
 // The id of the first row whose key is the name key; 0 and FE_UNDEFINED.
-int uiAIdl(const AChklEntry* list, const FeObj* key, AChklValue* rec);
+extern "C" int uiAIdl(const AChklEntry* list, const FeObj* key, AChklValue* rec);
 // The native value in rec as an interpreter value in out, by the first row
 // with the id; the id, or 0 and FE_UNDEFINED.
-int uiASetl(const AChklEntry* list, int32_t id, FeObj* out, AChklValue* rec);
+extern "C" int uiASetl(const AChklEntry* list, int32_t id, FeObj* out, AChklValue* rec);
 // Converts the dictionary's value under the first of the id's keys that it
 // defines.
 int uiADictChkl(const AChklEntry* list, const FeObj* dict, int32_t id, AChklValue* rec);

@@ -15,9 +15,9 @@ void ctmInit();
 void ctmClose();
 
 // Returns the new level's kept transform.
-double* ctmPush();
-void ctmPop();
-uint32_t ctmClear();
+extern "C" double* ctmPush();
+extern "C" void ctmPop();
+extern "C" uint32_t ctmClear();
 // serial 0 takes a new serial; any other value is taken as given.
 uint32_t ctmSet(const double* m, uint32_t serial);
 // Cur = Cur·mᵀ (m holds its translation in the last row); also the kept
@@ -32,7 +32,7 @@ void ctmRotate(double t);
 uint32_t ctmTranslate(const double* p);
 double* ctmInverse(double* out);
 // 1: push and start keeping from the identity; -1: pop and stop keeping.
-void ctmKeep(int mode);
+extern "C" void ctmKeep(int mode);
 double* ctmGetKept();
 uint32_t ctmGetSerial();
 // A new serial for a transform kept elsewhere (a view's), unlike any other

@@ -99,7 +99,7 @@ struct ObjTangentBlock {
 };
 
 // Reference counting. objDeRef always clears the slot.
-void objDeRef(void* slot);
+extern "C" void objDeRef(void* slot);
 template <class T>
 void objDeRefT(T** slot) {
   objDeRef(static_cast<void*>(slot));
@@ -107,31 +107,31 @@ void objDeRefT(T** slot) {
 void objRef(void* obj);
 // 0 for null; a curve still in a spatial index stays (the error box's
 // result); else message 100's result.
-int objFree(void* obj);
+extern "C" int objFree(void* obj);
 
 // Wrappers: one message each, through the object's class.
 int objSend(const void* obj, int32_t msg, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
 GObj* objNew(uint16_t classId);
-int objCopy(GObj* obj, GObj** slot);
+extern "C" int objCopy(GObj* obj, GObj** slot);
 GObj* objDup(GObj* obj);
 // 0, -1 (no copy made) or -2 (the transform gave no object).
 int objCopyXform(GObj* obj, const double* matrix, GObj** out);
-int objXform(GObj* obj, const double* matrix, GObj** slot, int32_t mode);
-int objStore(GObj* obj);
-int objDelete(GObj* obj, int32_t damage);
+extern "C" int objXform(GObj* obj, const double* matrix, GObj** slot, int32_t mode);
+extern "C" int objStore(GObj* obj);
+extern "C" int objDelete(GObj* obj, int32_t damage);
 // mode 0 deselect, 1 select, 2 toggle.
-int objSelect(GObj* obj, int32_t mode);
-int objEnvelope(GObj* obj, double* box);
+extern "C" int objSelect(GObj* obj, int32_t mode);
+extern "C" int objEnvelope(GObj* obj, double* box);
 int objRangeEnvelope(GObj* obj, double t0, double t1, double* box);
-int objEvalPt(GObj* obj, double t, double* point);
-int objEval(GObj* obj, double t, int32_t order, int32_t flag, double* out);
+extern "C" int objEvalPt(GObj* obj, double t, double* point);
+extern "C" int objEval(GObj* obj, double t, int32_t order, int32_t flag, double* out);
 int objNearestPt(GObj* obj, const double* point, void* a, void* b, void* c, void* d, void* e);
-int objReParam(GObj* obj, double t0, double t1, GObj** slot);
-int objLength(GObj* obj, double t0, double t1, double tol, double* out);
+extern "C" int objReParam(GObj* obj, double t0, double t1, GObj** slot);
+extern "C" int objLength(GObj* obj, double t0, double t1, double tol, double* out);
 int objSetLength(GObj* obj, double length, GObj** slot);
-int objNearest2d(GObj* obj, const double* point, void* a, void* b, double* out1, double* out2, void* e);
+extern "C" int objNearest2d(GObj* obj, const double* point, void* a, void* b, double* out1, double* out2, void* e);
 int objPick(GObj* obj);
-int objChanged(GObj* obj, int32_t queue);
+extern "C" int objChanged(GObj* obj, int32_t queue);
 int objEnumPts(GObj* obj, ObjEnumFn fn, void* data, intptr_t a);
 int objRelinkVerts(GObj* obj, intptr_t a);
 int objEnumMembers(GObj* obj, ObjEnumFn fn, void* data, intptr_t a);
@@ -145,11 +145,11 @@ int objPtXform(GObj* obj, const double* matrix, intptr_t q);
 int objPtEnumSel(GObj* obj, ObjEnumFn fn, void* data, intptr_t a);
 int objEditBegin(GObj* obj, intptr_t q);
 int objEditEnd(GObj* obj, intptr_t p);
-int objLinearize(GObj* obj, double tol, ObjPtFn moveTo, ObjPtFn lineTo, void* data);
-int objFlatten(GObj* obj, GObj** slot);
+extern "C" int objLinearize(GObj* obj, double tol, ObjPtFn moveTo, ObjPtFn lineTo, void* data);
+extern "C" int objFlatten(GObj* obj, GObj** slot);
 // *out is "???" unless the class names the type; then translated.
 int objTypeName(GObj* obj, const char** out);
-int objPerp(GObj* obj, const double* in1, const double* in2, double* out1, double* out2, int32_t options);
+extern "C" int objPerp(GObj* obj, const double* in1, const double* in2, double* out1, double* out2, int32_t options);
 int objTanParallel(GObj* obj, const double* in1, const double* in2, double* out1, double* out2, int32_t options);
 int objTanFromPt(GObj* obj, const double* in1, const double* in2, double* out1, double* out2, int32_t options);
 int objEnumSnapPts(GObj* obj, ObjEnumFn fn, void* data, intptr_t a);
@@ -174,12 +174,12 @@ int objTextCopySel(GObj* obj, GObj** slot);
 int objTextPaste(GObj* obj, GObj* textObj);
 int objTextGetString(GObj* obj, char** text, int32_t* length, intptr_t a);
 int objTextCursCtl(GObj* obj, int32_t code);
-int objGetStyleText(GObj* obj, void* out);
-int objGetStylePara(GObj* obj, void* out);
-int objGetStyleChar(GObj* obj, void* out);
-int objPutStyleText(GObj* obj, const void* style, intptr_t a);
-int objPutStylePara(GObj* obj, const void* style, intptr_t a);
-int objPutStyleChar(GObj* obj, const void* style, intptr_t a);
+extern "C" int objGetStyleText(GObj* obj, void* out);
+extern "C" int objGetStylePara(GObj* obj, void* out);
+extern "C" int objGetStyleChar(GObj* obj, void* out);
+extern "C" int objPutStyleText(GObj* obj, const void* style, intptr_t a);
+extern "C" int objPutStylePara(GObj* obj, const void* style, intptr_t a);
+extern "C" int objPutStyleChar(GObj* obj, const void* style, intptr_t a);
 
 // Other object operations.
 // Alternating keys and values; 269 for a non-array, 280 for an odd length.
@@ -196,7 +196,7 @@ int objEnumAttrs(ObjAttrNameFn fn, void* data, const char* keys, const AChklEntr
 int objInfoFields(GObj* obj, uint32_t what);
 void objDrawAllViews(GObj* obj);
 // The flattened group or object (the slot of message 338).
-GObj* gobjFlatten(GObj* obj);
+extern "C" GObj* gobjFlatten(GObj* obj);
 int objLinearizeWorld(GObj* obj, double tol, ObjPtFn moveTo, ObjPtFn lineTo, void* data);
 
 // Module start-up and shutdown, and the start-up step of "aGetEnvelope".

@@ -24,24 +24,24 @@ inline constexpr uint16_t kGrpInnerChunk = 0xFFFF;
 uint16_t grpClass();
 
 // The nestable builder.
-int grpBegin();
-void grpAdd(GObj* obj);
-Group* grpEnd();
-Group* grpObj(GObj* obj);
+extern "C" int grpBegin();
+extern "C" void grpAdd(GObj* obj);
+extern "C" Group* grpEnd();
+extern "C" Group* grpObj(GObj* obj);
 void grpAddGroup(const Group* g);
 // Adds to a list the caller keeps, without the builder.
 void glistAdd(GObj* obj, Group** slot);
-Group* glistCut(GObj* obj, Group** slot);
-Group* grpAppend(Group* a, Group* b);
-Group* grpCopy(const Group* g, int32_t dup);
+extern "C" Group* glistCut(GObj* obj, Group** slot);
+extern "C" Group* grpAppend(Group* a, Group* b);
+extern "C" Group* grpCopy(const Group* g, int32_t dup);
 void grpFree(Group* g);
-int32_t CountGroup(const Group* g);
-int grpCount(const Group* g, int32_t* out);
+extern "C" int32_t CountGroup(const Group* g);
+extern "C" int grpCount(const Group* g, int32_t* out);
 int grpEqual(const Group* a, const Group* b);
-GObj* getObj(const Group* chunk, int32_t i);
+extern "C" GObj* getObj(const Group* chunk, int32_t i);
 int aGListRmLocked(Group* g, Group** out, int32_t* removed);
 Group* grpRmHidden(Group* g);
-Group* SetGroupFE(Group* g);
+extern "C" Group* SetGroupFE(Group* g);
 // 1 when the end points of the members pair up; null gives 1.
 int grpIsClosed(const Group* g);
 void grpDraw(const Group* g);
@@ -75,7 +75,7 @@ using GrpEnumFn = int (*)(GrpEnumCb cb, void* data, int32_t value);
 int grpEnum(const char* name, int32_t length, GrpEnumCb cb, void* data);
 // The first definition of a run starts the group module.
 int grpDefEnum(const char* name, GrpEnumFn fn, int32_t value);
-int opGroup(const char* name, Group** out);
+extern "C" int opGroup(const char* name, Group** out);
 
 // The group module's start also defines the group field of document
 // records, format character 'G': a pointer to n group slots; each is written

@@ -68,7 +68,7 @@ struct IsectParamPt {
 
 // The number of intersections, or the class dispatch's negative code when
 // no class of curveA answers message 311. Sets release to null first.
-int intersect(IsectReq* req);
+extern "C" int intersect(IsectReq* req);
 
 // The class curve's answer to message 311: at most 101 intersections of
 // curve (as curveA) and req->curveB over [0, 1] x [0, 1].

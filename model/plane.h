@@ -16,9 +16,9 @@ inline constexpr int32_t kGeomUnbounded = 0x1;
 inline constexpr int32_t kGeomFreeA = 0x1;
 inline constexpr int32_t kGeomFreeB = 0x2;
 
-double* wpMakePlane(const double* normal, const double* point, double* plane);
+extern "C" double* wpMakePlane(const double* normal, const double* point, double* plane);
 // As wpMakePlane; direction may already be the first three elements of plane.
-double* planeDirPt(const double* direction, const double* point, double* plane);
+extern "C" double* planeDirPt(const double* direction, const double* point, double* plane);
 // Normal (p3 - p2) × (p1 - p2) through p2; a degenerate triple gives a zero normal.
 double* planeFrom3Pt(const double* p1, const double* p2, const double* p3, double* plane);
 // The points equidistant from p and q.
@@ -27,7 +27,7 @@ double* planeBisect2Pt(const double* p, const double* q, double* plane);
 int planeIntersect3(const double* plane1, const double* plane2, const double* plane3, double* point);
 // Where the line through point along direction meets the plane: 0, or -1
 // (out = point) when the line is parallel to it.
-int wpLineToPlane(const double* direction, const double* point, const double* plane, double* out);
+extern "C" int wpLineToPlane(const double* direction, const double* point, const double* plane, double* out);
 // Foot of the perpendicular from point: 0, or -1 for a vanishing normal.
 int wpProjectPt(const double* point, const double* plane, double* out);
 

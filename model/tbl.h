@@ -52,8 +52,8 @@ void tblFree(NamedTbl** tbl);
 // Results are 0 or an error name (errNoTable, errBadName, errNotFound,
 // errTableFull, errNameExists) or a class's own result. A null table stands
 // for the current document's layer table.
-int tblName2Num(NamedTbl* tbl, const char* name, int32_t length, int32_t create, int32_t* out);
-int tblReName(NamedTbl* tbl, const char* oldName, int32_t oldLength, const char* newName, int32_t newLength);
+extern "C" int tblName2Num(NamedTbl* tbl, const char* name, int32_t length, int32_t create, int32_t* out);
+extern "C" int tblReName(NamedTbl* tbl, const char* oldName, int32_t oldLength, const char* newName, int32_t newLength);
 int tblAdd(NamedTbl* tbl, const char* name, int32_t length);
 // The name is the table's own string.
 int tblNum2Name(NamedTbl* tbl, int32_t number, const char** text, int32_t* length);

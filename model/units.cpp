@@ -643,6 +643,14 @@ double* unitCnvtInternalV(int32_t n, double* v) {
   return v;
 }
 int32_t unitGetMetric() { return metric; }
+extern "C" double aCnvtInternal(double value, double* result) {
+  *result = metric ? value / 25.4 : value;
+  return *result;
+}
+extern "C" int32_t aGetMM(int32_t* flag) {
+  *flag = metric;
+  return 1;
+}
 void unitSetMetric(int32_t flag) { metric = flag != 0; }
 int unitSetMM(int32_t flag) {
   if (flag >= 0) {

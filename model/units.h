@@ -46,10 +46,15 @@ int unitAngleToStr(double turns, char* buffer, int32_t size, int32_t type);
 int unitAngleToStr2(double turns, char* buffer, int32_t size, int32_t type);
 
 // Conversions.
-double unitDefault(int32_t dimension);
-double unitCorrection();
+extern "C" double unitDefault(int32_t dimension);
+extern "C" double unitCorrection();
 double* unitCnvtInternalV(int32_t n, double* v);
 int32_t unitGetMetric();
+// For plug-ins: a length in the current user unit converted to the internal
+// unit (inches), stored and returned; and whether the document is metric
+// (the flag), always answering 1.
+extern "C" double aCnvtInternal(double value, double* result);
+extern "C" int32_t aGetMM(int32_t* flag);
 void unitSetMetric(int32_t metric);
 // What "aSetMM" does: sets the internal unit system in the module and the
 // current document (a negative flag changes nothing); returns the flag.

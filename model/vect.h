@@ -35,28 +35,28 @@ void vectSeamsReset();
 
 // General n-vectors.
 int vectEq(int32_t n, const double* a, const double* b);
-double* vectAdd(int32_t n, const double* a, const double* b, double* out);
-double* vectSub(int32_t n, const double* a, const double* b, double* out);
+extern "C" double* vectAdd(int32_t n, const double* a, const double* b, double* out);
+extern "C" double* vectSub(int32_t n, const double* a, const double* b, double* out);
 // Bits 8-15 of count set: homogeneous, n = low byte, result a[n] + Σ a[i]·b[i].
-double vectDot(int32_t count, const double* a, const double* b);
-double* vectInterpolate(int32_t n, double t, const double* a, const double* b, double* out);
+extern "C" double vectDot(int32_t count, const double* a, const double* b);
+extern "C" double* vectInterpolate(int32_t n, double t, const double* a, const double* b, double* out);
 double* vectExtrapolate(int32_t n, double s, const double* a, const double* b, double* out);
-void vectOrder(int32_t n, double* lo, double* hi);
+extern "C" void vectOrder(int32_t n, double* lo, double* hi);
 void vectExpand(int32_t n, const double* p, double* lo, double* hi);
-double* vectCopy(int32_t n, const double* src, double* dst);
+extern "C" double* vectCopy(int32_t n, const double* src, double* dst);
 double vectDistSq(int32_t n, const double* a, const double* b);
 double vectDist(int32_t n, const double* a, const double* b);
 // Null (and out = v) when |v| is exactly 0.
-double* vectNorm(int32_t n, double s, const double* v, double* out);
-double* vectSet(int32_t n, double* out, ...);
-double* vectISet(int32_t n, double* out, ...);  // the values are int32_t
-double* vectZero(int32_t n, double* out);
+extern "C" double* vectNorm(int32_t n, double s, const double* v, double* out);
+extern "C" double* vectSet(int32_t n, double* out, ...);
+extern "C" double* vectISet(int32_t n, double* out, ...);  // the values are int32_t
+extern "C" double* vectZero(int32_t n, double* out);
 double* vectAbs(int32_t n, const double* a, double* out);
 double* vectNeg(int32_t n, const double* a, double* out);
 double* vectRecip(int32_t n, const double* a, double* out);
-double* vectScale(int32_t n, double s, const double* a, double* out);
+extern "C" double* vectScale(int32_t n, double s, const double* a, double* out);
 double* vectDivide(int32_t n, double s, const double* a, double* out);
-double vectMag(int32_t n, const double* a);
+extern "C" double vectMag(int32_t n, const double* a);
 int32_t* vectScaleToInt(int32_t n, int32_t k, const double* a, int32_t* iout);
 // Returns minus the number of elements clamped to the 32-bit range.
 int32_t vectRoundToInt(int32_t n, const double* a, int32_t* iout);
@@ -66,42 +66,42 @@ double* aPtTransform(int32_t count, const double* p, const double* m, double* ou
 int32_t* vectXformToInt(int32_t count, const double* p, const double* m, int32_t* iout);
 
 // Three-dimensional forms.
-int vectEq3(const double* a, const double* b);
-double* vectAdd3(const double* a, const double* b, double* out);
-double* vectSub3(const double* a, const double* b, double* out);
-double vectDot3(const double* a, const double* b);
-double* vectExtrapolate3(double s, const double* a, const double* b, double* out);
-double* vectCross(const double* a, const double* b, double* out);
-void vectExpand3(const double* p, double* lo, double* hi);
-double* vectCopy3(const double* src, double* dst);
+extern "C" int vectEq3(const double* a, const double* b);
+extern "C" double* vectAdd3(const double* a, const double* b, double* out);
+extern "C" double* vectSub3(const double* a, const double* b, double* out);
+extern "C" double vectDot3(const double* a, const double* b);
+extern "C" double* vectExtrapolate3(double s, const double* a, const double* b, double* out);
+extern "C" double* vectCross(const double* a, const double* b, double* out);
+extern "C" void vectExpand3(const double* p, double* lo, double* hi);
+extern "C" double* vectCopy3(const double* src, double* dst);
 double vectDistSq3(const double* a, const double* b);
-double PtDistance3(const double* a, const double* b);
-double* vectNorm3Scale(double s, const double* v, double* out);
-double* vectNorm3(const double* v, double* out);
-double* vectSet3(double* out, double x, double y, double z);
-double* vectZero3(double* out);
-double* vectNeg3(const double* a, double* out);
-double* vectScale3(double s, const double* a, double* out);
-double vectMag3(const double* a);
+extern "C" double PtDistance3(const double* a, const double* b);
+extern "C" double* vectNorm3Scale(double s, const double* v, double* out);
+extern "C" double* vectNorm3(const double* v, double* out);
+extern "C" double* vectSet3(double* out, double x, double y, double z);
+extern "C" double* vectZero3(double* out);
+extern "C" double* vectNeg3(const double* a, double* out);
+extern "C" double* vectScale3(double s, const double* a, double* out);
+extern "C" double vectMag3(const double* a);
 // out = M·(p, 1).
-double* vectXform3(const double* p, const double* m, double* out);
+extern "C" double* vectXform3(const double* p, const double* m, double* out);
 // Direction form: the translation is left out.
-double* vectXform0(const double* v, const double* m, double* out);
+extern "C" double* vectXform0(const double* v, const double* m, double* out);
 
 // Scalars and angles (angles in turns: 1.0 is a full circle).
-double sqr(double x);
+extern "C" double sqr(double x);
 // Exact at every multiple of a quarter turn.
-void uCosSin(double t, double* c, double* s);
+extern "C" void uCosSin(double t, double* c, double* s);
 double uTurnsToRad(double t);
 int uATan2(double y, double x, double* t);
 // The angle whose cosine is a / r, in [0, 0.5]; |a| > r gives 0 or 0.5.
-int uACos(double a, double r, double* t);
+extern "C" int uACos(double a, double r, double* t);
 
 // Square n×n matrices, row-major.
-double* xformIdentN(int32_t n, double* m);
-double* xformTranspose(int32_t n, const double* a, double* out);
+extern "C" double* xformIdentN(int32_t n, double* m);
+extern "C" double* xformTranspose(int32_t n, const double* a, double* out);
 // c = b·a: a applies first to a point.
-double* xformMult(int32_t n, const double* a, const double* b, double* c);
+extern "C" double* xformMult(int32_t n, const double* a, const double* b, double* c);
 // c = b·aᵀ.
 double* xformMultT(int32_t n, const double* a, const double* b, double* c);
 // 0, or -1 when a is singular (shown through the user-error seam when report
@@ -133,7 +133,7 @@ int aPtRotate(const double* m, const double* centre, const double* from, const d
 
 // Two-dimensional helpers for plug-ins (Vect3 points, x and y read).
 // Intersection of the infinite lines P1P2 and P3P4: 0, or 1 when parallel.
-int GetPointInter(const double* p1, const double* p2, const double* p3, const double* p4, double* out);
-void distPt(const double* a, const double* b, double* d);
-void GetTwoMax(const double* p1, const double* p2, const double* p3, const double* p4, const double* ref,
+extern "C" int GetPointInter(const double* p1, const double* p2, const double* p3, const double* p4, double* out);
+extern "C" void distPt(const double* a, const double* b, double* d);
+extern "C" void GetTwoMax(const double* p1, const double* p2, const double* p3, const double* p4, const double* ref,
                double* far1, double* far2);

@@ -47,4 +47,4 @@ HBRUSH uiCurrentDocBrush();
 COLORREF uiColorRef(int32_t index);
 // Tells the colour table whether the device (null: the screen as set up)
 // shows two colours or fewer.
-void uiCheckMonochrome(HDC dc);
+extern "C" void uiCheckMonochrome(HDC dc);

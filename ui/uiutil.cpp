@@ -140,6 +140,20 @@ int32_t uiSysInfo(int32_t code, int32_t fallback) {
 
 int32_t uiTimeFrom(int64_t unixSeconds) { return static_cast<int32_t>(unixSeconds - kUiTimeBase); }
 int32_t uiTimeNow() { return uiTimeFrom(static_cast<int64_t>(std::time(nullptr))); }
+extern "C" int32_t uiSecs(int32_t* now) { return *now = uiTimeNow(); }
+extern "C" void uiSecsToDate(int32_t time, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
+                             int32_t* minute, int32_t* second, int32_t* weekday) {
+  const std::time_t t = static_cast<std::time_t>(time) + kUiTimeBase;
+  std::tm local{};
+  localtime_r(&t, &local);
+  *year = local.tm_year + 1900;
+  *month = local.tm_mon + 1;
+  *day = local.tm_mday;
+  *hour = local.tm_hour;
+  *minute = local.tm_min;
+  *second = local.tm_sec;
+  *weekday = local.tm_wday;
+}
 
 void uiClientToScreenRect(HWND hwnd, int32_t* rect) {
   POINT a{rect[0], rect[1]}, b{rect[2], rect[3]};

@@ -12,7 +12,7 @@
 // 0, or FE_TYPECHECK for any other value.
 int uiValCString(const FeObj* value, char** text, int32_t* length);
 // The text of a string or name, pointing into the value (not terminated).
-int uiValString(const FeObj* value, const char** text, int32_t* length);
+extern "C" int uiValString(const FeObj* value, const char** text, int32_t* length);
 
 void uiRectCopy(const int32_t* source, int32_t* destination);
 // Dialog units to pixels and back, in place (left, top, right, bottom).
@@ -31,7 +31,7 @@ struct UiNameValue {
   int32_t value;
 };
 // The length on an exact match, else 0 (value untouched).
-int32_t uiLookupName(const UiNameValue* table, const char* text, int32_t length, int32_t* value);
+extern "C" int32_t uiLookupName(const UiNameValue* table, const char* text, int32_t length, int32_t* value);
 // The length of the first entry that is a prefix of the text, else 0.
 int32_t uiLookupPrefix(const UiNameValue* table, const char* text, int32_t length, int32_t* value);
 // 1 and the first entry with the value, else 0.
@@ -54,6 +54,11 @@ constexpr int64_t kUiTimeBase = 315705600;
 int32_t uiTimeNow();
 // The same for a C library time.
 int32_t uiTimeFrom(int64_t unixSeconds);
+// For plug-ins: the time stamp now, stored and returned; and a time stamp as
+// the local calendar date (four-digit year, month 1 to 12, weekday 0 Sunday).
+extern "C" int32_t uiSecs(int32_t* now);
+extern "C" void uiSecsToDate(int32_t time, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
+                             int32_t* minute, int32_t* second, int32_t* weekday);
 
 void uiClientToScreenRect(HWND hwnd, int32_t* rect);
 void uiMoveWindow(HWND hwnd, const int32_t* rect);

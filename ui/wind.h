@@ -93,8 +93,8 @@ void windCloseTools();
 HWND windCreateControl(Wind* w, const char* className, DWORD style, const char* text, const int32_t* rect,
                        int32_t id);
 void windFullBox(const Wind* w, int32_t* rect);
-void* windFindDialog(const char* title);
-void windLink(Wind* w);
+extern "C" void* windFindDialog(const char* title);
+extern "C" void windLink(Wind* w);
 // Orders the controls of every attached dialog, in slot order, each dialog's
 // first control after the previous dialog's last.
 void windPlaceDialogs(Wind* w);
@@ -124,7 +124,7 @@ Wind* windLastDoc();
 
 using UiEventHook = int32_t (*)(int32_t kind, intptr_t a, intptr_t b, void* pointer);
 int32_t uiEventHook(int32_t kind, intptr_t a, intptr_t b, void* pointer);
-UiEventHook uiSetEventHook(UiEventHook hook);
+extern "C" UiEventHook uiSetEventHook(UiEventHook hook);
 
 // Whether kind 5 is in the task bar's way, and where it goes instead:
 // outer is the window's screen rectangle, bar and work the task bar's and

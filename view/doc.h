@@ -132,15 +132,15 @@ void vwDocConnectPrint();
 uint16_t vwDocClass();
 void vwDocClassInit();
 
-Doc* vwGetCurDoc();
+extern "C" Doc* vwGetCurDoc();
 Doc* vwGetDocList();
 // The open document whose name has this length and equals it in any case.
-Doc* vwFindDoc(void* ignored, const char* name, int32_t length);
+extern "C" Doc* vwFindDoc(void* ignored, const char* name, int32_t length);
 Doc* vwDocNew();
 // References the document, names an untitled one "Document n", puts it at
 // the head of the list.
 void vwDocLink(Doc* doc);
-int vwSetCurDoc(Doc* doc);
+extern "C" int vwSetCurDoc(Doc* doc);
 // The preferences document, made and read on first use; never in the list.
 Doc* vwGetDefaultDoc();
 // The preferences document when it has been read, without reading it.
@@ -162,7 +162,7 @@ void vwDocSetModified();
 void vwUpdateDocState();
 // Makes the view of the first sheet with a window current and active and
 // brings that window forward; -1 when no sheet has a window.
-int vwDocMakeActive(Doc* doc);
+extern "C" int vwDocMakeActive(Doc* doc);
 // Hands out the document's drawing settings (when out is given), then
 // replaces them (when replacement is given); references move with them.
 void vwDocDx(Doc* doc, DocData** replacement, DocData** out);

@@ -74,7 +74,7 @@ UndoState& undoState();
 uint32_t undoIdentity(const void* obj);
 
 // Recording.
-void undoRemember(GObj* obj, int32_t damage);
+extern "C" void undoRemember(GObj* obj, int32_t damage);
 void undoRememberGroup(Group* group, int32_t damage);
 void undoRememberFn(UndoFn fn, void* obj, int32_t value, void* second);
 // The function of saved-state records; only the replay calls it.

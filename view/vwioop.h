@@ -14,9 +14,9 @@ struct Doc;
 Doc* vwFindOpenDoc(const char* path, int32_t length);
 
 // aWrite: the current document to the path (format version 6).
-int fileWrite(FeText path);
+extern "C" int fileWrite(FeText path);
 // aEdit: activates the document when it is open, else opens it.
-int fileRead(FeText path);
+extern "C" int fileRead(FeText path);
 // aFileRead: opens the file without looking for an open copy.
 int fileReadAgain(FeText path);
 int aFileIsUnique(FeText path, int32_t* unique);

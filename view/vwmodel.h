@@ -42,8 +42,8 @@ void vwModelClassInit();
 
 // A model with the next number, an empty title, the four standard planes and
 // its working record; no document, no store yet.
-int vwNewModel(Model** out);
-int vwModelStore(Model* model, Doc* doc);
+extern "C" int vwNewModel(Model** out);
+extern "C" int vwModelStore(Model* model, Doc* doc);
 void vwModelFree(Model* model);
 // kVwNoCurModel for what is not a model, or while a sheet's draft view shows
 // it.
@@ -66,10 +66,10 @@ int vwModelSetKeys(Model* model, std::span<const VwKeyValue> keys);
 // document's list, stopping at either end.
 int aChangeModelOrder(Model* model, int32_t n);
 
-Model* vwGetCurModel();
+extern "C" Model* vwGetCurModel();
 // Makes the model, its working record, its store and its current plane
 // current.
-void vwSetCurModel(Model* model);
+extern "C" void vwSetCurModel(Model* model);
 // Forgets the current model without touching planes or stores (shutdown).
 void vwForgetCurModel();
 

@@ -147,7 +147,7 @@ void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest t
 Sheet* vwSheetAlloc();
 // Appends to the document's sheets when append is non-zero, else links the
 // sheet at the head.
-int vwShStore(Sheet* sheet, Doc* doc, int32_t append);
+extern "C" int vwShStore(Sheet* sheet, Doc* doc, int32_t append);
 Sheet* vwNewSheet(Doc* doc, Model* model, HWND window);
 int vwDeleteSheet(Sheet* sheet);
 // Drops a reference; frees the sheet and its views at the last.
@@ -165,7 +165,7 @@ void vwSetCurView(View* view);
 }
 
 extern "C" Sheet* vwGetCurSheet();  // exported to plug-ins
-void vwSetCurSheet(Sheet* sheet);
+extern "C" void vwSetCurSheet(Sheet* sheet);
 // The stack holds a reference to each view on it.
 void vwPushView(View* view);
 void vwPopView();

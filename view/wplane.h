@@ -102,7 +102,7 @@ void vwWPFreeAll(Model* model);
 // Makes the plane current (null: none); the previous one.
 WPlane* aSetWPlane(WPlane* plane);
 // 1 (and null) without a current model or plane.
-int aCurWPlane(WPlane** out);
+extern "C" int aCurWPlane(WPlane** out);
 WPlane* vwCurWPlane();
 // Raised each time a plane is made current or refreshed, 0..32767.
 int32_t vwWPChangeCount();

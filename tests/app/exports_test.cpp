@@ -1,6 +1,8 @@
 // The program's dynamic symbols hold the functions plug-ins call back.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -109,4 +111,109 @@ TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
           "typeinfo for CTransform", "vtable for CCurTrans"})
       EXPECT_NE(nmC.out.find(std::string(" ") + member + "\n"), std::string::npos) << program << ": " << member;
   }
+}
+
+namespace {
+
+std::set<std::string> definedDynamic(const std::string& path) {
+  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", path});
+  EXPECT_TRUE(nm.exitedZero()) << "nm could not read " << path;
+  std::set<std::string> names;
+  std::istringstream lines(nm.out);
+  for (std::string s; std::getline(lines, s);) {
+    size_t space = s.rfind(' ');
+    if (space != std::string::npos) names.insert(s.substr(space + 1));
+  }
+  return names;
+}
+
+// The plain functions of the plug-in interface library's list.
+std::vector<std::string> pluginFunctions() {
+  std::ifstream in(KX_SOURCE_DIR "/hostlink/names.list");
+  EXPECT_TRUE(in);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream f(line);
+    std::string kind, group, name;
+    f >> kind >> group >> name;
+    if (kind == "c") out.push_back(name);
+  }
+  return out;
+}
+
+// Names the library answers itself: no program defines them (the Custom
+// edition's callbacks arrive with that edition's own issue).
+const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpenGLCallback",
+                                                  "SetInitializeOpenGLCallback", "SetInitializeOpenGLLightCallback"};
+
+// Listed names whose function has not landed yet, each with its issue. The
+// list only shrinks: a name that becomes exported must leave it.
+const std::map<std::string, int> kMissing = {
+    {"addrListFont", 125},
+    {"txCreatePara", 127}, {"txDeleteLinePos", 127}, {"txDeletePara", 127}, {"txDelText", 127}, {"txInsertPara", 127},
+    {"txInsertText", 127}, {"txSplitPara", 127},
+    {"CreateSysFont", 128}, {"CurFont", 128}, {"fntQuerySize", 128}, {"fntSize", 128}, {"xGetStringWidth", 128},
+    {"txDispPara", 130}, {"txDxfText", 130},
+    {"ParaText", 131}, {"FirstPara", 131}, {"FirstParaText", 131}, {"getNext", 131}, {"GetPropPara", 131},
+    {"GetTextFlag", 131}, {"getTextScale", 131}, {"nextObj", 131}, {"NextPara", 131}, {"ParaTextLen", 131},
+    {"PrevPara", 131}, {"textCorners", 131}, {"textGetAttr", 131}, {"textMake", 131}, {"textSetAttr", 131},
+    {"txCorners", 131}, {"txGetMaxParaWidth", 131}, {"txMakeTextBox", 131},
+    {"txRemoveSel", 132},
+    {"adimflags", 140}, {"ldimflags", 140},
+    {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
+    {"FreeSpline", 152}, {"MakeSpline", 152}, {"SetSplinePointers", 152}, {"SplineData", 152}, {"getControlX", 152},
+    {"getControlY", 152}, {"getControlZ", 152}, {"getNControl", 152}, {"FPCmp", 152},
+    {"AddPointToXPolyLine", 153}, {"AllocXPolyLine", 153}, {"FreeXPolyLine", 153},
+    {"MakeInterpolatingSpline", 154},
+    {"MakeSplineControl", 155},
+    {"nurbSurfMake", 159},
+    {"FreeRegions", 160},
+    {"IGES112toTarvinSpline", 161}, {"IGES126toTarvinSpline", 161}, {"getNurbSurfData", 161},
+    {"getNurbSurfInfo", 161}, {"igesNurbSurfTrim", 161},
+    {"feInstallOpDS", 178}, {"defaultStyle", 178}, {"dxLayerTbl", 178}, {"vwNewSheetMeth", 178},
+};
+
+}  // namespace
+
+TEST(ProgramExports, EveryPluginFunctionIsADynamicSymbolOfBothEditions) {
+  for (const char* program : {"Kestrune", "KestruneCustom"}) {
+    SCOPED_TRACE(program);
+    const std::set<std::string> names = definedDynamic(KX_PROGRAM_DIR "/" + std::string(program));
+    for (const std::string& name : pluginFunctions()) {
+      if (kAnsweredByLibrary.count(name)) continue;
+      auto missing = kMissing.find(name);
+      if (missing == kMissing.end())
+        EXPECT_TRUE(names.count(name)) << name;
+      else
+        EXPECT_FALSE(names.count(name)) << name << " is exported now: take it off the missing list (issue "
+                                        << missing->second << ")";
+    }
+    for (const char* ordinal :
+         {"uiValString", "uiLookupName", "windFindDialog", "windLink", "uiSetEventHook", "uiCheckMonochrome"})
+      EXPECT_TRUE(names.count(ordinal)) << ordinal;
+  }
+}
+
+// A listed name that a loaded library also defines could bind a plug-in's
+// call to that library instead of the program.
+TEST(ProgramExports, NoLoadedLibraryDefinesAPluginFunction) {
+  const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/Kestrune"});
+  KX_ASSERT_CHECKER(ldd);
+  const std::vector<std::string> listed = pluginFunctions();
+  int checked = 0;
+  std::istringstream lines(ldd.out);
+  for (std::string s; std::getline(lines, s);) {
+    size_t arrow = s.find("=> ");
+    if (arrow == std::string::npos) continue;
+    std::string path = s.substr(arrow + 3, s.find(" (", arrow) - arrow - 3);
+    bool named = false;
+    for (const char* lib : {"libplatform", "libstdc++", "libc.", "libm.", "libz.", "libX11.", "libfreetype",
+                            "libfontconfig", "libGL."})
+      named = named || path.find(std::string("/") + lib) != std::string::npos;
+    if (!named) continue;
+    ++checked;
+    const std::set<std::string> defined = definedDynamic(path);
+    for (const std::string& name : listed) EXPECT_FALSE(defined.count(name)) << name << " in " << path;
+  }
+  EXPECT_GE(checked, 3) << ldd.out;  // at least libplatform, libstdc++ and libc
 }

@@ -364,6 +364,21 @@ TEST_F(UnitsTest, ThresholdAndMetric) {
   EXPECT_EQ(m[0], 1);
 }
 
+// What the IGES plug-ins ask: the metric flag, directly or through the
+// conversion of 1.0 (inches stay, millimetres become 1 / 25.4).
+TEST_F(UnitsTest, PluginMetricQueries) {
+  for (int32_t metric : {0, 1}) {
+    unitSetMetric(metric);
+    int32_t flag = -1;
+    EXPECT_EQ(aGetMM(&flag), 1);
+    EXPECT_EQ(flag, metric);
+    double result = 0;
+    EXPECT_DOUBLE_EQ(aCnvtInternal(1.0, &result), metric ? 0.03937007874015748 : 1.0);
+    EXPECT_EQ(result, aCnvtInternal(1.0, &result));
+  }
+  unitSetMetric(0);
+}
+
 TEST_F(UnitsTest, DocumentHook) {
   Units doc{};
   unitPutPrecision(unitCurrent(), 0.01);

@@ -136,6 +136,18 @@ TEST_F(WindTest, EdgeCases) {
          EXPECT_EQ(uiTimeFrom(base + 86400), 86400);
          EXPECT_NEAR(uiTimeNow(), static_cast<double>(std::time(nullptr) - base), 2);
        }},
+      {"uiSecs stores the stamp; uiSecsToDate gives the local calendar of a stamp",
+       [](WindTest&) {
+         int32_t now = -1;
+         EXPECT_EQ(uiSecs(&now), now);
+         EXPECT_NEAR(now, uiTimeNow(), 2);
+         std::tm t{};
+         t.tm_year = 124, t.tm_mon = 1, t.tm_mday = 29, t.tm_hour = 13, t.tm_min = 5, t.tm_sec = 9, t.tm_isdst = -1;
+         const int32_t stamp = uiTimeFrom(static_cast<int64_t>(std::mktime(&t)));
+         int32_t f[7] = {};
+         uiSecsToDate(stamp, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6]);
+         EXPECT_EQ(std::vector<int32_t>(f, f + 7), (std::vector<int32_t>{2024, 2, 29, 13, 5, 9, 4}));  // a Thursday
+       }},
       {"\"dbox\" before \"bbox\": the dialog units win; unknown keys are skipped",
        [](WindTest& t) {
          Wind* w = t.make("[/type /dialog /dbox [10 10 110 60] /bbox [0 0 5 5]]");
