@@ -543,3 +543,69 @@ TEST_F(Pcurves, TheHoleFreePolygonKeepsGeosArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Flattening and drawing --------------------------------------------------------
+
+TEST_F(Pcurves, FlatteningGivesPlainCurvesOfMembersHolesAndClumps) {
+  LineObj* a = line(0, 0, 4, 0);
+  a->g.undoMark = kCurveUndoMark | kCurveJointStart;
+  const std::vector<GObj*> inClump = {&line(4, 0, 4, 4)->g, &line(4, 4, 0, 0)->g};
+  Group* cg = group(inClump);
+  GObj* k = keep(clumpMake2(cg));
+  freeGroupKeeping(cg, inClump);
+  PcurveObj* p = make({&a->g, k});
+  attach(p, {loop({{1, 1}, {2, 1}, {2, 2}})});
+  Group* flat = nullptr;
+  ASSERT_EQ(pcurveFlattenCurves(&p->g, &flat), 0);
+  std::vector<GObj*> got;
+  grpForEach(flat, [&](GObj* o) {
+    got.push_back(o);
+    return 0;
+  });
+  ASSERT_EQ(got.size(), 6u);  // the line, the hole's three, then the clump's two
+  for (GObj* o : got) EXPECT_NE(lineOf(o), nullptr);
+  EXPECT_EQ(got[0]->undoMark, kCurveJointStart);
+  EXPECT_EQ(startOf(got[1]), (Pt{1, 1}));
+  grpFree(flat);
+
+  classToolSeams.spin = [](int32_t) { return true; };
+  flat = reinterpret_cast<Group*>(&p->g);
+  EXPECT_EQ(pcurveFlattenCurves(&p->g, &flat), FE_INTERRUPT);
+  EXPECT_EQ(flat, nullptr);
+}
+
+TEST_F(Pcurves, APcurveWithAHoleDrawsItsCornersButNotItsJoints) {
+  PcurveObj* framed = loop({{2, 2}, {10, 2}, {10, 9}, {2, 9}});
+  attach(framed, {loop({{4, 4}, {7, 4}, {7, 7}, {4, 7}})});
+  PcurveObj* joined = loop({{11, 2}, {15, 2}, {13, 7}});
+  joined->first->next->undoMark = kCurveJointStart;  // no corner at (15, 2)
+  gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+  gxtest::PortOn port(m.dc);
+  Group* g = group({&framed->g, &joined->g});
+  const GxRect all{0, 0, vwdraw_testing::kSceneW, vwdraw_testing::kSceneH};
+  vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, &all, kGxCopy);
+  freeGroupKeeping(g, {&framed->g, &joined->g});
+  EXPECT_EQ(goldenMatches(m, "pcurve_hole_corners"), "");
+}
+
+TEST_F(Pcurves, TheDragEnvelopeDrawnTwiceLeavesTheStoreAsItWas) {
+  classToolSeams.ptOpMode = [] { return int32_t{2}; };
+  PcurveObj* p = loop({{2, 2}, {10, 2}, {10, 9}, {2, 9}});
+  attach(p, {loop({{4, 4}, {7, 4}, {7, 7}, {4, 7}})});
+  gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+  gxtest::PortOn port(m.dc);
+  const std::vector<uint32_t> blank = gxtest::snapshot(m);
+  Group* g = group({&p->g});
+  vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, nullptr, kGxXor);
+  const std::vector<uint32_t> once = gxtest::snapshot(m);
+  vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, nullptr, kGxXor);
+  freeGroupKeeping(g, {&p->g});
+  EXPECT_NE(once, blank);
+  EXPECT_EQ(gxtest::snapshot(m), blank);
+  // Only the outline: the hole's inside is untouched.
+  EXPECT_EQ(once[static_cast<size_t>(55 * vwdraw_testing::kSceneW + 55)], blank[0]);
+}
+
+}  // namespace
