@@ -91,3 +91,6 @@ void pcurveExit();
 // The built-ins (pcurveop.cpp), registered by pcurveInit in their order.
 void pcurveBuiltinsInit();
 void pcurveBuiltinsExit();
+int aPcurve(void* group, const FeObj* attrs, void** out);
+int aPolyHoles(void* owners, void* holes);
+int aPCLNH(void* group);

@@ -317,19 +317,23 @@ namespace {
 AChklEntry* surfSelectAttrTbl = nullptr;
 constexpr AChklDef kSurfSelectAttrs[] = {{1, "probe", "2D"}, {7, "count", "I"}, {0, nullptr, nullptr}};
 
-int opPcurve(void* group, const FeObj* attrs, void** out) {
+}  // namespace
+
+int aPcurve(void* group, const FeObj* attrs, void** out) {
   Group* made = nullptr;
   const int rc = pcurveMake(static_cast<const Group*>(group), attrs, &made);
   *out = made;
   return rc;
 }
 
-int opPolyHoles(void* owners, void* holes) {
+int aPolyHoles(void* owners, void* holes) {
   const auto* g = static_cast<const Group*>(owners);
   GObj* owner = g ? getObj(g, 0) : nullptr;
   pcurveAttachHoles(owner, static_cast<const Group*>(holes));
   return 0;
 }
+
+namespace {
 
 int logMove(const double* p, void*) {
   print("[%g %g 0] aMoveTo\n", p[0], p[1]);
@@ -340,13 +344,17 @@ int logDraw(const double* p, void*) {
   return 0;
 }
 
-int opPCLNH(void* group) {
+}  // namespace
+
+int aPCLNH(void* group) {
   grpForEach(static_cast<const Group*>(group), [](GObj* o) {
     if (pcurveOf(o)) pcurveLinearizeHoles(o, kPclnhTolerance, logMove, logDraw, nullptr);
     return 0;
   });
   return 0;
 }
+
+namespace {
 
 // The loop and surface-selection built-ins come later; until then their
 // places hold stand-ins.
@@ -378,11 +386,11 @@ void installLater() {
 }  // namespace
 
 void pcurveBuiltinsInit() {
-  feInstallOpDS<opPcurve>("aPcurve", "Q[group]O#Q/group attrs # pcurve/");
+  feInstallOpDS<aPcurve>("aPcurve", "Q[group]O#Q/group attrs # pcurve/");
   installLater<0>();
   installLater<1>();
-  feInstallOpDS<opPolyHoles>("aPolyHoles", "!QQ");
-  feInstallOpDS<opPCLNH>("aPCLNH", "!Q");
+  feInstallOpDS<aPolyHoles>("aPolyHoles", "!QQ");
+  feInstallOpDS<aPCLNH>("aPCLNH", "!Q");
   uiAChklFree(&surfSelectAttrTbl);
   uiDefAChkl(&surfSelectAttrTbl, kSurfSelectAttrs);
   installLater<2>();

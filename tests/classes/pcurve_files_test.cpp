@@ -7,12 +7,16 @@
 #include "base/errcodes.h"
 #include "classes/line.h"
 #include "classes/pcurve.h"
+#include "tests/classes/pcurve_testing.h"
 #include "classes/surface.h"
 #include "model/group.h"
 #include "tests/classes/classes_files.h"
 #include "tests/kit/checker.h"
 
 namespace {
+
+using pcurve_testing::holes;
+using pcurve_testing::members;
 
 using namespace vwio_testing;
 
@@ -34,16 +38,6 @@ class PcurveFiles : public classes_files::ClassFiles {
     if (!d->models) return out;
     for (GObj* o : objectsOf(d->models))
       if (PcurveObj* p = pcurveOf(o)) out.push_back(p);
-    return out;
-  }
-  static std::vector<GObj*> members(PcurveObj* p) {
-    std::vector<GObj*> out;
-    for (GObj* m = p->first; m; m = m->next) out.push_back(m);
-    return out;
-  }
-  static std::vector<PcurveObj*> holes(PcurveObj* p) {
-    std::vector<PcurveObj*> out;
-    for (PcurveObj* h = p->firstHole; h; h = h->nextHole) out.push_back(h);
     return out;
   }
   static double startX(PcurveObj* p) {

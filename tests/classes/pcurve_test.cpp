@@ -16,10 +16,12 @@
 
 #include "base/alloc.h"
 #include "base/errcodes.h"
+#include "base/log.h"
 #include "fe/string.h"
 #include "classes/clump.h"
 #include "classes/line.h"
 #include "classes/pcurve.h"
+#include "tests/classes/pcurve_testing.h"
 #include "classes/surface.h"
 #include "classes_testing.h"
 #include "curves_testing.h"
@@ -27,6 +29,9 @@
 #include "model/viewseams.h"
 
 namespace {
+
+using pcurve_testing::holes;
+using pcurve_testing::members;
 
 using namespace classes_testing;
 using Pt = std::array<double, 2>;
@@ -99,16 +104,6 @@ class Pcurves : public Classes {
     EXPECT_EQ(pcurveAttachHoles(&owner->g, g), static_cast<int32_t>(holes.size()));
     grpFree(g);
     for (PcurveObj* h : holes) made.erase(std::find(made.begin(), made.end(), &h->g));
-  }
-  static std::vector<GObj*> members(PcurveObj* p) {
-    std::vector<GObj*> out;
-    for (GObj* m = p->first; m; m = m->next) out.push_back(m);
-    return out;
-  }
-  static std::vector<PcurveObj*> holes(PcurveObj* p) {
-    std::vector<PcurveObj*> out;
-    for (PcurveObj* h = p->firstHole; h; h = h->nextHole) out.push_back(h);
-    return out;
   }
   static Pt startOf(GObj* m) {
     double p[3];
@@ -606,6 +601,45 @@ TEST_F(Pcurves, TheDragEnvelopeDrawnTwiceLeavesTheStoreAsItWas) {
   EXPECT_EQ(gxtest::snapshot(m), blank);
   // Only the outline: the hole's inside is untouched.
   EXPECT_EQ(once[static_cast<size_t>(55 * vwdraw_testing::kSceneW + 55)], blank[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The built-ins -----------------------------------------------------------------
+
+std::string& logged() {
+  static std::string s;
+  return s;
+}
+
+TEST_F(Pcurves, TheHoleBuiltInsAttachWithoutCyclesAndLogTheMergedPath) {
+  PcurveObj* a = loop(kSquare10);
+  PcurveObj* h = loop(kHole);
+  Group* owners = group({&a->g});
+  Group* self = group({&a->g});
+  ASSERT_EQ(aPolyHoles(owners, self), 0);
+  EXPECT_EQ(a->firstHole, nullptr);
+  freeGroupKeeping(self, {&a->g});
+  Group* hs = group({&h->g});
+  ASSERT_EQ(aPolyHoles(owners, hs), 0);
+  grpFree(hs);  // the owner holds the hole now
+  made.erase(std::find(made.begin(), made.end(), &h->g));
+  EXPECT_EQ(holes(a), std::vector<PcurveObj*>{h});
+
+  logged().clear();
+  logSeams.consoleWrite = [](const char* text, int32_t n) {
+    logged().append(text, static_cast<size_t>(n));
+    return true;
+  };
+  EXPECT_EQ(aPCLNH(owners), 0);
+  logSeamsReset();
+  freeGroupKeeping(owners, {&a->g});
+  EXPECT_EQ(logged(),
+            "[0 0 0] aMoveTo\n[10 0 0] aDrawTo\n[10 10 0] aDrawTo\n[0 10 0] aDrawTo\n[0 4 0] aDrawTo\n"
+            "[4 4 0] aDrawTo\n[4 6 0] aDrawTo\n[6 6 0] aDrawTo\n[6 4 0] aDrawTo\n[4 4 0] aDrawTo\n"
+            "[0 4 0] aDrawTo\n[0 0 0] aDrawTo\n");
 }
 
 }  // namespace
