@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
 from doc_files import counted, d, document, i  # noqa: E402
 from symb_files import Reader, line  # noqa: E402
-from volume_files import class_names, header  # noqa: E402
+from volume_files import header, records  # noqa: E402
 
 LINE, PCURVE = 4, 5  # the first classes after the file's own
 CLASSES = [("line", 5), ("pcurve", 2)]
@@ -109,30 +109,7 @@ def pcurve_at(data, at, end, names, revision):
 
 
 def decode(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    prefix = 0 if struct.unpack(">I", data[:4])[0] & ~0xF == 0x00ABCDE0 else 128
-    names = class_names(data, prefix)
-    kind = [n for n, _ in names].index("pcurve")
-    revision = dict(names).get("gobject", 0)
-    start = prefix + struct.unpack(">I", data[prefix + 8:prefix + 12])[0]
-    stop = prefix + struct.unpack(">I", data[prefix + 12:prefix + 16])[0]
-    found = []
-    at = start
-    while at < stop:
-        r = Reader(data, at)
-        try:
-            t, length = r.long(), r.long()
-        except IndexError:
-            break
-        if t == kind and 0 < length <= stop - r.at:
-            v = pcurve_at(data, r.at, r.at + length, names, revision)
-            if v is not None:
-                found.append(v)
-                at = r.at + length
-                continue
-        at += 1
-    print("\n".join(found))
+    print("\n".join(records(path, "pcurve", pcurve_at)))
 
 
 def main(argv):

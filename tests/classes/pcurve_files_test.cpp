@@ -7,10 +7,10 @@
 #include "base/errcodes.h"
 #include "classes/line.h"
 #include "classes/pcurve.h"
-#include "tests/classes/pcurve_testing.h"
 #include "classes/surface.h"
 #include "model/group.h"
 #include "tests/classes/classes_files.h"
+#include "tests/classes/pcurve_testing.h"
 #include "tests/kit/checker.h"
 
 namespace {

@@ -17,16 +17,16 @@
 #include "base/alloc.h"
 #include "base/errcodes.h"
 #include "base/log.h"
-#include "fe/string.h"
 #include "classes/clump.h"
 #include "classes/line.h"
 #include "classes/pcurve.h"
-#include "tests/classes/pcurve_testing.h"
 #include "classes/surface.h"
 #include "classes_testing.h"
 #include "curves_testing.h"
+#include "fe/string.h"
 #include "model/group.h"
 #include "model/viewseams.h"
+#include "tests/classes/pcurve_testing.h"
 
 namespace {
 
