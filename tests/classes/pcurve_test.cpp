@@ -643,3 +643,75 @@ TEST_F(Pcurves, TheHoleBuiltInsAttachWithoutCyclesAndLogTheMergedPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Transforming, walking, picking, info ------------------------------------------
+
+TEST_F(Pcurves, TransformsReachTheHolesAndWalksGoMembersFirst) {
+  PcurveObj* p = loop(kSquare10);
+  PcurveObj* h = loop(kHole);
+  attach(p, {h});
+  const double stretch[16] = {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  GObj* out = nullptr;
+  ASSERT_EQ(objXform(&p->g, stretch, &out, 0), 0);
+  EXPECT_EQ(out, &p->g);
+  EXPECT_EQ(startOf(p->first->next), (Pt{20, 0}));
+  ASSERT_EQ(holes(p), std::vector<PcurveObj*>{h});
+  EXPECT_EQ(startOf(h->first), (Pt{8, 4}));
+  for (GObj* m : members(h)) EXPECT_EQ(m->head.ref, 1);
+
+  std::vector<GObj*> walked;
+  objEnumMembers(
+      &p->g,
+      [](void* item, void* data) {
+        static_cast<std::vector<GObj*>*>(data)->push_back(static_cast<GObj*>(item));
+        return 0;
+      },
+      &walked, 0);
+  std::vector<GObj*> expected = members(p);
+  expected.push_back(&h->g);
+  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(objIsCompound(&p->g), 1);
+}
+
+TEST_F(Pcurves, PickingAsksMembersAndHoles) {
+  PcurveObj* p = loop(kSquare10);
+  attach(p, {loop(kHole)});
+  classToolSeams.hitRadius = [] { return int32_t{1}; };
+  struct Case {
+    Pt at;
+    int rc;
+  };
+  // Device and world are one here: within a unit of an edge, of the
+  // boundary or of the hole, is a hit.
+  for (const Case& c : {Case{{5, 0.5}, 0}, Case{{5, 4.5}, 0}, Case{{2, 2}, -1}}) {
+    SCOPED_TRACE(c.at[0] + c.at[1]);
+    const double pt[3] = {c.at[0], c.at[1], 0};
+    double dist = -1, t = -1;
+    EXPECT_EQ(objNearest2d(&p->g, pt, nullptr, nullptr, &dist, &t, nullptr), c.rc);
+    if (c.rc == 0) EXPECT_NEAR(dist, 0.25, 1e-9);
+  }
+}
+
+std::vector<std::string>& texts() {
+  static std::vector<std::string> v;
+  return v;
+}
+
+TEST_F(Pcurves, TheInfoNamesTheKindOfLoop) {
+  PcurveObj* p = loop(kSquare10);
+  objSeams.infoAddText = [](const char* name, const char* text, int32_t n, int32_t) {
+    texts().push_back(std::string(name) + "=" + std::string(text, static_cast<size_t>(n)));
+  };
+  for (int type : {0, 1, 2, 7}) {
+    texts().clear();
+    p->type = static_cast<uint8_t>(type);
+    objSend(&p->g, objmInfo);
+    const char* kinds[] = {"Loop", "Trimmed", "Hole", "Loop"};
+    EXPECT_NE(std::find(texts().begin(), texts().end(), std::string("curve_type=") + kinds[std::min(type, 3)]),
+              texts().end());
+  }
+}
+
+}  // namespace
