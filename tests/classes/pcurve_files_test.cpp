@@ -50,22 +50,12 @@ class PcurveFiles : public classes_files::ClassFiles {
   }
   // A pcurve of lines around the square, holding the holes (in list order).
   static GObj* square(double x, double y, double size, const std::vector<GObj*>& hs = {}) {
-    const double c[4][3] = {{x, y, 0}, {x + size, y, 0}, {x + size, y + size, 0}, {x, y + size, 0}};
-    grpBegin();
-    for (int k = 0; k < 4; ++k) grpAdd(lineMake(c[k], c[(k + 1) % 4]));
-    Group* lines = grpEnd();
-    Group* out = nullptr;
-    EXPECT_EQ(pcurveMake(lines, nullptr, &out), 0);
-    grpFree(lines);
-    GObj* p = getObj(out, 0);
-    objRef(p);
-    grpFree(out);
+    GObj* p = pcurve_testing::squareOfLines(x, y, size);
     for (auto h = hs.rbegin(); h != hs.rend(); ++h) {
       Group* g = grpObj(*h);
       pcurveAttachHoles(p, g);
       grpFree(g);
     }
-    p->head.ref--;
     return p;
   }
 };

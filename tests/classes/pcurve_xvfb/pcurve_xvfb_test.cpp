@@ -8,30 +8,14 @@
 #include "classes/pcurve.h"
 #include "classes/surface.h"
 #include "model/group.h"
+#include "tests/classes/pcurve_testing.h"
 #include "tests/classes/sheet_scene.h"
 
 namespace {
 
 using PcurveXvfb = sheet_scene::SheetScene;
 
-GObj* redSquare(double x, double y, double size) {
-  const double c[4][3] = {{x, y, 0}, {x + size, y, 0}, {x + size, y + size, 0}, {x, y + size, 0}};
-  grpBegin();
-  for (int k = 0; k < 4; ++k) {
-    GObj* l = lineMake(c[k], c[(k + 1) % 4]);
-    l->color = 1;
-    grpAdd(l);
-  }
-  Group* lines = grpEnd();
-  Group* made = nullptr;
-  EXPECT_EQ(pcurveMake(lines, nullptr, &made), 0);
-  grpFree(lines);
-  GObj* p = getObj(made, 0);
-  objRef(p);
-  grpFree(made);
-  p->head.ref--;
-  return p;
-}
+GObj* redSquare(double x, double y, double size) { return pcurve_testing::squareOfLines(x, y, size, 1); }
 
 TEST_F(PcurveXvfb, ASheetWindowShowsAPcurveWithAHoleAsTheStoreHoldsIt) {
   openSheet();
