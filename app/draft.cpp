@@ -35,6 +35,7 @@
 #include "classes/light.h"
 #include "classes/line.h"
 #include "classes/point.h"
+#include "classes/pcurve.h"
 #include "classes/ptmark.h"
 #include "classes/surface.h"
 #include "classes/symb.h"
@@ -376,6 +377,8 @@ void connectClasses() {
   arcGeomSeams.ellipseArc = elMakeEllipseArc1;
   gobjectSeams.containerInit = containerInit;
   gobjectSeams.surfaceInit = surfaceInit;
+  surfaceSeams.pcurveInit = pcurveInit;
+  surfaceSeams.pcurveExit = pcurveExit;
   objSeams.surfaceClose = surfaceExit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;

@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes and walls) so that objects are read too,
+// symbols, lights, volumes, poly-curves and walls) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "classes/light.h"
 #include "classes/line.h"
 #include "classes/point.h"
+#include "classes/pcurve.h"
 #include "classes/surface.h"
 #include "classes/volume.h"
 #include "classes/wall.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.ellipseInit = ellipseInit;
   gobjectSeams.chainInit = chainInit;
   gobjectSeams.surfaceInit = surfaceInit;
+  surfaceSeams.pcurveInit = pcurveInit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;

@@ -363,8 +363,6 @@ const Left kLeft[] = {
     {"selPolySeams.splineFirstPt", "later: free-form"},
     {"surfaceSeams.nurbsurfExit", "later: free-form"},
     {"surfaceSeams.nurbsurfInit", "later: free-form"},
-    {"surfaceSeams.pcurveExit", "later: free-form"},
-    {"surfaceSeams.pcurveInit", "later: free-form"},
     // Pictures, file exchange and the default folders.
     {"objSeams.attnSuspended", "later: pictures"},
     {"previewSeams.picture", "later: pictures"},

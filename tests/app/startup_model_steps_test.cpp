@@ -156,6 +156,10 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aSymbolTest !S#B/name # bool/", "aSymbolSetId !SI", "aInstance OS AP{3D} A{3D}#Q/array name loc dir # group/",
       "aInstance2 OSPP#Q/array name # group/", "aInstanceError !#B/- # bool/", "aInstanceName Q[instanc2]#O",
       "aWallTrack A{II}R#B", "aWallCreate O#Q", "aWF !Q[group]",
+      // surfaceInit: "pcurve" and its built-ins, the loop and surface-selection ones still stand-ins.
+      "aPcurve Q[group]O#Q/group attrs # pcurve/", "aPolyFace !Q i#Q", "aPolyLine !Q#Q", "aPolyHoles !QQ",
+      "aPCLNH !Q", "aSurfSelect !O#i", "aSurfToggle !Ii", "aSurfDeSelect !", "aSurfDrawSelect !",
+      "aSurfGroup !Q[group]i", "aSurfLayer !", "aLoopSetJoint !Q[group]i", "aLoopDiv4 !Q[group]ii",
       "aDefaultObject !#Q",
       "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
       "aSetSelectStyle S",         "aSetSelectWeight S",              "aGetSelectColor #S",
@@ -163,8 +167,8 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
   // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "contain", "clump", "symbmast",
-  // "symbcopy", "instanc2", "wall"; "surface" last
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 6 + 1);
+  // "symbcopy", "instanc2", "wall"; "surface" and "pcurve" last
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 6 + 2);
   EXPECT_TRUE(splineUnderMyCurve);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});

@@ -122,12 +122,14 @@ def volume_at(data, at, end, names, revision):
     return "%d %d %d %s %s" % (v, u, count, " ".join(members), " ".join("%g" % x for x in rows))
 
 
-def decode(path):
+def records(path, class_name, parse):
+    """parse(data, at, end, names, revision) of each record of the class
+    found in the file's object segment, None ones passed over."""
     with open(path, "rb") as f:
         data = f.read()
     prefix = 0 if struct.unpack(">I", data[:4])[0] & ~0xF == 0x00ABCDE0 else 128
     names = class_names(data, prefix)
-    kind = [n for n, _ in names].index("volume")
+    kind = [n for n, _ in names].index(class_name)
     revision = dict(names).get("gobject", 0)
     start = prefix + struct.unpack(">I", data[prefix + 8:prefix + 12])[0]
     stop = prefix + struct.unpack(">I", data[prefix + 12:prefix + 16])[0]
@@ -141,13 +143,17 @@ def decode(path):
         except IndexError:
             break
         if t == kind and 0 < length <= stop - r.at:
-            v = volume_at(data, r.at, r.at + length, names, revision)
+            v = parse(data, r.at, r.at + length, names, revision)
             if v is not None:
                 found.append(v)
                 at = r.at + length
                 continue
         at += 1
-    print("\n".join(found))
+    return found
+
+
+def decode(path):
+    print("\n".join(records(path, "volume", volume_at)))
 
 
 def main(argv):

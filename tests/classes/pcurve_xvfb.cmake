@@ -1,0 +1,3 @@
+# A poly-curve with a hole in a document window on the kit's server: the
+# screen shows what the window's store holds.
+kx_display_test(pcurve_xvfb TIMEOUT 120)
