@@ -66,9 +66,4 @@ int32_t splGetKnots(Spline* spline, double** knots);
 int32_t splGetPoints(Spline* spline, double** points, double** weights);
 int32_t splGetOrder(Spline* spline);
 int splIsRational(const Spline* spline);
-int32_t getNControl(const Spline* spline);
-// 0 for an index outside the handles.
-double getControlX(const Spline* spline, int32_t i);
-double getControlY(const Spline* spline, int32_t i);
-double getControlZ(const Spline* spline, int32_t i);
 int splCollapseToPoint(Spline* spline, const double point[3]);

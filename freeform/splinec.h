@@ -126,6 +126,12 @@ int32_t SplineData(Spline* spline, int32_t* count, int32_t* capacity, int32_t* o
                    double** z, double** w, double** knots);
 /* -1, 0 or 1 as a is below, within 1e-8 of, or above b. */
 int32_t FPCmp(double a, double b);
+/* The editing handles' count, and a handle's coordinates (0 for an index
+   outside the handles). */
+int32_t getNControl(const Spline* spline);
+double getControlX(const Spline* spline, int32_t i);
+double getControlY(const Spline* spline, int32_t i);
+double getControlZ(const Spline* spline, int32_t i);
 
 #ifdef __cplusplus
 }

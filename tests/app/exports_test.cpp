@@ -149,7 +149,6 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // Listed names whose function has not landed yet, each with its issue. The
 // list only shrinks: a name that becomes exported must leave it.
 const std::map<std::string, int> kMissing = {
-    {"addrListFont", 125},
     {"txCreatePara", 127}, {"txDeleteLinePos", 127}, {"txDeletePara", 127}, {"txDelText", 127}, {"txInsertPara", 127},
     {"txInsertText", 127}, {"txSplitPara", 127},
     {"CreateSysFont", 128}, {"CurFont", 128}, {"fntQuerySize", 128}, {"fntSize", 128}, {"xGetStringWidth", 128},
@@ -161,8 +160,6 @@ const std::map<std::string, int> kMissing = {
     {"txRemoveSel", 132},
     {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
-    {"FreeSpline", 152}, {"MakeSpline", 152}, {"SetSplinePointers", 152}, {"SplineData", 152}, {"getControlX", 152},
-    {"getControlY", 152}, {"getControlZ", 152}, {"getNControl", 152}, {"FPCmp", 152},
     {"AddPointToXPolyLine", 153}, {"AllocXPolyLine", 153}, {"FreeXPolyLine", 153},
     {"MakeInterpolatingSpline", 154},
     {"MakeSplineControl", 155},
