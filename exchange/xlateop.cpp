@@ -15,15 +15,6 @@ namespace {
 
 std::string_view viewOf(FeText t) { return {t.text, static_cast<size_t>(t.length > 0 ? t.length : 0)}; }
 
-int pushText(std::string_view text) {
-  FeObj v;
-  if (int rc = feMakeString(&v, text.data(), static_cast<int32_t>(text.size()))) return rc;
-  if (int rc = fePushFree(&feOperandStack, &v)) {
-    feFree(&v);
-    return rc;
-  }
-  return 0;
-}
 
 bool endsWithFolded(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -60,7 +51,7 @@ int aXlateOut(int32_t direction, FeText name, FeText path, int32_t high, int32_t
 int aXlateList(int32_t direction) {
   for (const XlateEntry& e : xlateTable())
     if ((e.flags & 0xFF) == direction)
-      if (int rc = pushText(e.name)) return rc;
+      if (int rc = fePushString(e.name)) return rc;
   return 0;
 }
 
@@ -73,12 +64,12 @@ int aXlateFTypes(const FeObj* array, int32_t direction) {
     if (feIs(v, FeType::String)) feValString(v, &text, &length);
     else if (feIs(v, FeType::Name)) feValNameStr(v, &text, &length);
     else continue;
-    if (int rc = pushText({text, static_cast<size_t>(length)})) return rc;
+    if (int rc = fePushString({text, static_cast<size_t>(length)})) return rc;
   }
   for (const XlateEntry& e : xlateTable()) {
     if ((e.flags & 0xFF) != direction) continue;
     for (const char* text : {e.name, e.pattern, e.type})
-      if (int rc = pushText(text)) return rc;
+      if (int rc = fePushString(text)) return rc;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "base/alloc.h"
 #include "fe/array.h"
+#include "fe/stack.h"
 
 int feMakeString(FeObj* v, const void* bytes, int32_t length) {
   if (length < 0 || length > FE_STRING_MAX) return FE_RANGECHECK;
@@ -20,6 +21,16 @@ int feMakeString(FeObj* v, const void* bytes, int32_t length) {
   v->len = static_cast<uint16_t>(length);
   v->flags = static_cast<uint16_t>(FeType::String);
   v->spare = 0;
+  return 0;
+}
+
+int fePushString(std::string_view text) {
+  FeObj v;
+  if (int rc = feMakeString(&v, text.data(), static_cast<int32_t>(text.size()))) return rc;
+  if (int rc = fePushFree(&feOperandStack, &v)) {
+    feFree(&v);
+    return rc;
+  }
   return 0;
 }
 

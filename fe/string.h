@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "fe/obj.h"
 
@@ -17,6 +18,9 @@ constexpr int32_t FE_STRING_MAX = 65535;
 // A new body holding a copy of the bytes (zeros when bytes is null) and a
 // literal string viewing all of it; FE_RANGECHECK above 65535 bytes.
 extern "C" int feMakeString(FeObj* v, const void* bytes, int32_t length);
+// A new string of the text pushed on the operand stack (freed again when the
+// push fails); 0 or the error.
+int fePushString(std::string_view text);
 inline void feValString(const FeObj* v, const uint8_t** bytes, int32_t* length) {
   *bytes = feStrBytes(v->str) + v->start;
   *length = v->len;

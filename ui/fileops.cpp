@@ -31,15 +31,6 @@ int pushInt(int64_t n) {
   return fePushFree(&feOperandStack, &v);
 }
 
-int pushText(std::string_view text) {
-  FeObj v;
-  if (int rc = feMakeString(&v, text.data(), static_cast<int32_t>(text.size()))) return rc;
-  if (int rc = fePushFree(&feOperandStack, &v)) {
-    feFree(&v);
-    return rc;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -53,8 +44,8 @@ int uiOpGetFileStat(FeText path) {
       if (int rc = pushInt(n)) return rc;
     return 0;
   }
-  if (int rc = pushText("????")) return rc;
-  if (int rc = pushText(uiCreatorCode(p))) return rc;
+  if (int rc = fePushString("????")) return rc;
+  if (int rc = fePushString(uiCreatorCode(p))) return rc;
   if (int rc = pushInt(st.ctime)) return rc;
   if (int rc = pushInt(st.mtime)) return rc;
   FeObj locked;
@@ -185,7 +176,7 @@ int walkFolder(const FileFilter& f, const std::string& folder) {
     return c != 0 ? c < 0 : a < b;
   });
   for (const std::string& name : names) {
-    if (int rc = pushText(folder + "\\" + name)) return rc;
+    if (int rc = fePushString(folder + "\\" + name)) return rc;
     if (int rc = feExecObj(f.procedure)) {
       feExecute("handleerror");
       return rc;

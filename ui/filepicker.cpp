@@ -173,15 +173,6 @@ int readOptions(const FeObj* options, Options* out) {
 
 PathRequest record;
 
-int pushText(std::string_view text) {
-  FeObj v;
-  if (int rc = feMakeString(&v, text.data(), static_cast<int32_t>(text.size()))) return rc;
-  if (int rc = fePushFree(&feOperandStack, &v)) {
-    feFree(&v);
-    return rc;
-  }
-  return 0;
-}
 int pushBool(bool b) {
   FeObj v;
   feMakeBool(&v, b);
@@ -292,7 +283,7 @@ int uiOpPutFilePicker(const FeObj* filters, const FeObj* options) {
   bool chosen = false;
   if (int rc = runPicker('S', filters, options, &f, &chosen)) return rc;
   if (!chosen) return pushBool(false);
-  if (int rc = pushText(record.answer)) return rc;
+  if (int rc = fePushString(record.answer)) return rc;
   return pushBool(true);
 }
 
@@ -301,8 +292,8 @@ int uiOpGetFilePicker(const FeObj* filters, const FeObj* options) {
   bool chosen = false;
   if (int rc = runPicker('O', filters, options, &f, &chosen)) return rc;
   if (!chosen) return pushBool(false);
-  if (int rc = pushText(record.answer)) return rc;
-  int rc = f.hasValue ? fePushCopy(&feOperandStack, &f.firstValue) : pushText("????");
+  if (int rc = fePushString(record.answer)) return rc;
+  int rc = f.hasValue ? fePushCopy(&feOperandStack, &f.firstValue) : fePushString("????");
   if (rc) return rc;
   return pushBool(true);
 }
