@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/mifile.h"
 #include "base/strutil.h"
+#include "fe/obj.h"
 #include "model/style.h"
 #include "text/pdfwidth.h"
 
@@ -65,7 +66,7 @@ FontRec* slotFont(int32_t index) {
 
 // ---- The least defaults of the seams ----
 
-int32_t noShapeTables(const char*, FontRec*) { return 273; }  // ioerror
+int32_t noShapeTables(const char*, FontRec*) { return FE_IOERROR; }
 void noShape(const FontRec*, int32_t, FntPen) {}
 void noShapeFree(FontRec*) {}
 void noSelection(const FontRec*) {}
