@@ -430,6 +430,9 @@ void handleEvent(Conn& c, XEvent& e) {
     case KeyPress: handleKey(c, e.xkey, true); break;
     case KeyRelease: handleKey(c, e.xkey, false); break;
     case Expose: c.exposed = true; break;
+    // Xlib keeps its own copy of the key map; a changed layout reaches
+    // it only so.
+    case MappingNotify: XRefreshKeyboardMapping(&e.xmapping); break;
     case ConfigureNotify: handleConfigure(c, e.xconfigure); break;
     case FocusIn: {
       if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) break;

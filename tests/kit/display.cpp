@@ -217,6 +217,30 @@ using EachTop = std::function<bool(::Window, const std::string&, const XWindowAt
   return last;
 }
 
+BoundKey::BoundKey(::Display* d, unsigned long lower, unsigned long upper) : dpy(d) {
+  int first = 0, last = 0, per = 0;
+  XDisplayKeycodes(dpy, &first, &last);
+  KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(first), last - first + 1, &per);
+  if (!map) return;
+  for (int k = last; k >= first && !code; --k) {
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty = empty && map[(k - first) * per + i] == NoSymbol;
+    if (empty) code = k;
+  }
+  XFree(map);
+  if (!code) return;
+  KeySym syms[2] = {lower, upper};
+  XChangeKeyboardMapping(dpy, code, 2, syms, 1);
+  XSync(dpy, False);
+}
+
+BoundKey::~BoundKey() {
+  if (!code) return;
+  KeySym none[2] = {NoSymbol, NoSymbol};
+  XChangeKeyboardMapping(dpy, code, 2, none, 1);
+  XSync(dpy, False);
+}
+
 std::string windowList(::Display* dpy) {
   std::string list;
   findTop(dpy, [&](::Window, const std::string& t, const XWindowAttributes& a) {

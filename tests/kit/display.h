@@ -75,6 +75,19 @@ struct Server {
 ::Window findPrefixed(::Display* dpy, const std::string& prefix);     // whose title begins so
 ::Window popupMenu(::Display* dpy);                                   // untitled override-redirect
 std::string windowList(::Display* dpy);                               // every viewable top-level, for messages
+
+// A key with no symbols bound to `lower`/`upper` while it lives, as a
+// national layout has it: xdotool then types such a letter with that key
+// instead of binding a spare one only for the instant of the press, which a
+// loaded client may read after the binding is gone.
+struct BoundKey {
+  BoundKey(::Display* dpy, unsigned long lower, unsigned long upper);
+  ~BoundKey();
+  BoundKey(const BoundKey&) = delete;
+  BoundKey& operator=(const BoundKey&) = delete;
+  ::Display* dpy;
+  int code = 0;  // 0 when the keyboard has no free key
+};
 std::pair<Pixel, Pixel> placement(::Display* dpy, ::Window w);        // screen corner, size
 std::vector<uint32_t> grab(::Display* dpy, ::Window w);               // the whole window; empty when gone
 // Whether the window comes to show the same picture twice in a row, its

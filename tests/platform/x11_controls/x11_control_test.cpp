@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <X11/keysym.h>
+
 #include "platform/src/gdi_entry.h"
 #include "platform/src/surface.h"
 #include "platform/src/x11_backend.h"
@@ -161,8 +163,9 @@ class X11Controls : public kit::DisplayTest {
 
 TEST_F(X11Controls, TypedCopiedCutAndPastedText) {
   platform::x11::presentAll();
-  // Typed while our loop turns: xdotool maps the letter to a spare key only
-  // while it types it.
+  // Typed while our loop turns, from a key that stays bound.
+  kit::BoundKey eacute(dpy, XK_eacute, XK_Eacute);
+  ASSERT_TRUE(eacute.code) << "no free key to bind";
   std::thread typing([this] { xdotool({"type", "--delay", "30", "caf\xC3\xA9"}); });
   const bool typed = pumpUntil([&] { return text() == "caf\xE9"; });
   typing.join();
