@@ -286,6 +286,7 @@ void connectWindowProcedure() {
   uiSeams.menuSelectItem = menuSelectItem;
   uiSeams.menuExecCmd = menuExecCmd;
   uiSeams.appActivated = appRequestPickerNotTopmost;
+  uiSeams.blinking = selBlinking;
 }
 
 // A document read with a windowed sheet opens its window through the

@@ -27,6 +27,7 @@
 #include "ui/help.h"
 #include "ui/menucmd.h"
 #include "ui/splash.h"
+#include "ui/windproc.h"
 #include "gx/gx.h"
 #include "view/doc.h"
 #include "view/vwioop.h"
@@ -163,6 +164,7 @@ void dispatchLoopMessage(MSG* msg) {
   evSetAttn(0);
   recordLoopMessage(msg);
   dpHideSpin();
+  windMessageArrived(msg->message);
   DispatchMessageA(msg);
 }
 

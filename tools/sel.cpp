@@ -162,6 +162,21 @@ void selIdle(int32_t kind) {
 }
 
 void selBlink(int32_t restart) { blinkRun(restart, changed != 0); }
+
+bool selBlinking() {
+  if (!(selectBy & kSelByBlink)) return false;
+  Sieve* sieve = curSieve();
+  if (!sieve) return false;
+  bool any = false;
+  sieveEnum(
+      sieve,
+      [](GObj*, void* d) {
+        *static_cast<bool*>(d) = true;
+        return 1;
+      },
+      &any, -2, nullptr, kGobjSelected, kGobjSelected);
+  return any;
+}
 int32_t selBlinkPhase() { return phase; }
 int32_t selBlinkDrawn() { return drawn; }
 

@@ -33,6 +33,8 @@ void aResetSelection();
 // Upkeep on document-window events: 0 idle, 1 after painting, 2 after a
 // command.
 void selIdle(int32_t kind);
+// Whether selected objects blink now, needing the idle ticks.
+bool selBlinking();
 void selBlink(int32_t restart);
 // The blink's phase (0 or 1) and how many objects its last step drew.
 int32_t selBlinkPhase();

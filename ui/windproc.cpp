@@ -1,5 +1,6 @@
 #include "ui/windproc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr UINT kDocBackground = 1;
 constexpr uint32_t kDebugSlowTimer = 0x1000;  // also flashes every painted area
 constexpr UINT kTimerMs = 100, kSlowTimerMs = 300;
+constexpr int32_t kQuietTicks = 5;
 constexpr DWORD kFlashMs = 300;
 constexpr int32_t kQueryEndSessionMsg = 132;
 constexpr int32_t kCmdUnknown = -2;
@@ -64,6 +66,7 @@ constexpr UiSeams kUiDefaults = {
     .uiSetCursor = noCursor,
     .uiRecordEvent = noRecord,
     .appActivated = nothing,
+    .blinking = [] { return false; },
 };
 
 // ---- State ------------------------------------------------------------------------------
@@ -76,6 +79,9 @@ struct ProcState {
   DWORD autoSaveInterval = 0;  // ms, 0 off
   DWORD autoSaveLast = 0;
   bool autoSaveBusy = false;
+  int32_t quietTicks = 0;  // ticks since the last message that could bring work
+  bool asleep = false;     // the timer runs only for a due automatic save, or not at all
+  bool ticking = false;    // a tick is being handled
 };
 ProcState st;
 
@@ -165,17 +171,57 @@ LRESULT controlColour(HWND hwnd, HDC dc) {
 
 // The timer of the active document window drives the end of each command
 // and the automatic save; only one runs.
+UINT tickMs() { return debugSlow() ? kSlowTimerMs : kTimerMs; }
+
+void armDocTimer() {
+  st.asleep = false;
+  st.quietTicks = 0;
+  SetTimer(st.timerWindow, kWindDocTimer, tickMs(), nullptr);
+}
+
 void startDocTimer(HWND hwnd, Wind* w) {
   if (st.timerWindow && st.timerWindow != hwnd) KillTimer(st.timerWindow, kWindDocTimer);
   st.timerWindow = hwnd;
   windSetTimerOwner(w);
-  SetTimer(hwnd, kWindDocTimer, debugSlow() ? kSlowTimerMs : kTimerMs, nullptr);
+  armDocTimer();
 }
 
 void stopDocTimer() {
   if (st.timerWindow) KillTimer(st.timerWindow, kWindDocTimer);
   st.timerWindow = HWND{};
+  st.asleep = false;
   windSetTimerOwner(nullptr);
+}
+
+// Work reaches the program only with messages; once a few ticks have passed
+// without one (and no selection blinks) every further tick would find
+// nothing, so the timer sleeps, waking only when an automatic save falls due.
+void afterTick() {
+  if (!st.timerWindow || ++st.quietTicks < kQuietTicks || uiSeams.blinking()) return;
+  st.asleep = true;
+  if (st.autoSaveInterval == 0) {
+    KillTimer(st.timerWindow, kWindDocTimer);
+    return;
+  }
+  const DWORD since = GetTickCount() - st.autoSaveLast;
+  const DWORD left = since < st.autoSaveInterval ? st.autoSaveInterval - since : 0;
+  SetTimer(st.timerWindow, kWindDocTimer, std::max<DWORD>(left, tickMs()), nullptr);
+}
+
+// Messages that only show what is there bring no work.
+bool bringsWork(UINT msg) {
+  switch (msg) {
+    case WM_TIMER:
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_SETCURSOR:
+    case WM_NCHITTEST:
+    case WM_CTLCOLOR:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: return false;
+    default: return true;
+  }
 }
 
 // Nested calls run inside a script that is already working on something:
@@ -538,6 +584,17 @@ void windAdoptTimer(Wind* w) {
 void windSetAutoSave(int32_t minutes) {
   st.autoSaveInterval = minutes > 0 ? static_cast<DWORD>(minutes) * 60000u : 0;
   st.autoSaveLast = GetTickCount();
+  windTimerWake();
+}
+
+void windTimerWake() {
+  if (st.ticking) return;
+  st.quietTicks = 0;
+  if (st.asleep && st.timerWindow) armDocTimer();
+}
+
+void windMessageArrived(UINT msg) {
+  if (bringsWork(msg)) windTimerWake();
 }
 
 int32_t windAutoSaveMinutes() { return static_cast<int32_t>(st.autoSaveInterval / 60000u); }
@@ -552,8 +609,16 @@ LRESULT windProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const MSG event{hwnd, msg, wParam, lParam, 0, {}};
   uiSeams.uiRecordEvent(&event);
   ++st.nesting;
+  windMessageArrived(msg);
   if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) feExecute("aModeSelectSetup");
+  // What a tick sends on its own way is no news.
+  const bool tick = msg == WM_TIMER && wParam == kWindDocTimer && hwnd == st.timerWindow && !st.ticking;
+  if (tick) st.ticking = true;
   const LRESULT result = run(c);
+  if (tick) {
+    st.ticking = false;
+    afterTick();
+  }
   windDropRef(c.w);
   // A window destroyed meanwhile (this one, or the one drawn on before) is
   // never left or put back as the output: the next drawing would go to a

@@ -46,6 +46,8 @@ struct UiSeams {
   void (*uiRecordEvent)(const MSG* msg);
   // The program became the active application.
   void (*appActivated)();
+  // A selection blinks, so the document timer must keep ticking (least: no).
+  bool (*blinking)();
 };
 extern UiSeams uiSeams;
 void uiSeamsReset();
@@ -75,6 +77,11 @@ int32_t windNesting();
 
 // The automatic save: the interval in minutes (0 off), counted from now.
 void windSetAutoSave(int32_t minutes);
+// The document timer sleeps while nothing is pending; a message that may
+// bring work (any but the timer's and painting) wakes it. The program's own
+// loop reports every message it dispatches, the window procedure its own.
+void windMessageArrived(UINT msg);
+void windTimerWake();
 int32_t windAutoSaveMinutes();
 
 void windRegisterClasses();

@@ -279,7 +279,7 @@ TEST_F(WindProcTest, TheActiveDocumentWindowAloneTicks) {
     }
     return std::make_pair(w, seenIds(WM_TIMER));
   };
-  for (const Case& c : {Case{0, 6}, Case{0x1000, 2}}) {
+  for (const Case& c : {Case{0, 5}, Case{0x1000, 2}}) {
     SCOPED_TRACE(c.debugFlags);
     uSetDebugFlags(c.debugFlags);
     const auto [a, ticksA] = activateNew("A", 1);
@@ -291,6 +291,48 @@ TEST_F(WindProcTest, TheActiveDocumentWindowAloneTicks) {
     drop();
     uSetDebugFlags(0);
   }
+}
+
+TEST_F(WindProcTest, TheTimerSleepsWhileNothingIsPending) {
+  ASSERT_EQ(run("/saves 0 def /autoSaveSave { /saves saves 1 add def } def"), 0);
+  Wind* doc = make("<< /type /doc >>");
+  ASSERT_TRUE(doc);
+  actor(doc, 1);
+  pump();
+  // The ticks in the next `ms`, 10 ms at a time.
+  auto ticksIn = [this](int ms) {
+    seen.clear();
+    for (int t = 0; t < ms; t += 10) {
+      pt::advanceClock(10);
+      pump();
+    }
+    return seenIds(WM_TIMER).size();
+  };
+  EXPECT_EQ(ticksIn(3000), 5u) << "a command ends on the first tick; four more find nothing";
+  EXPECT_EQ(ticksIn(3000), 0u);
+
+  PostMessageA(doc->hwnd, WM_USER + 3, 0, 0);
+  EXPECT_EQ(ticksIn(200), 1u) << "a message wakes it";
+  EXPECT_EQ(ticksIn(3000), 4u);
+
+  struct Blink {
+    static bool on() { return true; }
+  };
+  uiSeams.blinking = Blink::on;
+  PostMessageA(doc->hwnd, WM_USER + 3, 0, 0);
+  EXPECT_GE(ticksIn(3000), 29u) << "a blinking selection keeps it going";
+  uiSeams.blinking = [] { return false; };
+  EXPECT_EQ(ticksIn(3000), 1u);
+
+  windSetAutoSave(1);
+  EXPECT_EQ(ticksIn(59000), 5u) << "asleep until the save falls due";
+  EXPECT_EQ(scriptInt("saves"), 0);
+  EXPECT_EQ(ticksIn(1000), 1u);
+  EXPECT_EQ(scriptInt("saves"), 1);
+  EXPECT_EQ(ticksIn(59000), 0u);
+  EXPECT_EQ(ticksIn(1000), 1u);
+  EXPECT_EQ(scriptInt("saves"), 2);
+  windSetAutoSave(0);
 }
 
 TEST_F(WindProcTest, TheAutomaticSaveRunsOnlyAtTopLevelOnceAnInterval) {

@@ -85,9 +85,9 @@ TEST_F(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
   EXPECT_NE(output.find("[draft.fe] start"), std::string::npos) << output;
 }
 
-// An idle program costs nothing: with a document window open (and its
-// repeating timer) and nobody touching anything, the program sleeps.
-TEST_F(ProgramOnXvfb, AnIdleProgramWithADocumentOpenUsesNoProcessorTime) {
+// An idle program costs nothing: with two document windows open and nobody
+// touching anything, the program sleeps.
+TEST_F(ProgramOnXvfb, AnIdleProgramWithDocumentsOpenUsesNoProcessorTime) {
   const Session s = freshSession("idle");
   const fs::path fe = s.dir / "fe", opened = s.dir / "opened", ini = s.dir / "test.ini";
   fs::create_directories(fe);
@@ -96,6 +96,7 @@ TEST_F(ProgramOnXvfb, AnIdleProgramWithADocumentOpenUsesNoProcessorTime) {
             readAll(fs::path(KX_PROGRAM_DIR) / "draft.fe") +
                 "\n/kxShippedStart /start load def\n"
                 "/start { kxShippedStart /kxDoc << /type /doc /bbox [20 20 400 300] >> aWind def kxDoc aNewDoc\n"
+                "  /kxDoc2 << /type /doc /bbox [60 60 440 340] >> aWind def kxDoc2 aNewDoc\n"
                 "  /kxMark (" + opened.string() + ") (w) file def kxMark (yes) writestring kxMark closefile } def\n");
   writeFile(ini, "[Defaults]\nFEPath=" + fe.string() + "/\nSkipFebBuild=TRUE\n\n[Memory]\nReserve=128000\n");
   const pid_t pid = startOnServer(s, {"-f", "-i", ini.string()});
@@ -103,31 +104,22 @@ TEST_F(ProgramOnXvfb, AnIdleProgramWithADocumentOpenUsesNoProcessorTime) {
   ::Window frame = 0;
   ASSERT_TRUE(until([&] { return (frame = findWindow(dpy, kFrame)) != 0; }, 10000))
       << "no frame window appeared\n" << s.logs();
-  // Start-up (the scripts, the document window, the first paints) settles:
-  // half a second in which the program works less than a tenth of the time,
-  // or ten seconds at most.
+  // Start-up (the scripts, the document windows, the first paints and the
+  // timer's last ticks) settles: a second in which the program works no
+  // more than a clock tick, or twenty seconds at most.
   for (int i = 0; i < 20; ++i) {
     const double at = cpuMs(pid);
-    rest(500);
-    if (cpuMs(pid) - at < 50) break;
+    rest(1000);
+    if (cpuMs(pid) - at <= 10) break;
   }
-  // What remains is the document timer's ten ticks a second, each a wake
-  // and a look at the queue; a loop that wakes for nothing, or looks at the
-  // display, the sockets and the clipboard apart, costs more. The program's
-  // own processor time is what counts, so a busy machine only slows it; three
-  // windows of three seconds are averaged, as the clock's ticks are 10 ms and
-  // another program's burst can stretch one window.
-  std::string seen;
-  double used = 0;
-  for (int window = 0; window < 3; ++window) {
-    const double before = cpuMs(pid);
-    rest(3000);
-    const double after = cpuMs(pid);
-    EXPECT_GE(before, 0);
-    seen += std::to_string(static_cast<int>(after - before)) + " ms ";
-    used += after - before;
-  }
-  EXPECT_LT(used / 3, 30.0) << "processor time in each of three idle windows of three seconds: " << seen;
+  // Nothing is pending, so nothing wakes the program: its own processor
+  // time (a busy machine only slows it) stays under one clock tick of 10 ms
+  // over ten seconds.
+  const double before = cpuMs(pid);
+  rest(10000);
+  const double used = cpuMs(pid) - before;
+  EXPECT_GE(before, 0);
+  EXPECT_LE(used, 10.0) << "processor time over ten idle seconds";
 
   sendCloseRequest(dpy, frame);
   expectExit(pid, s);
