@@ -81,6 +81,7 @@ struct ProcState {
   bool autoSaveBusy = false;
   int32_t quietTicks = 0;  // ticks since the last message that could bring work
   bool asleep = false;     // the timer runs only for a due automatic save, or not at all
+  DWORD sleepMs = 0;       // its period then
   bool ticking = false;    // a tick is being handled
 };
 ProcState st;
@@ -175,6 +176,7 @@ UINT tickMs() { return debugSlow() ? kSlowTimerMs : kTimerMs; }
 
 void armDocTimer() {
   st.asleep = false;
+  st.sleepMs = 0;
   st.quietTicks = 0;
   SetTimer(st.timerWindow, kWindDocTimer, tickMs(), nullptr);
 }
@@ -190,6 +192,7 @@ void stopDocTimer() {
   if (st.timerWindow) KillTimer(st.timerWindow, kWindDocTimer);
   st.timerWindow = HWND{};
   st.asleep = false;
+  st.sleepMs = 0;
   windSetTimerOwner(nullptr);
 }
 
@@ -204,8 +207,12 @@ void afterTick() {
     return;
   }
   const DWORD since = GetTickCount() - st.autoSaveLast;
-  const DWORD left = since < st.autoSaveInterval ? st.autoSaveInterval - since : 0;
-  SetTimer(st.timerWindow, kWindDocTimer, std::max<DWORD>(left, tickMs()), nullptr);
+  const DWORD left = std::max<DWORD>(since < st.autoSaveInterval ? st.autoSaveInterval - since : 0, tickMs());
+  // Once it runs a save an interval it is left alone: a timer set again on
+  // every tick never counts as merely repeating.
+  if (left == st.sleepMs) return;
+  st.sleepMs = left;
+  SetTimer(st.timerWindow, kWindDocTimer, left, nullptr);
 }
 
 // Messages that only show what is there bring no work.

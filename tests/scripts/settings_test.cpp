@@ -190,7 +190,8 @@ TEST_F(Settings, PreferencesGiveNewDocumentsTheirSettingsAndTheAutomaticSave) {
   EXPECT_NE(log().find("The settings that new documents start from were replaced"), std::string::npos) << log();
 
   // The clock moves on a second at a time for four minutes, then for six:
-  // the save comes in the second run only.
+  // the save comes in the second run only. The first ends there (Ctrl+Q,
+  // not saving): left idle, it would save at five minutes.
   const std::string restart = R"(
 /kxSaved false def
 /kxAutoSaveSave /autoSaveSave load def
@@ -209,8 +210,9 @@ TEST_F(Settings, PreferencesGiveNewDocumentsTheirSettingsAndTheAutomaticSave) {
   for (int minutes : {4, 6}) {
     std::string steps;
     for (int k = 0; k < minutes * 60; ++k) steps += "wait 1000\n";
+    if (minutes == 4) steps += "keydown ctrl\nkey q\nkeyup ctrl\n";
     start_spawn::writeFile(home / "input.txt", steps);
-    ASSERT_EQ(run(restart, "", home / "input.txt"), 0) << log();
+    ASSERT_EQ(run(restart, "box IDNO\n", home / "input.txt"), 0) << log();
     expectAllOk();
     EXPECT_EQ(fs::exists(home / "c.sav"), minutes > 5) << minutes << " minutes";
   }
