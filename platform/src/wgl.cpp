@@ -102,14 +102,13 @@ constexpr PIXELFORMATDESCRIPTOR theFormat() {
   return p;
 }
 
-// The DC's window, with the error Windows gives when there is none.
-HWND dcWindow(HDC hdc, DWORD noWindowError) {
-  if (!gdi::dcGet(hdc)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return HWND{};
-  }
+// The DC's window: ERROR_INVALID_HANDLE for a bad DC or one whose window is
+// gone, ERROR_INVALID_PIXEL_FORMAT for a DC of no window (a bitmap's).
+HWND dcWindow(HDC hdc) {
+  gdi::Dc* d = gdi::dcGet(hdc);
+  if (!d) return HWND{};
   HWND w = WindowFromDC(hdc);
-  if (!w) SetLastError(noWindowError);
+  if (!w) SetLastError(d->kind == gdi::DcKind::Window ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
   return w;
 }
 
@@ -328,7 +327,7 @@ int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd) {
 }
 
 BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
-  HWND w = dcWindow(hdc, ERROR_INVALID_PIXEL_FORMAT);
+  HWND w = dcWindow(hdc);
   if (!w) return FALSE;
   if (format != 1) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
@@ -343,7 +342,7 @@ BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
 }
 
 int GetPixelFormat(HDC hdc) {
-  HWND w = dcWindow(hdc, ERROR_INVALID_PIXEL_FORMAT);
+  HWND w = dcWindow(hdc);
   if (!w) return 0;
   if (!formatIsSet(w)) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
@@ -365,7 +364,7 @@ int DescribePixelFormat(HDC hdc, int format, UINT bytes, LPPIXELFORMATDESCRIPTOR
 }
 
 HGLRC wglCreateContext(HDC hdc) {
-  HWND w = dcWindow(hdc, ERROR_INVALID_PIXEL_FORMAT);
+  HWND w = dcWindow(hdc);
   if (!w) return HGLRC{};
   if (!formatIsSet(w)) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
@@ -400,7 +399,7 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
     SetLastError(ERROR_BUSY);
     return FALSE;
   }
-  HWND w = dcWindow(hdc, ERROR_INVALID_PIXEL_FORMAT);
+  HWND w = dcWindow(hdc);
   if (!w) return FALSE;
   if (!formatIsSet(w)) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
