@@ -42,6 +42,11 @@ FailureHandler setFailureHandler(FailureHandler handler);
 // hand-off receiver) turns this on; PLATFORM_WAIT_FOR_PEERS=1 does the same.
 void setWaitForPeers(bool on);
 
+// --- OpenGL ----------------------------------------------------------------
+// Makes wglCreateContext fail (NULL, ERROR_NOT_SUPPORTED) as on a machine
+// without a usable driver, until turned off.
+void failGlContexts(bool on);
+
 // --- Processes -------------------------------------------------------------
 // Limits the process walk (CreateToolhelp32Snapshot) to the processes
 // `accept` takes, given a process id and its parent's; nullptr lists all

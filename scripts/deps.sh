@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libx11-dev libxtst-dev libxfixes-dev libfreetype-dev libfontconfig1-dev
   libxcb1-dev libxau-dev libxdmcp-dev libexpat1-dev libpng-dev libbrotli-dev  # archives FilePickerHost links
   libgl1-mesa-dev libegl-dev libglu1-mesa-dev libcairo2-dev
+  libegl-mesa0 libgl1-mesa-dri  # Mesa's EGL and its software driver (llvmpipe), which the GL tests pin
   fonts-liberation2 fonts-dejavu-core
   hershey-fonts-data  # stroke fonts the font tests convert
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript

@@ -23,6 +23,7 @@ struct Stores {
   std::unordered_map<uint32_t, std::unique_ptr<Surface>> byTop;
   std::unordered_map<uint32_t, HDC> ownDc;     // CS_OWNDC windows
   std::unordered_map<uint32_t, uint32_t> dcTop;  // live window DC -> its store's window
+  std::unordered_map<uint32_t, uint32_t> dcWindow;  // live window DC -> the window it draws in
 };
 
 Stores& stores() {
@@ -38,6 +39,7 @@ void sweep() {
   for (auto it = s.ownDc.begin(); it != s.ownDc.end();) {
     if (!user::lookup(HWND(it->first), 0)) {
       s.dcTop.erase(it->second.v);
+      s.dcWindow.erase(it->second.v);
       releaseWindowDc(it->second);
       it = s.ownDc.erase(it);
     } else {
@@ -52,6 +54,7 @@ void sweep() {
     for (auto d = s.dcTop.begin(); d != s.dcTop.end();) {
       if (d->second == it->first) {
         releaseWindowDc(HDC(d->first));
+        s.dcWindow.erase(d->first);
         d = s.dcTop.erase(d);
       } else {
         ++d;
@@ -133,6 +136,7 @@ HDC windowDc(HWND hwnd, const RECT* clip, bool wholeWindow, bool /*paint*/) {
   HDC dc = createWindowDc(store, a.origin, a.rects);
   if (!dc) return dc;
   s.dcTop[dc.v] = a.top->handle.v;
+  s.dcWindow[dc.v] = hwnd.v;
   if (owned) s.ownDc[hwnd.v] = dc;
   return dc;
 }
@@ -151,6 +155,7 @@ int releaseDc(HWND hwnd, HDC hdc) {
     return 1;
   }
   s.dcTop.erase(hdc.v);
+  s.dcWindow.erase(hdc.v);
   return releaseWindowDc(hdc) ? 1 : 0;
 }
 
@@ -187,6 +192,12 @@ uint64_t windowDrawCount() {
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
+
+HWND WindowFromDC(HDC hdc) {
+  auto it = stores().dcWindow.find(hdc.v);
+  if (it == stores().dcWindow.end() || !platform::user::lookup(HWND(it->second), 0)) return HWND{};
+  return HWND(it->second);
+}
 
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
                    UINT flags) {

@@ -142,8 +142,27 @@ bool readPng(const std::string& path, gdi::Surface& out) {
   return true;
 }
 
+namespace {
+
+// Whether a pixel differs from the reference: some channel off by more than
+// `channel`.
+bool pixelsDiffer(uint32_t a, uint32_t b, int channel) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > channel || -d > channel) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string goldenCompare(const gdi::Surface& s, const std::string& reference, const std::string& actualPath,
                           const std::string& diffPath, bool update) {
+  return goldenCompareNear(s, reference, actualPath, diffPath, update, GoldenTolerance{});
+}
+
+std::string goldenCompareNear(const gdi::Surface& s, const std::string& reference, const std::string& actualPath,
+                              const std::string& diffPath, bool update, GoldenTolerance tolerance) {
   gdi::Surface ref;
   bool have = readPng(reference, ref);
   bool same = have && ref.width == s.width && ref.height == s.height;
@@ -151,8 +170,8 @@ std::string goldenCompare(const gdi::Surface& s, const std::string& reference, c
   if (same)
     for (int32_t y = 0; y < s.height; ++y)
       for (int32_t x = 0; x < s.width; ++x)
-        if ((ref.row(y)[x] & 0xFFFFFF) != (s.row(y)[x] & 0xFFFFFF)) ++differing;
-  if (same && differing == 0) return {};
+        if (pixelsDiffer(ref.row(y)[x], s.row(y)[x], tolerance.channel)) ++differing;
+  if (same && differing <= tolerance.pixels) return {};
   // A rewrite is reported like a mismatch: an update run must not pass.
   if (update) return (writePng(reference, s) ? "rewrote " : "cannot write ") + reference;
   writePng(actualPath, s);
@@ -164,10 +183,12 @@ std::string goldenCompare(const gdi::Surface& s, const std::string& reference, c
   for (int32_t y = 0; y < s.height; ++y)
     for (int32_t x = 0; x < s.width; ++x) {
       uint32_t r = ref.row(y)[x] & 0xFFFFFF;
-      diff.row(y)[x] = r != (s.row(y)[x] & 0xFFFFFF) ? 0x00FF0000u : (r >> 2) & 0x003F3F3Fu;
+      diff.row(y)[x] = pixelsDiffer(r, s.row(y)[x], tolerance.channel) ? 0x00FF0000u : (r >> 2) & 0x003F3F3Fu;
     }
   writePng(diffPath, diff);
-  return std::to_string(differing) + " pixels differ from " + reference + "; see " + diffPath + " and " + actualPath;
+  std::string allowed = tolerance.pixels ? " (" + std::to_string(tolerance.pixels) + " allowed)" : "";
+  return std::to_string(differing) + " pixels differ from " + reference + allowed + "; see " + diffPath + " and " +
+         actualPath;
 }
 
 }  // namespace platform

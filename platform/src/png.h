@@ -23,4 +23,15 @@ bool readPng(const std::string& path, gdi::Surface& out);
 std::string goldenCompare(const gdi::Surface& s, const std::string& reference, const std::string& actualPath,
                           const std::string& diffPath, bool update);
 
+// The same within a tolerance, for pictures that are not bit-exact across
+// drivers (OpenGL's): a pixel differs when one of its channels is off by
+// more than `channel`, and the images match while at most `pixels` differ.
+// The diff image marks only the pixels that differ so.
+struct GoldenTolerance {
+  int channel = 0;
+  int64_t pixels = 0;
+};
+std::string goldenCompareNear(const gdi::Surface& s, const std::string& reference, const std::string& actualPath,
+                              const std::string& diffPath, bool update, GoldenTolerance tolerance);
+
 }  // namespace platform

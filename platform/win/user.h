@@ -771,6 +771,9 @@ PLATFORM_API BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 PLATFORM_API HDC GetDC(HWND hwnd);
 PLATFORM_API HDC GetWindowDC(HWND hwnd);
 PLATFORM_API int ReleaseDC(HWND hwnd, HDC hdc);
+// The window a DC from GetDC, GetWindowDC or BeginPaint draws in; NULL for
+// other DCs and those of windows since destroyed.
+PLATFORM_API HWND WindowFromDC(HDC hdc);
 
 // Focus, activation, capture, keys, cursor
 PLATFORM_API HWND SetFocus(HWND hwnd);
