@@ -26,10 +26,7 @@
 ShapeState fntShapeState;
 bool fntShapeUnderline = false;
 
-void fntShapeStateReset() {
-  fntShapeState = ShapeState{};
-  fntShapeState.num = fntShapeState.den = 1;
-}
+void fntShapeStateReset() { fntShapeState = ShapeState{}; }
 
 namespace {
 
@@ -41,10 +38,6 @@ constexpr int32_t kHalfBulge[9] = {0, 127, 252, 371, 483, 587, 682, 768, 846};
 constexpr int32_t kHalfCircleBulge = 1016;
 constexpr int32_t kBulgeSpan = 2032;  // the midpoint rises chord × bulge ÷ this
 constexpr int32_t kUnderlineDrop = 5;
-
-struct StateInit {
-  StateInit() { fntShapeStateReset(); }
-} stateInit;
 
 ShapeTable* table(const FontRec* rec) { return static_cast<ShapeTable*>(rec->shape); }
 

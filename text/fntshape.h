@@ -60,12 +60,12 @@ struct ShapeTable {
 // The interpreter's state: one for the whole program, handed from glyph to
 // glyph and from font to font, never reset (only tests reset it).
 struct ShapeState {
-  int32_t x, y;
-  int32_t pen;  // 1 moves draw
-  int64_t num, den;
-  bool scaled;  // the ratio is not 1:1
-  int32_t depth;  // points on the stack
-  int32_t stack[kShapeStackMax][2];
+  int32_t x = 0, y = 0;
+  int32_t pen = 0;  // 1 moves draw
+  int64_t num = 1, den = 1;
+  bool scaled = false;  // the ratio is not 1:1
+  int32_t depth = 0;    // points on the stack
+  int32_t stack[kShapeStackMax][2] = {};
 };
 extern ShapeState fntShapeState;
 void fntShapeStateReset();
