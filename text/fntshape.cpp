@@ -412,6 +412,8 @@ int32_t fntBulgeSplit(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, int3
 
 namespace {
 
+constexpr size_t kShapeFileBuffer = 1 << 16;
+
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Reads the index entries in use, assigning each its block and its start
@@ -439,40 +441,43 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t) {
   return true;
 }
 
-// Each block in pieces; a block is allocated only when the one before it was
-// read, so a file that claims more than it holds costs one block at most.
+// Moves the entry's offset behind its shape's name; the first shape 0 names
+// the table.
+void readName(ShapeTable* t, ShapeEntry& e, bool& named) {
+  const uint8_t* shape = t->blocks[e.block].data.get() + e.offset;
+  // Names are a few bytes: a loop beats a call per shape.
+  uint32_t n = 0;
+  while (n < e.length && shape[n]) ++n;
+  if (e.number == 0 && !named) {
+    named = true;
+    t->description.assign(reinterpret_cast<const char*>(shape), std::min<size_t>(n, kShapeDescriptionMax));
+  }
+  // Without a NUL the shape has no commands.
+  const uint32_t name = n < e.length ? n + 1 : e.length;
+  e.offset += name;
+  e.length = static_cast<uint16_t>(e.length - name);
+}
+
+// Each block in pieces, its names read while its bytes are still in the
+// cache. A block is allocated only when the one before it was read, so a
+// file that claims more than it holds costs one block at most.
 bool readBlocks(std::FILE* f, ShapeTable* t) {
-  for (ShapeBlock& b : t->blocks) {
-    b.data = std::make_unique<uint8_t[]>(b.size);
+  bool named = false;
+  auto e = t->entries.begin();
+  for (size_t k = 0; k < t->blocks.size(); ++k) {
+    ShapeBlock& b = t->blocks[k];
+    b.data = std::make_unique_for_overwrite<uint8_t[]>(b.size);
     for (uint32_t at = 0; at < b.size;) {
       const size_t piece = std::min(kShapeReadPiece, b.size - at);
       if (std::fread(b.data.get() + at, 1, piece, f) != piece) return false;
       at += static_cast<uint32_t>(piece);
     }
-  }
-  return true;
-}
-
-// Moves each entry's offset behind its shape's name; the first shape 0 names
-// the table.
-void readNames(ShapeTable* t) {
-  bool named = false;
-  for (ShapeEntry& e : t->entries) {
-    const uint8_t* shape = t->blocks[e.block].data.get() + e.offset;
-    const void* nul = std::memchr(shape, 0, e.length);
-    if (e.number == 0 && !named) {
-      named = true;
-      const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - shape) : e.length;
-      t->description.assign(reinterpret_cast<const char*>(shape), std::min<size_t>(n, kShapeDescriptionMax));
-    }
-    // Without a NUL the shape has no commands.
-    const uint32_t name = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - shape) + 1 : e.length;
-    e.offset += name;
-    e.length = static_cast<uint16_t>(e.length - name);
+    for (; e != t->entries.end() && e->block == k; ++e) readName(t, *e, named);
   }
   auto below = [](const ShapeEntry& a, const ShapeEntry& b) { return a.number < b.number; };
   if (!std::is_sorted(t->entries.begin(), t->entries.end(), below))
     std::stable_sort(t->entries.begin(), t->entries.end(), below);
+  return true;
 }
 
 // Heights from the first shape, advances and extents measured, digit height.
@@ -509,7 +514,6 @@ int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) {
   }
   auto t = std::make_unique<ShapeTable>();
   if (!readIndex(f, count, used, t.get()) || !readBlocks(f, t.get())) return FE_IOERROR;
-  readNames(t.get());
   t->entryCount = static_cast<uint16_t>(used);
   rec->kind = kFntKindShape;
   rec->isSystem = 0;
@@ -521,6 +525,11 @@ int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) {
 int32_t fntLoadShapeFile(const char* path, FontRec* rec) {
   std::FILE* f = mi_fopen(path, static_cast<int32_t>(std::strlen(path)), "rb");
   if (!f) return FE_IOERROR;
+  // The pieces then come from this buffer, not a system call each (with a
+  // null buffer the library would keep its own few kilobytes). Loading runs
+  // on the one drawing thread and never nests.
+  static char buffer[kShapeFileBuffer];
+  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
   const int32_t rc = fntReadShape(f, path, rec);
   std::fclose(f);
   return rc;

@@ -13,7 +13,6 @@
 #include "base/log.h"
 #include "base/mifile.h"
 #include "base/strutil.h"
-#include "fe/obj.h"
 #include "model/style.h"
 #include "text/fntshape.h"
 #include "text/pdfwidth.h"
