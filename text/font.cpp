@@ -13,8 +13,8 @@
 #include "base/log.h"
 #include "base/mifile.h"
 #include "base/strutil.h"
-#include "fe/obj.h"
 #include "model/style.h"
+#include "text/fntshape.h"
 #include "text/pdfwidth.h"
 
 namespace {
@@ -23,8 +23,6 @@ std::vector<FontCatEntry> catalogue;
 std::vector<FontRec*> loaded;
 
 constexpr size_t kCatalogueStep = 4;
-constexpr size_t kShapeHeaderSize = 30;
-constexpr size_t kShapeNameMax = 24;
 
 bool endsWithCaseBlind(const std::string& s, const char* tail) {
   const size_t n = std::strlen(tail);
@@ -32,7 +30,7 @@ bool endsWithCaseBlind(const std::string& s, const char* tail) {
 }
 
 void freeFont(FontRec* rec) {
-  if (rec->kind == kFntKindShape && rec->shape) fontSeams.shapeFree(rec);
+  if (rec->kind == kFntKindShape && rec->shape) fntFreeShape(rec);
   delete rec->stroke;
   delete rec;
 }
@@ -48,7 +46,7 @@ bool loadFromCatalogue(const std::string& name, FontRec* rec) {
   for (const FontCatEntry& e : catalogue) {
     if (alphancmp(e.displayName.c_str(), name.c_str(), static_cast<int32_t>(name.size())) != 0) continue;
     if (e.kind == kFntKindShape) {
-      if (fontSeams.shapeLoad(e.path.c_str(), rec) != 0) continue;
+      if (fntLoadShapeFile(e.path.c_str(), rec) != 0) continue;
       rec->kind = kFntKindShape;
       rec->isSystem = 0;
       for (int32_t code = 31; code < 256; ++code) pdfWidthSet("Plotter", code, rec->advance[code]);
@@ -66,12 +64,8 @@ FontRec* slotFont(int32_t index) {
 
 // ---- The least defaults of the seams ----
 
-int32_t noShapeTables(const char*, FontRec*) { return FE_IOERROR; }
-void noShape(const FontRec*, int32_t, FntPen) {}
-void noShapeFree(FontRec*) {}
 void noSelection(const FontRec*) {}
-constexpr FontSeams kLeastFontSeams = {
-    .shapeLoad = noShapeTables, .shapeRender = noShape, .shapeFree = noShapeFree, .unselect = noSelection};
+constexpr FontSeams kLeastFontSeams = {.unselect = noSelection};
 
 }  // namespace
 
@@ -102,7 +96,7 @@ std::string fntShapeTableName(std::FILE* file) {
   if (std::fread(header, 1, sizeof header, file) != sizeof header) return {};
   const long skip = 4L * (header[28] | header[29] << 8);
   if (std::fseek(file, skip, SEEK_CUR) != 0) return {};
-  char raw[kShapeNameMax];
+  char raw[kShapeDescriptionMax];
   const size_t got = std::fread(raw, 1, sizeof raw, file);
   if (got == 0) return {};
   // At most 24 bytes whether or not a NUL ends them.
@@ -223,7 +217,7 @@ void fntClose() {
 
 void fntGlyph(const FontRec* rec, int32_t code, FntPen pen) {
   if (!rec || rec->isSystem) return;
-  if (rec->kind == kFntKindShape) fontSeams.shapeRender(rec, code, pen);
+  if (rec->kind == kFntKindShape) fntACRender(rec, code, pen);
   else if (rec->kind == kFntKindStroke) fntStrokeRun(rec, code, pen);
 }
 

@@ -45,14 +45,8 @@ struct FontCatEntry {
   int32_t kind;
 };
 
-// What the shape-table fonts and the font selection add later.
+// What the font selection adds later.
 struct FontSeams {
-  // Reads a shape table into the record: 0, or 273 when it cannot.
-  int32_t (*shapeLoad)(const char* path, FontRec* rec);
-  // Runs one character's shape through the pen.
-  void (*shapeRender)(const FontRec* rec, int32_t code, FntPen pen);
-  // Frees the shape table's fields of the record.
-  void (*shapeFree)(FontRec* rec);
   // The font is being unloaded: a selection of it is cleared.
   void (*unselect)(const FontRec* rec);
 };

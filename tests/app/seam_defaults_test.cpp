@@ -343,9 +343,6 @@ const Left kLeft[] = {
     {"formsSeams.text", "later: text"},
     {"ptSelSeams.copyTextStyle", "later: text"},
     {"selPolySeams.textBox", "later: text"},
-    {"fontSeams.shapeFree", "later: text"},
-    {"fontSeams.shapeLoad", "later: text"},
-    {"fontSeams.shapeRender", "later: text"},
     {"fontSeams.unselect", "later: text"},
     {"vwTextWidthSeam.measure", "later: text"},
     // Dimensions, GD&T and parametric constraints.

@@ -131,26 +131,7 @@ TEST_F(Loading, ARecordTooBigEndsTheFileKeepingTheGlyphsBefore) {
   EXPECT_NE(log.find("too big '" + dir + "/cut.FNT', 300\n"), std::string::npos) << log;
 }
 
-TEST_F(Loading, AShapeTableEntersItsAdvancesUnderPlotter) {
-  fontSeams.shapeLoad = [](const char*, FontRec* rec) -> int32_t {
-    for (int code = 0; code < 256; ++code) rec->advance[code] = static_cast<int16_t>(code * 2);
-    return 0;
-  };
-  fontSeams.shapeFree = [](FontRec* rec) { rec->shape = nullptr; };
-  fntCatalogAdd(kFntKindShape, "/nowhere/iso.qvx", "ISO Simplex");
-  FontRec* f = font(load("ISO Simplex"));
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->kind, kFntKindShape);
-  const PdfWidths* w = pdfWidthsFind("Plotter");
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->widths[30], 0);
-  EXPECT_EQ(w->widths[31], 62);
-  EXPECT_EQ(w->widths[255], 510);
-  pdfWidthsFreeAll();
-  fontSeamsReset();
-}
-
-TEST_F(Loading, ByDefaultAShapeTableFallsThroughToASystemEntry) {
+TEST_F(Loading, AShapeTableThatCannotBeReadFallsThroughToASystemEntry) {
   fntCatalogAdd(kFntKindShape, "/nowhere/iso.qvx", "ISO Simplex");
   FontRec* f = font(load("ISO Simplex"));
   ASSERT_NE(f, nullptr);
