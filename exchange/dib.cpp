@@ -62,7 +62,7 @@ void makeInfo(const DibHeader& h, const uint8_t* colors, size_t colorBytes, Info
   bh.biYPelsPerMeter = h.yPelsPerMeter;
   bh.biClrUsed = h.clrUsed;
   bh.biClrImportant = h.clrImportant;
-  if (colorBytes) std::memcpy(reinterpret_cast<uint8_t*>(out->words.data()) + sizeof(BITMAPINFOHEADER), colors, colorBytes);
+  if (colors && colorBytes) std::memcpy(reinterpret_cast<uint8_t*>(out->words.data()) + sizeof(BITMAPINFOHEADER), colors, colorBytes);
 }
 
 bool knownFormat(uint16_t bits, uint32_t compression) {
