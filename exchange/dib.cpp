@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,7 +292,7 @@ HGLOBAL dibFromBitmap(HBITMAP bitmap, int32_t bits, bool force24) {
   DibHeader h;
   h.width = bm.bmWidth;
   h.height = bm.bmHeight;
-  int32_t n = bits == 1 ? 1 : bm.bmBitsPixel * bm.bmPlanes;
+  int32_t n = bits == 1 || bits == 24 ? bits : bm.bmBitsPixel * bm.bmPlanes;
   if (n == 16 && force24) n = 24;
   if (n == 32) n = 24;
   if (n != 1 && n != 4 && n != 8 && n != 16 && n != 24) n = 24;
@@ -371,4 +372,19 @@ HBITMAP bitmapCopy(HBITMAP bitmap) {
     return HBITMAP{};
   }
   return copy;
+}
+
+int dibStretch(HDC dc, const RECT& to, HGLOBAL dib, DWORD rop) {
+  const SIZE_T size = dib ? GlobalSize(dib) : 0;
+  Locked block(dib);
+  DibHeader h;
+  if (!dc || !block.at || !dibHeaderDecode({block.at, size}, &h) || h.size != kDibInfoHeader || colorsOf(h) > kMaxColors)
+    return 0;
+  const int64_t table = static_cast<int64_t>(colorsOf(h)) * 4;
+  if (kDibInfoHeader + table + dibRowBytes(h.width, h.bits) * std::abs(int64_t{h.height}) > static_cast<int64_t>(size))
+    return 0;
+  InfoBuffer info;
+  makeInfo(h, block.at + kDibInfoHeader, static_cast<size_t>(table), &info);
+  return StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, 0, 0, h.width, std::abs(h.height),
+                       block.at + kDibInfoHeader + table, info.info(), DIB_RGB_COLORS, rop);
 }

@@ -49,8 +49,9 @@ const uint8_t* dibBits(const uint8_t* dib);
 uint8_t* dibBits(uint8_t* dib);
 
 // A packed DIB of the bitmap in a new movable block, fetched on the palette
-// context: 1 bit when bits is 1 (monochrome); a 16-bit format gives 24 bits
-// when force24, else 16 bits with bit-field masks; a 32-bit format gives 24.
+// context: 1 bit when bits is 1 (monochrome), 24 when it is 24; else the
+// bitmap's own format, where 16 bits give 24 when force24, else 16 bits with
+// bit-field masks, and 32 bits give 24.
 // Null when the bitmap or the memory cannot be had.
 HGLOBAL dibFromBitmap(HBITMAP bitmap, int32_t bits, bool force24);
 
@@ -75,6 +76,9 @@ bool dibWriteFile(const char* path, HGLOBAL dib);
 // A device bitmap of the DIB: monochrome through a monochrome bitmap, others
 // compatible with the context. Null when the DIB or the bitmap is bad.
 HBITMAP dibToBitmap(HDC dc, HGLOBAL dib);
+// Stretches the DIB over the rectangle of the context; StretchDIBits's
+// answer, 0 for a damaged block.
+int dibStretch(HDC dc, const RECT& to, HGLOBAL dib, DWORD rop);
 // A new bitmap of the same size, planes, bits and contents; null on failure.
 HBITMAP bitmapCopy(HBITMAP bitmap);
 

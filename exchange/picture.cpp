@@ -616,20 +616,7 @@ void diagonalOutline(const PictureFrame* f) {
 void stretchPacked(HDC dc, const PictureFrame* f, const RECT& r) {
   HGLOBAL dib = dibFromBitmap(f->bitmap, 24, true);
   if (!dib) return;
-  const auto* p = static_cast<const uint8_t*>(GlobalLock(dib));
-  DibHeader h;
-  if (p && dibHeaderDecode({p, static_cast<size_t>(GlobalSize(dib))}, &h)) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = h.width;
-    info.bmiHeader.biHeight = h.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = h.bits;
-    info.bmiHeader.biSizeImage = h.sizeImage;
-    StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, h.width, h.height, dibBits(p), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
-  }
-  GlobalUnlock(dib);
+  dibStretch(dc, r, dib, SRCCOPY);
   GlobalFree(dib);
 }
 
