@@ -161,6 +161,40 @@ TEST_F(PictureDrawing, ASelectedOutlineDrawnTwiceLeavesThePixels) {
   EXPECT_EQ(gxtest::snapshot(m), before);
 }
 
+// Metafile output takes the bitmap as a 24-bit DIB (a StretchDIB record),
+// which plays back as the picture drawn directly.
+TEST_F(PictureDrawing, AMetafileRecordsTheBitmapAsATwentyFourBitDib) {
+  PictureFrame* f = mono();
+  HDC rec = CreateMetaFileA(nullptr);
+  {
+    gxtest::PortOn port(rec);
+    Group* g = group({&f->g});
+    vwDrawGroupIn(g, HWND{}, kSceneXform, nullptr, kGxCopy);
+    freeGroupKeeping(g, {&f->g});
+  }
+  HMETAFILE made = CloseMetaFile(rec);
+  ASSERT_TRUE(made);
+  std::vector<uint8_t> bytes(GetMetaFileBitsEx(made, 0, nullptr));
+  GetMetaFileBitsEx(made, static_cast<UINT>(bytes.size()), bytes.data());
+  int dibs = 0;
+  for (size_t at = 18; at + 6 <= bytes.size();) {
+    const uint32_t words = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
+    const int function = bytes[at + 4] | bytes[at + 5] << 8;
+    if (function == 0x0F43 && at + 28 + 16 <= bytes.size()) {
+      ++dibs;
+      EXPECT_EQ(bytes[at + 28 + 14], 24) << "bits per pixel of the recorded DIB";
+    }
+    if (words < 3) break;
+    at += 2 * static_cast<size_t>(words);
+  }
+  EXPECT_EQ(dibs, 1);
+  gxtest::MemDc direct(kSceneW, kSceneH), played(kSceneW, kSceneH);
+  drawInto(direct, &f->g);
+  PlayMetaFile(played.dc, made);
+  DeleteMetaFile(made);
+  EXPECT_EQ(gxtest::snapshot(played), gxtest::snapshot(direct));
+}
+
 // On screen a frame skewed by more than a pixel shows gray; an upright one
 // shows its bitmap.
 TEST_F(PictureDrawing, OnScreenASkewedBitmapIsGray) {
