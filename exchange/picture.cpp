@@ -454,11 +454,20 @@ int32_t bytesIO(IOStream* s, uint8_t* bytes, int64_t count) {
 
 bool hasSource(const PictureFrame* f) { return f->src[2] != f->src[0] && f->src[3] != f->src[1]; }
 
+// A stream holds one revision per class, fixed by its first record. The
+// rectangle needs revision 3, so a stream is written at 3 whenever any
+// metafile picture that could be in it has a rectangle, and at 2 otherwise.
+std::vector<const PictureFrame*> liveMetas;
+
+bool anySource() {
+  return std::any_of(liveMetas.begin(), liveMetas.end(), [](const PictureFrame* f) { return hasSource(f); });
+}
+
 int32_t metaIO(PictureFrame* f, IOStream* s, intptr_t b) {
   if (!f) return -1;
   const bool reading = ioReading(s);
   const uint16_t version =
-      ioClassVersion(s, metaCls, !reading && hasSource(f) ? kMetaRectVersion : kMetaClassVersion);
+      ioClassVersion(s, metaCls, !reading && (hasSource(f) || anySource()) ? kMetaRectVersion : kMetaClassVersion);
   int32_t n = parent(winCls, objmIO, f, arg(s), b);
   if (n <= 0) return n;
   std::vector<uint8_t> bytes;
@@ -764,9 +773,16 @@ int32_t metaMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmFree:
       if (f->meta) DeleteMetaFile(f->meta);
       f->meta = HMETAFILE{};
+      std::erase(liveMetas, f);
       freeEdit(f);
       return parent(winCls, msg, rec, a, b, c);
-    case objmNew: return newPicture(winCls, rec, a);
+    case objmNew: {
+      const int rc = newPicture(winCls, rec, a);
+      if (auto* made = *reinterpret_cast<PictureFrame**>(a);
+          made && std::find(liveMetas.begin(), liveMetas.end(), made) == liveMetas.end())
+        liveMetas.push_back(made);
+      return rc;
+    }
     case objmDraw: return metaDraw(f, a, b, c);
     case objmIO: return metaIO(f, reinterpret_cast<IOStream*>(a), b);
     case objmCopy: {

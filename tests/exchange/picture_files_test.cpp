@@ -2,6 +2,7 @@
 // frames and pictures (the records checked by picture_files.py's own
 // reader), every older version the script writes reads, and damaged counts
 // fail the document with the stream's bad-data error.
+#include <algorithm>
 #include <fstream>
 
 #include "base/errcodes.h"
@@ -104,6 +105,33 @@ TEST_F(PictureFiles, MetafilePicturesSaveAndReadWithAndWithoutTheirSourceRectang
                                                " 1 8 1 9 8 1 9 2 1 1 2 1 " + std::to_string(bytes.size()) + rect +
                                                " 1 9 true\n");
   }
+}
+
+// A stream has one revision per class: a document whose first metafile
+// picture has no rectangle but whose second has one is written at revision
+// 3, so that the second keeps it.
+TEST_F(PictureFiles, ADocumentMixingBothKeepsTheRectangle) {
+  const double centre[3] = {5, 5, 1};
+  Doc* d = newDoc();
+  Model* m = newModel(d);
+  store(m, pictureMakeMeta(sampleMeta(), centre, 8, 6));
+  GObj* second = pictureMakeMeta(sampleMeta(), centre, 4, 2);
+  pictureOf(second)->src[2] = 300;
+  pictureOf(second)->src[3] = 150;
+  store(m, second);
+  const std::string file = path("mixed.kx6");
+  ASSERT_EQ(write(d, file), 0);
+  vwDocRemove(d);
+  Doc* back = newDoc();
+  ASSERT_EQ(read(back, file), 0);
+  std::vector<int32_t> rights;
+  for (PictureFrame* f : pictures(back)) rights.push_back(f->src[2]);
+  std::sort(rights.begin(), rights.end());
+  EXPECT_EQ(rights, (std::vector<int32_t>{0, 300}));
+  vwDocRemove(back);
+  const std::string lines = decoded(file);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+  EXPECT_EQ(lines.find("meta 2"), std::string::npos) << lines;
 }
 
 TEST_F(PictureFiles, BitmapPicturesOfOneAndTwentyFourBitsSaveAndRead) {
