@@ -6,7 +6,7 @@
 
 #include "exchange/dib.h"
 #include "exchange/picture.h"
-#include "tests/classes/classes_testing.h"
+#include "tests/exchange/picture_testing.h"
 #include "tests/view/vwio_testing.h"
 #include "tools/sel.h"
 
@@ -18,18 +18,8 @@ using namespace vwdraw_testing;
 constexpr COLORREF kInk = RGB(255, 0, 0);
 constexpr COLORREF kGray = RGB(128, 128, 128);
 
-class PictureDrawing : public Classes {
+class PictureDrawing : public picture_testing::PictureClasses {
  protected:
-  void SetUp() override {
-    Classes::SetUp();
-    ASSERT_EQ(feExecute("/aBitMapUpdateNameArray { } def"), 0);
-    winClassInit();
-  }
-  void TearDown() override {
-    winClassExit();
-    ptOpModeSet(0);
-    Classes::TearDown();
-  }
   // A metafile of 100 × 100 units: a red box (10, 10)-(90, 60) and a black
   // diagonal.
   static HMETAFILE sample() {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "exchange/dib.h"
-#include "tests/classes/classes_testing.h"
+#include "tests/exchange/picture_testing.h"
 #include "tools/polysel.h"
 #include "tools/sel.h"
 
@@ -16,19 +16,8 @@ namespace {
 using namespace classes_testing;
 using Corners = std::array<std::array<double, 3>, 4>;
 
-class Pictures : public Classes {
+class Pictures : public picture_testing::PictureClasses {
  protected:
-  void SetUp() override {
-    Classes::SetUp();
-    ASSERT_EQ(feExecute("/aBitMapUpdateNameArray { } def"), 0);
-    winClassInit();
-  }
-  void TearDown() override {
-    winClassExit();
-    selPolySeamsReset();
-    ptOpModeSet(0);
-    Classes::TearDown();
-  }
   PictureFrame* frame(GObj* o) { return pictureOf(keep(o)); }
   // A "meta" picture without a metafile whose corners are given.
   PictureFrame* withCorners(const Corners& c) {
