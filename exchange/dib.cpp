@@ -181,7 +181,10 @@ DibRead dibReadBytes(std::span<const uint8_t> file, HGLOBAL* out) {
     // The three masks stand where the colour table would.
     h.clrUsed = 3;
   }
-  const int32_t tableIn = colorsOf(h) * entryBytes(h);
+  // Plain 16-bit files carry no masks; ours take the 5-5-5 masks they imply,
+  // so that every 16-bit DIB has the three entries dibColors counts.
+  const bool plain16 = h.bits == 16 && h.compression == BI_RGB && h.clrUsed == 0;
+  const int32_t tableIn = plain16 ? 0 : colorsOf(h) * entryBytes(h);
   const int64_t tableAt = at + h.size;
   if (tableAt + tableIn > length) return DibRead::kNotDib;
   const int64_t image = dibRowBytes(h.width, h.bits) * h.height;
@@ -203,11 +206,19 @@ DibRead dibReadBytes(std::span<const uint8_t> file, HGLOBAL* out) {
     DibHeader packed = h;
     packed.size = kDibInfoHeader;
     packed.sizeImage = static_cast<uint32_t>(image);
+    if (plain16) packed.compression = BI_BITFIELDS;
     dibHeaderEncode(packed, dib.at);
     const uint8_t* in = file.data() + tableAt;
     uint8_t* table = dib.at + kDibInfoHeader;
-    // Core colour entries are three bytes; ours have a fourth, zero.
-    for (int32_t i = 0; i < colorsOf(h); ++i) std::memcpy(table + 4 * i, in + entryBytes(h) * i, 3 + (entryBytes(h) == 4));
+    if (plain16) {
+      put32(table, 0x7C00);
+      put32(table + 4, 0x03E0);
+      put32(table + 8, 0x001F);
+    } else {
+      // Core colour entries are three bytes; ours have a fourth, zero.
+      for (int32_t i = 0; i < colorsOf(h); ++i)
+        std::memcpy(table + 4 * i, in + entryBytes(h) * i, static_cast<size_t>(entryBytes(h) == 4 ? 4 : 3));
+    }
     std::memcpy(table + tableOut, file.data() + bitsAt, static_cast<size_t>(image));
   }
   *out = block;

@@ -539,6 +539,9 @@ HBITMAP rawBitmap(int16_t width, int16_t height, int16_t bytesPerRow, int16_t pl
   if (width <= 0 || height <= 0 || planes != 1 ||
       (bitsPixel != 1 && bitsPixel != 4 && bitsPixel != 8 && bitsPixel != 16 && bitsPixel != 24 && bitsPixel != 32))
     return HBITMAP{};
+  // Rows shorter than the width needs would let the width alone ask for
+  // memory the record never held.
+  if (static_cast<int64_t>(bytesPerRow) * 8 < static_cast<int64_t>(width) * bitsPixel) return HBITMAP{};
   // Our bitmaps' rows are padded to 16 bits.
   const int64_t stride = (static_cast<int64_t>(width) * bitsPixel + 15) / 16 * 2;
   std::vector<uint8_t> rows(static_cast<size_t>(stride * height), 0);

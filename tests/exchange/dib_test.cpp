@@ -230,6 +230,40 @@ TEST(DibFiles, FilesWithoutTheFileHeaderAndMissingFilesRead) {
   EXPECT_STREQ(dibReadMessage(DibRead::kCantOpen), "TCan't open file '^0'");
 }
 
+// A plain 16-bit file has no masks; the block gets the 5-5-5 ones it
+// implies, and draws red, green and blue as such.
+TEST(DibFiles, APlainSixteenBitFileGetsItsMasks) {
+  std::vector<uint8_t> b = small24();
+  b.resize(54 + 8);
+  b[2] = static_cast<uint8_t>(b.size());
+  b[28] = 16;
+  const uint16_t pixels[4] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};  // bottom row first
+  for (int k = 0; k < 4; ++k) {
+    b[54 + 2 * k] = static_cast<uint8_t>(pixels[k]);
+    b[55 + 2 * k] = static_cast<uint8_t>(pixels[k] >> 8);
+  }
+  HGLOBAL dib{};
+  ASSERT_EQ(dibReadBytes(b, &dib), DibRead::kOk);
+  const auto* p = static_cast<const uint8_t*>(GlobalLock(dib));
+  EXPECT_EQ(dibColors(p), 3);
+  EXPECT_EQ(p[16], BI_BITFIELDS);
+  EXPECT_EQ(std::memcmp(dibBits(p), b.data() + 54, 8), 0);
+  GlobalUnlock(dib);
+  HDC screen = paletteDC();
+  HBITMAP bitmap = dibToBitmap(screen, dib);
+  paletteDCRelease(screen);
+  GlobalFree(dib);
+  ASSERT_TRUE(bitmap);
+  HDC dc = CreateCompatibleDC(HDC{});
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+}
+
 TEST(DibFiles, ColourTablesFollowTheHeader) {
   struct Row {
     uint16_t bits;

@@ -104,6 +104,8 @@ GOOD = {
     "bitmap-v1": picture_doc("bitmap", 1, [bitmap(1)]),
     "bitmap-v2": picture_doc("bitmap", 2, [bitmap(2, raw=RAW32)]),
     "bitmap-v3": picture_doc("bitmap", 3, [bitmap(3)]),
+    # Rows far too short for the width: read, but no bitmap is made of them.
+    "bitmap-v1-short-rows": picture_doc("bitmap", 1, [bitmap(1, raw=(30000, 2, 2, 1, 1, bytes(4)))]),
 }
 
 

@@ -173,7 +173,8 @@ TEST_F(PictureFiles, EveryOlderVersionReads) {
     int32_t width, height;
   };
   const Row rows[] = {{"meta-v1", false, 0, 0},  {"meta-v2", true, 0, 0},  {"meta-v3", true, 0, 0},
-                      {"bitmap-v1", false, 8, 2}, {"bitmap-v2", true, 2, 2}, {"bitmap-v3", true, 8, 2}};
+                      {"bitmap-v1", false, 8, 2}, {"bitmap-v2", true, 2, 2}, {"bitmap-v3", true, 8, 2},
+                      {"bitmap-v1-short-rows", false, -1, -1}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Doc* d = newDoc();
@@ -186,7 +187,9 @@ TEST_F(PictureFiles, EveryOlderVersionReads) {
     // A stored plane is taken as it is; an older record computes it.
     EXPECT_EQ(f->normal[2], r.storedPlane ? -1 : 1);
     EXPECT_EQ(f->up[r.storedPlane ? 0 : 1], 1);
-    if (r.width == 0) {
+    if (r.width < 0) {
+      EXPECT_FALSE(f->bitmap);
+    } else if (r.width == 0) {
       EXPECT_TRUE(f->meta);
       EXPECT_EQ(f->src[2], std::string(r.name) == "meta-v3" ? 200 : 0);
     } else {
