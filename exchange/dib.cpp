@@ -230,6 +230,12 @@ DibRead dibReadFile(const char* path, HGLOBAL* out) {
   FILE* f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) return DibRead::kCantOpen;
   std::vector<uint8_t> bytes;
+  // The whole file at once when its length is known; runs into it.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long length = std::ftell(f);
+    if (length > 0) bytes.reserve(static_cast<size_t>(length));
+    std::rewind(f);
+  }
   uint8_t run[kFileRun];
   size_t got;
   while ((got = std::fread(run, 1, sizeof run, f)) > 0) bytes.insert(bytes.end(), run, run + got);
