@@ -1,8 +1,9 @@
-// A 2000 x 2000 24-bit BMP file read (dibReadFile), read and made a device
-// bitmap, and read and drawn into a memory store of its size, beside netpbm's
-// bmptopnm decoding the same file (a child process, wall time, its start-up
-// included). The goal is at least bmptopnm's speed. Build without sanitizers
-// for figures that mean anything:
+// A 2000 x 2000 24-bit BMP file read (dibReadFile); read and made a device
+// bitmap; read, made a bitmap and drawn into a memory store of its size as
+// the screen draws it; and read and stretched from the DIB as printing
+// draws it; beside netpbm's bmptopnm decoding the same file (a child
+// process, wall time, its start-up included). The goal is at least
+// bmptopnm's speed. Build without sanitizers for figures that mean anything:
 //
 //   cmake -S . -B build-bench -G Ninja -DKX_BENCH=ON -DKX_TESTS=OFF
 //   cmake --build build-bench --target bench_picture_bmp && build-bench/bench/bench_picture_bmp
@@ -71,7 +72,8 @@ void BM_ReadToBitmap(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadToBitmap)->Unit(benchmark::kMillisecond);
 
-void BM_ReadAndDraw(benchmark::State& state) {
+// Printing's way: the packed bits stretched straight from the DIB.
+void BM_ReadAndPrint(benchmark::State& state) {
   HDC dc = CreateCompatibleDC(HDC{});
   HBITMAP store = CreateBitmap(kSide, kSide, 1, 32, nullptr);
   HGDIOBJ old = SelectObject(dc, store);
@@ -81,6 +83,31 @@ void BM_ReadAndDraw(benchmark::State& state) {
     dibStretch(dc, all, dib, SRCCOPY);
     GlobalFree(dib);
   }
+  SelectObject(dc, old);
+  DeleteObject(store);
+  DeleteDC(dc);
+}
+BENCHMARK(BM_ReadAndPrint)->Unit(benchmark::kMillisecond);
+
+// The screen's way, what an imported picture costs: read, made a device
+// bitmap, stretched 1:1 into the store.
+void BM_ReadAndDraw(benchmark::State& state) {
+  HDC dc = CreateCompatibleDC(HDC{});
+  HBITMAP store = CreateBitmap(kSide, kSide, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, store);
+  HDC src = CreateCompatibleDC(HDC{});
+  for (auto _ : state) {
+    HGLOBAL dib = readSample();
+    HDC screen = paletteDC();
+    HBITMAP b = dibToBitmap(screen, dib);
+    paletteDCRelease(screen);
+    GlobalFree(dib);
+    HGDIOBJ oldSrc = SelectObject(src, b);
+    StretchBlt(dc, 0, 0, kSide, kSide, src, 0, 0, kSide, kSide, SRCCOPY);
+    SelectObject(src, oldSrc);
+    DeleteObject(b);
+  }
+  DeleteDC(src);
   SelectObject(dc, old);
   DeleteObject(store);
   DeleteDC(dc);

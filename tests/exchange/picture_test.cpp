@@ -214,6 +214,16 @@ TEST_F(Pictures, TheFrameAnswersItsBoxCornersOutlineAndInfo) {
   ASSERT_TRUE(selPolySeams.bitmapCorners(&f->g, corners));
   EXPECT_EQ(corners[9], c[3][0]);
   EXPECT_EQ(infoFieldsOf(&f->g), (std::vector<std::string>{"origin", "width", "height"}));
+  static std::vector<double> shown;
+  shown.clear();
+  objSeams.infoAddPoint = [](const char*, const double* p, int32_t) { shown.insert(shown.end(), p, p + 3); };
+  objSeams.infoAddLength = [](const char*, double v, int32_t) { shown.push_back(v); };
+  objSend(&f->g, objmInfo);
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[0], 1);
+  EXPECT_EQ(shown[2], 3);
+  EXPECT_NEAR(shown[3], 4, 1e-12);
+  EXPECT_NEAR(shown[4], 2, 1e-12);
 }
 
 TEST_F(Pictures, AnEditedFrameGetsAndDropsItsEditState) {
