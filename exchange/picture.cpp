@@ -164,7 +164,7 @@ int attrPut(PictureFrame* f, const FeObj* key, const FeObj* value, intptr_t c) {
   const int id = uiAIdl(winChkl, key, &v);
   if (id == 0) return winParent(objmAttrPut, f, arg(key), arg(value), c);
   if (uiAChkl(winChkl, key, value, &v) != id) return v.error;
-  if ((id == kWidth || id == kHeight) && !(v.real >= 0)) return FE_RANGECHECK;
+  if ((id == kWidth || id == kHeight) && !(v.real >= 0 && std::isfinite(v.real))) return FE_RANGECHECK;
   if (f->g.flags & kGobjInSieve) objSeams.undoRemember(&f->g);
   double to[3];
   vectCopy3(f->corners[0], to);

@@ -143,6 +143,7 @@ TEST_F(Pictures, PutsMoveOrRebuildTheFrameInItsPlane) {
   const Corners before = cornersOf(f);
   EXPECT_EQ(putReal(&f->g, "width", -1), FE_RANGECHECK);
   EXPECT_EQ(putReal(&f->g, "height", -0.5), FE_RANGECHECK);
+  EXPECT_EQ(putReal(&f->g, "width", INFINITY), FE_RANGECHECK);
   expectCorners(cornersOf(f), before, 0);
 }
 
