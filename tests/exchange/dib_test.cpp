@@ -77,6 +77,15 @@ uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
 }
 
+// The device bitmap of the DIB on the palette context; the DIB goes.
+HBITMAP deviceBitmap(HGLOBAL dib) {
+  HDC screen = paletteDC();
+  HBITMAP bitmap = dibToBitmap(screen, dib);
+  paletteDCRelease(screen);
+  GlobalFree(dib);
+  return bitmap;
+}
+
 struct Made {
   const char* name;
   int bits;
@@ -119,10 +128,7 @@ TEST(DibFiles, FilesOfPpmtobmpReadDrawAndWriteAgainAsTheToolsRecogniseThem) {
     }
 
     // Drawn into a memory bitmap, then packed and written.
-    HDC screen = paletteDC();
-    HBITMAP bitmap = dibToBitmap(screen, dib);
-    paletteDCRelease(screen);
-    GlobalFree(dib);
+    HBITMAP bitmap = deviceBitmap(dib);
     ASSERT_TRUE(bitmap);
     HDC src = CreateCompatibleDC(HDC{});
     HDC dst = CreateCompatibleDC(HDC{});
@@ -249,10 +255,7 @@ TEST(DibFiles, APlainSixteenBitFileGetsItsMasks) {
   EXPECT_EQ(p[16], BI_BITFIELDS);
   EXPECT_EQ(std::memcmp(dibBits(p), b.data() + 54, 8), 0);
   GlobalUnlock(dib);
-  HDC screen = paletteDC();
-  HBITMAP bitmap = dibToBitmap(screen, dib);
-  paletteDCRelease(screen);
-  GlobalFree(dib);
+  HBITMAP bitmap = deviceBitmap(dib);
   ASSERT_TRUE(bitmap);
   HDC dc = CreateCompatibleDC(HDC{});
   HGDIOBJ old = SelectObject(dc, bitmap);
