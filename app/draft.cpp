@@ -44,6 +44,7 @@
 #include "classes/wall.h"
 #include "classes/walljoin.h"
 #include "exchange/defdir.h"
+#include "exchange/picture.h"
 #include "exchange/xlate.h"
 #include "freeform/mycurve.h"
 #include "freeform/splclass.h"
@@ -164,7 +165,7 @@ constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", subDivid
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
-    {"winClassInit", nullptr},   {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
+    {"winClassInit", winClassInit}, {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
     {"userFolderInit", userFolderInit}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
@@ -179,6 +180,7 @@ constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
 void objCloseStep() {
   // The classes whose tables the object model's own close does not reach.
   fillExit();
+  winClassExit();
   arcExit();
   lineExit();
   styleClose();

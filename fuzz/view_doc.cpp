@@ -2,8 +2,9 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves and walls) so that objects are read too,
-// the symbol section, the models' work planes and the grid's variables.
+// symbols, lights, volumes, poly-curves, walls and pictures) so that objects
+// are read too, the symbol section, the models' work planes and the grid's
+// variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,7 @@
 #include "classes/surface.h"
 #include "classes/volume.h"
 #include "classes/wall.h"
+#include "exchange/picture.h"
 #include "fuzz/file_input.h"
 #include "model/ctm.h"
 #include "model/style.h"
@@ -78,6 +80,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   volumeInit();
   // Walls: their outline counts are checked and their sides repaired.
   if (feExecute("/aWallsUpdateNameArray { } def") != 0) std::abort();
+  // Pictures: their byte counts are checked against the record.
+  if (feExecute("/aBitMapUpdateNameArray { } def") != 0) std::abort();
+  winClassInit();
   return 0;
 }
 

@@ -363,7 +363,6 @@ const Left kLeft[] = {
     // Pictures, file exchange and the default folders.
     {"objSeams.attnSuspended", "later: pictures"},
     {"previewSeams.picture", "later: pictures"},
-    {"selPolySeams.bitmapCorners", "later: pictures"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.
     {"docDataOwners.heldFree", "unused"},
     {"viewSeams.lineSetDrawFlag", "none"},

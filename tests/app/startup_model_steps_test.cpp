@@ -313,6 +313,22 @@ TEST_F(StartupTest, ShadedDisplayAndLightStepsRegisterAtTheirPlaces) {
   EXPECT_EQ(volume.classes, 1);
 }
 
+// The picture classes head group 15: "win" and "meta", the clipboard's
+// fifteen built-ins and the text scratch's two, then "bitmap".
+TEST_F(StartupTest, PictureClassesRegisterAtTheirStep) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  Added win = addedBy("winClassInit");
+  EXPECT_EQ(win.ops, (std::vector<std::string>{
+                         "aMetaFilter CC#Q", "aObjScratchCopy !Q[group]", "aObjScratchPaste !#Q", "aObjScratchReset !",
+                         "aPasteMenu !", "aPictImport SI#Q", "aPictExport SIQ", "aBmpImport SI#Q", "aBmpHandle S#III",
+                         "aDimDiagBmpHandle #III", "aBmpExport SIQ", "aBmpExportWH SIQII", "aSaveBitmap Ci",
+                         "aScratchToWorkLayerSetState !B", "aScratchToWorkLayerGetState !#B", "aTextScratchCopy ",
+                         "aTextScratchPaste "}));
+  EXPECT_EQ(win.classes, 3);
+}
+
 }  // namespace
 
 namespace {

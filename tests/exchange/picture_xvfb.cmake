@@ -1,0 +1,3 @@
+# Pictures in a document window on the kit's server: the screen shows what the
+# window's store holds.
+kx_display_test(picture_xvfb TIMEOUT 120)
