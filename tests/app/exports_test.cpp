@@ -167,7 +167,6 @@ const std::map<std::string, int> kMissing = {
     {"FreeRegions", 160},
     {"IGES112toTarvinSpline", 161}, {"IGES126toTarvinSpline", 161}, {"getNurbSurfData", 161},
     {"getNurbSurfInfo", 161}, {"igesNurbSurfTrim", 161},
-    {"feInstallOpDS", 178}, {"defaultStyle", 178}, {"dxLayerTbl", 178}, {"vwNewSheetMeth", 178},
 };
 
 }  // namespace
