@@ -147,7 +147,9 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
                                                   "SetInitializeOpenGLCallback", "SetInitializeOpenGLLightCallback"};
 
 // Listed names whose function has not landed yet, each with its issue. The
-// list only shrinks: a name that becomes exported must leave it.
+// list only shrinks: a name that becomes exported must leave it. Names that
+// once shared a body behave each as its own function: when they land,
+// getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
     {"txCreatePara", 127}, {"txDeleteLinePos", 127}, {"txDeletePara", 127}, {"txDelText", 127}, {"txInsertPara", 127},
     {"txInsertText", 127}, {"txSplitPara", 127},

@@ -42,8 +42,15 @@ cp "$sample_c" "$sample_cpp" "$pgm/"
 c=$pgm/$(basename "$sample_c")
 cpp=$pgm/$(basename "$sample_cpp")
 
-status=0
-sh "$(dirname "$0")/../../app/start_helpers/run_sources.sh" "$program_dir" "$work/start" "$work/run" <<FE || status=$?
+# Without a namespace of its own the program may still find another
+# edition's process at its start, refuse and end: then it is started again,
+# for as long as the other's process is there (up to 40 starts).
+tries=0
+while :; do
+  status=0
+  export PLATFORM_TRANSCRIPT="$work/transcript.txt"
+  rm -f "$PLATFORM_TRANSCRIPT"
+  sh "$(dirname "$0")/../../app/start_helpers/run_sources.sh" "$program_dir" "$work/start" "$work/run" <<FE || status=$?
 /kxShippedStart /start load def
 /start {
   kxShippedStart
@@ -60,6 +67,9 @@ sh "$(dirname "$0")/../../app/start_helpers/run_sources.sh" "$program_dir" "$wor
   /([test] samples done\\n) =
 } def
 FE
+  tries=$((tries + 1))
+  if [ -n "$isolate" ] || [ $tries -ge 40 ] || ! grep -q "run be simultaneously" "$PLATFORM_TRANSCRIPT" 2>/dev/null; then break; fi
+done
 out=$work/run/out.txt
 expected="[sample] registered rc=0
 [probe] new identity=1
