@@ -2,7 +2,10 @@
    points, axes and matrices as pointers to doubles (a 4 x 4 matrix is 16
    doubles, row-major). Plug-ins link against Hostlink.so; each call reaches
    the function of that name in the running program. Records are opaque
-   unless a plug-in must hold one itself. */
+   unless a plug-in must hold one itself. Functions that allocate never
+   answer failure: when memory runs out the program abandons the operation
+   through the plug-in's frames (what the plug-in holds then stays held), so
+   a plug-in keeps unwind tables (in C, build with -fexceptions). */
 #ifndef KX_HOSTLINK_HOSTLINK_H
 #define KX_HOSTLINK_HOSTLINK_H
 
