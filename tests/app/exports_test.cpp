@@ -195,23 +195,26 @@ TEST(ProgramExports, EveryPluginFunctionIsADynamicSymbolOfBothEditions) {
 // A listed name that a loaded library also defines could bind a plug-in's
 // call to that library instead of the program.
 TEST(ProgramExports, NoLoadedLibraryDefinesAPluginFunction) {
-  const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/Kestrune"});
-  KX_ASSERT_CHECKER(ldd);
   const std::vector<std::string> listed = pluginFunctions();
-  int checked = 0;
-  std::istringstream lines(ldd.out);
-  for (std::string s; std::getline(lines, s);) {
-    size_t arrow = s.find("=> ");
-    if (arrow == std::string::npos) continue;
-    std::string path = s.substr(arrow + 3, s.find(" (", arrow) - arrow - 3);
-    bool named = false;
-    for (const char* lib : {"libplatform", "libstdc++", "libc.", "libm.", "libz.", "libX11.", "libfreetype",
-                            "libfontconfig", "libGL."})
-      named = named || path.find(std::string("/") + lib) != std::string::npos;
-    if (!named) continue;
-    ++checked;
-    const std::set<std::string> defined = definedDynamic(path);
-    for (const std::string& name : listed) EXPECT_FALSE(defined.count(name)) << name << " in " << path;
+  for (const char* program : {"Kestrune", "KestruneCustom"}) {
+    SCOPED_TRACE(program);
+    const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/" + std::string(program)});
+    KX_ASSERT_CHECKER(ldd);
+    int checked = 0;
+    std::istringstream lines(ldd.out);
+    for (std::string s; std::getline(lines, s);) {
+      size_t arrow = s.find("=> ");
+      if (arrow == std::string::npos) continue;
+      std::string path = s.substr(arrow + 3, s.find(" (", arrow) - arrow - 3);
+      bool named = false;
+      for (const char* lib : {"libplatform", "libstdc++", "libc.", "libm.", "libz.", "libX11.", "libfreetype",
+                              "libfontconfig", "libGL."})
+        named = named || path.find(std::string("/") + lib) != std::string::npos;
+      if (!named) continue;
+      ++checked;
+      const std::set<std::string> defined = definedDynamic(path);
+      for (const std::string& name : listed) EXPECT_FALSE(defined.count(name)) << name << " in " << path;
+    }
+    EXPECT_GE(checked, 3) << ldd.out;  // at least libplatform, libstdc++ and libc
   }
-  EXPECT_GE(checked, 3) << ldd.out;  // at least libplatform, libstdc++ and libc
 }
