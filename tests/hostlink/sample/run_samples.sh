@@ -59,6 +59,7 @@ while :; do
   /kxSay { exch = = /(\\n) = } def
   /([test] scale ) 2 3 sampleScale kxSay
   /([test] construction layer without a document ) sampleLayers kxSay
+  /([test] a new sheet of the sheet class ) sampleSheet kxSay
   /kxDoc << /type /doc /bbox [20 20 400 300] >> aWind def
   kxDoc aNewDoc
   /([test] construction layer of the document ) sampleLayers kxSay
@@ -79,6 +80,7 @@ expected="[sample] registered rc=0
 [probe] inverse origin 0 10 5
 [test] scale 6
 [test] construction layer without a document 2
+[test] a new sheet of the sheet class 1
 [test] construction layer of the document 2
 [sample] reading $work/two.smp option 0
 [sample] second line Red rc=0

@@ -40,10 +40,21 @@ static int32_t sampleLayers(FeArgSlot* slots) {
   return 0;
 }
 
+/* "sampleSheet" -> 1 when a new sheet made as the sheet class makes one is
+   of that class; the sheet is freed again. */
+static int32_t sampleSheet(FeArgSlot* slots) {
+  Sheet* sheet = 0;
+  int32_t rc = vwNewSheetMeth(objFindClass("sheet"), &sheet);
+  slots[0].i = rc == 0 && sheet && objInClass(sheet, "sheet") > 0;
+  objFree(sheet);
+  return rc;
+}
+
 static void sampleInit(void) {
   int32_t rc = xlateLoad(",Sample,*.smp,SMPL", sampleRead, 1);
   if (rc == 0) rc = feInstallOpDS("sampleScale", sampleScale, "RR#R", 0);
   if (rc == 0) rc = feInstallOpDS("sampleLayers", sampleLayers, "#I", 0);
+  if (rc == 0) rc = feInstallOpDS("sampleSheet", sampleSheet, "#I", 0);
   print("[sample] registered rc=%d\n", rc);
 }
 
