@@ -14,18 +14,17 @@ work=$3
 sample_c=$4
 sample_cpp=$5
 case $program in
-  Kestrune) mine=standart other=custom ;;
-  KestruneCustom) mine=custom other=standart ;;
+  Kestrune) mine=standart other=custom runner=KxSampleStandard ;;
+  KestruneCustom) mine=custom other=standart runner=KxSampleCustom ;;
   *) echo "unknown edition $program"; exit 2 ;;
 esac
 rm -rf "$work"
 pgm=$work/program
 mkdir -p "$pgm"
-# Each edition refuses to start while a process of the other's name runs,
-# and other tests start the standard edition at any time. So the program
-# runs under a name neither edition looks for, and where the system allows
+# Each edition refuses to start while a process whose name holds the
+# other's runs, and other tests start the standard edition at any time. So
+# the program runs under a name holding neither, and where the system allows
 # it in a process namespace of its own, where it sees no other program.
-runner=KxSample$program
 ln "$program_dir/$program" "$pgm/$runner" 2>/dev/null || cp "$program_dir/$program" "$pgm/$runner"
 for f in Kestrune.ini KestruneCustom.ini Hatches.pat; do
   ln "$program_dir/$f" "$pgm/$f" 2>/dev/null || cp "$program_dir/$f" "$pgm/$f"
