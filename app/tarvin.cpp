@@ -189,6 +189,9 @@ bool appOtherEditionRunning() {
   return found;
 }
 
+// A running instance may have the library beside the program mapped: the
+// copy goes to a new sibling that is renamed over it (CopyFileA does so), so
+// that instance keeps the file it mapped and no loader ever sees half a copy.
 void appCopyHostlink() {
   std::string from = uiPgmFolder() + appEdition().hostlinkFolder + "/Hostlink.so";
   std::string to = uiPgmFolder() + "Hostlink.so";

@@ -542,6 +542,19 @@ int feInstallOpDictRaw(const FeObj* dict, const char* name, FeThunk handler, con
   return rc;
 }
 
+// A C handler indexes its slots with the plug-in header's 16-byte union.
+static_assert(sizeof(FeArgSlot) == 16 && alignof(FeArgSlot) == 8);
+
+int32_t feInstallOpDS(const char* name, FeThunk handler, const char* signature, intptr_t param) {
+  if (!name || !handler) return FE_TYPECHECK;
+  std::vector<FeSlotKind> kinds;
+  FeArgCode code;
+  // A signature that does not compile is reported by the registration.
+  if (signature && *signature && feArgCompile(signature, &code) == 0) kinds = feArgSlotKinds(code);
+  kinds.push_back(FeSlotKind::End);
+  return feInstallOpDictRaw(&feSystemDict, name, handler, kinds.data(), signature, param);
+}
+
 int feOpCall(const FeObj* op) {
   if (op->u16 >= feOps.count) return FE_UNDEFINED;
   const FeOpEntry* e = &feOps.entries[op->u16];

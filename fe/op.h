@@ -55,6 +55,10 @@ int feInstallOpDS(const char* name, const char* signature, intptr_t param = 0) {
                             FeHandler<F>::direct);
 }
 
+// The same for a handler that reads its slots itself (plug-ins written in C):
+// one slot per signature item, inputs then outputs, as the signature says.
+extern "C" int32_t feInstallOpDS(const char* name, FeThunk handler, const char* signature, intptr_t param);
+
 // Runs an operator: the marshaller with its signature, else the bare handler.
 int feOpCall(const FeObj* op);
 inline uint16_t feOpIndex(const FeObj* op) { return op->u16; }

@@ -2,7 +2,10 @@
    points, axes and matrices as pointers to doubles (a 4 x 4 matrix is 16
    doubles, row-major). Plug-ins link against Hostlink.so; each call reaches
    the function of that name in the running program. Records are opaque
-   unless a plug-in must hold one itself. */
+   unless a plug-in must hold one itself. Functions that allocate never
+   answer failure: when memory runs out the program abandons the operation
+   through the plug-in's frames (what the plug-in holds then stays held), so
+   a plug-in keeps unwind tables (in C, build with -fexceptions). */
 #ifndef KX_HOSTLINK_HOSTLINK_H
 #define KX_HOSTLINK_HOSTLINK_H
 
@@ -32,6 +35,28 @@ typedef struct FeText {
   const char* text;
   int32_t length;
 } FeText;
+
+/* One converted input, or one output's storage, of a built-in a plug-in
+   registers with feInstallOpDS: the handler gets one slot per signature
+   item, inputs first, in signature order, and writes its outputs into the
+   output slots (a text it returns is allocated with uAlloc or strMake and
+   freed by the program). 16 bytes, as the program's marshaller lays them. */
+typedef union FeArgSlot {
+  int32_t i;                                         /* B I L l i */
+  double r;                                          /* R D */
+  intptr_t param;                                    /* P */
+  FeText s;                                          /* S */
+  struct { char* text; int32_t length; } sout;       /* #S */
+  const char* c;                                     /* C */
+  char* cout;                                        /* #C */
+  void* q;                                           /* Q, #Q */
+  const FeObj* o;                                    /* O */
+  FeObj obj;                                         /* #O */
+  struct { int32_t count; const int32_t* values; } ai; /* AI AL Al */
+  struct { int32_t count; const double* values; } ar;  /* AR AD */
+  struct { int32_t count; const FeText* texts; } as;   /* AS */
+  union FeArgSlot* group;                            /* A{...}: one slot per item */
+} FeArgSlot;
 
 /* One line family of a hatch pattern, 64 bytes whose fields plug-ins read
    through the getHatchStyle functions. */
@@ -70,6 +95,9 @@ typedef struct Para Para;
    writes). 0 is success; any other value is raised as the built-in's
    error. */
 typedef int32_t (*XlateProc)(const char* path, int32_t length, uint32_t option, void* io);
+/* A plug-in's built-in: its slots as FeArgSlot describes; a non-zero result
+   is raised as the built-in's error. */
+typedef int32_t (*FeOpProc)(FeArgSlot* slots);
 typedef int32_t (*ObjMethodFn)(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
 typedef int32_t (*ObjPtFn)(const double* point, void* data);
 typedef int32_t (*FillXlateFn)(const double* bl, const double* br, const double* tr, const double* tl, int32_t color,
@@ -141,7 +169,7 @@ int32_t feFobPush(void* rec);
 void feFree(FeObj* v);
 FeStack* feGetOpStack(void);
 FeObj* feGetPtr(const FeObj* a, int32_t index);
-int32_t feInstallOpDS(const char* name, const char* signature, intptr_t param);
+int32_t feInstallOpDS(const char* name, FeOpProc handler, const char* signature, intptr_t param);
 int32_t feLength(const FeObj* v, int32_t* n);
 int32_t feLongPop(int32_t* out);
 int32_t feLongPush(int32_t n);

@@ -567,6 +567,14 @@ int objApplyStyle(GObj* obj) {
   return 0;
 }
 
+void defaultStyle() {
+  const GObj* def = objSeams.defaultObject();
+  if (!def) return;
+  if (objColorLock(0) == 0) viewSeams.gxColorRaw(def->color);
+  objSeams.linefontSelect(def->style & 0x1f);
+  objSeams.penSelect(def->style);
+}
+
 int gobjBoxTest(GObj* obj, const int16_t* box, const RECT* rect) {
   BoxTest t{rect, 1};
   objLinearize(obj, viewSeams.viewScale(0), boxTestPoint, boxTestPoint, &t);

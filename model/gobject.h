@@ -29,6 +29,9 @@ int32_t curveMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
 int gobjStore(GObj* obj, Sieve* sieve);
 int gobjRemove(GObj* obj, int32_t damage);
 int objApplyStyle(GObj* obj);
+// The current document's default object style (colour, line font, pen) as
+// the drawing state; nothing without a document. Plug-ins call it.
+extern "C" void defaultStyle(void);
 int gobjBoxTest(GObj* obj, const int16_t* box, const RECT* rect);
 int32_t gobjIO(GObj* obj, IOStream* s, void** slot);
 

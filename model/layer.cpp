@@ -122,6 +122,21 @@ NamedTbl* layerCurTable() {
   return curDoc(&ref) ? static_cast<NamedTbl*>(*ref.table) : nullptr;
 }
 
+namespace {
+NamedTbl* standInLayers = nullptr;
+}  // namespace
+
+NamedTbl* dxLayerTbl() {
+  if (NamedTbl* t = layerCurTable()) return t;
+  if (!standInLayers) standInLayers = layerTblNew(1);
+  return standInLayers;
+}
+
+void layerStandInFree() {
+  layerTblFree(standInLayers);
+  standInLayers = nullptr;
+}
+
 LayerEntry* layerEntry(NamedTbl* table, int32_t layer) {
   return static_cast<LayerEntry*>(tblEntry(table ? table : layerCurTable(), layer));
 }

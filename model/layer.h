@@ -67,6 +67,10 @@ NamedTbl* layerTblNew(int32_t seed);
 NamedTbl* layerTblCopy(NamedTbl* table);
 void layerTblFree(NamedTbl* table);
 NamedTbl* layerCurTable();
+// The current document's table, else a table of the standard layers made on
+// first use and kept for the run (freed by layerClose). Plug-ins call it.
+extern "C" NamedTbl* dxLayerTbl(void);
+void layerStandInFree();
 LayerEntry* layerEntry(NamedTbl* table, int32_t layer);
 // map[i] = B's number of A's entry i, created in B when missing; 0 where
 // A's entry is freed or B cannot take the name. The map is new[]'d.

@@ -249,4 +249,5 @@ void layerInit() {
 void layerClose() {
   uiAChklFree(&layerChkl);
   layerSetClump(false);
+  layerStandInFree();
 }

@@ -196,6 +196,11 @@ Sheet* vwSheetAlloc() {
   return s;
 }
 
+int32_t vwNewSheetMeth(uint16_t, Sheet** out) {
+  *out = vwSheetAlloc();
+  return 0;
+}
+
 int vwShStore(Sheet* sheet, Doc* doc, int32_t append) {
   if (sheet->titleLen == 0 || sheetTitleTaken(doc, sheet->title, sheet->titleLen)) {
     vwUniqueName(&sheet->title, &sheet->titleLen, "Sheet ^0", sheetTitleTaken, doc);

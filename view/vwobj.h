@@ -145,6 +145,9 @@ using VwNameTest = int (*)(void* context, const char* text, int32_t length);
 void vwUniqueName(char** slot, int32_t* length, const char* format, VwNameTest test, void* context);
 
 Sheet* vwSheetAlloc();
+// The sheet class's answer to objmNew as plug-ins call it: a new sheet in
+// *out, 0. The class is the sheet class's id; it is not read.
+extern "C" int32_t vwNewSheetMeth(uint16_t cls, Sheet** out);
 // Appends to the document's sheets when append is non-zero, else links the
 // sheet at the head.
 extern "C" int vwShStore(Sheet* sheet, Doc* doc, int32_t append);

@@ -147,7 +147,9 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
                                                   "SetInitializeOpenGLCallback", "SetInitializeOpenGLLightCallback"};
 
 // Listed names whose function has not landed yet, each with its issue. The
-// list only shrinks: a name that becomes exported must leave it.
+// list only shrinks: a name that becomes exported must leave it. Names that
+// once shared a body behave each as its own function: when they land,
+// getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
     {"txCreatePara", 127}, {"txDeleteLinePos", 127}, {"txDeletePara", 127}, {"txDelText", 127}, {"txInsertPara", 127},
     {"txInsertText", 127}, {"txSplitPara", 127},
@@ -167,7 +169,6 @@ const std::map<std::string, int> kMissing = {
     {"FreeRegions", 160},
     {"IGES112toTarvinSpline", 161}, {"IGES126toTarvinSpline", 161}, {"getNurbSurfData", 161},
     {"getNurbSurfInfo", 161}, {"igesNurbSurfTrim", 161},
-    {"feInstallOpDS", 178}, {"defaultStyle", 178}, {"dxLayerTbl", 178}, {"vwNewSheetMeth", 178},
 };
 
 }  // namespace
@@ -194,23 +195,26 @@ TEST(ProgramExports, EveryPluginFunctionIsADynamicSymbolOfBothEditions) {
 // A listed name that a loaded library also defines could bind a plug-in's
 // call to that library instead of the program.
 TEST(ProgramExports, NoLoadedLibraryDefinesAPluginFunction) {
-  const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/Kestrune"});
-  KX_ASSERT_CHECKER(ldd);
   const std::vector<std::string> listed = pluginFunctions();
-  int checked = 0;
-  std::istringstream lines(ldd.out);
-  for (std::string s; std::getline(lines, s);) {
-    size_t arrow = s.find("=> ");
-    if (arrow == std::string::npos) continue;
-    std::string path = s.substr(arrow + 3, s.find(" (", arrow) - arrow - 3);
-    bool named = false;
-    for (const char* lib : {"libplatform", "libstdc++", "libc.", "libm.", "libz.", "libX11.", "libfreetype",
-                            "libfontconfig", "libGL."})
-      named = named || path.find(std::string("/") + lib) != std::string::npos;
-    if (!named) continue;
-    ++checked;
-    const std::set<std::string> defined = definedDynamic(path);
-    for (const std::string& name : listed) EXPECT_FALSE(defined.count(name)) << name << " in " << path;
+  for (const char* program : {"Kestrune", "KestruneCustom"}) {
+    SCOPED_TRACE(program);
+    const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/" + std::string(program)});
+    KX_ASSERT_CHECKER(ldd);
+    int checked = 0;
+    std::istringstream lines(ldd.out);
+    for (std::string s; std::getline(lines, s);) {
+      size_t arrow = s.find("=> ");
+      if (arrow == std::string::npos) continue;
+      std::string path = s.substr(arrow + 3, s.find(" (", arrow) - arrow - 3);
+      bool named = false;
+      for (const char* lib : {"libplatform", "libstdc++", "libc.", "libm.", "libz.", "libX11.", "libfreetype",
+                              "libfontconfig", "libGL."})
+        named = named || path.find(std::string("/") + lib) != std::string::npos;
+      if (!named) continue;
+      ++checked;
+      const std::set<std::string> defined = definedDynamic(path);
+      for (const std::string& name : listed) EXPECT_FALSE(defined.count(name)) << name << " in " << path;
+    }
+    EXPECT_GE(checked, 3) << ldd.out;  // at least libplatform, libstdc++ and libc
   }
-  EXPECT_GE(checked, 3) << ldd.out;  // at least libplatform, libstdc++ and libc
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/tarvin.h"
 #include "startup_testing.h"
@@ -132,6 +134,23 @@ TEST_F(StartupTest, HostlinkCopiedFromTheProgramFolder) {
   appSetEdition(kEditionCustom);
   appCopyHostlink();
   EXPECT_EQ(readFile(pgm / "Hostlink.so"), "custom library");
+}
+
+// Another instance may have the old library mapped: it is replaced, never
+// written over, and no half copy is left beside it.
+TEST_F(StartupTest, HostlinkReplacedNotOverwritten) {
+  writeFile(pgm / "standart" / "Hostlink.so", "standard library");
+  writeFile(pgm / "Hostlink.so", "mapped");
+  const int held = ::open((pgm / "Hostlink.so").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  appCopyHostlink();
+  char old[16] = {};
+  EXPECT_EQ(::pread(held, old, sizeof old, 0), 6);
+  EXPECT_STREQ(old, "mapped");
+  ::close(held);
+  EXPECT_EQ(readFile(pgm / "Hostlink.so"), "standard library");
+  for (const auto& e : fs::directory_iterator(pgm))
+    EXPECT_EQ(e.path().filename().string().rfind(".copy", 0), std::string::npos) << e.path();
 }
 
 TEST_F(StartupTest, UndoFilesArePurged) {

@@ -437,4 +437,39 @@ TEST_F(FeOp, PrintingAndEquality) {
   EXPECT_EQ(feOpEqual(&a, &i), FE_NOTEQUAL);
 }
 
+// A built-in registered through the C form plug-ins call: its handler reads
+// one slot per signature item, inputs in order then outputs, and what it
+// leaves in an output slot reaches the operand stack.
+// "text count #text": the text repeated count times; a negative count fails
+// with the handler's own code.
+int repeatSlots(FeArgSlot* slots) {
+  const FeText in = slots[0].s;
+  const int32_t count = slots[1].i;
+  if (count < 0) return -7;
+  FeTextOut& out = slots[2].sout;
+  out.length = in.length * count;
+  out.text = static_cast<char*>(uAlloc(nullptr, nullptr, out.length + 1, 1));
+  for (int32_t k = 0; k < out.length; ++k) out.text[k] = in.text[k % in.length];
+  return 0;
+}
+
+TEST_F(FeOp, CHandlerReadsItsSlotsInSignatureOrder) {
+  ASSERT_EQ(feInstallOpDS("repeat", repeatSlots, "SI#S", 0), 0);
+  FeObj repeat = op("repeat");
+  push(feTestStr("ab"));
+  pushInts({3});
+  ASSERT_EQ(feOpCall(&repeat), 0);
+  EXPECT_EQ(stackText(), "(ababab)");
+  feStackClear(feOperandStack);
+  push(feTestStr("ab"));
+  pushInts({-1});
+  EXPECT_EQ(feOpCall(&repeat), -7);
+}
+
+TEST_F(FeOp, CFormWithoutHandlerOrWithABadSignatureRegistersNothing) {
+  EXPECT_EQ(feInstallOpDS("none", nullptr, "I", 0), FE_TYPECHECK);
+  EXPECT_EQ(feInstallOpDS("bad", repeatSlots, "Z", 0), FE_SYNTAXERROR);
+  EXPECT_EQ(feOps.count, 0u);
+}
+
 }  // namespace

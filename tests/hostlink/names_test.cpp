@@ -60,7 +60,9 @@ TEST(HostlinkNames, EverySymbolOnceAndPlainNamesAreIdentifiers) {
                 std::string::npos)
           << s;
     }
-    if (e.kind == "c") EXPECT_EQ(e.symbols.size(), 1u) << e.symbols[0];
+    if (e.kind == "c") {
+      EXPECT_EQ(e.symbols.size(), 1u) << e.symbols[0];
+    }
   }
 }
 

@@ -15,6 +15,7 @@ int32_t hostlinkHeaderCheck(void) {
   FeObj value;
   _Static_assert(sizeof(FeObj) == 16, "script values are 16 bytes");
   _Static_assert(sizeof(HatchLineSet) == 64, "a hatch line set is 64 bytes");
+  _Static_assert(sizeof(FeArgSlot) == 16, "built-in slots are 16 bytes");
   (void)value;
   return proc("a", 1, 0, 0);
 }

@@ -1,5 +1,6 @@
-// A plug-in built from the shared header alone: its entry works the
-// program's frame calculator and prints what it answered.
+// A C++ plug-in linked only against Hostlink.so: its entry works the
+// program's frame calculator through the library and prints what it
+// answered.
 #include <cstdio>
 
 #include "hostlink/transform.h"
@@ -34,11 +35,10 @@ void probe() {
   std::printf("[probe] empty ok=%d\n", stack->TransformPoint(r));
   delete stack;  // through the virtual destructor
 
-  CTransform* inverse = copy->GetInverse();
+  copy->Invert();
   double xf[16];
-  inverse->GetXform(xf);
+  copy->GetXform(xf);
   std::printf("[probe] inverse origin %g %g %g\n", shown(xf[3]), shown(xf[7]), shown(xf[11]));
-  delete inverse;
   delete copy;
   std::fflush(stdout);
 }
