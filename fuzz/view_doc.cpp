@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves and walls) so that objects are read too,
+// symbols, lights, volumes, poly-curves, walls and texts) so that objects are read too,
 // the symbol section, the models' work planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +27,7 @@
 #include "model/ctm.h"
 #include "model/style.h"
 #include "platform/testing.h"
+#include "text/txobj.h"
 #include "tests/view/vwio_classes.h"
 #include "view/docdata.h"
 #include "view/vdef.h"
@@ -44,6 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.chainInit = chainInit;
   gobjectSeams.surfaceInit = surfaceInit;
   surfaceSeams.pcurveInit = pcurveInit;
+  // Texts: their paragraph, run and character counts are checked as read.
+  gobjectSeams.textInit = txClassInit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;
@@ -78,6 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   volumeInit();
   // Walls: their outline counts are checked and their sides repaired.
   if (feExecute("/aWallsUpdateNameArray { } def") != 0) std::abort();
+  if (feExecute("/aTextUpdateNameArray { } def") != 0) std::abort();
   return 0;
 }
 
