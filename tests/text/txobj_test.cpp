@@ -8,10 +8,7 @@
 #include <cstring>
 
 #include "base/errcodes.h"
-#include "fe/array.h"
 #include "fe/obj.h"
-#include "fe/stack.h"
-#include "fe/string.h"
 #include "model/attrlist.h"
 #include "tests/kit/checker.h"
 #include "tests/text/tx_testing.h"
@@ -300,22 +297,12 @@ TEST_F(TextRecords, FormFieldsReadAndReplaceTheFirstParagraph) {
   cboxMake(p0, p1, label->g.box);
   store(m, &label->g);
 
+  // What "aGetNewFormsData" lists: name, text and id of each field.
   auto fields = [] {
-    EXPECT_EQ(feExecute("aGetNewFormsData"), 0);
+    EXPECT_EQ(feExecute("aGetNewFormsData length /formsLength exch def"), 0);
     std::vector<std::string> out;
-    const FeObj* a = feStackPeek(feOperandStack, 0);
-    for (int32_t i = 0; i < feArrayLength(a); ++i) {
-      const FeObj* e = feArrayAt(a, i);
-      if (feIs(e, FeType::Int)) {
-        out.push_back(std::to_string(e->i));
-      } else {
-        const uint8_t* t;
-        int32_t n;
-        feValString(e, &t, &n);
-        out.emplace_back(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
-      }
-    }
-    feExecute("pop");
+    for (const FormField& f : formsFields()) out.insert(out.end(), {f.name, f.text, std::to_string(f.id)});
+    EXPECT_EQ(feExecute(("formsLength " + std::to_string(out.size()) + " ne { stop } if").c_str()), 0);
     return out;
   };
   // The index gives the objects their document's tag in the top byte.

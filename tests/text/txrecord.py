@@ -77,21 +77,19 @@ def decode(path):
         _, at = chars_at(b, at)
         _, at = chars_at(b, at)
 
-    def dbls(n):
+    def many(read, n):
         nonlocal at
         out = []
         for _ in range(n):
-            v, at = double_at(b, at)
+            v, at = read(b, at)
             out.append(v)
         return out
 
+    def dbls(n):
+        return many(double_at, n)
+
     def ints(n):
-        nonlocal at
-        out = []
-        for _ in range(n):
-            v, at = varint(b, at)
-            out.append(v)
-        return out
+        return many(varint, n)
 
     def style():
         nonlocal at
