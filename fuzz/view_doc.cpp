@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Walls: their outline counts are checked and their sides repaired.
   if (feExecute("/aWallsUpdateNameArray { } def") != 0) std::abort();
   if (feExecute("/aTextUpdateNameArray { } def") != 0) std::abort();
+  docDataOwners.styleBracket = styleDocBracket;  // texts share styles across the models
   return 0;
 }
 

@@ -23,6 +23,7 @@ class TextWorld : public vwio_testing::DocWorld {
     gobjectSeams.textInit = txClassInit;
     DocWorld::SetUp();
     ioSeams.styleRelease = styleIOClose;
+    docDataOwners.styleBracket = styleDocBracket;  // one numbering of styles for all models
     styleClassInit();
     ASSERT_EQ(feExecute("/aTextUpdateNameArray { } def"), 0);
   }

@@ -194,6 +194,21 @@ TEST_F(TextRecords, OlderAndSharedRecordsRead) {
   }
 }
 
+TEST_F(TextRecords, TextsReadWithTheirDocument) {
+  ASSERT_TRUE(checker::passed(checker::python({checker::script("text/txrecord.py"), "document", dir})));
+  Doc* d = newDoc();
+  ASSERT_EQ(read(d, path("text-v2.kx6")), 0);
+  std::vector<TextObj*> found;
+  for (GObj* o : objectsOf(d->models))
+    if (TextObj* t = txOf(o)) found.push_back(t);
+  ASSERT_EQ(found.size(), 2u);
+  if (found[0]->firstPara->length == 1) std::swap(found[0], found[1]);
+  EXPECT_EQ(paragraphs(found[0]), (std::vector<std::string>{"ab cd", "xyz"}));
+  EXPECT_EQ(found[0]->firstPara->runs.items[0].charStyle, found[1]->firstPara->runs.items[0].charStyle);
+  EXPECT_TRUE(found[1]->flags & kTxBox);
+  vwDocRemove(d);
+}
+
 TEST_F(TextRecords, DamagedRecordsFailOrAreMendedWithoutLeaks) {
   const struct {
     const char* which;

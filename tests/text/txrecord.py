@@ -5,6 +5,8 @@ decode FILE      prints the fields of the first record of a stream's data
                  (a text record after the graphic-object header), one line
                  each; a style is "new" when its record follows, else its
                  number in the stream.
+document FOLDER  writes FOLDER/text-v2.kx6, a document whose model holds two
+                 texts of class revision 2 sharing their styles
 write FILE CASE  writes a format-6 stream of text records at class
                  revision 2 (each paragraph followed by its ignored
                  integers), or a damaged one: CASE is one of "v2",
@@ -17,7 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
-from doc_files import d, i, long  # noqa: E402
+from doc_files import counted, d, document, i, long  # noqa: E402
 from stream_layout import varint  # noqa: E402
 from style_records import record as style_body  # noqa: E402
 
@@ -135,18 +137,25 @@ def char_style(size):
 class Styles:
     """The stream's style numbers: a style met again writes its number."""
 
-    def __init__(self):
+    def __init__(self, style_type=STYLE):
         self.seen = []
+        self.style_type = style_type
 
     def field(self, key, body):
         if key in self.seen:
             return i(self.seen.index(key) + 1)
         self.seen.append(key)
-        return i(0) + i(STYLE, len(body)) + body
+        return i(0) + i(self.style_type, len(body)) + body
 
 
-def text_record(styles, paras, count=None, width=5.0, caret=(-1, -1), para_style=None, first_run=None):
-    body = i(0, 0, 1, 0, 0, 0, 0) + i(0, 0, 0, 0)  # graphic-object header, no attributes
+# The graphic-object header of revision 3 (no attributes) and of revision 2.
+HEADER3 = i(0, 0, 1, 0, 0, 0, 0) + i(0, 0, 0, 0)
+HEADER2 = i(0, 0, 1, 0, 0, 0)
+
+
+def text_record(styles, paras, count=None, width=5.0, caret=(-1, -1), para_style=None, first_run=None,
+                header=HEADER3, text_type=TEXT):
+    body = header
     body += d(*[2.0 if r == c else 0.0 for r in range(4) for c in range(4)])
     body += d(width, 1.5) + i(0x1100) + d(1.0, 2.0, 0.0) + i(0x21, len(paras) if count is None else count)
     body += styles.field("text", style_body(4, "text"))
@@ -161,7 +170,20 @@ def text_record(styles, paras, count=None, width=5.0, caret=(-1, -1), para_style
             body += i(start)
         body += long(len(chars)) + chars
         body += i(len(extra)) + i(*extra)
-    return i(TEXT, len(body)) + body
+    return i(text_type, len(body)) + body
+
+
+def documents(folder):
+    # The document's classes: "file", "tseg", "gobject", "zzunknwn", then these.
+    s = Styles(style_type=5)
+    two = [(b"ab cd", [(10.0, 0), (12.0, 3)], [7]), (b"xyz", [(12.0, 0)], [])]
+    texts = [text_record(s, two, header=HEADER2, text_type=4),
+             text_record(s, [(b"q", [(10.0, 0)], [])], header=HEADER2, text_type=4)]
+    model = counted("Texts") + i(0) + i(0, -1) + i(len(texts)) + b"".join(texts)
+    data = document(15, 6, counted("texts"), [model], [], extra_head=i(2, 0, 0) + i(0), flags=0,
+                    more_classes=[("textEd", 2), ("style", 4)])
+    with open(os.path.join(folder, "text-v2.kx6"), "wb") as f:
+        f.write(data)
 
 
 def stream(records):
@@ -208,5 +230,7 @@ def write(path, case):
 if __name__ == "__main__":
     if sys.argv[1] == "decode":
         decode(sys.argv[2])
+    elif sys.argv[1] == "document":
+        documents(sys.argv[2])
     else:
         write(sys.argv[2], sys.argv[3])
