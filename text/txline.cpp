@@ -92,6 +92,12 @@ void txEditReset() {
   dropEntries(0);
 }
 
+void txEditForgetPara(const TextPara* para) {
+  if (!edit || !para) return;
+  if (edit->caret.para == para) edit->caret = TxPos{};
+  if (edit->anchor.para == para) edit->anchor = TxPos{};
+}
+
 int32_t txSetInsertMode(int32_t mode) {
   if (edit) edit->insertMode = mode;
   return mode;

@@ -79,6 +79,8 @@ void txEditInit();
 void txEditClose();
 // Clears the text, the caret, the anchor and the cached lines.
 void txEditReset();
+// A paragraph is going: a caret or anchor in it is cleared.
+void txEditForgetPara(const TextPara* para);
 int32_t txSetInsertMode(int32_t mode);
 
 // The line record and the paragraph's line count (0 when none is cached).

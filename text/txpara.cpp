@@ -182,6 +182,7 @@ extern "C" void txDeletePara(TextObj* text, TextPara* p) {
   }
   styleUnref(p->paraStyle);
   txDeleteLinePos(p);
+  txEditForgetPara(p);
   uFree(&p);
 }
 

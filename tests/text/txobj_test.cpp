@@ -238,6 +238,9 @@ TEST_F(TextRecords, DamagedRecordsFailOrAreMendedWithoutLeaks) {
 }
 
 TEST_F(TextRecords, TheEditedTextReadInPlaceKeepsOnlyCaretsInsideItsParagraphs) {
+  static int drawn = 0;
+  drawn = 0;
+  viewSeams.objDraw = [](GObj*) { ++drawn; };
   TextObj* t = sample();
   txEditInit();
   TxEditState* e = txEditState();
@@ -263,7 +266,15 @@ TEST_F(TextRecords, TheEditedTextReadInPlaceKeepsOnlyCaretsInsideItsParagraphs) 
   EXPECT_EQ(e->anchor.at.start, 2);
   EXPECT_TRUE(t->flags & kTxCached);
   EXPECT_TRUE(t->flags & kTxBox);
-  txEditReset();
+  EXPECT_EQ(drawn, 1);
+  // Its paragraphs deleted, no caret points into them.
+  txDeletePara(t, t->firstPara);
+  EXPECT_EQ(e->caret.para, nullptr);
+  EXPECT_EQ(e->anchor.para, t->firstPara);
+  objFree(&t->g);
+  texts.clear();
+  EXPECT_EQ(e->text, nullptr) << "the edited text freed leaves the editor";
+  EXPECT_EQ(e->anchor.para, nullptr);
 }
 
 TEST_F(TextRecords, ADegenerateMatrixIsMendedOrTheTextDropped) {
