@@ -219,6 +219,7 @@ TEST_F(TextRecords, DamagedRecordsFailOrAreMendedWithoutLeaks) {
       {"runs-past", errBadData, 0},
       {"start-70000", 0, 1},
       {"bad-style", 0, 0},
+      {"foreign-style", 0, 0},  // the record read in its place is freed
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.which);
@@ -226,7 +227,7 @@ TEST_F(TextRecords, DamagedRecordsFailOrAreMendedWithoutLeaks) {
     std::vector<int32_t> results;
     EXPECT_EQ(readRecords(pythonWrote(r.which), 1, &back, &results), r.stream);
     EXPECT_EQ(back.size(), r.objects);
-    if (std::string(r.which) == "bad-style") EXPECT_EQ(results, std::vector<int32_t>{-1});
+    if (r.objects == 0 && r.stream == 0) EXPECT_EQ(results, std::vector<int32_t>{-1});
   }
   // The run starting at 70000 is clamped to the end and normalised away
   // behind the run at 2.

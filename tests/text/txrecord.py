@@ -11,7 +11,8 @@ write FILE CASE  writes a format-6 stream of text records at class
                  revision 2 (each paragraph followed by its ignored
                  integers), or a damaged one: CASE is one of "v2",
                  "wide", "shared", "paras-billion", "runs-past",
-                 "start-70000", "caret-99999", "bad-style".
+                 "start-70000", "caret-99999", "bad-style",
+                 "foreign-style".
 """
 import os
 import struct
@@ -221,6 +222,9 @@ def write(path, case):
     elif case == "bad-style":
         # A character style whose record is of a type the stream does not list.
         records = [text_record(s, two, first_run=i(0) + i(7, 3) + b"\0\0\0")]
+    elif case == "foreign-style":
+        # A whole text record where a character style stands.
+        records = [text_record(s, two, first_run=i(0) + text_record(Styles(), [(b"q", [(10.0, 0)], [])]))]
     else:
         raise SystemExit("unknown case " + case)
     with open(path, "wb") as f:
