@@ -79,6 +79,7 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "text/font.h"
+#include "text/txobj.h"
 #include "tools/chamfer.h"
 #include "tools/clip.h"
 #include "tools/constr.h"
@@ -368,7 +369,8 @@ void connectClasses() {
   gobjectSeams.arcInit = arcInit;
   gobjectSeams.ellipseInit = ellipseInit;
   gobjectSeams.chainInit = chainInit;
-  gobjectSeams.textInit = fntInit;
+  gobjectSeams.textInit = txInit;
+  txConnect();
   fntConnectStyles();
   // The free-form curves under "curve", and the splines lines, arcs and
   // ellipses turn into.

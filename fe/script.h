@@ -39,6 +39,7 @@ inline constexpr const char* kLightsUpdateNameArray = "aLightsUpdateNameArray";
 inline constexpr const char* kVolumeUpdateNameArray = "aVolumeUpdateNameArray";
 inline constexpr const char* kWallsUpdateNameArray = "aWallsUpdateNameArray";
 inline constexpr const char* kBitMapUpdateNameArray = "aBitMapUpdateNameArray";
+inline constexpr const char* kTextUpdateNameArray = "aTextUpdateNameArray";
 // Procedures run with one operand.
 inline constexpr const char* kRecentFileAppend = "aRecentFileAppend";  // document name
 inline constexpr const char* kAlert = "aAlert";                        // message string

@@ -2,9 +2,9 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves, walls and pictures) so that objects
-// are read too, the symbol section, the models' work planes and the grid's
-// variables.
+// symbols, lights, volumes, poly-curves, walls, pictures and texts) so that
+// objects are read too, the symbol section, the models' work planes and the
+// grid's variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,6 +29,7 @@
 #include "model/ctm.h"
 #include "model/style.h"
 #include "platform/testing.h"
+#include "text/txobj.h"
 #include "tests/view/vwio_classes.h"
 #include "view/docdata.h"
 #include "view/vdef.h"
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.chainInit = chainInit;
   gobjectSeams.surfaceInit = surfaceInit;
   surfaceSeams.pcurveInit = pcurveInit;
+  // Texts: their paragraph, run and character counts are checked as read.
+  gobjectSeams.textInit = txClassInit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;
@@ -83,6 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Pictures: their byte counts are checked against the record.
   if (feExecute("/aBitMapUpdateNameArray { } def") != 0) std::abort();
   winClassInit();
+  if (feExecute("/aTextUpdateNameArray { } def") != 0) std::abort();
+  docDataOwners.styleBracket = styleDocBracket;  // texts share styles across the models
   return 0;
 }
 

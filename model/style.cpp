@@ -1041,7 +1041,9 @@ int32_t styleRead(Style** out, IOStream* s) {
   const int32_t r = objRead(s, &end, &obj);
   if (!obj) return -1;
   if (!styleIs(obj)) {
-    objDeRef(&obj);
+    // A record of another class read where a style stands: nobody holds it.
+    if (static_cast<ObjHeader*>(obj)->ref == 0) objFree(obj);
+    else objDeRef(&obj);
     print("style read error stId = %ld, tblLen = %d\n", 0L, static_cast<int>(st->count));
     uError(0, "Tbad styleRead", nullptr);
     return -1;

@@ -151,13 +151,10 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // once shared a body behave each as its own function: when they land,
 // getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
-    {"txCreatePara", 127}, {"txDeleteLinePos", 127}, {"txDeletePara", 127}, {"txDelText", 127}, {"txInsertPara", 127},
-    {"txInsertText", 127}, {"txSplitPara", 127},
     {"CreateSysFont", 128}, {"CurFont", 128}, {"fntQuerySize", 128}, {"fntSize", 128}, {"xGetStringWidth", 128},
     {"txDispPara", 130}, {"txDxfText", 130},
-    {"ParaText", 131}, {"FirstPara", 131}, {"FirstParaText", 131}, {"getNext", 131}, {"GetPropPara", 131},
-    {"GetTextFlag", 131}, {"getTextScale", 131}, {"nextObj", 131}, {"NextPara", 131}, {"ParaTextLen", 131},
-    {"PrevPara", 131}, {"textCorners", 131}, {"textGetAttr", 131}, {"textMake", 131}, {"textSetAttr", 131},
+    {"getNext", 131}, {"GetPropPara", 131}, {"getTextScale", 131}, {"nextObj", 131}, {"textCorners", 131},
+    {"textGetAttr", 131}, {"textMake", 131}, {"textSetAttr", 131},
     {"txCorners", 131}, {"txGetMaxParaWidth", 131}, {"txMakeTextBox", 131},
     {"txRemoveSel", 132},
     {"adimflags", 140}, {"ldimflags", 140},

@@ -339,8 +339,6 @@ const Left kLeft[] = {
     {"feSeams.write", "console"},
     {"logSeams.consoleWrite", "console"},
     // Text objects and fonts.
-    {"formsSeams.setText", "later: text"},
-    {"formsSeams.text", "later: text"},
     {"ptSelSeams.copyTextStyle", "later: text"},
     {"selPolySeams.textBox", "later: text"},
     {"fontSeams.unselect", "later: text"},

@@ -147,7 +147,7 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aEllipse !IA{II}IA{DDD}RRRRS#Q", "aElSetMajor !Q[group]R", "aElGetMajor Q[group]#R",
       "aElSetMinor !Q[group]R", "aElGetMinor Q[group]#R", "aElCenterAnchor Q[group]I", "aChain Q[group]R#Q",
       "aUpdateStyles Q[group]",
-      // textInit: the fonts.
+      // textInit: "textEd", then the fonts.
       "aListSysFonts ", "aListSysFontSize S", "aVFontInit !S", "aVFontList ",
       // containerInit: "contain", "clump" and "aClump", the symbols, "instanc2", "wall".
       "aClump Q[group]O#Q/group attrs # clump/", "aDefSymbol Q[group]S#/group name # -/", "aSymbolList !",
@@ -166,9 +166,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "contain", "clump", "symbmast",
-  // "symbcopy", "instanc2", "wall"; "surface" and "pcurve" last
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 6 + 2);
+  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "textEd"; "contain", "clump",
+  // "symbmast", "symbcopy", "instanc2", "wall"; "surface" and "pcurve" last
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 1 + 6 + 2);
   EXPECT_TRUE(splineUnderMyCurve);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
