@@ -161,21 +161,14 @@ void pdfObjPageBegin(const PdfPageCell& cell, bool inverted, int32_t encoding) {
   const double w = cell.width, h = cell.height;
   pdfBeginContent(w, h);
   if (inverted) {
-    // Two triangles over the page, each filled and stroked, so that no seam
-    // shows along their diagonal.
+    // One rectangle past the edges: two triangles along the diagonal, each
+    // filled, leave a seam of lighter pixels between them.
     pdfColor(0, 0, 0);
     pdfFillColor(0, 0, 0);
-    pdfMoveTo(0, 0);
-    pdfLineTo(0, h);
-    pdfLineTo(w + 1, h);
-    pdfLineTo(w + 1, 0);
-    pdfLineTo(w + 1, h);
-    pdfFillStroke();
-    pdfMoveTo(w, h);
-    pdfLineTo(-1, h);
-    pdfLineTo(w, h);
-    pdfLineTo(w, 0);
-    pdfLineTo(-1, 0);
+    pdfMoveTo(-1, -1);
+    pdfLineTo(-1, h + 1);
+    pdfLineTo(w + 1, h + 1);
+    pdfLineTo(w + 1, -1);
     pdfFillStroke();
   }
   pdfSetEncoding(encoding);
