@@ -45,8 +45,17 @@ namespace {
 
 uint32_t platformCodePage() { return GetACP(); }
 int readWithoutLooking(const char* path, int32_t length) { return fileReadAgain(FeText{path, length}); }
+bool perUserTemp(std::string* out) {
+  char* temp = nullptr;
+  int32_t length = 0;
+  const int rc = userHomePath(kPdfTempDoc, static_cast<int32_t>(sizeof kPdfTempDoc - 1), &temp, &length);
+  out->assign(temp ? temp : "", static_cast<size_t>(std::max(length, 0)));
+  uFree(&temp);
+  return rc == 0 && !out->empty();
+}
 
-constexpr PdfExportSeams kLeastSeams = {.codePage = platformCodePage, .readCopy = readWithoutLooking};
+constexpr PdfExportSeams kLeastSeams = {
+    .codePage = platformCodePage, .tempPath = perUserTemp, .readCopy = readWithoutLooking};
 
 constexpr uint32_t kCyrillicPage = 1251;
 constexpr uint32_t kChangedMarks = kDocDirty | kDocUntitled;
@@ -243,12 +252,7 @@ int pdfExport(const char* path, const std::vector<PdfAttachment>& attachments, b
   vwPushView(vwGetCurView());
   x.user = user;
   x.marks = user->flags & kChangedMarks;
-  char* temp = nullptr;
-  int32_t tempLength = 0;
-  const int homeRc = userHomePath(kPdfTempDoc, static_cast<int32_t>(sizeof kPdfTempDoc - 1), &temp, &tempLength);
-  x.temp.assign(temp ? temp : "", static_cast<size_t>(std::max(tempLength, 0)));
-  uFree(&temp);
-  if (homeRc != 0 || x.temp.empty()) {
+  if (!pdfExportSeams.tempPath(&x.temp)) {
     uError(0, " Can not create temp file", nullptr);
     return FE_IOERROR;
   }

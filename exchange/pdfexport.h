@@ -19,18 +19,21 @@ struct PdfAttachment {
 inline constexpr char kPdfTempDoc[] = "temp_ex.kx6";
 
 // Writes the PDF at `path`: 0, or the error that stopped it (nothing is left
-// at `path` then): kFeIOError when the file cannot be created or written,
-// or the temporary copy cannot be saved or read back; kFeRangeCheck for a
+// at `path` then): FE_IOERROR when the file cannot be created or written,
+// or the temporary copy cannot be saved or read back; FE_RANGECHECK for a
 // sheet without pages or without a screen box to map. The temporary copy
 // is deleted on every way out, and the user's document keeps its changed
 // marks, current sheet and view.
 int pdfExport(const char* path, const std::vector<PdfAttachment>& attachments, bool attachDocument);
 
 // What the export needs of the interface. Least defaults: the code page of
-// the platform and the document reader of the view layer; tests replace
-// them.
+// the platform, the per-user folder and the document reader of the view
+// layer; tests replace them.
 struct PdfExportSeams {
   uint32_t (*codePage)();
+  // The path of kPdfTempDoc in the per-user folder; false without one.
+  bool (*tempPath)(std::string* out);
+  // Opens the saved copy as the current document: 0 or an error.
   int (*readCopy)(const char* path, int32_t length);
 };
 extern PdfExportSeams pdfExportSeams;
