@@ -24,7 +24,6 @@
 #include "model/penc.h"
 #include "model/penop.h"
 #include "model/units.h"
-#include "model/vect.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"
 
@@ -250,11 +249,8 @@ void pdfLine(GObj* obj) {
   // normal giving the across direction.
   if (const LnStyle* s = (l->styleWord & (kArrowAtStart | kArrowAtEnd)) ? arrowShownStyle(l->styleWord) : nullptr) {
     auto head = [&](const double* tip, const double* other) {
-      double dir[3], side[3];
-      vectSub3(other, tip, dir);
-      if (!vectNorm3(dir, dir)) vectZero3(dir);
-      vectCross(s->normal, dir, side);
-      if (vectMag3(side) < 0.00001) vectSet3(side, 0, 1, 0);
+      double side[3];
+      lineArrowSide(tip, other, s->normal, side);
       pdfArrowhead(s->kind, tip, other, s->width, s->height, s->pointSize, side, color, obj->layer);
     };
     if (l->styleWord & kArrowAtStart) head(p0, p1);

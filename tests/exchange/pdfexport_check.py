@@ -161,6 +161,21 @@ def check_main(path, facts):
                   'page %d: the line on %s is marked %s' % (i + 1, layer, s['layer']))
             want_dash = dashes if int(font) == dashed else []
             check(close(s['dash'], want_dash, 0.01), 'page %d: dash %s, not %s' % (i + 1, s['dash'], want_dash))
+    # Arrowheads: at each end of the arrow line, a polygon or edges that
+    # reach the end, beside the line's own stroke.
+    for x0, y0, x1, y1 in facts.get('arrow', []):
+        i = next(n for n, c in enumerate(cells) if c[0] <= x0 <= c[2] and c[0] <= x1 <= c[2])
+        cell = cells[i]
+        ends = [((x0 - cell[0]) * k, (y0 - cell[1]) * k), ((x1 - cell[0]) * k, (y1 - cell[1]) * k)]
+        ops = walk(pdf, pdf.pages[i])
+        line = [o for o in strokes(ops) if close(o['a'] + o['b'], ends[0] + ends[1])]
+        check(line, 'page %d: no stroke for the arrow line' % (i + 1))
+        heads = [o for o in ops if o not in line]
+        for end in ends:
+            touch = [o for o in heads
+                     if any(close(p, end) for p in (o['points'] if o['kind'] == 'fill' else [o.get('a'), o.get('b')])
+                            if p)]
+            check(touch, 'page %d: no arrowhead at %s' % (i + 1, end))
     # Layers: a group for each named layer but ".temp"; the hidden one off.
     names = {v: n for n, v in pdf.groups.items()}
     check('A' in names and 'B' in names, 'no groups for A and B: %s' % sorted(names))
