@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "app/appinfo.h"
@@ -60,6 +61,8 @@ const Fault kFaults[] = {
     {"a copy whose plot area has no width", readNoWidth, nullptr, FE_RANGECHECK, nullptr},
     {"no per-user folder", nullptr, noFolder, FE_IOERROR, "Can not create temp file"},
 };
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
 struct Seen {
   int rc = -99;
