@@ -44,6 +44,7 @@
 #include "classes/wall.h"
 #include "classes/walljoin.h"
 #include "exchange/defdir.h"
+#include "exchange/pdfexportop.h"
 #include "exchange/picture.h"
 #include "exchange/xlate.h"
 #include "freeform/mycurve.h"
@@ -167,7 +168,7 @@ constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchI
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
     {"winClassInit", winClassInit}, {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
-    {"userFolderInit", userFolderInit}, {"isAnyObjInit", nullptr}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
+    {"userFolderInit", userFolderInit}, {"isAnyObjInit", isAnyObjInit}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
 constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/strutil.h"
 #include "exchange/defdir.h"
+#include "exchange/pdfexportop.h"
 #include "exchange/xlateop.h"
 #include "fe/dict.h"
 #include "fe/op.h"
@@ -28,27 +29,6 @@
 namespace {
 
 using Group = const FeArgSlot*;
-
-// --- Built-ins whose modules are not there yet ------------------------------
-
-template <size_t N>
-struct OpName {
-  char text[N];
-  constexpr OpName(const char (&s)[N]) { std::copy_n(s, N, text); }
-};
-
-template <OpName Name, class... A>
-int notYet(A...) {
-  print("[miscOps] %s is not available yet\n", Name.text);
-  return FE_UNIMPLEMENTED;
-}
-
-// Registers the stand-in of a built-in with the parameter list its signature
-// gives the handler.
-template <OpName Name, class... A>
-void standIn(const char* signature) {
-  feInstallOpDS<notYet<Name, A...>>(Name.text, signature);
-}
 
 // --- Matrices -----------------------------------------------------------------
 
@@ -193,15 +173,13 @@ int opFlag3D(int32_t* out) {
   return 0;
 }
 
-using Int = int32_t;
-
 }  // namespace
 
 void miscOpsInit() {
   feInstallOpDS<aAllocInfo>("aAllocInfo", "!");
   feInstallOpDS<opAlphaEq>("aAlphaEq", "!SS#B");
   feInstallOpDS<opBoxOrder>("aBoxOrder", "!IIII#IIII");
-  standIn<"aPDFOut", Int, FeText, FeText, Int, Int, Int>("i<0>SSiIB");
+  feInstallOpDS<aPDFOut>("aPDFOut", "i<0>SSiIB");
   feInstallOpDS<aCleanUp>("aCleanUp", "Q<group>#Q");
   feInstallOpDS<aFlattenGroup>("aFlattenGroup", "Q<group>#Q");
   feInstallOpDS<aCreate>("aCreate", "O#Q");
@@ -267,7 +245,7 @@ void miscOpsInit() {
   feInstallOpDS<aCleanUp2>("aCleanUp2", "Q<group>#Q");
   feInstallOpDS<aObjErase>("aObjErase", "!Q");
   feInstallOpDS<aSetReserverSizeOp>("aSetReserverSize", "!S");
-  standIn<"getAttachArray">("!");
+  feInstallOpDS<getAttachArray>("getAttachArray", "!");
   feInstallOpDS<ShortFileName>("ShortFileName", "!S#S");
 }
 

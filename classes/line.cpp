@@ -308,11 +308,8 @@ void forEachHead(const LineObj* l, const LnStyle* s, F&& fn) {
   lineStart(l, p0);
   lineEnd(l, p1);
   auto one = [&](const double* tip, const double* other) {
-    double dir[3], side[3];
-    vectSub3(other, tip, dir);
-    if (!vectNorm3(dir, dir)) vectZero3(dir);
-    vectCross(s->normal, dir, side);
-    if (vectMag3(side) < 0.00001) vectSet3(side, 0, 1, 0);
+    double side[3];
+    lineArrowSide(tip, other, s->normal, side);
     fn(tip, other, side);
   };
   if (l->styleWord & kArrowAtStart) one(p0, p1);
@@ -958,3 +955,11 @@ void lineInit() {
 }
 
 void lineExit() { uiAChklFree(&lineAttrTbl); }
+
+void lineArrowSide(const double tip[3], const double other[3], const double normal[3], double side[3]) {
+  double dir[3];
+  vectSub3(other, tip, dir);
+  if (!vectNorm3(dir, dir)) vectZero3(dir);
+  vectCross(normal, dir, side);
+  if (vectMag3(side) < 0.00001) vectSet3(side, 0, 1, 0);
+}

@@ -49,6 +49,9 @@ void lineUpdateStyle(GObj* obj);
 // Bit 0: more than half of the group's lines have the start arrowhead;
 // bit 1 the same for the end; a tie takes the current document's default.
 int32_t lineArrowState(const Group* group);
+// The across direction of an arrowhead at the tip: the style's normal
+// crossed with the line, or (0, 1, 0) when the normal runs along it.
+void lineArrowSide(const double tip[3], const double other[3], const double normal[3], double side[3]);
 // The style word of a line (lineArrowSeams.styleWord); null otherwise.
 uint16_t* lineStyleWord(GObj* obj);
 

@@ -66,6 +66,17 @@ inline constexpr const char* kSetWind = "aCurSheet /window tempWind put";
 inline constexpr const char* kLoadWind = "tempSheet /window tempWind put";
 inline constexpr const char* kPlotShowOff = "/storedVal aCurDoc /plotshow get def aCurDoc /plotshow false put";
 inline constexpr const char* kPlotShowBack = "aCurDoc /plotshow storedVal put";
+// The PDF export's: the attachment list, the export with the script's
+// settings, and the copy's sheets zoomed about their centre.
+inline constexpr const char* kAttachListN = "AttachListN";  // leaves the count
+inline constexpr const char* kFileNameAt = "aFileNameAr %d get";                // leaves a path
+inline constexpr const char* kFileDescriptionAt = "aFileDescriptionAr %d get";  // leaves a text
+inline constexpr const char* kAttachListDown = "/AttachListN AttachListN 1 sub store";
+// Its failure is raised inside and reported as any error of a snippet is.
+inline constexpr const char* kPdfOut = "/(pdf) aFileName flagsAttach aExportAccuracy aExportSelectOnly aPDFOut";
+inline constexpr const char* kFlagsAttachOff = "/flagsAttach 0 store";
+inline constexpr const char* kPlotShowOn = "aCurDoc /plotshow true put";
+inline constexpr const char* kScaleSheetAtCenter = "1 aSheetCenter aSheetCenter aScaleSheet2";  // sheet zoom --
 }  // namespace feproc
 
 // Runs the named procedure; 0 or the error raised inside it.

@@ -211,6 +211,7 @@ TEST_F(StartupTest, FolderStepsRegisterAtTheirPlaces) {
   appSeams.trace = markStep;
   ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
   EXPECT_EQ(addedBy("userFolderInit").ops, (std::vector<std::string>{"aGoToUserFolder !", "aGoToAllUsersFolder !"}));
+  EXPECT_EQ(addedBy("isAnyObjInit").ops, std::vector<std::string>{"aIsAnyObj !#I"});
   EXPECT_EQ(addedBy("defaultDirInit").ops,
             (std::vector<std::string>{"aSetDirectryFromDlog !l", "aGetDirectryPath !l#S", "aSetDirectryFromText !Sl#l",
                                       "aDeletePath !S#S"}));

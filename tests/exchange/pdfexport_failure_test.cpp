@@ -1,0 +1,155 @@
+// The PDF export's ways out, in the whole program started in this process
+// from the shipped sources: faults injected through the export's seams stop
+// it with an error, leave no PDF and no temporary document behind, and the
+// user's document as it was.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "app/appinfo.h"
+#include "app/pmw.h"
+#include "app/tarvin.h"
+#include "base/sysbase.h"
+#include "exchange/pdfexport.h"
+#include "exchange/pdfexportop.h"
+#include "fe/exec.h"
+#include "fe/obj.h"
+#include "platform/testing.h"
+#include "platform/win/user.h"
+#include "view/doc.h"
+#include "view/vwioop.h"
+#include "view/vwobj.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+
+const fs::path kProgramDir = KX_PROGRAM_DIR;
+
+int readNothing(const char*, int32_t) { return FE_IOERROR; }
+// Reports success without opening anything: the user's document stays current.
+int readSilently(const char*, int32_t) { return 0; }
+Doc* readThen(const char* path, int32_t length) {
+  return fileReadAgain(FeText{path, length}) == 0 ? vwGetCurDoc() : nullptr;
+}
+int readNoPages(const char* path, int32_t length) {
+  if (Doc* d = readThen(path, length)) d->sheets->pagesAcross = 0;
+  return 0;
+}
+int readNoWidth(const char* path, int32_t length) {
+  if (Doc* d = readThen(path, length)) d->sheets->plotBounds[2] = d->sheets->plotBounds[0];
+  return 0;
+}
+bool noFolder(std::string*) { return false; }
+
+struct Fault {
+  const char* name;
+  int (*readCopy)(const char*, int32_t);
+  bool (*tempPath)(std::string*);
+  int error;
+  const char* alert;  // the box shown, or null
+};
+const Fault kFaults[] = {
+    {"an unreadable copy", readNothing, nullptr, FE_IOERROR, nullptr},
+    {"a copy that is not a document of its own", readSilently, nullptr, FE_IOERROR, nullptr},
+    {"a copy without pages across", readNoPages, nullptr, FE_RANGECHECK, nullptr},
+    {"a copy whose plot area has no width", readNoWidth, nullptr, FE_RANGECHECK, nullptr},
+    {"no per-user folder", nullptr, noFolder, FE_IOERROR, "Can not create temp file"},
+};
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+struct Seen {
+  int rc = -99;
+  bool pdfLeft = true, tempLeft = true, userCurrent = false, marksKept = false;
+  int docs = -1;
+  std::string box;
+};
+const Fault* fault = nullptr;
+Seen seen;
+fs::path root;
+
+int openDocs() {
+  int n = 0;
+  for (Doc* d = vwGetDocList(); d; d = d->next) ++n;
+  return n;
+}
+
+// Once the interface is up: a changed document with a line, exported with
+// the fault in place.
+void atReady(const char* step) {
+  if (std::string(step) != "ready") return;
+  if (feExecute("aFileNew [ /pt0 [ 0 0 0 ] /pt1 [ 1 1 0 ] ] aLineMake aStore") == 0) {
+    Doc* user = vwGetCurDoc();
+    const uint32_t marks = user->flags & (kDocDirty | kDocUntitled);
+    const int before = openDocs();
+    if (fault->readCopy) pdfExportSeams.readCopy = fault->readCopy;
+    if (fault->tempPath) pdfExportSeams.tempPath = fault->tempPath;
+    if (fault->alert) pt::pushAnswer("box IDOK");
+    const std::string pdf = (root / "out.pdf").string();
+    seen.rc = aPDFOut(0, FeText{"pdf", 3}, FeText{pdf.c_str(), static_cast<int32_t>(pdf.size())}, 1, 0, 0);
+    pdfExportSeamsReset();
+    seen.pdfLeft = fs::exists(pdf);
+    seen.tempLeft = fs::exists(root / "Kestrune" / kPdfTempDoc);
+    seen.userCurrent = vwGetCurDoc() == user;
+    seen.marksKept = (user->flags & (kDocDirty | kDocUntitled)) == marks;
+    seen.docs = openDocs() - before;
+    for (const pt::TranscriptEntry& e : pt::transcript())
+      if (e.kind == "box") seen.box = e.text;
+    // Closed without the question a changed document asks.
+    user->flags &= ~kDocDirty;
+  }
+  PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+}
+
+class PdfExportFailure : public ::testing::TestWithParam<Fault> {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("kxpdffail_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+    fs::current_path(root);  // the console logs to "fe.log" here
+    aSetPgmPath((kProgramDir.string() + "/").c_str());
+    appSetEdition(kEditionStandard);
+    appSeamsReset();
+    appSeams.trace = atReady;
+    pt::clearAnswers();
+    fault = &GetParam();
+    seen = Seen{};
+  }
+  void TearDown() override {
+    pdfExportSeamsReset();
+    pt::clearAnswers();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(root);
+  }
+};
+
+TEST_P(PdfExportFailure, StopsWithAnErrorAndLeavesNothing) {
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  EXPECT_EQ(seen.rc, GetParam().error);
+  EXPECT_FALSE(seen.pdfLeft);
+  EXPECT_FALSE(seen.tempLeft);
+  EXPECT_TRUE(seen.userCurrent);
+  EXPECT_TRUE(seen.marksKept);
+  EXPECT_EQ(seen.docs, 0) << "the copy is closed";
+  if (GetParam().alert) {
+    EXPECT_NE(seen.box.find(GetParam().alert), std::string::npos) << seen.box;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PdfExportFailure, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                           std::string n;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
+                           return n;
+                         });
+
+}  // namespace
