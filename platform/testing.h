@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,11 @@ void useRealClock(bool real);
 // to the clipboard, taking it from us (our owner gets WM_DESTROYCLIPBOARD);
 // one holds the clipboard open, so that OpenClipboard fails, until released.
 void foreignClipboardText(std::string_view text);
+// The same with a picture in the bytes other programs offer: a BMP file
+// (CF_BITMAP), a placeable or bare metafile (CF_METAFILEPICT). Malformed
+// bytes offer nothing.
+void foreignClipboardBitmap(std::span<const uint8_t> bmp);
+void foreignClipboardMetafile(std::span<const uint8_t> wmf);
 void holdClipboardElsewhere(bool held);
 // Forgets the clipboard's contents and state without telling anyone.
 void clearClipboard();
