@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/clipboard.h"
 #include "platform/win/gdi.h"
 #include "platform/win/kernel.h"
 #include "platform/win/metafile.h"
@@ -79,6 +80,43 @@ inline METAFILEPICT pictureOf(HGLOBAL block) {
     GlobalUnlock(block);
   }
   return mp;
+}
+
+inline std::string hex(const void* p, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t k = 0; k < n; ++k) {
+    uint8_t b = static_cast<const uint8_t*>(p)[k];
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+// What the clipboard shows: its owner, then one line per format it offers
+// with the whole contents, so two processes' views compare as text.
+inline std::string clipboardView(HWND opener = HWND{}) {
+  std::string out = "owner " + std::to_string(GetClipboardOwner().v) + "\n";
+  if (!OpenClipboard(opener)) return out + "not open\n";
+  if (IsClipboardFormatAvailable(CF_TEXT)) {
+    HGLOBAL h(GetClipboardData(CF_TEXT).v);
+    out += "text " + hex(GlobalLock(h), GlobalSize(h)) + "\n";
+    GlobalUnlock(h);
+  }
+  if (IsClipboardFormatAvailable(CF_BITMAP)) {
+    HBITMAP bmp(HGDIOBJ(GetClipboardData(CF_BITMAP).v));
+    SIZE s = sizeOf(bmp);
+    std::vector<uint32_t> px = pixelsOf(bmp);
+    out += "bitmap " + std::to_string(s.cx) + "x" + std::to_string(s.cy) + " " + hex(px.data(), px.size() * 4) + "\n";
+  }
+  if (IsClipboardFormatAvailable(CF_METAFILEPICT)) {
+    METAFILEPICT mp = pictureOf(HGLOBAL(GetClipboardData(CF_METAFILEPICT).v));
+    std::vector<uint8_t> wmf = metafileBytes(mp.hMF);
+    out += "picture " + std::to_string(mp.mm) + " " + std::to_string(mp.xExt) + " " + std::to_string(mp.yExt) + " " +
+           hex(wmf.data(), wmf.size()) + "\n";
+  }
+  CloseClipboard();
+  return out;
 }
 
 }  // namespace cliptest
