@@ -7,7 +7,7 @@
 // longer than one piece goes by INCR, one piece per deletion of the
 // requestor's property. Requests are served whenever the program polls the
 // display. Another program's data is fetched on demand, waiting at most two
-// seconds for the whole of it; its text comes as UTF8_STRING or else STRING,
+// seconds for its answer and for each INCR piece; its text comes as UTF8_STRING or else STRING,
 // converted to the code page. Losing the selection (SelectionClear) empties
 // our side of the clipboard.
 #include <poll.h>
@@ -37,9 +37,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Another program answers within this, and sends each INCR piece within it
+// of the one before: a large transfer from a busy program may take longer
+// as a whole, up to kForeignLimit.
 constexpr auto kForeignWait = std::chrono::seconds(2);
-// Properties are read this much at a time.
-constexpr size_t kPiece = 64 * 1024;
+constexpr auto kForeignLimit = std::chrono::seconds(30);
+// Properties are read this much at a time: a whole INCR piece in one
+// request, since each is a round trip.
+constexpr size_t kPiece = 16 * 1024 * 1024;
 // A reply longer than one piece goes by INCR: pieces as large as a request
 // may carry, within these bounds.
 constexpr size_t kMinServePiece = 64 * 1024;
@@ -272,6 +277,7 @@ bool waitFor(Conn& c, const std::function<bool(const XEvent&)>& want, XEvent* ou
       XNextEvent(c.dpy, out);
       if (want(*out)) return true;
       handle(c, *out);
+      if (Clock::now() >= deadline) return false;  // a stream of other events
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
@@ -330,6 +336,7 @@ bool convert(Conn& c, Atom target, std::string* bytes, Atom* type, Clock::time_p
   if (*type != c.incr) return true;
   // Deleting the INCR property asked for the first piece.
   bytes->clear();
+  const auto limit = Clock::now() + kForeignLimit;
   auto newPiece = [&](const XEvent& x) {
     return x.type == PropertyNotify && x.xproperty.window == c.win && x.xproperty.atom == c.fetch &&
            x.xproperty.state == PropertyNewValue;
@@ -337,6 +344,7 @@ bool convert(Conn& c, Atom target, std::string* bytes, Atom* type, Clock::time_p
   for (;;) {
     std::string piece;
     Atom pieceType = None;
+    deadline = std::min(Clock::now() + kForeignWait, limit);
     if (!waitFor(c, newPiece, &e, deadline) || !readProperty(c, &piece, &pieceType)) return false;
     if (piece.empty()) return true;
     if (bytes->size() + piece.size() > kMaxForeign) return false;
