@@ -35,15 +35,6 @@ constexpr size_t kRecordHeader = 12;
 constexpr size_t kBlockBytes = 16;
 static_assert(sizeof(METAFILEPICT) == kBlockBytes && offsetof(METAFILEPICT, hMF) == 12);
 
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
-
 // The bits offset named by a BMP's file header, as an offset into the DIB
 // behind it; false when the file header is not there.
 bool bmpBitsAt(std::span<const uint8_t> b, size_t* bitsAt) {
@@ -72,22 +63,16 @@ std::vector<uint8_t> bmpFromBitmap(HBITMAP bitmap) {
   const size_t w = static_cast<size_t>(s.width), h = static_cast<size_t>(s.height);
   const size_t rowBytes = (w * 3 + 3) / 4 * 4;
   const size_t bitsAt = kFileHeader + kInfoHeader;
-  std::vector<uint8_t> out(bitsAt + rowBytes * h);
-  uint8_t* p = out.data();
-  p[0] = 'B';
-  p[1] = 'M';
-  put32(p + 2, static_cast<uint32_t>(std::min<size_t>(out.size(), UINT32_MAX)));
-  put32(p + 10, static_cast<uint32_t>(bitsAt));
-  put32(p + 14, kInfoHeader);
-  put32(p + 18, static_cast<uint32_t>(w));
-  put32(p + 22, static_cast<uint32_t>(h));
-  put16(p + 26, 1);
-  put16(p + 28, 24);
-  put32(p + 30, BI_RGB);
-  put32(p + 34, static_cast<uint32_t>(rowBytes * h));
+  const size_t total = bitsAt + rowBytes * h;
+  gdi::MetaParams head;
+  head.u16('B' | ('M' << 8)).u32(static_cast<uint32_t>(std::min<size_t>(total, UINT32_MAX))).u32(0);
+  head.u32(static_cast<uint32_t>(bitsAt));
+  head.u32(kInfoHeader).u32(static_cast<uint32_t>(w)).u32(static_cast<uint32_t>(h)).u16(1).u16(24).u32(BI_RGB);
   // 96 dpi in pixels per metre; no colour table.
-  put32(p + 38, 3780);
-  put32(p + 42, 3780);
+  head.u32(static_cast<uint32_t>(rowBytes * h)).u32(3780).u32(3780).u32(0).u32(0);
+  std::vector<uint8_t> out = std::move(head.b);
+  out.resize(total);
+  uint8_t* p = out.data();
   for (size_t r = 0; r < h; ++r) {
     // Bottom-up rows of blue, green, red: a pixel's low three bytes in order.
     const uint32_t* src = s.row(static_cast<int32_t>(h - 1 - r));
@@ -146,16 +131,13 @@ std::vector<uint8_t> placeableFromPicture(const Picture& p) {
     int64_t u = (int64_t{v} * inch + kHimetricPerInch / 2) / kHimetricPerInch;
     return static_cast<uint32_t>(std::clamp<int64_t>(u, 1, 0x7FFF));
   };
-  std::vector<uint8_t> out(kPlaceableHeader + p.wmf.size(), 0);
-  uint8_t* q = out.data();
-  put32(q, kPlaceableKey);
-  put16(q + 10, units(w));
-  put16(q + 12, units(h));
-  put16(q + 14, static_cast<uint32_t>(inch));
+  gdi::MetaParams head;
+  head.u32(kPlaceableKey).u16(0).u16(0).u16(0).u16(units(w)).u16(units(h)).u16(static_cast<uint32_t>(inch)).u32(0);
   uint16_t sum = 0;
-  for (size_t k = 0; k < 10; ++k) sum ^= le16(q + 2 * k);
-  put16(q + 20, sum);
-  std::copy(p.wmf.begin(), p.wmf.end(), q + kPlaceableHeader);
+  for (size_t k = 0; k < 10; ++k) sum ^= le16(&head.b[2 * k]);
+  head.u16(sum);
+  std::vector<uint8_t> out = std::move(head.b);
+  out.insert(out.end(), p.wmf.begin(), p.wmf.end());
   return out;
 }
 
@@ -181,11 +163,10 @@ bool pictureFromPlaceable(std::span<const uint8_t> b, Picture* out) {
 }
 
 std::vector<uint8_t> recordFromPicture(const Picture& p) {
-  std::vector<uint8_t> out(kRecordHeader + p.wmf.size());
-  put32(out.data(), static_cast<uint32_t>(p.mm));
-  put32(out.data() + 4, static_cast<uint32_t>(p.xExt));
-  put32(out.data() + 8, static_cast<uint32_t>(p.yExt));
-  std::copy(p.wmf.begin(), p.wmf.end(), out.begin() + kRecordHeader);
+  gdi::MetaParams head;
+  head.u32(static_cast<uint32_t>(p.mm)).u32(static_cast<uint32_t>(p.xExt)).u32(static_cast<uint32_t>(p.yExt));
+  std::vector<uint8_t> out = std::move(head.b);
+  out.insert(out.end(), p.wmf.begin(), p.wmf.end());
   return out;
 }
 

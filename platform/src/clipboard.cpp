@@ -218,9 +218,12 @@ bool foreignAvailable(const State& s, UINT format) {
 
 // ---- Handing our data out ---------------------------------------------------
 
-Offer offerOf(const State& s, bool wholeText) {
+// For the X selection: the text up to its NUL, and the placeable metafile
+// other programs read; for the shared file: the whole text block, and only
+// our record, which another process reads first.
+Offer offerOf(const State& s, bool selection) {
   Offer o;
-  if (s.data.text) o.text = blockBytes(s.data.text, !wholeText);
+  if (s.data.text) o.text = blockBytes(s.data.text, selection);
   if (s.data.bitmap) {
     std::vector<uint8_t> bmp = pic::bmpFromBitmap(s.data.bitmap);
     o.bmp.assign(bmp.begin(), bmp.end());
@@ -229,9 +232,9 @@ Offer offerOf(const State& s, bool wholeText) {
   if (s.data.picture && pic::pictureOfBlock(s.data.picture, &p)) {
     std::vector<uint8_t> record = pic::recordFromPicture(p);
     o.record.assign(record.begin(), record.end());
-    if (!wholeText) {  // the selection also serves the placeable form
+    if (selection) {
       std::vector<uint8_t> wmf = pic::placeableFromPicture(p);
-      o.wmf.assign(wmf.begin(), wmf.begin() + static_cast<std::ptrdiff_t>(wmf.size()));
+      o.wmf.assign(wmf.begin(), wmf.end());
     }
   }
   return o;
@@ -239,11 +242,11 @@ Offer offerOf(const State& s, bool wholeText) {
 
 void publish(State& s) {
   if (x11clip::enabled()) {
-    x11clip::own(offerOf(s, false));
+    x11clip::own(offerOf(s, true));
     return;
   }
   if (!clipshare::enabled() || !s.ours) return;
-  Offer o = offerOf(s, true);
+  Offer o = offerOf(s, false);
   std::vector<clipshare::Item> items;
   auto add = [&](uint32_t format, const std::string& b) {
     items.push_back({format, std::vector<uint8_t>(b.begin(), b.end())});
