@@ -184,8 +184,7 @@ bool foreignData(const State& s, Form f, std::string* out) {
 
 // Another program's metafile picture: our record first (another instance
 // of ours), else a placeable or bare metafile.
-bool foreignPicture(const State& s, pic::Picture* out) {
-  unsigned forms = foreignForms(s);
+bool foreignPicture(const State& s, unsigned forms, pic::Picture* out) {
   std::string bytes;
   if ((forms & formBit(Form::Record)) && foreignData(s, Form::Record, &bytes) &&
       pic::pictureFromRecord(bytesOf(bytes), out))
@@ -211,7 +210,7 @@ bool foreignAvailable(const State& s, UINT format) {
     case CF_BITMAP:
       // Malformed data offers nothing: the bytes are fetched and checked.
       return (forms & formBit(Form::Bmp)) && foreignData(s, Form::Bmp, &bytes) && pic::bmpValid(bytesOf(bytes));
-    case CF_METAFILEPICT: return foreignPicture(s, &picture);
+    case CF_METAFILEPICT: return foreignPicture(s, forms, &picture);
     default: return false;
   }
 }
@@ -274,7 +273,7 @@ void sync(State& s) {
 bool acceptable(UINT format, HANDLE data) {
   switch (format) {
     case CF_TEXT: return platform::handles::get(data.v, platform::handles::Kind::Global) != nullptr;
-    case CF_BITMAP: return GetObjectType(HGDIOBJ(data.v)) == OBJ_BITMAP;
+    case CF_BITMAP: return platform::handles::fullHandle(data.v, platform::handles::Kind::Bitmap) != 0;
     case CF_METAFILEPICT: {
       pic::Picture p;
       return pic::pictureOfBlock(HGLOBAL(data.v), &p);
@@ -341,6 +340,9 @@ PLATFORM_API BOOL EmptyClipboard() {
 PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data) {
   clip::State& s = clip::state();
   if (!clip::requireOpen(s)) return HANDLE();
+  // A bitmap handle cut to its low 16 bits, as scripts hold them, is kept whole.
+  if (format == CF_BITMAP && platform::handles::fullHandle(data.v, platform::handles::Kind::Bitmap))
+    data = HANDLE(platform::handles::fullHandle(data.v, platform::handles::Kind::Bitmap));
   if (!clip::knownFormat(format) || !clip::acceptable(format, data)) {
     SetLastError(clip::knownFormat(format) ? ERROR_INVALID_HANDLE : ERROR_NOT_SUPPORTED);
     return HANDLE();
@@ -376,7 +378,7 @@ PLATFORM_API HANDLE GetClipboardData(UINT format) {
       s.fetched.bitmap = platform::clippic::bitmapFromBmp(clip::bytesOf(bmp));
   } else {
     platform::clippic::Picture p;
-    if (clip::foreignPicture(s, &p)) s.fetched.picture = platform::clippic::blockOfPicture(p);
+    if (clip::foreignPicture(s, clip::foreignForms(s), &p)) s.fetched.picture = platform::clippic::blockOfPicture(p);
   }
   return clip::handleOf(format, s.fetched);
 }

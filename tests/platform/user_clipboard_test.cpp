@@ -173,10 +173,12 @@ TEST_F(Clipboard, PicturesRoundTripAndGoWhenEmptied) {
   EXPECT_EQ(GetClipboardOwner(), a);
   EXPECT_TRUE(copy.bitmapAlive() && copy.metafileAlive() && copy.blocksAlive()) << "closing frees nothing of ours";
 
-  // Setting a format again replaces (and deletes) only what it held.
+  // Setting a format again replaces (and deletes) only what it held; a
+  // bitmap handle cut to 16 bits, as scripts hold them, counts whole.
   HBITMAP second = cliptest::bitmapOf(2, 2, cliptest::patternPixels(2, 2));
   ASSERT_TRUE(OpenClipboard(a));
-  EXPECT_TRUE(SetClipboardData(CF_BITMAP, HANDLE(second.v)));
+  EXPECT_EQ(SetClipboardData(CF_BITMAP, HANDLE(second.v & 0xFFFF)), HANDLE(second.v));
+  EXPECT_EQ(GetClipboardData(CF_BITMAP), HANDLE(second.v));
   EXPECT_TRUE(CloseClipboard());
   EXPECT_FALSE(copy.bitmapAlive());
   EXPECT_TRUE(copy.metafileAlive() && copy.blocksAlive());
