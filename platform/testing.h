@@ -12,6 +12,11 @@
 //   PLATFORM_TRANSCRIPT  a file every transcript entry is appended to, as
 //                     "key=value" lines ending in a blank line, so that a
 //                     test can read what a child process showed.
+//   PLATFORM_CLIPBOARD_FILE  a file through which headless processes share
+//                     one clipboard: the last to close it with new data
+//                     wrote it; the others see that data with no owner, and
+//                     the writer it replaced gets WM_DESTROYCLIPBOARD at its
+//                     next message poll.
 #pragma once
 
 #include <cstdint>
