@@ -70,7 +70,10 @@ std::vector<uint8_t> bmpFromBitmap(HBITMAP bitmap) {
   head.u32(kInfoHeader).u32(static_cast<uint32_t>(w)).u32(static_cast<uint32_t>(h)).u16(1).u16(24).u32(BI_RGB);
   // 96 dpi in pixels per metre; no colour table.
   head.u32(static_cast<uint32_t>(rowBytes * h)).u32(3780).u32(3780).u32(0).u32(0);
-  std::vector<uint8_t> out = std::move(head.b);
+  std::vector<uint8_t> out;
+  out.reserve(total);
+  gdi::adviseLargeBuffer(out.data(), total);
+  out.assign(head.b.begin(), head.b.end());
   out.resize(total);
   uint8_t* p = out.data();
   for (size_t r = 0; r < h; ++r) {
