@@ -12,9 +12,15 @@
 //   PLATFORM_TRANSCRIPT  a file every transcript entry is appended to, as
 //                     "key=value" lines ending in a blank line, so that a
 //                     test can read what a child process showed.
+//   PLATFORM_CLIPBOARD_FILE  a file through which headless processes share
+//                     one clipboard: the last to close it with new data
+//                     wrote it; the others see that data with no owner, and
+//                     the writer it replaced gets WM_DESTROYCLIPBOARD at its
+//                     next message poll.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +103,11 @@ void useRealClock(bool real);
 // to the clipboard, taking it from us (our owner gets WM_DESTROYCLIPBOARD);
 // one holds the clipboard open, so that OpenClipboard fails, until released.
 void foreignClipboardText(std::string_view text);
+// The same with a picture in the bytes other programs offer: a BMP file
+// (CF_BITMAP), a placeable or bare metafile (CF_METAFILEPICT). Malformed
+// bytes offer nothing.
+void foreignClipboardBitmap(std::span<const uint8_t> bmp);
+void foreignClipboardMetafile(std::span<const uint8_t> wmf);
 void holdClipboardElsewhere(bool held);
 // Forgets the clipboard's contents and state without telling anyone.
 void clearClipboard();

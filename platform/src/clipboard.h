@@ -4,14 +4,30 @@
 // takes the display's events.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::clipboard {
+
+// The forms a copy takes outside the process: code-page text, a BMP file, a
+// placeable metafile, our own picture record (clip_picture.h).
+enum class Form { Text, Bmp, Wmf, Record };
+constexpr unsigned formBit(Form f) { return 1u << static_cast<unsigned>(f); }
+
+// What we offer other programs; empty byte strings are not offered.
+struct Offer {
+  std::optional<std::string> text;  // up to its NUL
+  std::string bmp, wmf, record;
+};
 
 // Another program took the clipboard: our owner gets WM_DESTROYCLIPBOARD and
 // what we held is freed.
 void takenByOther();
+// At each message poll: a process that wrote the shared clipboard file and
+// finds another's write there has lost the clipboard.
+void poll();
 
 }  // namespace platform::clipboard
 
@@ -19,14 +35,16 @@ namespace platform::x11clip {
 
 // True under the X11 backend once the selection's connection is up.
 bool enabled();
-// Takes CLIPBOARD for text in the code page, or for an empty clipboard.
-void own(std::optional<std::string> text);
+// Takes CLIPBOARD for what we offer (nothing for an empty clipboard).
+void own(clipboard::Offer offer);
 // Handles what the server has sent so far (a SelectionClear, requests).
 void sync();
-// Whether another program holds text on CLIPBOARD, and that text converted
-// to the code page; false when there is none or it did not come in 2 s.
-bool foreignHasText();
-bool foreignText(std::string* text);
+// The forms another program's TARGETS name (formBit), 0 when there is no
+// other owner or no answer within 2 s.
+unsigned foreignForms();
+// Another program's data in a form, text converted to the code page; false
+// when it has none or it did not come whole within 2 s.
+bool foreignData(clipboard::Form form, std::string* bytes);
 
 // For the display's wait and poll: the connection's descriptor (-1 when
 // none), and serving the requests that have arrived (how many events);

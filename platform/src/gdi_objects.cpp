@@ -1,5 +1,7 @@
 // Pens, brushes, palettes, fonts as slots, bitmaps as objects; stock objects;
 // selection, reference counting and deferred deletion.
+#include <sys/mman.h>
+
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -126,6 +128,14 @@ void unpackMono(Surface& s, const uint8_t* bits) {
 
 }  // namespace
 
+void adviseLargeBuffer(void* p, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (bytes < 2 * kHuge) return;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint32_t fill) {
   // 64 M pixels holds a 600 dpi page; more is a bad size, not a drawing.
   if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return false;
@@ -133,7 +143,11 @@ bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint3
   s.height = height;
   s.stride = width;
   s.mono = mono;
-  s.storage.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint32_t>().swap(s.storage);
+  s.storage.reserve(n);
+  adviseLargeBuffer(s.storage.data(), n * sizeof(uint32_t));
+  s.storage.assign(n, fill);
   s.pixels = s.storage.data();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/src/backend.h"
+#include "platform/src/clipboard.h"
 #include "platform/src/clock.h"
 #include "platform/src/input.h"
 #include "platform/src/remote_window.h"
@@ -158,6 +159,7 @@ void queueInput(const MSG& msg, int vk, bool keyDown) {
 }
 
 void pollDisplay() {
+  clipboard::poll();
   Queue& q = queue();
   backend::current().pollEvents(q.posted.empty() && q.input.empty() && !q.quitPending && input::backlogSize() == 0);
 }

@@ -4,6 +4,7 @@
 // keeps every bitwise raster operation exact without a second pixel format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct Surface {
   uint32_t* row(int32_t y) { return pixels + static_cast<ptrdiff_t>(y) * stride; }
   const uint32_t* row(int32_t y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }
 };
+
+// Asks for huge pages behind a large buffer not yet touched: each first
+// touch of a page costs a fault, and a big bitmap has thousands of pages.
+void adviseLargeBuffer(void* p, size_t bytes);
 
 // A surface owning width x height pixels, filled with `fill`; false on a
 // size that is negative or too large to allocate.

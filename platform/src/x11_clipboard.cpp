@@ -1,13 +1,15 @@
 // The X CLIPBOARD selection, on a connection of its own with a hidden window.
 //
-// After a close with new text the hidden window owns CLIPBOARD and serves
-// TARGETS, TIMESTAMP, UTF8_STRING, STRING (Latin-1) and TEXT (as UTF-8) from
-// a copy of the text; a text longer than one piece goes by INCR, one piece
-// per deletion of the requestor's property. Requests are served whenever the
-// program polls the display. Another program's text is fetched on demand,
-// waiting at most two seconds for the whole of it: UTF8_STRING first, then
-// STRING, converted to the code page. Losing the selection (SelectionClear)
-// empties our side of the clipboard.
+// After a close with new data the hidden window owns CLIPBOARD and serves
+// TARGETS, TIMESTAMP, and what the data offers: UTF8_STRING, STRING
+// (Latin-1) and TEXT (as UTF-8) from a copy of the text, "image/bmp",
+// "image/x-wmf" and our own picture record KESTRUNE_METAFILEPICT. A reply
+// longer than one piece goes by INCR, one piece per deletion of the
+// requestor's property. Requests are served whenever the program polls the
+// display. Another program's data is fetched on demand, waiting at most two
+// seconds for its answer and for each INCR piece; its text comes as UTF8_STRING or else STRING,
+// converted to the code page. Losing the selection (SelectionClear) empties
+// our side of the clipboard.
 #include <poll.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +37,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Another program answers within this, and sends each INCR piece within it
+// of the one before: a large transfer from a busy program may take longer
+// as a whole, up to kForeignLimit.
 constexpr auto kForeignWait = std::chrono::seconds(2);
-// A reply longer than one piece goes by INCR.
-constexpr size_t kPiece = 64 * 1024;
+constexpr auto kForeignLimit = std::chrono::seconds(30);
+// Properties are read this much at a time: a whole INCR piece in one
+// request, since each is a round trip.
+constexpr size_t kPiece = 16 * 1024 * 1024;
+// A reply longer than one piece goes by INCR: pieces as large as a request
+// may carry, within these bounds.
+constexpr size_t kMinServePiece = 64 * 1024;
+constexpr size_t kMaxServePiece = 1024 * 1024;
 // Another program's text beyond this is refused rather than held.
 constexpr size_t kMaxForeign = size_t{64} << 20;
 // An INCR transfer whose requestor stops taking pieces is dropped.
@@ -46,7 +58,7 @@ struct Transfer {
   ::Window requestor = 0;
   Atom property = 0;
   Atom type = 0;
-  std::string bytes;
+  std::shared_ptr<const std::string> bytes;
   size_t sent = 0;
   Clock::time_point last;
 };
@@ -56,9 +68,12 @@ struct Conn {
   ::Display* dpy = nullptr;
   ::Window win = 0;
   Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, incr = 0, timestamp = 0, fetch = 0, stamp = 0;
+  Atom bmp = 0, wmf = 0, record = 0;
+  size_t servePiece = kMinServePiece;
   bool owned = false;
   Time ownedAt = 0;
-  std::optional<std::string> held;  // what we serve, in the code page
+  std::optional<std::string> held;  // the text we serve, in the code page
+  std::shared_ptr<const std::string> bmpBytes, wmfBytes, recordBytes;  // null: not offered
   std::vector<Transfer> transfers;
   unsigned long drainedAt = 0;  // the next request's number when the events were last taken
 };
@@ -95,6 +110,12 @@ bool ready() {
   c.timestamp = XInternAtom(c.dpy, "TIMESTAMP", False);
   c.fetch = XInternAtom(c.dpy, "KESTRUNE_CLIPBOARD", False);
   c.stamp = XInternAtom(c.dpy, "KESTRUNE_TIMESTAMP", False);
+  c.bmp = XInternAtom(c.dpy, "image/bmp", False);
+  c.wmf = XInternAtom(c.dpy, "image/x-wmf", False);
+  c.record = XInternAtom(c.dpy, "KESTRUNE_METAFILEPICT", False);
+  long words = XExtendedMaxRequestSize(c.dpy);
+  if (words == 0) words = XMaxRequestSize(c.dpy);
+  c.servePiece = std::clamp<size_t>(static_cast<size_t>(words) * 4 / 2, kMinServePiece, kMaxServePiece);
   return true;
 }
 
@@ -140,6 +161,9 @@ bool reply(Conn& c, ::Window to, Atom property, Atom target) {
   if (target == c.targets) {
     std::vector<Atom> list{c.targets, c.timestamp};
     if (c.held) list.insert(list.end(), {c.utf8, XA_STRING, c.text});
+    if (c.bmpBytes) list.push_back(c.bmp);
+    if (c.wmfBytes) list.push_back(c.wmf);
+    if (c.recordBytes) list.push_back(c.record);
     XChangeProperty(c.dpy, to, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
     return true;
@@ -150,23 +174,26 @@ bool reply(Conn& c, ::Window to, Atom property, Atom target) {
                     1);
     return true;
   }
-  if (!c.held) return false;
-  Transfer t{to, property, 0, {}, 0, Clock::now()};
-  if (target == c.utf8 || target == c.text) {
+  Transfer t{to, property, target, nullptr, 0, Clock::now()};
+  if (c.held && (target == c.utf8 || target == c.text)) {
     t.type = c.utf8;
-    t.bytes = codepage::ansiToUtf8(*c.held);
-  } else if (target == XA_STRING) {
-    t.type = XA_STRING;
-    t.bytes = toLatin1(*c.held);
-  } else {
-    return false;
+    t.bytes = std::make_shared<const std::string>(codepage::ansiToUtf8(*c.held));
+  } else if (c.held && target == XA_STRING) {
+    t.bytes = std::make_shared<const std::string>(toLatin1(*c.held));
+  } else if (target == c.bmp) {
+    t.bytes = c.bmpBytes;
+  } else if (target == c.wmf) {
+    t.bytes = c.wmfBytes;
+  } else if (target == c.record) {
+    t.bytes = c.recordBytes;
   }
-  if (t.bytes.size() <= kPiece) {
-    putBytes(c, to, property, t.type, t.bytes.data(), t.bytes.size());
+  if (!t.bytes) return false;
+  if (t.bytes->size() <= c.servePiece) {
+    putBytes(c, to, property, t.type, t.bytes->data(), t.bytes->size());
     return true;
   }
   XSelectInput(c.dpy, to, PropertyChangeMask);
-  long size = static_cast<long>(t.bytes.size());
+  long size = static_cast<long>(t.bytes->size());
   XChangeProperty(c.dpy, to, property, c.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
   c.transfers.push_back(std::move(t));
   return true;
@@ -192,8 +219,8 @@ void nextPiece(Conn& c, const XPropertyEvent& e) {
   auto it = std::find_if(c.transfers.begin(), c.transfers.end(),
                          [&](const Transfer& t) { return t.requestor == e.window && t.property == e.atom; });
   if (it == c.transfers.end()) return;
-  size_t n = std::min(kPiece, it->bytes.size() - it->sent);
-  putBytes(c, it->requestor, it->property, it->type, it->bytes.data() + it->sent, n);
+  size_t n = std::min(c.servePiece, it->bytes->size() - it->sent);
+  putBytes(c, it->requestor, it->property, it->type, it->bytes->data() + it->sent, n);
   it->sent += n;
   it->last = Clock::now();
   if (n > 0) return;
@@ -231,6 +258,7 @@ void handle(Conn& c, XEvent& e) {
       if (e.xselectionclear.selection != c.clipboard || !c.owned) break;
       c.owned = false;
       c.held.reset();
+      c.bmpBytes = c.wmfBytes = c.recordBytes = nullptr;
       clipboard::takenByOther();
       break;
     case PropertyNotify:
@@ -249,6 +277,7 @@ bool waitFor(Conn& c, const std::function<bool(const XEvent&)>& want, XEvent* ou
       XNextEvent(c.dpy, out);
       if (want(*out)) return true;
       handle(c, *out);
+      if (Clock::now() >= deadline) return false;  // a stream of other events
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
@@ -307,6 +336,7 @@ bool convert(Conn& c, Atom target, std::string* bytes, Atom* type, Clock::time_p
   if (*type != c.incr) return true;
   // Deleting the INCR property asked for the first piece.
   bytes->clear();
+  const auto limit = Clock::now() + kForeignLimit;
   auto newPiece = [&](const XEvent& x) {
     return x.type == PropertyNotify && x.xproperty.window == c.win && x.xproperty.atom == c.fetch &&
            x.xproperty.state == PropertyNewValue;
@@ -314,6 +344,7 @@ bool convert(Conn& c, Atom target, std::string* bytes, Atom* type, Clock::time_p
   for (;;) {
     std::string piece;
     Atom pieceType = None;
+    deadline = std::min(Clock::now() + kForeignWait, limit);
     if (!waitFor(c, newPiece, &e, deadline) || !readProperty(c, &piece, &pieceType)) return false;
     if (piece.empty()) return true;
     if (bytes->size() + piece.size() > kMaxForeign) return false;
@@ -327,14 +358,22 @@ bool foreignOwner(Conn& c) {
   return owner != None && owner != c.win;
 }
 
+std::shared_ptr<const std::string> shared(std::string& bytes) {
+  if (bytes.empty()) return nullptr;
+  return std::make_shared<const std::string>(std::move(bytes));
+}
+
 }  // namespace
 
 bool enabled() { return ready(); }
 
-void own(std::optional<std::string> text) {
+void own(clipboard::Offer offer) {
   if (!ready()) return;
   Conn& c = conn();
-  c.held = std::move(text);
+  c.held = std::move(offer.text);
+  c.bmpBytes = shared(offer.bmp);
+  c.wmfBytes = shared(offer.wmf);
+  c.recordBytes = shared(offer.record);
   c.ownedAt = serverTime(c);
   XSetSelectionOwner(c.dpy, c.clipboard, c.win, c.ownedAt);
   c.owned = XGetSelectionOwner(c.dpy, c.clipboard) == c.win;
@@ -346,31 +385,45 @@ void sync() {
   serve(true);
 }
 
-bool foreignHasText() {
-  if (!ready()) return false;
+unsigned foreignForms() {
+  if (!ready()) return 0;
   Conn& c = conn();
   std::string bytes;
   Atom type = None;
   if (!foreignOwner(c) || !convert(c, c.targets, &bytes, &type, Clock::now() + kForeignWait) || type != XA_ATOM)
-    return false;
+    return 0;
   std::vector<Atom> list(bytes.size() / sizeof(Atom));
   std::memcpy(list.data(), bytes.data(), list.size() * sizeof(Atom));
-  return std::any_of(list.begin(), list.end(), [&](Atom a) { return a == c.utf8 || a == XA_STRING || a == c.text; });
+  unsigned forms = 0;
+  for (Atom a : list) {
+    if (a == c.utf8 || a == XA_STRING || a == c.text) forms |= clipboard::formBit(clipboard::Form::Text);
+    if (a == c.bmp) forms |= clipboard::formBit(clipboard::Form::Bmp);
+    if (a == c.wmf) forms |= clipboard::formBit(clipboard::Form::Wmf);
+    if (a == c.record) forms |= clipboard::formBit(clipboard::Form::Record);
+  }
+  return forms;
 }
 
-bool foreignText(std::string* text) {
+bool foreignData(clipboard::Form form, std::string* out) {
   if (!ready()) return false;
   Conn& c = conn();
   if (!foreignOwner(c)) return false;
   auto deadline = Clock::now() + kForeignWait;
-  for (Atom target : {c.utf8, static_cast<Atom>(XA_STRING)}) {
-    std::string bytes;
-    Atom type = None;
-    if (!convert(c, target, &bytes, &type, deadline)) continue;
-    if (type == c.utf8) *text = codepage::utf8ToAnsi(bytes);
-    else if (type == XA_STRING) *text = fromLatin1(bytes);
-    else continue;
-    return true;
+  Atom type = None;
+  switch (form) {
+    case clipboard::Form::Text:
+      for (Atom target : {c.utf8, static_cast<Atom>(XA_STRING)}) {
+        std::string bytes;
+        if (!convert(c, target, &bytes, &type, deadline)) continue;
+        if (type == c.utf8) *out = codepage::utf8ToAnsi(bytes);
+        else if (type == XA_STRING) *out = fromLatin1(bytes);
+        else continue;
+        return true;
+      }
+      return false;
+    case clipboard::Form::Bmp: return convert(c, c.bmp, out, &type, deadline);
+    case clipboard::Form::Wmf: return convert(c, c.wmf, out, &type, deadline);
+    case clipboard::Form::Record: return convert(c, c.record, out, &type, deadline);
   }
   return false;
 }
