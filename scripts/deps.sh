@@ -14,7 +14,7 @@ packages=(
   hershey-fonts-data  # stroke fonts the font tests convert
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript
   clang libclang-rt-dev python3 libboost-dev
-  libgsl-dev netpbm
+  libgsl-dev netpbm file
   libgeos-dev
   python3-pil  # the thumbnail tests compare with Pillow's resize
 )
