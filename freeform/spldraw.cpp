@@ -46,18 +46,18 @@ bool pointOf(const Piece& p, const Flattening& f, int32_t i, double out[3]) {
   return finite(out, 3);
 }
 
-// Distance from q to the segment from a to b.
+// Distance from q to the segment from a to b; all within a box whose size
+// is finite, so that no product here can overflow.
 double segmentDistance(const double q[3], const double a[3], const double b[3]) {
   double d[3], v[3];
   for (int i = 0; i < 3; ++i) d[i] = b[i] - a[i], v[i] = q[i] - a[i];
-  const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double len = std::hypot(d[0], d[1], d[2]);
+  if (!(len > 0)) return std::hypot(v[0], v[1], v[2]);
+  for (double& c : d) c /= len;
   const double s = v[0] * d[0] + v[1] * d[1] + v[2] * d[2];
-  if (!(dd > 0) || s <= 0) return std::hypot(v[0], v[1], v[2]);
-  if (s >= dd) return std::hypot(q[0] - b[0], q[1] - b[1], q[2] - b[2]);
-  const double len = std::sqrt(dd);
-  const double cx = (v[1] * d[2] - v[2] * d[1]) / len, cy = (v[2] * d[0] - v[0] * d[2]) / len,
-               cz = (v[0] * d[1] - v[1] * d[0]) / len;
-  return std::hypot(cx, cy, cz);
+  if (s <= 0) return std::hypot(v[0], v[1], v[2]);
+  if (s >= len) return std::hypot(q[0] - b[0], q[1] - b[1], q[2] - b[2]);
+  return std::hypot(v[1] * d[2] - v[2] * d[1], v[2] * d[0] - v[0] * d[2], v[0] * d[1] - v[1] * d[0]);
 }
 
 // The piece's interior control points are measured against its chord as a
@@ -76,7 +76,8 @@ void subdivide(const Piece& p, const Flattening& f, int32_t depth) {
     flat = !(segmentDistance(q, first, last) > f.tol);
   }
   if (flat) {
-    f.fn(last, f.data);
+    // A piece that is one point adds nothing to the polyline.
+    if (first[0] != last[0] || first[1] != last[1] || first[2] != last[2]) f.fn(last, f.data);
     return;
   }
   Piece left, right;
@@ -123,14 +124,21 @@ void splSubdivideSpan(const double* x, const double* y, const double* z, const d
     std::copy_n(rows[r], k, p.r[r]);
   }
   Flattening f{k, w != nullptr, tol, fn, data};
-  // A zero tolerance would halve every piece down to the depth bound.
-  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  // A zero tolerance would halve every piece down to the depth bound, and so
+  // would one below the rounding of the coordinates: halving a piece far
+  // from the origin moves its points by more than that.
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, magnitude = 0;
   for (int32_t i = 0; i < k; ++i) {
     double q[3];
     if (!pointOf(p, f, i, q)) return;
-    for (int j = 0; j < 3; ++j) lo[j] = std::min(lo[j], q[j]), hi[j] = std::max(hi[j], q[j]);
+    for (int j = 0; j < 3; ++j) {
+      lo[j] = std::min(lo[j], q[j]), hi[j] = std::max(hi[j], q[j]);
+      magnitude = std::max(magnitude, std::fabs(q[j]));
+    }
   }
-  const double floor = 1e-9 * std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+  const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+  if (!std::isfinite(size)) return;
+  const double floor = std::max(1e-9 * size, 1e-13 * magnitude);
   if (!(f.tol >= floor)) f.tol = floor;
   subdivide(p, f, 0);
 }
