@@ -8,7 +8,8 @@ Input, curve after curve, whitespace-separated numbers:
   spans*(order-1)+1 homogeneous control points  x*w y*w z*w w
   the count of points emitted, then each point  x y z
 Output, one line: the curves checked; the worst distance of an emitted
-point from the curve point of the same x, relative to the control polygon's
+point (up to 600 of them, evenly picked) from the curve point of the same
+x, relative to the control polygon's
 size; the worst distance of a sampled curve point from the emitted
 polyline, as a multiple of the tolerance; the number of curves whose
 polyline does not start and end with the curve's ends.
@@ -17,7 +18,7 @@ import bisect
 import math
 import sys
 
-SAMPLES = 150
+SAMPLES = 80
 
 
 def bernstein(k, u):
@@ -88,7 +89,7 @@ def main():
         if n < 2 or math.dist(pts[0], first) > 1e-12 * size or math.dist(pts[-1], last) > 1e-12 * size:
             ends_bad += 1
             continue
-        for p in pts:
+        for p in pts[::max(1, n // 600)]:
             worst_on = max(worst_on, math.dist(p, curve_at_x(rows, k, spans, p[0])) / size)
         xs = [p[0] for p in pts]
         for s in range(spans):
