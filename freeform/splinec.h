@@ -81,58 +81,6 @@ typedef struct Spline {
   void* screenCache;
 } Spline;
 
-#ifdef __cplusplus
-#define KX_STATIC_ASSERT static_assert
-#else
-#define KX_STATIC_ASSERT _Static_assert
-#endif
-KX_STATIC_ASSERT(sizeof(SplineHandle) == kSplHandleSize, "a handle is 32 bytes");
-KX_STATIC_ASSERT(offsetof(SplineHandle, state) == 24, "the state byte follows the point");
-KX_STATIC_ASSERT(offsetof(Spline, order) == kSplOrder, "order follows the object header");
-KX_STATIC_ASSERT(offsetof(Spline, dimension) == kSplDimension, "dimension");
-KX_STATIC_ASSERT(offsetof(Spline, pointCount) == kSplPointCount, "pointCount");
-KX_STATIC_ASSERT(offsetof(Spline, rowCapacity) == kSplRowCapacity, "rowCapacity");
-KX_STATIC_ASSERT(offsetof(Spline, spanCount) == kSplSpanCount, "spanCount");
-KX_STATIC_ASSERT(offsetof(Spline, splineFlags) == kSplFlags, "splineFlags");
-KX_STATIC_ASSERT(offsetof(Spline, editBlock) == kSplEditBlock, "editBlock");
-KX_STATIC_ASSERT(offsetof(Spline, dataBlock) == kSplDataBlock, "dataBlock");
-KX_STATIC_ASSERT(offsetof(Spline, linked) == kSplLinked, "linked");
-KX_STATIC_ASSERT(offsetof(Spline, handleCount) == kSplHandleCount, "handleCount");
-KX_STATIC_ASSERT(offsetof(Spline, handles) == kSplHandles, "handles");
-KX_STATIC_ASSERT(offsetof(Spline, xRow) == kSplXRow, "xRow");
-KX_STATIC_ASSERT(offsetof(Spline, yRow) == kSplYRow, "yRow");
-KX_STATIC_ASSERT(offsetof(Spline, zRow) == kSplZRow, "zRow");
-KX_STATIC_ASSERT(offsetof(Spline, wRow) == kSplWRow, "wRow");
-KX_STATIC_ASSERT(offsetof(Spline, knots) == kSplKnots, "knots");
-KX_STATIC_ASSERT(offsetof(Spline, screenCache) == kSplScreenCache, "screenCache");
-KX_STATIC_ASSERT(sizeof(Spline) == kSplSize, "the record is 192 bytes");
-#undef KX_STATIC_ASSERT
-
-/* Frees the spline, its linked form, handles and data (null is ignored). */
-void FreeSpline(Spline* spline);
-/* The piecewise spline of order k through n control points given as rows
-   (w null: not rational; given, the rows are homogeneous) with k + n knots,
-   which are normalised to run from 0 to 1. Fewer points than the order:
-   0 gives null, 1 and 2 a straight segment, 3 a quadratic. Null when the
-   order is outside 2..16, the knots do not rise, or a count passes 32767. */
-Spline* MakeSpline(int32_t order, int32_t count, int32_t throughPoints, const double* x, const double* y,
-                   const double* z, const double* w, const double* knots);
-/* Lays the row and knot pointers out again from the data block. */
-Spline* SetSplinePointers(Spline* spline);
-/* The B-spline form's count, row capacity, order, rows (w null when not
-   rational) and knots, owned by the spline. 0, or -1 (count 0, null
-   arrays) when the spline has no B-spline form. */
-int32_t SplineData(Spline* spline, int32_t* count, int32_t* capacity, int32_t* order, double** x, double** y,
-                   double** z, double** w, double** knots);
-/* -1, 0 or 1 as a is below, within 1e-8 of, or above b. */
-int32_t FPCmp(double a, double b);
-/* The editing handles' count, and a handle's coordinates (0 for an index
-   outside the handles). */
-int32_t getNControl(const Spline* spline);
-double getControlX(const Spline* spline, int32_t i);
-double getControlY(const Spline* spline, int32_t i);
-double getControlZ(const Spline* spline, int32_t i);
-
 /* The point buffer the spline tool, interpolation and plug-ins pass points
    in: one block holds pointCapacity points of three doubles, then
    markCapacity mark points, then markCapacity 16-bit vertex indexes. A mark
@@ -171,6 +119,26 @@ typedef struct XPolyLine {
 #else
 #define KX_STATIC_ASSERT _Static_assert
 #endif
+KX_STATIC_ASSERT(sizeof(SplineHandle) == kSplHandleSize, "a handle is 32 bytes");
+KX_STATIC_ASSERT(offsetof(SplineHandle, state) == 24, "the state byte follows the point");
+KX_STATIC_ASSERT(offsetof(Spline, order) == kSplOrder, "order follows the object header");
+KX_STATIC_ASSERT(offsetof(Spline, dimension) == kSplDimension, "dimension");
+KX_STATIC_ASSERT(offsetof(Spline, pointCount) == kSplPointCount, "pointCount");
+KX_STATIC_ASSERT(offsetof(Spline, rowCapacity) == kSplRowCapacity, "rowCapacity");
+KX_STATIC_ASSERT(offsetof(Spline, spanCount) == kSplSpanCount, "spanCount");
+KX_STATIC_ASSERT(offsetof(Spline, splineFlags) == kSplFlags, "splineFlags");
+KX_STATIC_ASSERT(offsetof(Spline, editBlock) == kSplEditBlock, "editBlock");
+KX_STATIC_ASSERT(offsetof(Spline, dataBlock) == kSplDataBlock, "dataBlock");
+KX_STATIC_ASSERT(offsetof(Spline, linked) == kSplLinked, "linked");
+KX_STATIC_ASSERT(offsetof(Spline, handleCount) == kSplHandleCount, "handleCount");
+KX_STATIC_ASSERT(offsetof(Spline, handles) == kSplHandles, "handles");
+KX_STATIC_ASSERT(offsetof(Spline, xRow) == kSplXRow, "xRow");
+KX_STATIC_ASSERT(offsetof(Spline, yRow) == kSplYRow, "yRow");
+KX_STATIC_ASSERT(offsetof(Spline, zRow) == kSplZRow, "zRow");
+KX_STATIC_ASSERT(offsetof(Spline, wRow) == kSplWRow, "wRow");
+KX_STATIC_ASSERT(offsetof(Spline, knots) == kSplKnots, "knots");
+KX_STATIC_ASSERT(offsetof(Spline, screenCache) == kSplScreenCache, "screenCache");
+KX_STATIC_ASSERT(sizeof(Spline) == kSplSize, "the record is 192 bytes");
 KX_STATIC_ASSERT(offsetof(XPolyLine, changed) == kXplChanged, "changed");
 KX_STATIC_ASSERT(offsetof(XPolyLine, pointCount) == kXplPointCount, "pointCount");
 KX_STATIC_ASSERT(offsetof(XPolyLine, pointCapacity) == kXplPointCapacity, "pointCapacity");
@@ -182,6 +150,31 @@ KX_STATIC_ASSERT(offsetof(XPolyLine, markVertices) == kXplMarkVertices, "markVer
 KX_STATIC_ASSERT(offsetof(XPolyLine, block) == kXplBlock, "block");
 KX_STATIC_ASSERT(sizeof(XPolyLine) == kXplSize, "the buffer record is 48 bytes");
 #undef KX_STATIC_ASSERT
+
+/* Frees the spline, its linked form, handles and data (null is ignored). */
+void FreeSpline(Spline* spline);
+/* The piecewise spline of order k through n control points given as rows
+   (w null: not rational; given, the rows are homogeneous) with k + n knots,
+   which are normalised to run from 0 to 1. Fewer points than the order:
+   0 gives null, 1 and 2 a straight segment, 3 a quadratic. Null when the
+   order is outside 2..16, the knots do not rise, or a count passes 32767. */
+Spline* MakeSpline(int32_t order, int32_t count, int32_t throughPoints, const double* x, const double* y,
+                   const double* z, const double* w, const double* knots);
+/* Lays the row and knot pointers out again from the data block. */
+Spline* SetSplinePointers(Spline* spline);
+/* The B-spline form's count, row capacity, order, rows (w null when not
+   rational) and knots, owned by the spline. 0, or -1 (count 0, null
+   arrays) when the spline has no B-spline form. */
+int32_t SplineData(Spline* spline, int32_t* count, int32_t* capacity, int32_t* order, double** x, double** y,
+                   double** z, double** w, double** knots);
+/* -1, 0 or 1 as a is below, within 1e-8 of, or above b. */
+int32_t FPCmp(double a, double b);
+/* The editing handles' count, and a handle's coordinates (0 for an index
+   outside the handles). */
+int32_t getNControl(const Spline* spline);
+double getControlX(const Spline* spline, int32_t i);
+double getControlY(const Spline* spline, int32_t i);
+double getControlZ(const Spline* spline, int32_t i);
 
 /* A new empty buffer with room for the given points and marks (counts 0,
    changed 0; a capacity is kept within 0 .. 32767). */

@@ -4,7 +4,6 @@
 // count.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "base/alloc.h"
@@ -12,29 +11,10 @@
 #include "freeform/spldraw.h"
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
+#include "fuzz/value_feed.h"
 #include "gx/gxplot.h"
 
 namespace {
-
-// Values as 16-bit steps of 1/16 (repeats are common), or raw doubles.
-struct Feed {
-  const uint8_t* data;
-  size_t size, at = 0;
-  bool raw;
-  double next() {
-    if (size == 0) return 0;
-    if (raw) {
-      uint8_t b[8];
-      for (uint8_t& c : b) c = data[at++ % size];
-      double d;
-      std::memcpy(&d, b, sizeof d);
-      return d;
-    }
-    const int16_t v = static_cast<int16_t>(data[at % size] | data[(at + 1) % size] << 8);
-    at += 2;
-    return v / 16.0;
-  }
-};
 
 void ignorePlot(int32_t, const double*) {}
 int ignorePoint(const double*, void*) { return 0; }
@@ -52,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t spans = 1 + data[0] % 32;
   const int32_t order = 2 + data[1] % 15;
   const bool raw = data[2] & 1, rational = data[2] & 2;
-  Feed feed{data + 3, size - 3, 0, raw};
+  ValueFeed feed{data + 3, size - 3, 0, raw, 1.0 / 16};
 
   // The crossings of a chain of cubic Bezier spans with a segment.
   const int32_t n = 3 * spans + 1;

@@ -10,9 +10,11 @@ Input, case after case, whitespace-separated numbers:
 Output, one line: cases compared, cases left out as ambiguous (a crossing
 near an end of the segment, two crossings or a touching within reach of
 each other), the worst difference of spline parameters and of segment
-parameters, the number of cases that disagree, the crossings compared; then one line per disagreeing case.
+parameters, the number of cases that disagree, the crossings compared;
+then one line per disagreeing case.
 """
-import sys
+
+from numbers_in import Numbers
 
 SAMPLES = 96
 
@@ -85,19 +87,13 @@ def crossings(xs, ys, bps, seg):
 
 
 def main():
-    data = sys.stdin.read().split()
-    pos = 0
-
-    def take(n):
-        nonlocal pos
-        out = [float(v) for v in data[pos:pos + n]]
-        pos += n
-        return out
+    numbers = Numbers()
+    take = numbers.take
 
     cases = left = bad = total = 0
     worst_t = worst_s = 0.0
     notes = []
-    while pos < len(data):
+    while numbers.more():
         spans = int(take(1)[0])
         pts = take(2 * (3 * spans + 1))
         xs, ys = pts[0::2], pts[1::2]

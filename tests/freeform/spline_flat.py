@@ -16,7 +16,8 @@ polyline does not start and end with the curve's ends.
 """
 import bisect
 import math
-import sys
+
+from numbers_in import Numbers
 
 SAMPLES = 80
 
@@ -63,18 +64,12 @@ def segment_distance(q, a, b):
 
 
 def main():
-    data = sys.stdin.read().split()
-    pos = 0
-
-    def take(n):
-        nonlocal pos
-        out = [float(v) for v in data[pos:pos + n]]
-        pos += n
-        return out
+    numbers = Numbers()
+    take = numbers.take
 
     curves = ends_bad = 0
     worst_on, worst_near = 0.0, 0.0
-    while pos < len(data):
+    while numbers.more():
         k, spans, _rational, tol = take(4)
         k, spans = int(k), int(spans)
         flat = take(4 * (spans * (k - 1) + 1))
