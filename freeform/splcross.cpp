@@ -11,8 +11,8 @@
 
 // The search keeps its state in the module (one search at a time, on the
 // program's one thread): the segment and its line a x + b y + c = 0, the
-// span being searched, and the two result arrays, which grow by 10 and are
-// the only memory a search allocates. Pieces are cubic Bezier x and y rows
+// span being searched, and the two result arrays, which grow by 10 (by half
+// once longer) and are the only memory a search allocates. Pieces are cubic Bezier x and y rows
 // of four values on the stack; a piece's range [lo, hi] is a fraction of
 // its span.
 
@@ -70,8 +70,12 @@ bool finite(const double* v, int32_t n) {
 
 void push(double t, double u) {
   if (st.count >= static_cast<int32_t>(st.tsCap)) {
-    uAllocT(&st.ts, &st.tsCap, st.count + kGrowBy);
-    uAllocT(&st.us, &st.usCap, st.count + kGrowBy);
+    // By 10, and by half once longer: a segment along a long straight
+    // spline crosses it at every piece, and steps of 10 would then copy
+    // the arrays over and over.
+    const int32_t grown = st.count + std::max(kGrowBy, st.count / 2);
+    uAllocT(&st.ts, &st.tsCap, grown);
+    uAllocT(&st.us, &st.usCap, grown);
   }
   st.ts[st.count] = t;
   st.us[st.count] = u;

@@ -14,12 +14,18 @@
 // Flattening and clipping halve pieces on the stack, never on the heap:
 // a piece is its rows of up to 16 values, and both recursions stop at
 // kSplMaxSubdivide levels, dropping what is left, so that a zero tolerance
-// or coordinates far outside the range cannot run them away.
+// or coordinates far outside the range cannot run them away. Flattening
+// also counts the pieces of a span against a budget.
 
 namespace {
 
 constexpr int32_t kClipWarnDepth = 6;
 constexpr int32_t kSpanSteps = 12;
+// Relative rounding a halved piece's points carry, with room to spare.
+constexpr double kRounding = 1e-13;
+// Pieces one span may examine: far more than a span needs at a tolerance of
+// 1e-9 of its size, far fewer than a piece near a pole could ask for.
+constexpr int32_t kSpanBudget = 1 << 16;
 
 bool finite(const double* v, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
@@ -38,6 +44,7 @@ struct Flattening {
   double tol;
   ObjPtFn fn;
   void* data;
+  int32_t budget;  // pieces left to examine
 };
 
 // Control point i divided by its weight; false when that is not finite.
@@ -65,16 +72,22 @@ double segmentDistance(const double q[3], const double a[3], const double b[3]) 
 // (a loop, a straight span that overshoots) is then halved instead of being
 // replaced by the chord, and every point of the curve, inside the hull of
 // the control points, lies within tol of the chord.
-void subdivide(const Piece& p, const Flattening& f, int32_t depth) {
+void subdivide(const Piece& p, Flattening& f, int32_t depth) {
   if (depth >= kSplMaxSubdivide) return;
-  double first[3], last[3];
-  if (!pointOf(p, f, 0, first) || !pointOf(p, f, f.k - 1, last)) return;
-  bool flat = true;
-  for (int32_t i = 1; i < f.k - 1 && flat; ++i) {
-    double q[3];
-    if (!pointOf(p, f, i, q)) return;
-    flat = !(segmentDistance(q, first, last) > f.tol);
+  double q[kSplMaxOrder][3], magnitude = 0;
+  for (int32_t i = 0; i < f.k; ++i) {
+    if (!pointOf(p, f, i, q[i])) return;
+    for (double v : q[i]) magnitude = std::max(magnitude, std::fabs(v));
   }
+  const double* first = q[0];
+  const double* last = q[f.k - 1];
+  // Below the rounding of its own coordinates a piece cannot get flatter
+  // (one near a pole of a rational span is far out); past the budget every
+  // piece left is taken as flat, so that the polyline still reaches the end.
+  const double tol = std::max(f.tol, kRounding * magnitude);
+  bool flat = true;
+  if (--f.budget > 0)
+    for (int32_t i = 1; i < f.k - 1 && flat; ++i) flat = !(segmentDistance(q[i], first, last) > tol);
   if (flat) {
     // A piece that is one point adds nothing to the polyline.
     if (first[0] != last[0] || first[1] != last[1] || first[2] != last[2]) f.fn(last, f.data);
@@ -123,23 +136,17 @@ void splSubdivideSpan(const double* x, const double* y, const double* z, const d
     if (!finite(rows[r], k)) return;
     std::copy_n(rows[r], k, p.r[r]);
   }
-  Flattening f{k, w != nullptr, tol, fn, data};
-  // A zero tolerance would halve every piece down to the depth bound, and so
-  // would one below the rounding of the coordinates: halving a piece far
-  // from the origin moves its points by more than that.
-  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, magnitude = 0;
+  Flattening f{k, w != nullptr, tol, fn, data, kSpanBudget};
+  // A zero tolerance would halve every piece down to the depth bound.
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (int32_t i = 0; i < k; ++i) {
     double q[3];
     if (!pointOf(p, f, i, q)) return;
-    for (int j = 0; j < 3; ++j) {
-      lo[j] = std::min(lo[j], q[j]), hi[j] = std::max(hi[j], q[j]);
-      magnitude = std::max(magnitude, std::fabs(q[j]));
-    }
+    for (int j = 0; j < 3; ++j) lo[j] = std::min(lo[j], q[j]), hi[j] = std::max(hi[j], q[j]);
   }
   const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
   if (!std::isfinite(size)) return;
-  const double floor = std::max(1e-9 * size, 1e-13 * magnitude);
-  if (!(f.tol >= floor)) f.tol = floor;
+  if (!(f.tol >= 1e-9 * size)) f.tol = 1e-9 * size;
   subdivide(p, f, 0);
 }
 

@@ -182,6 +182,35 @@ TEST(SplCross, ASearchAllocatesOnlyItsResultArrays) {
   FreeSpline(s);
 }
 
+TEST(SplCross, ManyCrossingsGrowTheArraysByHalf) {
+  // 3000 spans of a zigzag, each crossing y = 0 once: the arrays grow by 10
+  // at first, then by half, not 300 times each.
+  std::vector<Pt> pts = {{0, -10}};
+  for (int i = 0; i < 3000; ++i) {
+    const double x = 30.0 * i, sign = i % 2 ? -1 : 1;
+    pts.insert(pts.end(), {{x + 10, -10 * sign}, {x + 20, 10 * sign}, {x + 30, 10 * sign}});
+  }
+  Spline* s = bezierChain(pts);
+  ASSERT_NE(s, nullptr);
+  const double p0[3] = {-5, 0, 0}, p1[3] = {90005, 0, 0};
+  double *ts = nullptr, *us = nullptr;
+  int32_t n = 0;
+  const long made = alloc_count::countAllocations([&] { splSegmentIntersect(s, p0, p1, &ts, &us, &n); });
+  EXPECT_EQ(n, 3000);
+  if (made >= 0) EXPECT_LE(made, 2 * 20);
+  for (int i = 1; i < n; ++i) ASSERT_GT(ts[i], ts[i - 1]);
+  // A segment lying along a straight span runs parallel to every leg: no
+  // crossing is recorded.
+  Spline* straight = bezierChain({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  const Found along = cross(straight, {-1, 0}, {4, 0});
+  EXPECT_EQ(along.rc, 0);
+  EXPECT_TRUE(along.t.empty());
+  uFree(&ts);
+  uFree(&us);
+  FreeSpline(straight);
+  FreeSpline(s);
+}
+
 // A curve class whose points at 0 and 1 are the segment's ends.
 double segmentEnds[2][3];
 int32_t segmentMethod(void*, int32_t msg, intptr_t a, intptr_t, intptr_t) {
