@@ -161,54 +161,41 @@ TEST(SplCross, SpansWithCoordinatesThatAreNotFiniteAreSkipped) {
 }
 
 TEST(SplCross, ASearchAllocatesOnlyItsResultArrays) {
-  // A zigzag of 25 spans, each crossing y = 0 once in its middle.
-  std::vector<Pt> pts = {{0, -10}};
-  for (int i = 0; i < 25; ++i) {
-    const double x = 30.0 * i, sign = i % 2 ? -1 : 1;
-    pts.insert(pts.end(), {{x + 10, -10 * sign}, {x + 20, 10 * sign}, {x + 30, 10 * sign}});
+  // Zigzags whose spans each cross y = 0 once in their middle. The two
+  // arrays grow by 10 at first (three steps each for 25), then by half.
+  struct Case {
+    int spans;
+    long most;
+  } cases[] = {{25, 6}, {3000, 2 * 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spans);
+    std::vector<Pt> pts = {{0, -10}};
+    for (int i = 0; i < c.spans; ++i) {
+      const double x = 30.0 * i, sign = i % 2 ? -1 : 1;
+      pts.insert(pts.end(), {{x + 10, -10 * sign}, {x + 20, 10 * sign}, {x + 30, 10 * sign}});
+    }
+    Spline* s = bezierChain(pts);
+    ASSERT_NE(s, nullptr);
+    const double p0[3] = {-5, 0, 0}, p1[3] = {30.0 * c.spans + 5, 0, 0};
+    double *ts = nullptr, *us = nullptr;
+    int32_t n = 0;
+    const long made = alloc_count::countAllocations([&] { splSegmentIntersect(s, p0, p1, &ts, &us, &n); });
+    EXPECT_EQ(n, c.spans);
+    if (made >= 0) EXPECT_LE(made, c.most);
+    for (int i = 1; i < n; ++i) ASSERT_GT(ts[i], ts[i - 1]);
+    uFree(&ts);
+    uFree(&us);
+    FreeSpline(s);
   }
-  Spline* s = bezierChain(pts);
-  ASSERT_NE(s, nullptr);
-  const double p0[3] = {-5, 0, 0}, p1[3] = {800, 0, 0};
-  double *ts = nullptr, *us = nullptr;
-  int32_t n = 0;
-  const long made = alloc_count::countAllocations([&] { splSegmentIntersect(s, p0, p1, &ts, &us, &n); });
-  EXPECT_EQ(n, 25);
-  // Two arrays grown by 10: three steps each.
-  if (made >= 0) EXPECT_LE(made, 6);
-  for (int i = 1; i < n; ++i) EXPECT_GT(ts[i], ts[i - 1]);
-  uFree(&ts);
-  uFree(&us);
-  FreeSpline(s);
 }
 
-TEST(SplCross, ManyCrossingsGrowTheArraysByHalf) {
-  // 3000 spans of a zigzag, each crossing y = 0 once: the arrays grow by 10
-  // at first, then by half, not 300 times each.
-  std::vector<Pt> pts = {{0, -10}};
-  for (int i = 0; i < 3000; ++i) {
-    const double x = 30.0 * i, sign = i % 2 ? -1 : 1;
-    pts.insert(pts.end(), {{x + 10, -10 * sign}, {x + 20, 10 * sign}, {x + 30, 10 * sign}});
-  }
-  Spline* s = bezierChain(pts);
-  ASSERT_NE(s, nullptr);
-  const double p0[3] = {-5, 0, 0}, p1[3] = {90005, 0, 0};
-  double *ts = nullptr, *us = nullptr;
-  int32_t n = 0;
-  const long made = alloc_count::countAllocations([&] { splSegmentIntersect(s, p0, p1, &ts, &us, &n); });
-  EXPECT_EQ(n, 3000);
-  if (made >= 0) EXPECT_LE(made, 2 * 20);
-  for (int i = 1; i < n; ++i) ASSERT_GT(ts[i], ts[i - 1]);
-  // A segment lying along a straight span runs parallel to every leg: no
-  // crossing is recorded.
+TEST(SplCross, ASegmentAlongAStraightSpanRecordsNothing) {
+  // It runs parallel to every leg of the span.
   Spline* straight = bezierChain({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
   const Found along = cross(straight, {-1, 0}, {4, 0});
   EXPECT_EQ(along.rc, 0);
   EXPECT_TRUE(along.t.empty());
-  uFree(&ts);
-  uFree(&us);
   FreeSpline(straight);
-  FreeSpline(s);
 }
 
 // A curve class whose points at 0 and 1 are the segment's ends.
