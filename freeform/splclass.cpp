@@ -1,6 +1,7 @@
 #include "freeform/splclass.h"
 
 #include "fe/class.h"
+#include "freeform/spldraw.h"
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
 #include "model/gobj.h"
@@ -45,6 +46,10 @@ int32_t splineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
       return splEval(s, block->t, block->order, block->flag, block->out);
     }
     case objmCopy: return copyInto(s, reinterpret_cast<GObj**>(a));
+    case objmLinearize: {
+      auto* block = reinterpret_cast<const ObjLinearizeBlock*>(a);
+      return splineLinearize(s, block->tol, block->moveTo, block->lineTo, block->data);
+    }
     case objmToSpline: return copyInto(s, reinterpret_cast<GObj**>(b));
     default: return parent(msg, rec, a, b, c);
   }

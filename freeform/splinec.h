@@ -81,6 +81,39 @@ typedef struct Spline {
   void* screenCache;
 } Spline;
 
+/* The point buffer the spline tool, interpolation and plug-ins pass points
+   in: one block holds pointCapacity points of three doubles, then
+   markCapacity mark points, then markCapacity 16-bit vertex indexes. A mark
+   ties an extra point to a vertex of the polyline. */
+enum {
+  kXplReserved = 0,
+  kXplChanged = 4,
+  kXplPointCount = 8,
+  kXplPointCapacity = 10,
+  kXplMarkCount = 12,
+  kXplMarkCapacity = 14,
+  kXplPoints = 16,
+  kXplMarkPoints = 24,
+  kXplMarkVertices = 32,
+  kXplBlock = 40,
+  kXplSize = 48,
+  kXplPointBytes = 24,
+  kXplMarkBytes = 26
+};
+
+typedef struct XPolyLine {
+  int32_t reserved; /* zero */
+  int32_t changed;  /* 1 once a point was added or the block regrown */
+  int16_t pointCount;
+  int16_t pointCapacity;
+  int16_t markCount;
+  int16_t markCapacity;
+  double* points;         /* x, y, z per point */
+  double* markPoints;     /* x, y, z per mark */
+  int16_t* markVertices;  /* the point index of each mark */
+  void* block;            /* the one allocation holding the three arrays */
+} XPolyLine;
+
 #ifdef __cplusplus
 #define KX_STATIC_ASSERT static_assert
 #else
@@ -106,6 +139,16 @@ KX_STATIC_ASSERT(offsetof(Spline, wRow) == kSplWRow, "wRow");
 KX_STATIC_ASSERT(offsetof(Spline, knots) == kSplKnots, "knots");
 KX_STATIC_ASSERT(offsetof(Spline, screenCache) == kSplScreenCache, "screenCache");
 KX_STATIC_ASSERT(sizeof(Spline) == kSplSize, "the record is 192 bytes");
+KX_STATIC_ASSERT(offsetof(XPolyLine, changed) == kXplChanged, "changed");
+KX_STATIC_ASSERT(offsetof(XPolyLine, pointCount) == kXplPointCount, "pointCount");
+KX_STATIC_ASSERT(offsetof(XPolyLine, pointCapacity) == kXplPointCapacity, "pointCapacity");
+KX_STATIC_ASSERT(offsetof(XPolyLine, markCount) == kXplMarkCount, "markCount");
+KX_STATIC_ASSERT(offsetof(XPolyLine, markCapacity) == kXplMarkCapacity, "markCapacity");
+KX_STATIC_ASSERT(offsetof(XPolyLine, points) == kXplPoints, "points");
+KX_STATIC_ASSERT(offsetof(XPolyLine, markPoints) == kXplMarkPoints, "markPoints");
+KX_STATIC_ASSERT(offsetof(XPolyLine, markVertices) == kXplMarkVertices, "markVertices");
+KX_STATIC_ASSERT(offsetof(XPolyLine, block) == kXplBlock, "block");
+KX_STATIC_ASSERT(sizeof(XPolyLine) == kXplSize, "the buffer record is 48 bytes");
 #undef KX_STATIC_ASSERT
 
 /* Frees the spline, its linked form, handles and data (null is ignored). */
@@ -132,6 +175,17 @@ int32_t getNControl(const Spline* spline);
 double getControlX(const Spline* spline, int32_t i);
 double getControlY(const Spline* spline, int32_t i);
 double getControlZ(const Spline* spline, int32_t i);
+
+/* A new empty buffer with room for the given points and marks (counts 0,
+   changed 0; a capacity is kept within 0 .. 32767). */
+XPolyLine* AllocXPolyLine(int32_t pointCapacity, int32_t markCapacity);
+/* Adds a copy of the point (three doubles): 0, or 1 when refused (while
+   the spline tool draws through points, a repeat of the last point within
+   1e-8; a buffer of 32767 points; a null buffer or point). A full buffer
+   first grows by 32 points and 10 marks. */
+int32_t AddPointToXPolyLine(XPolyLine* buffer, const double* point);
+/* Frees the block and the buffer (null is ignored). */
+void FreeXPolyLine(XPolyLine* buffer);
 
 #ifdef __cplusplus
 }

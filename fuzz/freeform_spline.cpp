@@ -2,35 +2,15 @@
 // coordinates: what plug-ins, scripts and file readers may hand MakeSpline.
 // Only crashes, hangs and sanitizer reports count.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
+#include "fuzz/value_feed.h"
 
 namespace {
 
-// Values as 16-bit steps of 1/64 (repeats are common), or raw doubles.
-struct Feed {
-  const uint8_t* data;
-  size_t size, at = 0;
-  bool raw;
-  double next() {
-    if (size == 0) return 0;
-    if (raw) {
-      uint8_t b[8];
-      for (uint8_t& c : b) c = data[at++ % size];
-      double d;
-      std::memcpy(&d, b, sizeof d);
-      return d;
-    }
-    const int16_t v = static_cast<int16_t>(data[at % size] | data[(at + 1) % size] << 8);
-    at += 2;
-    return v / 64.0;
-  }
-};
-
-void exercise(Spline* s, Feed& feed) {
+void exercise(Spline* s, ValueFeed& feed) {
   if (!s) return;
   double out[4];
   for (int i = 0; i < 6; ++i) {
@@ -64,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t order = static_cast<int8_t>(data[0]);
   const int32_t count = (data[1] | data[2] << 8) % 3000;
   const bool rational = data[3] & 1, raw = data[3] & 2, bspline = data[3] & 4;
-  Feed feed{data + 4, size - 4, 0, raw};
+  ValueFeed feed{data + 4, size - 4, 0, raw, 1.0 / 64};
   const size_t knotCount = static_cast<size_t>(std::max(0, order) + count);
   std::vector<double> knots(knotCount + 1), x(count + 1), y(count + 1), z(count + 1), w(count + 1);
   for (double& k : knots) k = feed.next();

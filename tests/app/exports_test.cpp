@@ -159,7 +159,6 @@ const std::map<std::string, int> kMissing = {
     {"txRemoveSel", 132},
     {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
-    {"AddPointToXPolyLine", 153}, {"AllocXPolyLine", 153}, {"FreeXPolyLine", 153},
     {"MakeInterpolatingSpline", 154},
     {"MakeSplineControl", 155},
     {"nurbSurfMake", 159},

@@ -140,4 +140,44 @@ TEST_F(SplineClass, ASplineCopiesEvaluatesAndFreesAsAnObject) {
   objFree(slot);
 }
 
+TEST_F(SplineClass, FlatteningAnswersMessage337) {
+  // A line: its first point through the first function, its end through
+  // the second.
+  {
+    LineObj* l = line(0, 0, 0, 3, 0, 0);
+    Spline* s = toSpline(&l->g);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->order, 2);
+    struct Seen {
+      int moves = 0, lines = 0;
+      double last[3] = {};
+    } seen;
+    auto move = [](const double*, void* d) { return ++static_cast<Seen*>(d)->moves, 0; };
+    auto lineTo = [](const double* p, void* d) {
+      auto* s = static_cast<Seen*>(d);
+      ++s->lines;
+      std::copy_n(p, 3, s->last);
+      return 0;
+    };
+    EXPECT_EQ(objLinearize(&s->g, 1e-6, move, lineTo, &seen), 0);
+    EXPECT_EQ(seen.moves, 1);
+    EXPECT_EQ(seen.lines, 1);
+    EXPECT_EQ(std::vector<double>(seen.last, seen.last + 3), (std::vector<double>{3, 0, 0}));
+  }
+  const double h = std::sqrt(0.5);
+  const double x[3] = {2, 2 * h, 0}, y[3] = {0, 2 * h, 2}, z[3] = {}, w[3] = {1, h, 1}, knots[6] = {0, 0, 0, 1, 1, 1};
+  // A quarter circle: every point on the circle.
+  auto* arc = reinterpret_cast<Spline*>(keep(splMakeSplineObj(3, 3, 0, x, y, z, w, knots)));
+  std::vector<double> radii;
+  auto onCircle = [](const double* p, void* d) {
+    static_cast<std::vector<double>*>(d)->push_back(std::hypot(p[0], p[1]));
+    return 0;
+  };
+  EXPECT_EQ(objLinearize(&arc->g, 1e-4, onCircle, onCircle, &radii), 0);
+  EXPECT_GT(radii.size(), 10u);
+  for (double r : radii) EXPECT_NEAR(r, 2, 1e-4);
+  // Its B-spline form is no curve to flatten.
+  EXPECT_EQ(objLinearize(&splLinkedForm(arc)->g, 1e-4, onCircle, onCircle, &radii), 1);
+}
+
 }  // namespace

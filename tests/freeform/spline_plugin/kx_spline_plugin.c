@@ -1,5 +1,6 @@
 /* A plug-in written in C: it finds the spline functions among the program's
-   symbols, as plug-ins do, makes a rational spline and reads it back. */
+   symbols, as plug-ins do, makes a rational spline and reads it back, and
+   fills a point buffer. */
 #include <dlfcn.h>
 
 #include "freeform/splinec.h"
@@ -56,5 +57,49 @@ int kxSplinePluginRun(int32_t* results) {
   (void)rz;
   (void)pointers(s);
   release(s);
+  return 0;
+}
+
+typedef XPolyLine* (*AllocFn)(int32_t, int32_t);
+typedef int32_t (*AddFn)(XPolyLine*, const double*);
+typedef void (*FreeBufferFn)(XPolyLine*);
+
+/* results: the count, capacity, mark count and mark capacity after 40
+   points were added to a buffer made for 2 points and 3 marks; changed;
+   the answers of the first and of the last addition; x of point 39 and y
+   of point 7 as read through the byte offsets of the record, and the bytes
+   from the first point to the block's end. Returns 0 or the number of the
+   symbol that was missing. */
+int kxXPolyPluginRun(int32_t* results) {
+  void* self = dlopen(NULL, RTLD_NOW);
+  if (!self) return 1;
+  AllocFn alloc = (AllocFn)dlsym(self, "AllocXPolyLine");
+  AddFn add = (AddFn)dlsym(self, "AddPointToXPolyLine");
+  FreeBufferFn release = (FreeBufferFn)dlsym(self, "FreeXPolyLine");
+  dlclose(self);
+  if (!alloc) return 2;
+  if (!add) return 3;
+  if (!release) return 4;
+  XPolyLine* b = alloc(2, 3);
+  int32_t first = -1, last = -1;
+  for (int i = 0; i < 40; ++i) {
+    const double p[3] = {i, 2 * i, 0};
+    last = add(b, p);
+    if (i == 0) first = last;
+  }
+  const unsigned char* bytes = (const unsigned char*)b;
+  const double* points = *(double* const*)(bytes + kXplPoints);
+  const unsigned char* block = *(unsigned char* const*)(bytes + kXplBlock);
+  results[0] = *(const int16_t*)(bytes + kXplPointCount);
+  results[1] = b->pointCapacity;
+  results[2] = *(const int16_t*)(bytes + kXplMarkCount);
+  results[3] = b->markCapacity;
+  results[4] = *(const int32_t*)(bytes + kXplChanged);
+  results[5] = first;
+  results[6] = last;
+  results[7] = (int32_t)points[3 * 39];
+  results[8] = (int32_t)points[3 * 7 + 1];
+  results[9] = (int32_t)((const unsigned char*)b->markVertices + 2 * b->markCapacity - block);
+  release(b);
   return 0;
 }
