@@ -247,13 +247,15 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
 }
 
 // The names in the texts the program runs (fe/script.h), without those the
-// texts define themselves ("/tempSheet ... def") and the format holes.
+// texts define themselves ("/tempSheet ... def"), the format holes and the
+// words of string literals ("/(pdf)").
 std::vector<std::string> namesTheProgramRuns() {
   const std::string header = readAll(fs::path(KX_SOURCE_DIR) / "fe/script.h");
   std::set<std::string> names, defined;
-  const std::regex quoted("constexpr const char\\* k[A-Za-z0-9]+ = \"([^\"]*)\""), word("(/?)([A-Za-z][A-Za-z0-9]*)");
+  const std::regex quoted("constexpr const char\\* k[A-Za-z0-9]+ = \"([^\"]*)\""), word("(/?)([A-Za-z][A-Za-z0-9]*)"),
+                   literal("\\([^()]*\\)");
   for (std::sregex_iterator q(header.begin(), header.end(), quoted), end; q != end; ++q) {
-    const std::string text = (*q)[1];
+    const std::string text = std::regex_replace(std::string((*q)[1]), literal, "()");
     for (std::sregex_iterator w(text.begin(), text.end(), word); w != end; ++w) {
       if (w->position() > 0 && text[static_cast<size_t>(w->position()) - 1] == '%') continue;
       ((*w)[1].length() ? defined : names).insert((*w)[2]);
