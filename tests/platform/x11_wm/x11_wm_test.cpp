@@ -241,3 +241,52 @@ TEST_F(X11WindowManager, FramesAndMaximisedChildrenFitTheWorkArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A palette keeps its place as the screen place of its client area and is
+// made again around it: under a window manager each round trip must land on
+// the same pixel, the frame the window manager adds counted nowhere.
+TEST_F(X11WindowManager, APaletteReopensWhereItWasClosed) {
+  constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  RECT place{40, 320, 350, 432};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string title = "Palette " + std::to_string(round);
+    RECT outer = place;
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    HWND owner = CreateWindowExA(0, "WmTestFrame", "Palette owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, HWND{},
+                                 HMENU{}, HINSTANCE{}, nullptr);
+    HWND palette = CreateWindowExA(0, "WmTestFrame", title.c_str(), style | WS_VISIBLE, outer.left, outer.top,
+                                   outer.right - outer.left, outer.bottom - outer.top, owner, HMENU{}, HINSTANCE{},
+                                   nullptr);
+    ASSERT_TRUE(palette);
+    ::Window xwin = 0;
+    RECT shown{};
+    // Settled: framed by the window manager, and our place agrees with the
+    // X window's.
+    bool framed = pumpUntil([&] {
+      if (!xwin) xwin = managedWindow(server.dpy, title);
+      if (!xwin || outerRect(xwin).right == 0) return false;
+      shown = shownClient(palette, xwin);
+      POINT origin{0, 0};
+      ClientToScreen(palette, &origin);
+      return origin.x == shown.left && origin.y == shown.top;
+    });
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(shown.left, place.left);
+    EXPECT_EQ(shown.top, place.top);
+    // Closed: the place kept is the client area's on the screen.
+    POINT origin{0, 0};
+    ClientToScreen(palette, &origin);
+    RECT client;
+    GetClientRect(palette, &client);
+    place = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    DestroyWindow(owner);
+    ASSERT_TRUE(pumpUntil([&] { return managedWindow(server.dpy, title) == 0; }));
+  }
+  EXPECT_EQ(place.left, 40);
+  EXPECT_EQ(place.top, 320);
+}
+
+}  // namespace
