@@ -160,8 +160,8 @@ std::optional<Packet> decodePacket(std::span<const BYTE> buffer) {
 }
 
 std::string socketFolder() {
-  std::string folder = pipes::userFolder();
-  if (!pipes::makePrivateFolder(folder)) {
+  std::string folder = pipes::windowFolder();
+  if (!pipes::makePrivateFolder(pipes::userFolder()) || !pipes::makePrivateFolder(folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return {};
   }
