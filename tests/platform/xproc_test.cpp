@@ -52,12 +52,21 @@ void serveUntil(xproc::Listener* l, Done done, int ms = 10000) {
 class Xproc : public ::testing::Test {
  protected:
   kxtest::TempDir dir;
+  // The display and session name the sockets' folder: the suite's own,
+  // given back after.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  std::string session = std::getenv("XDG_SESSION_ID") ? std::getenv("XDG_SESSION_ID") : "";
   void SetUp() override {
     setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
     setenv("DISPLAY", ":7", 1);
     unsetenv("XDG_SESSION_ID");
   }
-  void TearDown() override { xproc::testing::setPeerUidFilter(nullptr); }
+  void TearDown() override {
+    xproc::testing::setPeerUidFilter(nullptr);
+    for (auto [name, value] : {std::pair{"DISPLAY", &display}, std::pair{"XDG_SESSION_ID", &session}})
+      if (value->empty()) unsetenv(name);
+      else setenv(name, value->c_str(), 1);
+  }
   std::string socketFile(const std::string& name) { return dir / ("winplatform/display-%3a7/wnd-" + name); }
 };
 
@@ -133,6 +142,8 @@ TEST_F(Xproc, OnlyProgramsOnTheSameDisplayAndSessionMeet) {
   Received got;
   xproc::Listener* l = xproc::listen("mpKestrune", recorder(got, 1));
   ASSERT_NE(l, nullptr);
+  const std::string socket = dir / "winplatform/display-%3a7-session-3/wnd-mpkestrune";
+  EXPECT_TRUE(kxtest::exists(socket));
   struct Case {
     const char* display;
     const char* session;  // null: unset
@@ -156,6 +167,7 @@ TEST_F(Xproc, OnlyProgramsOnTheSameDisplayAndSessionMeet) {
   setenv("DISPLAY", ":7", 1);
   setenv("XDG_SESSION_ID", "3", 1);
   xproc::close(l);
+  EXPECT_FALSE(kxtest::exists(socket));
 }
 
 uint32_t foreignOnListenerSide(bool listenerSide, uint32_t uid) { return listenerSide ? uid + 1 : uid; }
