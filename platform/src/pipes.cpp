@@ -98,14 +98,11 @@ std::string userFolderFor(const char* runtime) {
   return "/tmp/winplatform-" + std::to_string(geteuid());
 }
 
-namespace {
-
-// A name part from any bytes: letters, digits, "." "_" kept, the rest
-// escaped, so it never leaves its folder.
-std::string escapedPart(std::string_view text) {
+std::string escapedName(std::string_view text, bool keepDash) {
   std::string out;
   for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_') {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+        (keepDash && c == '-')) {
       out += static_cast<char>(c);
     } else {
       static constexpr char hex[] = "0123456789abcdef";
@@ -116,6 +113,8 @@ std::string escapedPart(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // The display without its screen number: ":1" and ":1.0" are one display.
 std::string_view displayOnly(std::string_view display) {
@@ -129,8 +128,8 @@ std::string_view displayOnly(std::string_view display) {
 
 std::string windowFolderFor(const char* runtime, const char* display, const char* session) {
   std::string name = "display-";
-  name += display && display[0] ? escapedPart(displayOnly(display)) : "none";
-  if (session && session[0]) name += "-session-" + escapedPart(session);
+  name += display && display[0] ? escapedName(displayOnly(display), false) : "none";
+  if (session && session[0]) name += "-session-" + escapedName(session, false);
   return userFolderFor(runtime) + "/" + name;
 }
 

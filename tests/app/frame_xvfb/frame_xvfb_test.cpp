@@ -36,19 +36,28 @@ std::string frameTitle(::Display* dpy, ::Window w) {
   return title;
 }
 
-using FrameXvfb = SheetTest;
+class FrameXvfb : public SheetTest {
+ protected:
+  // The first program: it writes the drawing, closes it and waits with its
+  // frame up.
+  pid_t startWriter(const fs::path& plan) {
+    const std::string startText =
+        "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
+        "(" + plan.string() + ") aWrite aCurDoc aRemoveDoc (written\\n) print";
+    run = sources("first", startText);
+    writeFile(run.answers(), "box IDNO\n");
+    const pid_t first = startOnServer(run, {"-f"});
+    EXPECT_TRUE(until([&] { return log().find("written") != std::string::npos; }, 30000)) << run.logs();
+    EXPECT_TRUE(fs::exists(plan));
+    EXPECT_TRUE(until([&] { return frameTitled(dpy, kFrame) != 0; }, 10000)) << windowList(dpy);
+    return first;
+  }
+};
 
 TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
   const fs::path plan = home / "plan.kx6";
-  // The first program writes the drawing, closes it and waits.
-  const std::string startText = "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
-                                "(" + plan.string() + ") aWrite aCurDoc aRemoveDoc (written\\n) print";
-  run = sources("first", startText);
-  writeFile(run.answers(), "box IDNO\n");
-  const pid_t first = startOnServer(run, {"-f"});
-  ASSERT_TRUE(until([&] { return log().find("written") != std::string::npos; }, 30000)) << run.logs();
-  ASSERT_TRUE(fs::exists(plan));
-  ASSERT_TRUE(until([&] { return frameTitled(dpy, kFrame) != 0; }, 10000)) << windowList(dpy);
+  const pid_t first = startWriter(plan);
+  ASSERT_FALSE(HasFailure());
 
   // The programs find each other through sockets in the runtime folder:
   // the run's own keeps other programs on this machine out of the test.
@@ -68,14 +77,9 @@ TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
 // the first program, on the first server, is never handed the file.
 TEST_F(FrameXvfb, AStartOnAnotherDisplayOpensItsDocumentThere) {
   const fs::path plan = home / "plan.kx6";
-  const std::string startText = "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
-                                "(" + plan.string() + ") aWrite aCurDoc aRemoveDoc (written\\n) print";
-  run = sources("first", startText);
-  writeFile(run.answers(), "box IDNO\n");
-  const pid_t first = startOnServer(run, {"-f"});
-  ASSERT_TRUE(until([&] { return log().find("written") != std::string::npos; }, 30000)) << run.logs();
-  ::Window firstFrame = 0;
-  ASSERT_TRUE(until([&] { return (firstFrame = frameTitled(dpy, kFrame)) != 0; }, 10000)) << windowList(dpy);
+  const pid_t first = startWriter(plan);
+  ASSERT_FALSE(HasFailure());
+  const ::Window firstFrame = frameTitled(dpy, kFrame);
   const std::string firstTitle = frameTitle(dpy, firstFrame);
 
   kit::Server other;
