@@ -195,8 +195,14 @@ bool makeWindows() {
   strFree(&value);
   RECT at = consolePlacement(hasWork ? &work : nullptr, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                              GetSystemMetrics(SM_CYICON), GetSystemMetrics(SM_CYCAPTION), minimized);
+  // Owned by the frame, so the frame coming forward later (the start-up
+  // activating it) never covers the console: the switch "-d" opens the
+  // console before the program has named its frame, which is then the
+  // active window.
+  HWND owner = consoleSeams.owner();
+  if (!owner) owner = GetActiveWindow();
   con.frame = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, at.left, at.top, at.right - at.left,
-                              at.bottom - at.top, consoleSeams.owner(), HMENU{}, instance, nullptr);
+                              at.bottom - at.top, owner, HMENU{}, instance, nullptr);
   if (!con.frame) {
     UnregisterClassA(kClass, instance);
     return false;
@@ -262,6 +268,8 @@ void consoleOpen() {
   con.previousSink = logSeams.consoleWrite;
   logSeams.consoleWrite = uLogConsoleSink;
   ShowWindow(con.frame, SW_SHOW);
+  SetActiveWindow(con.frame);
+  SetFocus(con.control);
 }
 
 void consoleDestroy(HWND frame) {

@@ -17,6 +17,7 @@ packages=(
   libgsl-dev netpbm file
   libgeos-dev
   python3-pil  # the thumbnail tests compare with Pillow's resize
+  openbox  # a window manager for the tests of windows fitting its work area
 )
 
 # One query for all of them: a query each costs most of a warm start.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -95,6 +96,45 @@ std::string userFolder() { return userFolderFor(std::getenv("XDG_RUNTIME_DIR"));
 std::string userFolderFor(const char* runtime) {
   if (runtime && runtime[0] == '/') return std::string(runtime) + "/winplatform";
   return "/tmp/winplatform-" + std::to_string(geteuid());
+}
+
+std::string escapedName(std::string_view text, bool keepDash) {
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+        (keepDash && c == '-')) {
+      out += static_cast<char>(c);
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The display without its screen number: ":1" and ":1.0" are one display.
+std::string_view displayOnly(std::string_view display) {
+  size_t colon = display.rfind(':');
+  if (colon == std::string_view::npos) return display;
+  size_t dot = display.find('.', colon);
+  return dot == std::string_view::npos ? display : display.substr(0, dot);
+}
+
+}  // namespace
+
+std::string windowFolderFor(const char* runtime, const char* display, const char* session) {
+  std::string name = "display-";
+  name += display && display[0] ? escapedName(displayOnly(display), false) : "none";
+  if (session && session[0]) name += "-session-" + escapedName(session, false);
+  return userFolderFor(runtime) + "/" + name;
+}
+
+std::string windowFolder() {
+  return windowFolderFor(std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"), std::getenv("XDG_SESSION_ID"));
 }
 
 // Another user must not be able to plant or read sockets here.

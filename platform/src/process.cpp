@@ -121,24 +121,32 @@ bool ownedByUs(int pid) {
   return stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 && st.st_uid == getuid();
 }
 
-// Whether the process shares our folder of window sockets: one in another
-// cannot be reached by our windows, as if it ran on another desktop. An
-// environment we cannot read counts as ours.
+// Whether the process shares our folder of window sockets (the same
+// runtime folder, display and login session): one in another cannot be
+// reached by our windows, as it shows on another screen. An environment we
+// cannot read counts as ours.
 bool inOurSession(int pid) {
+  if (pid == getpid()) return true;  // its environ file is the one we started with
   std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
   if (!in) return true;
-  constexpr std::string_view key = "XDG_RUNTIME_DIR=";
-  std::string runtime;
-  bool set = false, any = false;
+  struct Key {
+    std::string_view name;
+    std::string value;
+    bool set = false;
+  } keys[] = {{"XDG_RUNTIME_DIR="}, {"DISPLAY="}, {"XDG_SESSION_ID="}};
+  bool any = false;
   for (std::string entry; std::getline(in, entry, '\0');) {
     any = true;
-    if (entry.starts_with(key)) {
-      runtime = entry.substr(key.size());
-      set = true;
-    }
+    for (Key& k : keys)
+      if (entry.starts_with(k.name)) {
+        k.value = entry.substr(k.name.size());
+        k.set = true;
+      }
   }
   if (!any) return true;
-  return platform::pipes::userFolderFor(set ? runtime.c_str() : nullptr) == platform::pipes::userFolder();
+  auto value = [](const Key& k) { return k.set ? k.value.c_str() : nullptr; };
+  return platform::pipes::windowFolderFor(value(keys[0]), value(keys[1]), value(keys[2])) ==
+         platform::pipes::windowFolder();
 }
 
 // 100-ns units since 1601 for a time in clock ticks after boot.

@@ -46,6 +46,7 @@ namespace user = platform::user;
 struct XWin {
   ::Window xid = 0;
   RECT shown{};       // where the X window is, screen coordinates
+  RECT asked{};       // the presented rectangle last brought to the display
   std::string title;  // as last given to the window manager
   bool mapped = false;
   bool decorated = false;
@@ -58,7 +59,10 @@ struct Conn {
   Visual* visual = nullptr;
   GC gc = nullptr;
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, windowType = 0, typeDialog = 0,
-       typeNormal = 0;
+       typeNormal = 0, frameExtents = 0;
+  // What the window manager adds around a decorated window (left, top,
+  // right, bottom), as it last told for any of ours; none until it does.
+  RECT extents{};
   std::unordered_map<uint32_t, XWin> wins;  // by HWND
   HWND focused;                             // the top-level window given the X focus last
   HWND grabbed;                             // the top-level window holding the pointer grab
@@ -116,7 +120,7 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
   x.decorated = isDecorated(w);
   XSetWindowAttributes a{};
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                 KeyReleaseMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
   a.override_redirect = x.decorated ? False : True;
   a.background_pixmap = 0;  // no server background: exposures are served from the store
   a.bit_gravity = NorthWestGravity;
@@ -128,7 +132,10 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
   if (x.decorated) {
     XSetWMProtocols(c.dpy, x.xid, &c.wmDelete, 1);
     XSizeHints hints{};
-    hints.flags = USPosition | USSize;
+    // Static gravity: the place asked is the X window's own, not the corner
+    // of the frame the window manager puts around it.
+    hints.flags = USPosition | USSize | PWinGravity;
+    hints.win_gravity = StaticGravity;
     hints.x = r.left;
     hints.y = r.top;
     hints.width = r.right - r.left;
@@ -141,6 +148,14 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
       auto owner = c.wins.find(w->owner->handle.v);
       if (owner != c.wins.end()) XSetTransientForHint(c.dpy, x.xid, owner->second.xid);
     }
+    // Asks the window manager for its frame before the window shows, so the
+    // first place already allows for it.
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = x.xid;
+    ask.xclient.message_type = XInternAtom(c.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    ask.xclient.format = 32;
+    XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
   }
   if (c.cursor) XDefineCursor(c.dpy, x.xid, c.cursor);
   XClassHint cls{const_cast<char*>("kestrune"), const_cast<char*>("Kestrune")};
@@ -213,6 +228,27 @@ uint8_t reversed(uint8_t b) {
   return made;
 }
 
+bool workArea(RECT* out);
+
+// Where a decorated window shows so that it and the window manager's frame
+// around it lie inside the work area (the screen without a window manager):
+// made smaller where it does not fit, then moved in.
+RECT fitted(const Conn& c, RECT r) {
+  RECT work{0, 0, DisplayWidth(c.dpy, c.screen), DisplayHeight(c.dpy, c.screen)};
+  RECT wm;
+  if (workArea(&wm)) work = wm;
+  const RECT& e = c.extents;
+  const LONG maxW = work.right - work.left - e.left - e.right, maxH = work.bottom - work.top - e.top - e.bottom;
+  if (r.right - r.left > maxW) r.right = r.left + std::max<LONG>(maxW, 1);
+  if (r.bottom - r.top > maxH) r.bottom = r.top + std::max<LONG>(maxH, 1);
+  LONG dx = 0, dy = 0;
+  if (r.right + e.right > work.right) dx = work.right - e.right - r.right;
+  if (r.left + dx - e.left < work.left) dx = work.left + e.left - r.left;
+  if (r.bottom + e.bottom > work.bottom) dy = work.bottom - e.bottom - r.bottom;
+  if (r.top + dy - e.top < work.top) dy = work.top + e.top - r.top;
+  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
 // Brings the X windows in line with the top-level windows.
 void syncWindows(Conn& c) {
   // Nothing here changes the window tree.
@@ -240,7 +276,11 @@ void syncWindows(Conn& c) {
     }
     XWin& x = c.wins[w->handle.v];
     if (!x.xid) createXWindow(c, w, x);
-    RECT r = presentedRect(w);
+    // Only a change made here is fitted: a place the user gave through the
+    // window manager (a window dragged half off the screen) stays.
+    RECT want = presentedRect(w);
+    RECT r = sameRect(want, x.asked) ? x.shown : (x.decorated ? fitted(c, want) : want);
+    x.asked = want;
     if (!sameRect(r, x.shown)) {
       XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                         static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
@@ -393,15 +433,40 @@ void handleConfigure(Conn& c, const XConfigureEvent& e) {
   ::Window child;
   XTranslateCoordinates(c.dpy, e.window, c.root, 0, 0, &rx, &ry, &child);
   RECT now{rx, ry, rx + e.width, ry + e.height};
-  if (sameRect(now, x.shown)) return;
+  // Our window also follows a place fitted to the work area.
+  RECT p = presentedRect(w);
+  if (sameRect(now, x.shown) && sameRect(now, p)) return;
   x.shown = now;
   c.exposed = true;
   // Our window keeps its own frame around what the X window shows.
-  RECT p = presentedRect(w);
   RECT win{now.left - (p.left - w->window.left), now.top - (p.top - w->window.top),
            now.right + (w->window.right - p.right), now.bottom + (w->window.bottom - p.bottom)};
   SetWindowPos(h, HWND{}, win.left, win.top, win.right - win.left, win.bottom - win.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  if (user::lookup(h, 0)) x.asked = presentedRect(w);
+}
+
+// The window manager told its frame around one of ours: every decorated
+// window is fitted again with it.
+void handleExtents(Conn& c, const XPropertyEvent& e) {
+  if (e.atom != c.frameExtents || e.state != PropertyNewValue) return;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c.dpy, e.window, c.frameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) != Success)
+    return;
+  if (data && type == XA_CARDINAL && format == 32 && items == 4) {
+    const long* v = reinterpret_cast<long*>(data);
+    RECT now{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]), static_cast<LONG>(v[3])};
+    if (!sameRect(now, c.extents)) {
+      c.extents = now;
+      for (auto& [h, x] : c.wins)
+        if (x.decorated) x.asked = RECT{};
+    }
+  }
+  if (data) XFree(data);
 }
 
 void handleEvent(Conn& c, XEvent& e) {
@@ -434,6 +499,7 @@ void handleEvent(Conn& c, XEvent& e) {
     // it only so.
     case MappingNotify: XRefreshKeyboardMapping(&e.xmapping); break;
     case ConfigureNotify: handleConfigure(c, e.xconfigure); break;
+    case PropertyNotify: handleExtents(c, e.xproperty); break;
     case FocusIn: {
       if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) break;
       HWND h = windowOf(c, e.xfocus.window);
@@ -632,6 +698,7 @@ const backend::Backend* connect() {
   c.windowType = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE", False);
   c.typeDialog = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   c.typeNormal = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  c.frameExtents = XInternAtom(c.dpy, "_NET_FRAME_EXTENTS", False);
   c.active = true;
   metrics::setDisplay(DisplayWidth(c.dpy, c.screen), DisplayHeight(c.dpy, c.screen), workArea);
   static const backend::Backend b{"x11", poll, wait, false};

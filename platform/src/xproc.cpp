@@ -61,19 +61,10 @@ bool peerIsUs(int fd, bool listenerSide) {
 std::string socketPath(std::string_view className) {
   std::string folder = socketFolder();
   if (folder.empty()) return {};
-  std::string name = "wnd-";
-  for (unsigned char c : className) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
-      name += static_cast<char>(c);
-    } else {
-      static constexpr char hex[] = "0123456789abcdef";
-      name += '%';
-      name += hex[c >> 4];
-      name += hex[c & 15];
-    }
-  }
-  std::string path = folder + "/" + name;
+  std::string lower(className);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  std::string path = folder + "/wnd-" + pipes::escapedName(lower, true);
   if (className.empty() || path.size() >= sizeof(sockaddr_un::sun_path)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return {};
@@ -160,8 +151,8 @@ std::optional<Packet> decodePacket(std::span<const BYTE> buffer) {
 }
 
 std::string socketFolder() {
-  std::string folder = pipes::userFolder();
-  if (!pipes::makePrivateFolder(folder)) {
+  std::string folder = pipes::windowFolder();
+  if (!pipes::makePrivateFolder(pipes::userFolder()) || !pipes::makePrivateFolder(folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return {};
   }

@@ -265,3 +265,28 @@ TEST(ConsolePlacement, FromTheWorkAreaOrTheScreen) {
 }
 
 }  // namespace
+
+// "-d" opens the console once the frame is up and active but before the
+// program names its frame: the console comes in front with the focus, and
+// stays above the frame when start-up activates the frame again.
+TEST_F(ConsoleWindowTest, OpensInFrontOfTheActiveFrameWithTheFocus) {
+  consoleClose();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ConsoleTestFrame";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND frame = CreateWindowExA(0, "ConsoleTestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400,
+                               HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(frame);
+  SetActiveWindow(frame);
+  consoleOpen();
+  ASSERT_TRUE(consoleWindow());
+  EXPECT_EQ(GetActiveWindow(), consoleWindow());
+  EXPECT_EQ(GetFocus(), consoleControl());
+  EXPECT_EQ(GetWindow(consoleWindow(), GW_OWNER), frame);
+  SetActiveWindow(frame);
+  EXPECT_EQ(GetWindow(frame, GW_HWNDPREV), consoleWindow());
+  consoleClose();
+  DestroyWindow(frame);
+  UnregisterClassA("ConsoleTestFrame", HINSTANCE{});
+}

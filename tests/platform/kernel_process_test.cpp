@@ -93,19 +93,31 @@ TEST(KernelProcess, SnapshotFindsAChildByNameWithoutCase) {
 // snapshot leaves it out, and keeps one that shares ours.
 TEST(KernelProcess, SnapshotListsOnlyProcessesSharingOurWindowSockets) {
   kxtest::TempDir other;
-  const char* was = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = was ? was : "";
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  } saved[] = {{"XDG_RUNTIME_DIR"}, {"DISPLAY"}, {"XDG_SESSION_ID"}};
+  for (Saved& v : saved)
+    if (const char* was = std::getenv(v.name)) v.set = true, v.value = was;
+  setenv("DISPLAY", ":5", 1);
+  setenv("XDG_SESSION_ID", "2", 1);
   struct Case {
     const char* what;
-    bool otherSession;
+    const char* var;  // set for the child only; null: none
+    std::string value;
     bool listed;
-  } cases[] = {{"same sockets", false, true}, {"another socket folder", true, false}};
+  } cases[] = {{"same sockets", nullptr, "", true},
+               {"another socket folder", "XDG_RUNTIME_DIR", other.path, false},
+               {"another display", "DISPLAY", ":6", false},
+               {"the same display's screen", "DISPLAY", ":5.0", true},
+               {"another login session", "XDG_SESSION_ID", "9", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.otherSession) setenv("XDG_RUNTIME_DIR", other.path.c_str(), 1);
+    std::string before = c.var && std::getenv(c.var) ? std::getenv(c.var) : "";
+    if (c.var) setenv(c.var, c.value.c_str(), 1);
     intptr_t child = _spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "sleep", "20000", nullptr);
-    if (was) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (c.var) setenv(c.var, before.c_str(), 1);
     ASSERT_GT(child, 0);
     HANDLE h(static_cast<uint32_t>(child));
     // Ours once it runs the helper, read past the snapshot.
@@ -122,6 +134,9 @@ TEST(KernelProcess, SnapshotListsOnlyProcessesSharingOurWindowSockets) {
     EXPECT_EQ(WaitForSingleObject(h, 5000), WAIT_OBJECT_0);
     CloseHandle(h);
   }
+  for (const Saved& v : saved)
+    if (v.set) setenv(v.name, v.value.c_str(), 1);
+    else unsetenv(v.name);
 }
 
 TEST(KernelProcess, SpawnPassesArgumentsExactlyAndWaitsEndWithTheChild) {

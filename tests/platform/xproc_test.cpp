@@ -52,9 +52,22 @@ void serveUntil(xproc::Listener* l, Done done, int ms = 10000) {
 class Xproc : public ::testing::Test {
  protected:
   kxtest::TempDir dir;
-  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1); }
-  void TearDown() override { xproc::testing::setPeerUidFilter(nullptr); }
-  std::string socketFile(const std::string& name) { return dir / ("winplatform/wnd-" + name); }
+  // The display and session name the sockets' folder: the suite's own,
+  // given back after.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  std::string session = std::getenv("XDG_SESSION_ID") ? std::getenv("XDG_SESSION_ID") : "";
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    setenv("DISPLAY", ":7", 1);
+    unsetenv("XDG_SESSION_ID");
+  }
+  void TearDown() override {
+    xproc::testing::setPeerUidFilter(nullptr);
+    for (auto [name, value] : {std::pair{"DISPLAY", &display}, std::pair{"XDG_SESSION_ID", &session}})
+      if (value->empty()) unsetenv(name);
+      else setenv(name, value->c_str(), 1);
+  }
+  std::string socketFile(const std::string& name) { return dir / ("winplatform/display-%3a7/wnd-" + name); }
 };
 
 TEST_F(Xproc, TwoProcessesHandOverADocumentNameByteForByte) {
@@ -118,7 +131,43 @@ TEST_F(Xproc, SocketFolderThatIsNotPrivateIsRefused) {
   }
   // Without XDG_RUNTIME_DIR the folder is per user under /tmp.
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(xproc::socketFolder(), "/tmp/winplatform-" + std::to_string(geteuid()));
+  EXPECT_EQ(xproc::socketFolder(), "/tmp/winplatform-" + std::to_string(geteuid()) + "/display-%3a7");
+}
+
+// The sockets are per display and login session: a program on another
+// screen is never found nor handed a document; the same display named with
+// its screen number is the same.
+TEST_F(Xproc, OnlyProgramsOnTheSameDisplayAndSessionMeet) {
+  setenv("XDG_SESSION_ID", "3", 1);
+  Received got;
+  xproc::Listener* l = xproc::listen("mpKestrune", recorder(got, 1));
+  ASSERT_NE(l, nullptr);
+  const std::string socket = dir / "winplatform/display-%3a7-session-3/wnd-mpkestrune";
+  EXPECT_TRUE(kxtest::exists(socket));
+  struct Case {
+    const char* display;
+    const char* session;  // null: unset
+    bool meets;
+  } cases[] = {
+      {":7", "3", true},   {":7.0", "3", true}, {":8", "3", false},
+      {":7", "4", false},  {":7", nullptr, false}, {"", "3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.display) + " session " + (c.session ? c.session : "unset"));
+    setenv("DISPLAY", c.display, 1);
+    if (c.session) setenv("XDG_SESSION_ID", c.session, 1);
+    else unsetenv("XDG_SESSION_ID");
+    EXPECT_EQ(xproc::exists("mpKestrune"), c.meets);
+    if (!c.meets) {
+      const BYTE b[] = {'x', 0};
+      EXPECT_FALSE(xproc::send("mpKestrune", tagPELM, b, 200).has_value());
+    }
+  }
+  EXPECT_EQ(got.calls, 0);
+  setenv("DISPLAY", ":7", 1);
+  setenv("XDG_SESSION_ID", "3", 1);
+  xproc::close(l);
+  EXPECT_FALSE(kxtest::exists(socket));
 }
 
 uint32_t foreignOnListenerSide(bool listenerSide, uint32_t uid) { return listenerSide ? uid + 1 : uid; }

@@ -3,6 +3,8 @@
 // scroll bar scrolls its drawing as the headless program's does.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <string>
 
@@ -34,19 +36,28 @@ std::string frameTitle(::Display* dpy, ::Window w) {
   return title;
 }
 
-using FrameXvfb = SheetTest;
+class FrameXvfb : public SheetTest {
+ protected:
+  // The first program: it writes the drawing, closes it and waits with its
+  // frame up.
+  pid_t startWriter(const fs::path& plan) {
+    const std::string startText =
+        "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
+        "(" + plan.string() + ") aWrite aCurDoc aRemoveDoc (written\\n) print";
+    run = sources("first", startText);
+    writeFile(run.answers(), "box IDNO\n");
+    const pid_t first = startOnServer(run, {"-f"});
+    EXPECT_TRUE(until([&] { return log().find("written") != std::string::npos; }, 30000)) << run.logs();
+    EXPECT_TRUE(fs::exists(plan));
+    EXPECT_TRUE(until([&] { return frameTitled(dpy, kFrame) != 0; }, 10000)) << windowList(dpy);
+    return first;
+  }
+};
 
 TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
   const fs::path plan = home / "plan.kx6";
-  // The first program writes the drawing, closes it and waits.
-  const std::string startText = "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
-                                "(" + plan.string() + ") aWrite aCurDoc aRemoveDoc (written\\n) print";
-  run = sources("first", startText);
-  writeFile(run.answers(), "box IDNO\n");
-  const pid_t first = startOnServer(run, {"-f"});
-  ASSERT_TRUE(until([&] { return log().find("written") != std::string::npos; }, 30000)) << run.logs();
-  ASSERT_TRUE(fs::exists(plan));
-  ASSERT_TRUE(until([&] { return frameTitled(dpy, kFrame) != 0; }, 10000)) << windowList(dpy);
+  const pid_t first = startWriter(plan);
+  ASSERT_FALSE(HasFailure());
 
   // The programs find each other through sockets in the runtime folder:
   // the run's own keeps other programs on this machine out of the test.
@@ -59,6 +70,36 @@ TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
   ::Window frame = 0;
   EXPECT_TRUE(until([&] { return (frame = frameTitled(dpy, "plan.kx6")) != 0; }, 10000)) << run.logs();
   closeProgram(first, "written", frame ? frameTitle(dpy, frame) : std::string(kFrame));
+}
+
+// The programs meet per display: a start with a file on a second X server,
+// the same user and runtime folder, opens it there in a frame of its own;
+// the first program, on the first server, is never handed the file.
+TEST_F(FrameXvfb, AStartOnAnotherDisplayOpensItsDocumentThere) {
+  const fs::path plan = home / "plan.kx6";
+  const pid_t first = startWriter(plan);
+  ASSERT_FALSE(HasFailure());
+  const ::Window firstFrame = frameTitled(dpy, kFrame);
+  const std::string firstTitle = frameTitle(dpy, firstFrame);
+
+  kit::Server other;
+  if (!other.start("1024x768x24")) KX_TOOL_MISSING(other.why);
+  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
+  const pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
+                                          {{"DISPLAY", other.display.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                                           {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
+                                          run.dir, run.dir / "second.txt");
+  ::Window there = 0;
+  EXPECT_TRUE(until([&] { return (there = frameTitled(other.dpy, "plan.kx6")) != 0; }, 60000))
+      << readAll(run.dir / "second.txt") << windowList(other.dpy);
+  // Still running: it did not hand the file over and end.
+  EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0);
+  EXPECT_EQ(frameTitle(dpy, firstFrame), firstTitle);
+  EXPECT_EQ(frameTitled(dpy, "plan.kx6"), 0u);
+  if (there) sendCloseRequest(other.dpy, there);
+  EXPECT_NE(waitOrKill(second, 20000), -1) << readAll(run.dir / "second.txt");
+  other.stop();
+  closeProgram(first, "written", firstTitle);
 }
 
 // A document window made as New makes one, a line in it shown whole; a
