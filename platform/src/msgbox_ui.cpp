@@ -5,6 +5,8 @@
 #include "platform/src/msgbox_ui.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,11 @@ const char* label(int id) {
   switch (id) {
     case IDOK: return "OK";
     case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
+    case IDABORT: return "&Abort";
+    case IDRETRY: return "&Retry";
+    case IDIGNORE: return "&Ignore";
+    case IDYES: return "&Yes";
+    case IDNO: return "&No";
     default: return "";
   }
 }
@@ -131,7 +133,7 @@ LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         if (pressed) r = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-        DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         SelectObject(dc, oldFont);
       }
       EndPaint(h, &ps);
@@ -139,6 +141,19 @@ LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     default: return DefWindowProcA(h, msg, wParam, lParam);
   }
+}
+
+// The button whose label underlines the letter of a key (a user answers
+// "Save the changes?" with N); 0 when none does.
+int mnemonicButton(HWND box, WPARAM key) {
+  if (key < 'A' || key > 'Z') return 0;
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const char* text = label(static_cast<int>(GetWindowLongPtrA(c, GWLP_ID)));
+    const char* amp = std::strchr(text, '&');
+    if (amp && std::toupper(static_cast<unsigned char>(amp[1])) == static_cast<int>(key))
+      return static_cast<int>(GetWindowLongPtrA(c, GWLP_ID));
+  }
+  return 0;
 }
 
 LRESULT CALLBACK boxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -165,9 +180,11 @@ LRESULT CALLBACK boxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
       if (Box* b = boxOf(h)) {
         if (wParam == static_cast<WPARAM>(VK_RETURN)) finish(h, b->defaultId);
         else if (wParam == static_cast<WPARAM>(VK_ESCAPE)) finish(h, b->escape);
+        else if (const int id = mnemonicButton(h, wParam)) finish(h, id);
       }
       return 0;
     case WM_COMMAND:

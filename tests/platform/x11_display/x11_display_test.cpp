@@ -361,8 +361,9 @@ TEST_F(X11Display, TitlesReachTheWindowManagerInUtf8) {
   EXPECT_TRUE(pumpUntil([&] { return title() == "Plan \xC2\xB1 1"; })) << title();
 }
 
-// A box a user answers: the owner is disabled, its timer keeps firing, and
-// Enter and Esc give the default and the cancelling button.
+// A box a user answers: the owner is disabled, its timer keeps firing,
+// Enter and Esc give the default and the cancelling button, and a button's
+// underlined letter gives that button.
 TEST_F(X11Display, MessageBoxRunsModallyAndTakesEnterAndEsc) {
   struct Case {
     UINT type;
@@ -374,6 +375,9 @@ TEST_F(X11Display, MessageBoxRunsModallyAndTakesEnterAndEsc) {
       {MB_OKCANCEL | MB_ICONQUESTION, XK_Escape, IDCANCEL},
       {MB_YESNO | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, XK_Return, IDNO},
       {MB_OK | MB_ICONHAND, XK_Escape, IDOK},
+      {MB_YESNOCANCEL | MB_ICONQUESTION, XK_n, IDNO},
+      {MB_YESNO | MB_DEFBUTTON2, XK_y, IDYES},
+      {MB_ABORTRETRYIGNORE, XK_r, IDRETRY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.type));
