@@ -24,4 +24,9 @@ const Backend& current() {
   return *chosen;
 }
 
+bool onX11() {
+  current();
+  return x11::active();
+}
+
 }  // namespace platform::backend

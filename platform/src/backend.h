@@ -21,6 +21,9 @@ struct Backend {
 
 // Chosen once from PLATFORM_BACKEND ("headless" or "x11") and DISPLAY.
 const Backend& current();
+// Whether the program runs on the X11 display; asking chooses the backend,
+// so a box shown before any window comes up where the windows will.
+bool onX11();
 
 const Backend& headless();
 // How many times the headless display has waited, so a test can tell an

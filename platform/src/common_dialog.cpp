@@ -1,7 +1,7 @@
 #include "platform/src/common_dialog.h"
 
+#include "platform/src/backend.h"
 #include "platform/src/test_hooks.h"
-#include "platform/src/x11_backend.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/kernel.h"
 
@@ -33,7 +33,7 @@ Outcome run(HWND owner, const Spec& spec) {
       outcome = Outcome::chosen;
     }
     entry.answer = line;
-  } else if (x11::active() && spec.dialog) {
+  } else if (backend::onX11() && spec.dialog) {
     INT_PTR r = DialogBoxIndirectParamA(HINSTANCE{}, spec.dialog, owner, spec.proc, spec.init);
     if (r == -1) return Outcome::failed;
     outcome = r == IDOK ? Outcome::chosen : Outcome::cancelled;

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "platform/src/backend.h"
 #include "platform/src/msgbox_ui.h"
 #include "platform/src/test_hooks.h"
-#include "platform/src/x11_backend.h"
 #include "platform/src/user_internal.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
@@ -74,7 +74,7 @@ PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
       return 0;
     }
     result = wanted;
-  } else if (platform::x11::active()) {
+  } else if (platform::backend::onX11()) {
     // On a real display the user answers.
     result = platform::msgbox_ui::run(owner, text, caption, type, std::span<const int>(box.ids, box.count), result,
                                       box.escape);

@@ -121,8 +121,7 @@ bool formatIsSet(HWND w) {
 const GlBackend* backendFor() {
   State& s = state();
   if (!s.chosen) {
-    backend::current();  // the display is chosen before GL picks its side
-    s.backend = x11::active() ? glxBackend() : eglBackend();
+    s.backend = backend::onX11() ? glxBackend() : eglBackend();
     s.chosen = true;
   }
   return s.backend;

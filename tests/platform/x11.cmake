@@ -12,3 +12,11 @@ add_test(NAME X11Display COMMAND x11_display_tests)
 # Skipped only when the developer allows a missing Xvfb (tests/required_tool.h).
 set_tests_properties(X11Display PROPERTIES TIMEOUT 60 ENVIRONMENT "PLATFORM_BACKEND=x11"
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# A program whose first call is a message box (the backend is chosen then).
+add_executable(EarlyBox ${CMAKE_CURRENT_LIST_DIR}/early_box/early_box.cpp)
+target_include_directories(EarlyBox PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(EarlyBox PRIVATE platform)
+set_target_properties(EarlyBox PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(x11_display_tests EarlyBox)
+target_compile_definitions(x11_display_tests PRIVATE KX_EARLY_BOX="$<TARGET_FILE:EarlyBox>")

@@ -411,6 +411,44 @@ TEST_F(X11Display, MessageBoxRunsModallyAndTakesEnterAndEsc) {
   }
 }
 
+// A program's first call can be a message box, before any window: the layer
+// chooses its display then, and the user answers the box there.
+TEST_F(X11Display, AMessageBoxBeforeAnyWindowComesUpOnTheDisplay) {
+  const char* argv[] = {KX_EARLY_BOX, nullptr};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "PLATFORM_BACKEND=", 17) != 0 && std::strncmp(*e, "PLATFORM_ANSWERS=", 17) != 0)
+      env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, KX_EARLY_BOX, nullptr, nullptr, const_cast<char**>(argv), envp.data()), 0);
+  ::Window box = 0;
+  const bool shown = pumpUntil([&] { return (box = xWindowNamed("Early box")) != 0 && viewable(box); }, 20000);
+  if (shown) {
+    // Keys reach the box once it holds the focus, as a user's would.
+    pumpUntil([&] {
+      ::Window focus = 0;
+      int revert;
+      XGetInputFocus(dpy, &focus, &revert);
+      return focus == box;
+    });
+    KeyCode k = XKeysymToKeycode(dpy, XK_Escape);
+    XTestFakeKeyEvent(dpy, k, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, k, False, CurrentTime);
+    XFlush(dpy);
+  }
+  int status = 0;
+  const bool ended = pumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  EXPECT_TRUE(shown) << "no box on the display";
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == IDCANCEL) << "status " << status;
+}
+
 // The beep is the display's bell: recorded, and the connection carries on.
 TEST_F(X11Display, BeepRingsTheBell) {
   platform::testing::clearBeeps();
