@@ -16,7 +16,6 @@ inline constexpr int32_t kShapeCountOffset = 28;
 inline constexpr int32_t kShapeEntryMax = 16368;
 // A block takes shapes until it holds more than this many bytes.
 inline constexpr uint32_t kShapeBlockFill = 32767;
-inline constexpr uint32_t kShapeReadPiece = 8192;
 inline constexpr int32_t kShapeDescriptionMax = 24;
 inline constexpr int32_t kShapeCacheSize = 128;
 inline constexpr int32_t kShapeStackMax = 6;
@@ -37,13 +36,14 @@ inline constexpr int32_t kShapeBulgeOutMax = 2 << kShapeBulgeDepth;
 struct ShapeEntry {
   int32_t number;
   uint16_t block;
-  uint16_t length;  // command bytes behind the name
-  uint32_t offset;  // of the first command in the block
+  uint16_t length;  // of the shape, its name included
+  uint32_t offset;  // of the shape (its name first) in the block
 };
 
+// A block's bytes lie in the table's one buffer of shapes.
 struct ShapeBlock {
   uint32_t size;
-  std::unique_ptr<uint8_t[]> data;
+  const uint8_t* data;
 };
 
 // The shape-table fields of a FontRec (FontRec::shape points at them).
@@ -54,6 +54,7 @@ struct ShapeTable {
   // Per code below 128: 0 not looked up yet, -1 no shape, else an entry index.
   int32_t cache[kShapeCacheSize];
   std::vector<ShapeBlock> blocks;
+  std::unique_ptr<uint8_t[]> bytes;  // every block, one behind the other
   int8_t extent[kShapeCacheSize][4];  // measured at load, codes below 128
 };
 
