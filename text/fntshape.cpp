@@ -83,16 +83,30 @@ int64_t scaled(int64_t v) {
 // A doubled file length, scaled: at most 254 × kShapeScaleMax, well inside 32 bits.
 int32_t length(int8_t v) { return static_cast<int32_t>(scaled(2 * static_cast<int64_t>(v))); }
 
-void move(FntPen pen, int32_t down, int32_t dx, int32_t dy) {
+template <class Pen>
+void move(const Pen& pen, int32_t down, int32_t dx, int32_t dy) {
   pen(down, dx, dy);
   fntShapeState.x = wrapAdd(fntShapeState.x, dx);
   fntShapeState.y = wrapAdd(fntShapeState.y, dy);
 }
 
+// The pen of a run: any callable, inlined, with the callback behind it for
+// the arcs.
+struct CallbackPen {
+  FntPen fn;
+  void operator()(int32_t down, int32_t dx, int32_t dy) const { fn(down, dx, dy); }
+};
+// fntGlyphExtent's pen, inlined for measuring at load.
+struct MeasuringPen {
+  FntPen fn = fntMeasurePen;
+  void operator()(int32_t down, int32_t dx, int32_t dy) const { fntMeasureStep(fntMeasureState, down, dx, dy); }
+};
+
 // One glyph's run through its shapes and subshapes.
+template <class Pen>
 struct Render {
   const FontRec* rec;
-  FntPen pen;
+  Pen pen;
   int32_t budget;
   bool stopped;
 };
@@ -117,7 +131,8 @@ void ratio(int32_t code, int32_t command, int8_t c) {
 
 // Codes 10 and 11: the specification byte's sign gives the direction, bits
 // 4 to 6 of its size the start octant, bits 0 to 2 the octant count (0: 8).
-void arc(const Render& r, int32_t code, int32_t startOffset, int32_t endOffset, int32_t radius, int8_t spec,
+template <class Pen>
+void arc(const Render<Pen>& r, int32_t code, int32_t startOffset, int32_t endOffset, int32_t radius, int8_t spec,
          bool fractional) {
   const int32_t size = std::abs(static_cast<int32_t>(spec));
   const int32_t octant = size >> 4 & 7, count = (size & 7) ? (size & 7) : 8;
@@ -129,22 +144,25 @@ void arc(const Render& r, int32_t code, int32_t startOffset, int32_t endOffset, 
   // A line per arc would flood the log: only while tracing.
   if (uDebugFlags())
     print("[fntACRender] octant arc %c: %d %d %d\n", code, start, sweep, static_cast<int32_t>(r4));
-  fntOctantArc(start, sweep, static_cast<int32_t>(r4 / 2), r.pen, fntShapeState.pen, &fntShapeState.x,
+  fntOctantArc(start, sweep, static_cast<int32_t>(r4 / 2), r.pen.fn, fntShapeState.pen, &fntShapeState.x,
                &fntShapeState.y);
 }
 
-void bulgeArc(const Render& r, int8_t dx, int8_t dy, int8_t bulge) {
+template <class Pen>
+void bulgeArc(const Render<Pen>& r, int8_t dx, int8_t dy, int8_t bulge) {
   if (dx == 0 && dy == 0) return;
   const int32_t x = length(dx), y = length(dy);
-  fntBulge(x, y, bulge * 8, r.pen, fntShapeState.pen);
+  fntBulge(x, y, bulge * 8, r.pen.fn, fntShapeState.pen);
   fntShapeState.x = wrapAdd(fntShapeState.x, x);
   fntShapeState.y = wrapAdd(fntShapeState.y, y);
 }
 
-void run(Render& r, int32_t code, int32_t depth);
+template <class Pen>
+void run(Render<Pen>& r, int32_t code, int32_t depth);
 
 // Code 7: a subshape by its code, or an extended code passed over.
-void subshape(Render& r, Cursor& c, int32_t code, int32_t depth, bool carry) {
+template <class Pen>
+void subshape(Render<Pen>& r, Cursor& c, int32_t code, int32_t depth, bool carry) {
   if (!c.has(1)) {
     c.p = c.end;
     return;
@@ -165,7 +183,8 @@ void subshape(Render& r, Cursor& c, int32_t code, int32_t depth, bool carry) {
 }
 
 // The end of a run: underlined, a line under what the run drew.
-void underline(const Render& r, int32_t code, int32_t startX, int32_t startY) {
+template <class Pen>
+void underline(const Render<Pen>& r, int32_t code, int32_t startX, int32_t startY) {
   if (!fntShapeUnderline || code == ' ') return;
   const int32_t x = fntShapeState.x, y = fntShapeState.y;
   r.pen(0, wrapAdd(startX, -x), wrapAdd(wrapAdd(startY, -y), -kUnderlineDrop));
@@ -175,7 +194,8 @@ void underline(const Render& r, int32_t code, int32_t startX, int32_t startY) {
 
 // One command with high nibble 0, its bytes consumed whether carried out or
 // not; false at the end of the shape.
-bool command(Render& r, Cursor& c, uint8_t op, int32_t code, int32_t depth, bool carry, int32_t& skip) {
+template <class Pen>
+bool command(Render<Pen>& r, Cursor& c, uint8_t op, int32_t code, int32_t depth, bool carry, int32_t& skip) {
   ShapeState& s = fntShapeState;
   // Operand bytes a command needs; a shape cut inside them ends there.
   static constexpr uint8_t kOperands[16] = {0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 2, 5, 3, 0, 0, 0};
@@ -268,7 +288,8 @@ bool command(Render& r, Cursor& c, uint8_t op, int32_t code, int32_t depth, bool
   return true;
 }
 
-void run(Render& r, int32_t code, int32_t depth) {
+template <class Pen>
+void run(Render<Pen>& r, int32_t code, int32_t depth) {
   code = mapCode(code);
   const int32_t at = fntShapeFind(r.rec, code);
   if (at < 0) return;
@@ -319,7 +340,7 @@ int32_t fntShapeFind(const FontRec* rec, int32_t code) {
 
 void fntACRender(const FontRec* rec, int32_t code, FntPen pen) {
   if (!rec || !table(rec) || !pen) return;
-  Render r{rec, pen, kShapeCommandBudget, false};
+  Render<CallbackPen> r{rec, {pen}, kShapeCommandBudget, false};
   run(r, code, 0);
 }
 
@@ -438,17 +459,17 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
   if (size > 0 && std::fread(index.get(), 1, size, f) != size) return false;
   // The shapes begin behind the whole index, used or not.
   if (count > used && std::fseek(f, 4L * (count - used), SEEK_CUR) != 0) return false;
-  t->entries.resize(static_cast<size_t>(used));
-  // Locals only in the walk: stores through the entries could otherwise be
-  // taken to change them, and each would be read back from memory.
-  ShapeEntry* e = t->entries.data();
+  // Reserved, not resized: resizing fills every entry first, one by one.
+  t->entries.reserve(static_cast<size_t>(used));
+  // Locals only in the walk: stores to the entries could otherwise be taken
+  // to change them, and each would be read back from memory.
   const uint8_t* p = index.get();
   uint32_t fill = 0;
   uint16_t block = 0;
   int32_t last = -1, zero = -1;
   bool sorted = true;
   size_t total = 0;
-  for (int32_t i = 0; i < used; ++i, ++e, p += 4) {
+  for (int32_t i = 0; i < used; ++i, p += 4) {
     if (fill > kShapeBlockFill) {
       t->blocks.push_back({fill, nullptr});
       total += fill;
@@ -457,7 +478,7 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
     }
     const int32_t number = le16(p);
     const uint16_t length = le16(p + 2);
-    *e = {number, block, length, fill};
+    t->entries.push_back({number, block, length, fill});
     fill += length;
     sorted &= number >= last;
     if (number == 0 && zero < 0) zero = i;
@@ -504,6 +525,16 @@ bool readBlocks(std::FILE* f, ShapeTable* t, const IndexWalk& w) {
   return true;
 }
 
+// What fntGlyphExtent gives, its pen inlined: a call per pen move would
+// cost more than the rest of the load.
+int32_t measureGlyph(const FontRec* rec, int32_t code, int8_t extent[4]) {
+  fntMeasureState = FntMeasure{};
+  Render<MeasuringPen> r{rec, {}, kShapeCommandBudget, false};
+  run(r, code, 0);
+  fntExtentBytes(fntMeasureState, extent);
+  return fntMeasureState.x;
+}
+
 // Heights from the first shape, advances and extents measured, digit height.
 void measure(FontRec* rec, ShapeTable* t) {
   rec->above = rec->below = 0;
@@ -513,12 +544,14 @@ void measure(FontRec* rec, ShapeTable* t) {
     if (c.has(2)) rec->below = static_cast<int16_t>(2 * c.p[1]);
   }
   std::memset(rec->advance, 0, sizeof rec->advance);
+  const FntMeasure saved = fntMeasureState;
   for (size_t i = 1; i < t->entries.size() && t->entries[i].number < 256; ++i) {
     const int32_t code = t->entries[i].number;
     int8_t extent[4];
-    rec->advance[code] = static_cast<int16_t>(fntGlyphExtent(rec, code, extent));
+    rec->advance[code] = static_cast<int16_t>(measureGlyph(rec, code, extent));
     if (code < kShapeCacheSize) std::memcpy(t->extent[code], extent, sizeof extent);
   }
+  fntMeasureState = saved;
   int16_t top = 0;
   for (int32_t code = '0'; code <= '9'; ++code) top = std::max<int16_t>(top, t->extent[code][3]);
   rec->digitHeight = top ? top : rec->above;
