@@ -459,17 +459,17 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
   if (size > 0 && std::fread(index.get(), 1, size, f) != size) return false;
   // The shapes begin behind the whole index, used or not.
   if (count > used && std::fseek(f, 4L * (count - used), SEEK_CUR) != 0) return false;
-  // Reserved, not resized: resizing fills every entry first, one by one.
-  t->entries.reserve(static_cast<size_t>(used));
-  // Locals only in the walk: stores to the entries could otherwise be taken
-  // to change them, and each would be read back from memory.
+  // Sized without filling, then written through a local pointer: with
+  // push_back the vector's end would go to memory and back every entry.
+  t->entries.resize(static_cast<size_t>(used));
+  ShapeEntry* e = t->entries.data();
   const uint8_t* p = index.get();
   uint32_t fill = 0;
   uint16_t block = 0;
   int32_t last = -1, zero = -1;
   bool sorted = true;
   size_t total = 0;
-  for (int32_t i = 0; i < used; ++i, p += 4) {
+  for (int32_t i = 0; i < used; ++i, ++e, p += 4) {
     if (fill > kShapeBlockFill) {
       t->blocks.push_back({fill, nullptr});
       total += fill;
@@ -478,7 +478,7 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
     }
     const int32_t number = le16(p);
     const uint16_t length = le16(p + 2);
-    t->entries.push_back({number, block, length, fill});
+    *e = {number, block, length, fill};
     fill += length;
     sorted &= number >= last;
     if (number == 0 && zero < 0) zero = i;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/font.h"
@@ -46,11 +47,29 @@ struct ShapeBlock {
   const uint8_t* data;
 };
 
+// Leaves what it makes uninitialised: the loader fills the whole index at
+// once and a value-initialising resize first would cost as much again.
+template <class T>
+struct ShapeUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = ShapeUninitAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
 // The shape-table fields of a FontRec (FontRec::shape points at them).
 struct ShapeTable {
   std::string description;  // the name of shape 0, at most 24 characters
   uint16_t entryCount;
-  std::vector<ShapeEntry> entries;  // ascending by shape number
+  std::vector<ShapeEntry, ShapeUninitAllocator<ShapeEntry>> entries;  // ascending by shape number
   // Per code below 128: 0 not looked up yet, -1 no shape, else an entry index.
   int32_t cache[kShapeCacheSize];
   std::vector<ShapeBlock> blocks;
