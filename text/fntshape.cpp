@@ -18,6 +18,8 @@
 #include <cstring>
 #include <numbers>
 
+#include <sys/stat.h>
+
 #include "base/log.h"
 #include "base/message.h"
 #include "base/mifile.h"
@@ -489,10 +491,15 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
   return true;
 }
 
-// The bytes left in the file from where it stands, or -1.
+// The bytes left in the file from where it stands, or -1: a file on disk
+// asks the system for its size, a stream without one seeks to its end and back.
 long remaining(std::FILE* f) {
   const long at = std::ftell(f);
-  if (at < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+  if (at < 0) return -1;
+  struct stat st;
+  const int fd = fileno(f);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size >= at ? st.st_size - at : -1;
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
   const long end = std::ftell(f);
   if (std::fseek(f, at, SEEK_SET) != 0 || end < at) return -1;
   return end - at;
