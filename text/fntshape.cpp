@@ -461,10 +461,12 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
   if (size > 0 && std::fread(index.get(), 1, size, f) != size) return false;
   // The shapes begin behind the whole index, used or not.
   if (count > used && std::fseek(f, 4L * (count - used), SEEK_CUR) != 0) return false;
-  // Sized without filling, then written through a local pointer: with
-  // push_back the vector's end would go to memory and back every entry.
+  // Sized without filling, then written through local pointers with no call
+  // in the walk: with push_back the vector's end, and around a call the
+  // walk's locals, would go to memory and back every entry.
   t->entries.resize(static_cast<size_t>(used));
   ShapeEntry* e = t->entries.data();
+  auto sizes = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(used) + 1);
   const uint8_t* p = index.get();
   uint32_t fill = 0;
   uint16_t block = 0;
@@ -473,10 +475,9 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
   size_t total = 0;
   for (int32_t i = 0; i < used; ++i, ++e, p += 4) {
     if (fill > kShapeBlockFill) {
-      t->blocks.push_back({fill, nullptr});
+      sizes[block++] = fill;
       total += fill;
       fill = 0;
-      ++block;
     }
     const int32_t number = le16(p);
     const uint16_t length = le16(p + 2);
@@ -486,7 +487,11 @@ bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWa
     if (number == 0 && zero < 0) zero = i;
     last = number;
   }
-  if (used > 0) t->blocks.push_back({fill, nullptr});
+  if (used > 0) {
+    sizes[block] = fill;
+    t->blocks.resize(static_cast<size_t>(block) + 1);
+    for (size_t k = 0; k <= block; ++k) t->blocks[k] = {sizes[k], nullptr};
+  }
   w = {total + fill, sorted, zero};
   return true;
 }
