@@ -2,9 +2,9 @@
 // at offset 28, an index of 4-byte entries (shape number, byte length), then
 // the shapes in index order, each a NUL-terminated name and its commands.
 // In memory the shapes sit in blocks of a little over 32 KB that never split a
-// shape; an entry holds its block, the offset of its first command and the
-// count of its command bytes, and no command reads past that count, however
-// the file was cut or bent.
+// shape; an entry holds its block, the offset of its shape (the name first)
+// and the count of its bytes, and no command reads past them, however the
+// file was cut or bent.
 //
 // The interpreter counts in internal units of half a shape unit (every length
 // read from a shape is doubled) with y upwards. Its state is the program's:
@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#include <sys/stat.h>
 
 #include "base/log.h"
 #include "base/message.h"
@@ -41,6 +43,25 @@ constexpr int32_t kUnderlineDrop = 5;
 
 ShapeTable* table(const FontRec* rec) { return static_cast<ShapeTable*>(rec->shape); }
 
+// The bytes of one shape's commands.
+struct Cursor {
+  const uint8_t* p;
+  const uint8_t* end;
+  bool has(size_t n) const { return static_cast<size_t>(end - p) >= n; }
+  int8_t s8() { return static_cast<int8_t>(*p++); }
+  uint8_t u8() { return *p++; }
+};
+
+// The commands behind the entry's name; without a NUL the shape has none.
+// Names are passed over here rather than at load, where a scan of every
+// name would cost more than reading the file.
+Cursor commands(const ShapeTable* t, const ShapeEntry& e) {
+  const uint8_t* p = t->blocks[e.block].data + e.offset;
+  const uint8_t* end = p + e.length;
+  p = std::find(p, end, 0);
+  return {p + (p < end), end};
+}
+
 int32_t wrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -64,27 +85,32 @@ int64_t scaled(int64_t v) {
 // A doubled file length, scaled: at most 254 × kShapeScaleMax, well inside 32 bits.
 int32_t length(int8_t v) { return static_cast<int32_t>(scaled(2 * static_cast<int64_t>(v))); }
 
-void move(FntPen pen, int32_t down, int32_t dx, int32_t dy) {
+template <class Pen>
+void move(const Pen& pen, int32_t down, int32_t dx, int32_t dy) {
   pen(down, dx, dy);
   fntShapeState.x = wrapAdd(fntShapeState.x, dx);
   fntShapeState.y = wrapAdd(fntShapeState.y, dy);
 }
 
-// One glyph's run through its shapes and subshapes.
-struct Render {
-  const FontRec* rec;
-  FntPen pen;
-  int32_t budget;
-  bool stopped;
+// The pen of a run: any callable, inlined, with the callback behind it for
+// the arcs.
+struct CallbackPen {
+  FntPen fn;
+  void operator()(int32_t down, int32_t dx, int32_t dy) const { fn(down, dx, dy); }
+};
+// fntGlyphExtent's pen, inlined for measuring at load.
+struct MeasuringPen {
+  FntPen fn = fntMeasurePen;
+  void operator()(int32_t down, int32_t dx, int32_t dy) const { fntMeasureStep(fntMeasureState, down, dx, dy); }
 };
 
-// The bytes of one shape's commands.
-struct Cursor {
-  const uint8_t* p;
-  const uint8_t* end;
-  bool has(size_t n) const { return static_cast<size_t>(end - p) >= n; }
-  int8_t s8() { return static_cast<int8_t>(*p++); }
-  uint8_t u8() { return *p++; }
+// One glyph's run through its shapes and subshapes.
+template <class Pen>
+struct Render {
+  const FontRec* rec;
+  Pen pen;
+  int32_t budget;
+  bool stopped;
 };
 
 void ratio(int32_t code, int32_t command, int8_t c) {
@@ -107,7 +133,8 @@ void ratio(int32_t code, int32_t command, int8_t c) {
 
 // Codes 10 and 11: the specification byte's sign gives the direction, bits
 // 4 to 6 of its size the start octant, bits 0 to 2 the octant count (0: 8).
-void arc(const Render& r, int32_t code, int32_t startOffset, int32_t endOffset, int32_t radius, int8_t spec,
+template <class Pen>
+void arc(const Render<Pen>& r, int32_t code, int32_t startOffset, int32_t endOffset, int32_t radius, int8_t spec,
          bool fractional) {
   const int32_t size = std::abs(static_cast<int32_t>(spec));
   const int32_t octant = size >> 4 & 7, count = (size & 7) ? (size & 7) : 8;
@@ -119,22 +146,25 @@ void arc(const Render& r, int32_t code, int32_t startOffset, int32_t endOffset, 
   // A line per arc would flood the log: only while tracing.
   if (uDebugFlags())
     print("[fntACRender] octant arc %c: %d %d %d\n", code, start, sweep, static_cast<int32_t>(r4));
-  fntOctantArc(start, sweep, static_cast<int32_t>(r4 / 2), r.pen, fntShapeState.pen, &fntShapeState.x,
+  fntOctantArc(start, sweep, static_cast<int32_t>(r4 / 2), r.pen.fn, fntShapeState.pen, &fntShapeState.x,
                &fntShapeState.y);
 }
 
-void bulgeArc(const Render& r, int8_t dx, int8_t dy, int8_t bulge) {
+template <class Pen>
+void bulgeArc(const Render<Pen>& r, int8_t dx, int8_t dy, int8_t bulge) {
   if (dx == 0 && dy == 0) return;
   const int32_t x = length(dx), y = length(dy);
-  fntBulge(x, y, bulge * 8, r.pen, fntShapeState.pen);
+  fntBulge(x, y, bulge * 8, r.pen.fn, fntShapeState.pen);
   fntShapeState.x = wrapAdd(fntShapeState.x, x);
   fntShapeState.y = wrapAdd(fntShapeState.y, y);
 }
 
-void run(Render& r, int32_t code, int32_t depth);
+template <class Pen>
+void run(Render<Pen>& r, int32_t code, int32_t depth);
 
 // Code 7: a subshape by its code, or an extended code passed over.
-void subshape(Render& r, Cursor& c, int32_t code, int32_t depth, bool carry) {
+template <class Pen>
+void subshape(Render<Pen>& r, Cursor& c, int32_t code, int32_t depth, bool carry) {
   if (!c.has(1)) {
     c.p = c.end;
     return;
@@ -155,7 +185,8 @@ void subshape(Render& r, Cursor& c, int32_t code, int32_t depth, bool carry) {
 }
 
 // The end of a run: underlined, a line under what the run drew.
-void underline(const Render& r, int32_t code, int32_t startX, int32_t startY) {
+template <class Pen>
+void underline(const Render<Pen>& r, int32_t code, int32_t startX, int32_t startY) {
   if (!fntShapeUnderline || code == ' ') return;
   const int32_t x = fntShapeState.x, y = fntShapeState.y;
   r.pen(0, wrapAdd(startX, -x), wrapAdd(wrapAdd(startY, -y), -kUnderlineDrop));
@@ -165,7 +196,8 @@ void underline(const Render& r, int32_t code, int32_t startX, int32_t startY) {
 
 // One command with high nibble 0, its bytes consumed whether carried out or
 // not; false at the end of the shape.
-bool command(Render& r, Cursor& c, uint8_t op, int32_t code, int32_t depth, bool carry, int32_t& skip) {
+template <class Pen>
+bool command(Render<Pen>& r, Cursor& c, uint8_t op, int32_t code, int32_t depth, bool carry, int32_t& skip) {
   ShapeState& s = fntShapeState;
   // Operand bytes a command needs; a shape cut inside them ends there.
   static constexpr uint8_t kOperands[16] = {0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 2, 5, 3, 0, 0, 0};
@@ -258,14 +290,14 @@ bool command(Render& r, Cursor& c, uint8_t op, int32_t code, int32_t depth, bool
   return true;
 }
 
-void run(Render& r, int32_t code, int32_t depth) {
+template <class Pen>
+void run(Render<Pen>& r, int32_t code, int32_t depth) {
   code = mapCode(code);
   const int32_t at = fntShapeFind(r.rec, code);
   if (at < 0) return;
   const ShapeTable* t = table(r.rec);
   const ShapeEntry& e = t->entries[static_cast<size_t>(at)];
-  const uint8_t* p = t->blocks[e.block].data.get() + e.offset;
-  Cursor c{p, p + e.length};
+  Cursor c = commands(t, e);
   const int32_t startX = fntShapeState.x, startY = fntShapeState.y;
   int32_t skip = 0;
   while (c.p < c.end) {
@@ -310,7 +342,7 @@ int32_t fntShapeFind(const FontRec* rec, int32_t code) {
 
 void fntACRender(const FontRec* rec, int32_t code, FntPen pen) {
   if (!rec || !table(rec) || !pen) return;
-  Render r{rec, pen, kShapeCommandBudget, false};
+  Render<CallbackPen> r{rec, {pen}, kShapeCommandBudget, false};
   run(r, code, 0);
 }
 
@@ -412,90 +444,126 @@ int32_t fntBulgeSplit(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, int3
 
 namespace {
 
-constexpr size_t kShapeFileBuffer = 1 << 16;
-
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// Reads the index entries in use, assigning each its block and its start
-// within it (the offset, until the names are read).
-bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t) {
-  std::vector<uint8_t> index(4 * static_cast<size_t>(used));
-  if (!index.empty() && std::fread(index.data(), 1, index.size(), f) != index.size()) return false;
+// What one walk of the index learns beside the entries.
+struct IndexWalk {
+  size_t total = 0;    // bytes of all the shapes
+  bool sorted = true;  // numbers never run backwards
+  int32_t zero = -1;   // the first shape 0
+};
+
+// Reads the index entries in use, assigning each its block and its offset
+// there, in one walk.
+bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWalk& w) {
+  const size_t size = 4 * static_cast<size_t>(used);
+  auto index = std::make_unique_for_overwrite<uint8_t[]>(size);
+  if (size > 0 && std::fread(index.get(), 1, size, f) != size) return false;
   // The shapes begin behind the whole index, used or not.
   if (count > used && std::fseek(f, 4L * (count - used), SEEK_CUR) != 0) return false;
+  // Sized without filling, then written through local pointers with no call
+  // in the walk: with push_back the vector's end, and around a call the
+  // walk's locals, would go to memory and back every entry.
   t->entries.resize(static_cast<size_t>(used));
+  ShapeEntry* e = t->entries.data();
+  auto sizes = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(used) + 1);
+  const uint8_t* p = index.get();
   uint32_t fill = 0;
-  for (int32_t i = 0; i < used; ++i) {
-    if (t->blocks.empty() || fill > kShapeBlockFill) {
-      t->blocks.push_back({0, nullptr});
+  uint16_t block = 0;
+  int32_t last = -1, zero = -1;
+  bool sorted = true;
+  size_t total = 0;
+  for (int32_t i = 0; i < used; ++i, ++e, p += 4) {
+    if (fill > kShapeBlockFill) {
+      sizes[block++] = fill;
+      total += fill;
       fill = 0;
     }
-    ShapeEntry& e = t->entries[static_cast<size_t>(i)];
-    e.number = le16(&index[4 * static_cast<size_t>(i)]);
-    e.length = le16(&index[4 * static_cast<size_t>(i) + 2]);
-    e.block = static_cast<uint16_t>(t->blocks.size() - 1);
-    e.offset = fill;
-    fill += e.length;
-    t->blocks.back().size = fill;
+    const int32_t number = le16(p);
+    const uint16_t length = le16(p + 2);
+    *e = {number, block, length, fill};
+    fill += length;
+    sorted &= number >= last;
+    if (number == 0 && zero < 0) zero = i;
+    last = number;
   }
+  if (used > 0) {
+    sizes[block] = fill;
+    t->blocks.resize(static_cast<size_t>(block) + 1);
+    for (size_t k = 0; k <= block; ++k) t->blocks[k] = {sizes[k], nullptr};
+  }
+  w = {total + fill, sorted, zero};
   return true;
 }
 
-// Moves the entry's offset behind its shape's name; the first shape 0 names
-// the table.
-void readName(ShapeTable* t, ShapeEntry& e, bool& named) {
-  const uint8_t* shape = t->blocks[e.block].data.get() + e.offset;
-  // Names are a few bytes: a loop beats a call per shape.
-  uint32_t n = 0;
-  while (n < e.length && shape[n]) ++n;
-  if (e.number == 0 && !named) {
-    named = true;
+// The bytes left in the file from where it stands, or -1: a file on disk
+// asks the system for its size, a stream without one seeks to its end and back.
+long remaining(std::FILE* f) {
+  const long at = std::ftell(f);
+  if (at < 0) return -1;
+  struct stat st;
+  const int fd = fileno(f);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size >= at ? st.st_size - at : -1;
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(f);
+  if (std::fseek(f, at, SEEK_SET) != 0 || end < at) return -1;
+  return end - at;
+}
+
+// Every block in one read into one buffer. A file holding fewer bytes than
+// its index claims fails before anything is allocated.
+bool readBlocks(std::FILE* f, ShapeTable* t, const IndexWalk& w) {
+  if (w.total > 0) {
+    const long left = remaining(f);
+    if (left < 0 || static_cast<size_t>(left) < w.total) return false;
+    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(w.total);
+    if (std::fread(t->bytes.get(), 1, w.total, f) != w.total) return false;
+  }
+  size_t at = 0;
+  for (ShapeBlock& b : t->blocks) {
+    b.data = t->bytes.get() + at;
+    at += b.size;
+  }
+  // The description is the name of the first shape 0.
+  if (w.zero >= 0) {
+    const ShapeEntry& e = t->entries[static_cast<size_t>(w.zero)];
+    const uint8_t* shape = t->blocks[e.block].data + e.offset;
+    const size_t n = static_cast<size_t>(std::find(shape, shape + e.length, 0) - shape);
     t->description.assign(reinterpret_cast<const char*>(shape), std::min<size_t>(n, kShapeDescriptionMax));
   }
-  // Without a NUL the shape has no commands.
-  const uint32_t name = n < e.length ? n + 1 : e.length;
-  e.offset += name;
-  e.length = static_cast<uint16_t>(e.length - name);
+  if (!w.sorted)
+    std::stable_sort(t->entries.begin(), t->entries.end(),
+                     [](const ShapeEntry& a, const ShapeEntry& b) { return a.number < b.number; });
+  return true;
 }
 
-// Each block in pieces, its names read while its bytes are still in the
-// cache. A block is allocated only when the one before it was read, so a
-// file that claims more than it holds costs one block at most.
-bool readBlocks(std::FILE* f, ShapeTable* t) {
-  bool named = false;
-  auto e = t->entries.begin();
-  for (size_t k = 0; k < t->blocks.size(); ++k) {
-    ShapeBlock& b = t->blocks[k];
-    b.data = std::make_unique_for_overwrite<uint8_t[]>(b.size);
-    for (uint32_t at = 0; at < b.size;) {
-      const size_t piece = std::min(kShapeReadPiece, b.size - at);
-      if (std::fread(b.data.get() + at, 1, piece, f) != piece) return false;
-      at += static_cast<uint32_t>(piece);
-    }
-    for (; e != t->entries.end() && e->block == k; ++e) readName(t, *e, named);
-  }
-  auto below = [](const ShapeEntry& a, const ShapeEntry& b) { return a.number < b.number; };
-  if (!std::is_sorted(t->entries.begin(), t->entries.end(), below))
-    std::stable_sort(t->entries.begin(), t->entries.end(), below);
-  return true;
+// What fntGlyphExtent gives, its pen inlined: a call per pen move would
+// cost more than the rest of the load.
+int32_t measureGlyph(const FontRec* rec, int32_t code, int8_t extent[4]) {
+  fntMeasureState = FntMeasure{};
+  Render<MeasuringPen> r{rec, {}, kShapeCommandBudget, false};
+  run(r, code, 0);
+  fntExtentBytes(fntMeasureState, extent);
+  return fntMeasureState.x;
 }
 
 // Heights from the first shape, advances and extents measured, digit height.
 void measure(FontRec* rec, ShapeTable* t) {
   rec->above = rec->below = 0;
   if (!t->entries.empty()) {
-    const ShapeEntry& first = t->entries.front();
-    const uint8_t* p = t->blocks[first.block].data.get() + first.offset;
-    if (first.length > 0) rec->above = static_cast<int16_t>(2 * p[0]);
-    if (first.length > 1) rec->below = static_cast<int16_t>(2 * p[1]);
+    const Cursor c = commands(t, t->entries.front());
+    if (c.has(1)) rec->above = static_cast<int16_t>(2 * c.p[0]);
+    if (c.has(2)) rec->below = static_cast<int16_t>(2 * c.p[1]);
   }
   std::memset(rec->advance, 0, sizeof rec->advance);
+  const FntMeasure saved = fntMeasureState;
   for (size_t i = 1; i < t->entries.size() && t->entries[i].number < 256; ++i) {
     const int32_t code = t->entries[i].number;
     int8_t extent[4];
-    rec->advance[code] = static_cast<int16_t>(fntGlyphExtent(rec, code, extent));
+    rec->advance[code] = static_cast<int16_t>(measureGlyph(rec, code, extent));
     if (code < kShapeCacheSize) std::memcpy(t->extent[code], extent, sizeof extent);
   }
+  fntMeasureState = saved;
   int16_t top = 0;
   for (int32_t code = '0'; code <= '9'; ++code) top = std::max<int16_t>(top, t->extent[code][3]);
   rec->digitHeight = top ? top : rec->above;
@@ -513,7 +581,8 @@ int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) {
     used = kShapeEntryMax;
   }
   auto t = std::make_unique<ShapeTable>();
-  if (!readIndex(f, count, used, t.get()) || !readBlocks(f, t.get())) return FE_IOERROR;
+  IndexWalk w;
+  if (!readIndex(f, count, used, t.get(), w) || !readBlocks(f, t.get(), w)) return FE_IOERROR;
   t->entryCount = static_cast<uint16_t>(used);
   rec->kind = kFntKindShape;
   rec->isSystem = 0;
@@ -525,11 +594,10 @@ int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) {
 int32_t fntLoadShapeFile(const char* path, FontRec* rec) {
   std::FILE* f = mi_fopen(path, static_cast<int32_t>(std::strlen(path)), "rb");
   if (!f) return FE_IOERROR;
-  // The pieces then come from this buffer, not a system call each (with a
-  // null buffer the library would keep its own few kilobytes). Loading runs
-  // on the one drawing thread and never nests.
-  static char buffer[kShapeFileBuffer];
-  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+  // The reader asks for whole parts (header, index, every shape): unbuffered,
+  // each goes straight from the system into its place, never through a
+  // buffer of the library's between.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   const int32_t rc = fntReadShape(f, path, rec);
   std::fclose(f);
   return rc;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/font.h"
@@ -16,7 +17,6 @@ inline constexpr int32_t kShapeCountOffset = 28;
 inline constexpr int32_t kShapeEntryMax = 16368;
 // A block takes shapes until it holds more than this many bytes.
 inline constexpr uint32_t kShapeBlockFill = 32767;
-inline constexpr uint32_t kShapeReadPiece = 8192;
 inline constexpr int32_t kShapeDescriptionMax = 24;
 inline constexpr int32_t kShapeCacheSize = 128;
 inline constexpr int32_t kShapeStackMax = 6;
@@ -37,23 +37,43 @@ inline constexpr int32_t kShapeBulgeOutMax = 2 << kShapeBulgeDepth;
 struct ShapeEntry {
   int32_t number;
   uint16_t block;
-  uint16_t length;  // command bytes behind the name
-  uint32_t offset;  // of the first command in the block
+  uint16_t length;  // of the shape, its name included
+  uint32_t offset;  // of the shape (its name first) in the block
 };
 
+// A block's bytes lie in the table's one buffer of shapes.
 struct ShapeBlock {
   uint32_t size;
-  std::unique_ptr<uint8_t[]> data;
+  const uint8_t* data;
+};
+
+// Leaves what it makes uninitialised: the loader fills the whole index at
+// once and a value-initialising resize first would cost as much again.
+template <class T>
+struct ShapeUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = ShapeUninitAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
 };
 
 // The shape-table fields of a FontRec (FontRec::shape points at them).
 struct ShapeTable {
   std::string description;  // the name of shape 0, at most 24 characters
   uint16_t entryCount;
-  std::vector<ShapeEntry> entries;  // ascending by shape number
+  std::vector<ShapeEntry, ShapeUninitAllocator<ShapeEntry>> entries;  // ascending by shape number
   // Per code below 128: 0 not looked up yet, -1 no shape, else an entry index.
   int32_t cache[kShapeCacheSize];
   std::vector<ShapeBlock> blocks;
+  std::unique_ptr<uint8_t[]> bytes;  // every block, one behind the other
   int8_t extent[kShapeCacheSize][4];  // measured at load, codes below 128
 };
 

@@ -3,6 +3,7 @@
 // circle, loading through the catalogue, and damaged tables.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -471,7 +472,24 @@ TEST_F(ShapeLoading, FailuresGiveTheIoErrorAndKeepNothing) {
     int32_t rc = 0;
     EXPECT_EQ(table(r.bytes, &rc), nullptr);
     EXPECT_EQ(rc, FE_IOERROR);
+    // The same from a stream with no file behind it, whose size is found
+    // by seeking.
+    std::string bytes = r.bytes;
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    FontRec mem{};
+    EXPECT_EQ(fntReadShape(f, "mem.qvx", &mem), FE_IOERROR);
+    EXPECT_EQ(mem.shape, nullptr);
+    std::fclose(f);
   }
+  std::string bytes = whole;
+  std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  FontRec mem{};
+  EXPECT_EQ(fntReadShape(f, "mem.qvx", &mem), 0);
+  EXPECT_GE(fntShapeFind(&mem, 'A'), 0);
+  std::fclose(f);
+  fntFreeShape(&mem);
   FontRec rec{};
   EXPECT_EQ(fntLoadShapeFile((dir + "/none.qvx").c_str(), &rec), FE_IOERROR);
   EXPECT_EQ(rec.shape, nullptr);
