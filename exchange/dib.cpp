@@ -162,18 +162,32 @@ const char* dibReadMessage(DibRead result) {
   }
 }
 
-DibRead dibReadBytes(std::span<const uint8_t> file, HGLOBAL* out) {
-  *out = HGLOBAL{};
-  const int64_t length = static_cast<int64_t>(file.size());
+namespace {
+
+// Where a file's parts lie, every size checked against its length. The
+// headers and colour table come from `head`, the file's first bytes.
+struct DibLayout {
+  DibHeader h;
+  bool plain16 = false;
+  int64_t tableAt = 0;
+  int64_t bitsAt = 0;
+  int64_t image = 0;
+};
+
+// The most a file's headers and colour table take, so the only bytes read
+// before the bits.
+constexpr int64_t kDibHeadMost = kBmpFileHeader + kDibInfoHeader + int64_t{kMaxColors} * 4;
+
+DibRead dibLayout(std::span<const uint8_t> head, int64_t length, DibLayout* out) {
   int64_t at = 0;
   int64_t offset = 0;  // of the bits, when the file header gives it
-  if (length >= 2 && get16(file.data()) == kBmpFileKey) {
-    if (length < kBmpFileHeader) return DibRead::kNotDib;
-    offset = get32(file.data() + 10);
+  if (length >= 2 && head.size() >= 2 && get16(head.data()) == kBmpFileKey) {
+    if (length < kBmpFileHeader || head.size() < kBmpFileHeader) return DibRead::kNotDib;
+    offset = get32(head.data() + 10);
     at = kBmpFileHeader;
   }
-  DibHeader h;
-  if (!dibHeaderDecode(file.subspan(static_cast<size_t>(at)), &h)) return DibRead::kNotDib;
+  DibHeader& h = out->h;
+  if (!dibHeaderDecode(head.subspan(static_cast<size_t>(at)), &h)) return DibRead::kNotDib;
   if (h.width <= 0 || h.height <= 0 || h.planes != 1 || !knownFormat(h.bits, h.compression)) return DibRead::kNotDib;
   const int32_t colors = colorsOf(h);
   if (colors > kMaxColors || (h.bits <= 8 && colors > (1 << h.bits))) return DibRead::kNotDib;
@@ -183,66 +197,121 @@ DibRead dibReadBytes(std::span<const uint8_t> file, HGLOBAL* out) {
   }
   // Plain 16-bit files carry no masks; ours take the 5-5-5 masks they imply,
   // so that every 16-bit DIB has the three entries dibColors counts.
-  const bool plain16 = h.bits == 16 && h.compression == BI_RGB && h.clrUsed == 0;
-  const int32_t tableIn = plain16 ? 0 : colorsOf(h) * entryBytes(h);
-  const int64_t tableAt = at + h.size;
-  if (tableAt + tableIn > length) return DibRead::kNotDib;
-  const int64_t image = dibRowBytes(h.width, h.bits) * h.height;
-  if (h.sizeImage != 0 && static_cast<int64_t>(h.sizeImage) < image) return DibRead::kNotDib;
-  const int64_t bitsAt = offset != 0 ? offset : tableAt + tableIn;
-  if (bitsAt < tableAt + tableIn || bitsAt > length || image > length - bitsAt) return DibRead::kNotDib;
-  if (h.sizeImage != 0 && static_cast<int64_t>(h.sizeImage) > length - bitsAt) return DibRead::kNotDib;
+  out->plain16 = h.bits == 16 && h.compression == BI_RGB && h.clrUsed == 0;
+  const int32_t tableIn = out->plain16 ? 0 : colorsOf(h) * entryBytes(h);
+  out->tableAt = at + h.size;
+  if (out->tableAt + tableIn > length || out->tableAt + tableIn > static_cast<int64_t>(head.size()))
+    return DibRead::kNotDib;
+  out->image = dibRowBytes(h.width, h.bits) * h.height;
+  if (h.sizeImage != 0 && static_cast<int64_t>(h.sizeImage) < out->image) return DibRead::kNotDib;
+  out->bitsAt = offset != 0 ? offset : out->tableAt + tableIn;
+  if (out->bitsAt < out->tableAt + tableIn || out->bitsAt > length || out->image > length - out->bitsAt)
+    return DibRead::kNotDib;
+  if (h.sizeImage != 0 && static_cast<int64_t>(h.sizeImage) > length - out->bitsAt) return DibRead::kNotDib;
+  return DibRead::kOk;
+}
 
+// The block in the 40-byte form: header and table from `head`, the bits put
+// straight in place by readBits(to), which answers kOk or why it failed.
+template <class ReadBits>
+DibRead dibBuild(const DibLayout& l, std::span<const uint8_t> head, ReadBits&& readBits, HGLOBAL* out) {
+  const DibHeader& h = l.h;
   const int32_t tableOut = colorsOf(h) * 4;
-  const int64_t total = kDibInfoHeader + tableOut + image;
+  const int64_t total = kDibInfoHeader + tableOut + l.image;
   HGLOBAL block = GlobalAlloc(GHND, static_cast<SIZE_T>(total));
   if (!block) return DibRead::kNoMemory;
+  DibRead result = DibRead::kOk;
   {
     Locked dib(block);
     if (!dib.at) {
-      GlobalFree(block);
-      return DibRead::kNoMemory;
-    }
-    DibHeader packed = h;
-    packed.size = kDibInfoHeader;
-    packed.sizeImage = static_cast<uint32_t>(image);
-    if (plain16) packed.compression = BI_BITFIELDS;
-    dibHeaderEncode(packed, dib.at);
-    const uint8_t* in = file.data() + tableAt;
-    uint8_t* table = dib.at + kDibInfoHeader;
-    if (plain16) {
-      put32(table, 0x7C00);
-      put32(table + 4, 0x03E0);
-      put32(table + 8, 0x001F);
+      result = DibRead::kNoMemory;
     } else {
-      // Core colour entries are three bytes; ours have a fourth, zero.
-      for (int32_t i = 0; i < colorsOf(h); ++i)
-        std::memcpy(table + 4 * i, in + entryBytes(h) * i, static_cast<size_t>(entryBytes(h) == 4 ? 4 : 3));
+      DibHeader packed = h;
+      packed.size = kDibInfoHeader;
+      packed.sizeImage = static_cast<uint32_t>(l.image);
+      if (l.plain16) packed.compression = BI_BITFIELDS;
+      dibHeaderEncode(packed, dib.at);
+      const uint8_t* in = head.data() + l.tableAt;
+      uint8_t* table = dib.at + kDibInfoHeader;
+      if (l.plain16) {
+        put32(table, 0x7C00);
+        put32(table + 4, 0x03E0);
+        put32(table + 8, 0x001F);
+      } else {
+        // Core colour entries are three bytes; ours have a fourth, zero.
+        for (int32_t i = 0; i < colorsOf(h); ++i)
+          std::memcpy(table + 4 * i, in + entryBytes(h) * i, static_cast<size_t>(entryBytes(h) == 4 ? 4 : 3));
+      }
+      result = readBits(table + tableOut);
     }
-    std::memcpy(table + tableOut, file.data() + bitsAt, static_cast<size_t>(image));
+  }
+  if (result != DibRead::kOk) {
+    GlobalFree(block);
+    return result;
   }
   *out = block;
   return DibRead::kOk;
+}
+
+}  // namespace
+
+DibRead dibReadBytes(std::span<const uint8_t> file, HGLOBAL* out) {
+  *out = HGLOBAL{};
+  DibLayout l;
+  const DibRead laid = dibLayout(file, static_cast<int64_t>(file.size()), &l);
+  if (laid != DibRead::kOk) return laid;
+  return dibBuild(
+      l, file,
+      [&](uint8_t* to) {
+        std::memcpy(to, file.data() + l.bitsAt, static_cast<size_t>(l.image));
+        return DibRead::kOk;
+      },
+      out);
 }
 
 DibRead dibReadFile(const char* path, HGLOBAL* out) {
   *out = HGLOBAL{};
   FILE* f = path ? std::fopen(path, "rb") : nullptr;
   if (!f) return DibRead::kCantOpen;
-  std::vector<uint8_t> bytes;
-  // The whole file at once when its length is known; runs into it.
+  long length = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long length = std::ftell(f);
-    if (length > 0) bytes.reserve(static_cast<size_t>(length));
+    length = std::ftell(f);
     std::rewind(f);
   }
-  uint8_t run[kFileRun];
-  size_t got;
-  while ((got = std::fread(run, 1, sizeof run, f)) > 0) bytes.insert(bytes.end(), run, run + got);
-  const bool failed = std::ferror(f);
+  if (length < 0) {
+    // No length to check against: the whole file in runs, then checked.
+    std::vector<uint8_t> bytes;
+    uint8_t run[kFileRun];
+    size_t got;
+    while ((got = std::fread(run, 1, sizeof run, f)) > 0) bytes.insert(bytes.end(), run, run + got);
+    const bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed) return DibRead::kCantOpen;
+    return dibReadBytes(bytes, out);
+  }
+  // Headers first; the bits then go straight into the block, not through a
+  // copy of the whole file.
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(length, kDibHeadMost)));
+  DibRead result = DibRead::kOk;
+  if (std::fread(head.data(), 1, head.size(), f) != head.size()) {
+    result = std::ferror(f) ? DibRead::kCantOpen : DibRead::kNotDib;
+  } else {
+    DibLayout l;
+    result = dibLayout(head, length, &l);
+    if (result == DibRead::kOk)
+      result = dibBuild(
+          l, head,
+          [&](uint8_t* to) {
+            const size_t image = static_cast<size_t>(l.image);
+            if (std::fseek(f, static_cast<long>(l.bitsAt), SEEK_SET) != 0) return DibRead::kCantOpen;
+            if (std::fread(to, 1, image, f) == image) return DibRead::kOk;
+            // A file cut short since its length was taken no longer holds the image.
+            return std::ferror(f) ? DibRead::kCantOpen : DibRead::kNotDib;
+          },
+          out);
+  }
   std::fclose(f);
-  if (failed) return DibRead::kCantOpen;
-  return dibReadBytes(bytes, out);
+  return result;
 }
 
 bool dibWriteFile(const char* path, HGLOBAL dib) {

@@ -182,6 +182,12 @@ int SetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, const void* bits, co
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  const int done = static_cast<int>(std::min<int64_t>(lines, std::max<int64_t>(0, int64_t{f.height} - start)));
+  if (f.width == b->surf.width && f.height == b->surf.height) {
+    // Same size: the lines land in place, no second surface to fill.
+    decodeLines(f, static_cast<const uint8_t*>(bits), start, lines, b->surf);
+    return done;
+  }
   Surface tmp;
   if (!surfaceAllocate(tmp, f.width, f.height, b->surf.mono, 0)) return 0;
   // Keep pixels the DIB does not cover.
@@ -195,7 +201,7 @@ int SetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, const void* bits, co
     if (ty < 0 || ty >= b->surf.height) continue;
     std::copy_n(tmp.row(y), std::min(f.width, b->surf.width), b->surf.row(ty));
   }
-  return static_cast<int>(std::min<int64_t>(lines, std::max<int64_t>(0, int64_t{f.height} - start)));
+  return done;
 }
 
 int GetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {

@@ -202,7 +202,16 @@ constexpr Damage kDamage[] = {
     {"run-length compression", 30, 1, 0},
 };
 
+// A file's bytes read as a file: headers first, the bits straight into
+// the block.
+DibRead readAsFile(const TempDir& dir, const std::vector<uint8_t>& bytes, HGLOBAL* dib) {
+  const std::string path = dir.file("read.bmp");
+  writeBytes(path, bytes);
+  return dibReadFile(path.c_str(), dib);
+}
+
 TEST(DibFiles, DamagedFilesAreRefusedWithoutReadingPastThem) {
+  TempDir dir;
   for (const Damage& d : kDamage) {
     SCOPED_TRACE(d.name);
     std::vector<uint8_t> b = small24();
@@ -216,10 +225,24 @@ TEST(DibFiles, DamagedFilesAreRefusedWithoutReadingPastThem) {
     HGLOBAL dib{};
     EXPECT_EQ(dibReadBytes(exact, &dib), DibRead::kNotDib);
     EXPECT_FALSE(dib);
+    EXPECT_EQ(readAsFile(dir, exact, &dib), DibRead::kNotDib);
+    EXPECT_FALSE(dib);
   }
-  HGLOBAL dib{};
-  ASSERT_EQ(dibReadBytes(small24(), &dib), DibRead::kOk) << "the undamaged file";
-  GlobalFree(dib);
+  // Whole, with and without the file header: the file gives the block the
+  // bytes give.
+  std::vector<uint8_t> bare = small24();
+  bare.erase(bare.begin(), bare.begin() + 14);
+  for (const std::vector<uint8_t>& whole : {small24(), bare}) {
+    HGLOBAL dib{}, fromFile{};
+    ASSERT_EQ(dibReadBytes(whole, &dib), DibRead::kOk) << "the undamaged file";
+    ASSERT_EQ(readAsFile(dir, whole, &fromFile), DibRead::kOk);
+    ASSERT_EQ(GlobalSize(dib), GlobalSize(fromFile));
+    EXPECT_EQ(std::memcmp(GlobalLock(dib), GlobalLock(fromFile), GlobalSize(dib)), 0);
+    GlobalUnlock(dib);
+    GlobalUnlock(fromFile);
+    GlobalFree(dib);
+    GlobalFree(fromFile);
+  }
   EXPECT_STREQ(dibReadMessage(DibRead::kNotDib), "T^0 is not a Legitimate DIB File!");
 }
 
