@@ -131,16 +131,16 @@ void ratio(int32_t code, int32_t command, int8_t c) {
   s.scaled = !(num == 1 && den == 1);
 }
 
-// Codes 10 and 11: the specification byte's sign gives the direction, bits
+// Codes 10 and 11: the octant byte's sign gives the direction, bits
 // 4 to 6 of its size the start octant, bits 0 to 2 the octant count (0: 8).
 template <class Pen>
-void arc(const Render<Pen>& r, int32_t code, int32_t startOffset, int32_t endOffset, int32_t radius, int8_t spec,
+void arc(const Render<Pen>& r, int32_t code, int32_t startOffset, int32_t endOffset, int32_t radius, int8_t octants,
          bool fractional) {
-  const int32_t size = std::abs(static_cast<int32_t>(spec));
+  const int32_t size = std::abs(static_cast<int32_t>(octants));
   const int32_t octant = size >> 4 & 7, count = (size & 7) ? (size & 7) : 8;
   const int32_t start = octant * 256 + startOffset;
   int32_t sweep = count * 256 - startOffset + endOffset;
-  if (spec < 0) sweep = fractional ? -count * 256 - endOffset - startOffset : -count * 256;
+  if (octants < 0) sweep = fractional ? -count * 256 - endOffset - startOffset : -count * 256;
   const int64_t r4 = std::clamp<int64_t>(scaled(4 * static_cast<int64_t>(radius)), -2 * int64_t{kShapeRadiusMax},
                                          2 * int64_t{kShapeRadiusMax});
   // A line per arc would flood the log: only while tracing.
@@ -255,15 +255,15 @@ bool command(Render<Pen>& r, Cursor& c, uint8_t op, int32_t code, int32_t depth,
       }
       break;
     case 10: {
-      const int8_t radius = c.s8(), spec = c.s8();
-      if (carry) arc(r, code, 0, 0, radius, spec, false);
+      const int8_t radius = c.s8(), octants = c.s8();
+      if (carry) arc(r, code, 0, 0, radius, octants, false);
       s.pen = 0;
       break;
     }
     case 11: {
       const uint8_t from = c.u8(), to = c.u8();
-      const int8_t high = c.s8(), low = c.s8(), spec = c.s8();
-      if (carry) arc(r, code, from, to, high * 256 + low, spec, true);
+      const int8_t high = c.s8(), low = c.s8(), octants = c.s8();
+      if (carry) arc(r, code, from, to, high * 256 + low, octants, true);
       s.pen = 0;
       break;
     }
