@@ -79,6 +79,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "text/fntmeasure.h"
 #include "text/font.h"
 #include "text/txobj.h"
 #include "tools/chamfer.h"
@@ -373,6 +374,7 @@ void connectClasses() {
   gobjectSeams.textInit = txInit;
   txConnect();
   fntConnectStyles();
+  fntConnectMeasure();
   // The free-form curves under "curve", and the splines lines, arcs and
   // ellipses turn into.
   gobjectSeams.myCurveInit = myCurveInit;

@@ -6,6 +6,7 @@
 #include "fe/exec.h"
 #include "gx/gx.h"
 #include "text/font.h"
+#include "text/fntsel.h"
 #include "text/fntsys.h"
 
 namespace {
@@ -46,6 +47,7 @@ void fntInit() {
   gxGetResolution(&resolution[0], &resolution[1], &resolution[2]);
   fntSysInit();
   feAddExitHook(fntClose);
+  feAddExitHook(fntSelectReset);
   feInstallOpDS<aListSysFonts>("aListSysFonts", "");
   feInstallOpDS<aListSysFontSize>("aListSysFontSize", "S");
   feInstallOpDS<aVFontInit>("aVFontInit", "!S");
