@@ -71,9 +71,17 @@ int32_t tenths(double turns, double offset) {
   return v < 0 ? v + 3600 : v;
 }
 
-int32_t cutPixels(double v) {
+// Truncation that takes a value within rounding noise of an integer as that
+// integer: a transform turned by 30 degrees gives 11.999999 where 12 is meant,
+// and a right angle's sine a hair below 1.
+double truncNear(double v) {
+  const double r = std::round(v);
+  return std::fabs(v - r) < 1e-6 ? r : std::trunc(v);
+}
+
+double cutPixels(double v) {
   if (!(v >= 0)) return 0;
-  return static_cast<int32_t>(std::min(v, kPixelHeightMax));
+  return std::trunc(std::min(v, kPixelHeightMax));
 }
 
 void deleteRealised(Realised& r) {
@@ -83,8 +91,19 @@ void deleteRealised(Realised& r) {
   DeleteObject(r.drawFont);
 }
 
-// The face as the family table has it: the name itself, else the first
-// family, else the built-in default.
+// The faces every system has, which documents name most. Our families list
+// them under the names of their metric twins, which the platform answers to.
+constexpr struct {
+  const char* face;
+  uint8_t pitchAndFamily;
+} kCoreFaces[] = {
+    {"Arial", VARIABLE_PITCH | FF_SWISS},
+    {"Times New Roman", VARIABLE_PITCH | FF_ROMAN},
+    {"Courier New", FIXED_PITCH | FF_MODERN},
+};
+
+// The face as the family table has it: the name itself (or a core face),
+// else the first family, else the built-in default.
 void resolveFace(const char* face, int32_t length, LOGFONTA* lf) {
   const size_t n = face && length > 0 ? strnlen(face, std::min<size_t>(static_cast<size_t>(length), LF_FACESIZE - 1)) : 0;
   std::memcpy(lf->lfFaceName, face, n);
@@ -96,6 +115,12 @@ void resolveFace(const char* face, int32_t length, LOGFONTA* lf) {
       lf->lfPitchAndFamily = e.pitchAndFamily;
       return;
     }
+  }
+  for (const auto& core : kCoreFaces) {
+    if (std::strcmp(core.face, lf->lfFaceName) != 0) continue;
+    lf->lfCharSet = ANSI_CHARSET;
+    lf->lfPitchAndFamily = core.pitchAndFamily;
+    return;
   }
   const SysFontEntry first = fntSysCount() > 0 ? fntSysEntry(0) : SysFontEntry{kFntDefaultFace, ANSI_CHARSET, 0, 0};
   std::strncpy(lf->lfFaceName, first.face.c_str(), LF_FACESIZE - 1);
@@ -213,14 +238,14 @@ void fntSysRealise(int32_t index, double size, int32_t, int32_t flags) {
   const double s = vwGetCurOutScale();
   double height = cutPixels(std::fabs(s * fntSys.pointSize) + 0.5);
   if (std::fabs(s) > 1e-8) {
-    const double a = std::trunc(height * m[1] / s), b = std::trunc(height * m[5] / s);
-    height = cutPixels(std::sqrt(a * a + b * b));
+    const double a = truncNear(height * m[1] / s), b = truncNear(height * m[5] / s);
+    height = cutPixels(truncNear(std::sqrt(a * a + b * b)));
   }
   double yTurns = 0, xTurns = 0;
   uATan2(-m[5], m[1], &yTurns);
   uATan2(-m[4], m[0], &xTurns);
   // Sheared axes make the text lower.
-  height = cutPixels(height * std::fabs(std::sin(std::fabs(yTurns - xTurns) * 2 * std::numbers::pi)));
+  height = cutPixels(truncNear(height * std::fabs(std::sin(std::fabs(yTurns - xTurns) * 2 * std::numbers::pi))));
   fntSys.pixelHeight = std::max<int32_t>(1, static_cast<int32_t>(height));
   fntSys.yAngle = tenths(yTurns, 900);
   fntSys.xAngle = tenths(xTurns, 0);
