@@ -341,8 +341,6 @@ const Left kLeft[] = {
     // Text objects and fonts.
     {"ptSelSeams.copyTextStyle", "later: text"},
     {"selPolySeams.textBox", "later: text"},
-    {"fontSeams.unselect", "later: text"},
-    {"vwTextWidthSeam.measure", "later: text"},
     // Dimensions, GD&T and parametric constraints.
     {"exprSeams.resolveVarLookup", "later: dimensions"},
     {"ptSelSeams.copyDimension", "later: dimensions"},
