@@ -19,12 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "fe/api.h"
-#include "fe/exec.h"
 #include "font_testing.h"
 #include "model/ctm.h"
-#include "model/style.h"
-#include "model/styleop.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_text.h"
 #include "text/fntmeasure.h"
@@ -35,8 +31,6 @@
 namespace {
 
 using namespace font_testing;
-
-const bool pinned = setenv("FONTCONFIG_FILE", KX_PROGRAM_DIR "/fonts/fonts.conf", 1) == 0;
 
 constexpr double kDpi = 96;
 
@@ -67,17 +61,11 @@ std::unique_ptr<char[]> exact(const std::string& s) {
   return p;
 }
 
-class Measure : public FontFiles {
+class Measure : public FontWorld {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pinned);
-    FontFiles::SetUp();
-    ASSERT_EQ(feInitFresh(), 0);
-    feApiInit();
-    styleInit();
-    fntConnectStyles();
+    FontWorld::SetUp();
     fntConnectMeasure();
-    fntInit();
     savedOut = ctmCurOut();
     view(zoomed(1));
   }
@@ -85,12 +73,9 @@ class Measure : public FontFiles {
     for (Style* s : held) styleUnref(s);
     held.clear();
     ctmSetCurOut(savedOut);
-    styleClose();
-    feClose();  // its exit hooks close the font tables and the selection
-    styleFontSeamsReset();
+    FontWorld::TearDown();  // the exit hooks also clear the selection
     fontSeamsReset();
     vwTextWidthSeamReset();
-    FontFiles::TearDown();
   }
   void view(const Xform& t) {
     out = t;

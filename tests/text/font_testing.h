@@ -1,17 +1,22 @@
 // Stroke font files made byte by byte, a pen that records what a glyph does,
 // a log that the test reads, and a scratch folder; the font tables are
-// emptied after each test.
+// emptied after each test. Also the started font module.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
+#include "fe/api.h"
+#include "fe/exec.h"
+#include "model/style.h"
+#include "model/styleop.h"
 #include "tests/kit/checker.h"
 #include "tests/text/fnt_bytes.h"
 #include "text/font.h"
@@ -80,6 +85,31 @@ class FontFiles : public ::testing::Test {
   }
 
   std::string dir, log;
+};
+
+// The pinned font set, chosen before anything asks the layer for fonts.
+inline const bool fontsPinned = setenv("FONTCONFIG_FILE", KX_PROGRAM_DIR "/fonts/fonts.conf", 1) == 0;
+
+// The interpreter, the styles and the font module started over the pinned
+// font set, as the program starts them.
+class FontWorld : public FontFiles {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fontsPinned);
+    FontFiles::SetUp();
+    ASSERT_EQ(feInitFresh(), 0);
+    feApiInit();
+    styleInit();
+    fntConnectStyles();
+    fntInit();
+  }
+  void TearDown() override {
+    feExecute("clear");
+    styleClose();
+    feClose();  // its exit hooks close the font tables
+    styleFontSeamsReset();
+    FontFiles::TearDown();
+  }
 };
 
 }  // namespace font_testing
