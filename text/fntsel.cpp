@@ -160,6 +160,34 @@ Realised* makeRealised(LOGFONTA lf, uint16_t flags) {
   return &realised.back();
 }
 
+// The face's fonts at the pixel height and angle of fntSys, found again or
+// made, become the current ones.
+void realiseFace(const char* face, int32_t length, int32_t flags) {
+  LOGFONTA lf{};
+  lf.lfWeight = flags & kFntBold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = (flags & kFntItalic) != 0;
+  lf.lfUnderline = (flags & kFntUnderline) != 0;
+  lf.lfStrikeOut = (flags & kFntStrikeOut) != 0;
+  resolveFace(face, length, &lf);
+  if (fntSys.pixelHeight < 1) fntSys.pixelHeight = 1;
+  const auto f = static_cast<uint16_t>(flags);
+  Realised* r = findRealised(lf.lfFaceName, f);
+  if (!r) r = makeRealised(lf, f);
+  r->used = ++useClock;
+  fntSys.metricsFont = r->metricsFont;
+  fntSys.drawFont = r->drawFont;
+  fntSys.metrics = r->metrics;
+  if (HDC dc = fntMetricsDc()) SelectObject(dc, r->metricsFont);
+  const int32_t metricsHeight = fntSys.metrics.tmHeight;
+  fntSys.ratio = metricsHeight > 0 ? static_cast<double>(fntSys.pixelHeight) / metricsHeight : 0.0;
+  fntSys.pixelAscent = static_cast<int32_t>(fntSys.metrics.tmAscent * fntSys.ratio);
+  fntSys.pixelDescent = fntSys.pixelHeight - fntSys.pixelAscent;
+  if (fntSel.font && fntSel.font->isSystem) {
+    fntSel.font->above = static_cast<int16_t>(std::min<int32_t>(fntSys.pixelAscent, INT16_MAX));
+    fntSel.font->below = static_cast<int16_t>(std::min<int32_t>(fntSys.pixelDescent, INT16_MAX));
+  }
+}
+
 }  // namespace
 
 // ---- Selection ----------------------------------------------------------------------
@@ -249,33 +277,15 @@ void fntSysRealise(int32_t index, double size, int32_t, int32_t flags) {
   fntSys.pixelHeight = std::max<int32_t>(1, static_cast<int32_t>(height));
   fntSys.yAngle = tenths(yTurns, 900);
   fntSys.xAngle = tenths(xTurns, 0);
-  CreateSysFont(HDC{}, rec->name.c_str(), static_cast<int32_t>(rec->name.size()), flags);
+  realiseFace(rec->name.c_str(), static_cast<int32_t>(rec->name.size()), flags);
 }
 
-extern "C" void CreateSysFont(HDC, const char* face, int32_t length, int32_t flags) {
-  LOGFONTA lf{};
-  lf.lfWeight = flags & kFntBold ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = (flags & kFntItalic) != 0;
-  lf.lfUnderline = (flags & kFntUnderline) != 0;
-  lf.lfStrikeOut = (flags & kFntStrikeOut) != 0;
-  resolveFace(face, length, &lf);
-  if (fntSys.pixelHeight < 1) fntSys.pixelHeight = 1;
-  const auto f = static_cast<uint16_t>(flags);
-  Realised* r = findRealised(lf.lfFaceName, f);
-  if (!r) r = makeRealised(lf, f);
-  r->used = ++useClock;
-  fntSys.metricsFont = r->metricsFont;
-  fntSys.drawFont = r->drawFont;
-  fntSys.metrics = r->metrics;
-  if (HDC dc = fntMetricsDc()) SelectObject(dc, r->metricsFont);
-  const int32_t metricsHeight = fntSys.metrics.tmHeight;
-  fntSys.ratio = metricsHeight > 0 ? static_cast<double>(fntSys.pixelHeight) / metricsHeight : 0.0;
-  fntSys.pixelAscent = static_cast<int32_t>(fntSys.metrics.tmAscent * fntSys.ratio);
-  fntSys.pixelDescent = fntSys.pixelHeight - fntSys.pixelAscent;
-  if (fntSel.font && fntSel.font->isSystem) {
-    fntSel.font->above = static_cast<int16_t>(std::min<int32_t>(fntSys.pixelAscent, INT16_MAX));
-    fntSel.font->below = static_cast<int16_t>(std::min<int32_t>(fntSys.pixelDescent, INT16_MAX));
-  }
+// A plug-in's face replaces the selection's, which the next selection must
+// then realise again even with an unchanged key.
+extern "C" int32_t CreateSysFont(HDC, const char* face, int32_t length, int32_t flags) {
+  haveKey = false;
+  realiseFace(face, length, flags);
+  return 0;
 }
 
 extern "C" HFONT CurFont() { return fntSys.drawFont; }

@@ -73,8 +73,8 @@ int32_t fntSysRealiseCount();
 
 // For plug-ins. CreateSysFont realises the face (at most 31 bytes of it) at
 // the pixel height and angle fntSysRealise last computed; the context is not
-// used.
+// used, and the answer is always 0 (the plug-in header declares one).
 extern "C" {
-void CreateSysFont(HDC dc, const char* face, int32_t length, int32_t flags);
+int32_t CreateSysFont(HDC dc, const char* face, int32_t length, int32_t flags);  // 0
 HFONT CurFont();
 }

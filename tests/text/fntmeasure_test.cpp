@@ -171,6 +171,9 @@ TEST_F(Measure, FontsAreRealisedOnlyForANewKey) {
   view(zoomed(1));
   ASSERT_EQ(fntSelect(s), 0);
   EXPECT_EQ(fntSysRealiseCount(), before + 2) << "back at the first zoom, its fonts are still there";
+  const double face = width(s, "Face");
+  CreateSysFont(HDC{}, "Liberation Mono", 15, 0);
+  EXPECT_EQ(width(s, "Face"), face) << "a plug-in's face is not taken for the style's";
 }
 
 TEST_F(Measure, ManyMeasurementsInTwentyStylesRealiseTwentyTimes) {
