@@ -412,6 +412,18 @@ TEST_F(Measure, FaceNamesAreCutAndUnknownFacesTakeTheFirstFamily) {
   }
 }
 
+TEST_F(Measure, WithoutAnyFamilyTheBuiltInFaceIsUsed) {
+  fntSysClose();                      // the next enumeration lists again
+  fntEnumSysFonts(HWND{0x7F00FFFF});  // a window that is not there: no families
+  ASSERT_EQ(fntSysCount(), 0);
+  fntSysInit();  // a metrics context again, the empty list kept
+  CreateSysFont(HDC{}, "No Such Face", 12, 0);
+  LOGFONTA lf{};
+  ASSERT_EQ(GetObjectA(CurFont(), sizeof lf, &lf), static_cast<int>(sizeof lf));
+  EXPECT_STREQ(lf.lfFaceName, kFntDefaultFace);
+  EXPECT_EQ(fntSys.metrics.tmHeight, kFntMetricsHeight);
+}
+
 // ---- As plug-ins and views reach it ----------------------------------------------------
 
 TEST_F(Measure, APlainCPluginQueriesSizesThroughTheProgramSymbols) {
