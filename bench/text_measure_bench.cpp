@@ -13,6 +13,7 @@
 #include "bench/bench_util.h"
 #include "fe/api.h"
 #include "fe/exec.h"
+#include "model/ctm.h"
 #include "model/style.h"
 #include "model/styleop.h"
 #include "platform/win/gdi.h"
@@ -35,6 +36,9 @@ void BM_QuerySizeAgainstExtents(benchmark::State& state) {
   styleInit();
   fntConnectStyles();
   fntInit();
+  double view[16] = {96, 0, 0, 0, 0, -96, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // 96 pixels an inch
+  double* before = ctmCurOut();
+  ctmSetCurOut(view);
   std::vector<Style*> styles;
   for (int i = 0; i < 20; ++i) {
     Style* s = styleNew(kStyleChar);
@@ -70,6 +74,7 @@ void BM_QuerySizeAgainstExtents(benchmark::State& state) {
   state.counters["realised"] = fntSysRealiseCount();
   benchmark::DoNotOptimize(sink);
   for (Style* s : styles) styleUnref(s);
+  ctmSetCurOut(before);
   styleClose();
   feClose();
 }

@@ -55,6 +55,8 @@ SelectKey lastKey{};
 std::vector<Realised> realised;  // by age of use
 uint64_t useClock = 0;
 int32_t realiseCount = 0;
+// The device's, queried once at the start: asking costs a device context.
+double yResolution = 0;
 
 constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // Pixel heights are cut here before they become integers.
@@ -106,15 +108,13 @@ constexpr struct {
 // else the first family, else the built-in default.
 void resolveFace(const char* face, int32_t length, LOGFONTA* lf) {
   const size_t n = face && length > 0 ? strnlen(face, std::min<size_t>(static_cast<size_t>(length), LF_FACESIZE - 1)) : 0;
-  std::memcpy(lf->lfFaceName, face, n);
+  if (n > 0) std::memcpy(lf->lfFaceName, face, n);
   lf->lfFaceName[n] = '\0';
-  for (int32_t i = 0; i < fntSysCount(); ++i) {
-    const SysFontEntry e = fntSysEntry(i);
-    if (e.face == lf->lfFaceName) {
-      lf->lfCharSet = e.charSet;
-      lf->lfPitchAndFamily = e.pitchAndFamily;
-      return;
-    }
+  if (const int32_t at = fntSysFind(lf->lfFaceName); at >= 0) {
+    const SysFontEntry e = fntSysEntry(at);
+    lf->lfCharSet = e.charSet;
+    lf->lfPitchAndFamily = e.pitchAndFamily;
+    return;
   }
   for (const auto& core : kCoreFaces) {
     if (std::strcmp(core.face, lf->lfFaceName) != 0) continue;
@@ -192,12 +192,20 @@ void realiseFace(const char* face, int32_t length, int32_t flags) {
 
 // ---- Selection ----------------------------------------------------------------------
 
+void fntSelectInit() {
+  double x = 0, mean = 0;
+  gxGetResolution(&x, &yResolution, &mean);
+}
+
 double fntTextScale() {
   double scale = 0;
   vwGetZoomScale(&scale);
   if (scale != 0) return scale;
-  double x = 0, y = 0, mean = 0;
-  gxGetResolution(&x, &y, &mean);
+  double y = yResolution;
+  if (y == 0) {
+    double x = 0, mean = 0;
+    gxGetResolution(&x, &y, &mean);
+  }
   return y != 0 ? std::fabs(curOut()[0] / y) : 0;
 }
 

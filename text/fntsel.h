@@ -53,6 +53,8 @@ struct FntSysFont {
 };
 extern FntSysFont fntSys;
 
+// Takes the device's resolution for the text scale (the module start).
+void fntSelectInit();
 // Selects the style's font: 0, or -1 (nothing changed) when its font number
 // names no loaded font.
 int fntSelect(const Style* style);

@@ -4,14 +4,11 @@
 #include "fe/api.h"
 #include "fe/op.h"
 #include "fe/exec.h"
-#include "gx/gx.h"
 #include "text/font.h"
 #include "text/fntsel.h"
 #include "text/fntsys.h"
 
 namespace {
-
-double resolution[3];
 
 int aListSysFonts() {
   for (int32_t i = 0; i < fntSysCount(); ++i) {
@@ -44,7 +41,7 @@ int aVFontList() {
 }  // namespace
 
 void fntInit() {
-  gxGetResolution(&resolution[0], &resolution[1], &resolution[2]);
+  fntSelectInit();
   fntSysInit();
   feAddExitHook(fntClose);
   feAddExitHook(fntSelectReset);
