@@ -17,6 +17,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font_testing.h"
@@ -219,6 +220,23 @@ TEST_F(Measure, RealisationTakesPixelHeightAndAnglesFromTheTransform) {
 }
 
 // ---- Escapes ---------------------------------------------------------------------------
+
+std::vector<std::pair<int32_t, double>>* runsSeen = nullptr;  // count, first x
+void seeRun(const char*, int32_t count, const double* x, double) { runsSeen->push_back({count, x[0]}); }
+
+TEST_F(Measure, SystemTextIsLaidOutInRunsOfAtMost128) {
+  Style* s = style("Arial", 0.25);
+  ASSERT_EQ(fntSelect(s), 0);
+  const std::string text = std::string(300, '1') + "\x01\n" + "11";
+  std::vector<std::pair<int32_t, double>> runs;
+  runsSeen = &runs;
+  double box[4];
+  fntSysText(0, 0, text.data(), static_cast<int32_t>(text.size()), seeRun, box);
+  runsSeen = nullptr;
+  const double one = sysWidth('1');
+  EXPECT_EQ(runs, (std::vector<std::pair<int32_t, double>>{{128, 0}, {128, 128 * one}, {44, 256 * one}, {2, 0}}));
+  EXPECT_EQ(box[2], 300 * one / (kFntMetricsHeight / 0.25));
+}
 
 TEST_F(Measure, StackedPartsContinueAsEachEngineLaysThemOut) {
   const std::string stacked = "A\x01^12\x01\n3\x01@456";
