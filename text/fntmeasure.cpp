@@ -91,14 +91,16 @@ int32_t fntCharsWidth(const char* text, int32_t start, int32_t count) {
 
 // ---- System text ---------------------------------------------------------------------
 
-void fntSysText(double x, double y, const char* text, int32_t length, FntRunSink sink, double box[4]) {
+void fntSysText(double x, double y, const char* text, int32_t length, FntRunSink sink, double box[4],
+                FntEscSink escape) {
   const double ascent = fntSys.metrics.tmAscent, descent = fntSys.metrics.tmDescent;
   double ratio = 1.0;  // superscript
   double lineX = x, stackY = y, greatest = x;
   char run[kFntRunMax];
-  double at[kFntRunMax];
+  double at[kFntRunMax + 1];
   int32_t n = 0;
   auto flush = [&] {
+    at[n] = x;
     if (n > 0 && sink) sink(run, n, at, y);
     n = 0;
   };
@@ -138,6 +140,7 @@ void fntSysText(double x, double y, const char* text, int32_t length, FntRunSink
         break;
       case kFntEscFraction:
         y += a / 4;
+        if (escape) escape(e.code, x, y, a, ratio);
         x += a / 4;
         greatest = std::max(greatest, x);
         break;
@@ -152,6 +155,7 @@ void fntSysText(double x, double y, const char* text, int32_t length, FntRunSink
       default:
         break;
     }
+    if (escape && e.code != kFntEscFraction) escape(e.code, x, y, ascent * ratio, ratio);
   }
   flush();
   if (!box) return;

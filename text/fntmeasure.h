@@ -26,8 +26,13 @@ inline constexpr int32_t kFntRunMax = 128;
 inline constexpr double kFntNoLimit = 1e20;
 
 // One run of system text laid out: its characters and their positions in
-// metrics units (x of each character's start, and the baseline y, y down).
+// metrics units (x of each character's start, x[count] the run's end, and the
+// baseline y, y down).
 using FntRunSink = void (*)(const char* chars, int32_t count, const double* x, double y);
+// An escape met while laying out, after its change of state: the pen (x, y)
+// in metrics units, the ascent in use and the superscript ratio. The drawing
+// makes its smaller fonts and the fraction slash here.
+using FntEscSink = void (*)(uint8_t code, double x, double y, double ascent, double superRatio);
 
 // The extent of n characters in the metrics font, less the italic overhang
 // when not printing, times the size factor, truncated.
@@ -38,7 +43,8 @@ int32_t fntCharsWidth(const char* text, int32_t start, int32_t count);
 // Lays system text out from (x, y) in metrics units; each run goes to the
 // sink when given. box (when given): least x, least y, greatest x, greatest y
 // in text units, y up.
-void fntSysText(double x, double y, const char* text, int32_t length, FntRunSink sink, double box[4]);
+void fntSysText(double x, double y, const char* text, int32_t length, FntRunSink sink, double box[4],
+                FntEscSink escape = nullptr);
 // The measuring pen: steps scaled by the size factor and truncated; drawn
 // steps add both ends to fntMeasureState's box.
 void fntMeasureEmit(int32_t pen, int32_t dx, int32_t dy);
