@@ -292,7 +292,9 @@ double fntSysDraw(double x, double y, const char* text, int32_t length) {
   aPtTransform(0x302, world, m, dev);
   sd.ox = dev[0];
   sd.oy = dev[1];
-  sd.turned = fntNeedsTurnedText(m);
+  // A sheared transform turns the drawing font away from the x axis: its
+  // characters are placed one by one along that axis too.
+  sd.turned = fntNeedsTurnedText(m) || fntSys.yAngle != fntSys.xAngle;
   const double r = fntSys.ratio;
   const double xl = std::hypot(m[0], m[4]), yl = std::hypot(m[1], m[5]);
   if (!sd.turned || xl == 0 || yl == 0) {
