@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -24,6 +25,7 @@
 #include "text/fntsel.h"
 #include "text/pdfwidth.h"
 #include "text/txobj.h"
+#include "view/vwdraw.h"
 #include "view/vwframe.h"
 
 namespace {
@@ -141,15 +143,44 @@ class Draw : public FontWorld {
 
 TEST_F(Draw, TextBelowSixPixelsIsABoxAndAtSixItIsCharacters) {
   const struct {
-    double pixels;
-    int texts, fills;
-  } rows[] = {{5, 0, 1}, {6, 1, 0}, {24, 1, 0}};
+    const char* name;
+    double pixels, degrees;
+    uint32_t flags;
+    int texts, fills, polygons;
+  } rows[] = {
+      {"5 pixels", 5, 0, 0, 0, 1, 0},
+      {"6 pixels", 6, 0, 0, 1, 0, 0},
+      {"24 pixels", 24, 0, 0, 1, 0, 0},
+      {"5 pixels turned", 5, 30, 0, 0, 0, 1},
+      {"5 pixels, the mode that keeps characters", 5, 0, kFntDrawPlain, 1, 0, 0},
+  };
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.pixels);
+    SCOPED_TRACE(r.name);
+    view(placed(1, r.degrees));
+    vwDrawFlags(r.flags);
     const auto calls = drawn(style("Arial", r.pixels / kDpi), "Greek");
-    EXPECT_EQ(fntSys.pixelHeight, r.pixels);
+    vwDrawFlags(0);
+    if (r.degrees == 0) EXPECT_EQ(fntSys.pixelHeight, r.pixels);
     EXPECT_EQ(count(calls, "ExtTextOut"), r.texts);
     EXPECT_EQ(count(calls, "FillRect"), r.fills);
+    EXPECT_EQ(count(calls, "Polygon"), r.polygons);
+  }
+}
+
+TEST_F(Draw, AnEscapeCutShortByTheCountIsIgnoredInBothEngines) {
+  Style* sys = style("Arial", 0.25);
+  Style* vec = romans(0.2);
+  for (const std::string text : {std::string("12\x01"), std::string("12\x01%")}) {
+    for (Style* s : {sys, vec}) {
+      // Exactly the string's bytes, so that reading past them is caught.
+      std::vector<char> bytes(text.begin(), text.end());
+      auto heap = std::make_unique<char[]>(bytes.size());
+      std::copy(bytes.begin(), bytes.end(), heap.get());
+      double x = 0;
+      fntDrawString(nullptr, s, heap.get(), static_cast<int32_t>(bytes.size()), &x, 0.2);
+      EXPECT_NEAR(x, width(s, "12"), 1e-9);
+      EXPECT_EQ(fntSel.sizeFactor, 1.0);
+    }
   }
 }
 
