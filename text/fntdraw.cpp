@@ -351,53 +351,8 @@ void fntVecText(double* x, double y, const char* text, int32_t length) {
   if (vwIsPrinting() != 0) width = kFntPenPrint;
   else if (fntSel.flags & kFntBold) width = kFntPenBold;
   gxPenWidth(width);
-  const int32_t above = rec->above, below = rec->below;
-  int32_t lineX = 0, lineY = 0, stackY = 0, greatest = 0;
-  for (int32_t i = 0; text && i < length;) {
-    const auto c = static_cast<uint8_t>(text[i]);
-    if (c != kFntEscape) {
-      vecGlyph(rec, c);
-      greatest = std::max(greatest, vd.penX);
-      ++i;
-      continue;
-    }
-    // An escape cut short by the count is ignored, as in measuring.
-    if (i + 1 >= length) break;
-    const auto code = static_cast<uint8_t>(text[i + 1]);
-    i += 2;
-    switch (code) {
-      case kFntEscNewLine:
-      case kFntEscNewLine2:
-        vd.penX = lineX;
-        lineY -= above + below;
-        vd.penY = lineY;
-        break;
-      case kFntEscSize:
-        if (i >= length) break;
-        fntSel.sizeFactor = static_cast<uint8_t>(text[i++]) / 100.0;
-        vecSize(fntSel.sizeFactor);
-        break;
-      case kFntEscSuperOn:
-        vecGlyph(rec, ' ');
-        break;
-      case kFntEscFraction:
-        vecGlyph(rec, '/');
-        break;
-      case kFntEscUpperBaseline:
-        vd.penX = greatest;
-        vd.penY = stackY;
-        break;
-      case kFntEscStack:
-        lineX = vd.penX;
-        stackY = vd.penY;
-        vd.penY += above / 2;
-        lineY = vd.penY;
-        break;
-      default:
-        break;
-    }
-    greatest = std::max(greatest, vd.penX);
-  }
+  const FntVecPen pen{&vd.penX, &vd.penY, vecGlyph, nullptr, [] { vecSize(fntSel.sizeFactor); }};
+  fntVecWalk(text, length, pen);
   gxPopState();
   *x += vd.penX * fntSel.vecScale;
 }

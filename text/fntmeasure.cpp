@@ -177,16 +177,16 @@ void fntMeasureEmit(int32_t pen, int32_t dx, int32_t dy) {
   fntMeasureStep(fntMeasureState, pen, static_cast<int32_t>(dx * f), static_cast<int32_t>(dy * f));
 }
 
-void fntVecMeasure(const char* text, int32_t length, double box[4]) {
+void fntVecWalk(const char* text, int32_t length, const FntVecPen& pen) {
   const FontRec* rec = fntSel.font;
-  FntMeasure& m = fntMeasureState;
-  m = FntMeasure{};
   const int32_t above = rec ? rec->above : 0, below = rec ? rec->below : 0;
   int32_t lineX = 0, lineY = 0, stackY = 0, greatest = 0;
+  int32_t& x = *pen.x;
+  int32_t& y = *pen.y;
   for (int32_t i = 0; rec && text && i < length;) {
     if (static_cast<uint8_t>(text[i]) != kFntEscape) {
-      fntGlyph(rec, static_cast<uint8_t>(text[i]), fntMeasureEmit);
-      greatest = std::max(greatest, m.x);
+      pen.glyph(rec, static_cast<uint8_t>(text[i]));
+      greatest = std::max(greatest, x);
       ++i;
       continue;
     }
@@ -196,35 +196,44 @@ void fntVecMeasure(const char* text, int32_t length, double box[4]) {
     switch (e.code) {
       case kFntEscNewLine:
       case kFntEscNewLine2:
-        m.x = lineX;
+        x = lineX;
         lineY -= above + below;
-        m.y = lineY;
-        m.box[1] -= below;
+        y = lineY;
+        if (pen.newLine) pen.newLine(below);
         break;
       case kFntEscSize:
         fntSel.sizeFactor = e.param / 100.0;
+        if (pen.size) pen.size();
         break;
       case kFntEscSuperOn:
-        fntGlyph(rec, ' ', fntMeasureEmit);
+        pen.glyph(rec, ' ');
         break;
       case kFntEscFraction:
-        fntGlyph(rec, '/', fntMeasureEmit);
+        pen.glyph(rec, '/');
         break;
       case kFntEscUpperBaseline:
-        m.x = greatest;
-        m.y = stackY;
+        x = greatest;
+        y = stackY;
         break;
       case kFntEscStack:
-        lineX = m.x;
-        stackY = m.y;
-        m.y += above / 2;
-        lineY = m.y;
+        lineX = x;
+        stackY = y;
+        y += above / 2;
+        lineY = y;
         break;
       default:
         break;
     }
-    greatest = std::max(greatest, m.x);
+    greatest = std::max(greatest, x);
   }
+}
+
+void fntVecMeasure(const char* text, int32_t length, double box[4]) {
+  FntMeasure& m = fntMeasureState;
+  m = FntMeasure{};
+  const FntVecPen pen{&m.x, &m.y, [](const FontRec* rec, int32_t code) { fntGlyph(rec, code, fntMeasureEmit); },
+                      [](int32_t below) { fntMeasureState.box[1] -= below; }, nullptr};
+  fntVecWalk(text, length, pen);
   for (int k = 0; k < 4; ++k) box[k] = m.box[k] * fntSel.vecScale;
 }
 

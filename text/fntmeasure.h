@@ -7,6 +7,7 @@
 
 #include "text/fontc.h"
 
+struct FontRec;
 struct Style;
 struct TextObj;
 
@@ -48,6 +49,16 @@ void fntSysText(double x, double y, const char* text, int32_t length, FntRunSink
 // The measuring pen: steps scaled by the size factor and truncated; drawn
 // steps add both ends to fntMeasureState's box.
 void fntMeasureEmit(int32_t pen, int32_t dx, int32_t dy);
+// Vector text walked glyph by glyph with the escapes applied to a pen at
+// (*x, *y), font units: new lines, stacks, the size factor (then size()).
+struct FntVecPen {
+  int32_t* x;
+  int32_t* y;
+  void (*glyph)(const FontRec* rec, int32_t code);
+  void (*newLine)(int32_t below);  // may be null
+  void (*size)();                  // may be null
+};
+void fntVecWalk(const char* text, int32_t length, const FntVecPen& pen);
 // The box of vector text in text units, y up.
 void fntVecMeasure(const char* text, int32_t length, double box[4]);
 // Selects the style and measures: system fonts 0, -descent, width, ascent.

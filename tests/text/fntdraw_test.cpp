@@ -77,9 +77,8 @@ class Draw : public FontWorld {
   }
   void TearDown() override {
     fntClearTextHook();
+    hooked = nullptr;
     gdi::recordInto(mem->dc, nullptr);
-    for (Style* s : held) styleUnref(s);
-    held.clear();
     ctmSetCurOut(savedOut);
     ctmClose();
     port.reset();
@@ -93,16 +92,6 @@ class Draw : public FontWorld {
   void view(const Xform& t) {
     out = t;
     ctmSetCurOut(out.m);
-  }
-  Style* style(const std::string& font, double size, uint16_t flag = 0) {
-    Style* s = styleNew(kStyleChar);
-    s->chr.size = static_cast<float>(size);
-    s->chr.flag = flag;
-    s->chr.font = static_cast<uint16_t>(load(font));
-    fntAddRef(s->chr.font);
-    styleRef(s);
-    held.push_back(s);
-    return s;
   }
   Style* romans(double size, uint16_t flag = 0) {
     std::vector<Glyph> glyphs;
@@ -131,12 +120,18 @@ class Draw : public FontWorld {
     return box[2];
   }
 
+  // Later strings go to the hook, which keeps them in `got`.
+  void hook() {
+    hooked = &got;
+    fntSetTextHook(keepText);
+  }
+
+  std::vector<Hooked> got;
   std::unique_ptr<gxtest::GxLayer> layer;
   std::unique_ptr<gxtest::MemDc> mem;
   std::unique_ptr<gxtest::PortOn> port;
   Xform out;
   double* savedOut = nullptr;
-  std::vector<Style*> held;
 };
 
 // ---- System text --------------------------------------------------------------------------
@@ -160,7 +155,9 @@ TEST_F(Draw, TextBelowSixPixelsIsABoxAndAtSixItIsCharacters) {
     vwDrawFlags(r.flags);
     const auto calls = drawn(style("Arial", r.pixels / kDpi), "Greek");
     vwDrawFlags(0);
-    if (r.degrees == 0) EXPECT_EQ(fntSys.pixelHeight, r.pixels);
+    if (r.degrees == 0) {
+      EXPECT_EQ(fntSys.pixelHeight, r.pixels);
+    }
     EXPECT_EQ(count(calls, "ExtTextOut"), r.texts);
     EXPECT_EQ(count(calls, "FillRect"), r.fills);
     EXPECT_EQ(count(calls, "Polygon"), r.polygons);
@@ -170,7 +167,7 @@ TEST_F(Draw, TextBelowSixPixelsIsABoxAndAtSixItIsCharacters) {
 TEST_F(Draw, AnEscapeCutShortByTheCountIsIgnoredInBothEngines) {
   Style* sys = style("Arial", 0.25);
   Style* vec = romans(0.2);
-  for (const std::string text : {std::string("12\x01"), std::string("12\x01%")}) {
+  for (const std::string& text : {std::string("12\x01"), std::string("12\x01%")}) {
     for (Style* s : {sys, vec}) {
       // Exactly the string's bytes, so that reading past them is caught.
       std::vector<char> bytes(text.begin(), text.end());
@@ -186,9 +183,7 @@ TEST_F(Draw, AnEscapeCutShortByTheCountIsIgnoredInBothEngines) {
 
 TEST_F(Draw, TheHookGetsAdvancesThatSumToTheMeasuredWidthAtTheZoom) {
   const std::string text = "Measured,Width";
-  std::vector<Hooked> got;
-  hooked = &got;
-  fntSetTextHook(keepText);
+  hook();
   Style* s = style("Arial", 0.25);
   for (double zoom : {1.0, 2.0}) {
     SCOPED_TRACE(zoom);
@@ -205,13 +200,10 @@ TEST_F(Draw, TheHookGetsAdvancesThatSumToTheMeasuredWidthAtTheZoom) {
     EXPECT_EQ(got[0].x, 20);
     EXPECT_EQ(got[0].y, static_cast<int32_t>(std::lround(100 + 0.2 * kDpi * zoom)) - fntSys.pixelAscent);
   }
-  hooked = nullptr;
 }
 
 TEST_F(Draw, TurnedTextGoesOutOneCharacterAtATimeWithItsAngle) {
-  std::vector<Hooked> got;
-  hooked = &got;
-  fntSetTextHook(keepText);
+  hook();
   Style* s = style("Arial", 0.25);
   view(placed(1, 30));
   drawn(s, "Turn it");
@@ -227,13 +219,10 @@ TEST_F(Draw, TurnedTextGoesOutOneCharacterAtATimeWithItsAngle) {
   }
   const double slope = static_cast<double>(got[0].y - got.back().y) / (got.back().x - got[0].x);
   EXPECT_NEAR(slope, std::tan(std::numbers::pi / 6), 0.05);
-  hooked = nullptr;
 }
 
 TEST_F(Draw, MirroredTextIsPlacedByEachCharactersRightEnd) {
-  std::vector<Hooked> got;
-  hooked = &got;
-  fntSetTextHook(keepText);
+  hook();
   Style* s = style("Arial", 0.25);
   Xform mirror = placed(1, 0, 200, 100);
   mirror.m[0] = -kDpi;  // x runs to the left
@@ -244,7 +233,6 @@ TEST_F(Draw, MirroredTextIsPlacedByEachCharactersRightEnd) {
   const double a = width(s, "A") * kDpi;
   EXPECT_NEAR(got[0].x, 200 - a, 1.0);
   EXPECT_LT(got[1].x, got[0].x);
-  hooked = nullptr;
 }
 
 TEST_F(Draw, ASentenceWhoseFaceAgreesWithItsLayoutGoesOutInOneCall) {
@@ -343,8 +331,11 @@ TEST_F(Draw, VectorPenWidthIsTwoForBoldOnScreen) {
   for (Style* s : {plain, bold}) {
     const auto calls = drawn(s, "1");
     ASSERT_EQ(count(calls, "LineTo"), 1);
-    for (const auto& c : calls)
-      if (c.name == "LineTo") EXPECT_EQ(c.penWidth, s == bold ? kFntPenBold : 1);
+    for (const auto& c : calls) {
+      if (c.name == "LineTo") {
+        EXPECT_EQ(c.penWidth, s == bold ? kFntPenBold : 1);
+      }
+    }
   }
 }
 

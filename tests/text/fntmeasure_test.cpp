@@ -71,8 +71,6 @@ class Measure : public FontWorld {
     view(zoomed(1));
   }
   void TearDown() override {
-    for (Style* s : held) styleUnref(s);
-    held.clear();
     ctmSetCurOut(savedOut);
     FontWorld::TearDown();  // the exit hooks also clear the selection
     fontSeamsReset();
@@ -81,17 +79,6 @@ class Measure : public FontWorld {
   void view(const Xform& t) {
     out = t;
     ctmSetCurOut(out.m);
-  }
-  // A character style of the named font, held by the test.
-  Style* style(const std::string& font, double size, uint16_t flag = 0) {
-    Style* s = styleNew(kStyleChar);
-    s->chr.size = static_cast<float>(size);
-    s->chr.flag = flag;
-    s->chr.font = static_cast<uint16_t>(load(font));
-    fntAddRef(s->chr.font);
-    styleRef(s);
-    held.push_back(s);
-    return s;
   }
   Style* romans(double size) {
     const std::string path = write("romans.FNT", strokeFont());
@@ -110,7 +97,6 @@ class Measure : public FontWorld {
 
   Xform out;
   double* savedOut = nullptr;
-  std::vector<Style*> held;
 };
 
 // ---- Zoom and the font file ----------------------------------------------------------

@@ -104,12 +104,27 @@ class FontWorld : public FontFiles {
     fntInit();
   }
   void TearDown() override {
+    for (Style* s : held) styleUnref(s);
+    held.clear();
     feExecute("clear");
     styleClose();
     feClose();  // its exit hooks close the font tables
     styleFontSeamsReset();
     FontFiles::TearDown();
   }
+  // A character style of the named font, held by the test.
+  Style* style(const std::string& font, double size, uint16_t flag = 0) {
+    Style* s = styleNew(kStyleChar);
+    s->chr.size = static_cast<float>(size);
+    s->chr.flag = flag;
+    s->chr.font = static_cast<uint16_t>(load(font));
+    fntAddRef(s->chr.font);
+    styleRef(s);
+    held.push_back(s);
+    return s;
+  }
+
+  std::vector<Style*> held;
 };
 
 }  // namespace font_testing
