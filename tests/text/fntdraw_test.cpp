@@ -325,6 +325,17 @@ TEST_F(Draw, VectorTextAdvancesByThePenAndStaysOffTheDeviceFarAway) {
   EXPECT_EQ(count(calls, "LineTo") + count(calls, "MoveTo"), 0);
 }
 
+TEST_F(Draw, LongVectorStringsDoNotDriftFromTheirExactPlace) {
+  // 0.96 pixels a font unit is 245.76 in 24.8: without the sub-pixel
+  // correction the hundredth glyph would sit 3 pixels short.
+  Style* s = romans(0.2);
+  const auto calls = drawn(s, std::string(100, '1'));
+  int64_t last = 0;
+  for (const auto& c : calls)
+    if (c.name == "LineTo") last = c.args[0];
+  EXPECT_NEAR(static_cast<double>(last), 20 + 0.96 * 1000, 1.0);
+}
+
 TEST_F(Draw, VectorPenWidthIsTwoForBoldOnScreen) {
   Style* plain = romans(0.2);
   Style* bold = style("romans", 0.2, kFntBold);
