@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 // The caret last drawn: its two device ends.
 struct Caret {
   bool known;
@@ -64,6 +66,9 @@ void fntTextXform(TextObj* text) {
     text->xformChanged = 0;
     return;
   }
+  // Into the top frame, as the concatenation writes: the caller's own matrix
+  // (a view's) stays as it was.
+  ctmConcatT(kIdentity);
   ctmSet(text->devXform, text->devSerial);
 }
 

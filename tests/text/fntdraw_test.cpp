@@ -437,15 +437,17 @@ TEST_F(Draw, TheTextTransformIsMadeOnceAndAgainWhenTheTextOrTheViewMoves) {
   box.t.matrix[0] = box.t.matrix[5] = box.t.matrix[10] = box.t.matrix[15] = 1;
   box.t.matrix[3] = 1;  // one inch right
   const Xform base = out;
-  // The text's device x origin, drawn in the view as it stands under serial.
+  // The text's device x origin in the view as it stands under serial; -1 when
+  // the transform was written into the view's own matrix.
   auto originIn = [&](uint32_t serial) {
     ctmSetCurOut(out.m);
     ctmSet(base.m, serial);
     fntTextXform(&box.t);
     const double x = ctmCurOut()[3];
+    const bool own = ctmCurOut() == out.m;
     ctmSetCurOut(out.m);
     ctmSet(base.m, serial);
-    return x;
+    return own ? -1.0 : x;
   };
   EXPECT_EQ(originIn(77), base.m[3] + kDpi);
   box.t.matrix[3] = 2;  // moved without saying so: the cache stands
