@@ -459,6 +459,22 @@ TEST_F(Draw, TheTextTransformIsMadeOnceAndAgainWhenTheTextOrTheViewMoves) {
   EXPECT_EQ(box.t.xformChanged, 0);
 }
 
+TEST_F(Draw, TheBoxCornersGoRoundATurnedBox) {
+  Box box(2, 1);
+  view(placed(1, 30));
+  double c[8];
+  fntBoxCorners(&box.t, c);
+  EXPECT_EQ(c[0], out.m[3]);
+  EXPECT_EQ(c[1], out.m[7]);
+  // Width along the turned x axis, up the screen; height at right angles below it.
+  EXPECT_NEAR(std::hypot(c[2] - c[0], c[3] - c[1]), 2 * kDpi, 1e-9);
+  EXPECT_LT(c[3], c[1]);
+  EXPECT_NEAR(std::hypot(c[6] - c[0], c[7] - c[1]), kDpi, 1e-9);
+  EXPECT_NEAR((c[2] - c[0]) * (c[6] - c[0]) + (c[3] - c[1]) * (c[7] - c[1]), 0, 1e-6);
+  EXPECT_NEAR(c[4], c[2] + c[6] - c[0], 1e-9);
+  EXPECT_NEAR(c[5], c[3] + c[7] - c[1], 1e-9);
+}
+
 TEST_F(Draw, AWidthTableIsMadeOnce) {
   const int32_t before = pdfWidthsCount();
   fntWidthTableEnsure("Arial");
