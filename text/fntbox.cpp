@@ -38,7 +38,7 @@ void toPixel(double x, double y, POINT* p) {
 
 double cut(double v, double limit) { return std::clamp(v, 0.0, std::max(limit, 0.0)); }
 
-void xorLine(POINT from, POINT to) {
+void fntXorLine(POINT from, POINT to) {
   gxPushState();
   gxColor(kFntCaretColor);
   gxMode(kGxXor);
@@ -48,7 +48,7 @@ void xorLine(POINT from, POINT to) {
   gxPopState();
 }
 
-bool scrollPixels(const RECT& rc, const RECT& clip, int32_t dx, int32_t dy) {
+bool fntScrollPixels(const RECT& rc, const RECT& clip, int32_t dx, int32_t dy) {
   HDC dc = gxGetWindowDC(nullptr, nullptr);
   return dc && ScrollDC(dc, dx, dy, &rc, &clip, HRGN{}, nullptr) != 0;
 }
@@ -150,7 +150,7 @@ int32_t fntScrollRect(TextObj* text, double x, double y, double w, double h, dou
   const RECT rc{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   const RECT clip{std::min(boxA.x, boxB.x), std::min(boxA.y, boxB.y), std::max(boxA.x, boxB.x),
                   std::max(boxA.y, boxB.y)};
-  return scrollPixels(rc, clip, d.x - o.x, d.y - o.y) ? 1 : 0;
+  return fntScrollPixels(rc, clip, d.x - o.x, d.y - o.y) ? 1 : 0;
 }
 
 void fntCaretDraw(TextObj* text, double x, double y, double h) {
@@ -160,11 +160,11 @@ void fntCaretDraw(TextObj* text, double x, double y, double h) {
   toPixel(x, -y, &caret.from);
   toPixel(x, -y + h, &caret.to);
   caret.known = true;
-  xorLine(caret.from, caret.to);
+  fntXorLine(caret.from, caret.to);
 }
 
 void fntCaretRedraw() {
-  if (caret.known) xorLine(caret.from, caret.to);
+  if (caret.known) fntXorLine(caret.from, caret.to);
 }
 
 void fntBoxCorners(TextObj* text, double corners[8]) {

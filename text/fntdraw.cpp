@@ -104,6 +104,13 @@ void greekRun(const double* at, int32_t count, double y) {
   DeleteObject(pen);
 }
 
+// The drawing font's own width of the characters, pixels.
+int32_t fntSysRunWidth(const char* chars, int32_t count) {
+  SIZE natural{};
+  GetTextExtentPoint32A(sd.dc, chars, count, &natural);
+  return natural.cx;
+}
+
 // Upright: the run's non-blank stretch in one call when the face's width
 // agrees with the layout, else each word alone.
 void uprightRun(const char* chars, const double* at, int32_t count, double y) {
@@ -116,9 +123,7 @@ void uprightRun(const char* chars, const double* at, int32_t count, double y) {
   while (first < last && chars[first] == ' ') ++first;
   while (last > first && chars[last - 1] == ' ') --last;
   if (first == last) return;
-  SIZE natural{};
-  GetTextExtentPoint32A(sd.dc, chars + first, last - first, &natural);
-  if (std::abs(natural.cx - (xs[last] - xs[first])) < kRegroupPixels) {
+  if (std::abs(fntSysRunWidth(chars + first, last - first) - (xs[last] - xs[first])) < kRegroupPixels) {
     textOut(xs[first], top, chars + first, last - first, advances + first);
     return;
   }
@@ -148,7 +153,7 @@ void turnedRun(const char* chars, const double* at, int32_t count, double y) {
   }
 }
 
-void sysRunOut(const char* chars, int32_t count, const double* at, double y) {
+void fntSysRunOut(const char* chars, int32_t count, const double* at, double y) {
   if (sd.greek) greekRun(at, count, y);
   else if (sd.turned) turnedRun(chars, at, count, y);
   else uprightRun(chars, at, count, y);
@@ -320,7 +325,7 @@ double fntSysDraw(double x, double y, const char* text, int32_t length) {
   const COLORREF oldColor = SetTextColor(dc, gxGetRGB());
   const double factor = fntSel.sizeFactor;
   if (factor != 1.0) useScale(std::fabs(factor));
-  fntSysText(0, 0, text, length, sysRunOut, box, sysEscape);
+  fntSysText(0, 0, text, length, fntSysRunOut, box, sysEscape);
   SelectObject(dc, oldFont);
   if (sd.scaled) DeleteObject(sd.scaled);
   sd.scaled = HFONT{};
