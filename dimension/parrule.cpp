@@ -57,11 +57,13 @@ void set2(double* out, double x, double y) { out[0] = x, out[1] = y; }
 void set3(double* out, double a, double b, double c) { out[0] = a, out[1] = b, out[2] = c; }
 void negate3(double* eq) { set3(eq, -eq[0], -eq[1], -eq[2]); }
 
+// A 2D vector held as the pair of doubles the store's records use.
 struct Vec {
-  double x, y;
-  explicit Vec(const double* p) : x(p[0]), y(p[1]) {}
-  Vec(double a, double b) : x(a), y(b) {}
-  const double* p() const { return &x; }
+  double xy[2];
+  Vec(double a, double b) : xy{a, b} {}
+  double x() const { return xy[0]; }
+  double y() const { return xy[1]; }
+  const double* p() const { return xy; }
 };
 Vec sub(const double* p, const double* q) { return {p[0] - q[0], p[1] - q[1]}; }
 
@@ -209,10 +211,10 @@ ParResult lineTangentThrough(ParNode* n, ParNode* const* o, const ParValueRef* c
   const ParPoint* q = pt(o[0]);
   const ParCircle* k = cr(o[1]);
   const Vec qc = sub(q->solved, k->solvedCentre);
-  const double d = std::hypot(qc.x, qc.y);
+  const double d = std::hypot(qc.x(), qc.y());
   if (std::fabs(d - k->solvedRadius) < kEps) {
     if (d == 0) return ParResult::LineNotTangent;
-    double nn[2] = {qc.x / d, qc.y / d};
+    double nn[2] = {qc.x() / d, qc.y() / d};
     if (dot(sub(q->drawn, k->centre).p(), l->eq) < 0) set2(nn, -nn[0], -nn[1]);
     set3(l->solved, nn[0], nn[1], -dot(nn, q->solved));
     return ParResult::Ok;
@@ -285,7 +287,7 @@ ParResult lineAtDistance(ParNode* n, ParNode* const* o, const ParValueRef* const
   ParLine* l = ln(n);
   const ParLine* m = ln(o[0]);
   const Vec mu = dir(m), off = sub(l->p1, m->p1);
-  const double left[2] = {-mu.y, mu.x};
+  const double left[2] = {-mu.y(), mu.x()};
   const double d = v0(v[0]);
   set3(l->solved, m->solved[0], m->solved[1], dot(off.p(), left) >= 0 ? m->solved[2] - d : m->solved[2] + d);
   if (dot(dir(l).p(), mu.p()) < 0) negate3(l->solved);
@@ -355,9 +357,9 @@ ParResult circleCentreTangentCircle(ParNode* n, ParNode* const* o, const ParValu
   const double* c = pt(o[0])->solved;
   set2(k->solvedCentre, c[0], c[1]);
   const Vec dc = sub(c, other->solvedCentre);
-  const double d = std::hypot(dc.x, dc.y);
+  const double d = std::hypot(dc.x(), dc.y());
   const Vec drawn = sub(k->centre, other->centre);
-  k->solvedRadius = std::hypot(drawn.x, drawn.y) > k->radius ? std::fabs(d - other->solvedRadius)
+  k->solvedRadius = std::hypot(drawn.x(), drawn.y()) > k->radius ? std::fabs(d - other->solvedRadius)
                                                              : std::fabs(d + other->solvedRadius);
   return ParResult::Ok;
 }
@@ -400,10 +402,10 @@ ParResult circleRadiusPointCircle(ParNode* n, ParNode* const* o, const ParValueR
   const ParCircle* other = cr(o[2]);
   const double r = k->solvedRadius = radiusOf(v[0]);
   const Vec qs = sub(q->solved, other->solvedCentre);
-  double f = other->solvedRadius - std::hypot(qs.x, qs.y);
+  double f = other->solvedRadius - std::hypot(qs.x(), qs.y());
   if (std::fabs(f) < kEps) {
     const Vec cd = sub(k->centre, other->centre);
-    f = other->radius - std::hypot(cd.x, cd.y);
+    f = other->radius - std::hypot(cd.x(), cd.y());
   }
   const double rho = f >= 0 ? other->solvedRadius - r : other->solvedRadius + r;
   double a[2], b[2];
@@ -437,7 +439,7 @@ ParResult circleRadiusLineCircle(ParNode* n, ParNode* const* o, const ParValueRe
   const ParCircle* other = cr(o[2]);
   const double r = k->solvedRadius = radiusOf(v[0]);
   const Vec cd = sub(k->centre, other->centre);
-  const double f = other->radius - std::hypot(cd.x, cd.y);
+  const double f = other->radius - std::hypot(cd.x(), cd.y());
   const double rho = f >= 0 ? other->solvedRadius - r : other->solvedRadius + r;
   double off[3], a[2], b[2];
   offsetLine(m->solved, r, dist(m->eq, k->centre), off);
@@ -456,7 +458,7 @@ ParResult circleRadiusTwoCircles(ParNode* n, ParNode* const* o, const ParValueRe
                                                                                      : ParResult::CirclesConcentric;
   auto rho = [&](const ParCircle* c) {
     const Vec d = sub(k->centre, c->centre);
-    return std::fabs(c->radius + r - std::hypot(d.x, d.y)) < kEps ? c->solvedRadius + r
+    return std::fabs(c->radius + r - std::hypot(d.x(), d.y())) < kEps ? c->solvedRadius + r
                                                                   : std::fabs(c->solvedRadius - r);
   };
   double a[2], b[2];
@@ -470,9 +472,9 @@ ParResult circleRadiusTwoCircles(ParNode* n, ParNode* const* o, const ParValueRe
 // The perpendicular bisector of p q; false when they coincide.
 bool bisector(const double* p, const double* q, double* eq) {
   const Vec d = sub(q, p);
-  const double len = std::hypot(d.x, d.y);
+  const double len = std::hypot(d.x(), d.y());
   if (len == 0) return false;
-  const double nn[2] = {d.x / len, d.y / len}, mid[2] = {(p[0] + q[0]) / 2, (p[1] + q[1]) / 2};
+  const double nn[2] = {d.x() / len, d.y() / len}, mid[2] = {(p[0] + q[0]) / 2, (p[1] + q[1]) / 2};
   set3(eq, nn[0], nn[1], -dot(nn, mid));
   return true;
 }
@@ -601,14 +603,14 @@ int checkOnLine(ParNode* n, ParNode* o, const ParValueRef*) {
 }
 int checkOnCircle(ParNode* n, ParNode* o, const ParValueRef*) {
   const Vec d = sub(pt(n)->solved, cr(o)->solvedCentre);
-  return std::fabs(std::hypot(d.x, d.y) - cr(o)->solvedRadius) >= kEps;
+  return std::fabs(std::hypot(d.x(), d.y()) - cr(o)->solvedRadius) >= kEps;
 }
 int checkAtCentre(ParNode* n, ParNode* o, const ParValueRef*) {
   return !parCoincide(pt(n)->solved, cr(o)->solvedCentre);
 }
 int checkDistance(ParNode* n, ParNode* o, const ParValueRef* v) {
   const Vec d = sub(pt(n)->solved, pt(o)->solved);
-  return std::fabs(std::hypot(d.x, d.y) - std::fabs(parValue(v[0]))) >= kEps;
+  return std::fabs(std::hypot(d.x(), d.y()) - std::fabs(parValue(v[0]))) >= kEps;
 }
 int checkLineFixed(ParNode* n, ParNode*, const ParValueRef* v) {
   const double* s = ln(n)->solved;
@@ -657,7 +659,7 @@ int checkTangentLine(ParNode* n, ParNode* o, const ParValueRef* v) { return chec
 int checkCirclesTangent(ParNode* n, ParNode* o, const ParValueRef*) {
   const ParCircle *a = cr(n), *b = cr(o);
   const Vec d = sub(a->solvedCentre, b->solvedCentre);
-  const double len = std::hypot(d.x, d.y);
+  const double len = std::hypot(d.x(), d.y());
   if (std::fabs(len - std::fabs(a->solvedRadius + b->solvedRadius)) <= kEps) return 0;
   return std::fabs(len - std::fabs(a->solvedRadius - b->solvedRadius)) > kEps;
 }
@@ -746,8 +748,8 @@ bool parTwoCircles(const double* p, double ra, const double* q, double rb, doubl
   if (k > outer * outer || k < inner * inner || k < 1e-24) return false;
   const double len = std::sqrt(k);
   const double along = (k + ra * ra - rb * rb) / (2 * k);
-  const double m[2] = {p[0] + w.x * along, p[1] + w.y * along};
-  const double chord[3] = {w.x / len, w.y / len, -(w.x * m[0] + w.y * m[1]) / len};
+  const double m[2] = {p[0] + w.x() * along, p[1] + w.y() * along};
+  const double chord[3] = {w.x() / len, w.y() / len, -(w.x() * m[0] + w.y() * m[1]) / len};
   return std::fabs(ra) >= std::fabs(rb) ? parLineCircle(chord, q, rb, first, second)
                                         : parLineCircle(chord, p, ra, first, second);
 }
