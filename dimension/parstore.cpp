@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/alloc.h"
+#include "dimension/parsolve.h"
 #include "model/gobj.h"
 #include "model/units.h"
 
@@ -33,12 +34,13 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 enum : int8_t { kCmpNone = 0, kCmpFirst = 1, kCmpTwo = 2, kCmpThree = 3, kCmpRadius = 4 };
 
 void noTrace(const char*) {}
-void noSolveReset() {}
+bool notTracing() { return false; }
 
 constexpr ParSeams kLeastParSeams = {
     .dimValue = parDimValueByMessage,
     .trace = noTrace,
-    .solveReset = noSolveReset,
+    .tracing = notTracing,
+    .solveReset = parSolveReset,
 };
 
 }  // namespace
@@ -288,15 +290,11 @@ void extremes(const double* eq, const double* const pts[4], double* lo, double* 
   hi[0] = pts[b][0], hi[1] = pts[b][1];
 }
 
-}  // namespace
-
-ParHandle parLineMake(const double* p1, const double* p2, bool construction) {
-  double eq[3];
-  if (!parLineEquation(p1, p2, eq)) return 0;
+ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool construction) {
   ParHandle h;
   auto* l = reinterpret_cast<ParLine*>(newNode(sizeof(ParLine), kParLine, parClasses.pline, &h));
   l->p1[0] = p1[0], l->p1[1] = p1[1], l->p2[0] = p2[0], l->p2[1] = p2[1];
-  std::memcpy(l->eq, eq, sizeof eq);
+  std::memcpy(l->eq, eq, sizeof l->eq);
   if (construction) l->n.flags |= kParConstruction;
   if (!construction) {
     for (ParHandle o = parStore.lines; ParLine* other = parLine(o);) {
@@ -316,6 +314,19 @@ ParHandle parLineMake(const double* p1, const double* p2, bool construction) {
   std::memcpy(l->solved, l->eq, sizeof l->eq);
   pushNode(h);
   return h;
+}
+
+}  // namespace
+
+ParHandle parLineMake(const double* p1, const double* p2, bool construction) {
+  double eq[3];
+  if (!parLineEquation(p1, p2, eq)) return 0;
+  return makeLine(p1, p2, eq, construction);
+}
+
+ParHandle parLineZero(const double* p, const double* direction) {
+  const double eq[3] = {-direction[1], direction[0], direction[1] * p[0] - direction[0] * p[1]};
+  return makeLine(p, p, eq, false);
 }
 
 ParHandle parCircleMake(const double* centre, double radius, double start, double end) {
@@ -528,41 +539,6 @@ int32_t parCleanup() {
   parStore.dimCount = 0;
   parHandleFreeAll();
   parStore.points = parStore.lines = parStore.circles = parStore.rigids = parStore.cons = 0;
-  return 0;
-}
-
-// ---- Builder entry points ----
-
-int32_t parAddPoint(const double* position, Vertex* vertex) {
-  if (parInterrupted()) return 1;
-  parPointAt(position, vertex);
-  return 0;
-}
-
-namespace {
-
-void markEndPoint(const double* at) {
-  if (ParPoint* p = parPoint(parFindPoint(at))) p->n.flags |= kParEndPoint;
-}
-
-}  // namespace
-
-int32_t parAddLine(const double* p1, const double* p2) {
-  if (parInterrupted()) return 1;
-  parLineMake(p1, p2, false);
-  markEndPoint(p1);
-  markEndPoint(p2);
-  return 0;
-}
-
-int32_t parAddArc(const double* centre, double radius, double start, double end) {
-  if (parInterrupted()) return 1;
-  parCircleMake(centre, radius, start, end);
-  markEndPoint(centre);
-  for (double angle : {start, end}) {
-    const double at[2] = {centre[0] + radius * std::cos(angle), centre[1] + radius * std::sin(angle)};
-    markEndPoint(at);
-  }
   return 0;
 }
 

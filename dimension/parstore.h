@@ -168,8 +168,10 @@ struct ParSeams {
   double (*dimValue)(GObj* dimension);
   // A trace record, written only while tracing is on.
   void (*trace)(const char* text);
+  // Whether trace records are wanted (the builder formats them only then).
+  bool (*tracing)();
   // paraminit's clearing of the solve's results: group count, shown group
-  // and conflict, the conflict list.
+  // and conflict, the conflict list (parSolveReset).
   void (*solveReset)();
 };
 extern ParSeams parSeams;
@@ -243,10 +245,9 @@ int32_t paraminit();
 // Empties the store.
 int32_t parCleanup();
 
-// The builder's entry points over the store: 0, or 1 while interrupted.
-int32_t parAddPoint(const double* position, Vertex* vertex);
-int32_t parAddLine(const double* p1, const double* p2);
-int32_t parAddArc(const double* centre, double radius, double start, double end);
+// A line node of no length at p along the direction (unit), on the line
+// list, absorbing the lines it lies on as parLineMake does.
+ParHandle parLineZero(const double* p, const double* direction);
 
 // The five record classes; once, from the module's start-up.
 void parClassesInit();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dimension/parbuild.h"
 #include "dimension/parrule.h"
 #include "dimension/parstore.h"
 #include "fe/op.h"
@@ -31,7 +32,6 @@ constexpr ToolStandIn kResolveStandIns[] = {
     {"aDrawConflict", "I#S"},
     {"aParBadClump", "#I"},
     {"aParDrawRg", ""},
-    {"parSetRefPoint", "RRR"},
 };
 
 }  // namespace
@@ -40,6 +40,7 @@ int aParCleanup() { return parCleanup(); }
 
 void resolveInit() {
   toolInstallStandIns<kResolveStandIns, 0>(std::make_index_sequence<std::size(kResolveStandIns)>{});
+  feInstallOpDS<parSetRefPoint>("parSetRefPoint", "RRR");
   feInstallOpDS<aParCleanup>("aParCleanup", "");
   parClassesInit();
   parRulesInit();

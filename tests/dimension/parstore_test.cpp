@@ -2,6 +2,7 @@
 // circles, the finders, constraint insertion with its statuses, values and
 // the sticky interrupt.
 #include "dimension/parstore.h"
+#include "dimension/parbuild.h"
 
 #include <gtest/gtest.h>
 
