@@ -84,6 +84,8 @@ class Solver : public Store {
     return parPresolve(record, this);
   }
 
+
+ public:
   // Where the solve put the point drawn at p.
   Pt2 solvedAt(Pt2 p) {
     const ParPoint* q = parPoint(parFindPoint(p.data()));
