@@ -1,4 +1,5 @@
-// Random dimensioned polygons built through the builder: whenever a solve
+// Random dimensioned polygons, some with a rounded corner, built through the
+// builder: whenever a solve
 // succeeds in one group without conflicts, every constraint is met, judged by
 // this test's own formulas; fully dimensioned ones land on the copy their
 // dimensions were measured on.
@@ -72,9 +73,9 @@ using SolveProperty = Solver;
 TEST_F(SolveProperty, SolvedSketchesMeetEveryConstraint) {
   int solved = 0, landed = 0;
   for (uint64_t seed = 1; seed <= 120; ++seed) {
-    const bool full = seed % 4 != 0;
-    const GenSketch g = makeSketch(seed, full);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << (full ? " full" : " partial"));
+    const bool full = seed % 4 != 0, rounded = full && seed % 3 == 0;
+    const GenSketch g = makeSketch(seed, full, rounded);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << (full ? " full" : " partial") << (rounded ? " rounded" : ""));
     paraminit();
     applied.clear();
     const int32_t result = solve(g.sketch);
