@@ -187,6 +187,28 @@ TEST_F(Build, ARectanglesTraceIsAScriptOfTheProblem) {
   EXPECT_EQ(out, golden);
 }
 
+// An interrupt at the check ends it with 1 and resets the store; every later
+// step answers 1 until paraminit.
+TEST_F(Build, AnInterruptDuringTheCheckEndsTheResolve) {
+  static int polls;
+  polls = 0;
+  objSeams.checkAttn = [] { return ++polls == 6; };  // four points and a line, then the check
+  Sketch s{{{0, 0}, {4, 0}, {4, 2}, {0, 2}}, {{Pt2{0, 0}, Pt2{4, 0}}}, {}, {}};
+  EXPECT_EQ(build(s), 1);
+  EXPECT_EQ(parStore.points, 0);
+  GObj* d = dimension(kParDimLinear, "1");
+  held.push_back(d);
+  const double* const pts[5] = {s.points[0].data(), s.points[0].data(), s.points[1].data(), s.points[2].data(),
+                                s.points[3].data()};
+  EXPECT_EQ(paramDimen1(kParDimLinear, d, pts), 1);
+  EXPECT_EQ(paramDimen2(kParDimLinear, d, pts), 1);
+  EXPECT_EQ(parPresolve(record, this), 1);
+  EXPECT_EQ(polls, 6);
+  paraminit();
+  objSeams.checkAttn = [] { return false; };
+  EXPECT_EQ(build(s), 0);
+}
+
 // ---- Closed forms ----
 
 void expectAt(Build& t, Pt2 drawn, Pt2 want, double tol = 1e-9) {
