@@ -43,6 +43,7 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "dimension/resolve.h"
 #include "exchange/defdir.h"
 #include "exchange/pdfexportop.h"
 #include "exchange/picture.h"
@@ -172,7 +173,7 @@ constexpr DraftStep kGroup15[] = {
     {"userFolderInit", userFolderInit}, {"isAnyObjInit", isAnyObjInit}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
-constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
+constexpr DraftStep kGroup16[] = {{"resolveInit", resolveInit}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
 
 // Group 8 (the FE path) runs between groups 7 and 9; see draftInit.

@@ -17,6 +17,7 @@ packages=(
   libgsl-dev netpbm file
   libgeos-dev
   python3-pil  # the thumbnail tests compare with Pillow's resize
+  python3-sympy  # the solver rules are checked against exact geometry
   openbox  # a window manager for the tests of windows fitting its work area
 )
 

@@ -30,6 +30,7 @@
 #include "classes/line.h"
 #include "classes/surface.h"
 #include "classes/symb.h"
+#include "dimension/parstore.h"
 #include "e2e_testing.h"
 #include "exchange/defdir.h"
 #include "exchange/xlate.h"
@@ -164,6 +165,7 @@ const Record kRecords[] = {
     KX_SEAM(lineSeams, "classes/line.h"),
     KX_SEAM(instWallSeams, "classes/instanc.h"),
     KX_SEAM(symbSolverSeams, "classes/symb.h"),
+    KX_SEAM(parSeams, "dimension/parstore.h"),
     KX_SEAM(gridAlignSeams, "classes/grid.h"),
     KX_SEAM(classToolSeams, "classes/clstool.h"),
     KX_SEAM(splineSeams, "classes/clstool.h"),
@@ -240,6 +242,7 @@ void resetAll() {
   lineSeamsReset();
   instWallSeamsReset();
   symbSolverSeamsReset();
+  parSeamsReset();
   gridAlignSeamsReset();
   classToolSeamsReset();
   splineSeamsReset();
@@ -350,6 +353,9 @@ const Left kLeft[] = {
     {"symbSolverSeams.resolve", "later: dimensions"},
     {"symbSolverSeams.resolvePoints", "later: dimensions"},
     {"symbSolverSeams.setRefPoint", "later: dimensions"},
+    {"parSeams.dimValue", "later: dimensions"},
+    {"parSeams.solveReset", "later: dimensions"},
+    {"parSeams.trace", "later: dimensions"},
     // Free-form curves and surfaces.
     {"arcGeomSeams.curveIntersect", "later: free-form"},
     {"objOpsSeams.revolve", "later: free-form"},
