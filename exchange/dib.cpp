@@ -1,9 +1,12 @@
 #include "exchange/dib.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -314,6 +317,32 @@ DibRead dibReadFile(const char* path, HGLOBAL* out) {
   return result;
 }
 
+bool fileReplaceAtomic(const char* path, std::span<const std::span<const uint8_t>> parts) {
+  if (!path || !*path) return false;
+  // A sibling no other writer can have opened, so that the rename puts a
+  // whole file in place or nothing.
+  std::string temp = std::string(path) + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    std::remove(temp.c_str());
+    return false;
+  }
+  bool ok = true;
+  for (std::span<const uint8_t> part : parts)
+    for (size_t at = 0; ok && at < part.size(); at += kFileRun) {
+      const size_t n = std::min(kFileRun, part.size() - at);
+      ok = std::fwrite(part.data() + at, 1, n, f) == n;
+    }
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), path) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
 bool dibWriteFile(const char* path, HGLOBAL dib) {
   if (!path || !dib) return false;
   const SIZE_T size = GlobalSize(dib);
@@ -324,18 +353,8 @@ bool dibWriteFile(const char* path, HGLOBAL dib) {
   put16(head, kBmpFileKey);
   put32(head + 2, static_cast<uint32_t>(size + kBmpFileHeader));
   put32(head + 10, static_cast<uint32_t>(offset));
-  const std::string temp = std::string(path) + ".tmp~";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
-  for (SIZE_T at = 0; ok && at < size; at += kFileRun) {
-    const size_t n = std::min<size_t>(kFileRun, size - at);
-    ok = std::fwrite(block.at + at, 1, n, f) == n;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  const std::span<const uint8_t> parts[] = {{head, sizeof head}, {block.at, size}};
+  return fileReplaceAtomic(path, parts);
 }
 
 // ---- Device bitmaps ---------------------------------------------------------------------
