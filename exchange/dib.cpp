@@ -1,5 +1,6 @@
 #include "exchange/dib.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -324,6 +325,10 @@ bool fileReplaceAtomic(const char* path, std::span<const std::span<const uint8_t
   std::string temp = std::string(path) + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
+  // Made for the owner alone; the file gets what the user's mask allows.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     ::close(fd);

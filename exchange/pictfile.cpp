@@ -358,6 +358,8 @@ int pictExport(const char* path, const Group* g) {
   // Recorded in memory: no file for another instance to meet.
   HDC rec = CreateMetaFileA(nullptr);
   if (!rec) return FE_LIMITCHECK;
+  // Readers scale the window onto the placeable box only in this mode.
+  SetMapMode(rec, MM_ANISOTROPIC);
   SetWindowOrgEx(rec, scaled[0], scaled[1], nullptr);
   SetWindowExtEx(rec, scaled[2] - scaled[0], scaled[3] - scaled[1], nullptr);
   exporting = true;

@@ -84,14 +84,10 @@ void pictFileOpInstallFiles() {
 }
 
 void pictFileOpInstallTranslators() {
-  // Once a run, however often the classes start.
-  const auto load = [](const char* descriptor, const char* name, XlateProc proc, int32_t direction) {
-    const XlateEntry* e = xlateFind(name, direction);
-    if (!e || e->proc != proc) xlateLoad(descriptor, proc, direction);
-  };
-  load(",MetaFiles,*.wmf,.WMF", "MetaFiles", metaReader, kXlateReader);
-  load(",MetaFiles,*.wmf,.WMF", "MetaFiles", metaWriter, kXlateWriter);
-  load(",Bitmaps,*.bmp,.BMP", "Bitmaps", bmpReader, kXlateReader);
-  load(",Bitmaps,*.bmp,.BMP", "Bitmaps", bmpWriter, kXlateWriter);
+  // A second start of the classes finds them registered and adds none.
+  xlateLoad(",MetaFiles,*.wmf,.WMF", metaReader, kXlateReader);
+  xlateLoad(",MetaFiles,*.wmf,.WMF", metaWriter, kXlateWriter);
+  xlateLoad(",Bitmaps,*.bmp,.BMP", bmpReader, kXlateReader);
+  xlateLoad(",Bitmaps,*.bmp,.BMP", bmpWriter, kXlateWriter);
   pictFileSeams();
 }

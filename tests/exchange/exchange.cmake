@@ -4,5 +4,5 @@ add_library(KxTestXlate MODULE ${CMAKE_CURRENT_LIST_DIR}/xlate_helpers/kx_test_x
 target_include_directories(KxTestXlate PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(KxTestXlate PROPERTIES PREFIX "" SUFFIX ".so" C_STANDARD 11
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-add_dependencies(exchange_tests KxTestXlate Kestrune)
+add_dependencies(exchange_tests KxTestXlate Kestrune kx_fe_sources)
 target_compile_definitions(exchange_tests PRIVATE KX_TEST_XLATE_LIB="${CMAKE_BINARY_DIR}/tests/KxTestXlate.so")
