@@ -96,8 +96,9 @@ bool deviceMatrix(double k, double dx, double dy, double m[16]) {
 }
 
 // Draws the group under the matrix into the context at the screen's
-// resolution: every drawing flag, no inverted colours, no grid.
-void drawInto(HDC dc, const Group* g, const double m[16]) {
+// resolution, clipped to the device rectangle only: every drawing flag, no
+// inverted colours, no grid.
+void drawInto(HDC dc, const Group* g, const double m[16], const GxRect& clip) {
   const double ppi = screenPpi();
   const double resolution[2] = {ppi, -ppi};
   gxPushPort(dc, resolution, nullptr);
@@ -107,7 +108,10 @@ void drawInto(HDC dc, const Group* g, const double m[16]) {
   View* v = vwGetCurView();
   const uint16_t grid = v ? v->flags & kViewGrid : 0;
   if (v) v->flags &= static_cast<uint16_t>(~kViewGrid);
+  gxClipPush();
+  gxSetClip(&clip);
   vwDrawGroupIn(g, HWND{}, m, nullptr, kGxCopy);
+  gxClipPop();
   if (v) v->flags |= grid;
   if (inverted) ctabSetInverted(true);
   vwDrawFlags(flags);
@@ -364,7 +368,7 @@ int pictExport(const char* path, const Group* g) {
   SetWindowExtEx(rec, scaled[2] - scaled[0], scaled[3] - scaled[1], nullptr);
   exporting = true;
   gxSetMetafileOutput(true);
-  drawInto(rec, g, m);
+  drawInto(rec, g, m, GxRect{scaled[0], scaled[1], scaled[2], scaled[3]});
   gxSetMetafileOutput(false);
   exporting = false;
   HMETAFILE meta = CloseMetaFile(rec);
@@ -502,7 +506,7 @@ int bmpExport(const char* path, int32_t option, const Group* g) {
   if (!deviceMatrix(1, -box[0], -box[1], m)) return FE_RANGECHECK;
   Canvas canvas(box[2] - box[0], box[3] - box[1], option & kBmpMonochrome, false);
   if (!canvas.ok()) return showFailure("TTCould not create bitmap!", path);
-  drawInto(canvas.dc, g, m);
+  drawInto(canvas.dc, g, m, GxRect{0, 0, canvas.width, canvas.height});
   return canvas.save(path);
 }
 
@@ -517,7 +521,7 @@ int bmpExportWH(const char* path, int32_t option, const Group* g, int32_t width,
   const bool mono = option & kBmpMonochrome;
   Canvas canvas(width, height, mono, mono);
   if (!canvas.ok()) return showFailure("TTCould not create bitmap!", path);
-  drawInto(canvas.dc, g, m);
+  drawInto(canvas.dc, g, m, GxRect{0, 0, width, height});
   return canvas.save(path);
 }
 
