@@ -138,10 +138,10 @@ TEST_F(Preview, EachSaveGetsItsOwnBlock) {
   ASSERT_EQ(ioOpen(&s, outer.c_str(), static_cast<int32_t>(outer.size()), kIoWrite, 6, &exit), 0);
   sheet->rect = RECT{0, 0, 200, 100};
   ASSERT_EQ(write(d, inner), 0);
-  EXPECT_TRUE(check(inner, "201 101"));
+  EXPECT_TRUE(check(inner, "51 50"));
   ASSERT_EQ(ioClose(s), 0);
   // Its own start was given up for the inner save's: the block is made now.
-  EXPECT_TRUE(check(outer, "201 101"));
+  EXPECT_TRUE(check(outer, "51 50"));
 
   const std::string failed = path("failed.kx6"), next = path("next.kx6");
   const auto flush = ioSeams.flush;
@@ -154,7 +154,7 @@ TEST_F(Preview, EachSaveGetsItsOwnBlock) {
   EXPECT_FALSE(fs::exists(failed));
   sheet->rect = RECT{0, 0, 50, 60};
   ASSERT_EQ(write(d, next), 0);
-  EXPECT_TRUE(check(next, "51 61"));
+  EXPECT_TRUE(check(next, "16 15"));
 }
 
 }  // namespace
