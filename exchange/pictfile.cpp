@@ -308,28 +308,35 @@ bool pictExporting() { return exporting; }
 
 // ---- Metafiles --------------------------------------------------------------------------
 
-int pictImport(const char* path, Group** out) {
-  double point[3];
-  pictPlacementPoint(point);
-  std::vector<uint8_t> file;
-  if (!readWhole(path, &file)) return FE_IOERROR;
+int pictReadMeta(std::span<const uint8_t> file, HMETAFILE* meta, double inches[2]) {
+  *meta = HMETAFILE{};
   PlaceableHeader h{};
   const bool placeable = placeableDecode(file, &h);
   const size_t at = placeable ? kPlaceableHeader : 0;
-  double w = kDefaultInches, ht = kDefaultInches;
+  inches[0] = inches[1] = kDefaultInches;
   if (placeable && h.unitsPerInch != 0) {
-    w = (h.box[2] - h.box[0]) / static_cast<double>(h.unitsPerInch);
-    ht = (h.box[3] - h.box[1]) / static_cast<double>(h.unitsPerInch);
+    inches[0] = (h.box[2] - h.box[0]) / static_cast<double>(h.unitsPerInch);
+    inches[1] = (h.box[3] - h.box[1]) / static_cast<double>(h.unitsPerInch);
   }
   if (file.size() < at + kMetaHeader) return FE_IOERROR;
   // The size field counts 16-bit words of the whole metafile, its header
   // included; one reaching past the file is refused.
   const uint64_t words = get32(file.data() + at + 6);
   if (words * 2 < kMetaHeader || words * 2 > file.size() - at) return FE_IOERROR;
-  HMETAFILE meta = SetMetaFileBitsEx(static_cast<UINT>(words * 2), file.data() + at);
-  if (!meta) return FE_IOERROR;
+  *meta = SetMetaFileBitsEx(static_cast<UINT>(words * 2), file.data() + at);
+  return *meta ? 0 : FE_IOERROR;
+}
+
+int pictImport(const char* path, Group** out) {
+  double point[3];
+  pictPlacementPoint(point);
+  std::vector<uint8_t> file;
+  if (!readWhole(path, &file)) return FE_IOERROR;
+  HMETAFILE meta{};
+  double inches[2];
+  if (int rc = pictReadMeta(file, &meta, inches)) return rc;
   const double e = unitCorrection();
-  return answer(pictureMakeMeta(meta, point, w * e, ht * e), out);
+  return answer(pictureMakeMeta(meta, point, inches[0] * e, inches[1] * e), out);
 }
 
 int pictExport(const char* path, const Group* g) {

@@ -48,6 +48,11 @@ int32_t pictImportCounter();
 // False for an empty group.
 bool pictScreenBox(const Group* g, int32_t box[4]);
 
+// The metafile of a ".wmf" file's bytes (placeable or not) and its size in
+// inches: the placeable box over its units, else 4 x 4. 273 for bytes that
+// hold none, the size field reaching past them included.
+int pictReadMeta(std::span<const uint8_t> file, HMETAFILE* meta, double inches[2]);
+
 // What the built-ins and translators do; 0 or the script error.
 int pictImport(const char* path, Group** out);
 int pictExport(const char* path, const Group* g);
