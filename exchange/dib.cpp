@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/le.h"
 #include "gx/gx.h"
 #include "model/ctab.h"
 #include "platform/win/user.h"
@@ -22,17 +23,10 @@ namespace {
 constexpr size_t kFileRun = 32768;  // files are read and written in runs of this many bytes
 constexpr int32_t kMaxColors = 256;
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using le::get16;
+using le::get32;
+using le::put16;
+using le::put32;
 
 // A locked block, unlocked when it goes.
 struct Locked {

@@ -8,6 +8,7 @@
 
 #include "base/message.h"
 #include "exchange/dib.h"
+#include "exchange/le.h"
 #include "exchange/picture.h"
 #include "fe/exec.h"
 #include "fe/obj.h"
@@ -38,18 +39,10 @@ HBITMAP dimEdit{};
 // Bitmaps handed to scripts by their low 16 bits, found again by them.
 std::vector<HBITMAP> handedOut;
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, static_cast<uint16_t>(v));
-  put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
+using le::get16;
+using le::get32;
+using le::put16;
+using le::put32;
 
 int screenPpi() {
   HDC screen = GetDC(HWND{});
