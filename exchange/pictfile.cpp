@@ -366,11 +366,20 @@ int pictExport(const char* path, const Group* g) {
   SetMapMode(rec, MM_ANISOTROPIC);
   SetWindowOrgEx(rec, scaled[0], scaled[1], nullptr);
   SetWindowExtEx(rec, scaled[2] - scaled[0], scaled[3] - scaled[1], nullptr);
-  exporting = true;
-  gxSetMetafileOutput(true);
-  drawInto(rec, g, m, GxRect{scaled[0], scaled[1], scaled[2], scaled[3]});
-  gxSetMetafileOutput(false);
-  exporting = false;
+  {
+    // Put back however the drawing ends.
+    struct Recording {
+      Recording() {
+        exporting = true;
+        gxSetMetafileOutput(true);
+      }
+      ~Recording() {
+        gxSetMetafileOutput(false);
+        exporting = false;
+      }
+    } recording;
+    drawInto(rec, g, m, GxRect{scaled[0], scaled[1], scaled[2], scaled[3]});
+  }
   HMETAFILE meta = CloseMetaFile(rec);
   if (!meta) return FE_LIMITCHECK;
   std::vector<uint8_t> bytes(GetMetaFileBitsEx(meta, 0, nullptr));
