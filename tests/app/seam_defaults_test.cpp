@@ -362,9 +362,6 @@ const Left kLeft[] = {
     {"selPolySeams.splineFirstPt", "later: free-form"},
     {"surfaceSeams.nurbsurfExit", "later: free-form"},
     {"surfaceSeams.nurbsurfInit", "later: free-form"},
-    // Pictures, file exchange and the default folders.
-    {"objSeams.attnSuspended", "later: pictures"},
-    {"previewSeams.picture", "later: pictures"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.
     {"docDataOwners.heldFree", "unused"},
     {"viewSeams.lineSetDrawFlag", "none"},
