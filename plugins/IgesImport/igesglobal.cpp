@@ -49,7 +49,12 @@ void igesSetUnits(int32_t flag) {
 }
 
 void igesGlobalDefaults() {
-  igesSetUnits(1);
+  // A file that names no unit is taken in the document's unit.
+  IgesReader& r = igesState;
+  r.unitsFlag = 1;
+  r.unitScale = 1.0;
+  for (int32_t i = 0; i < 16; ++i) r.unitXform[i] = i % 5 == 0 ? 1.0 : 0.0;
+  r.applyScale = false;
   double u = 1.0;
   igesDocMetric(&u);
   igesState.penStep = kThinPen / u;
