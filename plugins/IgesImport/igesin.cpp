@@ -222,9 +222,10 @@ bool mainPass() {
 
 }  // namespace
 
-bool igesReadDirectory() {
+bool igesReadDirectory() { return igesReadScanned(igesReadFile()); }
+
+bool igesReadScanned(int32_t scan) {
   IgesReader& r = igesState;
-  const int32_t scan = igesReadFile();
   if (scan != kIgesScanOk) {
     igesWarn(scan == kIgesScanAborted ? "wUser Aborted" : "wError in Opening/Reading IGES File");
     igesCleanup();

@@ -17,6 +17,8 @@ int32_t igesIn(const char* path, int32_t length, uint32_t option, void* io);
 // main pass, level names; false on failure or interrupt (the clean-up has
 // run either way).
 bool igesReadDirectory();
+// The same after the scan (its IgesScanResult), on the stream it read.
+bool igesReadScanned(int32_t scan);
 
 // The reader of the current entity (igesState.entry) on its first
 // Parameter Data line, after pushing its transformation; its result code
