@@ -29,7 +29,9 @@
 #include "plugins/IgesImport/igesstate.h"
 #include "plugins/IgesImport/igesview.h"
 #include "tests/app/misc_testing.h"
+#include "tests/app/start_helpers/spawn.h"
 #include "tests/plugins/iges_files.h"
+#include "tests/required_tool.h"
 #include "tests/kit/checker.h"
 
 namespace {
@@ -649,6 +651,42 @@ TEST_F(IgesRead, AnInterruptAbortsWithAnEmptyGroup) {
                                 : "kxTherm length 0 eq (not posted) assert"),
               0);
   }
+}
+
+// Files of another writer (OpenCASCADE's, through the test tool) scan
+// without sequence errors, and their units flag is read.
+TEST_F(IgesRead, FilesOfAnotherWriterScanCleanly) {
+#ifndef KX_IGES_OCCT
+  KX_TOOL_MISSING("OpenCASCADE's data-exchange library (libocct-data-exchange-dev)");
+#else
+  struct Case {
+    const char* kind;
+    const char* unit;
+    int32_t flag;
+  } cases[] = {{"curves", "MM", 2}, {"curves", "IN", 1}, {"box", "MM", 2}, {"spline face", "IN", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.unit);
+    const std::string out = file("occt.igs");
+    fs::remove(out);
+    const pid_t pid = start_spawn::spawn(KX_IGES_OCCT, {out, c.kind, c.unit}, {}, home_, file("occt.txt"));
+    ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << readBytes(file("occt.txt"));
+    const std::string bytes = readBytes(out);
+    printed().clear();
+    ASSERT_EQ(scan(bytes), kIgesScanOk) << printed();
+    EXPECT_EQ(printed().find("[igesReadFile] Error"), std::string::npos) << printed();
+    EXPECT_GT(igesState.deLines, 0);
+    EXPECT_EQ(igesState.deLines % 2, 0);
+    EXPECT_GT(igesState.pdLines, 0);
+    ASSERT_GE(igesState.globalOffset, 0);
+    igesReadGlobal();
+    EXPECT_EQ(igesState.unitsFlag, c.flag);
+    igesCleanup();
+    const Import r = import(bytes, 0);
+    EXPECT_EQ(r.objects, 0);
+    EXPECT_NE(logText().find("entities read >"), std::string::npos);
+    EXPECT_EQ(tempFilesLeft(), 0);
+  }
+#endif
 }
 
 TEST_F(IgesRead, RegistersItsReader) {
