@@ -93,6 +93,7 @@ void igesNextParam(int32_t* cursor, char* buf, char* text) {
     if (c < '0' || c > '9') digitsOnly = false;
     text[n++] = c;
     if (n >= kIgesParamMax) {
+      print("[igesNextParam] parameter cut at %d characters\n", kIgesParamMax);
       *cursor = 0;
       break;
     }

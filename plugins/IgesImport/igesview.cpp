@@ -41,6 +41,7 @@ void igesReadViews() {
     igesNextParam(&cursor, pd, text);
     igesParseInt(text, &n);
   }
+  if (n > kIgesListMax) print("[igesReadViews] %d views: no view table\n", n);
   if (n < 1 || n > kIgesListMax) return;
   r.views = static_cast<IgesView*>(std::calloc(static_cast<size_t>(n), sizeof(IgesView)));
   if (!r.views) return;
@@ -74,6 +75,7 @@ bool igesReadViewList(int32_t pointer) {
     igesNextParam(&cursor, pd, text);
     igesParseInt(text, &count);
     igesNextParam(&cursor, pd, text);  // the number of entities
+    if (count > kIgesListMax) print("[igesReadViewList] %d views: no view list\n", count);
     if (count > 0 && count <= kIgesListMax)
       r.visible = static_cast<int32_t*>(std::calloc(static_cast<size_t>(count), sizeof(int32_t)));
     for (int32_t i = 0; r.visible && i < count && cursor != 0; ++i) {

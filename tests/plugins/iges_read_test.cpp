@@ -278,7 +278,7 @@ TEST_F(IgesRead, FreeFormatParametersHollerithStringsAndColumnLimits) {
   std::string crossing = "212,";
   crossing += std::string(50 - crossing.size(), ' ') + "20HABCDEFGHIJ,KLMNOPQRS,7;";
   std::string long320 = "406," + std::to_string(400) + "H" + std::string(400, 'x') + ",5;";
-  f.ents = {{212, "212,5HA,B;C, 12 ,3H;;;,H2,1.5D3;"}, {212, crossing}, {406, long320, 1}};
+  f.ents = {{212, "212,5HA,B;C, 12 ,3H;;;,H2,1.5D3;"}, {212, crossing}, {406, long320, 1}, {406, "406," + std::string(400, 'y') + ",5;", 1}};
   ASSERT_EQ(scan(joined(f.lines(), "\n")), kIgesScanOk);
   auto params = [&](int32_t pdLine, int max) {
     std::vector<std::string> out;
@@ -303,6 +303,9 @@ TEST_F(IgesRead, FreeFormatParametersHollerithStringsAndColumnLimits) {
   EXPECT_EQ(cut[1], std::string(320, 'x'));
   ASSERT_EQ(pt::transcript().size(), 1u);
   EXPECT_EQ(pt::transcript()[0].text, "String exceeds buffer size");
+  // A plain parameter is cut the same way, with a log line.
+  EXPECT_EQ(params(11, 10), (std::vector<std::string>{"406", std::string(320, 'y')}));
+  EXPECT_NE(printed().find("[igesNextParam] parameter cut at 320 characters\n"), std::string::npos);
 }
 
 // ---- Global section and units --------------------------------------------------------
