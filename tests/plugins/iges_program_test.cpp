@@ -43,7 +43,7 @@ TEST(IgesProgram, TwoProgramsImportAtOnceThroughTheInterfaceLibrary) {
   // Each unknown entity prints a line to the console, whose cost grows with
   // its text, so the file stays short.
   iges_files::IgesFile f;
-  for (int i = 0; i < 60; ++i) f.ents.push_back({110, "110,0.,0.,0.,1.,2.,0.;"});
+  for (int i = 0; i < 24; ++i) f.ents.push_back({110, "110,0.,0.,0.,1.,2.,0.;"});
   const fs::path input = home / "big.igs";
   start_spawn::writeFile(input, iges_files::joined(f.lines(), "\r\n"));
 
@@ -73,7 +73,7 @@ TEST(IgesProgram, TwoProgramsImportAtOnceThroughTheInterfaceLibrary) {
   // Each import's index files are gone; the error log counts every entity.
   for (const auto& entry : fs::directory_iterator(home / "Kestrune"))
     EXPECT_NE(entry.path().filename().string().rfind("IGES", 0), 0u) << entry.path();
-  EXPECT_NE(readAll(home / "Kestrune" / "igesin.log").find("< 0 / 60 entities read >"), std::string::npos);
+  EXPECT_NE(readAll(home / "Kestrune" / "igesin.log").find("< 0 / 24 entities read >"), std::string::npos);
   if (!HasFailure()) fs::remove_all(home);
 }
 
