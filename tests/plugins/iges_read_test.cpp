@@ -530,6 +530,21 @@ TEST_F(IgesRead, ErrorLogListsWhatWasNotRead) {
   EXPECT_EQ(tempFilesLeft(), 0);
 }
 
+TEST_F(IgesRead, WithoutAGlobalSectionTheFileIsInTheDocumentUnit) {
+  unitSetMetric(1);
+  IgesFile f;
+  f.noGlobal = true;
+  f.ents = {{110, "110,0.,0.,0.,1.,2.,0.;"}};
+  const Import r = import(joined(f.lines(), "\n"), 0);
+  EXPECT_TRUE(r.boxes.empty());
+  EXPECT_NE(logText().find("< 0 / 1 entities read >"), std::string::npos);
+  // The record keeps the import's settings until the next call.
+  EXPECT_EQ(igesState.unitsFlag, 1);
+  EXPECT_DOUBLE_EQ(igesState.unitScale, 1.0);
+  EXPECT_FALSE(igesState.applyScale);
+  EXPECT_NEAR(igesState.penStep, 0.00625 * 25.4, 1e-12);
+}
+
 TEST_F(IgesRead, AnnotationsSkippedByOptionBitZeroAreNotLogged) {
   IgesFile f;
   f.ents = {{212, "212,1,4,1.,2.,0.,0.,0.,0.,0.,0.,1HA;"}, {214, "214,1,1.,1.,0.,0.,0.,1.,1.;"}};
