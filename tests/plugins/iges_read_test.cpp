@@ -165,24 +165,31 @@ IgesFile sampleFile() {
 
 TEST_F(IgesRead, EveryLineEndGivesTheSameIndexAndEntries) {
   const std::vector<std::string> lines = sampleFile().lines();
+  // Records without their sequence numbers and with trailing blanks
+  // stripped, as some writers leave them: the fixed fields past the end
+  // read as blanks.
   std::vector<std::string> stripped;
-  for (const std::string& l : lines) stripped.push_back(rtrim(l));
-  // Stripping blanks would cut the fixed fields of a record without line
-  // ends, so that variant keeps its width.
+  for (const std::string& l : lines) stripped.push_back(rtrim(l.substr(0, 73)));
   struct Variant {
     const char* name;
     std::string bytes;
     int32_t type;
+    bool numbered = true;
   } variants[] = {
-      {"CR LF", joined(lines, "\r\n"), kIgesCRLF},   {"LF", joined(lines, "\n"), kIgesLF},
-      {"CR", joined(lines, "\r"), kIgesCR},          {"LF CR", joined(lines, "\n\r"), kIgesLFCR},
-      {"none", joined(lines, ""), kIgesNoLineEnd},   {"stripped", joined(stripped, "\n"), kIgesLF},
-      {"stripped CR LF", joined(stripped, "\r\n"), kIgesCRLF},
+      {"CR LF", joined(lines, "\r\n"), kIgesCRLF},
+      {"LF", joined(lines, "\n"), kIgesLF},
+      {"CR", joined(lines, "\r"), kIgesCR},
+      {"LF CR", joined(lines, "\n\r"), kIgesLFCR},
+      {"none", joined(lines, ""), kIgesNoLineEnd},
+      {"stripped", joined(stripped, "\n"), kIgesLF, false},
+      {"stripped CR LF", joined(stripped, "\r\n"), kIgesCRLF, false},
   };
   std::string firstLog;
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
+    printed().clear();
     ASSERT_EQ(scan(v.bytes), kIgesScanOk);
+    EXPECT_EQ(printed().find("[igesReadFile] Error: nSeqRead:0 nDEline:1\n") != std::string::npos, !v.numbered);
     EXPECT_EQ(igesState.lineEnd, v.type);
     EXPECT_EQ(igesState.deLines, 6);
     EXPECT_EQ(igesState.pdLines, 3);
@@ -195,7 +202,8 @@ TEST_F(IgesRead, EveryLineEndGivesTheSameIndexAndEntries) {
         ASSERT_EQ(fptrGet(stream, n, &at), 1);
         char buf[kIgesLineBuf];
         ASSERT_EQ(readstring(&at, buf), 1);
-        EXPECT_EQ(std::string(buf), lines[first + n - 1]);
+        const std::string want = lines[first + n - 1];
+        EXPECT_EQ(std::string(buf), v.numbered ? want : want.substr(0, 73) + std::string(7, ' '));
       }
       int32_t at = 0;
       EXPECT_EQ(fptrGet(stream, 0, &at), 0);
