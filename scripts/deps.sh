@@ -19,6 +19,7 @@ packages=(
   python3-pil  # the thumbnail tests compare with Pillow's resize
   python3-sympy  # the solver rules are checked against exact geometry
   openbox  # a window manager for the tests of windows fitting its work area
+  libocct-data-exchange-dev  # OpenCASCADE's IGES writer, an outside oracle for the IGES reader's tests
 )
 
 # One query for all of them: a query each costs most of a warm start.
