@@ -8,6 +8,7 @@
 #include "base/util.h"
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
+#include "freeform/xpoly.h"
 #include "model/gobj.h"
 #include "platform/win/user.h"
 
@@ -32,16 +33,22 @@ const Vect3* pointsOf(const XPolyLine* b) { return reinterpret_cast<const Vect3*
 
 void beep() { MessageBeep(MB_OK); }
 
-// Takes every point that repeats the one kept before it (the buffer's own
-// repeat test) out of the buffer; marks move with their vertices. Whether
-// any point went.
+// Takes every point that repeats the one kept before it out of the buffer:
+// within 1e-8 (the buffer's own repeat test), or so close for the whole
+// length that its knot would compare equal to the one before (knots are
+// one when within 1e-8 of each other, and a margin covers normalising).
+// Marks move with their vertices. Whether any point went.
 bool dropRepeats(XPolyLine* b) {
   const int32_t n = b->pointCount;
+  double total = 0;
+  for (int32_t i = 1; i < n; ++i) total += xplDistance(b->points + 3 * i, b->points + 3 * (i - 1));
+  const double knotStep = std::isfinite(total) ? 4 * kSplTolerance * total : 0;
   std::vector<int32_t> moved(n);
   int32_t kept = 0;
   for (int32_t i = 0; i < n; ++i) {
     const double* p = b->points + 3 * i;
-    if (kept > 0 && splSign(PtDistance3(p, b->points + 3 * (kept - 1))) == 0) {
+    const double step = kept > 0 ? xplDistance(p, b->points + 3 * (kept - 1)) : 0;
+    if (kept > 0 && (splSign(step) == 0 || step <= knotStep)) {
       moved[i] = kept - 1;
       continue;
     }
@@ -113,13 +120,41 @@ Spline* solve(const Vect3* q, int32_t n, int32_t ends, const double* start, cons
   return p;
 }
 
+// How many leading points keep the running chord length finite: past
+// them every longer buffer fails alike, so the retries may skip there.
+int32_t finiteChordPrefix(const Vect3* q, int32_t n) {
+  double sum = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    sum += xplDistance(q[i], q[i - 1]);
+    if (!std::isfinite(sum)) return i;
+  }
+  return n;
+}
+
+// A pivot that 1 cannot be divided by. The test is on the matrix alone:
+// guarding the back pass's own quotients would refuse every point set with
+// coordinates past 1e60 however sound its system.
+int32_t badPivot(double pivot) {
+  double inverse;
+  return safediv(1.0, pivot, &inverse);
+}
+
+// The last resort: the caller's buffer loses points from its end down to
+// keep, one beep each. Whether any went.
+bool dropLast(XPolyLine* b, int32_t keep) {
+  if (keep >= b->pointCount) return false;
+  for (int32_t i = keep; i < b->pointCount; ++i) beep();
+  b->pointCount = static_cast<int16_t>(keep);
+  return true;
+}
+
 }  // namespace
 
 int32_t splChordKnots(const Vect3* points, int32_t n, int32_t k, double* knots, int32_t uniform) {
   for (int32_t i = 0; i < k; ++i) knots[i] = 0;
   double sum = 0;
   for (int32_t i = 1; i < n; ++i) {
-    sum = uniform ? static_cast<double>(i) / (n - 1) : sum + PtDistance3(points[i], points[i - 1]);
+    sum = uniform ? static_cast<double>(i) / (n - 1) : sum + xplDistance(points[i], points[i - 1]);
     knots[k - 1 + i] = sum;
   }
   int32_t rc = splNormalizeKnots(knots, k + n - 1);
@@ -144,8 +179,9 @@ int32_t splTridiagSolve(const double (*m)[3], double* out, const double* rhs, in
   out[0] = rhs[0];
   for (int32_t i = 1; i < n; ++i) out[i] = rhs[i] - m[i][0] * out[i - 1];
   for (int32_t i = n - 1; i >= 0; --i) {
+    if (int32_t rc = badPivot(m[i][1])) return rc;
     const double y = i == n - 1 ? out[i] : out[i] - m[i][2] * out[i + 1];
-    if (int32_t rc = safediv(y, m[i][1], &out[i])) return rc;
+    out[i] = y / m[i][1];
   }
   return 0;
 }
@@ -156,6 +192,9 @@ Spline* splInterpolate(XPolyLine* buffer, int32_t stride, int32_t ends, const do
     if (!finite3(buffer->points + 3 * i)) return nullptr;
   if (ends == kSplGivenEnds && (!start || !end || !finite3(start) || !finite3(end))) return nullptr;
   if (ends != kSplGivenEnds) ends = kSplNaturalEnds;
+  // A chord length past the largest double fails every buffer that holds
+  // it, so the last resort takes those points at once.
+  if (dropLast(buffer, std::max(finiteChordPrefix(pointsOf(buffer), buffer->pointCount), 2))) ends = kSplNaturalEnds;
   // Coinciding neighbours give equal knots, which no retry from the end
   // would mend without losing every point after them.
   if (dropRepeats(buffer)) beep();
@@ -170,9 +209,7 @@ Spline* splInterpolate(XPolyLine* buffer, int32_t stride, int32_t ends, const do
       return s;
     }
     if (Spline* p = solve(q, n, ends, start, end)) return p;
-    // The last resort: the caller's buffer loses its last point.
-    buffer->pointCount = static_cast<int16_t>(n - 1);
-    beep();
+    dropLast(buffer, n - 1);
     ends = kSplNaturalEnds;
   }
 }

@@ -160,6 +160,19 @@ TEST_F(Interpolation, RepeatedPointsLeaveTheBufferWithOneBeep) {
   }
 }
 
+TEST_F(Interpolation, AStepLostAgainstTheRunningLengthCountsAsARepeat) {
+  // 1e80 is below the rounding of 1e100: both points would get one knot.
+  XPolyLine* buf = bufferOf({{0, 0, 0}, {1e100, 0, 0}, {1e100, 1e80, 0}, {2e100, 1e99, 0}, {3e100, 0, 0}});
+  Spline* s = MakeInterpolatingSpline(buf, 3);
+  ASSERT_NE(s, nullptr);
+  const Points kept = {{0, 0, 0}, {1e100, 0, 0}, {2e100, 1e99, 0}, {3e100, 0, 0}};
+  EXPECT_EQ(pointsOf(buf), kept);
+  EXPECT_EQ(pt::beepHistory().size(), 1u);
+  EXPECT_LE(worstMiss(s, kept), 1e-12 * 3e100);
+  FreeSpline(s);
+  FreeXPolyLine(buf);
+}
+
 TEST_F(Interpolation, SmallBuffersGiveSegments) {
   struct Case {
     Points points;
