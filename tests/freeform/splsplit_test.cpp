@@ -260,7 +260,9 @@ TEST_F(Splitting, ReversingTwiceGivesTheSameSpline) {
     EXPECT_EQ(std::vector<double>(r->xRow, r->xRow + n), std::vector<double>(b->xRow, b->xRow + n));
     EXPECT_EQ(std::vector<double>(r->yRow, r->yRow + n), std::vector<double>(b->yRow, b->yRow + n));
     EXPECT_EQ(std::vector<double>(r->zRow, r->zRow + n), std::vector<double>(b->zRow, b->zRow + n));
-    if (b->wRow) EXPECT_EQ(std::vector<double>(r->wRow, r->wRow + n), std::vector<double>(b->wRow, b->wRow + n));
+    if (b->wRow) {
+      EXPECT_EQ(std::vector<double>(r->wRow, r->wRow + n), std::vector<double>(b->wRow, b->wRow + n));
+    }
     for (int32_t i = 0; i < n + k; ++i) EXPECT_NEAR(r->knots[i], b->knots[i], 1e-15) << i;
     FreeSpline(once);
     FreeSpline(twice);
