@@ -158,7 +158,6 @@ const std::map<std::string, int> kMissing = {
     {"txRemoveSel", 132},
     {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
-    {"MakeInterpolatingSpline", 154},
     {"MakeSplineControl", 155},
     {"nurbSurfMake", 159},
     {"FreeRegions", 160},
