@@ -1,12 +1,17 @@
 // The file-dialog program: started by the main program for one file dialog,
 // it fetches the request over the pipe named on its command line, shows the
 // open or save dialog and sends the chosen path back.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/pickerlink.h"
+#include "filepicker/gtkchooser.h"
 #include "filepicker/pickreq.h"
+#include "platform/src/backend.h"
+#include "platform/src/file_dialog.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/kernel.h"
 #include "platform/win/pipes.h"
@@ -102,6 +107,27 @@ DialogResult ShowSaveDialog(const std::string& file, const std::string& filter, 
 
 std::string pipeName;
 
+// The empty answer: no path.
+void answerNothing() {
+  std::array<uint8_t, kPickerMessageSize> answer{}, reply{};
+  DWORD got = 0;
+  CallNamedPipeA(pipeName.c_str(), answer.data(), kPickerMessageSize, reply.data(), kPickerMessageSize, &got, kPipeWait);
+}
+
+// Says why no dialog can be shown, unless the run is headless on purpose
+// or its answers are scripted.
+void noDisplayLogged() {
+  if (platform::backend::onX11() || std::getenv("PLATFORM_ANSWERS")) return;
+  const char* backend = std::getenv("PLATFORM_BACKEND");
+  if (backend && std::strcmp(backend, "headless") == 0) return;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display)
+    std::fputs("FilePickerHost: no display (DISPLAY is not set) to show the file dialog on; no path chosen\n", stderr);
+  else
+    std::fprintf(stderr, "FilePickerHost: the display \"%s\" cannot be opened for the file dialog; no path chosen\n",
+                 display);
+}
+
 void exchange(HWND self) {
   std::array<uint8_t, kPickerMessageSize> answer{};
   std::array<uint8_t, kPickerMessageSize> request{};
@@ -110,6 +136,8 @@ void exchange(HWND self) {
                       kPipeWait))
     return;  // nobody to answer: no dialog
   if (auto r = pickParseRequest(std::span<const uint8_t>(request.data(), got))) {
+    noDisplayLogged();
+    chooserSetCaller(r->owner);
     DialogResult d = r->mode == 'O'
                          ? ShowOpenDialog("", r->filter, 1, r->folder, r->title, self, 0, true, false, false, false)
                          : ShowSaveDialog(r->file, r->filter, 1, r->folder, r->title,
@@ -132,6 +160,8 @@ int main(int argc, char** argv) {
   // Only the endpoint the main program named: never a well-known one.
   if (argc < 4 || std::strncmp(argv[3], kPickerPipePrefix, std::strlen(kPickerPipePrefix)) != 0) return 1;
   pipeName = argv[3];
+  platform::filedlg::setChooser(chooserShow);
+  chooserOnLostDisplay(answerNothing);
   WNDCLASSA cls{};
   cls.lpfnWndProc = formProc;
   cls.lpszClassName = "Form1";

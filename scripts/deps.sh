@@ -18,6 +18,7 @@ packages=(
   libgeos-dev
   python3-pil  # the thumbnail tests compare with Pillow's resize
   openbox  # a window manager for the tests of windows fitting its work area
+  libgtk-3-dev  # the file-dialog program's open and save dialogs (GTK 3 file chooser)
 )
 
 # One query for all of them: a query each costs most of a warm start.
