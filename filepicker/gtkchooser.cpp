@@ -120,6 +120,21 @@ GdkWindow* placeAboveCaller(GtkWidget* dialog) {
 
 constexpr auto kMessageFlags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
 
+// No larger than the screen's work area: a window manager would cut it to
+// fit, and without one its lower part would lie off the screen.
+void fitScreen(GtkWidget* dialog) {
+  GdkDisplay* display = gtk_widget_get_display(dialog);
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  GdkGeometry most{};
+  most.max_width = area.width;
+  most.max_height = area.height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(dialog), nullptr, &most, GDK_HINT_MAX_SIZE);
+}
+
 void tell(GtkWidget* over, const std::string& text) {
   GtkWidget* m = gtk_message_dialog_new(GTK_WINDOW(over), kMessageFlags,
                                         GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
@@ -220,6 +235,7 @@ Outcome chooserShow(OPENFILENAMEA& r, bool save) {
   gtk_file_chooser_set_current_folder(chooser, folder.c_str());
   if (save && !name.empty()) gtk_file_chooser_set_current_name(chooser, nameUtf8(name).c_str());
 
+  fitScreen(dialog);
   GdkWindow* caller = placeAboveCaller(dialog);
   Outcome outcome = Outcome::cancelled;
   while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
