@@ -289,6 +289,57 @@ TEST_F(PickerHost, DialogsAndAnswersTable) {
   }
 }
 
+// With no display to show the chooser on, the answer is no path and the
+// log says why; a run headless on purpose stays silent.
+TEST_F(PickerHost, NoDisplayAnswersNoPathAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* display;  // nullptr: unset
+    const char* backend;
+    const char* logged;   // nullptr: nothing
+  };
+  const Case cases[] = {
+      {"no DISPLAY", nullptr, nullptr, "no display (DISPLAY is not set)"},
+      {"a display that does not answer", ":9999", nullptr, "the display \":9999\" cannot be opened"},
+      {"headless on purpose", nullptr, "headless", nullptr},
+  };
+  std::ofstream(root / "request", std::ios::binary) << padded("OD|*.kx6|\0\0/w\0" "0\0"s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unsetenv("PLATFORM_ANSWERS");
+    c.display ? ::setenv("DISPLAY", c.display, 1) : ::unsetenv("DISPLAY");
+    c.backend ? ::setenv("PLATFORM_BACKEND", c.backend, 1) : ::unsetenv("PLATFORM_BACKEND");
+    fs::remove(root / "out.2");
+    checker::Run r = checker::python({checker::script("filepicker/helpers/server.py"), KX_PROGRAM_DIR "/FilePickerHost",
+                                      (root / "pipes").string(), (root / "request").string(), (root / "out").string()});
+    EXPECT_TRUE(checker::passed(r));
+    EXPECT_EQ(read("out.2"), std::string(2000, '\0'));
+    if (c.logged)
+      EXPECT_NE(r.err.find(c.logged), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err.find("FilePickerHost:"), std::string::npos) << r.err;
+  }
+  ::setenv("PLATFORM_BACKEND", "headless", 1);
+  ::unsetenv("DISPLAY");
+}
+
+// GTK comes with the file-dialog program alone: the main programs and the
+// layer's library start as they did without it.
+TEST(FilePickerLink, OnlyTheFileDialogProgramLoadsGtk) {
+  struct Case {
+    const char* file;
+    bool gtk;
+  };
+  for (const Case& c : {Case{"FilePickerHost", true}, Case{"libplatform.so", false}, Case{"Kestrune", false},
+                        Case{"KestruneCustom", false}}) {
+    SCOPED_TRACE(c.file);
+    const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/" + std::string(c.file)});
+    ASSERT_TRUE(checker::passed(ldd));
+    EXPECT_EQ(ldd.out.find("libgtk-3.so") != std::string::npos, c.gtk) << ldd.out;
+    EXPECT_EQ(ldd.out.find("libgdk-3.so") != std::string::npos, c.gtk) << ldd.out;
+  }
+}
+
 // Only the endpoint named on the command line: none, or one whose folder is
 // not private, ends the program at once without a dialog.
 TEST_F(PickerHost, NoEndpointNoDialog) {

@@ -107,6 +107,11 @@ class PickerXvfb : public DisplayTest {
                            << "\nunset DBUS_SESSION_BUS_ADDRESS\nexec " KX_PROGRAM_DIR "/" << kPickerProgram
                            << " \"$@\"\n";
     fs::permissions(wrapper, fs::perms::owner_all, fs::perm_options::replace);
+    // A blinking text cursor would hold up every wait for the chooser to
+    // look settled.
+    fs::create_directories(home / "config" / "gtk-3.0");
+    std::ofstream(home / "config" / "gtk-3.0" / "settings.ini")
+        << "[Settings]\ngtk-cursor-blink=false\ngtk-enable-animations=false\n";
   }
 
   // Runs the script while `user` acts on the dialogs; what it left on the
@@ -146,7 +151,6 @@ class PickerXvfb : public DisplayTest {
       return 0;
     }
     xdotool({"windowfocus", "--sync", std::to_string(w)});
-    settled(d, w);
     shots.push_back({step, w});
     return w;
   }
