@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/codepage.h"
-#include "platform/src/file_dialog.h"
 
 namespace {
 
 using platform::commondlg::Outcome;
 namespace filedlg = platform::filedlg;
 
+const ChooserLayer* layer = nullptr;
 int32_t callerHandle = 0;
 void (*abandonExchange)() = nullptr;
 
@@ -31,7 +30,7 @@ int lostDisplay(::Display*) {
 }
 
 // Texts in the code page as GTK takes them.
-std::string utf8(const std::string& text) { return platform::codepage::ansiToUtf8(text); }
+std::string utf8(const std::string& text) { return layer->ansiToUtf8(text); }
 // A name passes as its bytes; one that is not UTF-8 is shown through the
 // code page.
 std::string nameUtf8(const std::string& name) {
@@ -163,7 +162,7 @@ bool replaceAgreed(GtkWidget* over, const std::string& path) {
 // Why the chosen path cannot be the answer, said to the user; empty when
 // it can.
 std::string check(const OPENFILENAMEA& r, const filedlg::Plan& plan, const std::string& path) {
-  std::string why = filedlg::refusal(r, path);
+  std::string why = layer->refusal(r, path);
   if (!why.empty()) return why;
   if (plan.mustExist && !exists(path)) return shownPath(path) + "\nThe file was not found. Check the name and try again.";
   return {};
@@ -175,19 +174,10 @@ void drain() {
 
 }  // namespace
 
-// What GTK and the libraries below it allocate once and keep to the end;
-// their libraries carry no frame pointers, so a leak is known by them alone.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
-         "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libharfbuzz.so\n"
-         "leak:libdbus-1.so\nleak:libatk\nleak:libepoxy.so\nleak:libgdk_pixbuf\n";
-}
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-
-void chooserSetCaller(int32_t handle) { callerHandle = handle; }
-void chooserOnLostDisplay(void (*abandon)()) { abandonExchange = abandon; }
-
-Outcome chooserShow(OPENFILENAMEA& r, bool save) {
+extern "C" Outcome kxChooserShow(OPENFILENAMEA& r, bool save, const ChooserCall& call) {
+  layer = call.layer;
+  callerHandle = call.callerHandle;
+  abandonExchange = call.abandon;
   // Without a session bus GTK can neither store its settings nor reach the
   // accessibility bus, and each try only fills the caller's log.
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
@@ -203,7 +193,7 @@ Outcome chooserShow(OPENFILENAMEA& r, bool save) {
   // After GTK's own, which would end the program without an answer.
   XSetIOErrorHandler(lostDisplay);
 
-  filedlg::Plan plan = filedlg::plan(r, save);
+  filedlg::Plan plan = layer->plan(r, save);
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       utf8(plan.title).c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
       GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
@@ -215,7 +205,7 @@ Outcome chooserShow(OPENFILENAMEA& r, bool save) {
   for (const filedlg::Filter& f : plan.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, utf8(f.name).c_str());
-    for (const std::string& p : f.patterns) gtk_file_filter_add_pattern(filter, filedlg::caseless(p).c_str());
+    for (const std::string& p : f.patterns) gtk_file_filter_add_pattern(filter, layer->caseless(p).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
     filters.push_back(filter);
   }
@@ -244,7 +234,7 @@ Outcome chooserShow(OPENFILENAMEA& r, bool save) {
       tell(dialog, "Only files on this computer can be chosen.");
       continue;
     }
-    std::string path = filedlg::withExtension(plan, chosen);
+    std::string path = layer->withExtension(plan, chosen);
     g_free(chosen);
     if (std::string why = check(r, plan, path); !why.empty()) {
       tell(dialog, why);
@@ -254,7 +244,7 @@ Outcome chooserShow(OPENFILENAMEA& r, bool save) {
     DWORD index = r.nFilterIndex;
     for (size_t i = 0; i < filters.size(); ++i)
       if (filters[i] == gtk_file_chooser_get_filter(chooser)) index = static_cast<DWORD>(i + 1);
-    outcome = filedlg::deliver(r, path, index) ? Outcome::chosen : Outcome::failed;
+    outcome = layer->deliver(r, path, index) ? Outcome::chosen : Outcome::failed;
     break;
   }
   gtk_widget_destroy(dialog);

@@ -323,14 +323,15 @@ TEST_F(PickerHost, NoDisplayAnswersNoPathAndSaysWhy) {
   ::unsetenv("DISPLAY");
 }
 
-// GTK comes with the file-dialog program alone: the main programs and the
-// layer's library start as they did without it.
+// GTK comes with the file-dialog program's chooser module alone: the
+// program itself, the main programs and the layer's library start as they
+// did without it.
 TEST(FilePickerLink, OnlyTheFileDialogProgramLoadsGtk) {
   struct Case {
     const char* file;
     bool gtk;
   };
-  for (const Case& c : {Case{"FilePickerHost", true}, Case{"libplatform.so", false}, Case{"Kestrune", false},
+  for (const Case& c : {Case{"libkxchooser.so", true}, Case{"FilePickerHost", false}, Case{"libplatform.so", false}, Case{"Kestrune", false},
                         Case{"KestruneCustom", false}}) {
     SCOPED_TRACE(c.file);
     const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/" + std::string(c.file)});

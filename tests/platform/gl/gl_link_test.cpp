@@ -1,5 +1,5 @@
 // Only libplatform.so brings OpenGL in: the file-dialog program, which links
-// the layer's objects in, does not.
+// the layer from archives, still needs no shared library but the C library.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,10 +27,14 @@ bool startsWithAny(const std::string& s, std::initializer_list<const char*> pref
   return false;
 }
 
-TEST(GlLink, TheFileDialogProgramNeedsNoGl) {
+TEST(GlLink, TheFileDialogProgramNeedsOnlyTheCLibrary) {
   const std::vector<std::string> libs = needed(KX_PROGRAM_DIR "/FilePickerHost");
   ASSERT_FALSE(libs.empty());
-  for (const std::string& lib : libs) EXPECT_FALSE(startsWithAny(lib, {"libGL", "libEGL", "libOpenGL", "libGLU"})) << lib;
+  for (const std::string& lib : libs)
+    // The sanitizers' run-times come with a sanitized build.
+    EXPECT_TRUE(startsWithAny(lib, {"libc.so", "libm.so", "libdl.so", "libpthread.so", "librt.so", "ld-linux",
+                                    "libasan.so", "libubsan.so"}))
+        << lib;
 }
 
 TEST(GlLink, TheLayerLibraryLinksGlEglAndGlu) {
