@@ -92,9 +92,36 @@ bool taggedAsCaller(::Display* dpy, ::Window w, Atom tag) {
   return 0;
 }
 
+// Where the dialog goes: centred on the caller's window, within the
+// screen's work area.
+struct Placement {
+  GdkRectangle caller{};
+  GdkRectangle area{};
+  int width = 0, height = 0;  // the size last placed
+};
+
+void centre(GtkWindow* dialog, Placement& p) {
+  int width, height;
+  gtk_window_get_size(dialog, &width, &height);
+  if (width == p.width && height == p.height) return;
+  p.width = width;
+  p.height = height;
+  int x = p.caller.x + (p.caller.width - width) / 2, y = p.caller.y + (p.caller.height - height) / 2;
+  x = std::max(p.area.x, std::min(x, p.area.x + p.area.width - width));
+  y = std::max(p.area.y, std::min(y, p.area.y + p.area.height - height));
+  gtk_window_move(dialog, x, y);
+}
+
+// The chooser takes its final size only as it is shown: placed again
+// whenever its size changes.
+gboolean onConfigure(GtkWidget* dialog, GdkEvent*, gpointer placement) {
+  centre(GTK_WINDOW(dialog), *static_cast<Placement*>(placement));
+  return FALSE;
+}
+
 // Transient for the caller's window and centred on it. The caller's
 // windows may go at any time: errors on them are ignored.
-GdkWindow* placeAboveCaller(GtkWidget* dialog) {
+GdkWindow* placeAboveCaller(GtkWidget* dialog, Placement& p) {
   GdkDisplay* display = gtk_widget_get_display(dialog);
   if (!GDK_IS_X11_DISPLAY(display)) return nullptr;
   ::Display* dpy = gdk_x11_display_get_xdisplay(display);
@@ -108,9 +135,11 @@ GdkWindow* placeAboveCaller(GtkWidget* dialog) {
     if (caller && XGetWindowAttributes(dpy, w, &a) && XTranslateCoordinates(dpy, w, a.root, 0, 0, &x, &y, &child)) {
       gtk_widget_realize(dialog);
       gdk_window_set_transient_for(gtk_widget_get_window(dialog), caller);
-      int width, height;
-      gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
-      gtk_window_move(GTK_WINDOW(dialog), std::max(0, x + (a.width - width) / 2), std::max(0, y + (a.height - height) / 2));
+      p.caller = {x, y, a.width, a.height};
+      p.area = p.caller;
+      if (GdkMonitor* m = gdk_display_get_monitor_at_window(display, caller)) gdk_monitor_get_workarea(m, &p.area);
+      centre(GTK_WINDOW(dialog), p);
+      g_signal_connect(dialog, "configure-event", G_CALLBACK(onConfigure), &p);
     }
   }
   gdk_x11_display_error_trap_pop_ignored(display);
@@ -226,7 +255,8 @@ extern "C" Outcome kxChooserShow(OPENFILENAMEA& r, bool save, const ChooserCall&
   if (save && !name.empty()) gtk_file_chooser_set_current_name(chooser, nameUtf8(name).c_str());
 
   fitScreen(dialog);
-  GdkWindow* caller = placeAboveCaller(dialog);
+  Placement placement;
+  GdkWindow* caller = placeAboveCaller(dialog, placement);
   Outcome outcome = Outcome::cancelled;
   while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     gchar* chosen = gtk_file_chooser_get_filename(chooser);

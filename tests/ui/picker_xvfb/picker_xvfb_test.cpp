@@ -22,6 +22,7 @@
 #include "ui/filepicker.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #undef Bool  // Xlib's macro hides the interpreter's type name
 
@@ -94,6 +95,7 @@ class PickerXvfb : public DisplayTest {
     ready = true;
   }
   void TearDown() override {
+    keepShots();
     if (ready) feClose();
     DisplayTest::TearDown();
   }
@@ -151,17 +153,14 @@ class PickerXvfb : public DisplayTest {
       return 0;
     }
     xdotool({"windowfocus", "--sync", std::to_string(w)});
-    shots.push_back({step, w});
+    shots.push_back({step, grab(d, w), placement(d, w).second});
     return w;
   }
-  // The step's picture beside the log when the test fails.
+  // The steps' pictures beside the log when the test fails.
   void keepShots() {
     if (!HasFailure()) return;
-    for (const auto& [step, w] : shots) {
-      std::vector<uint32_t> px = grab(dpy, w);
-      const auto size = placement(dpy, w).second;
-      if (!px.empty()) keep("picker_" + step + ".ppm", px, size.x, size.y);
-    }
+    for (const Shot& shot : shots)
+      if (!shot.pixels.empty()) keep("picker_" + shot.step + ".ppm", shot.pixels, shot.size.x, shot.size.y);
   }
   // Waits until no window so titled is up.
   bool gone(::Display* d, const std::string& title) {
@@ -176,7 +175,12 @@ class PickerXvfb : public DisplayTest {
     keys("Return");
   }
 
-  std::vector<std::pair<std::string, ::Window>> shots;
+  struct Shot {
+    std::string step;
+    std::vector<uint32_t> pixels;  // the window as the step found it
+    Pixel size;
+  };
+  std::vector<Shot> shots;
   bool ready = false;
 };
 
@@ -192,7 +196,6 @@ TEST_F(PickerXvfb, OpenTakesASubfolderAndDocumentTypedInTheLocationField) {
     // Relative to the folder shown: only the folder asked gives the document.
     enter(w, "sub/doc.kx6");
   });
-  keepShots();
   EXPECT_EQ(chooserRole, "GtkFileChooserDialog");
   ASSERT_EQ(stack.size(), 3u);  // the path, the first filter's value, true
   EXPECT_EQ(stack[0], (home / "docs" / "sub" / "doc.kx6").string());
@@ -220,7 +223,6 @@ TEST_F(PickerXvfb, SaveIntoANewFolderThenAsksBeforeReplacing) {
     stayed = gone(dpy, "Confirm Replace") && findWindow(dpy, "Save As") == w;
     if (focus(dpy, "Save As", "save_after_no")) keys("Escape");
   });
-  keepShots();
   EXPECT_TRUE(stayed) << "the chooser did not stay after the answer no";
   EXPECT_EQ(second, (std::vector<std::string>{"false"}));
   EXPECT_EQ(readAll(part + ".kx6"), "kept");
@@ -241,6 +243,66 @@ TEST_F(PickerXvfb, CancelAndAVanishingServerGiveNoPath) {
     lost.stop();
   });
   EXPECT_EQ(vanished, (std::vector<std::string>{"false"}));
+}
+
+// The program from its image on the server, its file dialogs the system's
+// chooser: a new document saved into a fresh folder, Save As again with the
+// same name declined at the question, a cancelled Open, and an Open of the
+// document typed through the location field relative to the folder asked.
+TEST_F(PickerXvfb, TheProgramSavesAndOpensThroughTheChooser) {
+  const Session s = makeSession("program", kWideIni);
+  fs::create_directories(s.dir / "drawings" / "new");
+  const fs::path part = s.dir / "drawings" / "new" / "part.kx6";
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);  // the settings onDisplay wrote
+  const pid_t pid = startOnServer(s);
+  ASSERT_NE(awaitStart(s), 0u);
+  keys("ctrl+n");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrameNew) != 0; }, 30000)) << s.logs() << windowList(dpy);
+  auto titled = [&](const std::string& name) {
+    return until([&] {
+      ::Window f = findPrefixed(dpy, std::string(kFrame) + " - [");
+      return f && findWindow(dpy, kFrameNew) == 0 && windowList(dpy).find(name) != std::string::npos;
+    }, 30000);
+  };
+
+  keys("ctrl+s");
+  if (::Window w = focus(dpy, "Save As", "program_save")) {
+    ::Window over = 0;
+    EXPECT_TRUE(XGetTransientForHint(dpy, w, &over) && over == findWindow(dpy, kFrameNew))
+        << "the chooser is not kept above the frame";
+    enter(w, (s.dir / "drawings" / "new" / "part").string());
+  }
+  ASSERT_TRUE(until([&] { return fs::exists(part); }, 30000)) << s.logs() << windowList(dpy);
+  EXPECT_TRUE(titled("part.kx6")) << windowList(dpy);
+  const std::string saved = readAll(part);
+
+  keys("ctrl+shift+s");
+  if (::Window w = focus(dpy, "Save As", "program_save_again")) {
+    enter(w, part.string());
+    if (focus(dpy, "Confirm Replace", "program_replace_question")) {
+      keys("Escape");
+      EXPECT_TRUE(gone(dpy, "Confirm Replace"));
+      EXPECT_EQ(findWindow(dpy, "Save As"), w) << "the chooser stays after the answer no";
+      if (focus(dpy, "Save As", "program_after_no")) keys("Escape");
+    }
+  }
+  EXPECT_TRUE(gone(dpy, "Save As"));
+  EXPECT_EQ(readAll(part), saved);
+
+  keys("ctrl+w");
+  ASSERT_TRUE(until([&] { return findWindow(dpy, kFrame) != 0; }, 30000)) << windowList(dpy);
+  keys("ctrl+o");
+  if (focus(dpy, "Open", "program_cancel")) keys("Escape");
+  EXPECT_TRUE(gone(dpy, "Open"));
+  EXPECT_NE(findWindow(dpy, kFrame), 0u) << "a cancelled Open opens nothing; " << windowList(dpy);
+
+  keys("ctrl+o");
+  if (::Window w = focus(dpy, "Open", "program_open")) {
+    keys("ctrl+l");
+    enter(w, "drawings/new/part.kx6");  // relative to the folder the program asked
+  }
+  EXPECT_TRUE(titled("part.kx6")) << s.logs() << windowList(dpy);
+  expectQuits(pid, s);
 }
 
 }  // namespace
