@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using platform::commondlg::Outcome;
@@ -23,6 +22,8 @@ const ChooserLayer* layer = nullptr;
 int32_t callerHandle = 0;
 void (*abandonExchange)() = nullptr;
 
+// GTK's connection lost: the exchange is answered with no path before the
+// program ends, as GTK's own handler would end it without a word.
 int lostDisplay(::Display*) {
   std::fputs("FilePickerHost: the display went away; no path chosen\n", stderr);
   if (abandonExchange) abandonExchange();
