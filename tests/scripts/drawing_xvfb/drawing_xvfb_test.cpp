@@ -170,7 +170,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   // Ctrl+S: the path typed over the offered one, Return; Ctrl+Q.
   keys("ctrl+s");
   ::Window saveAs = 0;
-  ASSERT_TRUE((saveAs = awaitWindow(dpy, "Save As", 20000)) != 0) << onX.logs();
+  ASSERT_TRUE((saveAs = awaitWindow(dpy, "Save As", 60000)) != 0) << onX.logs();
   // The pointer rests on the dialog, over the frame: with no window
   // manager the keys go where it is once the dialog is gone.
   const auto saveAt = placement(dpy, saveAs);

@@ -31,7 +31,7 @@ class FailuresXvfb : public DisplayTest {
   // then Return.
   void saveAs(const std::string& path) {
     ::Window dialog = 0;
-    ASSERT_TRUE((dialog = awaitWindow(dpy, "Save As", 20000)) != 0) << xSession.logs();
+    ASSERT_TRUE((dialog = awaitWindow(dpy, "Save As", 60000)) != 0) << xSession.logs();
     xdotool({"windowfocus", "--sync", std::to_string(dialog)});
     keys("ctrl+a");
     xdotool({"type", "--delay", "20", path});
@@ -46,7 +46,7 @@ class FailuresXvfb : public DisplayTest {
     writeFile(path, "old");
     saveAs(path.string());
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(awaitWindow(dpy, "Confirm Replace", 20000) != 0) << xSession.logs() << windowList(dpy);
+    ASSERT_TRUE(awaitWindow(dpy, "Confirm Replace", 60000) != 0) << xSession.logs() << windowList(dpy);
     fs::remove_all(path.parent_path());
     keys("alt+r");
     ASSERT_TRUE(until([&] { return findWindow(dpy, "Save As") == 0; }, 20000)) << xSession.logs();

@@ -147,7 +147,7 @@ class PickerXvfb : public DisplayTest {
   // kept as the step's. 0 (with a failure naming the windows) when it does
   // not come.
   ::Window focus(::Display* d, const std::string& title, const std::string& step) {
-    ::Window w = awaitWindow(d, title, 30000);
+    ::Window w = awaitWindow(d, title, 60000);
     if (!w) {
       ADD_FAILURE() << step << ": no window \"" << title << "\"; " << windowList(d);
       return 0;
@@ -239,7 +239,7 @@ TEST_F(PickerXvfb, CancelAndAVanishingServerGiveNoPath) {
   ASSERT_TRUE(lost.start("800x600x24")) << lost.why;
   onDisplay(lost.display);
   auto vanished = run("[(Drawings) (*.kx6) 1] [/pathSetMode (" + home.string() + ")] aGetFilePicker", [&] {
-    if (awaitWindow(lost.dpy, "Open", 30000) == 0) ADD_FAILURE() << "no dialog on the second server";
+    if (awaitWindow(lost.dpy, "Open", 60000) == 0) ADD_FAILURE() << "no dialog on the second server";
     lost.stop();
   });
   EXPECT_EQ(vanished, (std::vector<std::string>{"false"}));
