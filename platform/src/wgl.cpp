@@ -215,7 +215,7 @@ ClientPixels clientPixels(HWND w) {
   p.height = std::max<int32_t>(r.bottom - r.top, 0);
   p.dc = GetDC(w);
   p.d = p.dc ? gdi::dcGet(p.dc) : nullptr;
-  if (p.d && !p.d->surface) p.d = nullptr;
+  if (p.d && (!p.d->surface || !gdi::surfaceReady(*p.d->surface))) p.d = nullptr;
   return p;
 }
 
