@@ -171,11 +171,21 @@ void PixelMemory::swap(PixelMemory& o) noexcept {
 PixelMemory pixelMemory(size_t n) {
   PixelMemory m;
   if (n == 0) return m;
-  constexpr size_t kHuge = size_t{2} << 20;
+  constexpr size_t kHuge = size_t{2} << 20, kPopulated = size_t{64} << 10;
   const size_t bytes = n * sizeof(uint32_t);
-  if (bytes < 2 * kHuge) {
+  if (bytes < kPopulated) {
     m.p = new uint32_t[n];
     m.n = n;
+    return m;
+  }
+  if (bytes < 2 * kHuge) {
+    // Mapped whole in one call rather than faulted in page by page.
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (base == MAP_FAILED) return m;
+    m.p = static_cast<uint32_t*>(base);
+    m.n = n;
+    m.mapped = base;
+    m.mappedBytes = bytes;
     return m;
   }
   // Whole huge pages, so that none of the block falls back to small ones.
