@@ -746,6 +746,14 @@ void forgetCursor(HCURSOR cursor) {
   c.cursors.erase(found);
 }
 
+void showNewWindows() {
+  Conn& c = conn();
+  if (!c.active) return;
+  syncWindows(c);
+  if (!c.exposed) return;  // nothing new: the next look presents as usual
+  present(c);
+}
+
 void presentAll() {
   Conn& c = conn();
   if (!c.active) return;
