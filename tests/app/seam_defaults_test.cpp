@@ -356,6 +356,7 @@ const Left kLeft[] = {
     {"parSeams.dimValue", "later: dimensions"},
     {"parSeams.solveReset", "later: dimensions"},
     {"parSeams.trace", "later: dimensions"},
+    {"parSeams.tracing", "later: dimensions"},
     // Free-form curves and surfaces.
     {"arcGeomSeams.curveIntersect", "later: free-form"},
     {"objOpsSeams.revolve", "later: free-form"},
