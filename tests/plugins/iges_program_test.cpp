@@ -27,7 +27,7 @@ const char kScript[] = R"(
 /start {
   /out (verdicts.txt) (w) file def
   (LIB) aLoadDLL
-  [ 1 aXlateList ] { (IGES 4.0) eq } forall (the reader registered) check
+  false [ 1 aXlateList ] { (IGES 4.0) eq or } forall (the reader registered) check
   (under the operands) (IGES 4.0) (FILE) 0 aXlateIn
   dup null ne (a group) check
   aCount 0 eq (empty) check
