@@ -17,7 +17,7 @@ inline constexpr int32_t kMetaHeader = 18;
 inline constexpr int32_t kBmpMonochrome = 0x10000;
 inline constexpr int32_t kBmpWholeSheet = 0x100000;
 inline constexpr int32_t kBmpMostSide = 16384;  // "aBmpExportWH"'s largest width and height
-// The filter's file specification and where the picture path goes in it.
+// The block that names the filter's file, and where the picture path goes in it.
 inline constexpr int32_t kFilterSpecBytes = 134;
 inline constexpr int32_t kFilterPathAt = 6;
 // The picture-information block a filter fills, little-endian: the
