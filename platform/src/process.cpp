@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -293,6 +294,21 @@ void reapChildren() {
 namespace proc = platform::process;
 namespace handles = platform::handles;
 
+namespace {
+
+// The snapshot becomes a handle the caller closes; the table owns it then.
+HANDLE handOut(std::unique_ptr<proc::Snapshot> snap) {
+  uint32_t h = handles::add(handles::Kind::Snapshot, snap.get());
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  snap.release();
+  return HANDLE(h);
+}
+
+}  // namespace
+
 PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
   if (!(flags & TH32CS_SNAPPROCESS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -316,13 +332,7 @@ PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
     if (proc::walkFilter && !proc::walkFilter(entry.th32ProcessID, entry.th32ParentProcessID)) continue;
     snap->entries.push_back(entry);
   }
-  uint32_t h = handles::add(handles::Kind::Snapshot, snap.get());
-  if (!h) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
-  snap.release();
-  return HANDLE(h);
+  return handOut(std::move(snap));
 }
 
 namespace platform::process {
@@ -414,13 +424,7 @@ HANDLE platform::createInstanceSnapshot() {
       snap->entries.push_back(out);
     }
   }
-  uint32_t h = handles::add(handles::Kind::Snapshot, snap.get());
-  if (!h) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
-  }
-  snap.release();
-  return HANDLE(h);
+  return handOut(std::move(snap));
 }
 
 namespace {
