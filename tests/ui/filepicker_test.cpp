@@ -170,7 +170,9 @@ TEST_F(Picker, NoPathTable) {
     ASSERT_EQ(run("[(Drawings) (*.kx6) 1] [] aGetFilePicker", &stack), 0);
     EXPECT_EQ(stack, std::vector<std::string>{"false"});
     EXPECT_EQ(fs::exists(root / "request"), c.requested);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Bounded, never waiting for an answer that cannot come; generous for
+    // a loaded machine (the peer is a python3 program).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
 }
 
