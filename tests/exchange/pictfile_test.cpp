@@ -18,6 +18,7 @@
 #include "platform/src/gdi_entry.h"
 #include "view/wplane.h"
 #include "tests/exchange/picture_testing.h"
+#include "tests/golden_update.h"
 #include "tests/kit/checker.h"
 
 namespace {
@@ -316,6 +317,45 @@ TEST_F(PictFile, AnExportedBitmapHoldsWhatTheSheetShows) {
   EXPECT_EQ(differ, 0);
   EXPECT_LE(crossings, 2) << "the segments cross twice";
   EXPECT_GT(inked, 500) << "the group was drawn";
+}
+
+// A metafile and a bitmap imported into a sheet and the view drawn: the
+// metafile's line from (34, 42) to (204, 112), its 2 x 1 inch frame's window
+// mapped onto 192 x 96 pixels about the centre (120, 80); the 37 x 21 bitmap
+// upright (black top-left, red top-right, green bottom-left) at the centre,
+// inset by 2 in its 41 x 25 frame; the line over the bitmap in the index's
+// order. Reviewed image tests/golden/pictfile_imported.png.
+TEST_F(PictFile, ImportedPicturesDrawAsReviewed) {
+  View* v = showSheet(240, 160);
+  ASSERT_NE(v, nullptr);
+  pictImportCounterReset();
+  std::vector<GObj*> objs;
+  const struct {
+    const char* name;
+    int (*read)(const char*, Group**);
+  } imports[] = {{"place.wmf", pictImport}, {"in24.bmp", bmpImport}};
+  for (const auto& in : imports) {
+    Group* g = nullptr;
+    ASSERT_EQ(in.read(file(in.name).c_str(), &g), 0) << in.name;
+    PictureFrame* f = picture(g);
+    ASSERT_NE(f, nullptr);
+    objs.push_back(&f->g);
+    sieveInsert(v->model->sieve, &f->g);
+  }
+  HDC dc = GetDC(shown->window);
+  const RECT all{0, 0, 240, 160};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+  vwDrawView(v, -1);
+  const platform::gdi::Surface* s = platform::gdi::dcSurface(dc);
+  ASSERT_NE(s, nullptr);
+  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(out);
+  EXPECT_EQ(platform::goldenCompare(*s, std::string(KX_SOURCE_DIR) + "/tests/golden/pictfile_imported.png",
+                                    out + "/pictfile_imported.actual.png", out + "/pictfile_imported.diff.png",
+                                    golden_update::on()),
+            "");
+  ReleaseDC(shown->window, dc);
+  for (GObj* o : objs) sieveRemove(v->model->sieve, o);
 }
 
 }  // namespace
