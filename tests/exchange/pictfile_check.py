@@ -192,11 +192,12 @@ def main():
     wide = os.path.join(folder, "wide.wmf")
     wbox, wunits, wrecords = placeable(wide)
     expect(0 < wunits < ppi, "wide.wmf: units per inch lowered, %d" % wunits)
-    # The line's start, scaled with the units; the drawing clips the rest
-    # where the view ends.
+    # The whole line, scaled with the units, though it passes the view's
+    # edge far.
     wdrawn = drawn_points(wrecords)
-    expect(wdrawn and min(x for x, _ in wdrawn) <= wbox[0] + 12 and all(wbox[1] <= y <= wbox[3] for _, y in wdrawn),
-           "wide.wmf: the line drawn inside its box from the left: %s %s" % (wbox, wdrawn))
+    expect(wdrawn and min(x for x, _ in wdrawn) <= wbox[0] + 12 and max(x for x, _ in wdrawn) >= wbox[2] - 12
+           and all(wbox[1] <= y <= wbox[3] for _, y in wdrawn),
+           "wide.wmf: the line drawn across its box: %s %s" % (wbox, wdrawn))
     expect(wbox[2] - wbox[0] >= 40000 * wunits / ppi, "wide.wmf: its box holds the line")
 
     for path in (lines, wide):
@@ -209,7 +210,9 @@ def main():
     if os.path.exists(lines + ".svg"):
         check_svg(lines + ".svg", box, points, f["centre"][0], f["radius"][0][0])
     # Pens: width 0 (one pixel at any scale) or more; a negative width is
-    # drawn by readers as a pen 65535 units wide.
+    # drawn by readers as a pen 65535 units wide. (wmf2svg's stroke widths
+    # are checked for lines.wmf only: it gives the 2000 to 1 wide.wmf a
+    # taller picture than its box and stretches its pen with it.)
     for name, recs in (("lines.wmf", records), ("wide.wmf", wrecords)):
         widths = [p[1] for function, p in recs if function == 0x02FA]
         expect(widths and min(widths) >= 0, name + ": pen widths %s" % widths)

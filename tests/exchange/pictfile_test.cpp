@@ -12,6 +12,7 @@
 #include "exchange/pictfile.h"
 #include "exchange/xlate.h"
 #include "fe/obj.h"
+#include "gx/gxcore.h"
 #include "model/group.h"
 #include "model/sieve.h"
 #include "model/units.h"
@@ -317,6 +318,45 @@ TEST_F(PictFile, AnExportedBitmapHoldsWhatTheSheetShows) {
   EXPECT_EQ(differ, 0);
   EXPECT_LE(crossings, 2) << "the segments cross twice";
   EXPECT_GT(inked, 500) << "the group was drawn";
+}
+
+// A group far wider than the view it is seen in is drawn whole: the view
+// sets the device limit its lines are cut at, the picture's own rectangle
+// replaces it while the export draws.
+TEST_F(PictFile, AGroupWiderThanTheViewExportsWhole) {
+  View* v = showSheet(400, 300);
+  ASSERT_NE(v, nullptr);
+  double a[3], b[3];
+  const int32_t from[2] = {10, 150}, to[2] = {3010, 150};
+  vwScreenToWPlane(from, a);
+  vwScreenToWPlane(to, b);
+  GObj* o = &line(a[0], a[1], a[2], b[0], b[1], b[2])->g;
+  Group* g = group({o});
+  vwClipToView(v);  // as the sheet's drawing leaves it
+  const int64_t viewLimit = gxCore.limitK;
+  int32_t box[4];
+  ASSERT_TRUE(pictScreenBox(g, box));
+  ASSERT_EQ(bmpExport(file("wide.bmp").c_str(), 0, g), 0);
+  ASSERT_EQ(pictExport(file("wide.wmf").c_str(), g), 0);
+  EXPECT_EQ(gxCore.limitK, viewLimit) << "the view's limit put back";
+  freeGroupKeeping(g, {o});
+  int w = 0, h = 0;
+  const std::vector<uint32_t> px = bmpPixels(readFile(file("wide.bmp")), &w, &h);
+  ASSERT_EQ(w, 3008);
+  int inked = 0;
+  for (int x = 0; x < w; ++x) inked += px[static_cast<size_t>(150 - box[1]) * w + x] != px[0];
+  EXPECT_GE(inked, 3000) << "the line's row of the bitmap";
+  // The metafile's line reaches its far end: the last LineTo's x.
+  const std::string wmf = readFile(file("wide.wmf"));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(wmf.data());
+  int farthest = INT32_MIN;
+  for (size_t at = kPlaceableHeader + kMetaHeader; at + 6 <= wmf.size();) {
+    const uint32_t words = le::get32(bytes + at);
+    if (words < 3 || at + 2 * words > wmf.size()) break;
+    if (le::get16(bytes + at + 4) == 0x0213) farthest = std::max<int>(farthest, static_cast<int16_t>(le::get16(bytes + at + 8)));
+    at += 2 * words;
+  }
+  EXPECT_GE(farthest, 3009) << "the metafile's line is cut";
 }
 
 // A metafile and a bitmap imported into a sheet and the view drawn: the
