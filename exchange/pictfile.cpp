@@ -13,6 +13,7 @@
 #include "fe/exec.h"
 #include "fe/obj.h"
 #include "gx/gx.h"
+#include "gx/gxcore.h"
 #include "model/ctab.h"
 #include "model/gobj.h"
 #include "model/group.h"
@@ -103,7 +104,13 @@ void drawInto(HDC dc, const Group* g, const double m[16], const GxRect& clip) {
   if (v) v->flags &= static_cast<uint16_t>(~kViewGrid);
   gxClipPush();
   gxSetClip(&clip);
+  // Lines are cut at the device limit the last view drawn set, which a
+  // picture larger than that view passes: its own rectangle is the limit.
+  const int64_t limit[2] = {gxCore.limitK, gxCore.limitL};
+  gxSetLimit(&clip);
   vwDrawGroupIn(g, HWND{}, m, nullptr, kGxCopy);
+  gxCore.limitK = limit[0];
+  gxCore.limitL = limit[1];
   gxClipPop();
   if (v) v->flags |= grid;
   if (inverted) ctabSetInverted(true);

@@ -400,7 +400,9 @@ void gxSelectPen() {
   COLORREF colour = gxModePenColor();
   if (gxCore.mode == kGxXor && gxOutputDc()) SetBkColor(gxOutputDc(), RGB(0, 0, 0));
   int16_t dotted = (gxCore.lineStyle >= 1 && gxCore.lineStyle <= 3) ? 1 : 0;
-  int32_t width = dotted ? 1 : gxCore.penWidth;
+  // Negative widths (the screen's fixed pens) are drawn one pixel wide; the
+  // device pen says so with width 0, which metafile readers honour too.
+  int32_t width = dotted ? 1 : std::max<int32_t>(gxCore.penWidth, 0);
   auto it = std::find_if(s.pens.begin(), s.pens.end(), [&](const PenEntry& e) {
     return e.color == colour && e.width == width && e.dotted == dotted;
   });

@@ -5,10 +5,11 @@ published layouts and with outside tools:
     pictfile_check.py DIR
 
 facts.txt holds the screen points of the group's line ends ("point x y"),
-the sizes the imports gave ("linesize", "bmpsize", "monosize", inches),
+the arc's centre ("centre x y"), the sizes the imports gave ("linesize", "bmpsize", "monosize", inches),
 the dimension-edit bitmap's and a handle's size and the pixels per inch.
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -111,6 +112,51 @@ def inked_near(rows, x, y, back):
                if 0 <= y + j < len(rows) and 0 <= x + i < len(rows[0]))
 
 
+def svg_shapes(path):
+    """wmf2svg's lines (x1, y1, x2, y2, stroke width) and ellipses (cx, cy,
+    rx, ry, stroke width)."""
+    text = open(path).read()
+    number = r'"(-?[\d.]+)"'
+    width = r'[^>]*stroke-width:(-?[\d.]+)'
+    lines = re.findall(r"<line x1=%s y1=%s x2=%s y2=%s%s" % (number, number, number, number, width), text)
+    ellipses = re.findall(r"<ellipse cx=%s cy=%s rx=%s ry=%s%s" % (number, number, number, number, width), text)
+    return [tuple(map(float, t)) for t in lines], [tuple(map(float, t)) for t in ellipses]
+
+
+def check_svg(path, box, points, centre, radius):
+    """wmf2svg draws the lines at our screen points and the arc about its
+    centre, all through one scale and offset an axis, with thin pens. It
+    stretches what is drawn over the picture's size, so each scale lies
+    between 1 and the box over the drawing's extent."""
+    lines, ellipses = svg_shapes(path)
+    name = os.path.basename(path)
+    expect(len(lines) == 2 and len(ellipses) == 1, name + ": two lines and the arc's ellipse: %s %s" % (lines, ellipses))
+    if len(lines) != 2 or len(ellipses) != 1:
+        return
+    for shape in lines + ellipses:
+        expect(0 < shape[4] <= 2, name + ": a thin pen, not stroke-width %g" % shape[4])
+    ends = [(l[0], l[1]) for l in lines] + [(l[2], l[3]) for l in lines]
+    scale, offset = [], []
+    for axis in (0, 1):
+        ours = [p[axis] for p in points]
+        theirs = [e[axis] for e in ends]
+        k = (max(theirs) - min(theirs)) / (max(ours) - min(ours))
+        most = (box[axis + 2] - box[axis]) / (max(ours) - min(ours))
+        expect(1 <= k <= most + 0.02, name + ": scale %g along axis %d, not within 1 to %g" % (k, axis, most))
+        scale.append(k)
+        offset.append(min(theirs) - k * min(ours))
+    mapped = lambda p: (scale[0] * p[0] + offset[0], scale[1] * p[1] + offset[1])
+    near = lambda a, b, d: abs(a[0] - b[0]) <= d and abs(a[1] - b[1]) <= d
+    for p in points:
+        expect(any(near(mapped(p), e, 1) for e in ends), name + ": a line end at %s, mapped %s: %s" % (p, mapped(p), ends))
+    for e in ends:
+        expect(any(near(mapped(p), e, 1) for p in points), name + ": the line end %s is none of ours" % (e,))
+    cx, cy, rx, ry, _ = ellipses[0]
+    expect(near(mapped(centre), (cx, cy), 1.5), name + ": the arc about %s, drawn about %s" % (mapped(centre), (cx, cy)))
+    expect(abs(rx - scale[0] * radius) <= 1.5 and abs(ry - scale[1] * radius) <= 1.5,
+           name + ": the arc's radii %g %g for %g" % (rx, ry, radius))
+
+
 def bmp_header(path):
     data = open(path, "rb").read()
     key, size, _, offset, header, width, height, planes, bits = struct.unpack_from("<HIIIIiiHH", data)
@@ -146,11 +192,12 @@ def main():
     wide = os.path.join(folder, "wide.wmf")
     wbox, wunits, wrecords = placeable(wide)
     expect(0 < wunits < ppi, "wide.wmf: units per inch lowered, %d" % wunits)
-    # The line's start, scaled with the units; the drawing clips the rest
-    # where the view ends.
+    # The whole line, scaled with the units, though it passes the view's
+    # edge far.
     wdrawn = drawn_points(wrecords)
-    expect(wdrawn and min(x for x, _ in wdrawn) <= wbox[0] + 12 and all(wbox[1] <= y <= wbox[3] for _, y in wdrawn),
-           "wide.wmf: the line drawn inside its box from the left: %s %s" % (wbox, wdrawn))
+    expect(wdrawn and min(x for x, _ in wdrawn) <= wbox[0] + 12 and max(x for x, _ in wdrawn) >= wbox[2] - 12
+           and all(wbox[1] <= y <= wbox[3] for _, y in wdrawn),
+           "wide.wmf: the line drawn across its box: %s %s" % (wbox, wdrawn))
     expect(wbox[2] - wbox[0] >= 40000 * wunits / ppi, "wide.wmf: its box holds the line")
 
     for path in (lines, wide):
@@ -160,6 +207,15 @@ def main():
         made = tool(["wmf2svg", "-o", svg, path])
         expect(made.returncode == 0 and os.path.exists(svg) and b"<line" in open(svg, "rb").read(),
                "wmf2svg converts " + path + ": " + made.stderr.decode())
+    if os.path.exists(lines + ".svg"):
+        check_svg(lines + ".svg", box, points, f["centre"][0], f["radius"][0][0])
+    # Pens: width 0 (one pixel at any scale) or more; a negative width is
+    # drawn by readers as a pen 65535 units wide. (wmf2svg's stroke widths
+    # are checked for lines.wmf only: it gives the 2000 to 1 wide.wmf a
+    # taller picture than its box and stretches its pen with it.)
+    for name, recs in (("lines.wmf", records), ("wide.wmf", wrecords)):
+        widths = [p[1] for function, p in recs if function == 0x02FA]
+        expect(widths and min(widths) >= 0, name + ": pen widths %s" % widths)
 
     # ---- Bitmaps of the group.
     gw, gh, gbits = bmp_header(os.path.join(folder, "group.bmp"))

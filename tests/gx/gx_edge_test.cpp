@@ -74,6 +74,45 @@ const EdgeCase kCases[] = {
        return out;
      },
      "2 -2 0 1 -1 0 "},
+    // Screen pens of fixed widths are negative; the device draws them one
+    // pixel wide, and a metafile must say so, not hold a width of -2 that
+    // readers take for a pen 65534 units wide.
+    {"negative widths select a one-pixel pen, recorded as width 0",
+     [] {
+       HDC rec = CreateMetaFileA(nullptr);
+       {
+         PortOn port(rec);
+         for (int w : {-24, -16, 0, 24}) {
+           gxPenWidth16(w);
+           gxMoveTo(POINT{0, 0});
+           gxLineTo(POINT{10, 0});
+         }
+       }
+       HMETAFILE meta = CloseMetaFile(rec);
+       std::vector<uint8_t> bytes(GetMetaFileBitsEx(meta, 0, nullptr));
+       GetMetaFileBitsEx(meta, static_cast<UINT>(bytes.size()), bytes.data());
+       DeleteMetaFile(meta);
+       std::string out = "pens";
+       for (size_t at = 18; at + 6 <= bytes.size();) {
+         const uint32_t words = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24;
+         const int function = bytes[at + 4] | bytes[at + 5] << 8;
+         if (words < 3 || at + 2 * words > bytes.size()) return out + " bad record";
+         if (function == 0x02FA) out += " " + std::to_string(static_cast<int16_t>(bytes[at + 8] | bytes[at + 9] << 8));
+         at += 2 * words;
+       }
+       // And on a bitmap -2 draws as 0 does.
+       std::string lines;
+       for (int w : {-24, 0}) {
+         MemDc m(12, 5);
+         PortOn port(m.dc);
+         gxPenWidth16(w);
+         gxMoveTo(POINT{1, 2});
+         gxLineTo(POINT{10, 2});
+         lines += " " + std::to_string(m.notColour(kWhite).size());
+       }
+       return out + " |" + lines;
+     },
+     "pens 1 0 2 | 10 10"},
     {"dot-scale level of ports",
      [] {
        std::string out;
