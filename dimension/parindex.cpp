@@ -1,18 +1,21 @@
 #include "dimension/parindex.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
 #include "base/alloc.h"
 
 // Every point, line and circle on a kind list is filed once, in the grid of
-// one level: level k has square cells of side 2^(k-7), and a node goes to the
+// one level: level k has square cells of side 2^(k-4), and a node goes to the
 // finest level at which its box meets at most 2 x 2 cells. A box wider than
 // the coarsest cells, or not finite, goes on its type's wide chain, which
 // every query returns. A cell is a slot of an open-addressed table keyed by
 // (type, level, column, row) that heads a chain of entries; cells stay in the
-// table, empty or not, until the reset.
+// table, empty or not, until the reset. Columns and rows are kept modulo
+// 2^32: cells that far apart share a chain, which costs a few candidates
+// more in huge drawings and never one less.
 //
 // A node's order is a counter taken when it went onto its list. The lists
 // grow only at the head, so descending order is list order, and a query
@@ -23,11 +26,11 @@ bool parIndexScanAll = false;
 namespace {
 
 constexpr int kLevels = 64;
-constexpr int kFineExp = -7;  // level 0 cells have side 2^kFineExp
+constexpr int kFineExp = -4;  // level 0 cells have side 2^kFineExp
 constexpr double kCellClamp = 0x1p60;
 
 struct Cell {
-  int64_t x, y;
+  uint32_t x, y;
   int16_t type;
   int16_t tag;  // level + 1; 0 for an empty slot
   int32_t head;
@@ -39,8 +42,8 @@ struct Entry {
 };
 
 struct Filed {
-  uint64_t order;
-  int64_t x, y;  // the first cell
+  uint32_t order;
+  uint32_t x, y;  // the first cell
   int16_t type;
   int8_t level;  // -1 on the wide chain
   uint8_t nx, ny;
@@ -61,7 +64,7 @@ struct Index {
   int32_t count[kParCircle + 1];
   int32_t perLevel[kParCircle + 1][kLevels];
   uint64_t levels[kParCircle + 1];  // a bit per level in use
-  uint64_t nextOrder;
+  uint32_t nextOrder;  // a problem never makes 2^32 nodes
   ParNear* found;
   uint32_t foundCap;
   int32_t foundCount;
@@ -100,22 +103,40 @@ bool boxOf(const ParNode* n, double* lo, double* hi) {
   }
 }
 
+// 1 / the side of a level's cells: powers of two, so scaling is monotone.
+constexpr auto kScale = [] {
+  std::array<double, kLevels> s{};
+  double f = 1;
+  for (int k = 0; k < -kFineExp; ++k) f *= 2;
+  for (int k = 0; k < kLevels; ++k, f /= 2) s[k] = f;
+  return s;
+}();
+
+// Cells start off round numbers, where drawn geometry most often lies, so
+// that a small query around such a point falls in one cell, not four.
+constexpr double kCellShift = 0.3819660112501051;
+
 // Monotone in v, so boxes that overlap get cell ranges that overlap.
 int64_t cellOf(double v, int level) {
-  const double t = std::floor(std::ldexp(v, -kFineExp - level));
+  const double t = std::floor(v * kScale[level] + kCellShift);
   return static_cast<int64_t>(std::clamp(t, -kCellClamp, kCellClamp));
 }
 
-uint64_t hashOf(int16_t type, int level, int64_t x, int64_t y) {
-  uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-  h ^= (static_cast<uint64_t>(y) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-  h ^= static_cast<uint64_t>(type * kLevels + level);
-  h ^= h >> 31;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 29);
+// Cells of one 4 x 4 block get neighbouring slots, so that a query's cells,
+// and those of the next query along a drawn chain, share cache lines.
+uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+uint64_t hashOf(int16_t type, int level, uint32_t x, uint32_t y) {
+  const uint64_t block = uint64_t{x >> 2} << 32 | (y >> 2);
+  return mix(block ^ mix(static_cast<uint64_t>(type * kLevels + level))) + ((y & 3) << 2 | (x & 3));
 }
 
-Cell* slotFor(Cell* cells, uint32_t cap, int16_t type, int level, int64_t x, int64_t y) {
+Cell* slotFor(Cell* cells, uint32_t cap, int16_t type, int level, uint32_t x, uint32_t y) {
   const uint32_t mask = cap - 1;
   for (uint32_t i = static_cast<uint32_t>(hashOf(type, level, x, y)) & mask;; i = (i + 1) & mask) {
     Cell* c = &cells[i];
@@ -137,7 +158,7 @@ void growCells() {
 }
 
 // The head of the cell's chain; null for a cell never used unless create.
-int32_t* cellHead(int16_t type, int level, int64_t x, int64_t y, bool create) {
+int32_t* cellHead(int16_t type, int level, uint32_t x, uint32_t y, bool create) {
   if (create && 2 * (X.cellCount + 1) > X.cellsCap) growCells();
   if (!X.cellsCap) return nullptr;
   Cell* c = slotFor(X.cells, X.cellsCap, type, level, x, y);
@@ -185,7 +206,7 @@ Range rangeOf(const double* lo, const double* hi, int level) {
 void addFound(ParHandle node) {
   if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
     uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
-  const uint64_t order = static_cast<uint32_t>(node) < X.filedCap ? X.filed[node].order : 0;
+  const uint32_t order = static_cast<uint32_t>(node) < X.filedCap ? X.filed[node].order : 0;
   X.found[X.foundCount++] = {node, order};
 }
 
@@ -227,7 +248,7 @@ void parIndexAdd(ParHandle node) {
     for (; level < kLevels; ++level) {
       const Range r = rangeOf(lo, hi, level);
       if (r.x1 - r.x0 < 2 && r.y1 - r.y0 < 2) {
-        f.x = r.x0, f.y = r.y0;
+        f.x = static_cast<uint32_t>(r.x0), f.y = static_cast<uint32_t>(r.y0);
         f.nx = static_cast<uint8_t>(r.x1 - r.x0 + 1), f.ny = static_cast<uint8_t>(r.y1 - r.y0 + 1);
         break;
       }
@@ -287,7 +308,8 @@ int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNe
     const Range r = rangeOf(lo, hi, level);
     for (int64_t x = r.x0; x <= r.x1; ++x)
       for (int64_t y = r.y0; y <= r.y1; ++y)
-        if (const int32_t* head = cellHead(type, level, x, y, false)) addChain(*head, type);
+        if (const int32_t* head = cellHead(type, level, static_cast<uint32_t>(x), static_cast<uint32_t>(y), false))
+          addChain(*head, type);
   }
   addChain(X.wide[type], type);
   // A node filed in two cells of the range comes twice.

@@ -12,13 +12,13 @@
 // head.
 struct ParNear {
   ParHandle node;
-  uint64_t order;
+  uint32_t order;
 };
 
 // How far apart two boxes may be and still be candidates of each other. The
 // store's tests accept geometry up to the distance tolerance apart; the rest
 // is slack for rounding.
-inline constexpr double kParIndexReach = 4 * kParDistTol;
+inline constexpr double kParIndexReach = 3 * kParDistTol;
 
 // The store's hooks: the node went onto the head of its kind list, came off
 // it; every list was emptied (also frees the tables).

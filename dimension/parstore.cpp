@@ -334,7 +334,7 @@ ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool co
       parUnlinkNode(o);
       parHandleFree(o);
       // The line grew: lines further down the list may meet it now.
-      const uint64_t passed = near[i].order;
+      const uint32_t passed = near[i].order;
       n = parIndexNear(kParLine, l->p1, l->p2, &near);
       for (i = -1; i + 1 < n && near[i + 1].order >= passed;) ++i;
     }
