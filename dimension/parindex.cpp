@@ -9,7 +9,9 @@
 
 // Every point, line and circle on a kind list is filed once, in the grid of
 // one level: level k has square cells of side 2^(k-4), and a node goes to the
-// finest level at which its box meets at most 2 x 2 cells. A box wider than
+// level whose cells are two to four times as wide as its box (so that it
+// meets one or two cells in each direction, rarely more), or to a coarser one
+// if it would still meet more than 2 x 2 there. A box wider than
 // the coarsest cells, or not finite, goes on its type's wide chain, which
 // every query returns. A cell is a slot of an open-addressed table keyed by
 // (type, level, column, row) that heads a chain of entries; cells stay in the
@@ -122,8 +124,6 @@ int64_t cellOf(double v, int level) {
   return static_cast<int64_t>(std::clamp(t, -kCellClamp, kCellClamp));
 }
 
-// Cells of one 4 x 4 block get neighbouring slots, so that a query's cells,
-// and those of the next query along a drawn chain, share cache lines.
 uint64_t mix(uint64_t h) {
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
@@ -131,6 +131,8 @@ uint64_t mix(uint64_t h) {
   h *= 0xC4CEB9FE1A85EC53ull;
   return h ^ (h >> 33);
 }
+// Cells of one 4 x 4 block get neighbouring slots, so that a query's cells,
+// and those of the next query along a drawn chain, share cache lines.
 uint64_t hashOf(int16_t type, int level, uint32_t x, uint32_t y) {
   const uint64_t block = uint64_t{x >> 2} << 32 | (y >> 2);
   return mix(block ^ mix(static_cast<uint64_t>(type * kLevels + level))) + ((y & 3) << 2 | (x & 3));
@@ -240,11 +242,11 @@ void parIndexAdd(ParHandle node) {
   double lo[2], hi[2];
   int level = kLevels;
   if (boxOf(n, lo, hi)) {
-    // From the finest level whose cells are as wide as the box, or one finer.
+    // Cells two to four times as wide as the box: it mostly meets one or two.
     const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
     int exp = 0;
     std::frexp(extent, &exp);
-    level = extent > 0 ? std::max(0, exp - kFineExp - 1) : 0;
+    level = extent > 0 ? std::max(0, exp + 1 - kFineExp) : 0;
     for (; level < kLevels; ++level) {
       const Range r = rangeOf(lo, hi, level);
       if (r.x1 - r.x0 < 2 && r.y1 - r.y0 < 2) {
