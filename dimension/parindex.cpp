@@ -93,8 +93,15 @@ bool boxOf(const ParNode* n, double* lo, double* hi) {
       return span(p->drawn, p->drawn, lo, hi);
     }
     case kParLine: {
+      // Far from the origin a short segment's equation is coarse: the check
+      // then takes points up to that error off the segment.
       const auto* l = reinterpret_cast<const ParLine*>(n);
-      return span(l->p1, l->p2, lo, hi);
+      if (!span(l->p1, l->p2, lo, hi)) return false;
+      const double m = std::max({std::fabs(lo[0]), std::fabs(lo[1]), std::fabs(hi[0]), std::fabs(hi[1])});
+      const double len = std::hypot(l->p2[0] - l->p1[0], l->p2[1] - l->p1[1]);
+      const double error = 2e-15 * (len > 0 ? m * m / len + 4 * m : 4 * m);
+      for (int i = 0; i < 2; ++i) lo[i] -= error, hi[i] += error;
+      return std::isfinite(lo[0]) && std::isfinite(lo[1]) && std::isfinite(hi[0]) && std::isfinite(hi[1]);
     }
     default: {
       const auto* k = reinterpret_cast<const ParCircle*>(n);

@@ -256,6 +256,34 @@ TEST_F(ParIndex, UnfiledGeometryAndWideQueries) {
   EXPECT_EQ(parFindCircle(Pt2{0, 0}.data(), Pt2{1e18, 0}.data()), bruteFindCircle({0, 0}, {1e18, 0}));
 }
 
+// Far from the origin a short segment's equation is coarser than the
+// tolerance: the list scan puts points on it that lie well off it, and the
+// index must offer them too. The points are found as the check tests them.
+TEST_F(ParIndex, PointsAShortFarSegmentsCoarseEquationTakes) {
+  Sketch s;
+  for (int k = 0; k < 40 && s.points.size() < 8; ++k) {
+    const double a = 0.37 * k, len = 1e-5 * (1 + k % 7);
+    const Pt2 p{1e6 + 10.0 * k, 2e6 - 3.0 * k}, q{p[0] + len * std::cos(a), p[1] + len * std::sin(a)};
+    parCleanup();
+    const ParLine* l = parLine(parLineMake(p.data(), q.data(), false));
+    ASSERT_NE(l, nullptr);
+    const double* e = l->eq;
+    for (double d = 0.004; d < 20; d *= 1.0001) {
+      const double x = p[0] + d * e[0], y = p[1] + d * e[1];
+      if (std::fabs(e[0] * x + e[1] * y + e[2]) < kParDistTol &&
+          std::fabs((x - l->p1[0]) * e[1] - (y - l->p1[1]) * e[0]) < kParDistTol) {
+        s.lines.push_back({p, q});
+        s.points.push_back({x, y});
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(s.points.empty());  // the case this is about arises
+  const std::string scanned = buildWith(s, true);
+  EXPECT_EQ(countCons(kParPointOnLine), static_cast<int>(s.points.size()));
+  EXPECT_EQ(firstDifference(buildWith(s, false), scanned), "");
+}
+
 // A line that grows by absorbing one line can then reach lines its drawn
 // segment did not: here A and B lie too far apart to merge, the new line
 // takes A, tilts, and then lies on B too.
