@@ -27,10 +27,11 @@ void parIndexRemove(ParHandle node);
 void parIndexReset();
 
 // The nodes of the type (point, line or circle) on its kind list whose box
-// (a point's position, a line's segment, a circle's centre ± radius) comes
-// within kParIndexReach of the box spanned by a and b, in list order: every
-// node a tolerance test against that box could accept, and maybe others. The
-// array stays valid until the next query.
+// (a point's position; a line's segment, widened by its equation's rounding
+// error; a circle's centre ± radius) comes within kParIndexReach of the box
+// spanned by a and b, in list order: every node a tolerance test against
+// that box could accept, and maybe others. The array stays valid until the
+// next query.
 int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out);
 
 // Every listed node is a candidate: the list scan the index stands for, which
