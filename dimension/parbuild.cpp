@@ -11,6 +11,7 @@
 
 #include "base/alloc.h"
 #include "base/log.h"
+#include "dimension/parindex.h"
 #include "dimension/parsolve.h"
 
 namespace {
@@ -85,8 +86,11 @@ void extensionLine(const double* p, const double* end, const double* direction) 
 ParHandle radiusLine(const double* centre, const double* point) {
   double eq[3];
   if (!parLineEquation(centre, point, eq)) return 0;
-  for (ParHandle h = parStore.lines; ParLine* l = parLine(h); h = l->n.nextKind)
-    if ((l->n.flags & kParConstruction) && parSameLine(l, centre, point, eq)) return h;
+  const ParNear* near;
+  const int32_t n = parIndexNear(kParLine, centre, point, &near);
+  for (int32_t i = 0; i < n; ++i)
+    if (const ParLine* l = parLine(near[i].node); l && (l->n.flags & kParConstruction) && parSameLine(l, centre, point, eq))
+      return near[i].node;
   return 0;
 }
 
@@ -256,7 +260,12 @@ void parPointIncidences(ParHandle point) {
   if (!q) return;
   const double x = q->drawn[0], y = q->drawn[1];
   int32_t nLines = 0, nCircles = 0;
-  for (ParHandle h = parStore.lines; ParLine* l = parLine(h); h = l->n.nextKind) {
+  const ParNear* near;
+  int32_t n = parIndexNear(kParLine, q->drawn, q->drawn, &near);
+  for (int32_t i = 0; i < n; ++i) {
+    const ParHandle h = near[i].node;
+    const ParLine* l = parLine(h);
+    if (!l) continue;
     const double* e = l->eq;
     if (!(std::fabs(e[0] * x + e[1] * y + e[2]) < kParDistTol)) continue;
     const double tx = e[1], ty = -e[0];
@@ -267,7 +276,11 @@ void parPointIncidences(ParHandle point) {
     if (static_cast<uint32_t>(nLines) >= metLinesCap) uAllocT(&metLines, &metLinesCap, 2 * nLines + 4);
     metLines[nLines++] = h;
   }
-  for (ParHandle h = parStore.circles; ParCircle* k = parCircle(h); h = k->n.nextKind) {
+  n = parIndexNear(kParCircle, q->drawn, q->drawn, &near);
+  for (int32_t i = 0; i < n; ++i) {
+    const ParHandle h = near[i].node;
+    const ParCircle* k = parCircle(h);
+    if (!k) continue;
     if (parOnArc(k, q->drawn) && parAddCons(point, h, kParPointOnCircle, nullptr, 0, nullptr) == kParAdded) {
       if (static_cast<uint32_t>(nCircles) >= metCirclesCap) uAllocT(&metCircles, &metCirclesCap, 2 * nCircles + 4);
       metCircles[nCircles++] = h;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/alloc.h"
+#include "dimension/parindex.h"
 #include "dimension/parsolve.h"
 #include "model/gobj.h"
 #include "model/units.h"
@@ -22,6 +23,10 @@
 // constraint is on its first node's chain (through nextFirst) and, for a
 // two-node type, on its second node's chain (through nextSecond), unless it
 // was added as conflicting, in which case it is on neither.
+//
+// The points, lines and circles on the kind lists are also filed in the
+// spatial index (parindex), which gives the finders and the merging their
+// candidates in list order: what they find is what a scan of the list would.
 
 ParStore parStore = {};
 ParClasses parClasses = {};
@@ -202,6 +207,7 @@ void pushNode(ParHandle h) {
   n->nextKind = *head;
   if (ParNode* old = parNode(*head)) old->prevKind = h;
   *head = h;
+  parIndexAdd(h);
 }
 
 }  // namespace
@@ -215,6 +221,7 @@ void parUnlinkNode(ParHandle h) {
   else if (*head == h) *head = n->nextKind;
   if (ParNode* next = parNode(n->nextKind)) next->prevKind = n->prevKind;
   n->nextKind = n->prevKind = 0;
+  parIndexRemove(h);
 }
 
 // ---- Geometry ----
@@ -256,9 +263,25 @@ bool parOnArc(const ParCircle* k, const double* p) {
 
 // ---- Creation ----
 
+namespace {
+
+// The first listed point that coincides with the position and carries the
+// flags, or 0.
+ParHandle firstPointAt(const double* position, uint16_t flags) {
+  const ParNear* near;
+  const int32_t n = parIndexNear(kParPoint, position, position, &near);
+  for (int32_t i = 0; i < n; ++i) {
+    const ParPoint* p = parPoint(near[i].node);
+    if (p && (p->n.flags & flags) == flags && parCoincide(p->drawn, position)) return near[i].node;
+  }
+  return 0;
+}
+
+}  // namespace
+
 ParHandle parPointAt(const double* position, Vertex* vertex) {
-  for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind) {
-    if (!parCoincide(p->drawn, position)) continue;
+  if (const ParHandle h = firstPointAt(position, 0)) {
+    ParPoint* p = parPoint(h);
     parHandleResize(h, static_cast<int32_t>(sizeof(ParPoint) + (p->vertexCount + 1) * sizeof(Vertex*)));
     p = parPoint(h);
     parPointVertices(p)[p->vertexCount++] = vertex;
@@ -297,18 +320,23 @@ ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool co
   std::memcpy(l->eq, eq, sizeof l->eq);
   if (construction) l->n.flags |= kParConstruction;
   if (!construction) {
-    for (ParHandle o = parStore.lines; ParLine* other = parLine(o);) {
-      const ParHandle next = other->n.nextKind;
-      if (!(other->n.flags & kParConstruction) && parSameLine(other, l->p1, l->p2, l->eq)) {
-        const double* const pts[4] = {l->p1, l->p2, other->p1, other->p2};
-        double lo[2], hi[2];
-        extremes(l->eq, pts, lo, hi);
-        l->p1[0] = lo[0], l->p1[1] = lo[1], l->p2[0] = hi[0], l->p2[1] = hi[1];
-        parLineEquation(l->p1, l->p2, l->eq);
-        parUnlinkNode(o);
-        parHandleFree(o);
-      }
-      o = next;
+    const ParNear* near;
+    int32_t n = parIndexNear(kParLine, l->p1, l->p2, &near);
+    for (int32_t i = 0; i < n; ++i) {
+      const ParHandle o = near[i].node;
+      const ParLine* other = parLine(o);
+      if (!other || (other->n.flags & kParConstruction) || !parSameLine(other, l->p1, l->p2, l->eq)) continue;
+      const double* const pts[4] = {l->p1, l->p2, other->p1, other->p2};
+      double lo[2], hi[2];
+      extremes(l->eq, pts, lo, hi);
+      l->p1[0] = lo[0], l->p1[1] = lo[1], l->p2[0] = hi[0], l->p2[1] = hi[1];
+      parLineEquation(l->p1, l->p2, l->eq);
+      parUnlinkNode(o);
+      parHandleFree(o);
+      // The line grew: lines further down the list may meet it now.
+      const uint32_t passed = near[i].order;
+      n = parIndexNear(kParLine, l->p1, l->p2, &near);
+      for (i = -1; i + 1 < n && near[i + 1].order >= passed;) ++i;
     }
   }
   std::memcpy(l->solved, l->eq, sizeof l->eq);
@@ -344,16 +372,18 @@ ParHandle parCircleMake(const double* centre, double radius, double start, doubl
   k->start = start;
   k->end = end;
   const double slack = kParDistTol / radius;
-  for (ParHandle o = parStore.circles; ParCircle* other = parCircle(o);) {
-    const ParHandle next = other->n.nextKind;
-    if (parCoincide(other->centre, centre) && std::fabs(other->radius - radius) < kParDistTol &&
+  const ParNear* near;
+  const int32_t n = parIndexNear(kParCircle, centre, centre, &near);
+  for (int32_t i = 0; i < n; ++i) {
+    const ParHandle o = near[i].node;
+    const ParCircle* other = parCircle(o);
+    if (other && parCoincide(other->centre, centre) && std::fabs(other->radius - radius) < kParDistTol &&
         k->end + slack >= other->start && other->end + slack >= k->start) {
       k->start = std::fmin(k->start, other->start);
       k->end = std::fmax(k->end, other->end);
       parUnlinkNode(o);
       parHandleFree(o);
     }
-    o = next;
   }
   // Two arcs that together go round more than once make a full circle.
   if (k->end > k->start + kTwoPi) k->end = k->start + kTwoPi;
@@ -363,29 +393,29 @@ ParHandle parCircleMake(const double* centre, double radius, double start, doubl
 
 // ---- Finders ----
 
-ParHandle parFindPoint(const double* position) {
-  for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind)
-    if (parCoincide(p->drawn, position)) return h;
-  return 0;
-}
+ParHandle parFindPoint(const double* position) { return firstPointAt(position, 0); }
 
 ParHandle parFindUserPoint(const double* position) {
-  for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind)
-    if ((p->n.flags & kParUserPoint) && parCoincide(p->drawn, position)) return h;
-  return -1;
+  const ParHandle h = firstPointAt(position, kParUserPoint);
+  return h ? h : -1;
 }
 
 ParHandle parFindLine(const double* p1, const double* p2) {
   double eq[3];
   if (!parLineEquation(p1, p2, eq)) return 0;
-  for (ParHandle h = parStore.lines; ParLine* l = parLine(h); h = l->n.nextKind)
-    if (parSameLine(l, p1, p2, eq)) return h;
+  const ParNear* near;
+  const int32_t n = parIndexNear(kParLine, p1, p2, &near);
+  for (int32_t i = 0; i < n; ++i)
+    if (const ParLine* l = parLine(near[i].node); l && parSameLine(l, p1, p2, eq)) return near[i].node;
   return 0;
 }
 
 ParHandle parFindCircle(const double* centre, const double* point) {
-  for (ParHandle h = parStore.circles; ParCircle* k = parCircle(h); h = k->n.nextKind)
-    if (parCoincide(k->centre, centre) && parOnArc(k, point)) return h;
+  const ParNear* near;
+  const int32_t n = parIndexNear(kParCircle, centre, centre, &near);
+  for (int32_t i = 0; i < n; ++i)
+    if (const ParCircle* k = parCircle(near[i].node); k && parCoincide(k->centre, centre) && parOnArc(k, point))
+      return near[i].node;
   return 0;
 }
 
@@ -539,6 +569,7 @@ int32_t parCleanup() {
   parStore.dimCount = 0;
   parHandleFreeAll();
   parStore.points = parStore.lines = parStore.circles = parStore.rigids = parStore.cons = 0;
+  parIndexReset();
   return 0;
 }
 

@@ -1,0 +1,331 @@
+#include "dimension/parindex.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "base/alloc.h"
+
+// Every point, line and circle on a kind list is filed once, in the grid of
+// one level: level k has square cells of side 2^(k-4), and a node goes to the
+// level whose cells are two to four times as wide as its box (so that it
+// meets one or two cells in each direction, rarely more), or to a coarser one
+// if it would still meet more than 2 x 2 there. A box wider than
+// the coarsest cells, or not finite, goes on its type's wide chain, which
+// every query returns. A cell is a slot of an open-addressed table keyed by
+// (type, level, column, row) that heads a chain of entries; cells stay in the
+// table, empty or not, until the reset. Columns and rows are kept modulo
+// 2^32: cells that far apart share a chain, which costs a few candidates
+// more in huge drawings and never one less.
+//
+// A node's order is a counter taken when it went onto its list. The lists
+// grow only at the head, so descending order is list order, and a query
+// sorted by it visits its candidates as the list scan would.
+
+bool parIndexScanAll = false;
+
+namespace {
+
+constexpr int kLevels = 64;
+constexpr int kFineExp = -4;  // level 0 cells have side 2^kFineExp
+constexpr double kCellClamp = 0x1p60;
+
+struct Cell {
+  uint32_t x, y;
+  int16_t type;
+  int16_t tag;  // level + 1; 0 for an empty slot
+  int32_t head;
+};
+
+struct Entry {
+  ParHandle node;
+  int32_t next;  // 0 ends a chain; entry 0 is never used
+};
+
+struct Filed {
+  uint32_t order;
+  uint32_t x, y;  // the first cell
+  int16_t type;
+  int8_t level;  // -1 on the wide chain
+  uint8_t nx, ny;
+  bool on;
+};
+
+struct Index {
+  Cell* cells;
+  uint32_t cellsCap;  // a power of two, or 0
+  uint32_t cellCount;
+  Entry* entries;
+  uint32_t entriesCap;
+  int32_t entryEnd;
+  int32_t freeEntry;
+  Filed* filed;  // by handle
+  uint32_t filedCap;
+  int32_t wide[kParCircle + 1];
+  int32_t count[kParCircle + 1];
+  int32_t perLevel[kParCircle + 1][kLevels];
+  uint64_t levels[kParCircle + 1];  // a bit per level in use
+  uint32_t nextOrder;  // a problem never makes 2^32 nodes
+  ParNear* found;
+  uint32_t foundCap;
+  int32_t foundCount;
+};
+Index X = {};
+
+bool indexedType(int16_t type) { return type == kParPoint || type == kParLine || type == kParCircle; }
+
+bool finite4(double a, double b, double c, double d) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// The box spanned by two corners, in either order; false when not finite.
+bool span(const double* a, const double* b, double* lo, double* hi) {
+  if (!finite4(a[0], a[1], b[0], b[1])) return false;
+  for (int i = 0; i < 2; ++i) lo[i] = std::min(a[i], b[i]), hi[i] = std::max(a[i], b[i]);
+  return true;
+}
+
+bool boxOf(const ParNode* n, double* lo, double* hi) {
+  switch (n->type) {
+    case kParPoint: {
+      const auto* p = reinterpret_cast<const ParPoint*>(n);
+      return span(p->drawn, p->drawn, lo, hi);
+    }
+    case kParLine: {
+      // Far from the origin a short segment's equation is coarse: the check
+      // then takes points up to that error off the segment.
+      const auto* l = reinterpret_cast<const ParLine*>(n);
+      if (!span(l->p1, l->p2, lo, hi)) return false;
+      const double m = std::max({std::fabs(lo[0]), std::fabs(lo[1]), std::fabs(hi[0]), std::fabs(hi[1])});
+      const double len = std::hypot(l->p2[0] - l->p1[0], l->p2[1] - l->p1[1]);
+      const double error = 2e-15 * (len > 0 ? m * m / len + 4 * m : 4 * m);
+      for (int i = 0; i < 2; ++i) lo[i] -= error, hi[i] += error;
+      return std::isfinite(lo[0]) && std::isfinite(lo[1]) && std::isfinite(hi[0]) && std::isfinite(hi[1]);
+    }
+    default: {
+      const auto* k = reinterpret_cast<const ParCircle*>(n);
+      const double r = std::fabs(k->radius);
+      const double a[2] = {k->centre[0] - r, k->centre[1] - r}, b[2] = {k->centre[0] + r, k->centre[1] + r};
+      return span(a, b, lo, hi);
+    }
+  }
+}
+
+// 1 / the side of a level's cells: powers of two, so scaling is monotone.
+constexpr auto kScale = [] {
+  std::array<double, kLevels> s{};
+  double f = 1;
+  for (int k = 0; k < -kFineExp; ++k) f *= 2;
+  for (int k = 0; k < kLevels; ++k, f /= 2) s[k] = f;
+  return s;
+}();
+
+// Cells start off round numbers, where drawn geometry most often lies, so
+// that a small query around such a point falls in one cell, not four.
+constexpr double kCellShift = 0.3819660112501051;
+
+// Monotone in v, so boxes that overlap get cell ranges that overlap.
+int64_t cellOf(double v, int level) {
+  const double t = std::floor(v * kScale[level] + kCellShift);
+  return static_cast<int64_t>(std::clamp(t, -kCellClamp, kCellClamp));
+}
+
+uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 33);
+}
+// Cells of one 4 x 4 block get neighbouring slots, so that a query's cells,
+// and those of the next query along a drawn chain, share cache lines.
+uint64_t hashOf(int16_t type, int level, uint32_t x, uint32_t y) {
+  const uint64_t block = uint64_t{x >> 2} << 32 | (y >> 2);
+  return mix(block ^ mix(static_cast<uint64_t>(type * kLevels + level))) + ((y & 3) << 2 | (x & 3));
+}
+
+Cell* slotFor(Cell* cells, uint32_t cap, int16_t type, int level, uint32_t x, uint32_t y) {
+  const uint32_t mask = cap - 1;
+  for (uint32_t i = static_cast<uint32_t>(hashOf(type, level, x, y)) & mask;; i = (i + 1) & mask) {
+    Cell* c = &cells[i];
+    if (c->tag == 0 || (c->tag == level + 1 && c->type == type && c->x == x && c->y == y)) return c;
+  }
+}
+
+void growCells() {
+  const uint32_t cap = X.cellsCap ? 2 * X.cellsCap : 256;
+  Cell* cells = nullptr;
+  uAllocT(&cells, nullptr, static_cast<int32_t>(cap));
+  for (uint32_t i = 0; i < X.cellsCap; ++i) {
+    const Cell& c = X.cells[i];
+    if (c.tag) *slotFor(cells, cap, c.type, c.tag - 1, c.x, c.y) = c;
+  }
+  uFree(&X.cells);
+  X.cells = cells;
+  X.cellsCap = cap;
+}
+
+// The head of the cell's chain; null for a cell never used unless create.
+int32_t* cellHead(int16_t type, int level, uint32_t x, uint32_t y, bool create) {
+  if (create && 2 * (X.cellCount + 1) > X.cellsCap) growCells();
+  if (!X.cellsCap) return nullptr;
+  Cell* c = slotFor(X.cells, X.cellsCap, type, level, x, y);
+  if (c->tag == 0) {
+    if (!create) return nullptr;
+    *c = {x, y, type, static_cast<int16_t>(level + 1), 0};
+    ++X.cellCount;
+  }
+  return &c->head;
+}
+
+void pushEntry(int32_t* head, ParHandle node) {
+  int32_t e = X.freeEntry;
+  if (e) {
+    X.freeEntry = X.entries[e].next;
+  } else {
+    if (X.entryEnd == 0) X.entryEnd = 1;
+    if (static_cast<uint32_t>(X.entryEnd) >= X.entriesCap)
+      uAllocT(&X.entries, &X.entriesCap, static_cast<int32_t>(2 * X.entriesCap + 64));
+    e = X.entryEnd++;
+  }
+  X.entries[e] = {node, *head};
+  *head = e;
+}
+
+void dropEntry(int32_t* head, ParHandle node) {
+  for (int32_t* at = head; *at; at = &X.entries[*at].next) {
+    const int32_t e = *at;
+    if (X.entries[e].node != node) continue;
+    *at = X.entries[e].next;
+    X.entries[e].next = X.freeEntry;
+    X.freeEntry = e;
+    return;
+  }
+}
+
+// The cell ranges of the box at the level.
+struct Range {
+  int64_t x0, x1, y0, y1;
+};
+Range rangeOf(const double* lo, const double* hi, int level) {
+  return {cellOf(lo[0], level), cellOf(hi[0], level), cellOf(lo[1], level), cellOf(hi[1], level)};
+}
+
+void addFound(ParHandle node) {
+  if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
+    uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
+  const uint32_t order = static_cast<uint32_t>(node) < X.filedCap ? X.filed[node].order : 0;
+  X.found[X.foundCount++] = {node, order};
+}
+
+void addChain(int32_t head, int16_t type) {
+  for (int32_t e = head; e; e = X.entries[e].next) {
+    const ParHandle h = X.entries[e].node;
+    if (const ParNode* n = parNode(h); n && n->type == type) addFound(h);
+  }
+}
+
+int32_t scanList(int16_t type, const ParNear** out) {
+  const ParHandle head = type == kParPoint ? parStore.points : type == kParLine ? parStore.lines : parStore.circles;
+  for (ParHandle h = head; const ParNode* n = parNode(h); h = n->nextKind) addFound(h);
+  *out = X.found;
+  return X.foundCount;
+}
+
+}  // namespace
+
+void parIndexAdd(ParHandle node) {
+  const ParNode* n = parNode(node);
+  if (!n || !indexedType(n->type)) return;
+  parIndexRemove(node);
+  if (static_cast<uint32_t>(node) >= X.filedCap) uAllocT(&X.filed, &X.filedCap, 2 * node + 64);
+  Filed& f = X.filed[node];
+  f = {};
+  f.order = ++X.nextOrder;
+  f.type = n->type;
+  f.on = true;
+  ++X.count[f.type];
+  double lo[2], hi[2];
+  int level = kLevels;
+  if (boxOf(n, lo, hi)) {
+    // Cells two to four times as wide as the box: it mostly meets one or two.
+    const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    int exp = 0;
+    std::frexp(extent, &exp);
+    level = extent > 0 ? std::max(0, exp + 1 - kFineExp) : 0;
+    for (; level < kLevels; ++level) {
+      const Range r = rangeOf(lo, hi, level);
+      if (r.x1 - r.x0 < 2 && r.y1 - r.y0 < 2) {
+        f.x = static_cast<uint32_t>(r.x0), f.y = static_cast<uint32_t>(r.y0);
+        f.nx = static_cast<uint8_t>(r.x1 - r.x0 + 1), f.ny = static_cast<uint8_t>(r.y1 - r.y0 + 1);
+        break;
+      }
+    }
+  }
+  if (level >= kLevels) {
+    f.level = -1;
+    pushEntry(&X.wide[f.type], node);
+    return;
+  }
+  f.level = static_cast<int8_t>(level);
+  for (int i = 0; i < f.nx; ++i)
+    for (int j = 0; j < f.ny; ++j) pushEntry(cellHead(f.type, level, f.x + i, f.y + j, true), node);
+  if (X.perLevel[f.type][level]++ == 0) X.levels[f.type] |= uint64_t{1} << level;
+}
+
+void parIndexRemove(ParHandle node) {
+  if (node <= 0 || static_cast<uint32_t>(node) >= X.filedCap || !X.filed[node].on) return;
+  Filed& f = X.filed[node];
+  f.on = false;
+  --X.count[f.type];
+  if (f.level < 0) {
+    dropEntry(&X.wide[f.type], node);
+    return;
+  }
+  for (int i = 0; i < f.nx; ++i)
+    for (int j = 0; j < f.ny; ++j)
+      if (int32_t* head = cellHead(f.type, f.level, f.x + i, f.y + j, false)) dropEntry(head, node);
+  if (--X.perLevel[f.type][f.level] == 0) X.levels[f.type] &= ~(uint64_t{1} << f.level);
+}
+
+void parIndexReset() {
+  uFree(&X.cells);
+  uFree(&X.entries);
+  uFree(&X.filed);
+  uFree(&X.found);
+  X = {};
+}
+
+int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out) {
+  X.foundCount = 0;
+  *out = X.found;
+  if (!indexedType(type)) return 0;
+  double lo[2], hi[2];
+  if (parIndexScanAll || !span(a, b, lo, hi)) return scanList(type, out);
+  for (int i = 0; i < 2; ++i) lo[i] -= kParIndexReach, hi[i] += kParIndexReach;
+  // A query wider than its cells hold nodes is cheaper as the list scan.
+  const double budget = 16 + X.count[type] / 2.0;
+  double cells = 0;
+  for (uint64_t m = X.levels[type]; m; m &= m - 1) {
+    const Range r = rangeOf(lo, hi, std::countr_zero(m));
+    cells += (static_cast<double>(r.x1 - r.x0) + 1) * (static_cast<double>(r.y1 - r.y0) + 1);
+    if (cells > budget) return scanList(type, out);
+  }
+  for (uint64_t m = X.levels[type]; m; m &= m - 1) {
+    const int level = std::countr_zero(m);
+    const Range r = rangeOf(lo, hi, level);
+    for (int64_t x = r.x0; x <= r.x1; ++x)
+      for (int64_t y = r.y0; y <= r.y1; ++y)
+        if (const int32_t* head = cellHead(type, level, static_cast<uint32_t>(x), static_cast<uint32_t>(y), false))
+          addChain(*head, type);
+  }
+  addChain(X.wide[type], type);
+  // A node filed in two cells of the range comes twice.
+  std::sort(X.found, X.found + X.foundCount, [](const ParNear& p, const ParNear& q) { return p.order > q.order; });
+  X.foundCount = static_cast<int32_t>(
+      std::unique(X.found, X.found + X.foundCount, [](const ParNear& p, const ParNear& q) { return p.order == q.order; }) -
+      X.found);
+  *out = X.found;
+  return X.foundCount;
+}

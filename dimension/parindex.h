@@ -1,0 +1,39 @@
+// The constraint store's spatial index: the points, lines and circles on the
+// kind lists, filed by their boxes in square grids of power-of-two sizes, so
+// that finding coincident, collinear or touching geometry looks only at
+// nearby nodes instead of a whole kind list.
+#pragma once
+
+#include <cstdint>
+
+#include "dimension/parstore.h"
+
+// A candidate and its place in its kind list: a larger order is nearer the
+// head.
+struct ParNear {
+  ParHandle node;
+  uint32_t order;
+};
+
+// How far apart two boxes may be and still be candidates of each other. The
+// store's tests accept geometry up to the distance tolerance apart; the rest
+// is slack for rounding.
+inline constexpr double kParIndexReach = 3 * kParDistTol;
+
+// The store's hooks: the node went onto the head of its kind list, came off
+// it; every list was emptied (also frees the tables).
+void parIndexAdd(ParHandle node);
+void parIndexRemove(ParHandle node);
+void parIndexReset();
+
+// The nodes of the type (point, line or circle) on its kind list whose box
+// (a point's position; a line's segment, widened by its equation's rounding
+// error; a circle's centre ± radius) comes within kParIndexReach of the box
+// spanned by a and b, in list order: every node a tolerance test against
+// that box could accept, and maybe others. The array stays valid until the
+// next query.
+int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out);
+
+// Every listed node is a candidate: the list scan the index stands for, which
+// the differential tests compare it with.
+extern bool parIndexScanAll;
