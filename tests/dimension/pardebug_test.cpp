@@ -322,6 +322,20 @@ TEST_F(Debug, TheDebuggingFlagPrintsTheNodesAfterTheCheck) {
   console.clear();
   parCheckGeometryAtRef();
   EXPECT_EQ(console, "");
+
+  // The walk tells where it goes and what each rule gave.
+  parCleanup();
+  Sketch s{{{0, 0}, {4, 0}}, {{Pt2{0, 0}, Pt2{4, 0}}}, {}, {}};
+  opParDebug(1);
+  ASSERT_EQ(build(s), 0);
+  console.clear();
+  parPresolve(record, this);
+  opParDebug(0);
+  EXPECT_EQ(console.rfind("[traverseCons] traverseCons(1) ->group:0\n*P1(0,0)->(0,0)\n  group:0\n", 0), 0u)
+      << console;
+  EXPECT_NE(console.find(" L3(0,0)(4,0)->(0,1,-0)\n  group:-1\n  err = \n  through the point P1\n"),
+            std::string::npos)
+      << console;
 }
 
 TEST_F(Debug, TheBadObjectIsReportedAndDrawn) {
