@@ -155,20 +155,27 @@ int32_t groupNumber(int32_t n) {
   return -1;
 }
 
+// Each point of group g that the node's constraints of the type reach.
+template <class Fn>
+void eachPointOf(ParHandle h, int16_t type, int32_t g, Fn fn) {
+  for (ParHandle ch = parNode(h)->firstCons; const ParCons* c = parCons(ch);) {
+    const ParSeen seen = parSeenFrom(c, h);
+    ch = seen.next;
+    const ParPoint* p = parPoint(seen.other);
+    if (seen.type == type && p && p->n.group == g) fn(p);
+  }
+}
+
 void drawLineOfGroup(ParHandle h, int32_t g) {
   const ParLine* l = parLine(h);
   if (l->n.flags & kParConstruction) return;
   const ParPoint *lo = nullptr, *hi = nullptr;
   double loKey = 0, hiKey = 0;
-  for (ParHandle ch = l->n.firstCons; const ParCons* c = parCons(ch);) {
-    const ParSeen seen = parSeenFrom(c, h);
-    ch = seen.next;
-    const ParPoint* p = parPoint(seen.other);
-    if (seen.type != kParLineThroughPoint || !p || p->n.group != g) continue;
+  eachPointOf(h, kParLineThroughPoint, g, [&](const ParPoint* p) {
     const double key = l->eq[0] * p->drawn[1] - l->eq[1] * p->drawn[0];
     if (!lo || key < loKey) lo = p, loKey = key;
     if (!hi || key > hiKey) hi = p, hiKey = key;
-  }
+  });
   if (lo && hi && lo != hi) segment(lo->drawn, hi->drawn);
 }
 
@@ -182,17 +189,13 @@ void drawCircleOfGroup(ParHandle h, int32_t g) {
   const double from = k->start - 0.001 / k->radius;
   bool any = false;
   double lo = 0, hi = 0;
-  for (ParHandle ch = k->n.firstCons; const ParCons* c = parCons(ch);) {
-    const ParSeen seen = parSeenFrom(c, h);
-    ch = seen.next;
-    const ParPoint* p = parPoint(seen.other);
-    if (seen.type != kParCircleThroughPoint || !p || p->n.group != g) continue;
+  eachPointOf(h, kParCircleThroughPoint, g, [&](const ParPoint* p) {
     double a = std::atan2(p->drawn[1] - k->centre[1], p->drawn[0] - k->centre[0]);
     a = from + std::fmod(std::fmod(a - from, kTwoPi) + kTwoPi, kTwoPi);
     if (!any || a < lo) lo = a;
     if (!any || a > hi) hi = a;
     any = true;
-  }
+  });
   if (any && hi > lo) arc(k->centre, k->radius, lo, hi);
 }
 

@@ -159,22 +159,7 @@ class Rigid : public Solver {
   // sketch lists is a user point, lines, dimensions, then the groups of the
   // selection's objects.
   int32_t buildRigid(const Sketch& s, std::vector<GObj*> selection, int32_t movie = 0) {
-    for (size_t i = 0; i < s.points.size(); ++i) parAddPoint(s.points[i].data(), sketchVertex(i));
-    for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind) p->n.flags |= kParUserPoint;
-    for (const auto& l : s.lines) parAddLine(l[0].data(), l[1].data());
-    std::vector<GObj*> dims;
-    for (const auto& d : s.dims) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.17g", d.value);
-      held.push_back(dimension(d.kind, text));
-      dims.push_back(held.back());
-    }
-    for (int pass = 1; pass <= 2; ++pass)
-      for (size_t i = 0; i < s.dims.size(); ++i) {
-        const auto& P = s.dims[i].P;
-        const double* const pts[5] = {P[0].data(), P[1].data(), P[2].data(), P[3].data(), P[4].data()};
-        (pass == 1 ? paramDimen1 : paramDimen2)(s.dims[i].kind, dims[i], pts);
-      }
+    feed(s);
     return parRigidBuild(selection.data(), static_cast<int32_t>(selection.size()), movie);
   }
 

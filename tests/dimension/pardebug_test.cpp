@@ -353,3 +353,40 @@ TEST_F(Debug, TheBadObjectIsReportedAndDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace par_testing;
+
+// An arc of a group is drawn from its smallest to its largest polar angle
+// among the group's points on it; a point just before the arc's start
+// counts from there, not a turn later.
+TEST_F(Rigid, AGroupsArcRunsBetweenItsOuterPoints) {
+  const ParHandle k = parCircleMake(Pt2{0, 0}.data(), 1, 0, 3);
+  ParSolveState& S = parSolveState;
+  uAllocT(&S.groups, &S.groupsCap, 1);
+  S.groups[0] = k;
+  S.groupEnd = 1;
+  ParNode* last = parNode(k);
+  last->group = 0;
+  for (double a : {1.0, -0.0005, 2.5, 0.5}) {
+    const Pt2 at = {std::cos(a), std::sin(a)};
+    const ParHandle p = parPointAt(at.data(), nullptr);
+    ASSERT_EQ(parAddCons(k, p, kParCircleThroughPoint, nullptr, 0, nullptr), kParAdded);
+    parNode(p)->group = 0;
+    last->nextMember = p;
+    last = parNode(p);
+  }
+  ASSERT_EQ(opDrawGroup(0), 0);
+  std::vector<std::string> arc;
+  for (const std::string& s : log.strokes)
+    if (s[0] != 'k') arc.push_back(s);
+  ASSERT_GE(arc.size(), 3u);
+  EXPECT_EQ(arc.front(), stroke('m', Pt2{std::cos(-0.0005), std::sin(-0.0005)}.data()));
+  EXPECT_EQ(arc.back(), stroke('l', Pt2{std::cos(2.5), std::sin(2.5)}.data()));
+  EXPECT_EQ(arc.size(), 1u + 12u + 1u);  // the start, 0.2 radian steps inside, the end
+  EXPECT_EQ(log.strokes.size() - arc.size(), 4u);
+  opDrawGroup(-1);
+}
+
+}  // namespace
