@@ -19,7 +19,6 @@
 #include "fe/op.h"
 #include "gx/gx.h"
 #include "model/pen.h"
-#include "model/viewseams.h"
 #include "view/vwdraw.h"
 #include "view/vwobj.h"
 #include "view/vwsheet.h"
@@ -237,11 +236,11 @@ void inViews(int32_t n) {
 void redrawShown(void*) {
   const ParSolveState& S = parSolveState;
   if (S.shownGroup < 0 && S.shownConflict < 0) return;
-  viewSeams.gxPushState();
-  viewSeams.gxMode(kGxXor);
+  gxPushState();
+  gxMode(kGxXor);
   if (S.shownGroup >= 0) drawGroupNow(S.shownGroup);
   if (S.shownConflict >= 0) drawConflictNow(S.shownConflict);
-  viewSeams.gxPopState();
+  gxPopState();
 }
 
 // ---- Default drawing ----
@@ -251,13 +250,13 @@ void viewsXor(void (*fn)(void*), void* arg) {
     void (*fn)(void*);
     void* arg;
   } call{fn, arg};
-  viewSeams.vwDrawInModelViews(
+  vwDrawInModelViews(
       nullptr, kGxXor,
       [](void* a) {
         const auto* c = static_cast<const Call*>(a);
-        viewSeams.gxPushState();
+        gxPushState();
         c->fn(c->arg);
-        viewSeams.gxPopState();
+        gxPopState();
       },
       &call);
 }
@@ -268,24 +267,22 @@ void devicePen(int32_t width, int32_t style, int32_t color) {
     gxLineStyle(0);
   }
   if (width > 0) gxPenWidth(width);
-  if (color >= 0) viewSeams.gxColor(color);
+  if (color >= 0) gxColor(color);
 }
 
 void drawObjectFlags(GObj* obj) {
   const uint32_t was = vwDrawFlags(3);
   devicePen(0, 224, 0);
-  viewSeams.objDraw(obj);
+  objDraw(obj);
   vwDrawFlags(was);
 }
 
-void worldMove(const double* w) { viewSeams.fMoveTo(w); }
-void worldLine(const double* w) { viewSeams.fLineTo(w); }
 
 constexpr ParDrawSeams kLeastDrawSeams = {
     .inViews = viewsXor,
     .pen = devicePen,
-    .moveTo = worldMove,
-    .lineTo = worldLine,
+    .moveTo = fMoveTo,
+    .lineTo = fLineTo,
     .mark = vwMarkPoint,
     .object = drawObjectFlags,
 };
