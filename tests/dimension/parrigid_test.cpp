@@ -70,7 +70,7 @@ TEST(RigidXform, CoincidentMembersKeepScaleOneAndMeetTheFirst) {
   }
 }
 
-int badRigidRuns = 0;
+int badRigidRuns = 0;  // runs of the test's "aParamBadRigid"
 int recordBadRigid() {
   ++badRigidRuns;
   return 0;
@@ -312,6 +312,35 @@ TEST_F(Rigid, NormalAxisGroupsNeedOneMemberOrAHeight) {
   userAt({7.001, 0});
   EXPECT_EQ(parRigidNeedOneAt(7), 0);
   EXPECT_EQ(parRigid(parStore.rigids)->memberCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace par_testing;
+
+// In the normal-axis pass heights are x: a clump with one vertex at a
+// height where a point lies is enough; with none it is refused.
+TEST_F(Rigid, NormalAxisGroupsTakeTheHeightsOfTheirVertices) {
+  ASSERT_EQ((feInstallOpDS<recordBadRigid>("aParamBadRigid", "")), 0);
+  badRigidRuns = 0;
+  parSolveState.normalAxis = true;
+  parRigidSeams.toPlane = [](const double* w, double* p) { p[0] = w[0], p[1] = w[1], p[2] = w[0] + w[1]; };
+  TClump* k = tclump({{1, 2}, {2, 5}});  // heights 3 and 7
+  userAt({3, 0});
+  GObj* objs[] = {&k->g};
+  EXPECT_EQ(parRigidBuildNormal(objs, 1), 0);
+  const ParRigid* g = parRigid(parStore.rigids);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->memberCount, 1);
+  EXPECT_EQ(countCons(kParPointInRigid), 0);  // no links in this pass
+
+  parCleanup();
+  userAt({4, 0});
+  EXPECT_EQ(parRigidBuildNormal(objs, 1), 1);
+  EXPECT_EQ(badRigidRuns, 1);
+  parSolveState.normalAxis = false;
 }
 
 }  // namespace
