@@ -344,3 +344,34 @@ TEST_F(Rigid, NormalAxisGroupsTakeTheHeightsOfTheirVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace par_testing;
+
+// The check looks for the reference among the groups' vertices only once
+// "parSetRefPoint" was called; the point found there is where the solve
+// starts and ends.
+TEST_F(Rigid, TheCheckStartsOnAGroupsVertexAtTheSetReference) {
+  parRigidInit();
+  parSolveState.normalAxis = true;
+  parRigidSeams.toPlane = [](const double* w, double* p) { p[0] = w[0], p[1] = w[1], p[2] = w[0] + w[1]; };
+  TClump* k = tclump({{1, 2}, {2, 5}});  // heights 3 and 7
+  const ParHandle user = userAt({3, 0});
+  GObj* objs[] = {&k->g};
+  ASSERT_EQ(parRigidBuildNormal(objs, 1), 0);
+  EXPECT_EQ(parSolveState.start, user);
+  EXPECT_FALSE(parSolveState.startInRigid);
+
+  parSetRefPoint(0, 0, 7);
+  ASSERT_EQ(parCheckGeometryAtRef(), 0);
+  const ParHandle at7 = parFindPoint(Pt2{7, 0}.data());
+  ASSERT_NE(at7, 0);
+  EXPECT_EQ(parSolveState.start, at7);
+  EXPECT_TRUE(parSolveState.startInRigid);
+  EXPECT_EQ(parSolveState.axisRef, at7);
+  EXPECT_EQ(parRigid(parStore.rigids)->memberCount, 2);
+  parSolveState.normalAxis = false;
+}
+
+}  // namespace
