@@ -446,7 +446,7 @@ int32_t parApplySolution(bool useSolved) {
 
 int32_t parPresolve(ParApplyFn apply, void* extra) {
   if (parInterrupted()) return 1;
-  parSeams.trace("presolve\n");
+  if (parSeams.tracing()) parSeams.trace("presolve\n");
   S.apply = apply;
   S.extra = extra;
   S.shownGroup = S.shownConflict = -1;

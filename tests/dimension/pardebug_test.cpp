@@ -281,6 +281,7 @@ TEST_F(Debug, TheTraceGoesToTheLogAFileOrNowhere) {
   EXPECT_EQ(opParTrace({"", 0}), 0);
   EXPECT_EQ(console, "Trace turned off\n");
   parAddPoint(at, nullptr);
+  parPresolve(record, this);
   EXPECT_EQ(logged, "");
 
   const char* dir = std::getenv("TEST_TMPDIR");
