@@ -20,7 +20,8 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kDegree = std::numbers::pi / 180;
 
 ParHandle noRigidRef(const double*) { return 0; }
-constexpr ParBuildSeams kLeastBuildSeams = {.refInRigid = noRigidRef};
+void noPrintout() {}
+constexpr ParBuildSeams kLeastBuildSeams = {.refInRigid = noRigidRef, .checked = noPrintout};
 
 struct RefPoint {
   double at[3];
@@ -356,7 +357,7 @@ int32_t parCheckGeometry(const double* ref) {
     h = next;
     if (parInterrupted()) return 1;
   }
-  if (start < 0 && parStore.points) {
+  if (start < 0 && parStore.points && refPoint.set) {
     if (const ParHandle found = parBuildSeams.refInRigid(r)) {
       start = found;
       S.startInRigid = true;
@@ -366,6 +367,7 @@ int32_t parCheckGeometry(const double* ref) {
   if (S.normalAxis && start > 0) S.axisRef = start;
   if (start < 0 && parStore.points) start = parStore.points;
   S.start = start;
+  parBuildSeams.checked();
   return start > 0 ? 0 : 1;
 }
 

@@ -35,10 +35,12 @@ void parPointIncidences(ParHandle point);
 // "parSetRefPoint": the reference point of the next checks.
 int parSetRefPoint(double x, double y, double z);
 
-// What the builder needs of the rigid groups while they are missing: the
-// point the reference lies on among their vertices, 0 for none.
+// What the builder needs of the rigid groups and the diagnostics: the point
+// the reference lies on among the groups' vertices (0 for none; asked only
+// after "parSetRefPoint"), and the printout after the geometric check.
 struct ParBuildSeams {
   ParHandle (*refInRigid)(const double* ref);
+  void (*checked)();
 };
 extern ParBuildSeams parBuildSeams;
 void parBuildSeamsReset();

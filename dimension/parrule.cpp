@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "base/translate.h"
+#include "dimension/parrigid.h"
 
 // A rule reads the solved geometry of nodes already placed and writes the
 // solved geometry of the node it places. Where a construction has two
@@ -545,9 +546,6 @@ ParResult circleThreeLines(ParNode* n, ParNode* const* o, const ParValueRef* con
   return ParResult::Ok;
 }
 
-// Until rigid groups are built no rule places one.
-ParResult rigidNotYet(ParNode*, ParNode* const*, const ParValueRef* const*) { return ParResult::NoRule; }
-
 constexpr ParRule kPointRules[] = {
     {pointFixed, {1}},           {pointTwoLines, {2, 2}},     {pointLineCircle, {2, 3}},
     {pointTwoCircles, {3, 3}},   {pointAtCentre, {4}},        {pointLineDistance, {2, 5}},
@@ -590,7 +588,7 @@ constexpr ParRule kCircleRules[] = {
     {circleThreeLines, {20, 20, 20}},
     {nullptr, {}},
 };
-constexpr ParRule kRigidRules[] = {{rigidNotYet, {23, 23}}, {nullptr, {}}};
+constexpr ParRule kRigidRules[] = {{parRigidRule, {23, 23}}, {nullptr, {}}};
 
 // ---- Checks ----
 

@@ -4,6 +4,7 @@
 
 #include "base/alloc.h"
 #include "base/log.h"
+#include "dimension/pardebug.h"
 
 // The walk is iterative: a node's traversal parent and cursor live in the
 // node, and the work still to do lives on an explicit stack of frames. A
@@ -50,6 +51,10 @@ ParWalkFrame* pushFrame() {
 
 void pushWalk(ParHandle a) {
   ParNode* n = parNode(a);
+  if (parDebugging()) {
+    parPrintf("[traverseCons] traverseCons(%ld) ->group:%d\n", static_cast<long>(a), n->group);
+    parPrintNode(a);
+  }
   n->parent = 0;
   n->cursor = n->firstCons;
   ParWalkFrame* f = pushFrame();
@@ -236,6 +241,11 @@ ParResult parRunRule(ParRuleFn fn, ParHandle node, const ParHandle* cons, int32_
     r = fn(parNode(node), others, values);
   }
   if (r != ParResult::Ok && r != ParResult::Ambiguous && parCons(first)) parNoteConflict(first);
+  if (parDebugging()) {
+    parPrintNode(node);
+    parPrintf("  err = %s\n", parResultKey(r));
+    for (int32_t i = 0; i < count; ++i) parPrintCons(cons[i], node);
+  }
   return r;
 }
 
@@ -306,7 +316,11 @@ void offsetNode(ParHandle node, const double* d) {
       for (int32_t i = 0; i < g->memberCount; ++i) g->memberSolved[2 * i] += d[0], g->memberSolved[2 * i + 1] += d[1];
       break;
     }
-    default: print("Parametrics: offsetNode() attempt to offset non-geometry\n");
+    default: print("Parametrics: offsetNode() attempt to offset non-geometry\n"); return;
+  }
+  if (parDebugging()) {
+    parPrintf("Offset: ");
+    parPrintNode(node);
   }
 }
 
@@ -344,6 +358,11 @@ ParResult parMergeGroups(int32_t other, int32_t current, const double* offset) {
     from = current, into = other;
   } else {
     for (ParHandle h = S.groups[other]; ParNode* m = parNode(h); h = m->nextMember) offsetNode(h, offset);
+  }
+  if (parDebugging()) {
+    parPrintf("  Resetting following members of group %d to be in group %d\n   ", from, into);
+    for (ParHandle h = S.groups[from]; ParNode* m = parNode(h); h = m->nextMember) parPrintf(" %ld", static_cast<long>(h));
+    parPrintf("\n");
   }
   ParHandle last = 0;
   for (ParHandle h = S.groups[from]; ParNode* m = parNode(h); h = m->nextMember) {
@@ -427,7 +446,7 @@ int32_t parApplySolution(bool useSolved) {
 
 int32_t parPresolve(ParApplyFn apply, void* extra) {
   if (parInterrupted()) return 1;
-  parSeams.trace("presolve\n");
+  if (parSeams.tracing()) parSeams.trace("presolve\n");
   S.apply = apply;
   S.extra = extra;
   S.shownGroup = S.shownConflict = -1;

@@ -55,6 +55,11 @@ class Solver : public Store {
 
   // Every builder step up to the geometric check; its result.
   int32_t build(const Sketch& s) {
+    feed(s);
+    return parCheckGeometryAtRef();
+  }
+  // The points (all user points), lines, arcs and dimensions of the sketch.
+  void feed(const Sketch& s) {
     for (size_t i = 0; i < s.points.size(); ++i) EXPECT_EQ(parAddPoint(s.points[i].data(), sketchVertex(i)), 0);
     for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind) p->n.flags |= kParUserPoint;
     for (const auto& l : s.lines) EXPECT_EQ(parAddLine(l[0].data(), l[1].data()), 0);
@@ -73,7 +78,6 @@ class Solver : public Store {
         results.push_back(pass == 1 ? paramDimen1(s.dims[i].kind, dims[i], pts)
                                     : paramDimen2(s.dims[i].kind, dims[i], pts));
       }
-    return parCheckGeometryAtRef();
   }
 
   static void record(Vertex* v, const double* at, void* self) {
