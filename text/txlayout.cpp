@@ -363,7 +363,12 @@ void txSetHeight(TextObj* t, double h) {
 
 extern "C" int32_t txDxfText(GObj* obj, TxDxfFn fn) {
   TextObj* t = txOf(obj);
-  if (!t || !t->firstPara) return 0;
+  return t ? txLineWalk(t, fn) : 0;
+}
+
+int32_t txLineWalk(TextObj* t, TxDxfFn fn) {
+  GObj* obj = &t->g;
+  if (!t->firstPara) return 0;
   if (t->flags & kTxOneLine) {
     TextPara* p = t->firstPara;
     Style* s = txStyleOfChar(p, 0);

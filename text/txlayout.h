@@ -71,6 +71,8 @@ using TxDxfFn = int32_t (*)(GObj* text, Style* style, const char* chars, int32_t
                             double width, double ascent, double descent, const double* matrix);
 int32_t txDxfText(GObj* text, TxDxfFn callback);
 }
+// txDxfText on the record.
+int32_t txLineWalk(TextObj* text, TxDxfFn callback);
 
 // Lays out and draws every paragraph; the slots (when given) receive the
 // left-top and right-bottom of the lines, margins included.
