@@ -116,9 +116,9 @@ double walkPara(TextObj* t, const TextPara* p, double depth, double* right, Fn&&
   return depth;
 }
 
-// Draws the paragraph at `depth` (its top), recording its lines when the
-// text keeps a line cache; answers its bottom.
-double dispPara(TextObj* t, TextPara* p, double depth, double* right) {
+}  // namespace
+
+double txDispParaAt(TextObj* t, TextPara* p, double depth, double* right) {
   const TxLayoutParams& lp = *txLayoutParams();
   const bool edit = (t->flags & kTxEditDisplay) != 0;
   const bool measuring = (t->flags & kTxMeasureOnly) != 0;
@@ -144,8 +144,6 @@ double dispPara(TextObj* t, TextPara* p, double depth, double* right) {
   }
   return bottom;
 }
-
-}  // namespace
 
 int32_t txWordLength(const char* s, int32_t start, int32_t end, int32_t mode) {
   if (!s || start >= end) return 0;
@@ -304,7 +302,7 @@ extern "C" void txDispPara(GObj* obj, TextPara* para, double* position) {
   if (!t || !para || !position) return;
   txRefreshLayout(t, para);
   double right = 0;
-  position[1] = dispPara(t, para, position[1], &right);
+  position[1] = txDispParaAt(t, para, position[1], &right);
   position[0] = right;
 }
 
@@ -326,7 +324,7 @@ void txLayoutAll(TextObj* t, double leftTop[2], double rightBottom[2]) {
       txRefreshLayout(t, p);
       const TxLayoutParams& lp = *txLayoutParams();
       left = std::min(left, lp.leftEdge + lp.leftIndent);
-      depth = dispPara(t, p, depth, &right);
+      depth = txDispParaAt(t, p, depth, &right);
       p = p->next;
       if (p != t->firstPara && interrupted()) break;
     } while (p != t->firstPara);

@@ -74,6 +74,11 @@ int32_t txDxfText(GObj* text, TxDxfFn callback);
 // txDxfText on the record.
 int32_t txLineWalk(TextObj* text, TxDxfFn callback);
 
+// txDispPara on the record, with the layout parameters already refreshed:
+// the paragraph from its top at `depth` (recording its lines when the text
+// keeps a line cache); answers its bottom, *right the greatest right x.
+double txDispParaAt(TextObj* text, TextPara* para, double depth, double* right);
+
 // Lays out and draws every paragraph; the slots (when given) receive the
 // left-top and right-bottom of the lines, margins included.
 void txLayoutAll(TextObj* text, double leftTop[2], double rightBottom[2]);
