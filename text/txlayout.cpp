@@ -72,8 +72,6 @@ double widthOf(TextObj* t, const TextPara* p, int32_t from, int32_t to) {
   return w;
 }
 
-bool exceeds(double depth, double height) { return depth - height > kTxHeightTolerance * std::fabs(height); }
-
 bool interrupted() { return !objSeams.attnSuspended() && objSeams.checkAttn(); }
 
 // Lays the paragraph out from its top at `depth`; each line goes to
@@ -89,27 +87,11 @@ double walkPara(TextObj* t, const TextPara* p, double depth, double* right, Fn&&
   int32_t start = 0, index = 0;
   TxLineMeasure m{};
   do {
-    const double x = lp.leftEdge + lp.leftIndent + (start == 0 ? lp.firstIndent : 0);
-    txMeasureLine(t, p, start, x, limit, &m);
-    const bool last = start + m.length >= len;
-    double extra = 0;
-    const double shift = txAlignLine(ps->align, x, m.width, limit, m.gaps, last, &extra);
-    const double drawn = m.width + m.gaps * extra;
     TxLine rec{};
-    rec.x = static_cast<float>(x + shift);
-    rec.depth = static_cast<float>(depth + m.ascent);
-    rec.ascent = static_cast<float>(m.ascent);
-    rec.descent = static_cast<float>(m.descent);
-    rec.width = static_cast<float>(drawn);
-    rec.widthWithSpaces = static_cast<float>(m.widthWithSpaces + (drawn - m.width));
-    rec.extraPerGap = static_cast<float>(extra);
-    rec.freeSpace = static_cast<float>(std::max(0.0, shift + limit - (x + shift + drawn)));
-    rec.start = start;
-    rec.length = m.length;
-    rec.style = start < len ? txStyleOfChar(p, start) : txStyleAt(p, start);
-    line(index, rec, depth + m.ascent + m.descent + ps->lineLead, limit);
-    *right = std::max(*right, x + shift + drawn);
-    depth += m.ascent + m.descent + ps->lineLead;
+    const double bottom = txLayLine(t, p, start, depth, &rec, &m);
+    line(index, rec, bottom, limit);
+    *right = std::max(*right, static_cast<double>(rec.x) + rec.width);
+    depth = bottom;
     start += m.length;
     ++index;
   } while (m.length > 0 && start < len);
@@ -129,7 +111,7 @@ double txDispParaAt(TextObj* t, TextPara* p, double depth, double* right) {
   int32_t lines = 0;
   const double bottom = walkPara(t, p, depth, right, [&](int32_t index, const TxLine& rec, double lineBottom,
                                                           double limit) {
-    if (exceeds(lineBottom + lp.bottomMargin, t->height)) txSetHeight(t, lineBottom + lp.bottomMargin);
+    txGrowTo(t, lineBottom + lp.bottomMargin);
     if (cached) txLineRecord(p, index, &rec);
     if (rec.x < limit) {
       const double lineTop = rec.depth - rec.ascent;
@@ -204,6 +186,32 @@ void txRefreshLayout(const TextObj* t, const TextPara* p) {
   if (!(lp.rightEdge - lp.rightIndent > lp.leftEdge + lp.leftIndent)) lp.leftIndent = lp.rightIndent = 0;
   if (lp.leftEdge + lp.leftIndent + lp.firstIndent < 0) lp.firstIndent = 0;
   if (!(lp.rightEdge - lp.rightIndent > lp.leftEdge + lp.leftIndent + lp.firstIndent)) lp.firstIndent = 0;
+}
+
+double txLayLine(TextObj* t, const TextPara* p, int32_t start, double top, TxLine* rec, TxLineMeasure* m) {
+  const TxLayoutParams& lp = *txLayoutParams();
+  const StylePara* ps = paraStyleOf(p);
+  const double limit = lp.rightEdge - lp.rightIndent;
+  const double x = lp.leftEdge + lp.leftIndent + (start == 0 ? lp.firstIndent : 0);
+  const int32_t len = p->length;
+  txMeasureLine(t, p, start, x, limit, m);
+  double extra = 0;
+  const double shift = txAlignLine(ps->align, x, m->width, limit, m->gaps, start + m->length >= len, &extra);
+  const double drawn = m->width + m->gaps * extra;
+  *rec = TxLine{};
+  rec->x = static_cast<float>(x + shift);
+  rec->depth = static_cast<float>(top + m->ascent);
+  rec->ascent = static_cast<float>(m->ascent);
+  rec->descent = static_cast<float>(m->descent);
+  rec->width = static_cast<float>(drawn);
+  rec->widthWithSpaces = static_cast<float>(m->widthWithSpaces + (drawn - m->width));
+  rec->extraPerGap = static_cast<float>(extra);
+  // The alignment shift and the room after the line's end.
+  rec->freeSpace = static_cast<float>(std::max(0.0, shift + limit - (x + shift + drawn)));
+  rec->start = start;
+  rec->length = m->length;
+  rec->style = start < len ? txStyleOfChar(p, start) : txStyleAt(p, start);
+  return top + m->ascent + m->descent + ps->lineLead;
 }
 
 Style* txRunAt(const TextPara* p, int32_t index, int32_t* rest) {
@@ -336,6 +344,10 @@ void txLayoutAll(TextObj* t, double leftTop[2], double rightBottom[2]) {
   if (std::fabs(depth - t->height) > kTxHeightTolerance) txSetHeight(t, depth);
   if (leftTop) leftTop[0] = left, leftTop[1] = 0;
   if (rightBottom) rightBottom[0] = right, rightBottom[1] = depth;
+}
+
+void txGrowTo(TextObj* t, double depth) {
+  if (depth - t->height > kTxHeightTolerance * std::fabs(t->height)) txSetHeight(t, depth);
 }
 
 void txSetHeight(TextObj* t, double h) {

@@ -54,6 +54,11 @@ void txMeasureLine(TextObj* text, const TextPara* para, int32_t start, double x,
 // the paragraph's last).
 double txAlignLine(int32_t align, double x, double w, double limit, int32_t gaps, bool lastLine, double* extraPerGap);
 
+// Measures and aligns the line starting at `start` with its top at `top`
+// under the current layout parameters and fills its record; answers its
+// bottom (top, ascent, descent and the line lead).
+double txLayLine(TextObj* text, const TextPara* para, int32_t start, double top, TxLine* record, TxLineMeasure* m);
+
 // Draws a laid-out line: its style runs (and words when it has
 // justification space or the text draws word by word), each gap widened by
 // the line's extra space. With a known height the widened gaps are erased
@@ -86,6 +91,8 @@ void txLayoutAll(TextObj* text, double leftTop[2], double rightBottom[2]);
 // Sets the box height, erasing the band it gains or loses and drawing frame
 // and corner marks again.
 void txSetHeight(TextObj* text, double height);
+// Sets the height to `depth` when that passes it by more than the tolerance.
+void txGrowTo(TextObj* text, double depth);
 
 // The module's walk over a laid-out line's pieces, shared by drawing, the
 // line walk and the positions: fn(style, start, count, extraBefore) for each

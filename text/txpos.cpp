@@ -274,26 +274,9 @@ double txRelayoutPara(TextObj* t, TextPara* p, double top, int32_t k) {
   const int32_t len = p->length;
   TxLineMeasure m{};
   do {
-    const double x = lp.leftEdge + lp.leftIndent + (start == 0 ? lp.firstIndent : 0);
-    txMeasureLine(t, p, start, x, limit, &m);
-    const double bottom = top + m.ascent + m.descent + ps->lineLead;
-    if (bottom + lp.bottomMargin - t->height > kTxHeightTolerance * std::fabs(t->height))
-      txSetHeight(t, bottom + lp.bottomMargin);
-    double extra = 0;
-    const double shift = txAlignLine(ps->align, x, m.width, limit, m.gaps, start + m.length >= len, &extra);
-    const double drawn = m.width + m.gaps * extra;
     TxLine rec{};
-    rec.x = static_cast<float>(x + shift);
-    rec.depth = static_cast<float>(top + m.ascent);
-    rec.ascent = static_cast<float>(m.ascent);
-    rec.descent = static_cast<float>(m.descent);
-    rec.width = static_cast<float>(drawn);
-    rec.widthWithSpaces = static_cast<float>(m.widthWithSpaces + (drawn - m.width));
-    rec.extraPerGap = static_cast<float>(extra);
-    rec.freeSpace = static_cast<float>(std::max(0.0, limit - (x + shift + drawn) + shift));
-    rec.start = start;
-    rec.length = m.length;
-    rec.style = start < len ? txStyleOfChar(p, start) : txStyleAt(p, start);
+    const double bottom = txLayLine(t, p, start, top, &rec, &m);
+    txGrowTo(t, bottom + lp.bottomMargin);
     double nextTop = 0;
     if (next && txParaGetPlace(next, nullptr, &nextTop, nullptr) && nextTop < bottom && !samePlace(nextTop, bottom))
       txPushDown(t, p, bottom - nextTop);
@@ -344,8 +327,7 @@ void txPushDown(TextObj* t, const TextPara* changed, double a) {
   const double bottomMargin = txLayoutParams()->bottomMargin;
   for (int32_t e = c->count - 1; e >= first; --e) {
     TxParaLines& entry = c->entries[e];
-    const double bottom = entry.depth + entry.height + a + bottomMargin;
-    if (bottom - t->height > kTxHeightTolerance * std::fabs(t->height)) txSetHeight(t, bottom);
+    txGrowTo(t, entry.depth + entry.height + a + bottomMargin);
     if (!fntScrollRect(t, 0, entry.depth, t->width, entry.height, 0, a)) return;
     entry.depth = static_cast<float>(entry.depth + a);
     for (int32_t k = 0; k < entry.count; ++k) entry.lines[k].depth = static_cast<float>(entry.lines[k].depth + a);

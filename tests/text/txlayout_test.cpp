@@ -163,7 +163,9 @@ TEST_F(Layout, WrappingKeepsEveryLineInsideItsLimit) {
         int32_t rest = 0;
         FntSizeResult r{};
         fntQuerySize(nullptr, txRunAt(p, from, &rest), m.width, limit, chars.data() + from, piece, &r);
-        if (!cut || m.bareLength > 1) EXPECT_LT(r.count, piece) << "the next piece would have fitted";
+        if (!cut || m.bareLength > 1) {
+          EXPECT_LT(r.count, piece) << "the next piece would have fitted";
+        }
       }
       start = next;
     }
