@@ -12,6 +12,7 @@
 #include "text/fntmeasure.h"
 #include "text/txdraw.h"
 #include "text/txpara.h"
+#include "text/txpos.h"
 #include "view/vwdraw.h"
 
 namespace {
@@ -342,6 +343,13 @@ void txLayoutAll(TextObj* t, double leftTop[2], double rightBottom[2]) {
   if (!keepMarks && edit && depth < t->height) fntEraseRect(t, 0, depth, t->width, t->height - depth);
   depth += ts->bottomMargin;
   if (std::fabs(depth - t->height) > kTxHeightTolerance) txSetHeight(t, depth);
+  // The caret and the anchor take their places on the new lines (also
+  // after an interrupt); showing them is the editor's.
+  if ((t->flags & kTxEditDisplay) && (t->flags & kTxCached) && txIsEdited(t)) {
+    TxEditState* e = txEditState();
+    if (e->caret.para) txPosPlace(t, &e->caret);
+    if (e->anchor.para) txPosPlace(t, &e->anchor);
+  }
   if (leftTop) leftTop[0] = left, leftTop[1] = 0;
   if (rightBottom) rightBottom[0] = right, rightBottom[1] = depth;
 }

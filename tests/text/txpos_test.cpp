@@ -207,9 +207,11 @@ class Relayout : public LayoutWorld {
   }
   // Edits the first paragraph and relayouts from its first line; the
   // device calls made.
-  std::vector<gdi::CallRecord> edit(TextObj* t, const std::string& insert) {
+  // A negative `remove` deletes that many characters instead.
+  std::vector<gdi::CallRecord> edit(TextObj* t, const std::string& insert, int32_t remove = 0) {
     TextPara* p = t->firstPara;
-    txInsertText(t, p, 10, insert.data(), static_cast<int32_t>(insert.size()), txStyleAt(p, 10));
+    if (remove > 0) txDelText(t, p, 10, remove);
+    else txInsertText(t, p, 10, insert.data(), static_cast<int32_t>(insert.size()), txStyleAt(p, 10));
     TxPos line{};
     line.para = p;
     txPosPlace(t, &line);
@@ -229,14 +231,16 @@ class Relayout : public LayoutWorld {
   double lead = 0;
 };
 
-TEST_F(Relayout, GrowingAndShrinkingAParagraphGivesAFullRedrawsPixels) {
+TEST_F(Relayout, AnEditedParagraphGivesAFullRedrawsPixels) {
   const struct {
     const char* name;
     std::string insert;
-    bool grows;
+    int32_t remove;
+    int moves;  // 1 down, -1 up
   } rows[] = {
-      {"a word more on the same line", "new ", false},
-      {"a line more", "several new words that make the paragraph one line longer ", true},
+      {"a word more on the same line", "new ", 0, 0},
+      {"a line more", "several new words that make the paragraph one line longer ", 0, 1},
+      {"a line less", "", 30, -1},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -244,9 +248,9 @@ TEST_F(Relayout, GrowingAndShrinkingAParagraphGivesAFullRedrawsPixels) {
     TextObj* t = edited();
     txLayoutAll(t, nullptr, nullptr);
     const double height = t->height;
-    const auto calls = edit(t, r.insert);
-    EXPECT_EQ(t->height > height + 1e-9, r.grows);
-    EXPECT_EQ(count(calls, "ScrollDC") > 0, r.grows) << "the following paragraphs are moved by scrolling";
+    const auto calls = edit(t, r.insert, r.remove);
+    EXPECT_EQ(t->height > height + 1e-9 ? 1 : t->height < height - 1e-9 ? -1 : 0, r.moves);
+    EXPECT_EQ(count(calls, "ScrollDC") > 0, r.moves != 0) << "the following paragraphs are moved by scrolling";
     // Inside the box the pixels are a full redraw's.
     const auto now = mem->pixels();
     const auto want = fresh(t);
