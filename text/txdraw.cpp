@@ -123,6 +123,7 @@ int32_t txDraw(TextObj* t, intptr_t a, intptr_t b, intptr_t c) {
     }
     if (t->g.flags & (kGobjSelected | kGobjCtlPtsShown) || (t->flags & kTxEditDisplay)) {
       txDrawFrame(t, -1);
+      objSelectPen();
       txDrawHandles(t, -1);
     }
   }
