@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "classes/ptmark.h"
 #include "fe/class.h"
 #include "gx/gx.h"
 #include "model/ctm.h"
@@ -57,6 +58,7 @@ class TextDraw : public tx_testing::TextWorld {
     for (Style* s : held) styleUnref(s);
     held.clear();
     TextWorld::TearDown();
+    ptMarkersForget();  // the next test starts the device layer again
     fontSeamsReset();
     vwTextWidthSeamReset();
     layer.reset();
