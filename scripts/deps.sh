@@ -21,6 +21,7 @@ packages=(
   openbox  # a window manager for the tests of windows fitting its work area
   libocct-data-exchange-dev  # OpenCASCADE's IGES writer, an outside oracle for the IGES reader's tests
   libgtk-3-dev  # the file-dialog program's open and save dialogs (GTK 3 file chooser)
+  libpango1.0-dev  # the text layout benchmark compares with Pango
 )
 
 # One query for all of them: a query each costs most of a warm start.

@@ -15,6 +15,7 @@
 #include "model/style.h"
 #include "model/viewseams.h"
 #include "text/font.h"
+#include "text/txdraw.h"
 #include "text/txline.h"
 #include "text/txpara.h"
 #include "view/forms.h"
@@ -281,6 +282,8 @@ int32_t txMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmFree: return freeText(t);
     case objmNew: return newText(rec, a);
     case objmIO: return io(t, reinterpret_cast<IOStream*>(a), reinterpret_cast<GObj**>(b));
+    case objmDraw: return txDraw(t, a, b, c);
+    case objmErase: return txErase(t);
     default: return parent(msg, rec, a, b, c);
   }
 }

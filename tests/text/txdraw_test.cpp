@@ -1,0 +1,176 @@
+// Texts of the class drawn by message 302 into a memory DC under a current
+// view: the frame and handles of a selected box text, the highlight, the
+// reviewed picture, and message 303.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "classes/ptmark.h"
+#include "fe/class.h"
+#include "gx/gx.h"
+#include "model/ctm.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/png.h"
+#include "tests/golden_update.h"
+#include "tests/gx/gx_testing.h"
+#include "tests/text/font_testing.h"
+#include "tests/text/tx_testing.h"
+#include "text/font.h"
+#include "text/fntbox.h"
+#include "text/fntmeasure.h"
+#include "text/txdraw.h"
+#include "text/txlayout.h"
+#include "text/txpos.h"
+#include "view/vwframe.h"
+
+namespace {
+
+namespace gdi = platform::gdi;
+
+constexpr double kDpi = 96;
+constexpr int kW = 400, kH = 300;
+// Text-box inches to pixels, y up, the box's top-left at (ox, oy).
+constexpr double kOut[16] = {kDpi, 0, 0, 20, 0, -kDpi, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
+
+class TextDraw : public tx_testing::TextWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(font_testing::fontsPinned);
+    layer = std::make_unique<gxtest::GxLayer>();
+    TextWorld::SetUp();
+    fntConnectStyles();
+    fntInit();
+    fntConnectMeasure();
+    viewFactor(1);
+    mem = std::make_unique<gxtest::MemDc>(kW, kH);
+    port = std::make_unique<gxtest::PortOn>(mem->dc, kDpi, GxRect{0, 0, kW, kH});
+    // A frame of the view's, as drawing a view pushes one.
+    ctmInit();
+    ctmPush();
+    ctmSet(kOut, 0);
+  }
+  void TearDown() override {
+    ctmPop();
+    ctmClose();
+    port.reset();
+    mem.reset();
+    for (Style* s : held) styleUnref(s);
+    held.clear();
+    TextWorld::TearDown();
+    ptMarkersForget();  // the next test starts the device layer again
+    fontSeamsReset();
+    vwTextWidthSeamReset();
+    layer.reset();
+  }
+  Style* font(const char* name, double size) {
+    Style* s = styleNew(kStyleChar);
+    s->chr.size = static_cast<float>(size);
+    int32_t index = -1;
+    EXPECT_EQ(fntLoad(name, static_cast<int32_t>(std::strlen(name)), &index), 0);
+    s->chr.font = static_cast<uint16_t>(index);
+    fntAddRef(s->chr.font);
+    styleRef(s);
+    held.push_back(s);
+    return s;
+  }
+  // A box text of three paragraphs: left, centre, justified; two fonts.
+  TextObj* three() {
+    Style* a = font("Arial", 0.16);
+    Style* b = font("DejaVu Serif", 0.22);
+    TextObj* t = text();
+    t->width = 3.4;
+    t->height = 0.2;
+    t->flags |= kTxBox;
+    t->textStyle->text.leftMargin = t->textStyle->text.rightMargin = 0.08;
+    t->textStyle->text.topMargin = t->textStyle->text.bottomMargin = 0.06;
+    auto put = [&](const char* chars, std::vector<TextRun> runs, int16_t align) {
+      TextPara* p = txCreatePara(t, nullptr, nullptr, chars, static_cast<int32_t>(std::strlen(chars)), runs.data(),
+                                 static_cast<int32_t>(runs.size()));
+      Style* ps = styleNew(kStylePara);
+      ps->para = p->paraStyle->para;
+      ps->para.align = align;
+      ps->para.beforeLead = 0.04;
+      styleRef(ps);
+      styleUnref(p->paraStyle);
+      p->paraStyle = ps;
+    };
+    put("A left paragraph in Arial with a serif word in it.", {{a, 0}, {b, 33}, {a, 38}}, 0);
+    put("Centred in the serif face.", {{b, 0}}, 2);
+    put("Justified lines take the room they leave between their words, all but the last.", {{a, 0}}, 3);
+    return t;
+  }
+  std::unique_ptr<gxtest::GxLayer> layer;
+  std::unique_ptr<gxtest::MemDc> mem;
+  std::unique_ptr<gxtest::PortOn> port;
+  std::vector<Style*> held;
+};
+
+// Pixels that are not the background in column x from y0 to y1.
+int inkInColumn(const gxtest::MemDc& m, int x, int y0, int y1) {
+  const uint32_t bg = m.at(0, 0);
+  int n = 0;
+  for (int y = y0; y < y1; ++y) n += m.at(x, y) != bg;
+  return n;
+}
+
+TEST_F(TextDraw, ASelectedBoxTextHasItsFrameAndTheHandlesOfItsBits) {
+  TextObj* t = three();
+  objSend(&t->g, objmDraw);
+  const int right = 20 + static_cast<int>(t->width * kDpi), bottom = 20 + static_cast<int>(t->height * kDpi);
+  EXPECT_GT(t->height, 0.5) << "the box took its content's height";
+  EXPECT_EQ(inkInColumn(*mem, 20, 25, bottom - 5), 0) << "no frame when not selected";
+  t->g.flags |= kGobjSelected;
+  objSend(&t->g, objmDraw);
+  EXPECT_GT(inkInColumn(*mem, 20, 25, bottom - 5), (bottom - 30) * 9 / 10) << "the frame's left side";
+  EXPECT_GT(inkInColumn(*mem, right, 25, bottom - 5), (bottom - 30) * 9 / 10) << "the frame's right side";
+  const auto framed = mem->pixels();
+  t->flags |= 0x1 | 0x8;  // handles at (0, 0) and (width, -height)
+  objSend(&t->g, objmDraw);
+  auto handleInk = [&](int cx, int cy) {
+    int n = 0;
+    for (int y = cy - 4; y <= cy + 4; ++y)
+      for (int x = cx - 4; x <= cx + 4; ++x) n += mem->at(x, y) != framed[y * kW + x];
+    return n;
+  };
+  EXPECT_GT(handleInk(20, 20), 8);
+  EXPECT_GT(handleInk(right, bottom), 8);
+  EXPECT_EQ(handleInk(right, 20), 0) << "bit 2 is clear";
+  EXPECT_EQ(handleInk(20, bottom), 0) << "bit 4 is clear";
+  // Message 303 leaves the background.
+  objSend(&t->g, objmErase);
+  EXPECT_EQ(inkInColumn(*mem, 100, 25, bottom - 5), 0);
+}
+
+TEST_F(TextDraw, TheReviewedPictureOfASelectedTextAndItsHighlight) {
+  TextObj* t = three();
+  t->g.flags |= kGobjSelected;
+  t->flags |= kTxHandles | kTxCached;
+  objSend(&t->g, objmDraw);
+  // The highlight from the first paragraph's sixth character to the
+  // third's twentieth, under the text's transform.
+  const auto ps = [&] {
+    std::vector<TextPara*> v;
+    TextPara* p = t->firstPara;
+    do v.push_back(p), p = p->next;
+    while (p != t->firstPara);
+    return v;
+  }();
+  TxPos from{}, to{};
+  from.para = ps[0], from.at.start = 5;
+  to.para = ps[2], to.at.start = 19;
+  ctmPush();
+  fntTextXform(t);
+  txPosPlace(t, &from);
+  txPosPlace(t, &to);
+  txHighlight(t, &from, &to, 1);
+  ctmPop();
+  const std::string dir = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(platform::goldenCompare(mem->surf(), std::string(KX_SOURCE_DIR) + "/tests/golden/text_box_selected.png",
+                                    dir + "/text_box_selected.actual.png", dir + "/text_box_selected.diff.png",
+                                    golden_update::on()),
+            "");
+}
+
+}  // namespace
