@@ -97,10 +97,14 @@ void splHullBox(const Spline* s, double t0, double t1, double* box) {
 
 void splSampledBox(const Spline* s, double t0, double t1, double* box) {
   if (!usable(s)) return;
-  const int32_t from = static_cast<int32_t>(std::floor(1000 * std::clamp(t0, 0.0, 1.0)));
-  const int32_t to = static_cast<int32_t>(1000 * std::clamp(t1, 0.0, 1.0)) + 1;
+  t0 = std::clamp(t0, 0.0, 1.0);
+  t1 = std::clamp(t1, 0.0, 1.0);
+  if (t1 < t0) std::swap(t0, t1);
+  const int32_t from = static_cast<int32_t>(std::floor(1000 * t0));
+  const int32_t to = static_cast<int32_t>(1000 * t1) + 1;
+  // The last sample is the range's end, never past it.
   for (int32_t k = from; k <= to; ++k) {
-    const double t = std::min(k / 1000.0, 1.0);
+    const double t = std::clamp(k / 1000.0, t0, t1);
     double q[3];
     splEval(s, t, 0, t < 1 ? 1 : -1, q);
     vectExpand3(q, box, box + 3);
