@@ -46,8 +46,9 @@ bool fieldsFit(IOStream* st, int16_t order, int16_t dimension, int16_t count, in
   } else if (spans != 0) {
     return false;
   }
-  const int64_t bytes = 8 * (static_cast<int64_t>(rowsOf(flags)) * count + order + count);
-  return bytes <= static_cast<int64_t>(st->size) - static_cast<int64_t>(st->pos);
+  // A stored double takes one byte at least.
+  const int64_t least = static_cast<int64_t>(rowsOf(flags)) * count + order + count;
+  return least <= static_cast<int64_t>(st->size) - static_cast<int64_t>(st->pos);
 }
 
 // One form; null after a failure. A nested form must not link on.

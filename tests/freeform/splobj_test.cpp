@@ -349,3 +349,155 @@ TEST_F(SplineObject, PickingThroughTheScreenCache) {
 }
 
 }  // namespace
+
+// ---- The document record -------------------------------------------------------------
+
+namespace records {
+
+std::string file(const char* name) { return testing::TempDir() + "/spl-" + name + ".kx6"; }
+
+int32_t write(const std::string& p, GObj* o) {
+  IoExit exit;
+  IOStream* s = nullptr;
+  try {
+    if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
+    EXPECT_GT(objWrite(o, s), 0);
+    return ioClose(s);
+  } catch (const IoAbort& abort) {
+    return abort.code;
+  }
+}
+
+// The first record's object (null when none), and the stream's code.
+int32_t read(const std::string& p, GObj** out) {
+  *out = nullptr;
+  IoExit exit;
+  IOStream* s = nullptr;
+  try {
+    if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
+    int32_t end = 0;
+    void* obj = nullptr;
+    objRead(s, &end, &obj);
+    *out = static_cast<GObj*>(obj);
+    return ioClose(s);
+  } catch (const IoAbort& abort) {
+    return abort.code;
+  }
+}
+
+std::vector<uint8_t> bytes(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void put(const std::string& p, const std::vector<uint8_t>& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// The same form: fields, rows and the knots that mean something.
+void expectSameForm(const Spline* a, const Spline* b) {
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->order, b->order);
+  EXPECT_EQ(a->dimension, b->dimension);
+  ASSERT_EQ(a->pointCount, b->pointCount);
+  EXPECT_EQ(a->spanCount, b->spanCount);
+  EXPECT_EQ(a->splineFlags, b->splineFlags);
+  const int32_t n = a->pointCount;
+  EXPECT_EQ(std::vector<double>(a->xRow, a->xRow + n), std::vector<double>(b->xRow, b->xRow + n));
+  EXPECT_EQ(std::vector<double>(a->yRow, a->yRow + n), std::vector<double>(b->yRow, b->yRow + n));
+  EXPECT_EQ(std::vector<double>(a->zRow, a->zRow + n), std::vector<double>(b->zRow, b->zRow + n));
+  ASSERT_EQ(a->wRow == nullptr, b->wRow == nullptr);
+  if (a->wRow) EXPECT_EQ(std::vector<double>(a->wRow, a->wRow + n), std::vector<double>(b->wRow, b->wRow + n));
+  const int32_t k = (a->splineFlags & kSplPiecewise) ? a->spanCount + 1 : a->order + n;
+  EXPECT_EQ(std::vector<double>(a->knots, a->knots + k), std::vector<double>(b->knots, b->knots + k));
+}
+
+// Where the header "sss sss l" with these small values starts (the row
+// capacity any); -1 when it is not there.
+int64_t header(const std::vector<uint8_t>& b, int order, int count, int spans, int flags, int link, size_t from = 0) {
+  for (size_t i = from; i + 7 <= b.size(); ++i)
+    if (b[i] == order && b[i + 1] == 3 && b[i + 2] == count && b[i + 4] == spans && b[i + 5] == flags &&
+        b[i + 6] == link)
+      return static_cast<int64_t>(i);
+  return -1;
+}
+
+}  // namespace records
+
+TEST_F(SplineObject, RecordsReadBackBothFormsAndTheLink) {
+  Spline* bare = kept(splMakeBSpline(3, 4, 0, std::vector<double>{0, 1, 2, 3}.data(),
+                                     std::vector<double>{0, 2, 2, 0}.data(), std::vector<double>{1, 1, 1, 1}.data(),
+                                     nullptr, std::vector<double>{0, 0, 0, 0.5, 1, 1, 1}.data()));
+  bare->g.head.cls = splClass();
+  const struct {
+    const char* name;
+    Spline* s;
+  } rows[] = {
+      {"through", through({{0, 0}, {2, 3}, {5, 1}, {7, 4}, {9, 0}})},
+      {"control", controls({{0, 0}, {1, 2}, {3, 2}, {4, 0}, {6, 1}, {7, 3}})},
+      {"rational", arcSpline()},
+      {"bspline", bare},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string p = records::file(r.name);
+    ASSERT_EQ(records::write(p, &r.s->g), 0);
+    GObj* back = nullptr;
+    ASSERT_EQ(records::read(p, &back), 0);
+    ASSERT_NE(back, nullptr);
+    keep(back);
+    ASSERT_EQ(back->head.cls, splClass());
+    auto* s = reinterpret_cast<Spline*>(back);
+    records::expectSameForm(r.s, s);
+    ASSERT_EQ(r.s->linked == nullptr, s->linked == nullptr);
+    if (s->linked) {
+      records::expectSameForm(r.s->linked, s->linked);
+      EXPECT_EQ(s->linked->linked, s);
+    }
+    EXPECT_EQ(at(s, 0.37), at(r.s, 0.37));
+    std::filesystem::remove(p);
+  }
+}
+
+TEST_F(SplineObject, DamagedRecordsFailAndLeaveNothing) {
+  // Order 4, thirteen points in four spans, then its B-spline form of seven.
+  Spline* s = controls({{0, 0}, {1, 2}, {3, 2}, {4, 0}, {6, 1}, {7, 3}, {9, 0}});
+  ASSERT_EQ(s->pointCount, 13);
+  ASSERT_EQ(s->spanCount, 4);
+  const std::string good = records::file("good");
+  ASSERT_EQ(records::write(good, &s->g), 0);
+  const std::vector<uint8_t> b = records::bytes(good);
+  const int64_t outer = records::header(b, 4, 13, 4, kSplPiecewise, 1);
+  ASSERT_GE(outer, 0);
+  const int64_t inner = records::header(b, 4, 7, 0, 0, 0, static_cast<size_t>(outer) + 7);
+  ASSERT_GE(inner, 0);
+  struct Row {
+    const char* name;
+    int64_t at;
+    int field;  // byte within the header
+    uint8_t value;
+  } rows[] = {
+      {"order 0", outer, 0, 0},
+      {"order 17", outer, 0, 17},
+      {"dimension 2", outer, 1, 2},
+      {"count past the record", outer, 2, 61},  // with 20 spans below
+      {"span count", outer, 4, 3},
+      {"B-spline form with spans", inner, 4, 1},
+      {"second link word", inner, 6, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> bad = b;
+    bad[static_cast<size_t>(r.at + r.field)] = r.value;
+    if (r.value == 61) bad[static_cast<size_t>(r.at + 4)] = 20;
+    const std::string p = records::file("bad");
+    records::put(p, bad);
+    GObj* back = nullptr;
+    EXPECT_EQ(records::read(p, &back), errBadData);
+    EXPECT_EQ(back, nullptr);
+    if (back) keep(back);
+    std::filesystem::remove(p);
+  }
+  std::filesystem::remove(good);
+}
