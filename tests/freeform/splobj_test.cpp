@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "model/stream.h"
 #include "tests/classes/classes_testing.h"
 #include "tests/classes/curves_testing.h"
+#include "tests/kit/checker.h"
 #include "tools/pick.h"
 
 namespace {
@@ -500,4 +502,32 @@ TEST_F(SplineObject, DamagedRecordsFailAndLeaveNothing) {
     std::filesystem::remove(p);
   }
   std::filesystem::remove(good);
+}
+
+TEST_F(SplineObject, ASavedSplineEvaluatesOutsideAsInside) {
+  const std::vector<double> params = {0, 0.13, 0.5, 0.77, 1};
+  const struct {
+    const char* name;
+    Spline* s;
+  } rows[] = {
+      {"through", through({{0, 0}, {2, 3}, {5, 1}, {7, 4}, {9, 0}})},
+      {"rational", arcSpline()},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string p = records::file(r.name);
+    ASSERT_EQ(records::write(p, &r.s->g), 0);
+    std::vector<std::string> args = {checker::script("freeform/spline_files.py"), "decode", p};
+    for (double t : params) args.push_back(std::to_string(t));
+    std::istringstream out(checker::printed(checker::python(args)));
+    for (double t : params) {
+      double x = NAN, y = NAN, z = NAN;
+      ASSERT_TRUE(out >> x >> y >> z) << t;
+      const std::vector<double> ours = at(r.s, t);
+      EXPECT_NEAR(x, ours[0], 1e-12) << t;
+      EXPECT_NEAR(y, ours[1], 1e-12) << t;
+      EXPECT_NEAR(z, ours[2], 1e-12) << t;
+    }
+    std::filesystem::remove(p);
+  }
 }
