@@ -22,6 +22,8 @@
 #include "freeform/splhandle.h"
 #include "freeform/spline.h"
 #include "freeform/splinterp.h"
+#include "freeform/splshow.h"
+#include "freeform/xpoly.h"
 #include "model/ctm.h"
 #include "model/stream.h"
 #include "tests/classes/classes_testing.h"
@@ -47,6 +49,7 @@ class SplineObject : public Classes {
   }
   void TearDown() override {
     uSetDebugFlags(0);
+    xplClose();
     curves_testing::close();
     Classes::TearDown();
     splineExit();
@@ -530,4 +533,53 @@ TEST_F(SplineObject, ASavedSplineEvaluatesOutsideAsInside) {
     }
     std::filesystem::remove(p);
   }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------
+
+TEST_F(SplineObject, DrawnSplinesMatchTheReviewedImages) {
+  const std::vector<std::pair<double, double>> pts = {{1, 1}, {4, 8}, {8, 3}, {12, 9}, {14, 2}};
+  // Through the points, with end markers.
+  Spline* ends = through(pts);
+  ends->g.flags &= static_cast<uint16_t>(~kGobjSelected);
+  ends->g.undoMark |= 0x08;
+  // Its control points shown: handles, tangent lines, one handle selected
+  // and one locked.
+  Spline* shown = through(pts);
+  shown->g.flags = static_cast<uint16_t>((shown->g.flags & ~kGobjSelected) | kGobjCtlPtsShown | kGobjPtsSelected);
+  ASSERT_EQ(getNControl(shown), 7);
+  shown->handles[2].state = kSplHandleSelected;
+  shown->handles[4].state = kSplHandleLock;
+  shown->splineFlags |= kSplHandleLocked;
+  // A control-point spline the tool is drawing: its buffer dotted.
+  Spline* drawing = controls(pts);
+  drawing->g.flags &= static_cast<uint16_t>(~kGobjSelected);
+  drawing->splineFlags |= kSplPolygonShown;
+  XPolyLine* buffer = splToolBuffer();
+  for (const auto& [x, y] : pts) {
+    const double p[3] = {x, y, 0};
+    AddPointToXPolyLine(buffer, p);
+  }
+  const struct {
+    const char* name;
+    Spline* s;
+  } rows[] = {{"spline_end_markers", ends}, {"spline_handles", shown}, {"spline_drawing", drawing}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+    gxtest::PortOn port(m.dc);
+    Group* g = group({&r.s->g});
+    const GxRect all{0, 0, vwdraw_testing::kSceneW, vwdraw_testing::kSceneH};
+    vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, &all, kGxCopy);
+    freeGroupKeeping(g, {&r.s->g});
+    EXPECT_EQ(goldenMatches(m, r.name), "");
+  }
+  // Plain drawing leaves every decoration out: the marked spline draws as
+  // the bare one.
+  Spline* bare = through(pts);
+  bare->g.flags &= static_cast<uint16_t>(~kGobjSelected);
+  const uint32_t was = vwDrawFlags(kSplPlainDrawing);
+  EXPECT_EQ(drawn({&shown->g}), drawn({&bare->g}));
+  vwDrawFlags(was);
+  EXPECT_NE(drawn({&shown->g}), drawn({&bare->g}));
 }
