@@ -30,6 +30,7 @@
 #include "tests/classes/curves_testing.h"
 #include "tests/kit/checker.h"
 #include "tools/pick.h"
+#include "tools/polysel.h"
 
 namespace {
 
@@ -303,6 +304,20 @@ TEST_F(SplineObject, ARotatedScaledMovedArcStaysOnItsCircle) {
   EXPECT_NEAR(first[0], at(a, 0)[0], 1e-12);
   EXPECT_NEAR(first[1], at(a, 0)[1], 1e-12);
   EXPECT_FALSE(splineFirstPt(&line(0, 0, 1, 1)->g, first));
+  // A polygon around the moved arc selects it; one beside it does not.
+  selPolySeams.splineFirstPt = splineFirstPt;
+  auto square = [&](double x0, double y0, double x1, double y1) {
+    const std::vector<double> v = {x0, y0, x1, y0, x1, y1, x0, y1};
+    std::vector<GObj*> sides;
+    for (int i = 0; i < 4; ++i) sides.push_back(&line(v[2 * i], v[2 * i + 1], v[(2 * i + 2) % 8], v[(2 * i + 3) % 8])->g);
+    Group* edges = group(sides);
+    const int32_t r = polyObjectTest(&a->g, 4, v.data(), edges);
+    freeGroupKeeping(edges, sides);
+    return r;
+  };
+  EXPECT_EQ(square(centre[0] - 10, centre[1] - 10, centre[0] + 10, centre[1] + 10), kPolyIn);
+  EXPECT_EQ(square(centre[0] + 20, centre[1] - 10, centre[0] + 40, centre[1] + 10), kPolyOut);
+  selPolySeamsReset();
 }
 
 // ---- The screen cache and the pick test --------------------------------------------------
