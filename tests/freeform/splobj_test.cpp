@@ -309,7 +309,8 @@ TEST_F(SplineObject, ARotatedScaledMovedArcStaysOnItsCircle) {
   auto square = [&](double x0, double y0, double x1, double y1) {
     const std::vector<double> v = {x0, y0, x1, y0, x1, y1, x0, y1};
     std::vector<GObj*> sides;
-    for (int i = 0; i < 4; ++i) sides.push_back(&line(v[2 * i], v[2 * i + 1], v[(2 * i + 2) % 8], v[(2 * i + 3) % 8])->g);
+    for (int i = 0; i < 4; ++i)
+      sides.push_back(&line(v[2 * i], v[2 * i + 1], v[(2 * i + 2) % 8], v[(2 * i + 3) % 8])->g);
     Group* edges = group(sides);
     const int32_t r = polyObjectTest(&a->g, 4, v.data(), edges);
     freeGroupKeeping(edges, sides);
