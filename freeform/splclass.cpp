@@ -141,7 +141,10 @@ void splineInit(uint16_t parentClass) {
   toolInstallStandIns<kSplineBuiltins, 0>(std::make_index_sequence<std::size(kSplineBuiltins)>());
 }
 
-void splineExit() { splAttrExit(); }
+void splineExit() {
+  splAttrExit();
+  xplClose();
+}
 
 bool splineFirstPt(GObj* obj, double point[3]) {
   if (!obj || !splClass() || obj->head.cls != splClass()) return false;

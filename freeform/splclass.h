@@ -8,7 +8,7 @@ int32_t splineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
 // Registers "spline" under the given parent, its attribute check list and
 // the spline tool's built-ins, and starts the kernel's buffers.
 void splineInit(uint16_t parent);
-// Frees the attribute check list ("splineClose").
+// Frees the attribute check list and the spline tool's buffer ("splineClose").
 void splineExit();
 
 struct GObj;
