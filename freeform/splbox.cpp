@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/util.h"
 #include "freeform/splcache.h"
+#include "freeform/spldraw.h"
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
 #include "model/gobj.h"
@@ -28,11 +29,6 @@ struct Piece {
     }
   }
 };
-
-bool usable(const Spline* s) {
-  return (s->splineFlags & kSplPiecewise) && s->order >= 2 && s->order <= kSplMaxOrder && s->spanCount >= 1 &&
-         s->pointCount >= s->spanCount * (s->order - 1) + 1;
-}
 
 const double* rowOf(const Spline* s, int32_t r) {
   const double* rows[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
@@ -85,7 +81,7 @@ void emptyBox(double* box) {
 }  // namespace
 
 void splHullBox(const Spline* s, double t0, double t1, double* box) {
-  if (!usable(s)) return;
+  if (!splSpansUsable(s)) return;
   forEachPiece(s, t0, t1, [box](const Piece& p) {
     for (int32_t i = 0; i < p.order; ++i) {
       double q[3];
@@ -96,7 +92,7 @@ void splHullBox(const Spline* s, double t0, double t1, double* box) {
 }
 
 void splSampledBox(const Spline* s, double t0, double t1, double* box) {
-  if (!usable(s)) return;
+  if (!splSpansUsable(s)) return;
   t0 = std::clamp(t0, 0.0, 1.0);
   t1 = std::clamp(t1, 0.0, 1.0);
   if (t1 < t0) std::swap(t0, t1);
@@ -119,7 +115,7 @@ int splineSubBox(const Spline* s, double t0, double t1, double* box) {
 }
 
 int splineIsFlat(const Spline* s, double t0, double t1, double tol) {
-  if (!usable(s)) return 0;
+  if (!splSpansUsable(s)) return 0;
   double first[3] = {}, last[3] = {};
   bool started = false;
   forEachPiece(s, t0, t1, [&](const Piece& p) {

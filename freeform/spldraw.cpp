@@ -214,20 +214,10 @@ void splDrawSpan(const double* x, const double* y, const double* z, const double
 }
 
 int splineLinearize(Spline* s, double tol, ObjPtFn first, ObjPtFn next, void* data) {
-  if (!s || s->dimension != 3 || !(s->splineFlags & kSplPiecewise)) return 1;
-  const int32_t k = s->order;
-  if (k < 2 || k > kSplMaxOrder || s->spanCount < 1 || s->pointCount < s->spanCount * (k - 1) + 1) return 1;
-  const bool rational = s->splineFlags & kSplRational;
+  if (!s || s->dimension != 3 || !splSpansUsable(s)) return 1;
   double start[3] = {s->xRow[0], s->yRow[0], s->zRow[0]};
-  if (rational) splEval(s, 0.0, 0, 1, start);
+  if (s->splineFlags & kSplRational) splEval(s, 0.0, 0, 1, start);
   if (first) first(start, data);
-  for (int32_t i = 0; i < s->spanCount; ++i) {
-    double x[kSplMaxOrder], y[kSplMaxOrder], z[kSplMaxOrder], w[kSplMaxOrder];
-    splSpanRow(s->xRow, k, i, x);
-    splSpanRow(s->yRow, k, i, y);
-    splSpanRow(s->zRow, k, i, z);
-    if (rational) splSpanRow(s->wRow, k, i, w);
-    splSubdivideSpan(x, y, z, rational ? w : nullptr, k, tol, next, data);
-  }
+  splForEachSpan(s, [&](const SplSpan& p) { splSubdivideSpan(p.x, p.y, p.z, p.w, s->order, tol, next, data); });
   return 0;
 }

@@ -49,19 +49,7 @@ void drawToolBuffer(const Spline* s) {
 
 void drawSpans(Spline* s) {
   SetSplinePointers(s);
-  const int32_t k = s->order;
-  if (!(s->splineFlags & kSplPiecewise) || k < 2 || k > kSplMaxOrder ||
-      s->pointCount < s->spanCount * (k - 1) + 1)
-    return;
-  const bool rational = s->splineFlags & kSplRational;
-  for (int32_t i = 0; i < s->spanCount; ++i) {
-    double x[kSplMaxOrder], y[kSplMaxOrder], z[kSplMaxOrder], w[kSplMaxOrder];
-    splSpanRow(s->xRow, k, i, x);
-    splSpanRow(s->yRow, k, i, y);
-    splSpanRow(s->zRow, k, i, z);
-    if (rational) splSpanRow(s->wRow, k, i, w);
-    splDrawSpan(x, y, z, rational ? w : nullptr, k, s);
-  }
+  splForEachSpan(s, [s](const SplSpan& p) { splDrawSpan(p.x, p.y, p.z, p.w, s->order, s); });
 }
 
 }  // namespace

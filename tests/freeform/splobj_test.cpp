@@ -28,6 +28,7 @@
 #include "model/stream.h"
 #include "tests/classes/classes_testing.h"
 #include "tests/classes/curves_testing.h"
+#include "tests/freeform/splclass_testing.h"
 #include "tests/kit/checker.h"
 #include "tools/pick.h"
 #include "tools/polysel.h"
@@ -38,24 +39,8 @@ using namespace classes_testing;
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-class SplineObject : public Classes {
+class SplineObject : public splclass_testing::SplineWorld {
  protected:
-  void SetUp() override {
-    curves_testing::wire();
-    gobjectSeams.myCurveInit = myCurveInit;
-    Classes::SetUp();
-    splineSeams.MakeSpline = splMakeSplineObj;
-    splineSeams.splMakeSegment = splMakeSegmentObj;
-    ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def"), 0);
-  }
-  void TearDown() override {
-    uSetDebugFlags(0);
-    xplClose();
-    curves_testing::close();
-    Classes::TearDown();
-    splineExit();
-    splSetClass(0);
-  }
   Spline* kept(Spline* s) {
     EXPECT_NE(s, nullptr);
     if (s) keep(&s->g);
@@ -79,11 +64,7 @@ class SplineObject : public Classes {
     return kept(splMakeFromPoints(reinterpret_cast<const Vect3*>(pv.data()), static_cast<int32_t>(pts.size()), 0));
   }
   // The quarter circle of radius 2 about (1, 1) as a rational quadratic.
-  Spline* arcSpline() {
-    GObj* slot = nullptr;
-    EXPECT_EQ(objToSpline(&quarter()->g, 0.001, &slot), 0);
-    return kept(reinterpret_cast<Spline*>(slot));
-  }
+  Spline* arcSpline() { return toSpline(&quarter()->g); }
   static std::vector<double> at(Spline* s, double t) {
     double p[3] = {NAN, NAN, NAN};
     splEval(s, t, 0, t < 1 ? 1 : -1, p);
