@@ -580,3 +580,38 @@ TEST_F(SplineObject, DrawnSplinesMatchTheReviewedImages) {
   vwDrawFlags(was);
   EXPECT_NE(drawn({&shown->g}), drawn({&bare->g}));
 }
+
+// ---- Info ------------------------------------------------------------------------------
+
+std::vector<std::string> infoFields;
+
+TEST_F(SplineObject, InfoShowsTheLengthAndEveryDefiningPoint) {
+  const ObjSeams saved = objSeams;
+  infoFields.clear();
+  objSeams.infoAddLength = [](const char* name, double v, int32_t edit) {
+    infoFields.push_back(std::string(name) + " " + std::to_string(v) + (edit ? " edit" : ""));
+  };
+  objSeams.infoAddPoint = [](const char* name, const double p[3], int32_t edit) {
+    infoFields.push_back(std::string(name) + " " + std::to_string(p[0]) + " " + std::to_string(p[1]) +
+                         (edit ? " edit" : ""));
+  };
+  Spline* s = through({{0, 0}, {3, 4}, {6, 0}});
+  EXPECT_EQ(objSend(&s->g, objmInfo), 0);
+  ASSERT_GE(infoFields.size(), 4u);
+  const std::vector<std::string> tail(infoFields.end() - 4, infoFields.end());
+  EXPECT_EQ(tail[1], "pt0 0.000000 0.000000 edit");
+  EXPECT_EQ(tail[2], "pt1 3.000000 4.000000 edit");
+  EXPECT_EQ(tail[3], "pt2 6.000000 0.000000 edit");
+  EXPECT_EQ(tail[0].rfind("length ", 0), 0u) << tail[0];
+  EXPECT_NEAR(std::stod(tail[0].substr(7)), getReal(&s->g, "length"), 1e-6);
+  // A piecewise form that lost its B-spline form answers 1 and adds nothing.
+  Spline* orphan = through({{0, 0}, {3, 4}, {6, 0}});
+  Spline* b = orphan->linked;
+  orphan->linked = nullptr;
+  b->linked = nullptr;
+  FreeSpline(b);
+  infoFields.clear();
+  EXPECT_EQ(objSend(&orphan->g, objmInfo), 1);
+  EXPECT_TRUE(infoFields.empty());
+  objSeams = saved;
+}
