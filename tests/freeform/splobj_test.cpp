@@ -2,6 +2,7 @@
 // transformation, attributes, document record, screen cache and pick test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -474,12 +475,18 @@ TEST_F(SplineObject, DamagedRecordsFailAndLeaveNothing) {
   ASSERT_GE(outer, 0);
   const int64_t inner = records::header(b, 4, 7, 0, 0, 0, static_cast<size_t>(outer) + 7);
   ASSERT_GE(inner, 0);
+  // The B-spline form's knots end in four ones, a byte each.
+  const std::vector<uint8_t> tail = {1, 1, 1, 1};
+  const auto knots = std::search(b.begin() + inner, b.end(), tail.begin(), tail.end());
+  ASSERT_NE(knots, b.end());
+  const int64_t knotAt = knots - b.begin();
   struct Row {
     const char* name;
     int64_t at;
-    int field;  // byte within the header
+    int field;  // byte from there
     uint8_t value;
   } rows[] = {
+      {"falling knots", knotAt, 0, 10},  // the first end knot becomes -2
       {"order 0", outer, 0, 0},
       {"order 17", outer, 0, 17},
       {"dimension 2", outer, 1, 2},
