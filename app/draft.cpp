@@ -381,6 +381,8 @@ void connectClasses() {
   gobjectSeams.myCurveInit = myCurveInit;
   splineSeams.MakeSpline = splMakeSplineObj;
   splineSeams.splMakeSegment = splMakeSegmentObj;
+  objSeams.splineClose = splineExit;
+  selPolySeams.splineFirstPt = splineFirstPt;
   objSeams.ellipseClose = ellipseExit;
   objSeams.chainClose = chainExit;
   arcGeomSeams.ellipseArc = elMakeEllipseArc1;

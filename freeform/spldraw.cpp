@@ -8,8 +8,9 @@
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
 #include "gx/gxplot.h"
+#include "model/ctm.h"
+#include "model/vect.h"
 #include "view/vwdrawc.h"
-#include "view/vwview.h"
 
 // Flattening and clipping halve pieces on the stack, never on the heap:
 // a piece is its rows of up to 16 values, and both recursions stop at
@@ -165,6 +166,17 @@ void splBernstein(double u, int32_t n, double* out) {
   }
 }
 
+namespace {
+// Through the current output transform, as the line font's points go: with
+// no current view (a group drawn into a window of its own) the view's
+// mapping would leave the points in world units.
+void toDevice(const double p[3], double out[3]) {
+  const double* m = ctmCurOut();
+  if (m) vectXform3(p, m, out);
+  else vectCopy3(p, out);
+}
+}  // namespace
+
 void splDrawSpan(const double* x, const double* y, const double* z, const double* w, int32_t k,
                  const Spline* spline) {
   if (k < 2 || k > kSplMaxOrder) return;
@@ -176,7 +188,7 @@ void splDrawSpan(const double* x, const double* y, const double* z, const double
     double s[4][3];
     for (int32_t i = 0; i < 4; ++i) {
       const double p[3] = {x[i], y[i], z[i]};
-      vwWorldToScreen(p, s[i]);
+      toDevice(p, s[i]);
       if (!finite(s[i], 2)) return;
     }
     gxPlot(0, s[0]);
@@ -202,20 +214,10 @@ void splDrawSpan(const double* x, const double* y, const double* z, const double
 }
 
 int splineLinearize(Spline* s, double tol, ObjPtFn first, ObjPtFn next, void* data) {
-  if (!s || s->dimension != 3 || !(s->splineFlags & kSplPiecewise)) return 1;
-  const int32_t k = s->order;
-  if (k < 2 || k > kSplMaxOrder || s->spanCount < 1 || s->pointCount < s->spanCount * (k - 1) + 1) return 1;
-  const bool rational = s->splineFlags & kSplRational;
+  if (!s || s->dimension != 3 || !splSpansUsable(s)) return 1;
   double start[3] = {s->xRow[0], s->yRow[0], s->zRow[0]};
-  if (rational) splEval(s, 0.0, 0, 1, start);
+  if (s->splineFlags & kSplRational) splEval(s, 0.0, 0, 1, start);
   if (first) first(start, data);
-  for (int32_t i = 0; i < s->spanCount; ++i) {
-    double x[kSplMaxOrder], y[kSplMaxOrder], z[kSplMaxOrder], w[kSplMaxOrder];
-    splSpanRow(s->xRow, k, i, x);
-    splSpanRow(s->yRow, k, i, y);
-    splSpanRow(s->zRow, k, i, z);
-    if (rational) splSpanRow(s->wRow, k, i, w);
-    splSubdivideSpan(x, y, z, rational ? w : nullptr, k, tol, next, data);
-  }
+  splForEachSpan(s, [&](const SplSpan& p) { splSubdivideSpan(p.x, p.y, p.z, p.w, s->order, tol, next, data); });
   return 0;
 }

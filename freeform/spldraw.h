@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "freeform/spleval.h"
 #include "freeform/splinec.h"
+#include "freeform/spline.h"
 #include "model/gobj.h"
 
 // The drawable range of device coordinates on both axes.
@@ -32,6 +34,34 @@ void splBernstein(double u, int32_t n, double* out);
 // through the current line font. spline gives the line font (null: solid).
 void splDrawSpan(const double* x, const double* y, const double* z, const double* w, int32_t order,
                  const Spline* spline);
+
+// Whether the spline is a piecewise form whose order, spans and count agree.
+inline bool splSpansUsable(const Spline* s) {
+  const int32_t k = s->order;
+  return (s->splineFlags & kSplPiecewise) && k >= 2 && k <= kSplMaxOrder && s->spanCount >= 1 &&
+         s->pointCount >= s->spanCount * (k - 1) + 1;
+}
+
+// The control values of one span, every row; w is null when not rational.
+struct SplSpan {
+  double x[kSplMaxOrder], y[kSplMaxOrder], z[kSplMaxOrder], weights[kSplMaxOrder];
+  const double* w;
+};
+// Calls fn(span) for each span of a usable piecewise spline, in order.
+template <class F>
+void splForEachSpan(const Spline* s, F&& fn) {
+  if (!splSpansUsable(s)) return;
+  const bool rational = s->splineFlags & kSplRational;
+  SplSpan span;
+  span.w = rational ? span.weights : nullptr;
+  for (int32_t i = 0; i < s->spanCount; ++i) {
+    splSpanRow(s->xRow, s->order, i, span.x);
+    splSpanRow(s->yRow, s->order, i, span.y);
+    splSpanRow(s->zRow, s->order, i, span.z);
+    if (rational) splSpanRow(s->wRow, s->order, i, span.weights);
+    fn(span);
+  }
+}
 
 // Message 337: the start point through first, then every span's points
 // through next. 0, or 1 for a spline that is not a piecewise 3D curve.

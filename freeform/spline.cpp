@@ -9,6 +9,7 @@
 #include "base/alloc.h"
 #include "base/log.h"
 #include "fe/class.h"
+#include "freeform/splcache.h"
 #include "freeform/spleval.h"
 #include "model/gobj.h"
 
@@ -283,7 +284,7 @@ extern "C" void FreeSpline(Spline* s) {
     s->linked = nullptr;
     FreeSpline(l);
   }
-  uFree(&s->screenCache);
+  splDropScreenCache(s);
   uFree(&s->handles);
   uFree(&s->dataBlock);
   objFreeAttrs(&s->g);
@@ -296,7 +297,7 @@ void splFreeDerived(Spline* s) {
     s->linked = nullptr;
     FreeSpline(l);
   }
-  uFree(&s->screenCache);
+  splDropScreenCache(s);
   uFree(&s->handles);
   s->handleCount = 0;
 }
@@ -467,18 +468,6 @@ int32_t splGetOrder(Spline* s) {
 }
 
 int splIsRational(const Spline* s) { return s->splineFlags & kSplRational; }
-
-int32_t getNControl(const Spline* s) { return s->handleCount; }
-
-namespace {
-const SplineHandle* handle(const Spline* s, int32_t i) {
-  return s->handles && i >= 0 && i < s->handleCount ? &s->handles[i] : nullptr;
-}
-}  // namespace
-
-double getControlX(const Spline* s, int32_t i) { return handle(s, i) ? handle(s, i)->x : 0.0; }
-double getControlY(const Spline* s, int32_t i) { return handle(s, i) ? handle(s, i)->y : 0.0; }
-double getControlZ(const Spline* s, int32_t i) { return handle(s, i) ? handle(s, i)->z : 0.0; }
 
 int splCollapseToPoint(Spline* s, const double point[3]) {
   // Only the B-spline form: freeing a piecewise form's own record here would

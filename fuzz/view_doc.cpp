@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves, walls, pictures and texts) so that
+// symbols, lights, volumes, poly-curves, walls, pictures, texts and splines) so that
 // objects are read too, the symbol section, the models' work planes and the
 // grid's variables.
 #include <cstdint>
@@ -25,6 +25,8 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "exchange/picture.h"
+#include "freeform/mycurve.h"
+#include "freeform/splclass.h"
 #include "fuzz/file_input.h"
 #include "model/ctm.h"
 #include "model/style.h"
@@ -49,6 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   surfaceSeams.pcurveInit = pcurveInit;
   // Texts: their paragraph, run and character counts are checked as read.
   gobjectSeams.textInit = txClassInit;
+  // Splines: their orders, counts, spans, knots and linked form are checked as read.
+  gobjectSeams.myCurveInit = myCurveInit;
+  objSeams.splineClose = splineExit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;

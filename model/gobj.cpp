@@ -128,6 +128,7 @@ constexpr ObjSeams kLeastObjSeams = {
     .pointClose = nothing,
     .ellipseClose = nothing,
     .chainClose = nothing,
+    .splineClose = nothing,
     .surfaceClose = nothing,
 };
 
@@ -329,8 +330,9 @@ void pointCloseStep() { objSeams.pointClose(); }
 void ellipseCloseStep() { objSeams.ellipseClose(); }
 void chainCloseStep() { objSeams.chainClose(); }
 void surfaceCloseStep() { objSeams.surfaceClose(); }
+void splineCloseStep() { objSeams.splineClose(); }
 constexpr ObjCloseStep kSubclassCloses[] = {
-    {"surfaceClose", surfaceCloseStep}, {"splineClose", nullptr}, {"polylineClose", chainCloseStep},
+    {"surfaceClose", surfaceCloseStep}, {"splineClose", splineCloseStep}, {"polylineClose", chainCloseStep},
     {"ellipseClose", ellipseCloseStep}, {"pointClose", pointCloseStep},
 };
 

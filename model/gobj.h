@@ -299,6 +299,8 @@ struct ObjSeams {
   // The ellipse's and the chain's closes, likewise.
   void (*ellipseClose)();
   void (*chainClose)();
+  // The spline class's close, likewise.
+  void (*splineClose)();
   // The surface base class's close, first in the chain.
   void (*surfaceClose)();
 };

@@ -360,7 +360,6 @@ const Left kLeft[] = {
     // Free-form curves and surfaces.
     {"arcGeomSeams.curveIntersect", "later: free-form"},
     {"objOpsSeams.revolve", "later: free-form"},
-    {"selPolySeams.splineFirstPt", "later: free-form"},
     {"surfaceSeams.nurbsurfExit", "later: free-form"},
     {"surfaceSeams.nurbsurfInit", "later: free-form"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.

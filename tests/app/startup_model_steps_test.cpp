@@ -149,6 +149,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       // ellipseInit, then the chain's "aChain".
       "aEllipse !IA{II}IA{DDD}RRRRS#Q", "aElSetMajor !Q[group]R", "aElGetMajor Q[group]#R",
       "aElSetMinor !Q[group]R", "aElGetMinor Q[group]#R", "aElCenterAnchor Q[group]I", "aChain Q[group]R#Q",
+      // myCurveInit: the spline tool's built-ins, stand-ins until the tools come.
+      "aTrackSpline i<1>A{DD}", "aAddSplinePt i<0>A{DDD}", "aEndSpline ", "aSplineType I", "aAddControl A{II}",
+      "aMakeRationalSpline iOO#Q", "aReparam !Q", "aSplineGet Q",
       "aUpdateStyles Q[group]",
       // textInit: "textEd", then the fonts.
       "aListSysFonts ", "aListSysFontSize S", "aVFontInit !S", "aVFontList ",

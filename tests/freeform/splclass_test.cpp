@@ -15,6 +15,7 @@
 #include "freeform/spline.h"
 #include "tests/classes/classes_testing.h"
 #include "tests/classes/curves_testing.h"
+#include "tests/freeform/splclass_testing.h"
 
 namespace {
 
@@ -22,30 +23,8 @@ using namespace classes_testing;
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-class SplineClass : public Classes {
+class SplineClass : public splclass_testing::SplineWorld {
  protected:
-  void SetUp() override {
-    curves_testing::wire();
-    gobjectSeams.myCurveInit = myCurveInit;
-    Classes::SetUp();
-    splineSeams.MakeSpline = splMakeSplineObj;
-    splineSeams.splMakeSegment = splMakeSegmentObj;
-    ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def"), 0);
-  }
-  void TearDown() override {
-    curves_testing::close();
-    Classes::TearDown();
-    splSetClass(0);
-  }
-  Spline* toSpline(GObj* o) {
-    GObj* slot = nullptr;
-    EXPECT_EQ(objToSpline(o, 0.001, &slot), 0);
-    EXPECT_NE(slot, nullptr);
-    if (!slot) return nullptr;
-    EXPECT_EQ(slot->head.cls, splClass());
-    keep(slot);
-    return reinterpret_cast<Spline*>(slot);
-  }
   static std::vector<double> eval(GObj* o, double t, int32_t order = 0) {
     double p[3] = {NAN, NAN, NAN};
     EXPECT_EQ(objEval(o, t, order, t < 1 ? 1 : -1, p), 0);
