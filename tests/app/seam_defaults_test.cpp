@@ -355,7 +355,6 @@ const Left kLeft[] = {
     {"symbSolverSeams.setRefPoint", "later: dimensions"},
     {"parSeams.dimValue", "later: dimensions"},
     {"parSeams.solveReset", "later: dimensions"},
-    {"parSeams.tracing", "later: dimensions"},
     // Free-form curves and surfaces.
     {"arcGeomSeams.curveIntersect", "later: free-form"},
     {"objOpsSeams.revolve", "later: free-form"},
