@@ -4,7 +4,6 @@
 // difference is a fault, not rounding).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,8 +42,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 LRESULT quietProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT) {  // the tests draw through gx themselves
     PAINTSTRUCT ps;
@@ -55,17 +52,16 @@ LRESULT quietProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcA(h, m, w, l);
 }
 
-// Messages dispatched until `done`: the backend flushes the window's store
-// to the server from the loop.
+// Messages dispatched while waiting for `done`: the backend flushes the
+// window's store to the server from the loop.
 bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
-  auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    if (done()) return true;
-    if (Clock::now() > end) return false;
-    usleep(5000);
-  }
+  return kit::until(
+      [&] {
+        MSG m;
+        while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        return done();
+      },
+      ms);
 }
 
 // One private server per suite, and a popup window of the scene's size on it.
