@@ -54,3 +54,21 @@ function(kx_test_folder name dir)
     include(${f})
   endforeach()
 endfunction()
+
+# A plain-C test plug-in built by gcc, as a plug-in writer would build it,
+# from a source beside the calling *.cmake file; the folder's test program
+# offers it the program's plug-in symbols.  The plug-in is named after its
+# source; header is the exported header it includes.
+function(kx_c_test_plugin tests target source header what)
+  get_filename_component(_name ${source} NAME_WE)
+  set(_out ${CMAKE_BINARY_DIR}/tests/${_name}.so)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND gcc -std=c11 -Wall -Wextra -Werror -shared -fPIC -I${CMAKE_SOURCE_DIR}
+            -o ${_out} ${CMAKE_CURRENT_LIST_DIR}/${source} -ldl
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${source} ${CMAKE_SOURCE_DIR}/${header}
+    COMMENT "Building the C ${what} plug-in with gcc")
+  add_custom_target(${target} DEPENDS ${_out})
+  add_dependencies(${tests} ${target})
+  target_link_options(${tests} PRIVATE -Wl,--dynamic-list=${CMAKE_SOURCE_DIR}/main/exports.list)
+  target_link_libraries(${tests} PRIVATE dl)
+endfunction()
