@@ -482,6 +482,9 @@ void appClose(void (*closeFunction)()) {
   app.frame = HWND{};
   uReserveFree();
   uiIniClose();
+  // An interrupt or a busy section of this run means nothing to a next start.
+  busy = BusyState{};
+  attn = AttnState{};
 }
 
 // ---- Busy cursor and interruption ------------------------------------------------------

@@ -286,6 +286,51 @@ ScreenFrame screenFrame(const EllipseObj* e) {
 
 double dist2(const double* p, const double* q) { return sqr(p[0] - q[0]) + sqr(p[1] - q[1]); }
 
+// The search above follows the nearest chord, which on an elongated ellipse
+// may hold only a local nearest point, and leaves an arc for its ends when
+// the whole ellipse's nearest point lies off the arc, though the arc may
+// hold a nearer one. Every local nearest point on the arc (where the
+// distance turns from falling to rising) and the ends are weighed too; the
+// first answer stands unless one of them is strictly nearer.
+void nearerOnArc(const EllipseObj* e, const ScreenFrame& f, const double* p, double r, double* d2, double* t) {
+  constexpr int kSteps = 64;
+  const double step = kTwoPi / kSteps;
+  double q[2];
+  auto offer = [&](double theta) {
+    theta = turnInto(theta, e->t0);
+    if (theta > e->t1) return;
+    f.at(theta, q);
+    if (const double d = dist2(q, p); d < *d2) *d2 = d, *t = perSpan(e, theta - e->t0);
+  };
+  const bool whole = e->t1 - e->t0 >= kTwoPi;
+  if (!whole) {
+    offer(e->t0);
+    offer(e->t1);
+  }
+  int sPrev = f.sign(0, p);
+  for (int k = 1; k <= kSteps; ++k) {
+    double lo = (k - 1) * step, hi = k * step;
+    const int sHi = f.sign(hi, p);
+    const bool falls = sPrev > 0 && sHi <= 0;
+    sPrev = sHi;
+    if (!falls) continue;
+    double pl[2], ph[2];
+    for (int i = 0; i < 40 && sHi != 0; ++i) {
+      f.at(lo, pl);
+      f.at(hi, ph);
+      if (dist2(pl, ph) < r * r) break;
+      const double mid = (lo + hi) / 2;
+      const int s = f.sign(mid, p);
+      if (s == 0) {
+        lo = hi = mid;
+        break;
+      }
+      (s > 0 ? lo : hi) = mid;
+    }
+    offer(sHi == 0 ? hi : (lo + hi) / 2);
+  }
+}
+
 // The screen search: 0 with the squared distance and the parameter, or -1
 // when no bracket is found.
 int nearestOnScreen(const EllipseObj* e, const double* p, double r, double* d2, double* t) {
@@ -340,11 +385,12 @@ int nearestOnScreen(const EllipseObj* e, const double* p, double r, double* d2, 
     const double ds = dist2(ps, p), de = dist2(pe, p);
     *t = ds < de ? 0.0 : 1.0;
     *d2 = std::min(ds, de);
-    return 0;
+  } else {
+    *t = perSpan(e, theta - e->t0);
+    f.at(theta, at);
+    *d2 = dist2(at, p);
   }
-  *t = perSpan(e, theta - e->t0);
-  f.at(theta, at);
-  *d2 = dist2(at, p);
+  nearerOnArc(e, f, p, r, d2, t);
   return 0;
 }
 

@@ -12,7 +12,8 @@ find_package(GTest REQUIRED)
 set(KX_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
 file(MAKE_DIRECTORY ${KX_TEST_TMPDIR})
 set(KX_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kx_test_groups.cmake)
-set(KX_TEST_FOLDERS_GROUPED base classes exchange fe filepicker freeform gx hostlink model preview text tools view)
+set(KX_TEST_FOLDERS_GROUPED base classes exchange fe filepicker freeform gx hostlink model preview text tools view
+  ui platform app plugins scripts)
 
 # One ctest test per suite of the program, declared when ctest starts (the
 # suites are known only once the program is built).
@@ -53,4 +54,22 @@ function(kx_test_folder name dir)
   foreach(f ${_extra})
     include(${f})
   endforeach()
+endfunction()
+
+# A plain-C test plug-in built by gcc, as a plug-in writer would build it,
+# from a source beside the calling *.cmake file; the folder's test program
+# offers it the program's plug-in symbols.  The plug-in is named after its
+# source; header is the exported header it includes.
+function(kx_c_test_plugin tests target source header what)
+  get_filename_component(_name ${source} NAME_WE)
+  set(_out ${CMAKE_BINARY_DIR}/tests/${_name}.so)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND gcc -std=c11 -Wall -Wextra -Werror -shared -fPIC -I${CMAKE_SOURCE_DIR}
+            -o ${_out} ${CMAKE_CURRENT_LIST_DIR}/${source} -ldl
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${source} ${CMAKE_SOURCE_DIR}/${header}
+    COMMENT "Building the C ${what} plug-in with gcc")
+  add_custom_target(${target} DEPENDS ${_out})
+  add_dependencies(${tests} ${target})
+  target_link_options(${tests} PRIVATE -Wl,--dynamic-list=${CMAKE_SOURCE_DIR}/main/exports.list)
+  target_link_libraries(${tests} PRIVATE dl)
 endfunction()

@@ -67,13 +67,27 @@ void feStackFree(FeStack** var) {
   *var = nullptr;
 }
 
+namespace {
+
+// The next block's capacity: half as much again, in whole steps, so that
+// reaching the limit copies entries a bounded number of times each (by single
+// steps it copied some 400 MB); never past the last capacity single steps
+// would reach, so every stack still overflows at the same depth.
+int32_t grownCapacity(int32_t capacity) {
+  const int32_t growth = std::max(FE_STACK_STEP, capacity / 2 / FE_STACK_STEP * FE_STACK_STEP);
+  const int32_t last = capacity + (FE_STACK_LIMIT - capacity) / FE_STACK_STEP * FE_STACK_STEP;
+  return std::min(capacity + growth, last);
+}
+
+}  // namespace
+
 int feStackGrow(FeStack** var) {
   FeStack* old = *var;
-  int32_t capacity = old->cap + FE_STACK_STEP;
-  if (capacity > FE_STACK_LIMIT) {
+  if (old->cap + FE_STACK_STEP > FE_STACK_LIMIT) {
     panic("FE stack overflow");
     return FE_LIMITCHECK;
   }
+  const int32_t capacity = grownCapacity(old->cap);
   FeStack* s = newBlock(capacity);
   s->top = old->top;
   s->prev = old;

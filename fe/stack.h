@@ -1,6 +1,7 @@
-// The interpreter's stacks: blocks that grow by 20 entries, keeping every
-// older block readable until the stack is freed, so an entry's address taken
-// before a push stays valid.
+// The interpreter's stacks: blocks that grow by whole steps of 20 entries
+// (half the block again once it is large), keeping every older block
+// readable until the stack is freed, so an entry's address taken before a
+// push stays valid.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@ extern FE_HOT FeStack* feLocalStack;  // a local dictionary or null per scope
 
 void feStackNew(FeStack** var, int32_t capacity);
 void feStackFree(FeStack** var);
-// Grows the stack by one step; FE_LIMITCHECK (after a panic report) when that
+// Grows the stack by a step or more; FE_LIMITCHECK (after a panic report) when that
 // would take it past 32766 entries, or past the reserve once that is open.
 int feStackGrow(FeStack** var);
 // Room for n more entries (n at most a growth step) for the error machinery:

@@ -43,7 +43,8 @@ cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 echo "fuzz: built in $((SECONDS - started))s"
 seconds=${FUZZ_SECONDS:-20}
 # A script that overflows a stack keeps every older block of it until its
-# run ends (some 450 MB under the sanitizers), and it may overflow three.
+# run ends (about three times the last block, now that blocks grow by half),
+# and it may overflow three.
 rss=${FUZZ_RSS_MB:-4096}
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

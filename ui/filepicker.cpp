@@ -126,7 +126,6 @@ int readFilters(const FeObj* filters, Filters* out) {
   return 0;
 }
 
-AChklEntry* optionKeys = nullptr;
 constexpr AChklDef kOptionDefs[] = {{1, "title", "C"}, {2, "file", "C"}, {3, "pathSetMode", "C"}, {0, nullptr, nullptr}};
 
 struct UiNameKind {
@@ -143,11 +142,21 @@ struct Options {
   std::string folder;
 };
 
+// The keys are interned names, which the interpreter's next start numbers
+// afresh: a list kept from an earlier start would name other names. Three
+// rows cost nothing to make at each call.
+struct OptionKeys {
+  AChklEntry* list = nullptr;
+  OptionKeys() { uiDefAChkl(&list, kOptionDefs); }
+  ~OptionKeys() { uiAChklFree(&list); }
+};
+
 int readOptions(const FeObj* options, Options* out) {
   if (!feIs(options, FeType::Array)) return FE_TYPECHECK;
   int32_t n = feArrayLength(options);
   if (n % 2 != 0) return FE_LENGTHCHECK;
-  if (!optionKeys) uiDefAChkl(&optionKeys, kOptionDefs);
+  const OptionKeys keys;
+  AChklEntry* const optionKeys = keys.list;
   for (int32_t i = 0; i < n; i += 2) {
     AChklValue rec;
     int id = uiAIdl(optionKeys, feArrayAt(options, i), &rec);

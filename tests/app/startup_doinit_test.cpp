@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <string>
 
+#include "app/draft.h"
 #include "app/tarvin.h"
 #include "fe/exec.h"
 #include "platform/testing.h"
@@ -41,6 +43,10 @@ TEST_P(FloatingPoint, SwitchesAndControlWord) {
   }
   volatile double zero = 0.0;
   EXPECT_TRUE(std::isinf(1.0 / zero));
+  // The suite's cases share a process: each start is closed, and the fault
+  // handlers it set (an abort's box) are put back.
+  appCloseModules();
+  for (int sig : {SIGFPE, SIGILL, SIGABRT}) win_signal(sig, SIG_DFL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FloatingPoint,

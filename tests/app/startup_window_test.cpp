@@ -58,6 +58,8 @@ class WindowFunctions : public StartupTest {
   }
   void TearDown() override {
     appClose(nullptr);
+    // Classes are the process's: the suite's next test registers it again.
+    UnregisterClassA("kxPlain", HINSTANCE{});
     StartupTest::TearDown();
   }
 };

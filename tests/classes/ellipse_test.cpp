@@ -49,7 +49,9 @@ class Ellipses : public Classes {
     double a[3], b[3], c[3] = {3 * u(rng), 3 * u(rng), 3 * u(rng)};
     for (;;) {
       for (double* v : {a, b}) {
-        vectSet3(v, u(rng), u(rng), u(rng));
+        // One by one, as the arguments' order differs between compilers.
+        const double z = u(rng), y = u(rng), x = u(rng);
+        vectSet3(v, x, y, z);
         if (!vectNorm3(v, v)) vectSet3(v, 1, 0, 0);
         vectScale3(len(rng), v, v);
       }
@@ -191,8 +193,11 @@ TEST_F(Ellipses, ScreenNearestAgreesWithDenseSampling) {
   int answered = 0;
   for (int i = 0; i < 300; ++i) {
     const double t0 = kTwoPi * u(rng), t1 = t0 + kTwoPi * (i % 3 == 0 ? 1.0 : 0.1 + 0.9 * u(rng));
-    EllipseObj* e = make(1, {s(rng), s(rng), 0}, {1 + 3 * u(rng), s(rng), 0}, {s(rng) * 0.3, 0.5 + 2 * u(rng), 0},
-                         t0, t1);
+    // Drawn one by one: the order of a call's arguments differs between compilers.
+    const double bx = s(rng) * 0.3, by = 0.5 + 2 * u(rng);
+    const double ax = 1 + 3 * u(rng), ay = s(rng);
+    const double cx = s(rng), cy = s(rng);
+    EllipseObj* e = make(1, {cx, cy, 0}, {ax, ay, 0}, {bx, by, 0}, t0, t1);
     // A probe near the curve, on either side.
     const auto at = evalAt(&e->g, u(rng));
     const double probe[3] = {at[0] + 0.4 * s(rng), at[1] + 0.4 * s(rng), 0};

@@ -34,7 +34,10 @@ TEST(MadeCursor, PlanesAreKeptAndDestroyingEndsTheHandle) {
     const size_t bytes = static_cast<size_t>((c.w + 15) / 16 * 2 * c.h);
     EXPECT_EQ(image.xorPlane, std::vector<uint8_t>(xorPlane, xorPlane + bytes));
     EXPECT_EQ(std::make_pair(image.hotX, image.hotY), std::make_pair(c.x, c.y));
-    EXPECT_EQ(SetCursor(h), GetCursor());
+    // Apart: the order of a call's arguments differs between compilers.
+    const HCURSOR before = GetCursor();
+    EXPECT_EQ(SetCursor(h), before) << "the cursor it replaces";
+    EXPECT_EQ(GetCursor(), h);
     EXPECT_TRUE(DestroyCursor(h));
     EXPECT_FALSE(pt::createdCursor(h, nullptr));
     EXPECT_FALSE(DestroyCursor(h)) << "stale";

@@ -30,6 +30,11 @@ TEST(KernelCodePage, TablesMatchTheReferenceForEveryByte) {
     UINT number;
     const char* name;
   } pages[] = {{1252, "CP1252"}, {1251, "CP1251"}};
+  // The page is the process's: the suite's next test expects it as it was.
+  struct Restore {
+    UINT page = GetACP();
+    ~Restore() { platform::setAnsiCodePage(page); }
+  } restore;
   for (const Page& p : pages) {
     ASSERT_TRUE(platform::setAnsiCodePage(p.number));
     for (int b = 0; b < 256; ++b) {

@@ -185,12 +185,14 @@ TEST_F(KernelFiles, DeleteFileRefusesReadOnlyFilesAndFolders) {
 }
 
 TEST(KernelTempPath, EndsInSlashAndReportsTheSizeNeeded) {
-  setenv("TMPDIR", "/var/tmp", 1);
   char buf[MAX_PATH];
-  EXPECT_EQ(GetTempPathA(sizeof buf, buf), 9u);
-  EXPECT_STREQ(buf, "/var/tmp/");
-  EXPECT_EQ(GetTempPathA(5, buf), 10u);
-  setenv("TMPDIR", "relative", 1);
+  {
+    kxtest::EnvSet tmp("TMPDIR", "/var/tmp");
+    EXPECT_EQ(GetTempPathA(sizeof buf, buf), 9u);
+    EXPECT_STREQ(buf, "/var/tmp/");
+    EXPECT_EQ(GetTempPathA(5, buf), 10u);
+  }
+  kxtest::EnvSet tmp("TMPDIR", "relative");
   EXPECT_EQ(GetTempPathA(sizeof buf, buf), 5u);
   EXPECT_STREQ(buf, "/tmp/");
 }

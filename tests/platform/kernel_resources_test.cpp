@@ -47,11 +47,9 @@ TEST(KernelDebug, OutputGoesToStderrAndBreaksNeedADebugger) {
 class KernelFolders : public ::testing::Test {
  protected:
   kxtest::TempDir dir;
-  void SetUp() override {
-    setenv("HOME", dir.path.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("PLATFORM_COMMON_APPDATA");
-  }
+  kxtest::EnvSet home{"HOME", dir.path.c_str()};
+  kxtest::EnvSet dataHome{"XDG_DATA_HOME", nullptr};
+  kxtest::EnvSet common{"PLATFORM_COMMON_APPDATA", nullptr};
 };
 
 TEST_F(KernelFolders, SpecialFoldersFollowTheXdgFolders) {

@@ -1,4 +1,5 @@
-// Shared by the kernel tests: a scratch folder and small file helpers.
+// Shared by the kernel tests: a scratch folder, an environment variable set
+// for a span, and small file helpers.
 #pragma once
 
 #include <sys/stat.h>
@@ -24,6 +25,28 @@ struct TempDir {
     std::filesystem::remove_all(path, ec);
   }
   std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// The variable set (or, with a null value, unset) while it lives, then put
+// back: tests of one suite share their process, and what one leaves in the
+// environment (a home folder since removed, a relative TMPDIR) misleads the
+// next.
+struct EnvSet {
+  std::string name, saved;
+  bool had;
+  EnvSet(const char* variable, const char* value) : name(variable) {
+    const char* v = std::getenv(variable);
+    had = v != nullptr;
+    if (had) saved = v;
+    if (value) setenv(variable, value, 1);
+    else unsetenv(variable);
+  }
+  ~EnvSet() {
+    if (had) setenv(name.c_str(), saved.c_str(), 1);
+    else unsetenv(name.c_str());
+  }
+  EnvSet(const EnvSet&) = delete;
+  EnvSet& operator=(const EnvSet&) = delete;
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

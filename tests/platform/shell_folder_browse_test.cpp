@@ -17,22 +17,6 @@
 
 namespace {
 
-// HOME pointed at a folder for the test's span.
-struct HomeAt {
-  std::string saved;
-  bool had;
-  explicit HomeAt(const std::string& path) {
-    const char* h = std::getenv("HOME");
-    had = h != nullptr;
-    if (had) saved = h;
-    setenv("HOME", path.c_str(), 1);
-  }
-  ~HomeAt() {
-    if (had) setenv("HOME", saved.c_str(), 1);
-    else unsetenv("HOME");
-  }
-};
-
 struct Allocator {
   IMalloc* m = nullptr;
   Allocator() { EXPECT_EQ(CoGetMalloc(MEMCTX_TASK, &m), S_OK); }
@@ -66,7 +50,8 @@ TEST(ShellFolders, AllocatorCountsReferencesAndKnowsOnlyTheTaskContext) {
 
 TEST(ShellFolders, ItemListIsTheDesktopsPathInABlock) {
   kxtest::TempDir home;
-  HomeAt at(home.path + "/");
+  const std::string slashed = home.path + "/";
+  kxtest::EnvSet at("HOME", slashed.c_str());
   Allocator alloc;
   LPITEMIDLIST list = nullptr;
   ASSERT_EQ(SHGetSpecialFolderLocation(HWND{}, CSIDL_DESKTOP, &list), S_OK);
@@ -75,8 +60,9 @@ TEST(ShellFolders, ItemListIsTheDesktopsPathInABlock) {
   // the path, the NUL, then the empty item that ends the list.
   const auto* bytes = reinterpret_cast<const uint8_t*>(list);
   const size_t item = 2 + home.path.size() + 1;
-  EXPECT_EQ(bytes[0] | bytes[1] << 8, static_cast<int>(item));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 2)), home.path);
+  // The size and the path first: the end item is read only where they say it is.
+  ASSERT_EQ(bytes[0] | bytes[1] << 8, static_cast<int>(item));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(bytes + 2)), home.path);
   EXPECT_EQ(bytes[item] | bytes[item + 1], 0);
   EXPECT_EQ(pathOf(list), home.path);
   alloc.free(list);
@@ -118,7 +104,7 @@ TEST(ShellFolders, HeadlessAnswersTable) {
   };
   LPITEMIDLIST rootList = nullptr;
   {
-    HomeAt at(root.path);
+    kxtest::EnvSet at("HOME", root.path.c_str());
     ASSERT_EQ(SHGetSpecialFolderLocation(HWND{}, CSIDL_DESKTOP, &rootList), S_OK);
   }
   Allocator alloc;

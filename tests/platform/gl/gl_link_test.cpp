@@ -34,7 +34,7 @@ TEST(GlLink, TheFileDialogProgramNeedsOnlyTheCLibrary) {
   for (const std::string& lib : libs)
     // The sanitizers' run-times come with a sanitized build.
     EXPECT_TRUE(startsWithAny(lib, {"libc.so", "libm.so", "libdl.so", "libpthread.so", "librt.so", "ld-linux",
-                                    "libasan.so", "libubsan.so"}))
+                                    "libasan.so", "libubsan.so", "libclang_rt.asan"}))
         << lib;
 }
 
