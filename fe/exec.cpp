@@ -180,24 +180,25 @@ bool compare(Quick q, T x, T y) {
   }
 }
 
-// get of a name defined in a dictionary, or of an element of an array or
-// string inside its view; false (nothing done) otherwise.
-bool quickGet(FeStack* s, FeObj* c, const FeObj* key) {
+// The value under a number key, hashed as the operator hashes it, or under
+// the name a text spells (one never interned is no key); null otherwise. A
+// text key found is let go: the value lives in the dictionary, not in it.
+[[gnu::noinline]] const FeObj* dictValueByOtherKey(FeDict* d, FeObj* key) {
+  if (feIs(key, FeType::Int) || feIs(key, FeType::Real)) return feDictFindValue(d, key);
+  if (!feIs(key, FeType::String)) return nullptr;
+  uint16_t index =
+      feNameFind(reinterpret_cast<const char*>(feStrBytes(key->str)) + key->start, std::min<int32_t>(key->len, FE_NAME_MAX));
+  const FeObj* v = index ? feDictFindName(d, index) : nullptr;
+  if (v) feFree(key);
+  return v;
+}
+
+// get from a dictionary, or of an element of an array or string inside its
+// view; false (nothing done) otherwise.
+bool quickGet(FeStack* s, FeObj* c, FeObj* key) {
   const FeObj* v;
   if (feIs(c, FeType::Dict)) {
-    // Names, then numbers hashed as the operator hashes them; a text is
-    // found as the name it spells, and one never interned is no key.
-    if (feIs(key, FeType::Name)) {
-      v = feDictFindName(c->dict, key->u16);
-    } else if (feIs(key, FeType::Int) || feIs(key, FeType::Real)) {
-      v = feDictFindValue(c->dict, key);
-    } else if (feIs(key, FeType::String)) {
-      uint16_t index = feNameFind(reinterpret_cast<const char*>(feStrBytes(key->str)) + key->start,
-                                  std::min<int32_t>(key->len, FE_NAME_MAX));
-      v = index ? feDictFindName(c->dict, index) : nullptr;
-    } else {
-      return false;
-    }
+    v = feIs(key, FeType::Name) ? feDictFindName(c->dict, key->u16) : dictValueByOtherKey(c->dict, key);
     if (!v) return false;
   } else if (feIs(key, FeType::Int) && (feIs(c, FeType::Array) || feIs(c, FeType::String))) {
     if (key->i < 0 || key->i >= c->len) return false;
@@ -214,7 +215,6 @@ bool quickGet(FeStack* s, FeObj* c, const FeObj* key) {
   }
   FeObj held = *c;  // the value lives in the container: copied before it is let go
   feDup(v, c);
-  feFree(c + 1);  // a text key's reference
   --s->top;
   feFree(&held);
   return true;
