@@ -15,7 +15,6 @@ constexpr LogSeams kLogDefaults = {.consoleWrite = consoleNotBuilt, .uiEvent = u
 // Shared by print and panic; longer texts are cut, never overrun.
 char formatBuffer[4096];
 std::FILE* logFile = nullptr;
-uint32_t debugFlags;
 
 int formatInto(const char* format, va_list ap) {
   int n = std::vsnprintf(formatBuffer, sizeof formatBuffer, format, ap);
@@ -28,11 +27,11 @@ int formatInto(const char* format, va_list ap) {
 
 }  // namespace
 
+uint32_t uDebugFlagWord;
 LogSeams logSeams = kLogDefaults;
 void logSeamsReset() { logSeams = kLogDefaults; }
 
-uint32_t uDebugFlags() { return debugFlags; }
-void uSetDebugFlags(uint32_t flags) { debugFlags = flags; }
+void uSetDebugFlags(uint32_t flags) { uDebugFlagWord = flags; }
 
 void uLogWrite(const char* text, int32_t length) {
   if (!text || length <= 0) return;

@@ -22,7 +22,9 @@ bool uLogIsOpen();
 
 // The debug-flags word ("aSetDebugFlags"): while it is non-zero, traces and
 // messages of kind T are shown.
-uint32_t uDebugFlags();
+// Read in line: the interpreter asks at every def and store.
+extern uint32_t uDebugFlagWord;
+inline uint32_t uDebugFlags() { return uDebugFlagWord; }
 void uSetDebugFlags(uint32_t flags);
 
 // What the log needs of the floors above; start-up wires each in connectServices.

@@ -97,10 +97,11 @@ enum class Quick : uint8_t {
   // stack and dictionaries (quickop): out of the way of the arithmetic.
   Mod, Idiv, And, Or, Xor,
   Length, String, GetInterval, PutInterval, Search, AnchorSearch, Cvs, Cvn, Not, Cvi, Cvr, Index, Roll, Copy,
-  Load, Known,
-  // A put may take a procedure run in place out of its dictionary: the
-  // quick forms end before it there, and before Call in a procedure's own step.
-  Put,
+  Load, Known, Mark, CloseArray, Aload, Cvx,
+  // A put or astore may take a procedure run in place out of its container:
+  // the quick forms end before them there until the procedure is held, and
+  // before Call in a procedure's own step.
+  Put, Astore,
   Call,  // no quick form
   // Called in line only while their debug flag is clear (crawlsOnDef).
   Def, Store,
@@ -122,12 +123,12 @@ constexpr InlineOp kInlineOps[] = {
     {"or", Quick::Or}, {"xor", Quick::Xor}, {"not", Quick::Not}, {"bitshift", Quick::Call},
     {"dup", Quick::Dup}, {"pop", Quick::Pop}, {"exch", Quick::Exch}, {"index", Quick::Index},
     {"roll", Quick::Roll}, {"count", Quick::Call}, {"mark", Quick::Call}, {"cleartomark", Quick::Call},
-    {"counttomark", Quick::Call}, {"cvi", Quick::Cvi}, {"cvr", Quick::Cvr}, {"cvx", Quick::Call},
+    {"counttomark", Quick::Call}, {"cvi", Quick::Cvi}, {"cvr", Quick::Cvr}, {"cvx", Quick::Cvx},
     {"cvlit", Quick::Call}, {"xcheck", Quick::Call}, {"length", Quick::Length}, {"get", Quick::Get},
     {"put", Quick::Put}, {"type", Quick::Call},
     // Sequences, strings and dictionaries.
-    {"string", Quick::String}, {"array", Quick::Call}, {"[", Quick::Call}, {"]", Quick::Call},
-    {"aload", Quick::Call}, {"astore", Quick::Call}, {"getinterval", Quick::GetInterval},
+    {"string", Quick::String}, {"array", Quick::Call}, {"[", Quick::Mark}, {"]", Quick::CloseArray},
+    {"aload", Quick::Aload}, {"astore", Quick::Astore}, {"getinterval", Quick::GetInterval},
     {"putinterval", Quick::PutInterval}, {"search", Quick::Search}, {"anchorsearch", Quick::AnchorSearch},
     {"aCat", Quick::Call}, {"cvs", Quick::Cvs}, {"cvn", Quick::Cvn}, {"cvrs", Quick::Call},
     {"copy", Quick::Copy}, {"clear", Quick::Call},
@@ -165,7 +166,7 @@ Quick inlineKind(const FeObj* v) {
 
 // def and store log a crawl of the execution stack while the debug flag
 // 0x20 is set, so they then run from their own entries as it shows them.
-[[gnu::noinline]] bool crawlsOnDef(Quick q) { return q >= Quick::Def && (uDebugFlags() & 0x20); }
+inline bool crawlsOnDef(Quick q) { return q >= Quick::Def && (uDebugFlags() & 0x20); }
 
 template <class T>
 bool compare(Quick q, T x, T y) {
@@ -179,12 +180,25 @@ bool compare(Quick q, T x, T y) {
   }
 }
 
-// get of a name defined in a dictionary, or of an element of an array or
-// string inside its view; false (nothing done) otherwise.
-bool quickGet(FeStack* s, FeObj* c, const FeObj* key) {
+// The value under a number key, hashed as the operator hashes it, or under
+// the name a text spells (one never interned is no key); null otherwise. A
+// text key found is let go: the value lives in the dictionary, not in it.
+[[gnu::noinline]] const FeObj* dictValueByOtherKey(FeDict* d, FeObj* key) {
+  if (feIs(key, FeType::Int) || feIs(key, FeType::Real)) return feDictFindValue(d, key);
+  if (!feIs(key, FeType::String)) return nullptr;
+  uint16_t index =
+      feNameFind(reinterpret_cast<const char*>(feStrBytes(key->str)) + key->start, std::min<int32_t>(key->len, FE_NAME_MAX));
+  const FeObj* v = index ? feDictFindName(d, index) : nullptr;
+  if (v) feFree(key);
+  return v;
+}
+
+// get from a dictionary, or of an element of an array or string inside its
+// view; false (nothing done) otherwise.
+bool quickGet(FeStack* s, FeObj* c, FeObj* key) {
   const FeObj* v;
-  if (feIs(c, FeType::Dict) && feIs(key, FeType::Name)) {
-    v = feDictFindName(c->dict, key->u16);
+  if (feIs(c, FeType::Dict)) {
+    v = feIs(key, FeType::Name) ? feDictFindName(c->dict, key->u16) : dictValueByOtherKey(c->dict, key);
     if (!v) return false;
   } else if (feIs(key, FeType::Int) && (feIs(c, FeType::Array) || feIs(c, FeType::String))) {
     if (key->i < 0 || key->i >= c->len) return false;
@@ -261,7 +275,12 @@ template <Quick Q>
     case Quick::Copy: return feQuickCopy(s);
     case Quick::Load: return feQuickLoad(s);
     case Quick::Known: return feQuickKnown(s);
+    case Quick::Mark: return feQuickMark(s);
+    case Quick::CloseArray: return feQuickCloseArray(s);
+    case Quick::Aload: return feQuickAload(s);
+    case Quick::Cvx: return feQuickCvx(s);
     case Quick::Put: return feQuickPut(s);
+    case Quick::Astore: return feQuickAstore(s);
     case Quick::Mod: return quickIntegers<Quick::Mod>(s);
     case Quick::Idiv: return quickIntegers<Quick::Idiv>(s);
     case Quick::And: return quickIntegers<Quick::And>(s);
@@ -630,7 +649,8 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
     ++el;
     if (!held) retainBody(&p);
     held = true;
-    if (quick == Quick::Def && feQuickDef(ops)) continue;
+    if (quick == Quick::Def ? feQuickDef(ops) : quick >= Quick::Put && quick < Quick::Call && quickSeq(quick, ops))
+      continue;
     if (int rc = feOpCall(&op)) {
       giveEntry(&p, indexIn(elems, el), indexIn(el, end));
       fePushFree(&feExecStack, &op);
@@ -1485,7 +1505,9 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
     FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeReal(value, realForStep(&m[-1].r, inc));
   } else if (m->u16 < loopTurns.size() && loopTurns[m->u16]) {
-    src = loopTurns[m->u16](m, t->arr);
+    FeLoopTurnFn turn = loopTurns[m->u16];
+    // The commonest, forall over an array, in line.
+    src = turn == feSeqForallTurn ? feSeqForallTurn(m, t->arr) : turn(m, t->arr);
     if (!src) return false;
   } else {
     return false;

@@ -475,6 +475,71 @@ int feUngetc(FeObj* v, int32_t ch) {
   }
 }
 
+namespace {
+
+// printf's %g of a real (six significant digits) into out (at least 32
+// bytes); the length. The commonest magnitudes are scaled to six digits in
+// one exact-power multiply or divide, whose error (under 1e-9 of a unit)
+// cannot move the rounding unless the digit after the sixth is within 1e-6
+// of a half: those, and every other magnitude, go to the library.
+int32_t writeG6(double x, char* out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kTenth[] = {1e-1, 1e-2, 1e-3, 1e-4, 1e-5};
+  double ax = x < 0 ? -x : x;
+  auto library = [&] {
+    return static_cast<int32_t>(std::to_chars(out, out + 32, x, std::chars_format::general, 6).ptr - out);
+  };
+  if (!(ax >= 1e-5 && ax < 1e15)) return library();  // also zero, NaN and the infinities
+  // The decimal exponent of ax, from the powers; near a power the scaled
+  // value below tells, and a doubtful one goes to the library.
+  int32_t e = 0;
+  if (ax >= 1) {
+    while (e < 15 && ax >= kPow10[e + 1]) ++e;
+  } else {
+    e = -1;
+    while (e > -5 && ax < kTenth[-e - 1]) --e;
+  }
+  double m = e <= 5 ? ax * kPow10[5 - e] : ax / kPow10[e - 5];
+  if (m < 99999.5 || m >= 999999.5) return library();
+  double whole = std::floor(m);
+  double frac = m - whole;
+  if (frac > 0.4999990 && frac < 0.5000010) return library();
+  int32_t r = static_cast<int32_t>(whole) + (frac > 0.5 ? 1 : 0);
+  char digits[6];
+  for (int32_t k = 5; k >= 0; --k) digits[k] = static_cast<char>('0' + r % 10), r /= 10;
+  int32_t used = 6;
+  while (used > 1 && digits[used - 1] == '0') --used;
+  char* p = out;
+  if (x < 0) *p++ = '-';
+  if (e < -4 || e >= 6) {
+    *p++ = digits[0];
+    if (used > 1) {
+      *p++ = '.';
+      for (int32_t k = 1; k < used; ++k) *p++ = digits[k];
+    }
+    *p++ = 'e';
+    *p++ = e < 0 ? '-' : '+';
+    int32_t a = e < 0 ? -e : e;
+    *p++ = static_cast<char>('0' + a / 10);
+    *p++ = static_cast<char>('0' + a % 10);
+  } else if (e >= 0) {
+    for (int32_t k = 0; k <= e; ++k) *p++ = digits[k];
+    if (used > e + 1) {
+      *p++ = '.';
+      for (int32_t k = e + 1; k < used; ++k) *p++ = digits[k];
+    }
+  } else {
+    *p++ = '0';
+    *p++ = '.';
+    for (int32_t k = -1; k > e; --k) *p++ = '0';
+    for (int32_t k = 0; k < used; ++k) *p++ = digits[k];
+  }
+  return static_cast<int32_t>(p - out);
+}
+
+}  // namespace
+
 int feCvs(const FeObj* v, const FeObj* target, FeObj* result) {
   if (target && !feIs(target, FeType::String)) return FE_TYPECHECK;
   char buffer[64];
@@ -490,8 +555,7 @@ int feCvs(const FeObj* v, const FeObj* target, FeObj* result) {
     // As printf's %d and %g write them, without its set-up on every call.
     case FeType::Int: n = static_cast<int32_t>(std::to_chars(buffer, buffer + sizeof buffer, v->i).ptr - buffer); break;
     case FeType::Real:
-      n = static_cast<int32_t>(
-          std::to_chars(buffer, buffer + sizeof buffer, v->r, std::chars_format::general, 6).ptr - buffer);
+      n = writeG6(v->r, buffer);
       break;
     default:
       text = "--nostringval--";

@@ -231,11 +231,69 @@ bool feQuickLoad(FeStack* s) {
 bool feQuickKnown(FeStack* s) {
   if (s->top < 1) return false;
   FeObj* d = topOf(s) - 1;
-  if (!feIs(d, FeType::Dict) || !feIs(d + 1, FeType::Name)) return false;
-  bool known = feDictFindName(d->dict, d[1].u16) != nullptr;
+  if (!feIs(d, FeType::Dict)) return false;
+  const FeObj* key = d + 1;
+  bool known;
+  if (feIs(key, FeType::Name)) known = feDictFindName(d->dict, key->u16) != nullptr;
+  else if (feIs(key, FeType::Int) || feIs(key, FeType::Real)) known = feDictFindValue(d->dict, key) != nullptr;
+  else return false;
   feFree(d);
   feMakeBool(d, known);
   --s->top;
+  return true;
+}
+
+bool feQuickMark(FeStack* s) {
+  if (s->top + 1 >= s->cap) return false;  // the operator grows the stack
+  feMakeMark(feStackEntries(s) + ++s->top);
+  return true;
+}
+
+bool feQuickCloseArray(FeStack* s) {
+  FeObj* e = feStackEntries(s);
+  int32_t at = s->top;
+  while (at >= 0 && !feIs(&e[at], FeType::Mark)) --at;
+  int32_t n = s->top - at;
+  if (at < 0 || n > FE_ARRAY_MAX) return false;
+  // The elements' references move into the array, which takes the mark's
+  // place (a mark holds none).
+  FeObj a;
+  if (feMakeArray(&a, e + at + 1, n) != 0) return false;
+  e[at] = a;
+  s->top = at;
+  return true;
+}
+
+bool feQuickAload(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  if (!feIs(v, FeType::Array) || s->top + v->len + 1 >= s->cap) return false;
+  FeObj a = *v;  // its reference moves up, above the elements
+  const FeObj* from = feArrElems(a.arr) + a.start;
+  for (int32_t k = 0; k < a.len; ++k) feDup(from + k, v + k);
+  v[a.len] = a;
+  s->top += a.len;
+  return true;
+}
+
+bool feQuickCvx(FeStack* s) {
+  if (s->top < 0) return false;
+  topOf(s)->flags |= FE_EXEC;
+  return true;
+}
+
+bool feQuickAstore(FeStack* s) {
+  if (s->top < 0) return false;
+  FeObj* v = topOf(s);
+  if (!feIs(v, FeType::Array) || v->len > s->top) return false;
+  FeObj a = *v;
+  int32_t n = a.len;
+  FeObj* first = v - n;
+  // Stored from the last, as the operator pops them; each reference moves
+  // into the body.
+  for (int32_t k = n - 1; k >= 0; --k) feArrayPut(&a, k, first + k);
+  *first = a;
+  s->top -= n;
   return true;
 }
 
@@ -246,7 +304,8 @@ bool feQuickPut(FeStack* s) {
   // With a free slot the put cannot grow the dictionary, so it cannot fail;
   // nor can an element inside an array's view.
   if (feIs(d, FeType::Dict)) {
-    if (!feIs(key, FeType::Name) || d->dict->count >= d->dict->cap) return false;
+    bool quickKey = feIs(key, FeType::Name) || feIs(key, FeType::Int) || feIs(key, FeType::Real);
+    if (!quickKey || d->dict->count >= d->dict->cap) return false;
   } else if (!feIs(d, FeType::Array) || !feIs(key, FeType::Int) || key->i < 0 || key->i >= d->len) {
     return false;
   }

@@ -24,6 +24,11 @@ bool feQuickRoll(FeStack* s);
 bool feQuickCopy(FeStack* s);
 bool feQuickLoad(FeStack* s);
 bool feQuickKnown(FeStack* s);
+bool feQuickMark(FeStack* s);
+bool feQuickCloseArray(FeStack* s);
+bool feQuickAload(FeStack* s);
+bool feQuickCvx(FeStack* s);
 bool feQuickPut(FeStack* s);
+bool feQuickAstore(FeStack* s);
 // For a caller that has made sure no "def overwritten" crawl is wanted.
 bool feQuickDef(FeStack* s);

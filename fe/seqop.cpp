@@ -119,25 +119,13 @@ int markSeqForall() {
   return 0;
 }
 
-const FeObj* seqForallTurn(FeObj* m, const FeArray* body) {
-  FeObj* seq = m - 1;
-  const FeObj* proc = m - 2;
-  if (seq->len == 0 || proc->arr != body) return nullptr;
-  FeObj* element = feStackEntries(feOperandStack) + ++feOperandStack->top;
-  if (feIs(seq, FeType::String)) feMakeInt(element, feStrBytes(seq->str)[seq->start]);
-  else feDup(feArrElems(seq->arr) + seq->start, element);
-  ++seq->start;
-  --seq->len;
-  return proc;
-}
-
 int opForall(const FeObj* c, const FeObj* proc) {
   if (!feIs(proc, FeType::Array) || !feIsExec(proc)) return FE_TYPECHECK;
   const FeObj* marker;
   switch (feTypeOf(c)) {
-    case FeType::String: marker = feLazyMarker<markSeqForall>(&stringForall, "@stringforall", FE_LOOP, seqForallTurn);
+    case FeType::String: marker = feLazyMarker<markSeqForall>(&stringForall, "@stringforall", FE_LOOP, feSeqForallTurn);
       break;
-    case FeType::Array: marker = feLazyMarker<markSeqForall>(&arrayForall, "@arrayforall", FE_LOOP, seqForallTurn);
+    case FeType::Array: marker = feLazyMarker<markSeqForall>(&arrayForall, "@arrayforall", FE_LOOP, feSeqForallTurn);
       break;
     case FeType::Dict: return feDictForall(c, proc);
     case FeType::Instance: return objFeMessage(c, objmFeForAll, reinterpret_cast<intptr_t>(proc));

@@ -58,4 +58,13 @@ done <<'EOF'
 /d { /x 1 def /x x 1 add def x } def 3 { d } repeat
 /r { 3 -1 roll add exch 2 1 roll } bind def 1 2 3 4 5 { r } repeat (a) [ 1 ] 2 5 roll 3 1 roll
 /b 20 string def 3.5 b cvs 1e-05 b cvs 0.0001 b cvs -0.125 20 string cvs 99999.95 b cvs 1234567.0 b cvs cvn
+/p { 1 2 3 /p load 0 3 getinterval astore pop 4 } def p p
+/p { [ 1 2 ] aload pop /p load 0 2 getinterval astore pop 3 } def p p
+/a [ 1 2 3 ] def 0 a { add a aload pop a astore pop countexecstack add } forall
+0 1 1 5 { [ exch /add cvx ] cvx exec 20 array execstack length add } for
+/d << 1 (a) 2.5 (b) >> def d 1 get d 2.5 get d (k) known d 3 7 put d 3 get d 1.0 known d 2 (x) put d 2.0 get
+/f { [ /f cvx ] cvx /f exch def 1 } def f f f
+/p { mark 1 2 ] /p exch def 5 } def p p { p } stopped
+/p { 1 /p load 0 2 getinterval aload pop ] } def mark p
+0 1 1 3 { 3 array astore 40 array execstack pop aload pop add add } for
 EOF
