@@ -94,3 +94,59 @@ TEST_F(DrawingTools, EachToolMakesWhatItsSnapsPromise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A first drawing session as a draftsman meets it: the page, the
+// selection, Esc, prompts. The row's setup runs right after the document
+// is made.
+class DraftsmanSession : public script_steps::ScriptSteps {};
+
+// Screen boxes as [left top right bottom], the page's from its plot bounds.
+const char kBoxes[] = R"(
+/kxBox { /kxY1 exch def /kxX1 exch def /kxY0 exch def /kxX0 exch def
+  kxX0 kxX1 2 copy gt { exch } if /kxBR exch def /kxBL exch def
+  kxY0 kxY1 2 copy gt { exch } if /kxBB exch def /kxBT exch def [ kxBL kxBT kxBR kxBB ] } def
+/kxSameBox { true 0 1 3 { 3 index 1 index get 3 index 3 -1 roll get eq and } for 3 1 roll pop pop } def
+/kxPageBox { aCurSheet /plotbounds get aload pop aSheetToScreen 4 2 roll aSheetToScreen kxBox } def
+/kxWindowBox { aSheetShown } def
+% inner outer margin -- bool: inner lies inside outer, at least margin from its edges.
+/kxInside { /kxM exch def /kxO exch def /kxI exch def
+  kxI 0 get kxO 0 get sub kxM ge kxI 1 get kxO 1 get sub kxM ge and
+  kxO 2 get kxI 2 get sub kxM ge and kxO 3 get kxI 3 get sub kxM ge and } def
+% a b k -- bool: the boxes' centres are within a pixel along coordinate k (0 across, 1 down).
+/kxCentred { /kxK exch def 2 { dup kxK get exch kxK 2 add get add exch } repeat sub abs 2 le } def
+/kxWidth { dup 2 get exch 0 get sub } def
+/kxHeight { dup 3 get exch 1 get sub } def
+% The screen box of the drawing's objects.
+/kxDrawnBox { kxLines 0 get dup /pt0 get aWorldToScreen aload pop pop 3 -1 roll /pt1 get aWorldToScreen aload pop pop kxBox } def
+)";
+
+TEST_F(DraftsmanSession, ThePageIsInViewAndZoomsKeepIt) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::vector<script_steps::StepCase> cases = {
+      {"a new document shows its whole page, centred", "", "",
+       R"(kxPageBox kxWindowBox 1 kxInside (the page inside the window) kxCheck
+          kxPageBox kxWindowBox 0 kxCentred (centred across within a pixel) kxCheck
+          kxPageBox kxWindowBox 1 kxCentred (centred down within a pixel) kxCheck
+          kxPageBox kxHeight kxWindowBox kxHeight div 0.85 ge
+          kxPageBox kxWidth kxWindowBox kxWidth div 0.85 ge or (the page fills the window one way) kxCheck)"},
+      {"Zoom All leaves a margin of a few percent", "",
+       key('l') + click({40, 40}) + click({300, 200}),
+       R"(aZoomAll kxDrawnBox kxWindowBox kxWindowBox kxHeight 0.02 mul kxInside (the line clear of the edges) kxCheck
+          kxDrawnBox kxWidth kxWindowBox kxWidth div 0.85 ge
+          kxDrawnBox kxHeight kxWindowBox kxHeight div 0.85 ge or (the line fills the window one way) kxCheck)"},
+      {"Show Page keeps the scale", "", "",
+       R"(kxPageBox aShowPageToggle kxPageBox kxSameBox (the page where it was when shown) kxCheck
+          kxPageBox aShowPageToggle kxPageBox kxSameBox (and when hidden again) kxCheck)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxSnaps { ") + c.setup + " } def\n" + kBoxes + "/kxChecks {\n" +
+                                    c.checks + "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
+}  // namespace
