@@ -142,8 +142,64 @@ TEST_F(DraftsmanSession, ThePageIsInViewAndZoomsKeepIt) {
   };
   for (const script_steps::StepCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string out = run(std::string("/kxSnaps { ") + c.setup + " } def\n" + kBoxes + "/kxChecks {\n" +
+    const std::string out = run(std::string("/kxUnitZoom { } def /kxSnaps { ") + c.setup + " } def\n" + kBoxes + "/kxChecks {\n" +
                                     c.checks + "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
+// The selection after each command is what that command made.
+
+// The selection after each command is what that command made. The row's
+// setup sets the snaps.
+TEST_F(DraftsmanSession, TheSelectionIsWhatTheLastCommandMade) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const char* selPrelude = R"(
+/kxSel { aSelected dup aCount } def
+/kxSelAll { /kxCls exch def true aSelected { kxCls aObjInClass and } forall } def
+)";
+  const std::vector<script_steps::StepCase> cases = {
+      {"three lines: only the last is selected", "/kxSnapString /() store",
+       key('l') + click({40, 40}) + click({140, 40}) + click({40, 80}) + click({140, 80}) + click({40, 120}) +
+           click({140, 120}),
+       R"(kxLines length 3 eq (three lines) kxCheck
+          kxSel 1 eq (one object selected) kxCheck pop
+          true aSelected { /pt0 get aWorldToScreen 1 get 120 sub abs 1.5 lt and } forall (the last line) kxCheck)"},
+      {"a circle after a line: the circle alone", "/kxSnapString /() store",
+       key('l') + click({40, 40}) + click({140, 40}) + key('c') + drag({200, 150}, {240, 150}),
+       R"(kxSel 1 eq (one object selected) kxCheck pop /(arc) kxSelAll (the circle) kxCheck)"},
+      {"a closed outline after a line: its four sides", "/kxSnapString /(e) store",
+       key('l') + click({20, 20}) + click({20, 200}) + key('n') + click({40, 40}) + click({140, 40}) +
+           click({140, 140}) + click({40, 140}) + move({41, 41}) + "down left\nup left\ndown left\nup left\n" +
+           pause(600),
+       R"(kxLines length 5 eq (five lines) kxCheck
+          kxSel 4 eq (four selected) kxCheck pop
+          true aSelected { /pt0 get aWorldToScreen 0 get 20 sub abs 1.5 gt and } forall (not the first line) kxCheck)"},
+      {"a trim leaves the piece it made selected", "/kxSnapString /(e) store",
+       key('l') + click({40, 100}) + click({280, 100}) + key('l') + click({140, 40}) + click({140, 200}) + key('x') +
+           click({60, 100}),
+       R"(kxLines length 2 eq (two lines) kxCheck
+          kxSel 1 eq (one selected) kxCheck pop
+          aSelected { dup /pt0 get aWorldToScreen 0 get exch /pt1 get aWorldToScreen 0 get sub abs } forall 120 gt
+          (the piece kept) kxCheck)"},
+      {"a fillet leaves its arc selected", "/kxSnapString /(o) store /kxFilletRadius 0.5 store",
+       key('l') + click({40, 40}) + click({40, 140}) + key('l') + click({40, 140}) + click({160, 140}) + key('y') +
+           click({55, 125}),
+       R"(/(arc) kxOf length 1 eq (one arc) kxCheck
+          kxSel 1 eq (one selected) kxCheck pop /(arc) kxSelAll (the arc) kxCheck)"},
+      {"Esc clears the selection", "/kxSnapString /() store", key('l') + click({40, 40}) + click({140, 40}) + "key escape\n" + pause(300),
+       R"(kxSel 0 eq (nothing selected) kxCheck pop kxLines length 1 eq (the line kept) kxCheck)"},
+      {"a click on nothing clears the selection", "/kxSnapString /() store",
+       key('l') + click({40, 40}) + click({140, 40}) + key('s') + click({300, 250}),
+       R"(kxSel 0 eq (nothing selected) kxCheck pop)"},
+      {"picking another tool clears the selection", "/kxSnapString /() store", key('l') + click({40, 40}) + click({140, 40}) + key('c'),
+       R"(kxSel 0 eq (nothing selected) kxCheck pop)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxSnaps { ") + c.setup + " } def\n" + selPrelude +
+                                    "/kxChecks {\n" + c.checks + "\n} def\n",
                                 c.input);
     script_steps::expectAllOk(out, log());
   }
