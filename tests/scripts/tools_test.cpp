@@ -205,4 +205,39 @@ TEST_F(DraftsmanSession, TheSelectionIsWhatTheLastCommandMade) {
   }
 }
 
+// Esc at any step of a tracking: nothing made, nothing to undo. Each row
+// draws one line first, so that the Undo after the Esc takes that line
+// away only when the Esc left no step of its own.
+TEST_F(DraftsmanSession, EscAtEachTrackingStepMakesNothing) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string first = key('l') + click({40, 200}) + click({140, 200});
+  const std::string esc = "key escape\n" + pause(300);
+  auto heldEsc = [&](Step from, Step to) {
+    return move(from) + "down left\n" + pause(200) + move({(from.x + to.x) / 2, (from.y + to.y) / 2}) + move(to) + esc +
+           "up left\n" + pause(600);
+  };
+  const char* nothingMade = R"(kxAllCount 1 eq (only the first line) kxCheck
+          tlTool 20 eq (the select tool) kxCheck
+          aUndo kxAllCount 0 eq (Undo takes the first line away) kxCheck)";
+  const std::vector<script_steps::StepCase> cases = {
+      {"during a line's drag", "", first + key('l') + heldEsc({40, 40}, {140, 60}), nothingMade},
+      {"between a line's clicks", "", first + key('l') + click({40, 40}) + move({140, 60}) + esc, nothingMade},
+      {"during the drag of a line's second click", "",
+       first + key('l') + click({40, 40}) + heldEsc({140, 60}, {160, 90}), nothingMade},
+      {"during a circle's drag", "", first + key('c') + heldEsc({200, 100}, {240, 120}), nothingMade},
+      {"before a three-point arc's last point", "",
+       first + key('a') + click({40, 40}) + click({140, 60}) + move({100, 120}) + esc, nothingMade},
+      {"during the drag of a three-point arc's last point", "",
+       first + key('a') + click({40, 40}) + click({140, 60}) + heldEsc({100, 120}, {110, 140}), nothingMade},
+      {"during an ellipse's drag", "", first + key('e') + heldEsc({200, 100}, {260, 140}), nothingMade},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n/kxChecks {\n") + c.checks +
+                                    "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
 }  // namespace
