@@ -291,6 +291,10 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
       trackSnapSeams.clearFeedback(1);
       vectCopy3(buf.pts[buf.count - 1].point, last.trackEnd);
       ieAnnounce(buf.count);
+    } else {
+      // A click without a move took a point too: the prompt goes on to
+      // the next step.
+      ieAnnounce(buf.count);
     }
   }
 end:

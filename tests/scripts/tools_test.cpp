@@ -240,4 +240,36 @@ TEST_F(DraftsmanSession, EscAtEachTrackingStepMakesNothing) {
   }
 }
 
+// Each tool says what it wants as soon as it is picked, and again at each
+// step.
+TEST_F(DraftsmanSession, EachToolPromptsAsItIsPickedAndAtEachStep) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::vector<script_steps::StepCase> cases = {
+      {"every tool and variant, as picked", "", "",
+       R"(true true tlPromptRows {
+            dup 0 get 1 index 1 get tlPickVariant
+            2 get 0 get aInputPrompt eq 3 -1 roll and exch
+            aInputPrompt aInputPrompts 0 get ne and
+          } forall
+          (no tool left with the general prompt) kxCheck (each shows its own first prompt) kxCheck
+          27 0 tlPickVariant aInputPrompt (Click on the part of a curve to trim.) eq (Trim, before any click) kxCheck
+          28 0 tlPickVariant aInputPrompt (Click near a corner, or on each of two curves, to round it.) eq
+          (Fillet, before any click) kxCheck)"},
+      {"the line's second step, then Esc", "",
+       key('l') + click({40, 40}) + move({100, 60}),
+       R"(aInputPrompt (Click the end of the line, or type its values and press Return.) eq (the end asked for) kxCheck
+          tlSelectSetup aInputPrompt tlPromptRows 0 get 2 get 0 get eq (Esc: the select tool's prompt) kxCheck)"},
+      {"the three-point arc's third step", "",
+       key('a') + click({40, 40}) + click({140, 60}) + move({100, 120}),
+       R"(aInputPrompt (Click the end of the arc.) eq (the end asked for) kxCheck)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n/kxChecks {\n") + c.checks +
+                                    "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
 }  // namespace
