@@ -48,6 +48,7 @@ struct Marker {
   Vect3 point;
 };
 Marker marker{};
+bool rubber = false;
 
 void markerDraw() {
   gxPushState();
@@ -344,6 +345,7 @@ int32_t aLineTrack(const FeArgSlot* screen, int32_t mode) {
   int32_t rc = 0;
   bool classMade = false;  // a line or arc was to come from the class
   ieEscReset();
+  const int32_t asked = mode;
   if (v->lastCount == 0 && mode < 3) mode = startPointPhase(pixel, mode, &pending);
   switch (mode) {
     case kModeEnded: break;
@@ -364,6 +366,9 @@ int32_t aLineTrack(const FeArgSlot* screen, int32_t mode) {
     if (rc != 0) trace("TTc: err!=0");
     if (classMade && !made) trace(mode == 5 ? "TTb: obj==0" : "TTa: obj==0");
   }
+  // The line steps go on from the current point: the next line follows the
+  // pointer between clicks. An arc or a lone point does not.
+  rubber = asked != 1 && asked != 5 && asked != 7 && asked != 8 && v->lastCount > 0;
   if (made && onTempLayer(made)) storeTemp(made);
   else if (made) storeMade(made);
   else vectZero3(v->endTan);
@@ -398,8 +403,15 @@ int32_t aCmdEnd() {
   return 0;
 }
 
+bool trackRubberWanted() {
+  ModelVars* v = trackVars();
+  return rubber && v && v->lastCount > 0;
+}
+void trackRubberOff() { rubber = false; }
+
 int32_t aNewCurrent() {
   ModelVars* v = trackVars();
+  rubber = false;
   curPtMarkSet(0, nullptr);
   if (!v) return 0;
   while (v->curCount > 0) {
@@ -419,4 +431,7 @@ void trackRegisterEnums() {
   grpDefEnum("current", enumCurrent, 0);
 }
 
-void trackClose() { marker = Marker{}; }
+void trackClose() {
+  marker = Marker{};
+  rubber = false;
+}
