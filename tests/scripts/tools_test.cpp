@@ -4,6 +4,9 @@
 // write one verdict a line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +272,59 @@ TEST_F(DraftsmanSession, EachToolPromptsAsItIsPickedAndAtEachStep) {
                                     "\n} def\n",
                                 c.input);
     script_steps::expectAllOk(out, log());
+  }
+}
+
+// The pixels of a headless "snap", without the kit: the width and one
+// word a pixel.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+};
+Picture readPicture(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string magic, comment;
+  Picture pic;
+  int max = 0;
+  in >> magic >> std::ws;
+  if (in.peek() == '#') std::getline(in, comment);
+  in >> pic.width >> pic.height >> max;
+  in.get();
+  for (int i = 0; magic == "P6" && i < pic.width * pic.height; ++i) {
+    unsigned char rgb[3];
+    if (!in.read(reinterpret_cast<char*>(rgb), 3)) return Picture{};
+    pic.px.push_back(static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]);
+  }
+  return pic;
+}
+
+// Between a line's two clicks the line to come follows the pointer; Esc
+// takes it away with the start.
+TEST_F(DraftsmanSession, ARubberLineFollowsThePointerBetweenClicks) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::filesystem::path with = home / "with.ppm", without = home / "without.ppm";
+  const std::string out =
+      run("/kxSnaps { /kxSnapString /() store } def\n/kxChecks { } def\n",
+          key('l') + click({40, 40}) + move({120, 80}) + move({200, 120}) + pause(200) + "snap mpKestrune " +
+              with.string() + "\n" + pause(100) + "key escape\n" + pause(300) + "snap mpKestrune " +
+              without.string() + "\n" + pause(100));
+  script_steps::expectAllOk(out, log());
+  const Picture a = readPicture(with), b = readPicture(without);
+  ASSERT_GT(a.width * a.height, 0) << log();
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.px.size(), b.px.size());
+  // The two differ along the way from the start to the pointer, not only
+  // at the start's mark and the pointer: near each of three points on it.
+  auto differsNear = [&](int cx, int cy) {
+    for (int y = cy - 3; y <= cy + 3; ++y)
+      for (int x = cx - 3; x <= cx + 3; ++x)
+        if (x >= 0 && y >= 0 && x < a.width && y < a.height && a.px[y * a.width + x] != b.px[y * a.width + x])
+          return true;
+    return false;
+  };
+  for (double t : {0.3, 0.5, 0.7}) {
+    const int x = 40 + static_cast<int>(160 * t), y = 40 + static_cast<int>(80 * t);
+    EXPECT_TRUE(differsNear(x, y)) << "no rubber line at " << x << ", " << y;
   }
 }
 
