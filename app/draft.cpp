@@ -43,6 +43,7 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "dimension/resolve.h"
 #include "exchange/defdir.h"
 #include "exchange/pdfexportop.h"
 #include "exchange/picture.h"
@@ -79,6 +80,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "text/fntmeasure.h"
 #include "text/font.h"
 #include "text/txobj.h"
 #include "tools/chamfer.h"
@@ -171,7 +173,7 @@ constexpr DraftStep kGroup15[] = {
     {"userFolderInit", userFolderInit}, {"isAnyObjInit", isAnyObjInit}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
-constexpr DraftStep kGroup16[] = {{"resolveInit", nullptr}};
+constexpr DraftStep kGroup16[] = {{"resolveInit", resolveInit}};
 constexpr DraftStep kGroup17[] = {{"linefontInit", linefontInit}};
 
 // Group 8 (the FE path) runs between groups 7 and 9; see draftInit.
@@ -373,6 +375,7 @@ void connectClasses() {
   gobjectSeams.textInit = txInit;
   txConnect();
   fntConnectStyles();
+  fntConnectMeasure();
   // The free-form curves under "curve", and the splines lines, arcs and
   // ellipses turn into.
   gobjectSeams.myCurveInit = myCurveInit;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,9 +40,11 @@ bool containsNoCase(std::string_view hay, std::string_view needle) {
   return false;
 }
 
+// The programs announced on this display and session: a walk of every
+// process of the user cost start-up more the more the user ran.
 template <class Fn>
 void forEachProcess(Fn fn) {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  HANDLE snap = platform::createInstanceSnapshot();
   if (!snap) return;
   PROCESSENTRY32 pe;
   for (BOOL ok = Process32First(snap, &pe); ok; ok = Process32Next(snap, &pe))
@@ -98,6 +102,26 @@ CopyResult copyFile(const std::string& from, const std::string& to) {
     uiFatal("Kestrune", ("Kestrune cannot write " + to).c_str());
   }
   return CopyResult::Done;
+}
+
+// Whether two files hold the same bytes (false when either cannot be read),
+// compared piece by piece: memory touched for the first time is dear.
+bool sameBytes(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || sa.st_size != sb.st_size) return false;
+  std::FILE* fa = win_fopen(a.c_str(), "rb");
+  std::FILE* fb = fa ? win_fopen(b.c_str(), "rb") : nullptr;
+  bool same = fa && fb;
+  char pa[8192], pb[8192];
+  while (same) {
+    size_t n = std::fread(pa, 1, sizeof pa, fa);
+    same = std::fread(pb, 1, sizeof pb, fb) == n && std::memcmp(pa, pb, n) == 0;
+    if (n == 0) break;
+  }
+  same = same && !std::ferror(fa) && !std::ferror(fb);
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
 }
 
 void copyRequired(const std::string& from, const std::string& to) {
@@ -166,13 +190,24 @@ std::string appProgramFileIn(const char* extension) {
 }
 std::string appIniName() { return appProgramFileIn("ini"); }
 
+// The folder is worked out once and only names it holds are unlinked: a
+// lookup of the per-user folder per name cost a hundred times its checks.
 void appPurgeUndoFiles() {
-  for (int i = 0; i < 100; ++i) {
-    char name[16], path[kUiPathMax];
-    std::snprintf(name, sizeof name, "undof%02d.tmp", i);
-    uiTmpPath(name, path);
-    ::unlink(path);
+  char first[kUiPathMax];
+  uiTmpPath("undof00.tmp", first);
+  std::string folder(first);
+  folder.resize(folder.size() - std::strlen("undof00.tmp"));
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (std::strlen(n) == 11 && std::strncmp(n, "undof", 5) == 0 && std::isdigit(static_cast<unsigned char>(n[5])) &&
+        std::isdigit(static_cast<unsigned char>(n[6])) && std::strcmp(n + 7, ".tmp") == 0)
+      names.push_back(n);
   }
+  ::closedir(dir);
+  for (const std::string& n : names) ::unlink((folder + n).c_str());
 }
 
 bool appIsOtherEdition(std::string_view name) {
@@ -192,9 +227,12 @@ bool appOtherEditionRunning() {
 // A running instance may have the library beside the program mapped: the
 // copy goes to a new sibling that is renamed over it (CopyFileA does so), so
 // that instance keeps the file it mapped and no loader ever sees half a copy.
+// A library already holding the edition's bytes is left alone: most starts
+// find it so, and a copy costs a write and a sync each time.
 void appCopyHostlink() {
   std::string from = uiPgmFolder() + appEdition().hostlinkFolder + "/Hostlink.so";
   std::string to = uiPgmFolder() + "Hostlink.so";
+  if (sameBytes(from, to)) return;
   if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
     print("[WinMain] cannot copy %s to %s (error %u)\n", from.c_str(), to.c_str(), GetLastError());
 }
@@ -304,6 +342,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
     MessageBoxA(HWND{}, "Kestrune and KestruneCustom can't run be simultaneously.", "", MB_OK);
     return 0;
   }
+  // From here on a start of the other edition, or a second start handing
+  // over a document, finds this one.
+  platform::announceInstance();
   appCopyHostlink();
   appProvisionUserFolder();
   appSetInstance(instance);

@@ -7,16 +7,31 @@
 // start but the first. The last benchmark alternates the two starts and
 // reports image ÷ sources, of the whole starts and of the module start-ups
 // alone; the target is 0.5 or below.
+// The rest start the real program file from outside, as a user does: to the
+// frame mapped and to the tool palette mapped on a private Xvfb, a headless
+// start to its end, the first start with an empty per-user folder, and the
+// headless start again with 2,000 idle processes of the user around it
+// (the figure must not grow with them). Targets: frame 50 ms, palette
+// 80 ms, headless start to quit 40 ms (medians).
 // Run it from a release build: build/bench/bench_startup.
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/appinfo.h"
 #include "app/pmw.h"
@@ -33,8 +48,15 @@ int64_t scriptPhaseStart = 0;  // steady-clock ticks when the module start-up be
 
 // The module start-up (interpreter, image or sources, every module, "start")
 // begins with the drawing layer's init.
+// With KX_STARTUP_STEPS set, each step's milliseconds from the fork go to
+// standard error: the wall-clock profile of one start.
+std::chrono::steady_clock::time_point forkedAt;
+const bool printSteps = std::getenv("KX_STARTUP_STEPS") != nullptr;
 void noteStep(const char* step) {
   if (std::string(step) == "gxInit") scriptPhaseStart = std::chrono::steady_clock::now().time_since_epoch().count();
+  if (printSteps)
+    std::fprintf(stderr, "[step] %7.2f ms %s\n",
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - forkedAt).count(), step);
 }
 
 // The child's end: "start" has returned; it reports when the module
@@ -60,6 +82,7 @@ Timing timedStart(const char* commandLine) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   auto t0 = std::chrono::steady_clock::now();
+  forkedAt = t0;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
@@ -149,5 +172,230 @@ void BM_ImageOverSources(benchmark::State& state) {
 BENCHMARK(BM_StartFromImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartFromSources)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ImageOverSources)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// --- The real program, from outside ----------------------------------------
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Starts the program file with these extra environment entries (an entry
+// "NAME" alone removes NAME).
+pid_t spawnProgram(const std::vector<std::string>& env, bool quiet = true) {
+  std::vector<std::string> all;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e, name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& x : env) replaced = replaced || x.substr(0, x.find('=')) == name;
+    if (!replaced) all.push_back(entry);
+  }
+  for (const std::string& x : env)
+    if (x.find('=') != std::string::npos) all.push_back(x);
+  std::vector<char*> envp;
+  for (std::string& e : all) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string program = (programFolder() / "Kestrune").string();
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// A per-user folder of its own, made by one first start unless left empty.
+struct UserFolder {
+  fs::path path;
+  explicit UserFolder(const std::string& tag) {
+    path = fs::temp_directory_path() / ("kxbench_startup_" + tag + "_" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~UserFolder() { fs::remove_all(path); }
+  std::string env() const { return "XDG_DATA_HOME=" + path.string(); }
+};
+
+// Seconds from the spawn to the end of a headless start (its scripts done,
+// it ends by itself); negative on a failed start.
+double headlessRun(const UserFolder& home) {
+  auto t0 = Clock::now();
+  pid_t pid = spawnProgram({home.env(), "PLATFORM_BACKEND=headless", "DISPLAY"});
+  if (pid <= 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  double s = msSince(t0) / 1000;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+void BM_HeadlessStartToQuit(benchmark::State& state) {
+  UserFolder home("headless");
+  headlessRun(home);  // provisions the per-user folder
+  for (auto _ : state) {
+    double s = headlessRun(home);
+    if (s < 0) return state.SkipWithError("the headless start failed");
+    state.SetIterationTime(s);
+  }
+}
+
+void BM_FirstStartEmptyUserFolder(benchmark::State& state) {
+  for (auto _ : state) {
+    UserFolder home("first");
+    double s = headlessRun(home);
+    if (s < 0) return state.SkipWithError("the first start failed");
+    state.SetIterationTime(s);
+  }
+}
+
+// The headless start beside 2,000 idle processes of the same user, in the
+// same session (children of this one), started before and ended after.
+void BM_HeadlessBeside2000Processes(benchmark::State& state) {
+  UserFolder home("crowd");
+  headlessRun(home);
+  std::vector<pid_t> idle;
+  for (int i = 0; i < 2000; ++i) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    if (pid > 0) idle.push_back(pid);
+  }
+  for (auto _ : state) {
+    double s = headlessRun(home);
+    if (s < 0) {
+      state.SkipWithError("the headless start failed");
+      break;
+    }
+    state.SetIterationTime(s);
+  }
+  for (pid_t pid : idle) ::kill(pid, SIGKILL);
+  for (pid_t pid : idle) ::waitpid(pid, nullptr, 0);
+  state.counters["idle_processes"] = static_cast<double>(idle.size());
+}
+
+// A private Xvfb for the display starts, ended with the benchmark program.
+struct Xvfb {
+  pid_t pid = 0;
+  std::string display;
+  ::Display* dpy = nullptr;
+  bool start() {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawn(&pid, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (rc == 0 && ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (rc != 0) pid = 0;
+    if (number.empty()) return false;
+    display = ":" + number;
+    dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    return true;
+  }
+  ~Xvfb() {
+    if (dpy) XCloseDisplay(dpy);
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+} xvfb;
+
+std::string titleOf(::Window w) {
+  char* name = nullptr;
+  std::string t;
+  if (XFetchName(xvfb.dpy, w, &name) && name) t = name;
+  if (name) XFree(name);
+  return t;
+}
+
+// Waits for top-level windows to be mapped until `done` (given each newly
+// mapped window's title) says enough, or 20 s pass.
+bool awaitMaps(const std::function<bool(::Window, const std::string&)>& done) {
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  pollfd p{ConnectionNumber(xvfb.dpy), POLLIN, 0};
+  while (Clock::now() < deadline) {
+    while (XPending(xvfb.dpy)) {
+      XEvent e;
+      XNextEvent(xvfb.dpy, &e);
+      if (e.type == MapNotify && done(e.xmap.window, titleOf(e.xmap.window))) return true;
+    }
+    ::poll(&p, 1, 100);
+  }
+  return false;
+}
+
+// The close request, as a window manager sends it, then the end.
+void closeAndReap(pid_t pid, ::Window frame) {
+  if (frame) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = frame;
+    e.xclient.message_type = XInternAtom(xvfb.dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(xvfb.dpy, "WM_DELETE_WINDOW", False));
+    XSendEvent(xvfb.dpy, frame, False, NoEventMask, &e);
+    XFlush(xvfb.dpy);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// Milliseconds to the frame mapped and to the tool palette mapped.
+void BM_OnXvfb(benchmark::State& state) {
+  if (!xvfb.dpy && !xvfb.start()) return state.SkipWithError("no private Xvfb");
+  UserFolder home("x");
+  headlessRun(home);
+  std::vector<double> frames, palettes;
+  for (auto _ : state) {
+    XSync(xvfb.dpy, True);  // events of the previous start are gone
+    auto t0 = Clock::now();
+    pid_t pid = spawnProgram({home.env(), "DISPLAY=" + xvfb.display, "PLATFORM_BACKEND"}, !printSteps);
+    if (pid <= 0) return state.SkipWithError("the program did not start");
+    double frameMs = -1, paletteMs = -1;
+    ::Window frame = 0;
+    awaitMaps([&](::Window w, const std::string& title) {
+      if (frameMs < 0 && title.rfind("Kestrune", 0) == 0) frameMs = msSince(t0), frame = w;
+      if (paletteMs < 0 && title == "Tools") paletteMs = msSince(t0);
+      return frameMs >= 0 && paletteMs >= 0;
+    });
+    if (printSteps) std::fprintf(stderr, "[x] frame %.2f ms, palette %.2f ms\n", frameMs, paletteMs);
+    state.SetIterationTime(std::max(frameMs, paletteMs) / 1000);
+    closeAndReap(pid, frame);
+    if (frameMs < 0 || paletteMs < 0) return state.SkipWithError("the frame or the tool palette never showed");
+    frames.push_back(frameMs), palettes.push_back(paletteMs);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  };
+  state.counters["frame_ms_median"] = median(frames);
+  state.counters["palette_ms_median"] = median(palettes);
+}
+
+BENCHMARK(BM_HeadlessStartToQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FirstStartEmptyUserFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HeadlessBeside2000Processes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OnXvfb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

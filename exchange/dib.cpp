@@ -1,12 +1,17 @@
 #include "exchange/dib.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "exchange/le.h"
 #include "gx/gx.h"
 #include "model/ctab.h"
 #include "platform/win/user.h"
@@ -18,17 +23,10 @@ namespace {
 constexpr size_t kFileRun = 32768;  // files are read and written in runs of this many bytes
 constexpr int32_t kMaxColors = 256;
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using le::get16;
+using le::get32;
+using le::put16;
+using le::put32;
 
 // A locked block, unlocked when it goes.
 struct Locked {
@@ -314,6 +312,36 @@ DibRead dibReadFile(const char* path, HGLOBAL* out) {
   return result;
 }
 
+bool fileReplaceAtomic(const char* path, std::span<const std::span<const uint8_t>> parts) {
+  if (!path || !*path) return false;
+  // A sibling no other writer can have opened, so that the rename puts a
+  // whole file in place or nothing.
+  std::string temp = std::string(path) + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  // Made for the owner alone; the file gets what the user's mask allows.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    std::remove(temp.c_str());
+    return false;
+  }
+  bool ok = true;
+  for (std::span<const uint8_t> part : parts)
+    for (size_t at = 0; ok && at < part.size(); at += kFileRun) {
+      const size_t n = std::min(kFileRun, part.size() - at);
+      ok = std::fwrite(part.data() + at, 1, n, f) == n;
+    }
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), path) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
 bool dibWriteFile(const char* path, HGLOBAL dib) {
   if (!path || !dib) return false;
   const SIZE_T size = GlobalSize(dib);
@@ -324,18 +352,8 @@ bool dibWriteFile(const char* path, HGLOBAL dib) {
   put16(head, kBmpFileKey);
   put32(head + 2, static_cast<uint32_t>(size + kBmpFileHeader));
   put32(head + 10, static_cast<uint32_t>(offset));
-  const std::string temp = std::string(path) + ".tmp~";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
-  for (SIZE_T at = 0; ok && at < size; at += kFileRun) {
-    const size_t n = std::min<size_t>(kFileRun, size - at);
-    ok = std::fwrite(block.at + at, 1, n, f) == n;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), path) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  const std::span<const uint8_t> parts[] = {{head, sizeof head}, {block.at, size}};
+  return fileReplaceAtomic(path, parts);
 }
 
 // ---- Device bitmaps ---------------------------------------------------------------------

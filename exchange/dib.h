@@ -72,6 +72,10 @@ DibRead dibReadBytes(std::span<const uint8_t> file, HGLOBAL* out);
 // Writes the DIB as a BMP file (file header, then the block); the target is
 // replaced only once the whole file is written. False on any failure.
 bool dibWriteFile(const char* path, HGLOBAL dib);
+// Writes the parts one after another into a sibling of the path created
+// exclusively, then renames it over the path; false, the target untouched,
+// on any failure.
+bool fileReplaceAtomic(const char* path, std::span<const std::span<const uint8_t>> parts);
 
 // A device bitmap of the DIB: monochrome through a monochrome bitmap, others
 // compatible with the context. Null when the DIB or the bitmap is bad.

@@ -10,6 +10,8 @@
 #include "classes/classesc.h"
 #include "classes/ptmark.h"
 #include "exchange/dib.h"
+#include "exchange/pictfile.h"
+#include "exchange/pictfileop.h"
 #include "fe/script.h"
 #include "gx/gx.h"
 #include "model/achkl.h"
@@ -687,22 +689,13 @@ bool bitmapCorners(GObj* obj, double corners[12]) {
 
 // ---- Stand-ins ---------------------------------------------------------------------------
 
-// The clipboard's built-ins and the text scratch's, in their order; they
-// take their places until their modules are there.
+// The clipboard's scratch built-ins and the text scratch's; they take their
+// places, among the picture files' built-ins, until their module is there.
 constexpr ToolStandIn kClipboardLater[] = {
-    {"aMetaFilter", "CC#Q"},
     {"aObjScratchCopy", "!Q[group]"},
     {"aObjScratchPaste", "!#Q"},
     {"aObjScratchReset", "!"},
     {"aPasteMenu", "!"},
-    {"aPictImport", "SI#Q"},
-    {"aPictExport", "SIQ"},
-    {"aBmpImport", "SI#Q"},
-    {"aBmpHandle", "S#III"},
-    {"aDimDiagBmpHandle", "#III"},
-    {"aBmpExport", "SIQ"},
-    {"aBmpExportWH", "SIQII"},
-    {"aSaveBitmap", "Ci"},
     {"aScratchToWorkLayerSetState", "!B"},
     {"aScratchToWorkLayerGetState", "!#B"},
     {"aTextScratchCopy", ""},
@@ -859,9 +852,16 @@ void winClassInit() {
   uiDefAChkl(&winChkl, kWinChkl);
   winCls = objClassDefD("win", gobjectCls, winMethod);
   metaCls = objClassDefD("meta", winCls, metaMethod);
-  toolInstallStandIns<kClipboardLater, 0>(std::make_index_sequence<std::size(kClipboardLater)>{});
+  pictFileOpInstallFilter();
+  toolInstallStandIns<kClipboardLater, 0>(std::make_index_sequence<4>{});
+  pictFileOpInstallFiles();
+  toolInstallStandIns<kClipboardLater, 4>(std::make_index_sequence<4>{});
+  pictFileOpInstallTranslators();
   bitmapCls = objClassDefD("bitmap", winCls, bitmapMethod);
   selPolySeams.bitmapCorners = bitmapCorners;
 }
 
-void winClassExit() { uiAChklFree(&winChkl); }
+void winClassExit() {
+  uiAChklFree(&winChkl);
+  pictFileExit();
+}

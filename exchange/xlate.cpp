@@ -17,9 +17,17 @@ void modeNotKept(int32_t) {}
 
 constexpr XlateSeams kLeastXlateSeams = {.modeSet = modeNotKept};
 
+// The program ends without closing the registry: the texts go with it.
+struct Table {
+  std::vector<XlateEntry> entries;
+  ~Table() {
+    for (XlateEntry& e : entries) delete[] e.text;
+  }
+};
+
 std::vector<XlateEntry>& table() {
-  static std::vector<XlateEntry> entries;
-  return entries;
+  static Table t;
+  return t.entries;
 }
 
 bool sameName(const XlateEntry& e, std::string_view name) {

@@ -1,6 +1,7 @@
 #include "fe/newbio.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -607,6 +608,15 @@ struct FileCloser {
   }
 };
 
+// A file's bytes mapped read-only, unmapped at the end of the scope.
+struct FileMapping {
+  void* at = nullptr;
+  size_t bytes = 0;
+  ~FileMapping() {
+    if (at) munmap(at, bytes);
+  }
+};
+
 std::string defaultProgramFolder() {
   char buf[4096];
   DWORD n = GetModuleFileNameA(HMODULE{}, buf, sizeof buf);
@@ -881,6 +891,7 @@ int feBWrite(const char* path) {
 
 int feBRead(const char* path) {
   std::vector<char> bytes;
+  FileMapping mapped;
   {
     FileCloser disk{std::fopen(path, "rb")};
     struct stat st;
@@ -889,14 +900,22 @@ int feBRead(const char* path) {
       return FE_INVALIDFILEACCESS;
     }
     // Read whole: peeking at every record seeks back, which on a disk
-    // stream throws its buffer away each time.
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size() - 1, disk.f));
+    // stream throws its buffer away each time. Mapped where it can be: the
+    // file's cached pages are shared, where a copy is fresh memory to fill.
+    mapped.bytes = static_cast<size_t>(st.st_size);
+    void* at = mapped.bytes ? mmap(nullptr, mapped.bytes, PROT_READ, MAP_PRIVATE, fileno(disk.f), 0) : MAP_FAILED;
+    if (at != MAP_FAILED) {
+      mapped.at = at;
+    } else {
+      bytes.resize(static_cast<size_t>(st.st_size) + 1);
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size() - 1, disk.f));
+    }
   }
-  FileCloser in{fmemopen(bytes.data(), bytes.size() ? bytes.size() : 1, "rb")};
+  const size_t size = mapped.at ? mapped.bytes : bytes.size();
+  FileCloser in{fmemopen(mapped.at ? mapped.at : bytes.data(), size ? size : 1, "rb")};
   if (!in.f) return FE_INVALIDFILEACCESS;
   ReadState state;
-  state.fileSize = static_cast<long>(bytes.size());
+  state.fileSize = static_cast<long>(size);
   reading = &state;
   haveImageRegistration = false;
   auto fail = [&](const char* why) {

@@ -1,6 +1,7 @@
 #include "filepicker/pickreq.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -26,8 +27,11 @@ std::optional<PickRequest> pickParseRequest(std::span<const uint8_t> message) {
   auto filter = field(message, &at);
   auto title = field(message, &at);
   auto folder = field(message, &at);
-  auto owner = field(message, &at);  // read past, never used
+  auto owner = field(message, &at);
   if (!filter || !title || !folder || !owner) return std::nullopt;
+  int32_t handle = 0;
+  auto [end, error] = std::from_chars(owner->data(), owner->data() + owner->size(), handle);
+  if (error == std::errc{} && end == owner->data() + owner->size()) r.owner = handle;
   r.filter = std::move(*filter);
   r.title = std::move(*title);
   r.folder = std::move(*folder);

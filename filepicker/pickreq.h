@@ -16,7 +16,8 @@ struct PickRequest {
   std::string filter;
   std::string title;
   std::string folder;
-  std::string file;  // save only
+  int32_t owner = 0;  // the caller's window handle; 0 when none or not a number
+  std::string file;   // save only
 };
 
 // The request's fields, each up to its NUL; nothing when a field the mode

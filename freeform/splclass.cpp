@@ -4,6 +4,7 @@
 #include "freeform/spldraw.h"
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
+#include "freeform/splsplit.h"
 #include "model/gobj.h"
 
 namespace {
@@ -26,6 +27,15 @@ int newSpline(void* rec, intptr_t a) {
   return parent(objmNew, rec, a, 0, 0);
 }
 
+// Message 310: the slot holds null or the spline itself.
+int reParam(Spline* s, double t0, double t1, GObj** slot) {
+  if (!slot) return -1;
+  Spline* out = *slot ? s : nullptr;
+  const int rc = splineReParam(s, t0, t1, &out);
+  if (out) *slot = &out->g;
+  return rc;
+}
+
 int copyInto(Spline* s, GObj** slot) {
   if (!slot) return -1;
   Spline* c = nullptr;
@@ -46,6 +56,9 @@ int32_t splineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
       return splEval(s, block->t, block->order, block->flag, block->out);
     }
     case objmCopy: return copyInto(s, reinterpret_cast<GObj**>(a));
+    case objmReParam:
+      return reParam(s, *reinterpret_cast<const double*>(a), *reinterpret_cast<const double*>(b),
+                     reinterpret_cast<GObj**>(c));
     case objmLinearize: {
       auto* block = reinterpret_cast<const ObjLinearizeBlock*>(a);
       return splineLinearize(s, block->tol, block->moveTo, block->lineTo, block->data);

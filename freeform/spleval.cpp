@@ -290,6 +290,9 @@ int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]
 Spline* splToPiecewise(Spline* b) {
   const int32_t k = b->order, n = b->pointCount, p = k - 1, m = n + k - 1;
   if (b->splineFlags & kSplPiecewise || n < k || k < 2 || k > kSplMaxOrder) return nullptr;
+  // The walk below takes every knot run the comparisons see as one knot;
+  // runs longer than order - 1 would carry it past the arrays.
+  if (!splClamped(k, n, b->knots)) return nullptr;
   const double* u = b->knots;
   int64_t spans = 1;
   for (int32_t i = k; i < n; ++i)

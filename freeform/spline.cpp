@@ -230,15 +230,37 @@ void splCopyFields(const Spline* from, Spline* to) {
   }
 }
 
+void splCopyHeader(Spline* from, Spline* to) {
+  GObj* g = &to->g;
+  if (isSpline(from)) objMeth(objClassParent(splineCls), objmCopy, &from->g, arg(&g));
+  else objCopyHeader(&from->g, &to->g);
+  to->g.head.cls = from->g.head.cls;
+}
+
+void splSwapBodies(Spline* a, Spline* b) {
+  std::swap(a->order, b->order);
+  std::swap(a->dimension, b->dimension);
+  std::swap(a->pointCount, b->pointCount);
+  std::swap(a->rowCapacity, b->rowCapacity);
+  std::swap(a->spanCount, b->spanCount);
+  std::swap(a->splineFlags, b->splineFlags);
+  std::swap(a->dataBlock, b->dataBlock);
+  std::swap(a->linked, b->linked);
+  std::swap(a->handleCount, b->handleCount);
+  std::swap(a->handles, b->handles);
+  std::swap(a->screenCache, b->screenCache);
+  for (Spline* s : {a, b}) {
+    SetSplinePointers(s);
+    if (s->linked) SetSplinePointers(s->linked)->linked = s;
+  }
+}
+
 namespace {
 Spline* copyOne(Spline* s) {
   SetSplinePointers(s);
   Spline* c = splineAlloc(s->order, s->dimension, s->rowCapacity, rational(s));
   splCopyFields(s, c);
-  GObj* g = &c->g;
-  if (isSpline(s)) objMeth(objClassParent(splineCls), objmCopy, &s->g, arg(&g));
-  else objCopyHeader(&s->g, &c->g);
-  c->g.head.cls = s->g.head.cls;
+  splCopyHeader(s, c);
   return c;
 }
 }  // namespace

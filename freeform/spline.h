@@ -38,6 +38,12 @@ void splCopyFields(const Spline* from, Spline* to);
 // Method 313: a copy (with its linked form and handles) in *slot; 0.
 int splineCopy(Spline* spline, Spline** slot);
 void splFreeDerived(Spline* spline);
+// The object header copied by the parent class (message 313), as a copy
+// of the spline carries it; the class index stays the spline's.
+void splCopyHeader(Spline* from, Spline* to);
+// Exchanges everything but the object headers (and edit blocks) of two
+// records, each linked form linking back to its new owner.
+void splSwapBodies(Spline* a, Spline* b);
 // One block of 3n (4n) doubles as consecutive rows; the caller frees *x.
 double* splAllocRows(int32_t n, double** x, double** y, double** z, double** w, bool rational);
 void splCopyBlock(const double* from, int32_t fromCapacity, double* to, int32_t toCapacity, int32_t dimension,

@@ -176,6 +176,24 @@ double getControlX(const Spline* spline, int32_t i);
 double getControlY(const Spline* spline, int32_t i);
 double getControlZ(const Spline* spline, int32_t i);
 
+/* The piecewise cubic through the buffer's points (stride must be 3),
+   with natural ends. Points repeating their neighbour are first taken out
+   of the buffer; when the system still cannot be solved the buffer loses
+   its last point and the call tries again (a beep each time). Null for an
+   empty buffer, a point that is not finite, or more than 10923 points. */
+Spline* MakeInterpolatingSpline(XPolyLine* points, int32_t stride);
+/* The piece from t0 to t1 (clamped to 0..1; backwards when t1 < t0) as a
+   bare B-spline form in *result: 0. When t0 and t1 are within 1e-8 the
+   slot is left alone (0); -1 when the spline has no B-spline form. */
+int32_t splTrimBSpline(Spline* spline, double t0, double t1, Spline** result);
+/* The same curve run backwards, as a new piecewise spline in *result: 0,
+   or -1 (null result) when the spline has no B-spline form. */
+int32_t splReverse(Spline* spline, Spline** result);
+/* The piecewise spline that runs along a, then b: null when a's end and
+   b's start are more than 0.001 apart or their orders cannot be made
+   equal (only orders 2 and 3 are raised). */
+Spline* splJoin(Spline* a, Spline* b);
+
 /* A new empty buffer with room for the given points and marks (counts 0,
    changed 0; a capacity is kept within 0 .. 32767). */
 XPolyLine* AllocXPolyLine(int32_t pointCapacity, int32_t markCapacity);

@@ -74,8 +74,7 @@ int32_t AddPointToXPolyLine(XPolyLine* b, const double* point) {
   double* at = b->points + 3 * b->pointCount;
   if (toolType == kSplToolThrough && b->pointCount > 0) {
     const double* last = at - 3;
-    const double d = std::hypot(point[0] - last[0], point[1] - last[1], point[2] - last[2]);
-    if (splSign(d) == 0) return 1;
+    if (splSign(xplDistance(point, last)) == 0) return 1;
   }
   std::copy_n(point, 3, at);
   ++b->pointCount;
@@ -94,6 +93,13 @@ void xplDraw(const XPolyLine* b) {
     fMoveTo(b->points + 3 * v);
     fLineTo(b->markPoints + 3 * m);
   }
+}
+
+double xplDistance(const double* a, const double* b) {
+  const double d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  // Differences past the largest double come back as NaN from hypot.
+  const auto finite = [](const double* p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
+  return std::isnan(d) && finite(a) && finite(b) ? INFINITY : d;
 }
 
 int32_t splToolType() { return toolType; }

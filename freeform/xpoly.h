@@ -21,6 +21,10 @@ void xplGrow(XPolyLine* buffer, int32_t points, int32_t marks);
 // to its point, in world coordinates through the current line font.
 void xplDraw(const XPolyLine* buffer);
 
+// The distance of two points as the repeat test measures it: infinite,
+// not NaN, when finite points differ by more than a double holds.
+double xplDistance(const double* a, const double* b);
+
 int32_t splToolType();
 void splSetToolType(int32_t type);
 // The tool's buffer, made on first use with room for 32 points and 10 marks.

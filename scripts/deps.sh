@@ -17,7 +17,10 @@ packages=(
   libgsl-dev netpbm file
   libgeos-dev
   python3-pil  # the thumbnail tests compare with Pillow's resize
+  python3-sympy  # the solver rules are checked against exact geometry
   openbox  # a window manager for the tests of windows fitting its work area
+  libocct-data-exchange-dev  # OpenCASCADE's IGES writer, an outside oracle for the IGES reader's tests
+  libgtk-3-dev  # the file-dialog program's open and save dialogs (GTK 3 file chooser)
 )
 
 # One query for all of them: a query each costs most of a warm start.

@@ -16,6 +16,7 @@ floor[hostlink]=7  # what plug-ins share, on the floor of classes/ and tools/
 floor[text]=7  # fonts and text, beside classes and tools
 floor[freeform]=7  # splines and surfaces, beside classes and tools
 floor[exchange]=7  # beside classes and tools
+floor[dimension]=7  # dimensions and the constraint solver, beside classes and tools
 
 status=0
 for dir in "${!floor[@]}"; do

@@ -83,6 +83,12 @@ SysFontEntry fntSysEntry(int32_t index) {
   return {reinterpret_cast<const char*>(e), e[32], e[33], type};
 }
 
+int32_t fntSysFind(const char* face) {
+  for (int32_t i = 0; face && i < count; ++i)
+    if (std::strncmp(reinterpret_cast<const char*>(entryAt(i)), face, kSysFontFaceSize) == 0) return i;
+  return -1;
+}
+
 HDC fntMetricsDc() { return metricsDc; }
 
 extern "C" void addrListFont(const char** names, int32_t* n) {

@@ -30,6 +30,8 @@ void fntSysClose();
 void fntEnumSysFonts(HWND window);
 int32_t fntSysCount();
 SysFontEntry fntSysEntry(int32_t index);
+// The index of the family named exactly so, or -1.
+int32_t fntSysFind(const char* face);
 // The memory DC text is measured in (null before fntSysInit).
 HDC fntMetricsDc();
 // Adds one family the way enumeration does: 0, or -1 when the table is full

@@ -14,6 +14,7 @@
 #include "base/mifile.h"
 #include "base/strutil.h"
 #include "model/style.h"
+#include "text/fntmeasure.h"
 #include "text/fntshape.h"
 #include "text/pdfwidth.h"
 
@@ -35,10 +36,27 @@ void freeFont(FontRec* rec) {
   delete rec;
 }
 
-int32_t findLoaded(const std::string& name) {
+int32_t findLoaded(const std::string& name, bool systemOnly = false) {
   for (size_t i = 0; i < loaded.size(); ++i)
-    if (loaded[i] && loaded[i]->name == name) return static_cast<int32_t>(i);
+    if (loaded[i] && loaded[i]->name == name && (!systemOnly || loaded[i]->isSystem)) return static_cast<int32_t>(i);
   return -1;
+}
+
+// The first empty slot, or the end when the table may still grow; null
+// (logged) when it is full.
+bool freeSlotFor(const std::string& name, std::vector<FontRec*>::iterator* at) {
+  *at = std::find(loaded.begin(), loaded.end(), nullptr);
+  if (*at == loaded.end() && loaded.size() >= static_cast<size_t>(kFntTableMax)) {
+    print("[font] too many fonts for '%s'\n", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+int32_t placeFont(FontRec* rec, std::vector<FontRec*>::iterator at) {
+  if (at == loaded.end()) at = loaded.insert(loaded.end(), rec);
+  else *at = rec;
+  return static_cast<int32_t>(at - loaded.begin());
 }
 
 // Tries each catalogue file listed under the name; the first that loads wins.
@@ -149,9 +167,8 @@ int fntLoad(const char* name, int32_t length, int32_t* index) {
     *index = at;
     return 0;
   }
-  auto freeSlot = std::find(loaded.begin(), loaded.end(), nullptr);
-  if (freeSlot == loaded.end() && loaded.size() >= static_cast<size_t>(kFntTableMax)) {
-    print("[font] too many fonts for '%s'\n", want.c_str());
+  std::vector<FontRec*>::iterator freeSlot;
+  if (!freeSlotFor(want, &freeSlot)) {
     *index = -1;
     return -1;
   }
@@ -163,9 +180,21 @@ int fntLoad(const char* name, int32_t length, int32_t* index) {
   }
   rec->name = want;
   rec->refCount = 0;
-  if (freeSlot == loaded.end()) freeSlot = loaded.insert(loaded.end(), rec);
-  else *freeSlot = rec;
-  *index = static_cast<int32_t>(freeSlot - loaded.begin());
+  *index = placeFont(rec, freeSlot);
+  return 0;
+}
+
+int fntLoadSystem(const char* name, int32_t length, int32_t* index) {
+  if (!name || length < 0) length = 0;
+  const std::string want(name ? name : "", static_cast<size_t>(length));
+  *index = findLoaded(want, true);
+  if (*index >= 0) return 0;
+  std::vector<FontRec*>::iterator freeSlot;
+  if (!freeSlotFor(want, &freeSlot)) return -1;
+  auto* rec = new FontRec{};
+  rec->isSystem = 1;
+  rec->name = want;
+  *index = placeFont(rec, freeSlot);
   return 0;
 }
 
@@ -228,7 +257,7 @@ void fntMeasurePen(int32_t pen, int32_t dx, int32_t dy) { fntMeasureStep(fntMeas
 int32_t fntGlyphExtent(const FontRec* rec, int32_t code, int8_t extent[4]) {
   const FntMeasure saved = fntMeasureState;
   fntMeasureState = FntMeasure{};
-  fntGlyph(rec, code, fntMeasurePen);
+  fntGlyph(rec, code, fntMeasureEmit);
   const FntMeasure m = fntMeasureState;
   fntMeasureState = saved;
   if (extent) fntExtentBytes(m, extent);

@@ -72,6 +72,9 @@ const FontCatEntry* fntCatalogAt(int32_t index);
 // Finds or loads the font of that name and gives its index; an unknown name
 // becomes a system-font entry. 0, or -1 when the table is full.
 int fntLoad(const char* name, int32_t length, int32_t* index);
+// The system-font entry of that name, never a catalogue font: found among
+// the loaded system entries or made. 0, or -1 when the table is full.
+int fntLoadSystem(const char* name, int32_t length, int32_t* index);
 int fntAddRef(int32_t index);   // -1 for a bad index or an empty slot, else 0
 int fntRelease(int32_t index);  // the same; the font is unloaded at zero
 int fntGet(int32_t index, FontRec** out);  // kFntBadIndex, kFntEmptySlot or 0
@@ -83,7 +86,9 @@ int32_t fntTableCount();  // slots, empty ones included
 void fntGlyph(const FontRec* rec, int32_t code, FntPen pen);
 
 // The measuring pen's state: the current point and the box of what was
-// drawn. The text measuring code measures strings with it.
+// drawn. The text measuring code measures strings with it (fntMeasureEmit,
+// which scales by the size factor); fntMeasurePen collects the box of a
+// glyph as stored, for the loaders.
 struct FntMeasure {
   int32_t x, y;
   int32_t box[4];  // least x, least y, greatest x, greatest y
@@ -108,7 +113,7 @@ inline void fntMeasureStep(FntMeasure& m, int32_t pen, int32_t dx, int32_t dy) {
 inline void fntExtentBytes(const FntMeasure& m, int8_t extent[4]) {
   for (int k = 0; k < 4; ++k) extent[k] = static_cast<int8_t>(static_cast<uint8_t>(m.box[k] & 0xFF));
 }
-// Runs the glyph through the measuring pen from the origin: the advance (the
+// Runs the glyph through the measuring pen (fntMeasureEmit) from the origin: the advance (the
 // final x) and, when asked, the box cut to 8 bits each. The measuring state
 // is kept across the call.
 int32_t fntGlyphExtent(const FontRec* rec, int32_t code, int8_t extent[4]);

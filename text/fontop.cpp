@@ -4,13 +4,11 @@
 #include "fe/api.h"
 #include "fe/op.h"
 #include "fe/exec.h"
-#include "gx/gx.h"
 #include "text/font.h"
+#include "text/fntsel.h"
 #include "text/fntsys.h"
 
 namespace {
-
-double resolution[3];
 
 int aListSysFonts() {
   for (int32_t i = 0; i < fntSysCount(); ++i) {
@@ -43,9 +41,10 @@ int aVFontList() {
 }  // namespace
 
 void fntInit() {
-  gxGetResolution(&resolution[0], &resolution[1], &resolution[2]);
+  fntSelectInit();
   fntSysInit();
   feAddExitHook(fntClose);
+  feAddExitHook(fntSelectReset);
   feInstallOpDS<aListSysFonts>("aListSysFonts", "");
   feInstallOpDS<aListSysFontSize>("aListSysFontSize", "S");
   feInstallOpDS<aVFontInit>("aVFontInit", "!S");

@@ -64,6 +64,10 @@ struct TextObj {
   Style* textStyle;  // counted
   double anchor[3];
   int32_t justification;
+  // The text-to-device transform fntTextXform made, with the coordinate
+  // system's serial it was made under and the serial it was given.
+  double devXform[16];
+  uint32_t devBaseSerial, devSerial;
 };
 
 uint16_t txClass();

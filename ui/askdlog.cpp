@@ -60,8 +60,11 @@ int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
   return 0;
 }
 
-int uiOpAlertBox(FeText message) {
-  const std::string text(message.text, static_cast<size_t>(message.length > 0 ? message.length : 0));
+void uiAlert(const std::string& text) {
   MessageBoxA(windFrameSeams.mainWnd(), text.c_str(), programTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+int uiOpAlertBox(FeText message) {
+  uiAlert(std::string(message.text, static_cast<size_t>(message.length > 0 ? message.length : 0)));
   return 0;
 }

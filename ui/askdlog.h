@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "fe/argcode.h"
 #include "fe/obj.h"
@@ -13,3 +14,5 @@ int uiOpAskDlog(const FeObj* pairs, int32_t* answer);
 // "aAlertBox" (message): the message in a box with OK alone, owned by the
 // main frame window and titled with the program title; it waits for the OK.
 int uiOpAlertBox(FeText message);
+// The same box from native code.
+void uiAlert(const std::string& text);

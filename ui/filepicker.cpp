@@ -20,6 +20,7 @@
 #include "platform/win/pipes.h"
 #include "platform/win/threads.h"
 #include "platform/win/user.h"
+#include "ui/askdlog.h"
 #include "ui/uiutil.h"
 
 namespace {
@@ -192,7 +193,14 @@ int runPicker(char mode, const FeObj* filters, const FeObj* options, Filters* f,
   record.answer[0] = '\0';
   setField(record.program, uiPgmPathOf(kPickerProgram, static_cast<int32_t>(std::strlen(kPickerProgram))).substr(0, kPathFieldSize - 1));
   HWND owner = filePickerSeams.owner();
-  xGetPath(&record, &owner);
+  int32_t got = xGetPath(&record, &owner);
+  if (got < 0) {
+    record.answer[0] = '\0';
+    // The user asked for a dialog: nothing at all would look like a dead key.
+    std::string why = got == kPickerNotStarted ? "The program " + std::string(record.program) + " could not be started."
+                                               : "No channel to the file dialog could be made.";
+    uiAlert("The file dialog could not be shown. " + why);
+  }
   *chosen = record.answer[0] != '\0';
   return 0;
 }
@@ -252,6 +260,11 @@ extern "C" int32_t xGetPath(PathRequest* request, const HWND* owner) {
   std::string program(request->program, strnlen(request->program, kPathFieldSize));
   intptr_t process = _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), "_spawnl", "two", name.c_str(), nullptr);
   HANDLE child(process == -1 ? 0u : static_cast<uint32_t>(process));
+  if (!child) {
+    CloseHandle(ex.pipe);
+    ex.pipe = HANDLE{};
+    return kPickerNotStarted;
+  }
   ex.client = child ? GetProcessId(child) : 0;
   HANDLE thread = child ? CreateThread(nullptr, 0, serve, nullptr, 0, nullptr) : HANDLE{};
   if (thread) {

@@ -23,8 +23,10 @@ struct PathRequest {
   char program[kPathFieldSize]; // full path of the file-dialog program
 };
 
-// Runs one exchange: the answer's length + 1 (1 when no path came back), or
-// -1 when the pipe cannot be made (the answer is then left as it was).
+// Runs one exchange: the answer's length + 1 (1 when no path came back), -1
+// when the pipe cannot be made or kPickerNotStarted when the file-dialog
+// program cannot be started (the answer is then left as it was).
+inline constexpr int32_t kPickerNotStarted = -2;
 extern "C" int32_t xGetPath(PathRequest* request, const HWND* owner);
 
 // The request message: mode, filter, title, folder, the owner in decimal

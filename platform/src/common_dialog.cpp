@@ -33,6 +33,10 @@ Outcome run(HWND owner, const Spec& spec) {
       outcome = Outcome::chosen;
     }
     entry.answer = line;
+  } else if (backend::onX11() && spec.chooser) {
+    outcome = spec.chooser(spec.ctx);
+    if (outcome == Outcome::failed) return outcome;
+    entry.answer = outcome == Outcome::chosen ? spec.kind : "cancel";
   } else if (backend::onX11() && spec.dialog) {
     INT_PTR r = DialogBoxIndirectParamA(HINSTANCE{}, spec.dialog, owner, spec.proc, spec.init);
     if (r == -1) return Outcome::failed;

@@ -12,6 +12,8 @@
 
 namespace platform::commondlg {
 
+enum class Outcome { chosen, cancelled, failed };
+
 struct Spec {
   const char* kind = "";  // the answer kind: "print", "color", "open" ...
   std::string title;
@@ -25,9 +27,9 @@ struct Spec {
   const DLGTEMPLATEA* dialog = nullptr;
   DLGPROC proc = nullptr;
   LPARAM init = 0;
+  // A program's own dialog on a display, in place of `dialog`.
+  Outcome (*chooser)(void* ctx) = nullptr;
 };
-
-enum class Outcome { chosen, cancelled, failed };
 
 // What CommDlgExtendedError answers: the last common dialog's error, 0
 // after a cancel or a success.

@@ -248,7 +248,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
   if (!dst) return FALSE;
   uint8_t code = static_cast<uint8_t>(rop >> 16);
   Dc* src = usesSource(code) ? dcGet(hsrc) : nullptr;
-  if (usesSource(code) && (!src || !src->surface)) return FALSE;
+  if (usesSource(code) && (!src || !src->surface || !surfaceReady(*src->surface))) return FALSE;
   dcRecord(*dst, "StretchBlt", {x, y, w, h, hsrc.v, sx, sy, sw, sh, rop});
   if (!src) return PatBlt(hdst, x, y, w, h, rop);
   if (dst->meta) return metaBlit(*dst, x, y, w, h, *src, sx, sy, sw, sh, rop), TRUE;
@@ -266,7 +266,7 @@ BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, DWOR
   uint8_t code = static_cast<uint8_t>(rop >> 16);
   if (!usesSource(code)) return PatBlt(hdst, x, y, w, h, rop);
   Dc* src = dcGet(hsrc);
-  if (!src || !src->surface) return FALSE;
+  if (!src || !src->surface || !surfaceReady(*src->surface)) return FALSE;
   dcRecord(*dst, "BitBlt", {x, y, w, h, hsrc.v, sx, sy, rop});
   if (dst->meta) return metaBlit(*dst, x, y, w, h, *src, sx, sy, w, h, rop), TRUE;
   if (!dcDraws(*dst) || w <= 0 || h <= 0) return TRUE;

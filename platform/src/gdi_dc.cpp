@@ -89,7 +89,13 @@ void destroyDc(Dc* dc) {
 Dc* dcGet(HDC h) { return static_cast<Dc*>(handles::get(h.v, Kind::DC, ERROR_INVALID_HANDLE)); }
 
 bool dcMono(const Dc& dc) { return dc.surface && dc.surface->mono; }
-bool dcDraws(const Dc& dc) { return dc.surface && !dc.sinkOnly; }
+bool dcDraws(const Dc& dc) {
+  if (!dc.surface || dc.sinkOnly) return false;
+  // Nothing lands in a window store where the window cannot be seen: its
+  // pixels wait for a DC that can draw.
+  if (dc.surface->deferred && rgnEmpty(dc.visible)) return false;
+  return surfaceReady(*dc.surface);
+}
 
 uint32_t dcPixel(const Dc& dc, COLORREF c) {
   uint32_t rgb = c & 0x00FFFFFFu;
@@ -122,6 +128,7 @@ Target dcTarget(Dc& dc) {
   // still learn that the store changed.
   if (dc.kind == DcKind::Window) noteWindowDrawn();
   Target t;
+  if (dc.surface) surfaceReady(*dc.surface);
   t.surface = dc.surface;
   t.clip = &dc.effClip;
   t.box = rgnBox(dc.effClip);
@@ -254,6 +261,7 @@ void recordInto(HDC hdc, std::vector<CallRecord>* out) {
 
 const Surface* dcSurface(HDC hdc) {
   Dc* dc = dcGet(hdc);
+  if (dc && dc->surface) surfaceReady(*dc->surface);
   return dc ? dc->surface : nullptr;
 }
 

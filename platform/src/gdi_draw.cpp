@@ -647,5 +647,6 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   Pt64 d = dev(*dc, x, y);
   if (d.x < 0 || d.y < 0 || d.x >= dc->surface->width || d.y >= dc->surface->height) return CLR_INVALID;
   if (!rgnContains(dc->effClip, static_cast<int32_t>(d.x), static_cast<int32_t>(d.y))) return CLR_INVALID;
+  if (!surfaceReady(*dc->surface)) return CLR_INVALID;
   return rgbFromPixel(dc->surface->row(static_cast<int32_t>(d.y))[d.x]);
 }

@@ -63,6 +63,9 @@ const Surface* bitmapSurface(HBITMAP bmp);
 // The backing store of a top-level window (for presenting and snapshots);
 // null before anything drew into it.
 const Surface* windowStore(HWND topLevel);
+// Whether the top-level window's store holds pixels yet (it takes them at
+// the first drawing); asking gives it none.
+bool windowStoreHasPixels(HWND topLevel);
 // Moves on whenever a window DC is handed out or given back, and at every
 // reading while one is out (nothing reaches a window's store otherwise), so
 // the display presents only what may have changed.

@@ -2,6 +2,9 @@
 // selection, reference counting and deferred deletion.
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <new>
+#include <utility>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -143,13 +146,75 @@ bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint3
   s.height = height;
   s.stride = width;
   s.mono = mono;
+  s.deferred = false;
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  std::vector<uint32_t>().swap(s.storage);
-  s.storage.reserve(n);
-  adviseLargeBuffer(s.storage.data(), n * sizeof(uint32_t));
-  s.storage.assign(n, fill);
+  s.storage = PixelMemory();
+  s.storage = pixelMemory(n);
+  if (n && s.storage.empty()) throw std::bad_alloc();  // as the vector it replaces did
+  std::fill(s.storage.begin(), s.storage.end(), fill);
   s.pixels = s.storage.data();
   return true;
+}
+
+PixelMemory::~PixelMemory() {
+  if (mapped) munmap(mapped, mappedBytes);
+  else delete[] p;
+}
+
+void PixelMemory::swap(PixelMemory& o) noexcept {
+  std::swap(p, o.p);
+  std::swap(n, o.n);
+  std::swap(mapped, o.mapped);
+  std::swap(mappedBytes, o.mappedBytes);
+}
+
+PixelMemory pixelMemory(size_t n) {
+  PixelMemory m;
+  if (n == 0) return m;
+  constexpr size_t kHuge = size_t{2} << 20, kPopulated = size_t{64} << 10;
+  const size_t bytes = n * sizeof(uint32_t);
+  if (bytes < kPopulated) {
+    m.p = new uint32_t[n];
+    m.n = n;
+    return m;
+  }
+  if (bytes < 2 * kHuge) {
+    // Mapped whole in one call rather than faulted in page by page.
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (base == MAP_FAILED) return m;
+    m.p = static_cast<uint32_t*>(base);
+    m.n = n;
+    m.mapped = base;
+    m.mappedBytes = bytes;
+    return m;
+  }
+  // Whole huge pages, so that none of the block falls back to small ones.
+  const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+  void* base = mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return m;
+  auto at = (reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1);
+  madvise(reinterpret_cast<void*>(at), rounded, MADV_HUGEPAGE);
+  m.p = reinterpret_cast<uint32_t*>(at);
+  m.n = n;
+  m.mapped = base;
+  m.mappedBytes = rounded + kHuge;
+  return m;
+}
+
+void surfaceDefer(Surface& s, int32_t width, int32_t height, uint32_t fill) {
+  s.storage = PixelMemory();
+  s.pixels = nullptr;
+  s.width = width;
+  s.height = height;
+  s.stride = width;
+  s.mono = false;
+  s.deferred = true;
+  s.deferredFill = fill;
+}
+
+bool surfaceMaterialise(Surface& s) {
+  if (!s.deferred) return true;
+  return surfaceAllocate(s, s.width, s.height, s.mono, s.deferredFill);
 }
 
 std::array<PALETTEENTRY, 20> defaultPaletteEntries() {

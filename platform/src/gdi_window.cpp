@@ -1,4 +1,6 @@
-// Window DCs: one 32-bit backing store per top-level window, DCs over it for
+// Window DCs: one 32-bit backing store per top-level window (its pixels
+// allocated at the first drawing, so a DC only measured with, or one of a
+// hidden window, costs none), DCs over it for
 // GetDC, GetWindowDC and BeginPaint, CS_OWNDC DCs that keep their state, and
 // scrolling a window's pixels together with its pending update area.
 #include <algorithm>
@@ -68,11 +70,13 @@ Surface* storeFor(HWND top, int32_t w, int32_t h) {
   auto& slot = stores().byTop[top.v];
   if (!slot) {
     slot = std::make_unique<Surface>();
-    surfaceAllocate(*slot, std::max(w, 1), std::max(h, 1), false, 0x00FFFFFFu);
+    surfaceDefer(*slot, std::max(w, 1), std::max(h, 1), 0x00FFFFFFu);
     return slot.get();
   }
   Surface& s = *slot;
-  if (w > s.width || h > s.height) {
+  if (s.deferred && (w > s.width || h > s.height)) {
+    surfaceDefer(s, std::max(w, s.width), std::max(h, s.height), s.deferredFill);
+  } else if (w > s.width || h > s.height) {
     Surface bigger;
     surfaceAllocate(bigger, std::max(w, s.width), std::max(h, s.height), false, 0x00FFFFFFu);
     for (int32_t y = 0; y < s.height; ++y) std::copy_n(s.row(y), s.width, bigger.row(y));
@@ -176,7 +180,14 @@ const bool installed = [] {
 
 const Surface* windowStore(HWND topLevel) {
   auto it = stores().byTop.find(topLevel.v);
-  return it == stores().byTop.end() ? nullptr : it->second.get();
+  if (it == stores().byTop.end()) return nullptr;
+  surfaceReady(*it->second);
+  return it->second.get();
+}
+
+bool windowStoreHasPixels(HWND topLevel) {
+  auto it = stores().byTop.find(topLevel.v);
+  return it != stores().byTop.end() && it->second->pixels;
 }
 
 void noteWindowDrawn() { ++stores().drawCount; }

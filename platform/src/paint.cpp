@@ -6,6 +6,7 @@
 
 #include "platform/src/user_gdi_hooks.h"
 #include "platform/src/user_internal.h"
+#include "platform/src/x11_backend.h"
 
 namespace platform::user {
 
@@ -223,11 +224,25 @@ bool anyPending(const Window* w) {
 
 }  // namespace
 
+namespace {
+void paintWaiting(Window* w, HWND hwnd);
+}  // namespace
+
 PLATFORM_API BOOL UpdateWindow(HWND hwnd) {
   Window* w = lookup(hwnd);
   if (!w) return FALSE;
+  paintWaiting(w, hwnd);
+  // A top-level window just shown and painted appears now, not at the
+  // program's next look at its queue, which start-up may make much later.
+  w = lookup(hwnd, 0);
+  if (w && w->parent == &desktop() && platform::x11::active()) platform::x11::showNewWindows();
+  return TRUE;
+}
+
+namespace {
+void paintWaiting(Window* w, HWND hwnd) {
   // Most calls find nothing waiting: no list of handles then.
-  if (!anyPending(w)) return TRUE;
+  if (!anyPending(w)) return;
   Hold hold;
   std::vector<HWND> order;
   order.push_back(hwnd);
@@ -242,8 +257,8 @@ PLATFORM_API BOOL UpdateWindow(HWND hwnd) {
       if (isAlive(c) && (c->updatePending || c->ncPending)) ValidateRect(h, nullptr);
     }
   }
-  return TRUE;
 }
+}  // namespace
 
 PLATFORM_API HDC GetDC(HWND hwnd) {
   if (hwnd && !lookup(hwnd)) return {};

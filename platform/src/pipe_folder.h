@@ -28,6 +28,11 @@ bool privateFolder(const std::string& path);
 // Makes the folder when missing, then checks it as privateFolder does.
 bool makePrivateFolder(const std::string& path);
 
+// Bind and connect a local socket to the socket file `path`, however deep its
+// folder (a socket address holds only 107 bytes). 0, or -1 with errno.
+int bindSocket(int fd, const std::string& path);
+int connectSocket(int fd, const std::string& path);
+
 // <userFolder>/pipes-<pid>. Only worked out: nothing is created.
 std::string ownFolder();
 

@@ -41,24 +41,14 @@ struct Pipe {
 
 void removeOwnFolder() { rmdir(ownFolder().c_str()); }
 
-// The NAME of "\\.\pipe\NAME" when it is a plain file name that fits a
-// socket address in `folder`.
+// The NAME of "\\.\pipe\NAME" in `folder` when it is a plain file name.
 std::optional<std::string> pipeFile(LPCSTR name, const std::string& folder) {
   constexpr std::string_view prefix = "\\\\.\\pipe\\";
   if (!name || std::strlen(name) <= prefix.size() || strncasecmp(name, prefix.data(), prefix.size()) != 0)
     return std::nullopt;
   std::string_view rest(name + prefix.size());
   if (rest == "." || rest == ".." || rest.find_first_of("/\\") != std::string_view::npos) return std::nullopt;
-  std::string path = folder + "/" + std::string(rest);
-  if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
-  return path;
-}
-
-sockaddr_un addressOf(const std::string& path) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  return a;
+  return folder + "/" + std::string(rest);
 }
 
 bool peerIsOurUser(int fd, ULONG* pid) {
@@ -151,6 +141,39 @@ bool makePrivateFolder(const std::string& path) {
 
 std::string ownFolder() { return userFolder() + "/pipes-" + std::to_string(getpid()); }
 
+namespace {
+
+// Runs `call` with the address of the socket file `path`. A path too long
+// for a socket address (a deep runtime folder) is named through a
+// descriptor of its folder, which stays open for the call.
+int atAddress(const std::string& path, int (*call)(int, const sockaddr*, socklen_t), int fd) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::string shortPath = path;
+  platform::UniqueFd folder;
+  if (path.size() >= sizeof a.sun_path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    folder.fd = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd < 0) return -1;
+    shortPath = "/proc/self/fd/" + std::to_string(folder.fd) + path.substr(slash);
+    if (shortPath.size() >= sizeof a.sun_path) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+  }
+  std::memcpy(a.sun_path, shortPath.c_str(), shortPath.size() + 1);
+  return call(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+}
+
+}  // namespace
+
+int bindSocket(int fd, const std::string& path) { return atAddress(path, ::bind, fd); }
+int connectSocket(int fd, const std::string& path) { return atAddress(path, ::connect, fd); }
+
 }  // namespace platform::pipes
 
 namespace pp = platform::pipes;
@@ -176,9 +199,10 @@ PLATFORM_API HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode
   std::call_once(cleanup, [] { std::atexit(pp::removeOwnFolder); });
 
   platform::UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  sockaddr_un a = pp::addressOf(*path);
-  if (fd.fd < 0 || bind(fd.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    SetLastError(errno == EADDRINUSE ? ERROR_PIPE_BUSY : ERROR_ACCESS_DENIED);
+  if (fd.fd < 0 || pp::bindSocket(fd.fd, *path) != 0) {
+    SetLastError(errno == EADDRINUSE     ? ERROR_PIPE_BUSY
+                 : errno == ENAMETOOLONG ? ERROR_INVALID_NAME
+                                         : ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   if (listen(fd.fd, maxInstances == 1 ? 1 : 16) != 0) {
@@ -288,9 +312,8 @@ PLATFORM_API BOOL CallNamedPipeA(LPCSTR name, LPVOID in, DWORD inSize, LPVOID ou
 
   platform::UniqueFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
   if (fd.fd < 0) return pp::fail(ERROR_NOT_ENOUGH_MEMORY);
-  sockaddr_un a = pp::addressOf(*path);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-  while (connect(fd.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  while (pp::connectSocket(fd.fd, *path) != 0) {
     if (errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN && errno != EINTR)
       return pp::fail(ERROR_ACCESS_DENIED);
     if (timeout != NMPWAIT_WAIT_FOREVER && std::chrono::steady_clock::now() >= deadline)

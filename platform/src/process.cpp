@@ -1,5 +1,7 @@
 // Processes from /proc: the snapshot, process handles, times and waits.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -291,6 +294,21 @@ void reapChildren() {
 namespace proc = platform::process;
 namespace handles = platform::handles;
 
+namespace {
+
+// The snapshot becomes a handle the caller closes; the table owns it then.
+HANDLE handOut(std::unique_ptr<proc::Snapshot> snap) {
+  uint32_t h = handles::add(handles::Kind::Snapshot, snap.get());
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  snap.release();
+  return HANDLE(h);
+}
+
+}  // namespace
+
 PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
   if (!(flags & TH32CS_SNAPPROCESS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -314,13 +332,99 @@ PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD /*processId*/) {
     if (proc::walkFilter && !proc::walkFilter(entry.th32ProcessID, entry.th32ParentProcessID)) continue;
     snap->entries.push_back(entry);
   }
-  uint32_t h = handles::add(handles::Kind::Snapshot, snap.get());
-  if (!h) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return INVALID_HANDLE_VALUE;
+  return handOut(std::move(snap));
+}
+
+namespace platform::process {
+namespace {
+
+// Announced programs: "inst-<pid>" in the folder of window sockets, holding
+// the executable's base name, share-locked by their process while it runs.
+constexpr std::string_view kInstancePrefix = "inst-";
+
+int& announcedFd() {
+  static int fd = -1;
+  return fd;
+}
+
+// An orderly end takes the entry away; after a crash the next listing does.
+struct Announced {
+  std::string path;
+  int pid = 0;
+  ~Announced() {
+    if (pid == getpid()) ::unlink(path.c_str());  // never a forked child's parent's
   }
-  snap.release();
-  return HANDLE(h);
+};
+Announced& announced() {
+  static Announced a;
+  return a;
+}
+
+// Whether the process behind the entry still holds it; a stale entry (its
+// process ended, the lock went with it) is removed.
+bool entryHeld(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (!held) ::unlink(path.c_str());
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
+}  // namespace platform::process
+
+bool platform::announceInstance() {
+  int& fd = proc::announcedFd();
+  if (fd >= 0) return true;
+  std::string folder = platform::pipes::windowFolder();
+  if (!platform::pipes::makePrivateFolder(platform::pipes::userFolder()) ||
+      !platform::pipes::makePrivateFolder(folder))
+    return false;
+  const std::string path = folder + "/" + std::string(proc::kInstancePrefix) + std::to_string(getpid());
+  ::unlink(path.c_str());  // a dead process's entry under a reused id
+  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (f < 0) return false;
+  const std::string name = proc::processName(getpid());
+  if (::flock(f, LOCK_SH) != 0 || ::write(f, name.data(), name.size()) != static_cast<ssize_t>(name.size())) {
+    ::close(f);
+    ::unlink(path.c_str());
+    return false;
+  }
+  fd = f;
+  proc::announced().path = path;
+  proc::announced().pid = getpid();
+  return true;
+}
+
+HANDLE platform::createInstanceSnapshot() {
+  auto snap = std::make_unique<proc::Snapshot>();
+  const std::string folder = platform::pipes::windowFolder();
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    std::vector<std::string> entries;
+    while (dirent* e = ::readdir(dir))
+      if (std::string_view(e->d_name).starts_with(proc::kInstancePrefix)) entries.push_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& entry : entries) {
+      char* end = nullptr;
+      long pid = std::strtol(entry.c_str() + proc::kInstancePrefix.size(), &end, 10);
+      if (*end || pid <= 0) continue;
+      const std::string path = folder + "/" + entry;
+      // Our own entry is locked through our own descriptor: it counts as held.
+      if (pid != getpid() && !proc::entryHeld(path)) continue;
+      if (pid == getpid() && proc::announcedFd() < 0) continue;
+      auto st = proc::readStat(static_cast<int>(pid));
+      if (!st) continue;
+      std::ifstream in(path);
+      std::string name;
+      std::getline(in, name);
+      PROCESSENTRY32 out;
+      proc::fillEntry(out, static_cast<int>(pid), *st, name);
+      if (proc::walkFilter && !proc::walkFilter(out.th32ProcessID, out.th32ParentProcessID)) continue;
+      snap->entries.push_back(out);
+    }
+  }
+  return handOut(std::move(snap));
 }
 
 namespace {

@@ -12,6 +12,39 @@
 
 namespace platform::gdi {
 
+// Pixel memory that only moves. A big block comes straight from the kernel
+// on a huge-page boundary: each first touch of a small page costs a fault,
+// and a window's store has thousands of them.
+struct PixelMemory {
+  uint32_t* p = nullptr;
+  size_t n = 0;
+  void* mapped = nullptr;  // the kernel's block behind p, when it is one
+  size_t mappedBytes = 0;
+
+  PixelMemory() = default;
+  PixelMemory(PixelMemory&& o) noexcept { swap(o); }
+  PixelMemory& operator=(PixelMemory&& o) noexcept {
+    PixelMemory gone;
+    gone.swap(o);
+    swap(gone);
+    return *this;
+  }
+  PixelMemory(const PixelMemory&) = delete;
+  PixelMemory& operator=(const PixelMemory&) = delete;
+  ~PixelMemory();
+  void swap(PixelMemory& o) noexcept;
+
+  uint32_t* data() { return p; }
+  const uint32_t* data() const { return p; }
+  size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+  uint32_t* begin() { return p; }
+  uint32_t* end() { return p + n; }
+};
+
+// n pixels, not yet written; empty when they cannot be had.
+PixelMemory pixelMemory(size_t n);
+
 struct Surface {
   int32_t width = 0;
   int32_t height = 0;
@@ -20,7 +53,11 @@ struct Surface {
   bool mono = false;            // 1-bpp: values are 0 or 0x00FFFFFF only
   int32_t dpiX = 96;            // pages carry their own resolution
   int32_t dpiY = 96;
-  std::vector<uint32_t> storage;
+  PixelMemory storage;
+  // Sized but holding no pixels until something draws in it or reads it
+  // (surfaceReady): fresh memory is the dearest part of a window's store.
+  bool deferred = false;
+  uint32_t deferredFill = 0;
 
   uint32_t* row(int32_t y) { return pixels + static_cast<ptrdiff_t>(y) * stride; }
   const uint32_t* row(int32_t y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }
@@ -33,6 +70,15 @@ void adviseLargeBuffer(void* p, size_t bytes);
 // A surface owning width x height pixels, filled with `fill`; false on a
 // size that is negative or too large to allocate.
 bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint32_t fill);
+
+// A 32-bit surface of width x height that takes its pixels, filled with
+// `fill`, only at its first surfaceReady. Growing it while deferred costs
+// nothing.
+void surfaceDefer(Surface& s, int32_t width, int32_t height, uint32_t fill);
+bool surfaceMaterialise(Surface& s);
+// Whether the surface has its pixels, giving them to a deferred one; false
+// only when they cannot be allocated.
+inline bool surfaceReady(Surface& s) { return !s.deferred || surfaceMaterialise(s); }
 
 // COLORREF 0x00BBGGRR <-> pixel 0x00RRGGBB.
 constexpr uint32_t pixelFromRgb(COLORREF c) {

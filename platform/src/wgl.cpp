@@ -28,6 +28,7 @@
 #include "platform/src/gdi_internal.h"
 #include "platform/src/handle_table.h"
 #include "platform/src/user_internal.h"
+#include "platform/src/wgl_calls.h"
 #include "platform/src/wgl_internal.h"
 #include "platform/src/x11_backend.h"
 #include "platform/testing.h"
@@ -38,6 +39,9 @@ namespace platform::wgl {
 namespace {
 
 using handles::Kind;
+
+// Only reached once a backend was chosen, which took the library.
+const GlCalls& gl() { return *glCalls(); }
 
 // Entry points past OpenGL 1.1, taken from the driver once.
 struct FboCalls {
@@ -121,7 +125,7 @@ bool formatIsSet(HWND w) {
 const GlBackend* backendFor() {
   State& s = state();
   if (!s.chosen) {
-    s.backend = backend::onX11() ? glxBackend() : eglBackend();
+    s.backend = !glCalls() ? nullptr : backend::onX11() ? glxBackend() : eglBackend();
     s.chosen = true;
   }
   return s.backend;
@@ -154,7 +158,7 @@ void freeBuffers(Context& c) {
   const FboCalls& f = state().fbo;
   if (c.fbo) f.deleteFramebuffers(1, &c.fbo);
   if (c.depth) f.deleteRenderbuffers(1, &c.depth);
-  if (c.colour) glDeleteTextures(1, &c.colour);
+  if (c.colour) gl().DeleteTextures(1, &c.colour);
   c.fbo = c.depth = c.colour = 0;
   c.width = c.height = 0;
 }
@@ -170,13 +174,13 @@ bool prepareBuffers(Context& c, int32_t w, int32_t h) {
   }
   freeBuffers(c);
   GLint oldTexture = 0, oldRenderbuffer = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
-  glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderbuffer);
-  glGenTextures(1, &c.colour);
-  glBindTexture(GL_TEXTURE_2D, c.colour);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  gl().GetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
+  gl().GetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderbuffer);
+  gl().GenTextures(1, &c.colour);
+  gl().BindTexture(GL_TEXTURE_2D, c.colour);
+  gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl().TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   f.genRenderbuffers(1, &c.depth);
   f.bindRenderbuffer(GL_RENDERBUFFER, c.depth);
   f.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
@@ -184,7 +188,7 @@ bool prepareBuffers(Context& c, int32_t w, int32_t h) {
   f.bindFramebuffer(GL_FRAMEBUFFER, c.fbo);
   f.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.colour, 0);
   f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c.depth);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldTexture));
+  gl().BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldTexture));
   f.bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderbuffer));
   c.width = w;
   c.height = h;
@@ -194,8 +198,8 @@ bool prepareBuffers(Context& c, int32_t w, int32_t h) {
     freeBuffers(c);
     return false;
   }
-  glDrawBuffer(GL_COLOR_ATTACHMENT0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl().DrawBuffer(GL_COLOR_ATTACHMENT0);
+  gl().ReadBuffer(GL_COLOR_ATTACHMENT0);
   return true;
 }
 
@@ -215,7 +219,7 @@ ClientPixels clientPixels(HWND w) {
   p.height = std::max<int32_t>(r.bottom - r.top, 0);
   p.dc = GetDC(w);
   p.d = p.dc ? gdi::dcGet(p.dc) : nullptr;
-  if (p.d && !p.d->surface) p.d = nullptr;
+  if (p.d && (!p.d->surface || !gdi::surfaceReady(*p.d->surface))) p.d = nullptr;
   return p;
 }
 
@@ -238,19 +242,19 @@ void upload(Context& c, HWND w) {
     }
   }
   if (p.dc) ReleaseDC(w, p.dc);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+  gl().PushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  gl().PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl().PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl().PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  gl().PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  gl().PixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+  gl().PixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
   GLint oldTexture = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
-  glBindTexture(GL_TEXTURE_2D, c.colour);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, c.rows.data());
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldTexture));
-  glPopClientAttrib();
+  gl().GetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
+  gl().BindTexture(GL_TEXTURE_2D, c.colour);
+  gl().TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, c.rows.data());
+  gl().BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(oldTexture));
+  gl().PopClientAttrib();
 }
 
 // Texture -> store, inside the window's visible area; the context is current
@@ -260,16 +264,16 @@ void readBack(Context& c, HWND w) {
   const int32_t width = c.width, height = c.height;
   c.rows.resize(static_cast<size_t>(width) * height);
   state().fbo.bindFramebuffer(GL_FRAMEBUFFER, c.fbo);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-  glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, c.rows.data());
-  glPopClientAttrib();
+  gl().ReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl().PushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  gl().PixelStorei(GL_PACK_ALIGNMENT, 4);
+  gl().PixelStorei(GL_PACK_ROW_LENGTH, 0);
+  gl().PixelStorei(GL_PACK_SKIP_ROWS, 0);
+  gl().PixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  gl().PixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+  gl().PixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+  gl().ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, c.rows.data());
+  gl().PopClientAttrib();
   ClientPixels p = clientPixels(w);
   if (p.d) {
     gdi::Surface& s = *p.d->surface;
@@ -294,7 +298,7 @@ void readBack(Context& c, HWND w) {
 void releaseCurrent() {
   Context* c = tCurrent;
   if (!c) return;
-  glFinish();
+  gl().Finish();
   readBack(*c, c->window);
   c->backend->release();
   c->current = false;
@@ -420,8 +424,8 @@ BOOL wglMakeCurrent(HDC hdc, HGLRC hglrc) {
   }
   if (!c->viewportSet) {
     // As a window's context starts: viewport and scissor box on the client.
-    glViewport(0, 0, width, height);
-    glScissor(0, 0, width, height);
+    gl().Viewport(0, 0, width, height);
+    gl().Scissor(0, 0, width, height);
     c->viewportSet = true;
   }
   upload(*c, w);

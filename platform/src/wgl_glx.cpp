@@ -6,10 +6,13 @@
 
 #include <cstdio>
 
+#include "platform/src/wgl_calls.h"
 #include "platform/src/wgl_internal.h"
 
 namespace platform::wgl {
 namespace {
+
+const GlxCalls& glxLib() { return *glxCalls(); }
 
 struct Glx {
   ::Display* dpy = nullptr;
@@ -26,13 +29,13 @@ Glx& glx() {
       return s;
     }
     int error = 0, event = 0;
-    if (!glXQueryExtension(s->dpy, &error, &event)) {
+    if (!glxLib().QueryExtension(s->dpy, &error, &event)) {
       std::fprintf(stderr, "platform: the X server has no GLX\n");
       return s;
     }
     int screen = DefaultScreen(s->dpy);
     int want[] = {GLX_RGBA, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
-    s->visual = glXChooseVisual(s->dpy, screen, want);
+    s->visual = glxLib().ChooseVisual(s->dpy, screen, want);
     if (!s->visual) {
       std::fprintf(stderr, "platform: no GLX visual with 24 colour and 16 depth bits\n");
       return s;
@@ -53,29 +56,29 @@ void* create() {
   Glx& g = glx();
   if (!g.hidden) return nullptr;
   // The classic call gives a compatibility profile.
-  GLXContext c = glXCreateContext(g.dpy, g.visual, nullptr, True);
+  GLXContext c = glxLib().CreateContext(g.dpy, g.visual, nullptr, True);
   if (!c) std::fprintf(stderr, "platform: glXCreateContext failed\n");
   return c;
 }
 
 bool makeCurrent(void* context) {
   Glx& g = glx();
-  return glXMakeCurrent(g.dpy, g.hidden, static_cast<GLXContext>(context)) == True;
+  return glxLib().MakeCurrent(g.dpy, g.hidden, static_cast<GLXContext>(context)) == True;
 }
 
-void release() { glXMakeCurrent(glx().dpy, None, nullptr); }
+void release() { glxLib().MakeCurrent(glx().dpy, None, nullptr); }
 
-void destroy(void* context) { glXDestroyContext(glx().dpy, static_cast<GLXContext>(context)); }
+void destroy(void* context) { glxLib().DestroyContext(glx().dpy, static_cast<GLXContext>(context)); }
 
 void* proc(const char* name) {
-  return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+  return reinterpret_cast<void*>(glxLib().GetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
 }  // namespace
 
 const GlBackend* glxBackend() {
   static const GlBackend b{"glx", create, makeCurrent, release, destroy, proc};
-  return glx().hidden ? &b : nullptr;
+  return glxCalls() && glx().hidden ? &b : nullptr;
 }
 
 }  // namespace platform::wgl

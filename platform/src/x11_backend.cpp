@@ -11,6 +11,7 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -156,6 +157,11 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
     ask.xclient.message_type = XInternAtom(c.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
     ask.xclient.format = 32;
     XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    // The process and handle behind the window, so that the file-dialog
+    // program can put its dialog above the window named in its request.
+    long made[2] = {static_cast<long>(::getpid()), static_cast<long>(static_cast<uint32_t>(w->handle.v))};
+    XChangeProperty(c.dpy, x.xid, XInternAtom(c.dpy, "KESTRUNE_WINDOW", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(made), 2);
   }
   if (c.cursor) XDefineCursor(c.dpy, x.xid, c.cursor);
   XClassHint cls{const_cast<char*>("kestrune"), const_cast<char*>("Kestrune")};
@@ -738,6 +744,14 @@ void forgetCursor(HCURSOR cursor) {
   }
   XFreeCursor(c.dpy, found->second);
   c.cursors.erase(found);
+}
+
+void showNewWindows() {
+  Conn& c = conn();
+  if (!c.active) return;
+  syncWindows(c);
+  if (!c.exposed) return;  // nothing new: the next look presents as usual
+  present(c);
 }
 
 void presentAll() {

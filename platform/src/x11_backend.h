@@ -25,5 +25,9 @@ void forgetCursor(HCURSOR cursor);
 
 // Shows every top-level window's backing store on its X window now.
 void presentAll();
+// Maps the top-level windows shown since the display last looked, with
+// what they hold, without waiting for the program's next look at its queue:
+// a window painted at once shows at once, as its program expects.
+void showNewWindows();
 
 }  // namespace platform::x11

@@ -65,18 +65,11 @@ std::string socketPath(std::string_view className) {
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   std::string path = folder + "/wnd-" + pipes::escapedName(lower, true);
-  if (className.empty() || path.size() >= sizeof(sockaddr_un::sun_path)) {
+  if (className.empty()) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return {};
   }
   return path;
-}
-
-sockaddr_un addressOf(const std::string& path) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  return a;
 }
 
 int newSocket() { return socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
@@ -90,11 +83,10 @@ void removeStale(const std::string& path) {
 // Connects, retrying while the listener's backlog is full. The socket, or -1
 // with errno.
 int connectTo(const std::string& path, std::chrono::steady_clock::time_point deadline) {
-  sockaddr_un a = addressOf(path);
   for (;;) {
     Fd s(newSocket());
     if (s.fd < 0) return -1;
-    if (connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s.release();
+    if (pipes::connectSocket(s.fd, path) == 0) return s.release();
     if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -162,16 +154,15 @@ std::string socketFolder() {
 Listener* listen(std::string_view className, Receiver receiver) {
   std::string path = socketPath(className);
   if (path.empty()) return nullptr;
-  sockaddr_un a = addressOf(path);
   Fd s(newSocket());
   if (s.fd < 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   for (int attempt = 0;; ++attempt) {
-    if (bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+    if (pipes::bindSocket(s.fd, path) == 0) break;
     if (errno != EADDRINUSE) {
-      SetLastError(ERROR_ACCESS_DENIED);
+      SetLastError(errno == ENAMETOOLONG ? ERROR_FILENAME_EXCED_RANGE : ERROR_ACCESS_DENIED);
       return nullptr;
     }
     // exists() removes a socket nobody answers on; then the name is free.

@@ -129,6 +129,19 @@ PLATFORM_API HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
 PLATFORM_API BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry);
 PLATFORM_API BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry);
 PLATFORM_API DWORD GetCurrentProcessId();
+
+namespace platform {
+// Marks this process, under the base name of its executable, as a running
+// program of the layer on this display and login session until it ends (a
+// lock the process holds; nothing is left to clean up after a crash).
+// False when the folder of window sockets cannot be used.
+PLATFORM_API bool announceInstance();
+// A snapshot, walked with Process32First/Next, of the announced programs
+// still running on this display and session (this one included when it
+// announced): one look per program, whatever else the user runs.
+PLATFORM_API HANDLE createInstanceSnapshot();
+}  // namespace platform
+
 // A pseudo handle meaning "this process", accepted by GetProcessTimes.
 PLATFORM_API HANDLE GetCurrentProcess();
 PLATFORM_API HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);

@@ -151,7 +151,6 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // once shared a body behave each as its own function: when they land,
 // getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
-    {"CreateSysFont", 128}, {"CurFont", 128}, {"fntQuerySize", 128}, {"fntSize", 128}, {"xGetStringWidth", 128},
     {"txDispPara", 130}, {"txDxfText", 130},
     {"getNext", 131}, {"GetPropPara", 131}, {"getTextScale", 131}, {"nextObj", 131}, {"textCorners", 131},
     {"textGetAttr", 131}, {"textMake", 131}, {"textSetAttr", 131},
@@ -159,7 +158,6 @@ const std::map<std::string, int> kMissing = {
     {"txRemoveSel", 132},
     {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
-    {"MakeInterpolatingSpline", 154},
     {"MakeSplineControl", 155},
     {"nurbSurfMake", 159},
     {"FreeRegions", 160},

@@ -30,6 +30,7 @@
 #include "classes/line.h"
 #include "classes/surface.h"
 #include "classes/symb.h"
+#include "dimension/parstore.h"
 #include "e2e_testing.h"
 #include "exchange/defdir.h"
 #include "exchange/xlate.h"
@@ -164,6 +165,7 @@ const Record kRecords[] = {
     KX_SEAM(lineSeams, "classes/line.h"),
     KX_SEAM(instWallSeams, "classes/instanc.h"),
     KX_SEAM(symbSolverSeams, "classes/symb.h"),
+    KX_SEAM(parSeams, "dimension/parstore.h"),
     KX_SEAM(gridAlignSeams, "classes/grid.h"),
     KX_SEAM(classToolSeams, "classes/clstool.h"),
     KX_SEAM(splineSeams, "classes/clstool.h"),
@@ -240,6 +242,7 @@ void resetAll() {
   lineSeamsReset();
   instWallSeamsReset();
   symbSolverSeamsReset();
+  parSeamsReset();
   gridAlignSeamsReset();
   classToolSeamsReset();
   splineSeamsReset();
@@ -341,8 +344,6 @@ const Left kLeft[] = {
     // Text objects and fonts.
     {"ptSelSeams.copyTextStyle", "later: text"},
     {"selPolySeams.textBox", "later: text"},
-    {"fontSeams.unselect", "later: text"},
-    {"vwTextWidthSeam.measure", "later: text"},
     // Dimensions, GD&T and parametric constraints.
     {"exprSeams.resolveVarLookup", "later: dimensions"},
     {"ptSelSeams.copyDimension", "later: dimensions"},
@@ -352,15 +353,16 @@ const Left kLeft[] = {
     {"symbSolverSeams.resolve", "later: dimensions"},
     {"symbSolverSeams.resolvePoints", "later: dimensions"},
     {"symbSolverSeams.setRefPoint", "later: dimensions"},
+    {"parSeams.dimValue", "later: dimensions"},
+    {"parSeams.solveReset", "later: dimensions"},
+    {"parSeams.trace", "later: dimensions"},
+    {"parSeams.tracing", "later: dimensions"},
     // Free-form curves and surfaces.
     {"arcGeomSeams.curveIntersect", "later: free-form"},
     {"objOpsSeams.revolve", "later: free-form"},
     {"selPolySeams.splineFirstPt", "later: free-form"},
     {"surfaceSeams.nurbsurfExit", "later: free-form"},
     {"surfaceSeams.nurbsurfInit", "later: free-form"},
-    // Pictures, file exchange and the default folders.
-    {"objSeams.attnSuspended", "later: pictures"},
-    {"previewSeams.picture", "later: pictures"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.
     {"docDataOwners.heldFree", "unused"},
     {"viewSeams.lineSetDrawFlag", "none"},

@@ -1,7 +1,8 @@
 # Helper processes of the start-up tests, beside the test program. The peer
-# only sleeps: its name is what the process walks look for.
+# announces itself and sleeps: its name is what the walks look for.
 foreach(peer KestruneStartPeer KxStartEditionPeer)
   add_executable(${peer} ${CMAKE_CURRENT_LIST_DIR}/start_helpers/start_peer.cpp)
+  target_link_libraries(${peer} PRIVATE platform)
   set_target_properties(${peer} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(app_tests ${peer})
 endforeach()

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "fe/class.h"
+#include "fe/exec.h"
 #include "fe/name.h"
 #include "fe/op.h"
+#include "fe/stack.h"
+#include "platform/testing.h"
 #include "startup_testing.h"
 
 namespace {
@@ -388,6 +391,50 @@ TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
   EXPECT_EQ(addedBy("selPolyInit").ops,
             (std::vector<std::string>{"atObjectSelectPolygon !OQQI#QL", "atObjectSelectLine !A{4D}Q[group]#Q",
                                       "atTrackLine !II#IIII", "aSelectByPolygon !AR QQII#QL"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The resolve module registers the solver's built-ins at start-up, every
+// run at the same place, so that images store them by a fixed index.
+TEST_F(StartupTest, ResolveInitRegistersTheSolverBuiltInsAndClassesInOrder) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  Added resolve = addedBy("resolveInit");
+  EXPECT_EQ(resolve.ops,
+            (std::vector<std::string>{"aResolve Q[group]I<-1>I<0>I<0>#", "aResolveWithMask Q[group]II<0>I<0>#",
+                                      "aGetVars Q[group]#O", "aSetMovieFlag !i", "pardebug I", "partrace S",
+                                      "printnodes ", "printrules !", "checknode I#I", "checknodes !", "printpt I#RR",
+                                      "println I#RRR", "printcr I#RRR", "aNGroups #I", "aDrawGroup I",
+                                      "aNConflicts #I", "aDrawConflict I#S", "aParBadClump #I", "aParDrawRg ",
+                                      "parSetRefPoint RRR", "aParCleanup "}));
+  EXPECT_EQ(resolve.classes, 5);  // pnode, ppoint, pline, pcircle, pcons
+}
+
+int probeResult = -1;
+int32_t probeTop = 0;
+void probeWhenReady(const char* step) {
+  if (std::string(step) != "ready") return;
+  probeResult = feExecute("solverProbe");
+  const FeObj* top = feStackDepth(feOperandStack) ? feStackPeek(feOperandStack, 0) : nullptr;
+  probeTop = top && feIs(top, FeType::Int) ? top->i : 0;
+  PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+}
+
+TEST_F(StartupTest, AnImageWrittenAfterAResolveLoadsInAFreshRun) {
+  // The image is written after the solver was reset, holding a procedure
+  // that calls it by index.
+  seedRealImage("aParCleanup\n/solverProbe { aParCleanup 146 } bind def\n");
+  appSeams.trace = probeWhenReady;
+  probeResult = -1;
+  platform::testing::clearAnswers();
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  for (const auto& box : platform::testing::transcript()) ADD_FAILURE() << "message box: " << box.text;
+  EXPECT_EQ(probeResult, 0);
+  EXPECT_EQ(probeTop, 146);
 }
 
 }  // namespace

@@ -153,6 +153,26 @@ TEST_F(StartupTest, HostlinkReplacedNotOverwritten) {
     EXPECT_EQ(e.path().filename().string().rfind(".copy", 0), std::string::npos) << e.path();
 }
 
+// A library already holding the edition's bytes stays the same file; one of
+// the same size with other bytes is replaced.
+TEST_F(StartupTest, HostlinkLeftAloneOnlyWhenItsBytesAreTheEditions) {
+  struct Case {
+    const char* inPlace;
+    bool kept;
+  };
+  for (const Case c : {Case{"standard library", true}, Case{"standard librarz", false}}) {
+    writeFile(pgm / "standart" / "Hostlink.so", "standard library");
+    fs::remove(pgm / "Hostlink.so");
+    writeFile(pgm / "Hostlink.so", c.inPlace);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat((pgm / "Hostlink.so").c_str(), &before), 0);
+    appCopyHostlink();
+    ASSERT_EQ(::stat((pgm / "Hostlink.so").c_str(), &after), 0);
+    EXPECT_EQ(readFile(pgm / "Hostlink.so"), "standard library") << c.inPlace;
+    EXPECT_EQ(before.st_ino == after.st_ino, c.kept) << c.inPlace;
+  }
+}
+
 TEST_F(StartupTest, UndoFilesArePurged) {
   for (const char* f : {"undof00.tmp", "undof07.tmp", "undof99.tmp", "undof100.tmp", "keep.tmp"})
     writeFile(user / f, "x");

@@ -19,10 +19,10 @@ const char kScript[] = R"(
 /start {
   /out (DIR/verdicts.txt) (w) file def
   (LIB) aLoadDLL
-  [ 1 aXlateList ] dup length 1 eq exch 0 get (Test) eq and (one reader) check
-  [ 0 aXlateList ] dup length 1 eq exch 0 get (Test) eq and (one writer) check
+  [ 1 aXlateList ] dup length 3 eq exch 2 get (Test) eq and (its reader after the program's two) check
+  [ 0 aXlateList ] dup length 3 eq exch 2 get (Test) eq and (its writer after the program's two) check
   [ [(Formats)] 0 aXlateFTypes ]
-  dup length 4 eq exch dup 1 get (Test) eq exch dup 2 get (*.tst) eq exch 3 get (TEST) eq and and and
+  dup length 10 eq exch dup 7 get (Test) eq exch dup 8 get (*.tst) eq exch 9 get (TEST) eq and and and
   (the writer's name, pattern and type) check
   (Test) (DIR/in.tst) 0 aXlateIn null eq (the reader ran) check
   mark { (Test) (DIR/in5.tst) 5 aXlateIn } stopped $error /errorname get 5 eq and (its answer raised) check
@@ -31,7 +31,8 @@ const char kScript[] = R"(
   (LIB) aUnloadDLL
   mark { (Test) (DIR/after.tst) 0 aXlateIn } stopped $error /errorname get -1 eq and (none after the unload) check
   cleartomark
-  [ 1 aXlateList ] length 0 eq (the list empty) check
+  [ 1 aXlateList ] dup length 2 eq exch dup 0 get (MetaFiles) eq exch 1 get (Bitmaps) eq and and
+  (the program's own left) check
   out (done\n) writestring out closefile
 } def
 )";

@@ -180,4 +180,45 @@ TEST_F(SplineClass, FlatteningAnswersMessage337) {
   EXPECT_EQ(objLinearize(&splLinkedForm(arc)->g, 1e-4, onCircle, onCircle, &radii), 1);
 }
 
+TEST_F(SplineClass, APieceAnswersMessage310) {
+  const double x[5] = {0, 1, 3, 5, 6}, y[5] = {0, 2, -1, 2, 0}, z[5] = {}, knots[9] = {0, 0, 0, 0, 1, 2, 2, 2, 2};
+  GObj* s = keep(splMakeSplineObj(4, 5, 0, x, y, z, nullptr, knots));
+  ASSERT_NE(s, nullptr);
+  s->color = 5;
+  s->layer = 3;
+  s->flags &= static_cast<uint16_t>(~kGobjSelected);
+  // A new piece carries the spline's header.
+  for (auto [t0, t1] : {std::pair{0.2, 0.6}, {0.6, 0.2}}) {
+    GObj* slot = nullptr;
+    ASSERT_EQ(objReParam(s, t0, t1, &slot), 0);
+    ASSERT_NE(slot, nullptr);
+    keep(slot);
+    EXPECT_EQ(slot->head.cls, splClass());
+    EXPECT_EQ(slot->color, 5);
+    EXPECT_EQ(slot->layer, 3);
+    EXPECT_FALSE(slot->flags & kGobjSelected);
+    for (double u : {0.0, 0.5, 1.0}) {
+      const std::vector<double> p = eval(slot, u), q = eval(s, t0 + u * (t1 - t0));
+      EXPECT_NEAR(p[0], q[0], 1e-13) << t0 << ' ' << u;
+      EXPECT_NEAR(p[1], q[1], 1e-13) << t0 << ' ' << u;
+    }
+  }
+  // The spline itself in the slot: its body becomes the piece, and holders
+  // of the record keep it.
+  const std::vector<double> half = eval(s, 0.5), end = eval(s, 0);
+  GObj* self = s;
+  ASSERT_EQ(objReParam(s, 0.5, 0, &self), 0);
+  EXPECT_EQ(self, s);
+  const std::vector<double> first = eval(s, 0), last = eval(s, 1);
+  EXPECT_NEAR(first[0], half[0], 1e-14);
+  EXPECT_NEAR(first[1], half[1], 1e-14);
+  EXPECT_NEAR(last[0], end[0], 1e-14);
+  EXPECT_NEAR(last[1], end[1], 1e-14);
+  auto* spline = reinterpret_cast<Spline*>(s);
+  ASSERT_NE(splLinkedForm(spline), nullptr);
+  EXPECT_EQ(splLinkedForm(spline)->linked, spline);
+  EXPECT_EQ(s->color, 5);
+  EXPECT_TRUE(s->flags & kGobjChanged);
+}
+
 }  // namespace

@@ -87,7 +87,9 @@ TEST(SplCross, TheEdgeCases) {
     EXPECT_EQ(f.rc, 0);
     ASSERT_EQ(f.t.size(), c.want);
     for (size_t i = 0; i < f.t.size(); ++i) {
-      if (i > 0) EXPECT_GT(f.t[i], f.t[i - 1] + 1e-6);
+      if (i > 0) {
+        EXPECT_GT(f.t[i], f.t[i - 1] + 1e-6);
+      }
       EXPECT_GE(f.u[i], 0);
       EXPECT_LE(f.u[i], 1);
       // The point at t lies on the segment at u.
@@ -151,7 +153,9 @@ TEST(SplCross, SpansWithCoordinatesThatAreNotFiniteAreSkipped) {
       EXPECT_GE(f.u[i], 0);
       EXPECT_LE(f.u[i], 1);
     }
-    if (!std::isfinite(bad)) EXPECT_EQ(f.t.size(), 4u) << "the S and the last span";
+    if (!std::isfinite(bad)) {
+      EXPECT_EQ(f.t.size(), 4u) << "the S and the last span";
+    }
     FreeSpline(s);
   }
   Spline* s = bezierChain(kS);
@@ -181,7 +185,9 @@ TEST(SplCross, ASearchAllocatesOnlyItsResultArrays) {
     int32_t n = 0;
     const long made = alloc_count::countAllocations([&] { splSegmentIntersect(s, p0, p1, &ts, &us, &n); });
     EXPECT_EQ(n, c.spans);
-    if (made >= 0) EXPECT_LE(made, c.most);
+    if (made >= 0) {
+      EXPECT_LE(made, c.most);
+    }
     for (int i = 1; i < n; ++i) ASSERT_GT(ts[i], ts[i - 1]);
     uFree(&ts);
     uFree(&us);

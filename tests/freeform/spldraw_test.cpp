@@ -132,7 +132,9 @@ TEST(SplFlatten, LinearizingASplineStartsWithItsFirstPointAndAllocatesNothing) {
     emitted.reserve(100000);
     const long made =
         alloc_count::countAllocations([&] { EXPECT_EQ(splineLinearize(s, 1e-6, collect, collect, nullptr), 0); });
-    if (made >= 0) EXPECT_EQ(made, 0);
+    if (made >= 0) {
+      EXPECT_EQ(made, 0);
+    }
     ASSERT_GT(emitted.size(), 2u);
     double start[3], end[3];
     splEval(s, 0, 0, 1, start);
@@ -173,7 +175,9 @@ TEST(SplDraw, ClippingKeepsDeviceCubicsInTheDrawableRange) {
     ClipBezier2D(c.x, c.y, 0);
     EXPECT_EQ(!plotted.empty(), c.drawn);
     for (const auto& p : plotted) EXPECT_TRUE(inRange(p)) << p.x << " " << p.y;
-    if (!plotted.empty()) EXPECT_EQ(plotted.front().isLine, 0);
+    if (!plotted.empty()) {
+      EXPECT_EQ(plotted.front().isLine, 0);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -130,6 +131,14 @@ TEST(SplEval, PiecewiseFormOfSixPoints) {
   // The spans share their ends, which lie on the curve.
   for (int i = 0; i < 4; ++i)
     expectSame(at(b, p->knots[i]), {p->xRow[3 * i], p->yRow[3 * i], p->zRow[3 * i]}, 1e-14, "span end");
+  // Knots that compare as one run longer than order - 1 (here an interior
+  // knot a hair from 0) have no piecewise form.
+  const double hair[10] = {0, 0, 0, 0, 4e-9, 0.6, 1, 1, 1, 1};
+  std::copy_n(hair, 10, b->knots);
+  b->linked = nullptr;
+  p->linked = nullptr;
+  EXPECT_EQ(splToPiecewise(b), nullptr);
+  FreeSpline(b);
   FreeSpline(p);
 }
 

@@ -42,4 +42,13 @@ TEST(SplinePlugin, ACPlugInFillsAPointBufferAndReadsItsFields) {
   EXPECT_EQ(results, (std::vector<int32_t>{40, 66, 0, 10, 1, 0, 0, 39, 14, 66 * 24 + 10 * 26}));
 }
 
+TEST(SplinePlugin, ACPlugInInterpolatesTrimsReversesAndJoins) {
+  std::vector<int32_t> results;
+  EXPECT_EQ(runPlugin("kxCurvePluginRun", results, 9), 0);
+  // Four points: three spans over six control points; the bare first half
+  // keeps the made-through-points bit; the reversal starts at x = 3; the
+  // join of the two has a breakpoint where they meet.
+  EXPECT_EQ(results, (std::vector<int32_t>{3, 6, 0, kSplThrough, 4, 0, 3, 4, 6}));
+}
+
 }  // namespace

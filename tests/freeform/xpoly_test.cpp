@@ -46,6 +46,14 @@ TEST(XPolyLine, AddingUnderEachToolType) {
     FreeXPolyLine(b);
   }
   EXPECT_EQ(AddPointToXPolyLine(nullptr, cases[0].next), 1);
+  // Points further apart than a double holds are no repeat.
+  splSetToolType(kSplToolThrough);
+  XPolyLine* far = AllocXPolyLine(2, 0);
+  const double a[3] = {1e308, 0, 0}, b[3] = {-1e308, 0, 0};
+  EXPECT_EQ(AddPointToXPolyLine(far, a), 0);
+  EXPECT_EQ(AddPointToXPolyLine(far, b), 0);
+  EXPECT_EQ(far->pointCount, 2);
+  FreeXPolyLine(far);
 }
 
 TEST(XPolyLine, TheBlockHoldsPointsThenMarkPointsThenVertices) {

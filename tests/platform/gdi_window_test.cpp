@@ -181,3 +181,59 @@ TEST_F(GdiWindow, ScrollWindowExMovesPixelsAndThePendingUpdateArea) {
   ScrollWindowEx(frame, 0, -70, nullptr, nullptr, HRGN{}, nullptr, 0);
   EXPECT_FALSE(GetUpdateRect(frame, &upd, FALSE));
 }
+
+// A window's store takes its pixels only when something lands in it: a DC
+// that only measures, one of a hidden window or of the desktop costs no
+// pixels; the first drawing gives the store, white where nothing drew.
+TEST_F(GdiWindow, StoresTakeTheirPixelsAtTheFirstDrawing) {
+  struct Case {
+    const char* what;
+    bool desktop;
+    DWORD style;
+    bool draws;         // a fill through the DC
+    bool expectPixels;  // the store holds pixels afterwards
+  };
+  const Case cases[] = {
+      {"shown, measured only", false, WS_POPUP | WS_VISIBLE, false, false},
+      {"hidden, drawn in", false, WS_POPUP, true, false},
+      {"desktop, measured only", true, 0, false, false},
+      {"shown, drawn in", false, WS_POPUP | WS_VISIBLE, true, true},
+  };
+  for (const Case& c : cases) {
+    HWND w = c.desktop ? GetDesktopWindow() : make("GdiWnd", c.style, HWND{}, 0, 0, 90, 50);
+    if (!c.desktop) usertest::drain();
+    HDC dc = GetDC(w);
+    ASSERT_TRUE(dc) << c.what;
+    TEXTMETRICA tm{};
+    EXPECT_TRUE(GetTextMetricsA(dc, &tm)) << c.what;
+    if (c.draws) {
+      RECT part{0, 0, 10, 10};
+      FillRect(dc, &part, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    }
+    EXPECT_EQ(gdi::windowStoreHasPixels(w), c.expectPixels) << c.what;
+    if (c.expectPixels) {
+      EXPECT_EQ(px(w, 5, 5), kBlackPx) << c.what;
+      EXPECT_EQ(px(w, 50, 30), kWhitePx) << c.what;  // never drawn: the fill it was given
+    }
+    ReleaseDC(w, dc);
+  }
+}
+
+// A hidden window's DC draws nothing; once the window shows, the same kind of
+// DC draws, and the store grown meanwhile keeps the window's whole size.
+TEST_F(GdiWindow, AStoreWithoutPixelsGrowsFreeAndDrawsOnceShown) {
+  HWND w = make("GdiWnd", WS_POPUP, HWND{}, 0, 0, 40, 30);
+  HDC dc = GetDC(w);
+  fill(dc, kBlack);
+  ReleaseDC(w, dc);
+  EXPECT_FALSE(gdi::windowStoreHasPixels(w));
+  SetWindowPos(w, HWND{}, 0, 0, 120, 90, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(w, SW_SHOWNA);
+  usertest::drain();
+  dc = GetDC(w);
+  fill(dc, RGB(255, 0, 0));
+  ReleaseDC(w, dc);
+  ASSERT_TRUE(gdi::windowStoreHasPixels(w));
+  EXPECT_GE(gdi::windowStore(w)->width, 120);
+  EXPECT_EQ(px(w, 119, 89), kRedPx);
+}

@@ -2,7 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,6 +52,50 @@ pid_t childRunning(const std::string& name) {
     if (ppid == getpid() && stat.substr(open + 1, close - open - 1) == name) return std::atoi(stat.c_str());
   }
   return 0;
+}
+
+// The announced programs of this display and session, by process id.
+std::vector<PROCESSENTRY32> announced() {
+  std::vector<PROCESSENTRY32> found;
+  HANDLE snap = platform::createInstanceSnapshot();
+  if (snap == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32 e;
+  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e)) found.push_back(e);
+  CloseHandle(snap);
+  return found;
+}
+// Our children among them.
+std::vector<PROCESSENTRY32> announcedChildren() {
+  std::vector<PROCESSENTRY32> ours;
+  for (const PROCESSENTRY32& e : announced())
+    if (e.th32ParentProcessID == static_cast<DWORD>(getpid())) ours.push_back(e);
+  return ours;
+}
+
+// Programs are found by what they announced, not by walking every process:
+// one that only runs is not listed, one that announced is, under its
+// executable's name, until it ends; a killed one's entry goes at the next
+// listing.
+TEST(KernelProcess, InstanceSnapshotListsAnnouncedProgramsUntilTheyEnd) {
+  HANDLE quiet(static_cast<uint32_t>(_spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "sleep", "20000", nullptr)));
+  HANDLE loud(static_cast<uint32_t>(_spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "announce", "20000", nullptr)));
+  ASSERT_TRUE(quiet.v && loud.v);
+  std::vector<PROCESSENTRY32> ours;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((ours = announcedChildren()).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(ours.size(), 1u);  // the quiet one is never listed
+  EXPECT_STREQ(ours[0].szExeFile, "KxPeer");
+  const pid_t pid = static_cast<pid_t>(ours[0].th32ProcessID);
+  EXPECT_EQ(announcedChildren().size(), 1u);  // a second listing keeps a live one
+
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(WaitForSingleObject(loud, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(announcedChildren().empty());
+  if (pid_t left = childRunning("KxPeer")) ::kill(left, SIGKILL);  // the quiet one
+  WaitForSingleObject(quiet, 10000);
+  CloseHandle(loud);
+  CloseHandle(quiet);
 }
 
 TEST(KernelProcess, SnapshotFindsAChildByNameWithoutCase) {

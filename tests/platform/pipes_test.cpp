@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 class Pipes : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int fixtures = 0;  // short: a socket's path has room for 107 bytes
+    static int fixtures = 0;
     root = fs::temp_directory_path() / ("kxpp" + std::to_string(getpid()) + "_" + std::to_string(++fixtures));
     fs::remove_all(root);
     fs::create_directories(root / "run");
@@ -109,6 +109,29 @@ TEST_F(Pipes, OneCallIsOneMessageEachWay) {
   // Nobody listens any more.
   EXPECT_FALSE(CallNamedPipeA("\\\\.\\pipe\\t1", const_cast<char*>("x"), 1, reply, sizeof reply, &n, 30));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A runtime folder deeper than a socket address holds (a test tree, a long
+// home) still carries pipes.
+TEST_F(Pipes, ADeepRuntimeFolderStillCarriesMessages) {
+  fs::path deep = root / std::string(60, 'd') / std::string(60, 'e') / "run";
+  fs::create_directories(deep);
+  fs::permissions(deep, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  HANDLE pipe = makePipe("\\\\.\\pipe\\kx-picker-0123456789abcdef");
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+  Server s{pipe};
+  HANDLE thread = CreateThread(nullptr, 0, serveOne, &s, 0, nullptr);
+  ASSERT_TRUE(thread);
+  char reply[16] = {};
+  DWORD n = 0;
+  EXPECT_TRUE(CallNamedPipeA("\\\\.\\pipe\\kx-picker-0123456789abcdef", const_cast<char*>("deep"), 4, reply,
+                             sizeof reply, &n, 1000));
+  EXPECT_EQ(std::string(reply, n), "re:deep");
+  ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_TRUE(CloseHandle(pipe));
+  EXPECT_TRUE(fs::is_empty(deep / "winplatform" / ("pipes-" + std::to_string(getpid()))));
 }
 
 TEST_F(Pipes, NamesThatAreNoPlainFileNameAreRefused) {

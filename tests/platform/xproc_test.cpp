@@ -170,6 +170,23 @@ TEST_F(Xproc, OnlyProgramsOnTheSameDisplayAndSessionMeet) {
   EXPECT_FALSE(kxtest::exists(socket));
 }
 
+TEST_F(Xproc, ADeepRuntimeFolderStillCarriesPackets) {
+  const std::string deep = dir / (std::string(60, 'd') + "/" + std::string(60, 'e'));
+  std::filesystem::create_directories(deep);
+  std::filesystem::permissions(deep, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  Received got;
+  xproc::Listener* l = xproc::listen("mpKestrune", recorder(got, 5));
+  ASSERT_NE(l, nullptr) << GetLastError();
+  EXPECT_TRUE(xproc::exists("mpKestrune"));
+  const BYTE name[] = {'a', 0};
+  auto sent = std::async(std::launch::async, [&] { return xproc::send("mpKestrune", tagPELM, name, 3000); });
+  serveUntil(l, [&] { return sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+  EXPECT_EQ(sent.get(), std::optional<LRESULT>(5));
+  EXPECT_EQ(got.calls, 1);
+  xproc::close(l);
+}
+
 uint32_t foreignOnListenerSide(bool listenerSide, uint32_t uid) { return listenerSide ? uid + 1 : uid; }
 uint32_t foreignOnSenderSide(bool listenerSide, uint32_t uid) { return listenerSide ? uid : uid + 1; }
 

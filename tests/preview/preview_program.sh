@@ -2,8 +2,8 @@
 # The real program without a display saves a document (opened in its window,
 # so the preview is the sheet's window) and KestrunePreview makes its
 # thumbnail at 128: pngcheck accepts it, and thumb_check.py finds it pixel
-# for pixel its own computation from the inflated BMP and within 1 of
-# Pillow's BOX resize.
+# for pixel its own computation from the inflated BMP and near Pillow's BOX
+# resize.
 # Arguments: the program folder, the program, a scratch folder.
 set -e
 work=$3
@@ -27,5 +27,8 @@ if [ "$status" -ne 0 ] || ! grep -q "saved" "$work/out.txt"; then
 fi
 "$1/KestrunePreview" -s 128 "$doc" "$work/plan.png"
 pngcheck "$work/plan.png"
-/usr/bin/python3 "$(dirname "$0")/thumb_check.py" check "$doc" "$work/plan.png" 128 1
+# Pillow's BOX takes each source pixel whole, by its centre, where ours
+# weighs it by the part it covers: at a sharp edge of the drawing the two
+# part by up to a source pixel's share of a thumbnail pixel (255 / 3.7).
+/usr/bin/python3 "$(dirname "$0")/thumb_check.py" check "$doc" "$work/plan.png" 128 70
 rm -rf "$work"

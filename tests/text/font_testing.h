@@ -1,17 +1,22 @@
 // Stroke font files made byte by byte, a pen that records what a glyph does,
 // a log that the test reads, and a scratch folder; the font tables are
-// emptied after each test.
+// emptied after each test. Also the started font module.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
+#include "fe/api.h"
+#include "fe/exec.h"
+#include "model/style.h"
+#include "model/styleop.h"
 #include "tests/kit/checker.h"
 #include "tests/text/fnt_bytes.h"
 #include "text/font.h"
@@ -80,6 +85,46 @@ class FontFiles : public ::testing::Test {
   }
 
   std::string dir, log;
+};
+
+// The pinned font set, chosen before anything asks the layer for fonts.
+inline const bool fontsPinned = setenv("FONTCONFIG_FILE", KX_PROGRAM_DIR "/fonts/fonts.conf", 1) == 0;
+
+// The interpreter, the styles and the font module started over the pinned
+// font set, as the program starts them.
+class FontWorld : public FontFiles {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fontsPinned);
+    FontFiles::SetUp();
+    ASSERT_EQ(feInitFresh(), 0);
+    feApiInit();
+    styleInit();
+    fntConnectStyles();
+    fntInit();
+  }
+  void TearDown() override {
+    for (Style* s : held) styleUnref(s);
+    held.clear();
+    feExecute("clear");
+    styleClose();
+    feClose();  // its exit hooks close the font tables
+    styleFontSeamsReset();
+    FontFiles::TearDown();
+  }
+  // A character style of the named font, held by the test.
+  Style* style(const std::string& font, double size, uint16_t flag = 0) {
+    Style* s = styleNew(kStyleChar);
+    s->chr.size = static_cast<float>(size);
+    s->chr.flag = flag;
+    s->chr.font = static_cast<uint16_t>(load(font));
+    fntAddRef(s->chr.font);
+    styleRef(s);
+    held.push_back(s);
+    return s;
+  }
+
+  std::vector<Style*> held;
 };
 
 }  // namespace font_testing

@@ -27,8 +27,6 @@ namespace {
 
 using namespace font_testing;
 
-const bool pinned = setenv("FONTCONFIG_FILE", KX_PROGRAM_DIR "/fonts/fonts.conf", 1) == 0;
-
 // The strings (or integers as text) the script leaves, bottom first.
 std::vector<std::string> stackTexts() {
   std::vector<std::string> out;
@@ -48,24 +46,8 @@ std::vector<std::string> stackTexts() {
   return out;
 }
 
-class FontOps : public FontFiles {
+class FontOps : public FontWorld {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(pinned);
-    FontFiles::SetUp();
-    ASSERT_EQ(feInitFresh(), 0);
-    feApiInit();
-    styleInit();
-    fntConnectStyles();
-    fntInit();
-  }
-  void TearDown() override {
-    feExecute("clear");
-    styleClose();
-    feClose();  // its exit hooks close the font tables
-    styleFontSeamsReset();
-    FontFiles::TearDown();
-  }
   std::vector<std::string> run(const std::string& script) {
     EXPECT_EQ(feExecute("clear"), 0);
     EXPECT_EQ(feExecute(script.c_str()), 0) << script;

@@ -20,6 +20,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "platform/testing.h"
 #include "platform/win/user.h"
 
 namespace {
@@ -35,7 +36,6 @@ std::string readAll(const fs::path& p) {
 class Picker : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Short: a socket's path has room for 107 bytes.
     static int fixtures = 0;
     root = fs::temp_directory_path() / ("kxpk" + std::to_string(::getpid()) + "_" + std::to_string(++fixtures));
     fs::remove_all(root);
@@ -248,6 +248,38 @@ TEST_F(Picker, ArgumentErrorsSendNothingAndPushNoResult) {
     for (const std::string& v : stack) EXPECT_TRUE(v != "true" && v != "false") << v;
   }
   EXPECT_FALSE(fs::exists(root / "request.argv"));
+}
+
+// No dialog can come up: the user is told in a box, and no path results.
+TEST_F(Picker, ADialogThatCannotComeUpIsSaid) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(const fs::path& root);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no program", [](const fs::path& root) { fs::remove(root / "pgm" / kPickerProgram); }, "could not be started"},
+      {"no private folder",
+       [](const fs::path& root) {
+         fs::create_directories(root / "run/winplatform");
+         fs::permissions(root / "run/winplatform", fs::perms::all, fs::perm_options::replace);
+       },
+       "No channel to the file dialog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.breakIt(root);
+    platform::testing::clearAnswers();
+    platform::testing::pushAnswer("box IDOK");
+    std::vector<std::string> stack;
+    ASSERT_EQ(run("[(Drawings) (*.kx6) 1] [] aPutFilePicker", &stack), 0);
+    EXPECT_EQ(stack, std::vector<std::string>{"false"});
+    ASSERT_EQ(platform::testing::transcript().size(), 1u);
+    EXPECT_NE(platform::testing::transcript()[0].text.find(c.said), std::string::npos)
+        << platform::testing::transcript()[0].text;
+  }
 }
 
 // Both real programs, the dialog answered by the layer's hook in the

@@ -1,2 +1,2 @@
-# The save dialog of the file-dialog program on a private Xvfb, typed into by xdotool.
-kx_display_test(picker_xvfb TIMEOUT 90 DEPENDS FilePickerHost)
+# The file-dialog program's chooser on a private Xvfb, driven by xdotool.
+kx_display_test(picker_xvfb IMAGE TIMEOUT 180 DEPENDS FilePickerHost)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errcodes.h"
+#include "exchange/pictfile.h"
 #include "tests/kit/checker.h"
 #include "vwio_testing.h"
 
@@ -21,6 +22,17 @@ using namespace vwio_testing;
 
 class Preview : public PreviewWorld {
  protected:
+  // The program's picture: the sheet reduced to a quarter of its larger side.
+  void SetUp() override {
+    PreviewWorld::SetUp();
+    savedAttn = objSeams.attnSuspended;
+    pictFileSeams();
+  }
+  void TearDown() override {
+    objSeams.attnSuspended = savedAttn;
+    PreviewWorld::TearDown();
+  }
+  bool (*savedAttn)() = nullptr;
   // 400 × 300 pixels stored.
   Doc* drawing() { return PreviewWorld::drawing(1, RECT{10, 20, 410, 320}); }
   static ::testing::AssertionResult check(const std::string& file, const std::string& args) {
@@ -66,7 +78,7 @@ TEST_F(Preview, SavedDocumentEndsWithASoundBlockAndStillReads) {
   const std::string p = path("plan.kx6");
   Doc* d = drawing();
   ASSERT_EQ(write(d, p), 0);
-  EXPECT_TRUE(check(p, "401 301"));
+  EXPECT_TRUE(check(p, "101 100"));
   // The picture's temporary files are gone from the per-user folder.
   EXPECT_FALSE(fs::exists(dir + "/xdg/Kestrune/preview.tmp"));
   EXPECT_FALSE(fs::exists(dir + "/xdg/Kestrune/zpreview.tmp"));
@@ -95,7 +107,7 @@ TEST_F(Preview, SavesThatGetNoBlock) {
   }
   // "trv" anywhere in the name asks for one as well.
   ASSERT_EQ(write(d, path("old.trv")), 0);
-  EXPECT_TRUE(check(path("old.trv"), "401 301"));
+  EXPECT_TRUE(check(path("old.trv"), "101 100"));
   // No current sheet: no picture, no block.
   vwSetCurView(nullptr);
   vwSetCurSheet(nullptr);
@@ -126,10 +138,10 @@ TEST_F(Preview, EachSaveGetsItsOwnBlock) {
   ASSERT_EQ(ioOpen(&s, outer.c_str(), static_cast<int32_t>(outer.size()), kIoWrite, 6, &exit), 0);
   sheet->rect = RECT{0, 0, 200, 100};
   ASSERT_EQ(write(d, inner), 0);
-  EXPECT_TRUE(check(inner, "201 101"));
+  EXPECT_TRUE(check(inner, "51 50"));
   ASSERT_EQ(ioClose(s), 0);
   // Its own start was given up for the inner save's: the block is made now.
-  EXPECT_TRUE(check(outer, "201 101"));
+  EXPECT_TRUE(check(outer, "51 50"));
 
   const std::string failed = path("failed.kx6"), next = path("next.kx6");
   const auto flush = ioSeams.flush;
@@ -142,7 +154,7 @@ TEST_F(Preview, EachSaveGetsItsOwnBlock) {
   EXPECT_FALSE(fs::exists(failed));
   sheet->rect = RECT{0, 0, 50, 60};
   ASSERT_EQ(write(d, next), 0);
-  EXPECT_TRUE(check(next, "51 61"));
+  EXPECT_TRUE(check(next, "16 15"));
 }
 
 }  // namespace

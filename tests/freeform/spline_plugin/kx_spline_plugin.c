@@ -103,3 +103,58 @@ int kxXPolyPluginRun(int32_t* results) {
   release(b);
   return 0;
 }
+
+typedef Spline* (*InterpolateFn)(XPolyLine*, int32_t);
+typedef int32_t (*TrimFn)(Spline*, double, double, Spline**);
+typedef int32_t (*ReverseFn)(Spline*, Spline**);
+typedef Spline* (*JoinFn)(Spline*, Spline*);
+
+/* results: the span count of the cubic through four points and its
+   B-spline form's count; the answer, flags and order of its trimmed first
+   half; the answer of the reversal and the reversed start's x; the order
+   and span count of the cubic joined to its reversal. Returns 0, the
+   number of the symbol that was missing, or 10 when a spline was not made. */
+int kxCurvePluginRun(int32_t* results) {
+  void* self = dlopen(NULL, RTLD_NOW);
+  if (!self) return 1;
+  InterpolateFn interpolate = (InterpolateFn)dlsym(self, "MakeInterpolatingSpline");
+  TrimFn trim = (TrimFn)dlsym(self, "splTrimBSpline");
+  ReverseFn reverse = (ReverseFn)dlsym(self, "splReverse");
+  JoinFn join = (JoinFn)dlsym(self, "splJoin");
+  FreeFn release = (FreeFn)dlsym(self, "FreeSpline");
+  AllocFn alloc = (AllocFn)dlsym(self, "AllocXPolyLine");
+  AddFn add = (AddFn)dlsym(self, "AddPointToXPolyLine");
+  FreeBufferFn releaseBuffer = (FreeBufferFn)dlsym(self, "FreeXPolyLine");
+  dlclose(self);
+  if (!interpolate) return 2;
+  if (!trim) return 3;
+  if (!reverse) return 4;
+  if (!join) return 5;
+  if (!release || !alloc || !add || !releaseBuffer) return 6;
+  XPolyLine* buffer = alloc(4, 0);
+  const double points[4][3] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}};
+  for (int i = 0; i < 4; ++i) add(buffer, points[i]);
+  Spline* s = interpolate(buffer, 3);
+  releaseBuffer(buffer);
+  if (!s || !s->linked) return 10;
+  results[0] = s->spanCount;
+  results[1] = s->linked->pointCount;
+  Spline* piece = NULL;
+  results[2] = trim(s, 0, 0.5, &piece);
+  if (!piece) return 10;
+  results[3] = piece->splineFlags;
+  results[4] = piece->order;
+  Spline* reversed = NULL;
+  results[5] = reverse(s, &reversed);
+  if (!reversed) return 10;
+  results[6] = (int32_t)reversed->xRow[0];
+  Spline* joined = join(s, reversed);
+  if (!joined) return 10;
+  results[7] = joined->order;
+  results[8] = joined->spanCount;
+  release(joined);
+  release(reversed);
+  release(piece);
+  release(s);
+  return 0;
+}

@@ -1,5 +1,6 @@
-// Only libplatform.so brings OpenGL in: the file-dialog program, which links
-// the layer from archives, still needs no shared library but the C library.
+// The file-dialog program, which links the layer from archives, needs no
+// shared library but the C library; the layer's own library loads OpenGL
+// only when a context is wanted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,16 +38,17 @@ TEST(GlLink, TheFileDialogProgramNeedsOnlyTheCLibrary) {
         << lib;
 }
 
-TEST(GlLink, TheLayerLibraryLinksGlEglAndGlu) {
+// The layer takes OpenGL, EGL and GLX at the first context (the wgl tests
+// draw through them): a program that never draws with GL, as most starts
+// never do, neither maps nor relocates them. A program or plug-in drawing
+// with GL or GLU links them itself.
+TEST(GlLink, TheLayerLibraryLoadsGlOnlyWhenAContextIsWanted) {
   const std::vector<std::string> libs = needed(KX_PROGRAM_DIR "/libplatform.so");
-  auto has = [&](std::initializer_list<const char*> names) {
-    for (const std::string& lib : libs)
-      if (startsWithAny(lib, names)) return true;
-    return false;
-  };
-  EXPECT_TRUE(has({"libGL.so", "libOpenGL.so"}));
-  EXPECT_TRUE(has({"libEGL.so"}));
-  EXPECT_TRUE(has({"libGLU.so"}));
+  ASSERT_FALSE(libs.empty());
+  for (const std::string& lib : libs)
+    EXPECT_FALSE(startsWithAny(lib, {"libGL.so", "libOpenGL.so", "libGLX.so", "libEGL.so", "libGLU.so",
+                                     "libGLdispatch.so"}))
+        << lib;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Helper process for the kernel tests.
 //   KxPeer sleep MS                      sleeps, exits 0
+//   KxPeer announce MS                   announces itself as a running program,
+//                                        sleeps, exits 0
 //   KxPeer exit CODE                     exits with CODE
 //   KxPeer args FILE ARG...              writes each ARG followed by a NUL to FILE
 //   KxPeer send CLASS DWDATA HEXBYTES    sends one packet; exits with the result,
@@ -13,11 +15,17 @@
 #include <vector>
 
 #include "platform/src/xproc.h"
+#include "platform/win/kernel.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 100;
   std::string mode = argv[1];
   if (mode == "sleep") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+    return 0;
+  }
+  if (mode == "announce") {
+    if (!platform::announceInstance()) return 103;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
     return 0;
   }

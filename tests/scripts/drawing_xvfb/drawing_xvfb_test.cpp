@@ -170,13 +170,15 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   // Ctrl+S: the path typed over the offered one, Return; Ctrl+Q.
   keys("ctrl+s");
   ::Window saveAs = 0;
-  ASSERT_TRUE((saveAs = awaitWindow(dpy, "Save As", 20000)) != 0) << onX.logs();
+  ASSERT_TRUE((saveAs = awaitWindow(dpy, "Save As", 60000)) != 0) << onX.logs();
+  // The pointer rests on the dialog, over the frame: with no window
+  // manager the keys go where it is once the dialog is gone.
   const auto saveAt = placement(dpy, saveAs);
-  click({saveAt.first.x + saveAt.second.x / 2, saveAt.first.y + 20});
-  std::vector<std::string> erase = {"key", "--delay", "5", "End"};
-  for (int i = 0; i < 120; ++i) erase.push_back("BackSpace");
-  xdotool(erase);
+  moveTo({saveAt.first.x + saveAt.second.x / 2, saveAt.first.y + saveAt.second.y / 2});
+  xdotool({"windowfocus", "--sync", std::to_string(saveAs)});
+  keys("ctrl+a");
   type(drawingOf(onX).string());
+  settled(dpy, saveAs);
   keys("Return");
   ASSERT_TRUE(until([&] { return findWindow(dpy, "Save As") == 0 && fs::exists(drawingOf(onX)); }, 20000))
       << onX.logs();

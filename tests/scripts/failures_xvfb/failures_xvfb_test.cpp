@@ -1,5 +1,6 @@
 // A refused save on an X server, as a user meets it: a line drawn in a new
-// document, Ctrl+S and a path in a folder that does not exist. The alert
+// document, Ctrl+S and a path in a folder that is gone by the time the
+// document is written (the file chooser takes only folders that exist). The alert
 // says so, the frame keeps the name "Document 1"; Ctrl+W and Yes ask for a
 // place again, a second refusal alerts again and the window stays. Ctrl+Q,
 // Yes and a folder that exists save it and end the program; the file-dialog
@@ -30,14 +31,24 @@ class FailuresXvfb : public DisplayTest {
   // then Return.
   void saveAs(const std::string& path) {
     ::Window dialog = 0;
-    ASSERT_TRUE((dialog = awaitWindow(dpy, "Save As", 20000)) != 0) << xSession.logs();
-    const auto at = placement(dpy, dialog);
-    click({at.first.x + at.second.x / 2, at.first.y + 20});
-    std::vector<std::string> erase = {"key", "--delay", "5", "End"};
-    for (int i = 0; i < 120; ++i) erase.push_back("BackSpace");
-    xdotool(erase);
+    ASSERT_TRUE((dialog = awaitWindow(dpy, "Save As", 60000)) != 0) << xSession.logs();
+    xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+    keys("ctrl+a");
     xdotool({"type", "--delay", "20", path});
+    settled(dpy, dialog);
     keys("Return");
+  }
+  // The chooser takes only a folder that exists: `path` is chosen in one
+  // that holds a file of that name, and the folder goes while the chooser
+  // asks whether to replace the file; Replace, and the save meets no folder.
+  void saveAsIntoAVanishingFolder(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    writeFile(path, "old");
+    saveAs(path.string());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(awaitWindow(dpy, "Confirm Replace", 60000) != 0) << xSession.logs() << windowList(dpy);
+    fs::remove_all(path.parent_path());
+    keys("alt+r");
     ASSERT_TRUE(until([&] { return findWindow(dpy, "Save As") == 0; }, 20000)) << xSession.logs();
   }
   // The alert comes up over the frame, which keeps its name; Return closes it.
@@ -70,7 +81,7 @@ TEST_F(FailuresXvfb, ASaveIntoAMissingFolderIsToldAndTheDocumentStays) {
 
   const std::string missing = (xSession.dir / "no such folder" / "a.kx6").string();
   keys("ctrl+s");
-  saveAs(missing);
+  saveAsIntoAVanishingFolder(missing);
   ASSERT_FALSE(HasFatalFailure());
   expectAlertKeepingTheName(pid);
   ASSERT_FALSE(HasFatalFailure());
@@ -79,7 +90,7 @@ TEST_F(FailuresXvfb, ASaveIntoAMissingFolderIsToldAndTheDocumentStays) {
   keys("ctrl+w");
   ASSERT_TRUE(awaitWindow(dpy, "Close", 20000) != 0) << xSession.logs();
   keys("Return");
-  saveAs(missing);
+  saveAsIntoAVanishingFolder(missing);
   ASSERT_FALSE(HasFatalFailure());
   expectAlertKeepingTheName(pid);
   ASSERT_FALSE(HasFatalFailure());
@@ -91,6 +102,7 @@ TEST_F(FailuresXvfb, ASaveIntoAMissingFolderIsToldAndTheDocumentStays) {
   ASSERT_TRUE(awaitWindow(dpy, "Close", 20000) != 0) << xSession.logs();
   keys("Return");
   saveAs(saved.string());
+  ASSERT_TRUE(until([&] { return findWindow(dpy, "Save As") == 0; }, 20000)) << xSession.logs();
   expectExit(pid, xSession);
   EXPECT_TRUE(fs::exists(saved));
   EXPECT_FALSE(fs::exists(xSession.dir / "no such folder"));

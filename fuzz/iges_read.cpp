@@ -1,0 +1,55 @@
+// The IGES reader over any bytes: the scan and its line index, the Global
+// section, the view table and the pass over the Directory Entries, as an
+// import runs them. Warnings answer at once; the log, the index files and
+// the error log go to a private folder.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "base/log.h"
+#include "fe/exec.h"
+#include "model/gobj.h"
+#include "model/group.h"
+#include "platform/testing.h"
+#include "plugins/IgesImport/igesin.h"
+#include "plugins/IgesImport/igesscan.h"
+#include "plugins/IgesImport/igesstate.h"
+
+namespace {
+
+bool dropLog(const char*, int32_t) { return true; }
+void answerNothing(const char*) {}
+
+bool start() {
+  setenv("PLATFORM_BACKEND", "headless", 1);
+  std::string dir = "/tmp/kxfuzzigesXXXXXX";
+  if (!mkdtemp(dir.data())) std::abort();
+  setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  logSeams.consoleWrite = dropLog;
+  platform::testing::setFailureHandler(answerNothing);
+  if (feInitFresh() != 0) std::abort();
+  // The first enumerator starts the group module.
+  if (grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0) != 0) std::abort();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = start();
+  (void)ready;
+  FILE* stream = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::tmpfile();
+  if (!stream) return 0;
+  igesStateReset();
+  static char path[] = "fuzz.igs";
+  igesState.path = path;
+  igesState.in = stream;
+  grpBegin();
+  igesReadScanned(igesScanStream());
+  objFree(grpEnd());
+  igesState.path = nullptr;
+  return 0;
+}

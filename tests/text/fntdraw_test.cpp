@@ -1,0 +1,495 @@
+// Text output over the pinned font set into a memory DC: what reaches the
+// device (recorded calls and pixels) for system text upright, turned and
+// greeked, through the hook, and for vector text; and the text-box
+// operations: scrolling, the caret, rectangles and the cached transform.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "font_testing.h"
+#include "model/ctm.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/png.h"
+#include "tests/golden_update.h"
+#include "tests/text/hershey_convert.h"
+#include "tests/text/qvx_bytes.h"
+#include "tests/gx/gx_testing.h"
+#include "text/fntbox.h"
+#include "text/fntdraw.h"
+#include "text/fntmeasure.h"
+#include "text/fntsel.h"
+#include "text/pdfwidth.h"
+#include "text/txobj.h"
+#include "view/vwdraw.h"
+#include "view/vwframe.h"
+
+namespace {
+
+using namespace font_testing;
+namespace gdi = platform::gdi;
+
+constexpr double kDpi = 96;
+constexpr int kW = 400, kH = 200;
+
+struct Xform {
+  double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+// World inches to pixels, y up, the origin at (ox, oy) pixels; turned by
+// `degrees` counter-clockwise on the screen.
+Xform placed(double zoom, double degrees = 0, double ox = 20, double oy = 100) {
+  const double r = degrees * std::numbers::pi / 180, s = kDpi * zoom;
+  Xform t;
+  t.m[0] = s * std::cos(r), t.m[4] = -s * std::sin(r);
+  t.m[1] = -s * std::sin(r), t.m[5] = -s * std::cos(r);
+  t.m[3] = ox, t.m[7] = oy;
+  return t;
+}
+
+// What the hook was given.
+struct Hooked {
+  int32_t x, y;
+  std::string chars;
+  std::vector<int32_t> advances;
+  double angle;
+};
+std::vector<Hooked>* hooked = nullptr;
+void keepText(HDC, int32_t x, int32_t y, const char* chars, int32_t count, const int32_t* advances, double angle) {
+  hooked->push_back({x, y, std::string(chars, static_cast<size_t>(count)),
+                     std::vector<int32_t>(advances, advances + count), angle});
+}
+
+class Draw : public FontWorld {
+ protected:
+  void SetUp() override {
+    layer = std::make_unique<gxtest::GxLayer>();
+    FontWorld::SetUp();
+    fntConnectMeasure();
+    mem = std::make_unique<gxtest::MemDc>(kW, kH);
+    port = std::make_unique<gxtest::PortOn>(mem->dc, kDpi, GxRect{0, 0, kW, kH});
+    ctmInit();
+    savedOut = ctmCurOut();
+    view(placed(1));
+  }
+  void TearDown() override {
+    fntClearTextHook();
+    hooked = nullptr;
+    gdi::recordInto(mem->dc, nullptr);
+    ctmSetCurOut(savedOut);
+    ctmClose();
+    port.reset();
+    mem.reset();
+    FontWorld::TearDown();
+    fontSeamsReset();
+    vwTextWidthSeamReset();
+    pdfWidthsFreeAll();
+    layer.reset();
+  }
+  void view(const Xform& t) {
+    out = t;
+    ctmSetCurOut(out.m);
+  }
+  Style* romans(double size, uint16_t flag = 0) {
+    std::vector<Glyph> glyphs;
+    for (char c : std::string("0123456789A /")) glyphs.push_back({static_cast<uint8_t>(c), 10, {0x22, 0, 0, 10, 20}});
+    const std::string path = write("romans.FNT", fntBytes(20, 6, glyphs));
+    fntVFontInit(path.data(), static_cast<int32_t>(path.size()));
+    return style("romans", size, flag);
+  }
+  // Draws and gives the calls the device saw.
+  std::vector<gdi::CallRecord> drawn(const Style* s, const std::string& text, double* x = nullptr, double y = 0.2) {
+    std::vector<gdi::CallRecord> calls;
+    gdi::recordInto(mem->dc, &calls);
+    double at = 0;
+    fntDrawString(nullptr, s, text.data(), static_cast<int32_t>(text.size()), x ? x : &at, y);
+    gdi::recordInto(mem->dc, nullptr);
+    return calls;
+  }
+  static int count(const std::vector<gdi::CallRecord>& calls, const std::string& name) {
+    int n = 0;
+    for (const auto& c : calls) n += c.name == name;
+    return n;
+  }
+  static double width(const Style* s, const std::string& text) {
+    double box[4];
+    fntMeasureString(nullptr, text.data(), static_cast<int32_t>(text.size()), s, box);
+    return box[2];
+  }
+
+  // Later strings go to the hook, which keeps them in `got`.
+  void hook() {
+    hooked = &got;
+    fntSetTextHook(keepText);
+  }
+
+  std::vector<Hooked> got;
+  std::unique_ptr<gxtest::GxLayer> layer;
+  std::unique_ptr<gxtest::MemDc> mem;
+  std::unique_ptr<gxtest::PortOn> port;
+  Xform out;
+  double* savedOut = nullptr;
+};
+
+// ---- System text --------------------------------------------------------------------------
+
+TEST_F(Draw, TextBelowSixPixelsIsABoxAndAtSixItIsCharacters) {
+  const struct {
+    const char* name;
+    double pixels, degrees;
+    uint32_t flags;
+    int texts, fills, polygons;
+  } rows[] = {
+      {"5 pixels", 5, 0, 0, 0, 1, 0},
+      {"6 pixels", 6, 0, 0, 1, 0, 0},
+      {"24 pixels", 24, 0, 0, 1, 0, 0},
+      {"5 pixels turned", 5, 30, 0, 0, 0, 1},
+      {"5 pixels, the mode that keeps characters", 5, 0, kFntDrawPlain, 1, 0, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    view(placed(1, r.degrees));
+    vwDrawFlags(r.flags);
+    const auto calls = drawn(style("Arial", r.pixels / kDpi), "Greek");
+    vwDrawFlags(0);
+    if (r.degrees == 0) {
+      EXPECT_EQ(fntSys.pixelHeight, r.pixels);
+    }
+    EXPECT_EQ(count(calls, "ExtTextOut"), r.texts);
+    EXPECT_EQ(count(calls, "FillRect"), r.fills);
+    EXPECT_EQ(count(calls, "Polygon"), r.polygons);
+  }
+}
+
+TEST_F(Draw, AnEscapeCutShortByTheCountIsIgnoredInBothEngines) {
+  Style* sys = style("Arial", 0.25);
+  Style* vec = romans(0.2);
+  for (const std::string& text : {std::string("12\x01"), std::string("12\x01%")}) {
+    for (Style* s : {sys, vec}) {
+      // Exactly the string's bytes, so that reading past them is caught.
+      std::vector<char> bytes(text.begin(), text.end());
+      auto heap = std::make_unique<char[]>(bytes.size());
+      std::copy(bytes.begin(), bytes.end(), heap.get());
+      double x = 0;
+      fntDrawString(nullptr, s, heap.get(), static_cast<int32_t>(bytes.size()), &x, 0.2);
+      EXPECT_NEAR(x, width(s, "12"), 1e-9);
+      EXPECT_EQ(fntSel.sizeFactor, 1.0);
+    }
+  }
+}
+
+TEST_F(Draw, TheHookGetsAdvancesThatSumToTheMeasuredWidthAtTheZoom) {
+  const std::string text = "Measured,Width";
+  hook();
+  Style* s = style("Arial", 0.25);
+  for (double zoom : {1.0, 2.0}) {
+    SCOPED_TRACE(zoom);
+    view(placed(zoom));
+    got.clear();
+    const auto calls = drawn(s, text);
+    EXPECT_EQ(count(calls, "ExtTextOut"), 0) << "the hook replaces the device";
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].chars, text);
+    EXPECT_EQ(got[0].angle, 0);
+    int32_t sum = 0;
+    for (int32_t a : got[0].advances) sum += a;
+    EXPECT_NEAR(sum, width(s, text) * kDpi * zoom, 1.0);
+    EXPECT_EQ(got[0].x, 20);
+    EXPECT_EQ(got[0].y, static_cast<int32_t>(std::lround(100 + 0.2 * kDpi * zoom)) - fntSys.pixelAscent);
+  }
+}
+
+TEST_F(Draw, TurnedTextGoesOutOneCharacterAtATimeWithItsAngle) {
+  hook();
+  Style* s = style("Arial", 0.25);
+  view(placed(1, 30));
+  drawn(s, "Turn it");
+  ASSERT_EQ(got.size(), 6u) << "the blank is not drawn";
+  for (const auto& h : got) {
+    EXPECT_EQ(h.chars.size(), 1u);
+    EXPECT_EQ(h.angle, 300);
+  }
+  // Each character further along the 30° line, up the screen.
+  for (size_t i = 1; i < got.size(); ++i) {
+    EXPECT_GT(got[i].x, got[i - 1].x);
+    EXPECT_LT(got[i].y, got[i - 1].y);
+  }
+  const double slope = static_cast<double>(got[0].y - got.back().y) / (got.back().x - got[0].x);
+  EXPECT_NEAR(slope, std::tan(std::numbers::pi / 6), 0.05);
+}
+
+TEST_F(Draw, MirroredTextIsPlacedByEachCharactersRightEnd) {
+  hook();
+  Style* s = style("Arial", 0.25);
+  Xform mirror = placed(1, 0, 200, 100);
+  mirror.m[0] = -kDpi;  // x runs to the left
+  view(mirror);
+  drawn(s, "AB");
+  ASSERT_EQ(got.size(), 2u);
+  // The first character's right end is at the origin.
+  const double a = width(s, "A") * kDpi;
+  EXPECT_NEAR(got[0].x, 200 - a, 1.0);
+  EXPECT_LT(got[1].x, got[0].x);
+}
+
+TEST_F(Draw, ASentenceWhoseFaceAgreesWithItsLayoutGoesOutInOneCall) {
+  Style* s = style("Arial", 0.25);
+  double x = 0;
+  const std::string text = "two words";
+  const auto calls = drawn(s, text, &x);
+  EXPECT_EQ(count(calls, "ExtTextOut"), 1);
+  EXPECT_DOUBLE_EQ(x, width(s, text)) << "x advances by the width";
+  EXPECT_FALSE(mem->notColour(gxtest::kWhite).empty());
+}
+
+TEST_F(Draw, TheFractionSlashIsALineAndTheSizeEscapeDrawsSmaller) {
+  Style* s = style("Arial", 0.5);
+  const std::string fraction = "1\x01/2";
+  const auto calls = drawn(s, fraction);
+  EXPECT_EQ(count(calls, "LineTo"), 1);
+  EXPECT_EQ(count(calls, "ExtTextOut"), 2);
+  // A word at half size is about half as tall in ink as the same word at full.
+  auto inkHeight = [&](const std::string& text) {
+    gxtest::MemDc fresh(kW, kH);
+    gxtest::PortOn on(fresh.dc, kDpi, GxRect{0, 0, kW, kH});
+    double x = 0;
+    fntDrawString(nullptr, s, text.data(), static_cast<int32_t>(text.size()), &x, 0.8);
+    int top = kH, bottom = 0;
+    for (auto [px, py] : fresh.notColour(gxtest::kWhite)) top = std::min(top, py), bottom = std::max(bottom, py);
+    fntSel.sizeFactor = 1.0;
+    return bottom - top;
+  };
+  const int full = inkHeight("HH"), half = inkHeight(std::string("\x01%\x32HH"));
+  EXPECT_NEAR(half, full / 2.0, 2.0);
+}
+
+// ---- The reviewed picture ---------------------------------------------------------------
+
+// A system font upright (with the superscript, fraction and stacked escapes),
+// at 30°, mirrored and sheared; a Hershey stroke font, a fixture shape font,
+// bold vector text and the escapes in a vector font.
+TEST_F(Draw, TheLinesOfTheReviewedPicture) {
+  const std::string jhf = "/usr/share/hershey-fonts/timesr.jhf";
+  if (!std::filesystem::exists(jhf)) GTEST_SKIP() << "hershey-fonts-data is not installed";
+  const std::string hershey = write("timesr.FNT", hershey_convert::convert(jhf));
+  fntVFontInit(hershey.data(), static_cast<int32_t>(hershey.size()));
+  using qvx_bytes::Shape;
+  const std::string shapes = write("shapes.qvx", qvx_bytes::qvxBytes({{0, "Test_Shapes", {10, 3, 0}},
+                                                                       {'A', "A", {1, 0x84, 0x42, 0x4E, 0x8C, 2, 0x20, 0}},
+                                                                       {'V', "V", {2, 0x84, 1, 0x8D, 0x83, 2, 0x1C, 0}}}));
+  fntVFontInit(shapes.data(), static_cast<int32_t>(shapes.size()));
+  Style* sys = style("Arial", 0.2);
+  Style* roman = style("timesr", 0.12);
+  Style* bold = style("timesr", 0.12, kFntBold);
+  Style* shape = style("Test Shapes", 0.12);
+  ASSERT_FALSE(font(shape->chr.font)->isSystem) << log;
+  ASSERT_FALSE(font(roman->chr.font)->isSystem) << log;
+  auto line = [&](const Xform& at, const Style* s, const std::string& text) {
+    view(at);
+    double x = 0;
+    fntDrawString(nullptr, s, text.data(), static_cast<int32_t>(text.size()), &x, 0);
+    fntSel.sizeFactor = 1.0;
+  };
+  line(placed(1, 0, 10, 30), sys, "Upright x\x01(2\x01) 1\x01/2 \x01^+1\x01\n-2\x01@ end");
+  line(placed(1, 30, 120, 195), sys, "Turned by 30");
+  Xform mirror = placed(1, 0, 390, 70);
+  mirror.m[0] = -kDpi;
+  line(mirror, sys, "Mirrored");
+  Xform shear = placed(1, 0, 290, 192);
+  shear.m[1] = kDpi * 0.5;
+  line(shear, sys, "Sheared");
+  line(placed(1, 0, 10, 110), roman, "Hershey 1\x01/2");
+  line(placed(1, 0, 200, 70), shape, "AVAVA");
+  line(placed(1, 0, 10, 150), bold, "Bold 12");
+  line(placed(1, 0, 225, 145), roman, "1\x01/2 \x01(3\x01) \x01^4\x01\n5\x01@6");
+  const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(out);
+  EXPECT_EQ(platform::goldenCompare(mem->surf(), std::string(KX_SOURCE_DIR) + "/tests/golden/text_lines.png",
+                                    out + "/text_lines.actual.png", out + "/text_lines.diff.png", golden_update::on()),
+            "");
+}
+
+// ---- Vector text ----------------------------------------------------------------------------
+
+TEST_F(Draw, VectorTextAdvancesByThePenAndStaysOffTheDeviceFarAway) {
+  Style* s = romans(0.2);  // 10 font units a glyph, 20 to the digit height
+  double x = 0.5;
+  auto calls = drawn(s, "12", &x);
+  EXPECT_NEAR(x, 0.5 + 20 * 0.01, 1e-6);
+  EXPECT_EQ(count(calls, "LineTo"), 2);
+  view(placed(1, 0, 40000, 100));
+  calls = drawn(s, "12");
+  EXPECT_EQ(count(calls, "LineTo") + count(calls, "MoveTo"), 0);
+}
+
+TEST_F(Draw, LongVectorStringsDoNotDriftFromTheirExactPlace) {
+  // 0.96 pixels a font unit is 245.76 in 24.8: without the sub-pixel
+  // correction the hundredth glyph would sit 3 pixels short.
+  Style* s = romans(0.2);
+  const auto calls = drawn(s, std::string(100, '1'));
+  int64_t last = 0;
+  for (const auto& c : calls)
+    if (c.name == "LineTo") last = c.args[0];
+  EXPECT_NEAR(static_cast<double>(last), 20 + 0.96 * 1000, 1.0);
+}
+
+TEST_F(Draw, VectorPenWidthIsTwoForBoldOnScreen) {
+  Style* plain = romans(0.2);
+  Style* bold = style("romans", 0.2, kFntBold);
+  for (Style* s : {plain, bold}) {
+    const auto calls = drawn(s, "1");
+    ASSERT_EQ(count(calls, "LineTo"), 1);
+    for (const auto& c : calls) {
+      if (c.name == "LineTo") {
+        EXPECT_EQ(c.penWidth, s == bold ? kFntPenBold : 1);
+      }
+    }
+  }
+}
+
+// ---- Text-box operations ------------------------------------------------------------------
+
+struct Box {
+  TextObj t{};
+  Box(double w, double h) {
+    t.width = w;
+    t.height = h;
+  }
+};
+
+TEST_F(Draw, ScrollingAnswersAsTheBoxAndTransformAllow) {
+  Box box(2, 1);
+  const struct {
+    const char* name;
+    double degrees, x, y, w, h, dx, dy;
+    int32_t want;
+  } rows[] = {
+      {"rotated", 30, 0, 0, 1, 0.5, 0, 0.1, 0},
+      {"leaves the box", 0, 1.5, 0, 1, 0.5, 0, 0.1, 0},
+      {"shifted out to the right", 0, 0.5, 0, 1, 0.5, 0.6, 0, 0},
+      {"nothing to move", 0, 0, 0, 0, 0.5, 0, 0.1, 1},
+      {"upright", 0, 0, 0, 1, 0.5, 0, 0.25, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    view(placed(1, r.degrees));
+    std::vector<gdi::CallRecord> calls;
+    gdi::recordInto(mem->dc, &calls);
+    EXPECT_EQ(fntScrollRect(&box.t, r.x, r.y, r.w, r.h, r.dx, r.dy), r.want);
+    gdi::recordInto(mem->dc, nullptr);
+    EXPECT_EQ(count(calls, "ScrollDC"), r.want == 1 && r.w > 0 ? 1 : 0);
+  }
+}
+
+TEST_F(Draw, AnUprightScrollMovesThePixelsAFreshDrawGives) {
+  Box box(3, 1.5);
+  Style* s = style("Arial", 0.25);
+  view(placed(1, 0, 20, 20));
+  double x = 0.1;
+  fntDrawString(&box.t, s, "Scroll", 6, &x, 0.3);
+  ASSERT_EQ(fntScrollRect(&box.t, 0, 0, 3, 0.75, 0, 0.5), 1);
+  gxtest::MemDc fresh(kW, kH);
+  {
+    gxtest::PortOn on(fresh.dc, kDpi, GxRect{0, 0, kW, kH});
+    x = 0.1;
+    fntDrawString(&box.t, s, "Scroll", 6, &x, 0.8);
+  }
+  // Inside the box below the uncovered band the two agree.
+  for (int py = 20 + 48; py < 20 + 144; ++py)
+    for (int px = 20; px < 20 + 288; ++px) ASSERT_EQ(mem->at(px, py), fresh.at(px, py)) << px << "," << py;
+}
+
+TEST_F(Draw, ACaretDrawnTwiceLeavesThePixelsAsTheyWere) {
+  Box box(2, 1);
+  Style* s = style("Arial", 0.25);
+  double x = 0;
+  fntDrawString(&box.t, s, "Caret", 5, &x, 0.3);
+  const auto before = mem->pixels();
+  fntCaretDraw(&box.t, 0.2, 0.3, 0.25);
+  EXPECT_NE(mem->pixels(), before);
+  fntCaretRedraw();
+  EXPECT_EQ(mem->pixels(), before);
+}
+
+TEST_F(Draw, RectanglesAreCutToTheBoxAndInvertedTwiceComeBack) {
+  Box box(1, 0.5);
+  const auto before = mem->pixels();
+  std::vector<gdi::CallRecord> calls;
+  gdi::recordInto(mem->dc, &calls);
+  fntInvertRect(&box.t, 0.5, 0.25, 3, 3);
+  gdi::recordInto(mem->dc, nullptr);
+  ASSERT_EQ(count(calls, "InvertRect"), 1);
+  // From (0.5, 0.25) to the box's corner (1, 0.5): 48 by 24 pixels.
+  const auto& c = calls.back();
+  EXPECT_EQ(c.args, (std::vector<int64_t>{20 + 48, 100 + 24, 20 + 96, 100 + 48}));
+  fntInvertRect(&box.t, 0.5, 0.25, 3, 3);
+  EXPECT_EQ(mem->pixels(), before);
+  view(placed(1, 30));
+  fntInvertRect(&box.t, 0, 0, 1, 0.5);
+  EXPECT_NE(mem->pixels(), before) << "a turned box inverts its polygon";
+}
+
+TEST_F(Draw, TheTextTransformIsMadeOnceAndAgainWhenTheTextOrTheViewMoves) {
+  Box box(1, 1);
+  box.t.matrix[0] = box.t.matrix[5] = box.t.matrix[10] = box.t.matrix[15] = 1;
+  box.t.matrix[3] = 1;  // one inch right
+  const Xform base = out;
+  // The text's device x origin in the view as it stands under serial; -1 when
+  // the transform was written into the view's own matrix.
+  auto originIn = [&](uint32_t serial) {
+    ctmSetCurOut(out.m);
+    ctmSet(base.m, serial);
+    fntTextXform(&box.t);
+    const double x = ctmCurOut()[3];
+    const bool own = ctmCurOut() == out.m;
+    ctmSetCurOut(out.m);
+    ctmSet(base.m, serial);
+    return own ? -1.0 : x;
+  };
+  EXPECT_EQ(originIn(77), base.m[3] + kDpi);
+  box.t.matrix[3] = 2;  // moved without saying so: the cache stands
+  EXPECT_EQ(originIn(77), base.m[3] + kDpi);
+  EXPECT_EQ(originIn(78), base.m[3] + 2 * kDpi) << "another coordinate system";
+  box.t.matrix[3] = 3;
+  box.t.xformChanged = 1;
+  EXPECT_EQ(originIn(78), base.m[3] + 3 * kDpi);
+  EXPECT_EQ(box.t.xformChanged, 0);
+}
+
+TEST_F(Draw, TheBoxCornersGoRoundATurnedBox) {
+  Box box(2, 1);
+  view(placed(1, 30));
+  double c[8];
+  fntBoxCorners(&box.t, c);
+  EXPECT_EQ(c[0], out.m[3]);
+  EXPECT_EQ(c[1], out.m[7]);
+  // Width along the turned x axis, up the screen; height at right angles below it.
+  EXPECT_NEAR(std::hypot(c[2] - c[0], c[3] - c[1]), 2 * kDpi, 1e-9);
+  EXPECT_LT(c[3], c[1]);
+  EXPECT_NEAR(std::hypot(c[6] - c[0], c[7] - c[1]), kDpi, 1e-9);
+  EXPECT_NEAR((c[2] - c[0]) * (c[6] - c[0]) + (c[3] - c[1]) * (c[7] - c[1]), 0, 1e-6);
+  EXPECT_NEAR(c[4], c[2] + c[6] - c[0], 1e-9);
+  EXPECT_NEAR(c[5], c[3] + c[7] - c[1], 1e-9);
+}
+
+TEST_F(Draw, AWidthTableIsMadeOnce) {
+  const int32_t before = pdfWidthsCount();
+  fntWidthTableEnsure("Arial");
+  fntWidthTableEnsure("Arial");
+  EXPECT_EQ(pdfWidthsCount(), before + 1);
+}
+
+TEST_F(Draw, UprightMeansAxisAlignedWithAnOrdinaryYSign) {
+  EXPECT_TRUE(xformIsUpright(placed(2).m));
+  EXPECT_FALSE(xformIsUpright(placed(1, 30).m));
+  Xform mirror = placed(1);
+  mirror.m[5] = kDpi;
+  EXPECT_FALSE(xformIsUpright(mirror.m));
+  EXPECT_TRUE(fntNeedsTurnedText(mirror.m));
+  EXPECT_FALSE(fntNeedsTurnedText(placed(1).m));
+}
+
+}  // namespace
