@@ -103,7 +103,19 @@ namespace {
 // A first drawing session as a draftsman meets it: the page, the
 // selection, Esc, prompts. The row's setup runs right after the document
 // is made.
-class DraftsmanSession : public script_steps::ScriptSteps {};
+class DraftsmanSession : public script_steps::ScriptSteps {
+ protected:
+  // Each case's input, then its checks, with no snap shown.
+  void runCases(const std::vector<script_steps::StepCase>& cases) {
+    for (const script_steps::StepCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n/kxChecks {\n") + c.checks +
+                                      "\n} def\n",
+                                  c.input);
+      script_steps::expectAllOk(out, log());
+    }
+  }
+};
 
 // Screen boxes as [left top right bottom], the page's from its plot bounds.
 const char kBoxes[] = R"(
@@ -234,13 +246,7 @@ TEST_F(DraftsmanSession, EscAtEachTrackingStepMakesNothing) {
        first + key('a') + click({40, 40}) + click({140, 60}) + heldEsc({100, 120}, {110, 140}), nothingMade},
       {"during an ellipse's drag", "", first + key('e') + heldEsc({200, 100}, {260, 140}), nothingMade},
   };
-  for (const script_steps::StepCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n/kxChecks {\n") + c.checks +
-                                    "\n} def\n",
-                                c.input);
-    script_steps::expectAllOk(out, log());
-  }
+  runCases(cases);
 }
 
 // Each tool says what it wants as soon as it is picked, and again at each
@@ -266,13 +272,7 @@ TEST_F(DraftsmanSession, EachToolPromptsAsItIsPickedAndAtEachStep) {
        key('a') + click({40, 40}) + click({140, 60}) + move({100, 120}),
        R"(aInputPrompt (Click the end of the arc.) eq (the end asked for) kxCheck)"},
   };
-  for (const script_steps::StepCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n/kxChecks {\n") + c.checks +
-                                    "\n} def\n",
-                                c.input);
-    script_steps::expectAllOk(out, log());
-  }
+  runCases(cases);
 }
 
 // The pixels of a headless "snap", without the kit: the width and one
