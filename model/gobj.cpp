@@ -445,6 +445,16 @@ int objSelect(GObj* obj, int32_t mode) {
 }
 
 int objEnvelope(GObj* obj, double* box) { return objSend(obj, objmEnvelope, arg(box)); }
+namespace {
+int bareDepth = 0;
+}
+int objGeomEnvelope(GObj* obj, double* box) {
+  ++bareDepth;
+  const int rc = objEnvelope(obj, box);
+  --bareDepth;
+  return rc;
+}
+bool objEnvelopeIsBare() { return bareDepth > 0; }
 
 int objRangeEnvelope(GObj* obj, double t0, double t1, double* box) {
   return objSend(obj, objmRangeEnvelope, arg(&t0), arg(&t1), arg(box));

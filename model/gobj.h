@@ -122,6 +122,10 @@ extern "C" int objDelete(GObj* obj, int32_t damage);
 // mode 0 deselect, 1 select, 2 toggle.
 extern "C" int objSelect(GObj* obj, int32_t mode);
 extern "C" int objEnvelope(GObj* obj, double* box);
+// The envelope without the pen allowance curves add for screen damage, which
+// depends on the zoom the object was boxed at; fitting a view wants this one.
+int objGeomEnvelope(GObj* obj, double* box);
+bool objEnvelopeIsBare();
 int objRangeEnvelope(GObj* obj, double t0, double t1, double* box);
 extern "C" int objEvalPt(GObj* obj, double t, double* point);
 extern "C" int objEval(GObj* obj, double t, int32_t order, int32_t flag, double* out);

@@ -769,7 +769,7 @@ int32_t curveMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmRangeEnvelope:
     case objmNearest2d: return OBJ_NOT_APPLICABLE;
     case objmEnvelope: {
-      const double allowance = objSeams.widestPen() / viewSeams.viewScale(4);
+      const double allowance = objEnvelopeIsBare() ? 0 : objSeams.widestPen() / viewSeams.viewScale(4);
       auto* box = reinterpret_cast<double*>(a);
       for (int i = 0; i < 3; ++i) {
         box[i] -= allowance;

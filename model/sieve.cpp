@@ -66,7 +66,7 @@ std::string typeName(GObj* obj) {
   return name;
 }
 
-int objBox(GObj* obj, int16_t* keys);
+int objBox(GObj* obj, int16_t* keys, bool bare = false);
 
 // A box the check refuses or clamps makes the object unusable in the index.
 bool boxIsBad(GObj* obj) {
@@ -599,10 +599,12 @@ void sieveObjBox(GObj* obj, int16_t* keys) { objBox(obj, keys); }
 
 namespace {
 // The object's box and cboxMake's check of it.
-int objBox(GObj* obj, int16_t* keys) {
+// bare leaves out the pen allowance, for an extent that must not depend on
+// the zoom each object was stored at.
+int objBox(GObj* obj, int16_t* keys, bool bare) {
   if (obj->flags & kGobjChanged) objChanged(obj, 0);
   double box[6] = {kHuge, kHuge, kHuge, -kHuge, -kHuge, -kHuge};
-  objEnvelope(obj, box);
+  bare ? objGeomEnvelope(obj, box) : objEnvelope(obj, box);
   if (const double widen = objSeams.arrowAllowance(obj); widen > 0) {
     for (int i : {0, 1}) {
       box[i] -= widen;
@@ -777,19 +779,24 @@ int sieveExtent(Sieve* s, int16_t* keysOut, int32_t mode) {
   translate(0, construction, &construction);
   const int32_t constructionLayer = objSeams.layerLookup(construction, 1);
   const int32_t modelNo = viewSeams.vwGetCurModelNo();
-  CompactBox u;
+  CompactBox u, geom;
   cboxEmpty(u);
+  cboxEmpty(geom);
   bool any = false;
   for (int32_t b = 1; b < s->binCount; ++b)
-    for (const GObj* o = s->bins[b].head; o; o = o->next) {
+    for (GObj* o = s->bins[b].head; o; o = o->next) {
       if (o->layer == constructionLayer || (o->flags & kGobjHidden)) continue;
       if (mode && o->viewNo && o->viewNo != modelNo) continue;
       cboxUnion(o->box, u);
+      // The views fit the geometry: the stored boxes carry the redraw padding,
+      // which depends on the zoom each object was stored at.
+      CompactBox bare;
+      if (mode == 1) cboxUnion(objBox(o, bare, true) == 0 ? bare : o->box, geom);
       any = true;
     }
   if (!any) std::memcpy(u, s->bins[1].box, sizeof(CompactBox));
   std::memcpy(s->bins[0].box, u, sizeof(CompactBox));
-  std::memcpy(keysOut, u, sizeof(CompactBox));
+  std::memcpy(keysOut, mode == 1 && any ? geom : u, sizeof(CompactBox));
   return any ? 0 : -1;
 }
 

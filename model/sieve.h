@@ -93,6 +93,8 @@ void sieveEnumBox(Sieve* sieve, SieveFn fn, void* data, int32_t mode, double* p,
 int sieveEnumCur(SieveFn fn, void* data, int32_t value);
 void sieveEnumDoc(SieveFn fn, void* data);
 int sieveEnumIf(SieveFn fn, void* data, SieveFn filter, void* filterData);
+// mode 0 the stored boxes of every shown object; 1 those of the current view's
+// model, as bare geometry for fitting views; 2 bin 0's box as it stands.
 int sieveExtent(Sieve* sieve, int16_t* keysOut, int32_t mode);
 void sieveAutoResort(Sieve* sieve);
 Sieve* sieveResort(Sieve* sieve, int32_t requested, int32_t rebox);

@@ -14,12 +14,18 @@
 #include "gx/dpmouse.h"
 #include "gx/gx.h"
 #include "model/gobj.h"
+#include "model/lnfont.h"
+#include "model/pen.h"
+#include "model/vect.h"
 #include "tools/dafeed.h"
 #include "tools/ietrack.h"
 #include "tools/snap.h"
+#include "tools/track.h"
 #include "tools/tracksnap.h"
 #include "ui/event.h"
 #include "ui/windproc.h"
+#include "view/modelvars.h"
+#include "view/vwdrawc.h"
 #include "view/vwevent.h"
 #include "view/vwobj.h"
 
@@ -39,6 +45,44 @@ void* gateData = nullptr;
 char hoverStr[kIeStrMax + 1] = "*";
 std::vector<Saved> stack;
 Vect3 previous{};
+
+// The rubber line from the command's current point to the hover point,
+// drawn in exclusive-or: drawn again, it goes.
+struct Rubber {
+  bool shown;
+  Vect3 from, to;
+};
+Rubber rubber{};
+
+void rubberDraw() {
+  gxPushState();
+  gxNormal();
+  gxMode(kGxXor);
+  linefontSelect(1);
+  penSelect(0);
+  fMoveTo(rubber.from);
+  fLineTo(rubber.to);
+  linefontSelect(0);
+  gxPopState();
+}
+
+void rubberErase() {
+  if (!rubber.shown) return;
+  rubberDraw();
+  rubber.shown = false;
+}
+
+// After a hover step: the line a click would make, while a line command
+// waits for its next point.
+void rubberFollow(const double* to) {
+  rubberErase();
+  ModelVars* v = trackVars();
+  if (!to || !v || !trackRubberWanted() || gxSeams.isPrinting()) return;
+  vectCopy3(v->curPt, rubber.from);
+  vectCopy3(to, rubber.to);
+  rubberDraw();
+  rubber.shown = true;
+}
 
 void applyString(SnapState* s) {
   const char* text = std::strcmp(hoverStr, "*") == 0 ? kSnapDefaultString : hoverStr;
@@ -68,6 +112,8 @@ void hooksOff() { vwSetEventHooks(VwMoveHook{}, VwClickHook{}, nullptr); }
 
 void afterRedraw(void*) {
   if (gxSeams.isPrinting()) return;
+  // The redraw painted over it: drawn again, it shows.
+  if (rubber.shown) rubberDraw();
   if (flags) daDrawFeedback(1, 2);
   daRememberedDraw();
 }
@@ -140,6 +186,7 @@ void ieDropPoint() {
 }
 
 int32_t ieEraseFeedback() {
+  rubberErase();
   if (!(flags & kIeShown)) return 0;
   flags &= static_cast<uint16_t>(~kIeShown);
   return trackSnapSeams.clearFeedback(1);
@@ -187,6 +234,7 @@ void ieHoverStep(const int32_t pixel[2]) {
     return;
   }
   ieSnapStep(pixel, s, 0);
+  rubberFollow(s->point);
 }
 
 uint16_t ieHoverFlags() { return flags; }
@@ -240,6 +288,7 @@ void ieHoverKeepProc(const FeObj* proc) {
 void ieHoverRunProc() { ieRun(procGate, nullptr); }
 
 void ieHoverClose() {
+  rubber = Rubber{};
   aIEOff();
   for (Saved& s : stack) freeState(&s.state);
   stack.clear();

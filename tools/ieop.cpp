@@ -12,6 +12,7 @@
 #include "model/vect.h"
 #include "tools/iehover.h"
 #include "tools/ietrack.h"
+#include "tools/track.h"
 #include "view/undo.h"
 #include "view/wplane.h"
 
@@ -30,6 +31,7 @@ int opIEClear() {
 }
 
 int opIENewTool() {
+  trackRubberOff();
   ieClear();
   ieSnapExtraClear();
   return 0;

@@ -26,6 +26,7 @@
 #include "ui/event.h"
 #include "view/doc.h"
 #include "view/undo.h"
+#include "view/vwdraw.h"
 #include "view/vwmodel.h"
 #include "view/vwobj.h"
 #include "view/wplane.h"
@@ -50,10 +51,12 @@ Buffer saved{};
 bool isSaved = false;
 uint16_t mode = 0;
 uint32_t lastMods = 0;
+bool escaped = false;
 std::vector<ExtraPoint> extras;
 IeLastValues last{};
 
 constexpr int32_t kDragPixels = 8;
+constexpr int32_t kIeEscapedResult = -2;
 constexpr uint16_t kModeKept = kIeModePlane;
 constexpr char kMaskedLetters[] = "aAb";
 
@@ -121,8 +124,16 @@ int32_t ieMouseHeld(POINT* m, bool poll) {
   MSG msg;
   while (PeekMessageA(&msg, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
   }
+  // Only looked at: a snap letter queued before it keeps its place.
+  if (PeekMessageA(&msg, HWND{}, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && msg.wParam == VK_ESCAPE) {
+    escaped = true;
+    return 0;
+  }
   return poll ? dpPollMouse(m) : dpGetMouse(m);
 }
+
+bool ieEscaped() { return escaped; }
+void ieEscReset() { escaped = false; }
 
 namespace {
 
@@ -178,6 +189,8 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
     return -1;
   }
   buf.feedback = feedback;
+  escaped = false;
+  const int32_t entryCount = buf.count;
   trackSnapSeams.eraseFeedback();
   gxPushState();
   gxNormal();
@@ -278,9 +291,23 @@ int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minC
       trackSnapSeams.clearFeedback(1);
       vectCopy3(buf.pts[buf.count - 1].point, last.trackEnd);
       ieAnnounce(buf.count);
+    } else {
+      // A click without a move took a point too: the prompt goes on to
+      // the next step.
+      ieAnnounce(buf.count);
     }
   }
 end:
+  // Esc: the points this step took go, with their feedback, as if the
+  // press had not been; what a class made is the caller's to drop.
+  if (escaped && buf.count > entryCount) {
+    redrawFeedback(kGxErase);
+    for (int32_t i = buf.count - 1; i >= entryCount; --i) releaseEntry(buf.pts[i]);
+    buf.count = entryCount;
+    trackSnapSeams.clearFeedback(1);
+    ieAnnounce(buf.count);
+    result = kIeEscapedResult;
+  }
   if (mode & kIeModeMaskApex) setSnapMask(s, false);
   linefontSelect(0);
   gxPopState();
@@ -292,7 +319,21 @@ end:
 int32_t ieTrackClass(const int32_t screen[2], int32_t minCount, uint16_t cls, void* data) {
   buf.cls = cls;
   buf.clsData = data;
-  return ieTrack(screen, classStep, data, minCount, classFeedback);
+  const int32_t rc = ieTrack(screen, classStep, data, minCount, classFeedback);
+  // The class makes its object into the slot as the points come; drawn in
+  // exclusive-or, it is drawn once more to go.
+  if (escaped && data) {
+    auto** slot = static_cast<GObj**>(data);
+    if (*slot) {
+      gxPushState();
+      gxMode(kGxXor);
+      objDraw(*slot);
+      gxPopState();
+      objFree(*slot);
+      *slot = nullptr;
+    }
+  }
+  return rc;
 }
 
 void ieTrackMode(int32_t word) {
@@ -376,6 +417,7 @@ uint32_t ieLastModifiers() { return lastMods; }
 int32_t daTrackDrag(int32_t screen[2], DaDragFn draw, double result[3], void* arg) {
   if (!vwGetCurModel()) return -1;
   curPtMarkSet(0, nullptr);
+  escaped = false;
   gxPushState();
   gxNormal();
   gxMode(kGxXor);

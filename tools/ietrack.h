@@ -29,8 +29,8 @@ using IeStepFn = int (*)(IePoint* buffer, int32_t count, const IePoint* previous
 using IeFeedbackFn = void (*)(int32_t mode);
 
 extern "C" {
-// Tracks one input point from the button-down pixel; 0, or -1 when the
-// buffer is or becomes full.
+// Tracks one input point from the button-down pixel; 0, -1 when the
+// buffer is or becomes full, -2 when Esc ended it (the step's points gone).
 int32_t ieTrack(const int32_t screen[2], IeStepFn step, void* data, int32_t minCount, IeFeedbackFn feedback);
 void ieTrackMode(int32_t mode);
 void ieClear();
@@ -59,8 +59,13 @@ void ieAnnounce(int32_t count);
 void ieSnapPrevPts(SnapState* s);
 
 // Whether the button is still held (dpPollMouse, or dpGetMouse when poll is
-// false), with the mouse moves waiting in the queue taken off first.
+// false), with the mouse moves waiting in the queue taken off first. An Esc
+// waiting in the queue answers 0 and marks the tracking escaped; the key is
+// left for the tool, which ends its command on it.
 int32_t ieMouseHeld(POINT* m, bool poll);
+// Whether Esc ended the last tracking; every tracking clears it as it starts.
+bool ieEscaped();
+void ieEscReset();
 
 // A simple snapping drag; 0, or -1 without a current model.
 using DaDragFn = void (*)(const double point[3], int32_t draw, int32_t settled, void* arg, SnapState* s);

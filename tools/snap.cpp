@@ -937,6 +937,12 @@ void daSampleDirs(const double point[3], SnapState* s, double tolerance) {
 }
 
 int32_t daKeyToSnap() {
+  // Esc is no snap letter: it stays queued for the tool, which ends its
+  // command on it.
+  MSG first;
+  if (PeekMessageA(&first, HWND{}, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) && first.message == WM_KEYDOWN &&
+      first.wParam == VK_ESCAPE)
+    return 0;
   int32_t key = uiGetKey();
   if (!key) return 0;
   if (key < 128 && std::isalpha(key)) key = std::tolower(key);

@@ -48,6 +48,7 @@ struct Marker {
   Vect3 point;
 };
 Marker marker{};
+bool rubber = false;
 
 void markerDraw() {
   gxPushState();
@@ -66,6 +67,15 @@ bool onTempLayer(const GObj* obj) {
 }
 
 void toTempLayer(GObj* obj) { layerNameSet(obj, kTempLayer, sizeof kTempLayer - 1, 0); }
+
+// Objects on ".temp" only mark where a command stands: neither their
+// coming nor their going is a step Undo should spend a press on, nor one
+// an Esc should leave behind.
+void deleteTemp(GObj* obj) {
+  undoSuspend(1);
+  objDelete(obj, 1);
+  undoSuspend(-1);
+}
 
 void setEnd(ModelVars* v, GObj* obj) {
   vectZero3(v->endPt);
@@ -113,6 +123,12 @@ void storeMade(GObj* obj) {
   curObjAdd(obj);
 }
 
+void storeTemp(GObj* obj) {
+  undoSuspend(1);
+  storeMade(obj);
+  undoSuspend(-1);
+}
+
 void trace(const char* text) { uError(0, text, nullptr); }
 
 // Line tangent or perpendicular to a curve from the single last point.
@@ -157,9 +173,14 @@ int32_t startPointPhase(const int32_t pixel[2], int32_t mode, Pending* pending) 
     objFree(p);
     p = ptObjMake(s->point);
   }
+  // Esc while the button was held: no start point, the command not begun.
+  if (ieEscaped()) {
+    if (p) objFree(p);
+    return kModeEnded;
+  }
   if (!p) return kModeEnded;
   toTempLayer(p);
-  storeMade(p);
+  storeTemp(p);
   if (!drag || mode != 0 || s->code != 'o' || s->objCount != 1 || !s->obj || onTempLayer(s->obj))
     return kModeEnded;
   int32_t letter = forced;
@@ -290,7 +311,7 @@ GObj* curObjPop() {
   removeAt(v, v->curCount - 1);
   if (v->curCount > 0) objEvalPt(v->curObjs[v->curCount - 1], 1, v->curPt);
   if (!onTempLayer(obj)) return obj;
-  objDelete(obj, 1);
+  deleteTemp(obj);
   objDeRefT(&obj);
   return nullptr;
 }
@@ -323,6 +344,8 @@ int32_t aLineTrack(const FeArgSlot* screen, int32_t mode) {
   GObj* made = nullptr;
   int32_t rc = 0;
   bool classMade = false;  // a line or arc was to come from the class
+  ieEscReset();
+  const int32_t asked = mode;
   if (v->lastCount == 0 && mode < 3) mode = startPointPhase(pixel, mode, &pending);
   switch (mode) {
     case kModeEnded: break;
@@ -339,11 +362,15 @@ int32_t aLineTrack(const FeArgSlot* screen, int32_t mode) {
       break;
   }
   ieClear();
-  if (mode != kModeEnded) {
+  if (mode != kModeEnded && !ieEscaped()) {
     if (rc != 0) trace("TTc: err!=0");
     if (classMade && !made) trace(mode == 5 ? "TTb: obj==0" : "TTa: obj==0");
   }
-  if (made) storeMade(made);
+  // The line steps go on from the current point: the next line follows the
+  // pointer between clicks. An arc or a lone point does not.
+  rubber = asked != 1 && asked != 5 && asked != 7 && asked != 8 && v->lastCount > 0;
+  if (made && onTempLayer(made)) storeTemp(made);
+  else if (made) storeMade(made);
   else vectZero3(v->endTan);
   showMarkerAtCurrent(v);
   return 0;
@@ -376,15 +403,22 @@ int32_t aCmdEnd() {
   return 0;
 }
 
+bool trackRubberWanted() {
+  ModelVars* v = trackVars();
+  return rubber && v && v->lastCount > 0;
+}
+void trackRubberOff() { rubber = false; }
+
 int32_t aNewCurrent() {
   ModelVars* v = trackVars();
+  rubber = false;
   curPtMarkSet(0, nullptr);
   if (!v) return 0;
   while (v->curCount > 0) {
     GObj* obj = v->curObjs[v->curCount - 1];
     objRef(obj);
     removeAt(v, v->curCount - 1);
-    if (onTempLayer(obj)) objDelete(obj, 1);
+    if (onTempLayer(obj)) deleteTemp(obj);
     if (obj->flags & kGobjInSieve) objDrawDeferred(obj);
     objDeRefT(&obj);
   }
@@ -397,4 +431,7 @@ void trackRegisterEnums() {
   grpDefEnum("current", enumCurrent, 0);
 }
 
-void trackClose() { marker = Marker{}; }
+void trackClose() {
+  marker = Marker{};
+  rubber = false;
+}

@@ -28,6 +28,12 @@ void curPtMarkSet(int32_t visible, const double point[3]);
 void curObjChanged();
 // Whether the current model's changed bit is set.
 bool curObjsChanged();
+// Whether the command in progress draws lines from its current point, so
+// that the hover assistant shows the next one as a rubber line between
+// clicks; set by the line steps of "aLineTrack", cleared when a command or
+// a tool starts.
+bool trackRubberWanted();
+void trackRubberOff();
 
 // The built-ins' work.
 int32_t aLineTrack(const FeArgSlot* screen, int32_t mode);

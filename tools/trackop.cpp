@@ -16,6 +16,7 @@
 #include "tools/snap.h"
 #include "tools/track.h"
 #include "view/modelvars.h"
+#include "view/undo.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ int opAddStartPoint(const FeArgSlot* at) {
   GObj* point = ptObjMake(p);
   if (!point) return 0;
   layerNameSet(point, ".temp", 5, 0);
+  // As every start point on ".temp": no step of its own for Undo.
+  undoSuspend(1);
   storeAndMakeCurrent(point);
+  undoSuspend(-1);
   curObjChanged();
   return 0;
 }
@@ -120,6 +124,11 @@ int opIndexPoint(int32_t i, FeArgSlot* out) {
   return 0;
 }
 
+int opTrackEscaped(int32_t* out) {
+  *out = ieEscaped() ? 1 : 0;
+  return 0;
+}
+
 int opPointCount(int32_t* out) {
   ModelVars* v = trackVars();
   *out = v ? v->lastCount : 0;
@@ -142,5 +151,6 @@ void trackInit() {
   feInstallOpDS<opNewCurrent>("aNewCurrent", "!");
   feInstallOpDS<opIndexPoint>("aCurPoint", "I<-1>#AP{3D}");
   feInstallOpDS<opPointCount>("aPointCount", "!#I");
+  feInstallOpDS<opTrackEscaped>("aTrackEscaped", "!#B");
   trackRegisterEnums();
 }

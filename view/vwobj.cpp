@@ -242,6 +242,10 @@ int vwDeleteSheet(Sheet* sheet) {
   eventBroadcast(kEvSheetDeleted, sheet);
   for (View* v = sheet->views; v; v = v->next) vwFreeNumber(doc, v->number);
   sheet->doc = nullptr;
+  // A sheet a script still holds outlives its document: left active, its
+  // view would be made current again by the next window event, with a
+  // model whose document is gone.
+  if (View* active = vwActiveView(); active && active->sheet == sheet) vwSheetSeams.activateView(nullptr);
   vwSheetDetachWindow(sheet);
   if (curSheet == sheet) {
     curSheet = nullptr;

@@ -250,7 +250,8 @@ TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
             (std::vector<std::string>{"aAuto !A{DD}S#AP{3D}", "aLineTrack A{II}I", "aStartPoint I<0>#AP{3D}",
                                       "aIndexPoint I#AP{3D}", "aTrackPoint !A{II}#AP{3D}", "aAddStartPoint !AP{3D}",
                                       "aAddLine !IAP{3D}", "aLineBackup !", "aCmdEnd !", "aMakeCurrent !Q[gobject]",
-                                      "aNewCurrent !", "aCurPoint I<-1>#AP{3D}", "aPointCount !#I"}));
+                                      "aNewCurrent !", "aCurPoint I<-1>#AP{3D}", "aPointCount !#I",
+                                      "aTrackEscaped !#B"}));
   EXPECT_EQ(addedBy("ieInit").ops,
             (std::vector<std::string>{
                 "aIEClear !", "aIENewTool !", "aXTrack !OS<*>", "aXTrackStr !OS", "aPtBufCnt !I<0>#I",

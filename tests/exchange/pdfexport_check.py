@@ -192,10 +192,13 @@ def check_main(path, facts):
     if check(len(clips) == 1, 'sheet 2: %d clips, not 1' % len(clips)):
         left, bottom, right, top, scale = sheet2
         k2 = 72 * scale
-        x0, y0, x1, y1 = facts['clip'][0]
+        x0, y0, x1, y1, pixels = facts['clip'][0]
         want = ((max(x0, left) - left) * k2, (max(y0, bottom) - bottom) * k2,
                 (min(x1, right) - max(x0, left)) * k2, (min(y1, top) - max(y0, bottom)) * k2)
-        check(close(clips[0]['rect'], want, 0.2), 'sheet 2: clip %s, not %s' % (clips[0]['rect'], want))
+        # Each edge was placed on a whole pixel of the sheet as it opened: a
+        # width or height may be off by two half pixels.
+        near = k2 / pixels + 0.2
+        check(close(clips[0]['rect'], want, near), 'sheet 2: clip %s, not %s within %g' % (clips[0]['rect'], want, near))
         at = ops.index(clips[0])
         frame = [o for o in ops[:at] if o['kind'] == 'stroke' and o['dash'] == [0.5, 2.0]]
         check(len(frame) == 4 and all(o['width'] == 0 for o in frame), 'sheet 2: the frame is not four dotted edges')

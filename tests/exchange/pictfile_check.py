@@ -5,8 +5,10 @@ published layouts and with outside tools:
     pictfile_check.py DIR
 
 facts.txt holds the screen points of the group's line ends ("point x y"),
-the arc's centre ("centre x y"), the sizes the imports gave ("linesize", "bmpsize", "monosize", inches),
-the dimension-edit bitmap's and a handle's size and the pixels per inch.
+the arc's centre ("centre x y"), the sizes the imports gave ("linesize",
+"bmpsize", "monosize", inches), the dimension-edit bitmap's and a handle's
+size, the view's pixels a unit ("ppi") and the display's pixels per inch
+("screenppi").
 """
 import os
 import re
@@ -171,6 +173,9 @@ def main():
     folder = sys.argv[1]
     f = facts(folder)
     ppi = f["ppi"][0][0]
+    # The view's pixels a unit (ppi) place the selection; the display's
+    # pixels per inch measure the pictures.
+    screen = f["screenppi"][0][0]
     points = [tuple(p) for p in f["point"]]
 
     # ---- Metafiles of the group: the same through both ways.
@@ -178,7 +183,7 @@ def main():
     expect(open(lines, "rb").read() == open(os.path.join(folder, "xlate.wmf"), "rb").read(),
            "aXlateOut with MetaFiles writes what aPictExport writes")
     box, units, records = placeable(lines)
-    expect(units == round(ppi), "lines.wmf: units %d" % units)
+    expect(units == round(screen), "lines.wmf: units %d, not %g" % (units, screen))
     drawn = drawn_points(records)
     for x, y in points:
         expect(box[0] + 5 <= x <= box[2] - 5 and box[1] + 5 <= y <= box[3] - 5,
@@ -191,14 +196,14 @@ def main():
 
     wide = os.path.join(folder, "wide.wmf")
     wbox, wunits, wrecords = placeable(wide)
-    expect(0 < wunits < ppi, "wide.wmf: units per inch lowered, %d" % wunits)
+    expect(0 < wunits < screen, "wide.wmf: units per inch lowered, %d" % wunits)
     # The whole line, scaled with the units, though it passes the view's
     # edge far.
     wdrawn = drawn_points(wrecords)
     expect(wdrawn and min(x for x, _ in wdrawn) <= wbox[0] + 12 and max(x for x, _ in wdrawn) >= wbox[2] - 12
            and all(wbox[1] <= y <= wbox[3] for _, y in wdrawn),
            "wide.wmf: the line drawn across its box: %s %s" % (wbox, wdrawn))
-    expect(wbox[2] - wbox[0] >= 40000 * wunits / ppi, "wide.wmf: its box holds the line")
+    expect(wbox[2] - wbox[0] >= 40000 * wunits / screen, "wide.wmf: its box holds the line")
 
     for path in (lines, wide):
         kind = tool(["file", "-b", path]).stdout.decode()
@@ -257,8 +262,8 @@ def main():
     # ---- Imports and handles.
     for name, fact, (w, h) in (("in24.bmp", "bmpsize", (37, 21)), ("in1.bmp", "monosize", (16, 9))):
         got = f[fact][0]
-        expect(abs(got[0] - (w + 4) / ppi) < 1e-6 and abs(got[1] - (h + 4) / ppi) < 1e-6,
-               "%s imports (w + 4) / %g in wide: %s" % (name, ppi, got))
+        expect(abs(got[0] - (w + 4) / screen) < 1e-6 and abs(got[1] - (h + 4) / screen) < 1e-6,
+               "%s imports (w + 4) / %g in wide: %s" % (name, screen, got))
     expect(f["dimedit"][0] == [32, 16], "the dimension-edit bitmap is 32 x 16: %s" % f["dimedit"])
     expect(f["handle"][0] == [37, 21], "aBmpHandle answers the size: %s" % f["handle"])
     expect(pnm(os.path.join(folder, "saved.bmp"))[3] == pnm(os.path.join(folder, "in24.bmp"))[3],

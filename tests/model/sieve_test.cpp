@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "fe/exec.h"
 #include "model/ctm.h"
+#include "model/gobject.h"
 #include "tests/model/gobj_testing.h"
 
 namespace {
@@ -319,6 +320,44 @@ TEST_F(SieveTest, ExtentSkipsConstructionAndHidden) {
   CompactBox total;
   EXPECT_EQ(sieveExtent(sieve, total, 2), 0);
   EXPECT_EQ(std::vector<int16_t>(total, total + 6), std::vector<int16_t>(v->box, v->box + 6));
+}
+
+// A line whose envelope goes on to the curve class, which widens it by the
+// widest pen at the current zoom, as the drawing classes do.
+int32_t paddedLineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  if (msg != objmEnvelope) return tlineMethod(rec, msg, a, b, c);
+  tlineMethod(rec, msg, a, b, c);
+  return ::curveMethod(rec, msg, a, b, c);
+}
+double storeZoom = 1;
+
+// A line drawn at the page's zoom and the same line read back at zoom 1 are
+// stored with different redraw padding; the views fit the same extent.
+TEST_F(SieveTest, ViewExtentIsTheGeometryWhateverTheZoomAtStoring) {
+  const uint16_t cls = objClassDefD("pline", world.curve, paddedLineMethod);
+  objSeams.widestPen = [] { return 4.0; };
+  viewSeams.viewScale = [](int32_t code) { return code == 4 ? storeZoom : 1.0; };
+  double lo[3] = {10, 20, 0}, hi[3] = {110, 70, 0};
+  CompactBox geometry;
+  cboxMake(lo, hi, geometry);
+  const std::vector<int16_t> bare(geometry, geometry + 6);
+  for (double zoom : {0.3125, 1.0, 4.0}) {
+    SCOPED_TRACE(zoom);
+    storeZoom = zoom;
+    GObj* o = &makeLine(cls, lo, hi, 0)->g;
+    sieveInsert(sieve, o);
+    ASSERT_TRUE(o->flags & kGobjInSieve);
+    EXPECT_NE(std::vector<int16_t>(o->box, o->box + 6), bare) << "the stored box keeps its redraw padding";
+    storeZoom = 2;  // the zoom of the moment the view is fitted plays no part either
+    CompactBox keys;
+    EXPECT_EQ(sieveExtent(sieve, keys, 1), 0);
+    EXPECT_EQ(std::vector<int16_t>(keys, keys + 6), bare);
+    EXPECT_EQ(sieveExtent(sieve, keys, 0), 0);
+    EXPECT_EQ(std::vector<int16_t>(keys, keys + 6), std::vector<int16_t>(o->box, o->box + 6));
+    objRef(o);
+    EXPECT_EQ(sieveRemove(sieve, o), 0);
+    objDeRef(&o);
+  }
 }
 
 TEST_F(SieveTest, AllGivesEveryObjectOfTheCurrentSieve) {

@@ -36,11 +36,16 @@ inline const char* const kPart = R"(
 /kxCheck { exch { /(ok ) } { /(FAIL ) } ifelse exch aCat kxLine } def
 /kxInt { 12 string cvs } def
 /kxStart /start load def
+% The steps are in pixels and their checks in inches: the sheet is drawn at
+% 96 pixels an inch about the window's middle, not fitted to its page.
+/kxUnitZoom {
+  aSheetShown aload pop 3 -1 roll add 2 idiv 3 1 roll add 2 idiv exch 2 copy aCurSheet 1.0 0 7 3 roll aScaleSheet2
+} def
 /start {
-  kxStart aFileNew kxSnaps
+  kxStart aFileNew kxUnitZoom kxSnaps
   /(sheet at) aCurSheet /screenbox get { kxInt /( ) exch aCat aCat } forall kxLine
 } def
-/kxKeys [ /(s) 20 0 /(p) 21 0 /(l) 22 0 /(n) 23 0 /(a) 24 0 /(b) 24 1 /(t) 24 2 /(c) 25 0 /(d) 25 1 /(e) 26 0 /(f) 26 1 ] def
+/kxKeys [ /(s) 20 0 /(p) 21 0 /(l) 22 0 /(n) 23 0 /(a) 24 0 /(b) 24 1 /(t) 24 2 /(c) 25 0 /(d) 25 1 /(e) 26 0 /(f) 26 1 /(x) 27 0 /(y) 28 0 ] def
 % (c) -- bool: a tool key picks its tool.
 /kxKey {
   false 0 3 kxKeys length 1 sub {

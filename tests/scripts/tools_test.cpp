@@ -4,6 +4,9 @@
 // write one verdict a line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,238 @@ TEST_F(DrawingTools, EachToolMakesWhatItsSnapsPromise) {
     const std::string out =
         run(std::string("/kxSnaps { /kxSnapString /(") + c.setup + ") store } def\n/kxChecks {\n" + c.checks + "\n} def\n", c.input);
     script_steps::expectAllOk(out, log());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A first drawing session as a draftsman meets it: the page, the
+// selection, Esc, prompts. The row's setup runs right after the document
+// is made.
+class DraftsmanSession : public script_steps::ScriptSteps {
+ protected:
+  // Each case's input, then its checks, with no snap shown.
+  void runCases(const std::vector<script_steps::StepCase>& cases) {
+    for (const script_steps::StepCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n/kxChecks {\n") + c.checks +
+                                      "\n} def\n",
+                                  c.input);
+      script_steps::expectAllOk(out, log());
+    }
+  }
+};
+
+// Screen boxes as [left top right bottom], the page's from its plot bounds.
+const char kBoxes[] = R"(
+/kxBox { /kxY1 exch def /kxX1 exch def /kxY0 exch def /kxX0 exch def
+  kxX0 kxX1 2 copy gt { exch } if /kxBR exch def /kxBL exch def
+  kxY0 kxY1 2 copy gt { exch } if /kxBB exch def /kxBT exch def [ kxBL kxBT kxBR kxBB ] } def
+/kxSameBox { true 0 1 3 { 3 index 1 index get 3 index 3 -1 roll get eq and } for 3 1 roll pop pop } def
+/kxPageBox { aCurSheet /plotbounds get aload pop aSheetToScreen 4 2 roll aSheetToScreen kxBox } def
+/kxWindowBox { aSheetShown } def
+% inner outer margin -- bool: inner lies inside outer, at least margin from its edges.
+/kxInside { /kxM exch def /kxO exch def /kxI exch def
+  kxI 0 get kxO 0 get sub kxM ge kxI 1 get kxO 1 get sub kxM ge and
+  kxO 2 get kxI 2 get sub kxM ge and kxO 3 get kxI 3 get sub kxM ge and } def
+% a b k -- bool: the boxes' centres are within a pixel along coordinate k (0 across, 1 down).
+/kxCentred { /kxK exch def 2 { dup kxK get exch kxK 2 add get add exch } repeat sub abs 2 le } def
+/kxWidth { dup 2 get exch 0 get sub } def
+/kxHeight { dup 3 get exch 1 get sub } def
+% The screen box of the drawing's objects.
+/kxDrawnBox { kxLines 0 get dup /pt0 get aWorldToScreen aload pop pop 3 -1 roll /pt1 get aWorldToScreen aload pop pop kxBox } def
+)";
+
+TEST_F(DraftsmanSession, ThePageIsInViewAndZoomsKeepIt) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::vector<script_steps::StepCase> cases = {
+      {"a new document shows its whole page, centred", "", "",
+       R"(kxPageBox kxWindowBox 1 kxInside (the page inside the window) kxCheck
+          kxPageBox kxWindowBox 0 kxCentred (centred across within a pixel) kxCheck
+          kxPageBox kxWindowBox 1 kxCentred (centred down within a pixel) kxCheck
+          kxPageBox kxHeight kxWindowBox kxHeight div 0.85 ge
+          kxPageBox kxWidth kxWindowBox kxWidth div 0.85 ge or (the page fills the window one way) kxCheck)"},
+      {"Zoom All leaves a margin of a few percent", "",
+       key('l') + click({40, 40}) + click({300, 200}),
+       R"(aZoomAll kxDrawnBox kxWindowBox kxWindowBox kxHeight 0.02 mul kxInside (the line clear of the edges) kxCheck
+          kxDrawnBox kxWidth kxWindowBox kxWidth div 0.85 ge
+          kxDrawnBox kxHeight kxWindowBox kxHeight div 0.85 ge or (the line fills the window one way) kxCheck)"},
+      {"Show Page keeps the scale", "", "",
+       R"(kxPageBox aShowPageToggle kxPageBox kxSameBox (the page where it was when shown) kxCheck
+          kxPageBox aShowPageToggle kxPageBox kxSameBox (and when hidden again) kxCheck)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxUnitZoom { } def /kxSnaps { ") + c.setup + " } def\n" + kBoxes + "/kxChecks {\n" +
+                                    c.checks + "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
+// The selection after each command is what that command made.
+
+// The selection after each command is what that command made. The row's
+// setup sets the snaps.
+TEST_F(DraftsmanSession, TheSelectionIsWhatTheLastCommandMade) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const char* selPrelude = R"(
+/kxSel { aSelected dup aCount } def
+/kxSelAll { /kxCls exch def true aSelected { kxCls aObjInClass and } forall } def
+)";
+  const std::vector<script_steps::StepCase> cases = {
+      {"three lines: only the last is selected", "/kxSnapString /() store",
+       key('l') + click({40, 40}) + click({140, 40}) + click({40, 80}) + click({140, 80}) + click({40, 120}) +
+           click({140, 120}),
+       R"(kxLines length 3 eq (three lines) kxCheck
+          kxSel 1 eq (one object selected) kxCheck pop
+          true aSelected { /pt0 get aWorldToScreen 1 get 120 sub abs 1.5 lt and } forall (the last line) kxCheck)"},
+      {"a circle after a line: the circle alone", "/kxSnapString /() store",
+       key('l') + click({40, 40}) + click({140, 40}) + key('c') + drag({200, 150}, {240, 150}),
+       R"(kxSel 1 eq (one object selected) kxCheck pop /(arc) kxSelAll (the circle) kxCheck)"},
+      {"a closed outline after a line: its four sides", "/kxSnapString /(e) store",
+       key('l') + click({20, 20}) + click({20, 200}) + key('n') + click({40, 40}) + click({140, 40}) +
+           click({140, 140}) + click({40, 140}) + move({41, 41}) + "down left\nup left\ndown left\nup left\n" +
+           pause(600),
+       R"(kxLines length 5 eq (five lines) kxCheck
+          kxSel 4 eq (four selected) kxCheck pop
+          true aSelected { /pt0 get aWorldToScreen 0 get 20 sub abs 1.5 gt and } forall (not the first line) kxCheck)"},
+      {"a trim leaves the piece it made selected", "/kxSnapString /(e) store",
+       key('l') + click({40, 100}) + click({280, 100}) + key('l') + click({140, 40}) + click({140, 200}) + key('x') +
+           click({60, 100}),
+       R"(kxLines length 2 eq (two lines) kxCheck
+          kxSel 1 eq (one selected) kxCheck pop
+          aSelected { dup /pt0 get aWorldToScreen 0 get exch /pt1 get aWorldToScreen 0 get sub abs } forall 120 gt
+          (the piece kept) kxCheck)"},
+      {"a fillet leaves its arc selected", "/kxSnapString /(o) store /kxFilletRadius 0.5 store",
+       key('l') + click({40, 40}) + click({40, 140}) + key('l') + click({40, 140}) + click({160, 140}) + key('y') +
+           click({55, 125}),
+       R"(/(arc) kxOf length 1 eq (one arc) kxCheck
+          kxSel 1 eq (one selected) kxCheck pop /(arc) kxSelAll (the arc) kxCheck)"},
+      {"Esc clears the selection", "/kxSnapString /() store", key('l') + click({40, 40}) + click({140, 40}) + "key escape\n" + pause(300),
+       R"(kxSel 0 eq (nothing selected) kxCheck pop kxLines length 1 eq (the line kept) kxCheck)"},
+      {"a click on nothing clears the selection", "/kxSnapString /() store",
+       key('l') + click({40, 40}) + click({140, 40}) + key('s') + click({300, 250}),
+       R"(kxSel 0 eq (nothing selected) kxCheck pop)"},
+      {"picking another tool clears the selection", "/kxSnapString /() store", key('l') + click({40, 40}) + click({140, 40}) + key('c'),
+       R"(kxSel 0 eq (nothing selected) kxCheck pop)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxSnaps { ") + c.setup + " } def\n" + selPrelude +
+                                    "/kxChecks {\n" + c.checks + "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
+// Esc at any step of a tracking: nothing made, nothing to undo. Each row
+// draws one line first, so that the Undo after the Esc takes that line
+// away only when the Esc left no step of its own.
+TEST_F(DraftsmanSession, EscAtEachTrackingStepMakesNothing) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string first = key('l') + click({40, 200}) + click({140, 200});
+  const std::string esc = "key escape\n" + pause(300);
+  auto heldEsc = [&](Step from, Step to) {
+    return move(from) + "down left\n" + pause(200) + move({(from.x + to.x) / 2, (from.y + to.y) / 2}) + move(to) + esc +
+           "up left\n" + pause(600);
+  };
+  const char* nothingMade = R"(kxAllCount 1 eq (only the first line) kxCheck
+          tlTool 20 eq (the select tool) kxCheck
+          aUndo kxAllCount 0 eq (Undo takes the first line away) kxCheck)";
+  const std::vector<script_steps::StepCase> cases = {
+      {"during a line's drag", "", first + key('l') + heldEsc({40, 40}, {140, 60}), nothingMade},
+      {"between a line's clicks", "", first + key('l') + click({40, 40}) + move({140, 60}) + esc, nothingMade},
+      {"during the drag of a line's second click", "",
+       first + key('l') + click({40, 40}) + heldEsc({140, 60}, {160, 90}), nothingMade},
+      {"during a circle's drag", "", first + key('c') + heldEsc({200, 100}, {240, 120}), nothingMade},
+      {"before a three-point arc's last point", "",
+       first + key('a') + click({40, 40}) + click({140, 60}) + move({100, 120}) + esc, nothingMade},
+      {"during the drag of a three-point arc's last point", "",
+       first + key('a') + click({40, 40}) + click({140, 60}) + heldEsc({100, 120}, {110, 140}), nothingMade},
+      {"during an ellipse's drag", "", first + key('e') + heldEsc({200, 100}, {260, 140}), nothingMade},
+  };
+  runCases(cases);
+}
+
+// Each tool says what it wants as soon as it is picked, and again at each
+// step.
+TEST_F(DraftsmanSession, EachToolPromptsAsItIsPickedAndAtEachStep) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::vector<script_steps::StepCase> cases = {
+      {"every tool and variant, as picked", "", "",
+       R"(true true tlPromptRows {
+            dup 0 get 1 index 1 get tlPickVariant
+            2 get 0 get aInputPrompt eq 3 -1 roll and exch
+            aInputPrompt aInputPrompts 0 get ne and
+          } forall
+          (no tool left with the general prompt) kxCheck (each shows its own first prompt) kxCheck
+          27 0 tlPickVariant aInputPrompt (Click on the part of a curve to trim.) eq (Trim, before any click) kxCheck
+          28 0 tlPickVariant aInputPrompt (Click near a corner, or on each of two curves, to round it.) eq
+          (Fillet, before any click) kxCheck)"},
+      {"the line's second step, then Esc", "",
+       key('l') + click({40, 40}) + move({100, 60}),
+       R"(aInputPrompt (Click the end of the line, or type its values and press Return.) eq (the end asked for) kxCheck
+          tlSelectSetup aInputPrompt tlPromptRows 0 get 2 get 0 get eq (Esc: the select tool's prompt) kxCheck)"},
+      {"the three-point arc's third step", "",
+       key('a') + click({40, 40}) + click({140, 60}) + move({100, 120}),
+       R"(aInputPrompt (Click the end of the arc.) eq (the end asked for) kxCheck)"},
+  };
+  runCases(cases);
+}
+
+// The pixels of a headless "snap", without the kit: the width and one
+// word a pixel.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+};
+Picture readPicture(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string magic, comment;
+  Picture pic;
+  int max = 0;
+  in >> magic >> std::ws;
+  if (in.peek() == '#') std::getline(in, comment);
+  in >> pic.width >> pic.height >> max;
+  in.get();
+  for (int i = 0; magic == "P6" && i < pic.width * pic.height; ++i) {
+    unsigned char rgb[3];
+    if (!in.read(reinterpret_cast<char*>(rgb), 3)) return Picture{};
+    pic.px.push_back(static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]);
+  }
+  return pic;
+}
+
+// Between a line's two clicks the line to come follows the pointer; Esc
+// takes it away with the start.
+TEST_F(DraftsmanSession, ARubberLineFollowsThePointerBetweenClicks) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::filesystem::path with = home / "with.ppm", without = home / "without.ppm";
+  const std::string out =
+      run("/kxSnaps { /kxSnapString /() store } def\n/kxChecks { } def\n",
+          key('l') + click({40, 40}) + move({120, 80}) + move({200, 120}) + pause(200) + "snap mpKestrune " +
+              with.string() + "\n" + pause(100) + "key escape\n" + pause(300) + "snap mpKestrune " +
+              without.string() + "\n" + pause(100));
+  script_steps::expectAllOk(out, log());
+  const Picture a = readPicture(with), b = readPicture(without);
+  ASSERT_GT(a.width * a.height, 0) << log();
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.px.size(), b.px.size());
+  // The two differ along the way from the start to the pointer, not only
+  // at the start's mark and the pointer: near each of three points on it.
+  auto differsNear = [&](int cx, int cy) {
+    for (int y = cy - 3; y <= cy + 3; ++y)
+      for (int x = cx - 3; x <= cx + 3; ++x)
+        if (x >= 0 && y >= 0 && x < a.width && y < a.height && a.px[y * a.width + x] != b.px[y * a.width + x])
+          return true;
+    return false;
+  };
+  for (double t : {0.3, 0.5, 0.7}) {
+    const int x = 40 + static_cast<int>(160 * t), y = 40 + static_cast<int>(80 * t);
+    EXPECT_TRUE(differsNear(x, y)) << "no rubber line at " << x << ", " << y;
   }
 }
 

@@ -453,6 +453,23 @@ TEST_F(Views, ActivationAcrossSheetsAndModels) {
             (std::vector<uint32_t>{kEvViewDeactivate, kEvSheetDeactivate, kEvModelDeactivate}));
 }
 
+// A script's name may hold a sheet past its document's removal: its view
+// must not stay active, or the next window event makes it current again
+// over a model whose document is gone.
+TEST_F(Views, ASheetHeldPastItsDocumentLeavesNoActiveView) {
+  world();
+  Doc* other = newDoc();
+  Sheet* kept = vwNewSheet(other, newModel(other), HWND{});
+  vwViewActivate(view);
+  vwSetCurView(kept->draftView);
+  objRef(sheet);  // as a script's name holds it
+  EXPECT_EQ(vwDocRemove(doc), 0);
+  EXPECT_EQ(vwActiveView(), nullptr);
+  EXPECT_EQ(vwGetCurView(), kept->draftView);
+  vwSheetRelease(sheet);
+  doc = nullptr, model = nullptr, sheet = nullptr, view = nullptr;
+}
+
 TEST_F(Views, ClassMessagesMakeCopyPlaceAndDelete) {
   world();
   const uint16_t cls = vwViewClass();

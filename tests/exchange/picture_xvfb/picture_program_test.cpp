@@ -31,10 +31,12 @@ class PictureProgramXvfb : public DisplayTest {
     userIni.insert(userIni.find('\n') + 1, "FEPath=" + folder.string() + "/\n");
     writeFile(r.user() / "Kestrune" / "Kestrune.ini", userIni);
   }
-  // The script of one run: a new document, the two pictures, saved as `doc`.
+  // The script of one run: a new document, the two pictures, fitted to the
+  // window (a new document shows its whole page, where the bitmap would
+  // be a few pixels), saved as `doc`.
   std::string importing(const fs::path& doc) const {
     return "aFileNew (" + (pictures / "place.wmf").string() + ") 0 aPictImport aStore (Bitmaps) (" +
-           (pictures / "in24.bmp").string() + ") 0 aXlateIn aStore (" + doc.string() + ") aWrite";
+           (pictures / "in24.bmp").string() + ") 0 aXlateIn aStore aZoomAll (" + doc.string() + ") aWrite";
   }
   // The headless checkpoint holds the bitmap's colours: the pictures were
   // drawn, so that equal frames mean something.

@@ -48,7 +48,9 @@ std::vector<Step> editSteps() {
        {"the select tool", Act::PickTool, {}, "", Shows::Palette, "", kSelect},
        {"a click on both lines offers them", Act::Click, {{350, 450}}, "", Shows::Popup},
        {"pop-up", Act::PopupCheckpoint},
-       {"Down: the first line marked", Act::Keys, {}, "Down", Shows::PopupMark},
+       // Nothing is selected when the click comes (picking the select tool
+       // cleared what the line tool made): the pop-up lists the newest
+       // object first.
        {"Down: the second line marked", Act::Keys, {}, "Down", Shows::PopupMark},
        {"Return: the second line chosen", Act::Keys, {}, "Return", Shows::PopupGone}});
   add(redrawnCheckpoint("chosen"));
