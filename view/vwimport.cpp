@@ -75,15 +75,23 @@ std::vector<GObj*> rehome(Sieve* from, Sieve* into, const LayerMap& layers) {
   Sieve* was = sieveCurrent();
   sieveSetCurrent(into);
   undoSuspend(1);
+  std::vector<GObj*> moved;
   for (GObj* o : objects) {
     const uint8_t viewNo = o->viewNo;
+    // Held across the move: a record the store does not keep (a damaged
+    // file's style among the objects) is freed when relayering lets it go.
+    objRef(o);
     o->id = 0;
     vwImportRelayer(o, layers.map, layers.count);
-    o->viewNo = viewNo;
+    if (o->sieve) {
+      o->viewNo = viewNo;
+      moved.push_back(o);
+    }
+    objDeRef(&o);
   }
   undoSuspend(-1);
   sieveSetCurrent(was);
-  return objects;
+  return moved;
 }
 
 void undoStoreView(void* view, int32_t, void* sheet);
