@@ -14,6 +14,7 @@
 
 // The fixtures first: the X11 headers define names the interpreter uses.
 #include "tests/freeform/splclass_testing.h"
+#include "tests/text/box_scene.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
 
@@ -181,43 +182,9 @@ class TextOnX : public tx_testing::TextWorld, public OnServer {
     }
     close();
   }
-  Style* font(const char* name, double size) {
-    Style* s = styleNew(kStyleChar);
-    s->chr.size = static_cast<float>(size);
-    int32_t index = -1;
-    EXPECT_EQ(fntLoad(name, static_cast<int32_t>(std::strlen(name)), &index), 0);
-    s->chr.font = static_cast<uint16_t>(index);
-    fntAddRef(s->chr.font);
-    styleRef(s);
-    held.push_back(s);
-    return s;
-  }
+  Style* font(const char* name, double size) { return box_scene::font(held, name, size); }
   // The golden's text: three paragraphs, left, centre, justified; two fonts.
-  TextObj* three() {
-    Style* a = font("Arial", 0.16);
-    Style* b = font("DejaVu Serif", 0.22);
-    TextObj* t = text();
-    t->width = 3.4;
-    t->height = 0.2;
-    t->flags |= kTxBox;
-    t->textStyle->text.leftMargin = t->textStyle->text.rightMargin = 0.08;
-    t->textStyle->text.topMargin = t->textStyle->text.bottomMargin = 0.06;
-    auto put = [&](const char* chars, std::vector<TextRun> runs, int16_t align) {
-      TextPara* p = txCreatePara(t, nullptr, nullptr, chars, static_cast<int32_t>(std::strlen(chars)), runs.data(),
-                                 static_cast<int32_t>(runs.size()));
-      Style* ps = styleNew(kStylePara);
-      ps->para = p->paraStyle->para;
-      ps->para.align = align;
-      ps->para.beforeLead = 0.04;
-      styleRef(ps);
-      styleUnref(p->paraStyle);
-      p->paraStyle = ps;
-    };
-    put("A left paragraph in Arial with a serif word in it.", {{a, 0}, {b, 33}, {a, 38}}, 0);
-    put("Centred in the serif face.", {{b, 0}}, 2);
-    put("Justified lines take the room they leave between their words, all but the last.", {{a, 0}}, 3);
-    return t;
-  }
+  TextObj* three() { return box_scene::threeParagraphs(text(), held); }
   std::unique_ptr<gxtest::GxLayer> layer;
   std::unique_ptr<gxtest::PortOn> port;
   std::vector<Style*> held;
