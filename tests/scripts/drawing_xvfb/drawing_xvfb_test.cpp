@@ -80,8 +80,11 @@ std::vector<Step> drawingSteps(int inch) {
       {"a click inside the moved circle fills it", Act::Click, {moved}, "", Shows::Frame},
       {"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
       {"a click inside the rectangle hatches it", Act::Click, {{330, 200}}, "", Shows::Frame},
+      // Esc leaves the select tool with nothing selected; the erase of the
+      // last selection's marks may come after the palette shows the tool,
+      // so the click on nothing below has nothing it must change.
       {"Esc: selecting", Act::Keys, {}, "Escape", Shows::Palette},
-      {"a click on nothing deselects", Act::Click, {{880, 250}}, "", Shows::Frame},
+      {"a click on nothing keeps nothing selected", Act::Click, {{880, 250}}},
       {"View > Zoom All", Act::Keys, {}, "alt+v a"},
       {"B", Act::Checkpoint},
   });
