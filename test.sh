@@ -31,8 +31,15 @@ run_tests() {
   (cd build-test && ctest -j"$(nproc)" --output-on-failure --timeout 120 --repeat until-pass:2 "$@")
 }
 
+# clang 19 compiles the tree in about half the processor time g++ takes, and
+# line tables (file and line in every sanitizer report) cost far less than
+# full debug information. The gcc build keeps working for developers.
+# Named on the command line, not in CC/CXX, so that a build folder made
+# earlier with another compiler is configured afresh.
 configure() {
-  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=ON >/dev/null
+  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=ON \
+    -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+    -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only >/dev/null
 }
 
 phase deps scripts/deps.sh
