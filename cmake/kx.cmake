@@ -12,7 +12,7 @@ find_package(GTest REQUIRED)
 set(KX_TEST_TMPDIR ${CMAKE_BINARY_DIR}/tmp)
 file(MAKE_DIRECTORY ${KX_TEST_TMPDIR})
 set(KX_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kx_test_groups.cmake)
-set(KX_TEST_FOLDERS_GROUPED base classes exchange fe filepicker freeform gx hostlink model preview text tools view
+set(KX_TEST_FOLDERS_GROUPED base classes dimension exchange fe filepicker freeform gx hostlink model preview text tools view
   ui platform app plugins scripts)
 
 # One ctest test per suite of the program, declared when ctest starts (the
