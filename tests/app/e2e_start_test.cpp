@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Table, E2eDamaged, ::testing::ValuesIn(kDamages),
 TEST_F(E2eStart, ScriptsComputeCatchErrorsAndReachBuiltIns) {
   fs::path out = root / "checks.txt";
   writeFile(pgm / "draft.fe", "/(" + (kProgramDir / "draft.fe").string() + ") run\n/e2eOut /(" + out.string() +
-                                  ") def\n/(" KX_SOURCE_DIR "/tests/app/e2e_script.fe) run\n");
+                                  ") def\n/(" + KX_SOURCE_DIR + "/tests/app/e2e_script.fe) run\n");
   std::string log = start("-f");
   std::vector<std::string> lines = linesOf(readFile(out));
   ASSERT_FALSE(lines.empty()) << log;

@@ -10,7 +10,7 @@
 #include "tests/kit/checker.h"
 
 TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
-  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", KX_PROGRAM_DIR "/Kestrune"});
+  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", kxPath(KX_PROGRAM_DIR, "/Kestrune")});
   KX_ASSERT_CHECKER(nm) << "nm could not read the program";
   std::set<std::string> names;
   std::istringstream lines(nm.out);
@@ -86,9 +86,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
 // editions, constructors and destructors in every variant the compiler calls.
 TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
   for (const char* program : {"Kestrune", "KestruneCustom"}) {
-    const checker::Run nm = checker::run({"nm", "-D", "--defined-only", KX_PROGRAM_DIR "/" + std::string(program)});
+    const checker::Run nm = checker::run({"nm", "-D", "--defined-only", kxPath(KX_PROGRAM_DIR, "/") + std::string(program)});
     KX_ASSERT_CHECKER(nm) << "nm could not read " << program;
-    const checker::Run nmC = checker::run({"nm", "-DC", "--defined-only", KX_PROGRAM_DIR "/" + std::string(program)});
+    const checker::Run nmC = checker::run({"nm", "-DC", "--defined-only", kxPath(KX_PROGRAM_DIR, "/") + std::string(program)});
     KX_ASSERT_CHECKER(nmC) << "nm could not read " << program;
     for (const char* mangled : {"_ZN10CTransformC1Ev", "_ZN10CTransformC2Ev", "_ZN10CTransformD0Ev",
                                 "_ZN10CTransformD1Ev", "_ZN10CTransformD2Ev", "_ZN9CCurTransC1Ev", "_ZN9CCurTransC2Ev",
@@ -129,7 +129,7 @@ std::set<std::string> definedDynamic(const std::string& path) {
 
 // The plain functions of the plug-in interface library's list.
 std::vector<std::string> pluginFunctions() {
-  std::ifstream in(KX_SOURCE_DIR "/hostlink/names.list");
+  std::ifstream in(kxPath(KX_SOURCE_DIR, "/hostlink/names.list"));
   EXPECT_TRUE(in);
   std::vector<std::string> out;
   for (std::string line; std::getline(in, line);) {
@@ -168,7 +168,7 @@ const std::map<std::string, int> kMissing = {
 TEST(ProgramExports, EveryPluginFunctionIsADynamicSymbolOfBothEditions) {
   for (const char* program : {"Kestrune", "KestruneCustom"}) {
     SCOPED_TRACE(program);
-    const std::set<std::string> names = definedDynamic(KX_PROGRAM_DIR "/" + std::string(program));
+    const std::set<std::string> names = definedDynamic(kxPath(KX_PROGRAM_DIR, "/") + std::string(program));
     for (const std::string& name : pluginFunctions()) {
       if (kAnsweredByLibrary.count(name)) continue;
       auto missing = kMissing.find(name);
@@ -190,7 +190,7 @@ TEST(ProgramExports, NoLoadedLibraryDefinesAPluginFunction) {
   const std::vector<std::string> listed = pluginFunctions();
   for (const char* program : {"Kestrune", "KestruneCustom"}) {
     SCOPED_TRACE(program);
-    const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/" + std::string(program)});
+    const checker::Run ldd = checker::run({"ldd", kxPath(KX_PROGRAM_DIR, "/") + std::string(program)});
     KX_ASSERT_CHECKER(ldd);
     int checked = 0;
     std::istringstream lines(ldd.out);

@@ -115,7 +115,7 @@ TEST_F(WallFiles, AWallWithItsOutlineOnTheOtherSideIsRepairedOnReading) {
 // The stored drawing (also a seed of the document reader's fuzz target): an
 // L of two walls and a side-1 wall whose outline lies on its right.
 TEST_F(WallFiles, AStoredDrawingWithAFlippedWallIsRepaired) {
-  const std::string fixture = KX_SOURCE_DIR "/tests/fixtures/walls/flipped.kx6";
+  const std::string fixture = kxPath(KX_SOURCE_DIR, "/tests/fixtures/walls/flipped.kx6");
   if (golden_update::on()) {
     stored(0, 0, 10, 0, 1, 1);
     stored(10, 0, 10, 10, 1, 1);

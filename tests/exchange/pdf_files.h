@@ -33,7 +33,7 @@ struct Structure {
 
 inline Structure structure(const std::string& pdf) {
   Structure s;
-  const checker::Run r = checker::run({checker::kPython, KX_SOURCE_DIR "/tests/exchange/pdf_structure.py", pdf});
+  const checker::Run r = checker::run({checker::kPython, kxPath(KX_SOURCE_DIR, "/tests/exchange/pdf_structure.py"), pdf});
   s.sound = r.exitedZero();
   s.why = r.err;
   std::istringstream in(r.out);

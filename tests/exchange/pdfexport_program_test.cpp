@@ -56,11 +56,11 @@ TEST(PdfExportProgram, SheetsLayersViewsAndAttachments) {
   const fs::path dir = checker::scratch("pdfexport");
   fs::remove_all(dir);
   fs::create_directories(dir / "sub");
-  const std::string part = replaced(slurp(KX_SOURCE_DIR "/tests/exchange/pdfexport.fe"), "DIR", dir.string());
+  const std::string part = replaced(slurp(kxPath(KX_SOURCE_DIR, "/tests/exchange/pdfexport.fe")), "DIR", dir.string());
   runPart(dir / "home", part);
 
   const std::string facts = (dir / "facts.txt").string();
-  const checker::Run check = checker::run({checker::kPython, KX_SOURCE_DIR "/tests/exchange/pdfexport_check.py", facts});
+  const checker::Run check = checker::run({checker::kPython, kxPath(KX_SOURCE_DIR, "/tests/exchange/pdfexport_check.py"), facts});
   EXPECT_TRUE(check.exitedZero()) << check.err;
 
   for (const char* name : {"main.pdf", "saved.pdf", "skip.pdf", "tiles.pdf", "tiles-down.pdf", "black.pdf"}) {

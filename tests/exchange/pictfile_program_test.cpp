@@ -27,7 +27,7 @@ TEST(PictFileProgram, MetafilesAndBitmapsWrittenAndRead) {
   fs::create_directories(dir / "home" / "scripts" / "Languages");
   KX_ASSERT_CHECKER(checker::python({checker::script("exchange/pictfile_fixtures.py"), dir.string()}));
 
-  const std::string part = replaced(slurp(KX_SOURCE_DIR "/tests/exchange/pictfile.fe"), "DIR", dir.string());
+  const std::string part = replaced(slurp(kxPath(KX_SOURCE_DIR, "/tests/exchange/pictfile.fe")), "DIR", dir.string());
   const fs::path home = dir / "home", verdicts = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
   ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);

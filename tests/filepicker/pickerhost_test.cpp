@@ -238,7 +238,7 @@ class PickerHost : public ::testing::Test {
     std::ofstream(root / "request", std::ios::binary) << request;
     std::ofstream(root / "answers") << (answer ? answer : "") << "\n";
     ::setenv("PLATFORM_ANSWERS", (root / "answers").c_str(), 1);
-    std::vector<std::string> argv{checker::script("filepicker/helpers/server.py"), KX_PROGRAM_DIR "/FilePickerHost",
+    std::vector<std::string> argv{checker::script("filepicker/helpers/server.py"), kxPath(KX_PROGRAM_DIR, "/FilePickerHost"),
                                   (root / "pipes").string(), (root / "request").string(), (root / "out").string()};
     std::istringstream words(arguments);
     for (std::string w; words >> w;) argv.push_back(w);
@@ -310,7 +310,7 @@ TEST_F(PickerHost, NoDisplayAnswersNoPathAndSaysWhy) {
     c.display ? ::setenv("DISPLAY", c.display, 1) : ::unsetenv("DISPLAY");
     c.backend ? ::setenv("PLATFORM_BACKEND", c.backend, 1) : ::unsetenv("PLATFORM_BACKEND");
     fs::remove(root / "out.2");
-    checker::Run r = checker::python({checker::script("filepicker/helpers/server.py"), KX_PROGRAM_DIR "/FilePickerHost",
+    checker::Run r = checker::python({checker::script("filepicker/helpers/server.py"), kxPath(KX_PROGRAM_DIR, "/FilePickerHost"),
                                       (root / "pipes").string(), (root / "request").string(), (root / "out").string()});
     EXPECT_TRUE(checker::passed(r));
     EXPECT_EQ(read("out.2"), std::string(2000, '\0'));
@@ -334,7 +334,7 @@ TEST(FilePickerLink, OnlyTheFileDialogProgramLoadsGtk) {
   for (const Case& c : {Case{"libkxchooser.so", true}, Case{"FilePickerHost", false}, Case{"libplatform.so", false}, Case{"Kestrune", false},
                         Case{"KestruneCustom", false}}) {
     SCOPED_TRACE(c.file);
-    const checker::Run ldd = checker::run({"ldd", KX_PROGRAM_DIR "/" + std::string(c.file)});
+    const checker::Run ldd = checker::run({"ldd", kxPath(KX_PROGRAM_DIR, "/") + std::string(c.file)});
     ASSERT_TRUE(checker::passed(ldd));
     EXPECT_EQ(ldd.out.find("libgtk-3.so") != std::string::npos, c.gtk) << ldd.out;
     EXPECT_EQ(ldd.out.find("libgdk-3.so") != std::string::npos, c.gtk) << ldd.out;
@@ -354,7 +354,7 @@ TEST_F(PickerHost, NoEndpointNoDialog) {
   fs::permissions(root / "open", fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
   ::setenv("PLATFORM_PIPE_NS", (root / "open").c_str(), 1);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(checker::passed(checker::run({KX_PROGRAM_DIR "/FilePickerHost", "_spawnl", "two", "\\\\.\\pipe\\x"})));
+  EXPECT_TRUE(checker::passed(checker::run({kxPath(KX_PROGRAM_DIR, "/FilePickerHost"), "_spawnl", "two", "\\\\.\\pipe\\x"})));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   ::unsetenv("PLATFORM_PIPE_NS");
   EXPECT_EQ(read("transcript"), "");

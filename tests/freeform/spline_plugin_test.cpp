@@ -14,7 +14,7 @@ namespace {
 // plug-in or the entry is missing).
 int runPlugin(const char* entry, std::vector<int32_t>& results, size_t n) {
   results.assign(n, 0);
-  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_spline_plugin.so", RTLD_NOW);
+  void* lib = dlopen(kxPath(KX_TEST_BIN_DIR, "/kx_spline_plugin.so"), RTLD_NOW);
   EXPECT_NE(lib, nullptr) << dlerror();
   if (!lib) return -1;
   using RunFn = int (*)(int32_t*);

@@ -31,7 +31,7 @@ TEST(HostlinkHeader, DeclaresEveryListedFunctionAndNoOther) {
   // a declaration: a line of the form "<result> name(...);" outside comments and typedefs
   const std::regex declaration(R"(^[A-Za-z_][\w\s\*]*?[\s\*](\w+)\([^;]*\)( KX_PRINTF\(\d, \d\))?;$)");
   std::set<std::string> declared;
-  std::istringstream header(readFile(KX_SOURCE_DIR "/hostlink/hostlink.h"));
+  std::istringstream header(readFile(kxPath(KX_SOURCE_DIR, "/hostlink/hostlink.h")));
   for (std::string line; std::getline(header, line);) {
     std::smatch m;
     if (line.rfind("typedef", 0) == 0 || !std::regex_match(line, m, declaration)) continue;

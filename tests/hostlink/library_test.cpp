@@ -29,7 +29,7 @@ std::set<std::string> dynamicSymbols(const std::string& path, bool demangled) {
   return out;
 }
 
-std::string library(const char* edition) { return std::string(KX_PROGRAM_DIR "/") + edition + "/Hostlink.so"; }
+std::string library(const char* edition) { return std::string(kxPath(KX_PROGRAM_DIR, "/")) + edition + "/Hostlink.so"; }
 
 TEST(HostlinkLibrary, EachBuildExportsExactlyItsLists) {
   std::vector<ht::Entry> entries = ht::readList();

@@ -20,7 +20,7 @@ struct Entry {
 };
 
 inline std::vector<Entry> readList(const std::string& name = "names.list") {
-  std::ifstream in(std::string(KX_SOURCE_DIR "/hostlink/") + name);
+  std::ifstream in(std::string(kxPath(KX_SOURCE_DIR, "/hostlink/")) + name);
   EXPECT_TRUE(in) << "hostlink/" << name << " is missing";
   std::vector<Entry> out;
   for (std::string line; std::getline(in, line);) {

@@ -205,7 +205,7 @@ inline Run python(std::vector<std::string> args, const Io& io = {}) {
 }
 
 #ifdef KX_SOURCE_DIR
-inline std::string script(const std::string& underTests) { return KX_SOURCE_DIR "/tests/" + underTests; }
+inline std::string script(const std::string& underTests) { return kxPath(KX_SOURCE_DIR, "/tests/") + underTests; }
 #endif
 
 // Success when the program exited with 0; else the command line, how it

@@ -307,7 +307,7 @@ TEST_F(LayerTest, CPluginFindsColoursAndLayers) {
   ColorTable* colours = ctabNew();
   ctabSetCur(colours);
   const_cast<LayerEntry*>(entry(3))->attrs = layerAttrWord(0, 12, 0, 0);
-  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_colour_plugin.so", RTLD_NOW);
+  void* lib = dlopen(kxPath(KX_TEST_BIN_DIR, "/kx_colour_plugin.so"), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   using RunFn = int (*)(int32_t*);
   auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxColourPluginRun"));

@@ -13,7 +13,7 @@
 namespace {
 
 TEST(LnfontPlugin, PlainCPluginCallsTheExportsThroughTheProgramSymbols) {
-  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_lnfont_plugin.so", RTLD_NOW);
+  void* lib = dlopen(kxPath(KX_TEST_BIN_DIR, "/kx_lnfont_plugin.so"), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   using RunFn = int (*)(GObj*, double*, int32_t*);
   auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxLnfontPluginRun"));

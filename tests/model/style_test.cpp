@@ -477,7 +477,7 @@ TEST_F(StyleRecordTest, PatternLengthIsClamped) {
 }
 
 TEST_F(StyleTest, PlainCPluginQueriesThroughTheProgramSymbols) {
-  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_style_plugin.so", RTLD_NOW);
+  void* lib = dlopen(kxPath(KX_TEST_BIN_DIR, "/kx_style_plugin.so"), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   using RunFn = int (*)(const Style*, const char*, int32_t*, Style**);
   auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxStylePluginRun"));

@@ -17,7 +17,7 @@ namespace {
 
 namespace pf = platform::font;
 
-const bool pinned = setenv("FONTCONFIG_FILE", KX_SOURCE_DIR "/platform/fonts/fonts.conf", 1) == 0;
+const bool pinned = setenv("FONTCONFIG_FILE", kxPath(KX_SOURCE_DIR, "/platform/fonts/fonts.conf"), 1) == 0;
 
 constexpr const char* kDir = "/usr/share/fonts/truetype/liberation2/";
 

@@ -14,7 +14,7 @@ namespace {
 
 namespace pf = platform::font;
 
-const bool pinned = setenv("FONTCONFIG_FILE", KX_SOURCE_DIR "/platform/fonts/fonts.conf", 1) == 0;
+const bool pinned = setenv("FONTCONFIG_FILE", kxPath(KX_SOURCE_DIR, "/platform/fonts/fonts.conf"), 1) == 0;
 
 struct Seen {
   std::string name;

@@ -8,9 +8,8 @@ set(KX_GL_TEST_ENV "LIBGL_ALWAYS_SOFTWARE=1" "LSAN_OPTIONS=suppressions=${CMAKE_
 file(GLOB _gl_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gl/*.cpp)
 add_executable(platform_gl_tests ${_gl_src})
 set_target_properties(platform_gl_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(platform_gl_tests PRIVATE platform OpenGL::GL OpenGL::GLU GTest::gtest GTest::gtest_main)
-target_compile_definitions(platform_gl_tests PRIVATE KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  KX_PROGRAM_DIR="${KX_PROGRAM_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+target_link_libraries(platform_gl_tests PRIVATE platform OpenGL::GL OpenGL::GLU GTest::gtest GTest::gtest_main
+  kx_test_paths)
 add_dependencies(platform_gl_tests FilePickerHost)
 gtest_discover_tests(platform_gl_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 ENVIRONMENT "PLATFORM_BACKEND=headless;${KX_GL_TEST_ENV}"
@@ -20,7 +19,6 @@ file(GLOB _x11_gl_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/x11_gl/*.cpp)
 add_executable(x11_gl_tests ${_x11_gl_src})
 set_target_properties(x11_gl_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(x11_gl_tests PRIVATE kx_testkit platform OpenGL::GL OpenGL::GLU GTest::gtest GTest::gtest_main)
-target_compile_definitions(x11_gl_tests PRIVATE KX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KX_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
 add_test(NAME X11Gl COMMAND x11_gl_tests)
 set_tests_properties(X11Gl PROPERTIES TIMEOUT 90 LABELS display ENVIRONMENT "${KX_GL_TEST_ENV}"
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -14,7 +14,7 @@ namespace {
 
 namespace pf = platform::font;
 
-const bool pinned = setenv("FONTCONFIG_FILE", KX_SOURCE_DIR "/platform/fonts/fonts.conf", 1) == 0;
+const bool pinned = setenv("FONTCONFIG_FILE", kxPath(KX_SOURCE_DIR, "/platform/fonts/fonts.conf"), 1) == 0;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 160);
 

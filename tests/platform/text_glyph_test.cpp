@@ -20,7 +20,7 @@ namespace {
 
 namespace pf = platform::font;
 
-const bool pinned = setenv("FONTCONFIG_FILE", KX_SOURCE_DIR "/platform/fonts/fonts.conf", 1) == 0;
+const bool pinned = setenv("FONTCONFIG_FILE", kxPath(KX_SOURCE_DIR, "/platform/fonts/fonts.conf"), 1) == 0;
 
 // The 1-bit glyph FreeType itself renders for a code point.
 pf::Glyph freetypeGlyph(const char* file, unsigned ppem, FT_ULong cp) {

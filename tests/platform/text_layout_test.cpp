@@ -12,7 +12,7 @@ namespace {
 
 namespace pf = platform::font;
 
-const bool pinned = setenv("FONTCONFIG_FILE", KX_SOURCE_DIR "/platform/fonts/fonts.conf", 1) == 0;
+const bool pinned = setenv("FONTCONFIG_FILE", kxPath(KX_SOURCE_DIR, "/platform/fonts/fonts.conf"), 1) == 0;
 
 // Every character 7 pixels wide, lines 16 high with 2 of external leading,
 // tab stops every 56 pixels.

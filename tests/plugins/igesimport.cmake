@@ -3,7 +3,7 @@
 # the program runs load the plug-in itself.
 target_link_libraries(plugins_tests PRIVATE igesread kcore)
 add_dependencies(plugins_tests IgesImport)
-target_compile_definitions(plugins_tests PRIVATE KX_IGES_PLUGIN="${KX_PROGRAM_DIR}/IgesImport.so")
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_program_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_PLUGIN="${KX_PROGRAM_DIR}/IgesImport.so")
 
 # OpenCASCADE's IGES writer as an outside oracle: a tool that writes files
 # another program made (scripts/deps.sh installs the library). Built without
@@ -22,5 +22,5 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   target_link_options(KxIgesOcct PRIVATE -fno-sanitize=all)
   set_target_properties(KxIgesOcct PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(plugins_tests KxIgesOcct)
-  target_compile_definitions(plugins_tests PRIVATE KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
+  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_read_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
 endif()

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace preview_docs;
 
-const std::string kProgram = KX_PROGRAM_DIR "/KestrunePreview";
+const std::string kProgram = kxPath(KX_PROGRAM_DIR, "/KestrunePreview");
 
 checker::Run thumbnail(const std::string& doc, const std::string& png, const std::string& size = "128") {
   return checker::run({kProgram, "-s", size, doc, png});
@@ -135,7 +135,7 @@ TEST_F(PreviewProgram, BadRequestsWriteNothing) {
 TEST(PreviewDesktop, TheMimeTypeMapsBothExtensions) {
   const std::string data = checker::scratch("mime");
   fs::create_directories(data + "/packages");
-  fs::copy_file(KX_SOURCE_DIR "/preview/kestrune.xml", data + "/packages/kestrune.xml");
+  fs::copy_file(kxPath(KX_SOURCE_DIR, "/preview/kestrune.xml"), data + "/packages/kestrune.xml");
   ASSERT_TRUE(checker::passed(checker::run({"update-mime-database", data})));
   std::ifstream globs(data + "/globs2");
   std::stringstream text;

@@ -431,7 +431,7 @@ TEST_F(Measure, WithoutAnyFamilyTheBuiltInFaceIsUsed) {
 // ---- As plug-ins and views reach it ----------------------------------------------------
 
 TEST_F(Measure, APlainCPluginQueriesSizesThroughTheProgramSymbols) {
-  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_font_plugin.so", RTLD_NOW);
+  void* lib = dlopen(kxPath(KX_TEST_BIN_DIR, "/kx_font_plugin.so"), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   using RunFn = int (*)(const Style*, const char*, int32_t, double, double, FntSizeResult*, double*);
   auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxFontPluginRun"));

@@ -88,7 +88,7 @@ class FontFiles : public ::testing::Test {
 };
 
 // The pinned font set, chosen before anything asks the layer for fonts.
-inline const bool fontsPinned = setenv("FONTCONFIG_FILE", KX_PROGRAM_DIR "/fonts/fonts.conf", 1) == 0;
+inline const bool fontsPinned = setenv("FONTCONFIG_FILE", kxPath(KX_PROGRAM_DIR, "/fonts/fonts.conf"), 1) == 0;
 
 // The interpreter, the styles and the font module started over the pinned
 // font set, as the program starts them.

@@ -69,7 +69,7 @@ TEST_F(Hershey, ConvertedGlyphsDrawWhatTheJhfSays) {
   int cut = 0;
   for (const fs::path& jhf : fonts) {
     SCOPED_TRACE(jhf.filename().string());
-    const checker::Run py = checker::run({checker::kPython, KX_SOURCE_DIR "/tests/text/hershey.py", jhf.string()});
+    const checker::Run py = checker::run({checker::kPython, kxPath(KX_SOURCE_DIR, "/tests/text/hershey.py"), jhf.string()});
     KX_ASSERT_CHECKER(py);
     const std::map<int, Expected> want = oracle(py.out);
     ASSERT_FALSE(want.empty());

@@ -287,7 +287,7 @@ TEST_F(Picker, ADialogThatCannotComeUpIsSaid) {
 // Both real programs, the dialog answered by the layer's hook in the
 // file-dialog program, which writes down what it showed.
 TEST_F(Picker, TheFileDialogProgramAnswersHeadless) {
-  aSetPgmPath(KX_PROGRAM_DIR "/");
+  aSetPgmPath(kxPath(KX_PROGRAM_DIR, "/"));
   ::setenv("PLATFORM_TRANSCRIPT", (root / "transcript").c_str(), 1);
   struct Case {
     const char* answer;

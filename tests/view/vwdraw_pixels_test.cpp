@@ -63,7 +63,7 @@ TEST_F(DrawPixels, TheSceneMatchesTheReviewedImageAndMakesNoPenAfterWarmUp) {
 }
 
 TEST_F(DrawPixels, APlainCPluginDrawsThroughTheExportedPenAndTransform) {
-  void* lib = dlopen(KX_TEST_BIN_DIR "/kx_draw_plugin.so", RTLD_NOW);
+  void* lib = dlopen(kxPath(KX_TEST_BIN_DIR, "/kx_draw_plugin.so"), RTLD_NOW);
   ASSERT_NE(lib, nullptr) << dlerror();
   using RunFn = int (*)(double, double*);
   auto run = reinterpret_cast<RunFn>(dlsym(lib, "kxDrawPluginRun"));

@@ -29,7 +29,7 @@ bool startsWithAny(const std::string& s, std::initializer_list<const char*> pref
 }
 
 TEST(GlLink, TheFileDialogProgramNeedsOnlyTheCLibrary) {
-  const std::vector<std::string> libs = needed(KX_PROGRAM_DIR "/FilePickerHost");
+  const std::vector<std::string> libs = needed(kxPath(KX_PROGRAM_DIR, "/FilePickerHost"));
   ASSERT_FALSE(libs.empty());
   for (const std::string& lib : libs)
     // The sanitizers' run-times come with a sanitized build.
@@ -43,7 +43,7 @@ TEST(GlLink, TheFileDialogProgramNeedsOnlyTheCLibrary) {
 // never do, neither maps nor relocates them. A program or plug-in drawing
 // with GL or GLU links them itself.
 TEST(GlLink, TheLayerLibraryLoadsGlOnlyWhenAContextIsWanted) {
-  const std::vector<std::string> libs = needed(KX_PROGRAM_DIR "/libplatform.so");
+  const std::vector<std::string> libs = needed(kxPath(KX_PROGRAM_DIR, "/libplatform.so"));
   ASSERT_FALSE(libs.empty());
   for (const std::string& lib : libs)
     EXPECT_FALSE(startsWithAny(lib, {"libGL.so", "libOpenGL.so", "libGLX.so", "libEGL.so", "libGLU.so",

@@ -106,7 +106,7 @@ class PickerXvfb : public DisplayTest {
     std::ofstream(wrapper) << "#!/bin/sh\nexport PLATFORM_BACKEND=x11 DISPLAY=" << where << " HOME=" << home
                            << " XDG_RUNTIME_DIR=" << (home / "run") << " XDG_CONFIG_HOME=" << (home / "config")
                            << " XDG_DATA_HOME=" << (home / "data") << " XDG_CACHE_HOME=" << (home / "cache")
-                           << "\nunset DBUS_SESSION_BUS_ADDRESS\nexec " KX_PROGRAM_DIR "/" << kPickerProgram
+                           << "\nunset DBUS_SESSION_BUS_ADDRESS\nexec " << KX_PROGRAM_DIR << "/" << kPickerProgram
                            << " \"$@\"\n";
     fs::permissions(wrapper, fs::perms::owner_all, fs::perm_options::replace);
     // A blinking text cursor would hold up every wait for the chooser to
