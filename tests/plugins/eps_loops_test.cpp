@@ -5,6 +5,7 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
 #include "classes/arcsub.h"
 #include "classes/classesc.h"
 #include "model/group.h"
@@ -26,27 +26,12 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 using P = std::array<double, 2>;
 
-std::string& printed() {
-  static std::string text;
-  return text;
-}
-bool keepPrint(const char* text, int32_t length) {
-  printed().append(text, static_cast<size_t>(length));
-  return true;
-}
+// The log goes to vwdraw_testing::logged, which the world clears as it
+// starts.
+std::string& printed() { return vwdraw_testing::logged; }
 
 class EpsLoops : public splclass_testing::SplineWorld {
  protected:
-  void SetUp() override {
-    SplineWorld::SetUp();
-    printed().clear();
-    logSeams.consoleWrite = keepPrint;
-  }
-  void TearDown() override {
-    logSeams.consoleWrite = nullptr;
-    SplineWorld::TearDown();
-  }
-
   // The fixture holds a count of each curve, so that the groups the builder
   // makes and frees leave it alive.
   static GObj* held(GObj* o) {
@@ -242,7 +227,9 @@ TEST_F(EpsLoops, BoundariesGiveTheirLoopsOuterFirst) {
       {"a square", {sq}, {0}, {}},
       {"a circle alone", {{circ}}, {0}, {}},
       {"a zero-length line at a corner", {sq}, {0}, {seg({1, 1}, {1, 1})}},
-      {"a dangling line", {sq}, {0}, {seg({1, 1}, {3, 4})}},
+      {"a line sticking out of a corner", {sq}, {0}, {seg({1, 1}, {3, 4})}},
+      {"a line sticking in from a corner", {sq}, {0}, {seg({1, 1}, {0.5, 0.4})}},
+      {"a chain sticking in from a corner", {gapped}, {0}, {seg({4, 3}, {3, 1.5}), seg({3, 1.5}, {3, 2})}},
       {"a square in a square", {outer, inner}, {0, 1}, {}},
       {"a square in a square, inner listed first", {outer, inner}, {0, 1}, {}, true},
       {"a circle in a square in a circle", {{circle({5, 5}, 8)}, outer, {circ}}, {0, 1, 2}, {}, true},
@@ -326,6 +313,7 @@ TEST_F(EpsLoops, ATraceSumsTheTurningAndFlagsTheOutside) {
 }
 
 TEST_F(EpsLoops, TheLogTellsOfNoCurvesAndOfDiscardedPaths) {
+  printed().clear();
   std::vector<EpsLoop> loops;
   std::string checks;
   for (int k = 0; k < 8; ++k) checks += "CHK" + std::to_string(k) + "\n";
@@ -364,6 +352,7 @@ TEST_F(EpsLoops, RandomNestedShapesNestAsGeosSays) {
       GEOSCoordSeq_setXY_r(geos, seq, static_cast<unsigned>(i), pts[i % pts.size()][0], pts[i % pts.size()][1]);
     return GEOSGeom_createPolygon_r(geos, GEOSGeom_createLinearRing_r(geos, seq), nullptr, 0);
   };
+  int deepest = 0;
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -424,6 +413,7 @@ TEST_F(EpsLoops, RandomNestedShapesNestAsGeosSays) {
       int around = 0;
       for (size_t o = 0; o < shapes.size(); ++o) around += o != s && GEOSContains_r(geos, shapes[o].area, shapes[s].area);
       EXPECT_EQ(loop.level, around) << "seed " << seed << " shape " << s;
+      deepest = std::max(deepest, around);
       // The interior point lies in the shape, and the polygon covers it.
       GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(geos, loop.inside[0], loop.inside[1]);
       EXPECT_TRUE(GEOSContains_r(geos, shapes[s].area, pt)) << "seed " << seed << " shape " << s;
@@ -439,6 +429,7 @@ TEST_F(EpsLoops, RandomNestedShapesNestAsGeosSays) {
     for (Shape& s : shapes) GEOSGeom_destroy_r(geos, s.area);
   }
   GEOS_finish_r(geos);
+  EXPECT_EQ(deepest, 3);  // the shapes do reach three deep
 }
 
 // --- Awkward input ------------------------------------------------------------------------
