@@ -188,7 +188,7 @@ TEST_F(EpsLoops, AClosedCurveMeetsItselfAndTurnsOnce) {
   EXPECT_EQ(epsAngleFrom(1, 1, 1, 1), 0);
 }
 
-TEST_F(EpsLoops, AGroupOfManyChunksGivesItsMembersInOrder) {
+TEST_F(EpsLoops, GroupsOfManyChunksGiveTheirMembersInOrder) {
   std::vector<GObj*> objs;
   for (int i = 0; i < 70; ++i) objs.push_back(seg({0.0 + i, 0}, {0.0 + i, 1}));
   for (size_t n : {size_t{0}, size_t{1}, size_t{25}, size_t{26}, size_t{70}}) {
@@ -200,6 +200,23 @@ TEST_F(EpsLoops, AGroupOfManyChunksGivesItsMembersInOrder) {
     EXPECT_TRUE(epsGroupMembers(g.get(), &got));
     EXPECT_EQ(got, membersOf(g.get())) << n;
   }
+  // A boundary of many chunks, and the builder's own group of its loop,
+  // which is walked again when the loop is chained.
+  std::vector<P> corners;
+  for (int i = 0; i < 60; ++i) corners.push_back({10 * std::cos(kTwoPi * i / 60), 10 * std::sin(kTwoPi * i / 60)});
+  const std::vector<GObj*> sides = polygon(corners);
+  grpBegin();
+  for (GObj* side : sides) grpAdd(side);
+  EpsGroup boundary(grpEnd());
+  objRef(boundary.get());
+  std::vector<EpsLoop> loops;
+  ASSERT_EQ(epsNestLoops(boundary.get(), &loops), 1);
+  EXPECT_EQ(curvesOf(loops[0]), std::set<GObj*>(sides.begin(), sides.end()));
+  EpsChain chain;
+  EXPECT_EQ(brsOverlap(loops[0].curves.get(), &chain), kBrsChained);
+  EXPECT_EQ(chain.links.size(), sides.size());
+  EXPECT_TRUE(chain.closed);
+  EXPECT_EQ(CountGroup(loops[0].curves.get()), 60);
 }
 
 // --- Loops and their nesting -------------------------------------------------------------
