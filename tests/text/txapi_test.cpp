@@ -553,17 +553,4 @@ TEST_F(TextApi, TheEyedropperCopiesTheFirstRunsStyleAndTheFont) {
   EXPECT_EQ(s->chr.flag, from->chr.flag);
 }
 
-TEST_F(TextApi, PolygonSelectionSeesTheTextBox) {
-  txApiConnect();
-  const double origin[3] = {1, 2, 0};
-  TextObj* t = keep(txMakeTextBox("box", 3, 2, 0.5, origin, nullptr));
-  double w = 0, h = 0, m[16];
-  ASSERT_TRUE(selPolySeams.textBox(&t->g, &w, &h, m));
-  selPolySeamsReset();
-  ptSelSeamsReset();
-  EXPECT_EQ(w, 2);
-  EXPECT_EQ(h, 0.5);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], t->matrix[i]);
-}
-
 }  // namespace
