@@ -30,6 +30,8 @@
 #include "text/txstyle.h"
 #include "tools/polysel.h"
 #include "tools/ptsel.h"
+#include "ui/plugin.h"
+#include "tests/text/text_plugin/kx_text_plugin.h"
 #include "view/vwframe.h"
 
 namespace {
@@ -551,6 +553,39 @@ TEST_F(TextApi, TheEyedropperCopiesTheFirstRunsStyleAndTheFont) {
   EXPECT_EQ(s->chr.size, from->chr.size);
   EXPECT_EQ(s->chr.slant, from->chr.slant);
   EXPECT_EQ(s->chr.flag, from->chr.flag);
+}
+
+// ---- A plug-in ----------------------------------------------------------------
+
+TEST_F(TextApi, ACPlugInMakesATextWithEveryCodeAndReadsItBack) {
+  ASSERT_EQ(aLoadDLL("kx_text_plugin"), 0);
+  HMODULE library = GetModuleHandleA("kx_text_plugin");
+  ASSERT_TRUE(library) << "the plug-in did not load";
+  using ResultFn = const KxTextPluginResult* (*)();
+  auto resultOf = reinterpret_cast<ResultFn>(GetProcAddress(library, "kxTextPluginResult"));
+  ASSERT_TRUE(resultOf);
+  const KxTextPluginResult r = *resultOf();
+  uiUnloadAll();
+  ASSERT_TRUE(r.text);
+  TextObj* t = keep(r.text);
+  EXPECT_EQ(r.matrix, t->matrix);
+  EXPECT_EQ(r.getResult, -275);
+  ASSERT_TRUE(r.chars);
+  EXPECT_EQ(std::string(r.chars, static_cast<size_t>(r.length)), "Plug-in text");
+  EXPECT_NEAR(r.size, 0.5, 1e-6);
+  EXPECT_FLOAT_EQ(t->firstPara->runs.items[0].charStyle->chr.size, 0.25f) << "over the y axis's length 2";
+  EXPECT_EQ(r.justification, 0x31);
+  EXPECT_EQ(t->justification, 0x8031);
+  expectNear3({1, 2, 0}, r.anchor, "anchor");
+  const double axes[6] = {0, 2, 0, -2, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(r.axes[i], axes[i], 1e-12) << i;
+  EXPECT_NEAR(t->matrix[10], 2, 1e-12) << "z across the axes at its length";
+  EXPECT_EQ(r.box, kTxBox);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(r.matrixBack[i], t->matrix[i]) << i;
+  EXPECT_STREQ(r.fontName, "DejaVu Serif");
+  EXPECT_EQ(r.flags & (kTxBox | kTxOneLine), kTxBox | kTxOneLine);
+  // Placed by its bottom right corner.
+  expectNear3(world(t, t->width, -t->height), r.anchor, "bottom right");
 }
 
 }  // namespace
