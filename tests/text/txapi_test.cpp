@@ -32,13 +32,18 @@
 #include "tools/ptsel.h"
 #include "ui/plugin.h"
 #include "tests/text/text_plugin/kx_text_plugin.h"
+#include "tests/text/txapi_scene.h"
+#include "tests/golden_update.h"
+#include "platform/src/png.h"
+#include <filesystem>
 #include "view/vwframe.h"
 
 namespace {
 
-constexpr double kDpi = 96;
-constexpr int kW = 400, kH = 300;
-constexpr double kOut[16] = {kDpi, 0, 0, 20, 0, -kDpi, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
+using txapi_scene::kDpi;
+using txapi_scene::kH;
+using txapi_scene::kW;
+constexpr const double* kOut = txapi_scene::kPlacementOut;
 
 class TextApi : public tx_testing::TextWorld {
  protected:
@@ -586,6 +591,18 @@ TEST_F(TextApi, ACPlugInMakesATextWithEveryCodeAndReadsItBack) {
   EXPECT_EQ(r.flags & (kTxBox | kTxOneLine), kTxBox | kTxOneLine);
   // Placed by its bottom right corner.
   expectNear3(world(t, t->width, -t->height), r.anchor, "bottom right");
+}
+
+// ---- The reviewed picture ---------------------------------------------------------
+
+TEST_F(TextApi, TheNinePlacementsAroundTheirAnchorsAreTheReviewedPicture) {
+  for (GObj* t : txapi_scene::drawPlacements()) keep(t);
+  const std::string dir = std::string(KX_TEST_BIN_DIR) + "/golden-out";
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(platform::goldenCompare(mem->surf(), std::string(KX_SOURCE_DIR) + "/tests/golden/text_placements.png",
+                                    dir + "/text_placements.actual.png", dir + "/text_placements.diff.png",
+                                    golden_update::on()),
+            "");
 }
 
 }  // namespace
