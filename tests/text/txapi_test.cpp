@@ -37,6 +37,7 @@
 #include "platform/src/png.h"
 #include <filesystem>
 #include "view/vwframe.h"
+#include "view/wplane.h"
 
 namespace {
 
@@ -142,6 +143,18 @@ TEST_F(TextApi, AnEmptyListMakesAnEmptyTextAtTheWorldOriginOnThePlaneAxes) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(t->matrix[i], identity[i]) << i;
   EXPECT_EQ(t->xformChanged, 1);
   EXPECT_EQ(t->flags & kTxBox, 0);
+
+  // On a turned plane away from the world origin: the plane's axes, the
+  // origin still the world's.
+  const double origin[3] = {5, 6, 7}, x[3] = {0, 1, 0}, y[3] = {0, 0, 1};
+  WPlane* plane = vwWPMake("Turned", 6, 0, origin, x, y);
+  ASSERT_TRUE(plane);
+  aSetWPlane(plane);
+  TextObj* u = keep(textMake(kTxAttrEnd));
+  aSetWPlane(nullptr);
+  vwWPFree(plane);
+  const double turned[16] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(u->matrix[i], turned[i], 1e-12) << i;
 }
 
 TEST_F(TextApi, GetAttrFillsTheSlotsUpToAnUnknownCode) {
