@@ -158,7 +158,7 @@ int32_t putByMessage(TextObj* t, int32_t msg, const FeObj* key, const FeObj* val
   switch (msg) {
     case objmPutStyleText: return txPutTextStyle(t, key, value);
     case objmPutStylePara: return txPutParaStyle(t, range, key, value);
-    case objmPutStyleChar: return txPutCharStyle(t, range, key, value);
+    case objmPutStyleChar: return txPutCharStyle(t, range, key, value, !whole);
     default: return -1;
   }
 }
@@ -197,11 +197,11 @@ int32_t txPutParaStyle(TextObj*, const TxRange& range, const FeObj* key, const F
   });
 }
 
-int32_t txPutCharStyle(TextObj*, const TxRange& range, const FeObj* key, const FeObj* value) {
+int32_t txPutCharStyle(TextObj*, const TxRange& range, const FeObj* key, const FeObj* value, bool trimSpaces) {
   return eachPara(range, [&](TextPara* p) {
     const int32_t c = p == range.fromPara ? range.from : 0;
     int32_t d = p == range.toPara ? range.to : p->length;
-    if (p == range.toPara)
+    if (p == range.toPara && trimSpaces)
       while (d > c && p->text[d - 1] == ' ') --d;
     return txApplyCharAttr(p, c, d, key, value);
   });

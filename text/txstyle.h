@@ -32,9 +32,11 @@ int32_t txStyleMessage(TextObj* text, int32_t msg, intptr_t a, intptr_t b);
 int32_t txPutTextStyle(TextObj* text, const FeObj* key, const FeObj* value);
 // 813 over the paragraphs of the range.
 int32_t txPutParaStyle(TextObj* text, const TxRange& range, const FeObj* key, const FeObj* value);
-// 814 over the runs of the range; in its last paragraph the spaces just
-// before the range's end are left out.
-int32_t txPutCharStyle(TextObj* text, const TxRange& range, const FeObj* key, const FeObj* value);
+// 814 over the runs of the range; with trimSpaces the spaces just before
+// the range's end (in its last paragraph) are left out, as a selection's
+// are.
+int32_t txPutCharStyle(TextObj* text, const TxRange& range, const FeObj* key, const FeObj* value,
+                       bool trimSpaces = true);
 
 // The attribute on the runs of [c, d) of the paragraph: runs split at c
 // and d, an empty range made an empty run at c that holds the style for
@@ -43,6 +45,6 @@ int32_t txApplyCharAttr(TextPara* para, int32_t c, int32_t d, const FeObj* key, 
 
 // The same puts with the key named and a number or characters as the
 // value, as the programming interface sets them. msg is 812, 813 or 814;
-// the range is the whole text.
+// the range is the whole text, every character of it.
 int32_t txPutStyleReal(TextObj* text, int32_t msg, const char* key, double value);
 int32_t txPutStyleChars(TextObj* text, int32_t msg, const char* key, const char* chars, int32_t length);

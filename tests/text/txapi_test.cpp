@@ -418,6 +418,12 @@ TEST_F(TextApi, TheCharacterPutCoversTheWholeTextOrTheSelection) {
   EXPECT_EQ(objPutStyleChar(&t->g, &size.key, reinterpret_cast<intptr_t>(&size.value)), 0);
   EXPECT_EQ(runsOf(t->firstPara), "Z0");
   EXPECT_EQ(runsOf(t->firstPara->next), "Z0 B5");
+  // A size set through the attribute list reaches every character.
+  TextObj* listed = text();
+  para(listed, "value  ", "A0");
+  const double unit[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  textSetAttr(&listed->g, kTxAttrMatrix, unit, kTxAttrSize, 26.0, kTxAttrEnd);
+  EXPECT_EQ(runsOf(listed->firstPara), "Z0");
 
   // Edited: the word in the middle, the selection made either way.
   for (bool backwards : {false, true}) {
