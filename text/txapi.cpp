@@ -256,7 +256,7 @@ void txFitAndPlace(TextObj* t) {
 }
 
 void txSetParagraphs(TextObj* t, const char* chars, int32_t length) {
-  if (!chars) length = 0;
+  if (!chars || length < 0) length = 0;
   int32_t start = 0, made = 0;
   auto emit = [&](int32_t end) {
     // A line longer than a paragraph holds goes on in the next one.

@@ -252,7 +252,12 @@ TEST_F(TextApi, SettingTheTextLeavesOneParagraphWithTheFirstOnesStyles) {
   para(t, "two", "C0");
   para(t, "three", "D0");
   Style* firstParaStyle = t->firstPara->paraStyle;
+  // Its paragraphs go, so an edit of it ends.
+  txEditState()->text = t;
+  txEditState()->caret.para = t->firstPara->next;
   textSetAttr(&t->g, kTxAttrText, "new", 3, kTxAttrEnd);
+  EXPECT_FALSE(txIsEdited(t));
+  EXPECT_FALSE(txEditState()->caret.para);
   ASSERT_EQ(charsOfAll(t), std::vector<std::string>{"new"});
   EXPECT_EQ(runsOf(t->firstPara), "B0");
   EXPECT_EQ(t->firstPara->paraStyle, firstParaStyle);
@@ -314,6 +319,7 @@ TEST_F(TextApi, BoxTextsBreakAtEveryKindOfLineEnd) {
       {"a\n\rb", {"a", "b"}},       {"a\r\rb", {"a", "", "b"}}, {"\n", {""}},
       {"a\rb\r\n", {"a", "b"}},     {"\n\nx", {"", "", "x"}},
   };
+  EXPECT_EQ(charsOfAll(keep(txMakeTextBox("ab", -1, 2, 1, nullptr, nullptr))), std::vector<std::string>{""});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.chars));
     TextObj* t = keep(txMakeTextBox(c.chars.data(), static_cast<int32_t>(c.chars.size()), 2, 1, nullptr, nullptr));
