@@ -15,9 +15,11 @@
 #include "model/style.h"
 #include "model/viewseams.h"
 #include "text/font.h"
+#include "text/txapi.h"
 #include "text/txdraw.h"
 #include "text/txline.h"
 #include "text/txpara.h"
+#include "text/txstyle.h"
 #include "view/forms.h"
 
 // A text's document record (class revision 3), after the graphic-object
@@ -284,6 +286,12 @@ int32_t txMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmIO: return io(t, reinterpret_cast<IOStream*>(a), reinterpret_cast<GObj**>(b));
     case objmDraw: return txDraw(t, a, b, c);
     case objmErase: return txErase(t);
+    case objmGetStyleText:
+    case objmGetStylePara:
+    case objmGetStyleChar:
+    case objmPutStyleText:
+    case objmPutStylePara:
+    case objmPutStyleChar: return txStyleMessage(t, msg, a, b);
     default: return parent(msg, rec, a, b, c);
   }
 }
@@ -306,6 +314,7 @@ void txClose() { txEditClose(); }
 void txConnect() {
   formsSeams.text = txFormsText;
   formsSeams.setText = txFormsSetText;
+  txApiConnect();
 }
 
 bool txFormsText(GObj* obj, const char** text, int32_t* length) {

@@ -83,7 +83,8 @@ void txInit();
 void txClassInit();
 // Frees the editor record (an exit hook).
 void txClose();
-// Gives the form fields their reading and writing of a text's characters.
+// Gives the form fields their reading and writing of a text's characters,
+// and the selection tools a text's box and style.
 void txConnect();
 
 // The form fields' view of a text: its first paragraph.

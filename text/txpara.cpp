@@ -106,6 +106,9 @@ int32_t checkInsert(const TextPara* p, int32_t index, int32_t count) {
 
 }  // namespace
 
+void txRunInsert(TextRuns* r, int32_t at, Style* style, int32_t start) { runInsert(r, at, style, start); }
+void txRunErase(TextRuns* r, int32_t at) { runErase(r, at); }
+
 void txRunsFree(TextRuns* r) {
   for (int32_t i = 0; i < r->count; ++i) styleUnref(r->items[i].charStyle);
   uFree(&r->items);

@@ -51,3 +51,7 @@ void txRunsNormalise(TextRuns* runs);
 void txRunsFree(TextRuns* runs);
 // Gives the paragraph one fresh default run when it has none.
 void txRunsEnsure(TextPara* para);
+// A run inserted at item `at` (the style gains a reference), and a run
+// removed with its reference; no normalising.
+void txRunInsert(TextRuns* runs, int32_t at, Style* style, int32_t start);
+void txRunErase(TextRuns* runs, int32_t at);

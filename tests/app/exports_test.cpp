@@ -151,9 +151,6 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // once shared a body behave each as its own function: when they land,
 // getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
-    {"getNext", 131}, {"GetPropPara", 131}, {"getTextScale", 131}, {"nextObj", 131}, {"textCorners", 131},
-    {"textGetAttr", 131}, {"textMake", 131}, {"textSetAttr", 131},
-    {"txCorners", 131}, {"txGetMaxParaWidth", 131}, {"txMakeTextBox", 131},
     {"txRemoveSel", 132},
     {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},

@@ -341,9 +341,6 @@ const Left kLeft[] = {
     // Set only while the console window is open.
     {"feSeams.write", "console"},
     {"logSeams.consoleWrite", "console"},
-    // Text objects and fonts.
-    {"ptSelSeams.copyTextStyle", "later: text"},
-    {"selPolySeams.textBox", "later: text"},
     // Dimensions, GD&T and parametric constraints.
     {"exprSeams.resolveVarLookup", "later: dimensions"},
     {"ptSelSeams.copyDimension", "later: dimensions"},

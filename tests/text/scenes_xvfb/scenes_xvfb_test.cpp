@@ -17,6 +17,7 @@
 #include "tests/text/box_scene.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
+#include "tests/text/txapi_scene.h"
 
 #include "classes/ptmark.h"
 #include "freeform/splclass.h"
@@ -213,6 +214,13 @@ TEST_F(TextOnX, ASelectedBoxTextWithItsHighlightShowsTheGolden) {
   txHighlight(t, &from, &to, 1);
   ctmPop();
   expectShowsGolden("text_box_selected");
+}
+
+TEST_F(TextOnX, TheNinePlacementsShowTheGolden) {
+  static_assert(kTextW == txapi_scene::kW && kTextH == txapi_scene::kH);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(kOut[i], txapi_scene::kPlacementOut[i]);
+  for (GObj* t : txapi_scene::drawPlacements()) texts.push_back(t);
+  expectShowsGolden("text_placements");
 }
 
 // ---- Splines ----------------------------------------------------------------------------
