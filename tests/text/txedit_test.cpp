@@ -1,0 +1,222 @@
+// Editing texts in place through the text wrappers: clicks, drags and
+// double clicks with scripted mouse input, typing with the insertion
+// modes, deletion, cursor moves, copy and paste, the joined characters,
+// the selection group and the menu bits; after the steps the pixels of the
+// partial updates equal a full redraw of the text in the same state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/alloc.h"
+#include "fe/class.h"
+#include "fe/obj.h"
+#include "gx/dpmouse.h"
+#include "model/ctm.h"
+#include "model/group.h"
+#include "model/viewseams.h"
+#include "tests/gx/gx_testing.h"
+#include "tests/text/font_testing.h"
+#include "tests/text/tx_testing.h"
+#include "text/fntmeasure.h"
+#include "text/fntsel.h"
+#include "text/font.h"
+#include "text/txapi.h"
+#include "text/txedit.h"
+#include "text/txeditclip.h"
+#include "text/txeditfast.h"
+#include "text/txline.h"
+#include "text/txstyle.h"
+#include "ui/menucmd.h"
+#include "view/vwevent.h"
+#include "view/vwframe.h"
+
+namespace {
+
+constexpr int kW = 480, kH = 320;
+constexpr double kDpi = 96;
+// Text inches to pixels, y up, the world origin at pixel (20, 20).
+constexpr double kOut[16] = {kDpi, 0, 0, 20, 0, -kDpi, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
+
+class TextEdit : public tx_testing::TextWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(font_testing::fontsPinned);
+    layer = std::make_unique<gxtest::GxLayer>();
+    TextWorld::SetUp();
+    fntConnectStyles();
+    fntInit();
+    fntConnectMeasure();
+    mem = std::make_unique<gxtest::MemDc>(kW, kH);
+    port = std::make_unique<gxtest::PortOn>(mem->dc, kDpi, GxRect{0, 0, kW, kH});
+    ctmInit();
+    ctmPush();
+    ctmSet(kOut, 0);
+    viewSeams.objDraw = [](GObj* o) { objSend(o, objmDraw); };
+    vwMenuStateSet(0);
+    txSetInsertMode(kTxInsertFast);
+  }
+  void TearDown() override {
+    txSelGroupSet(nullptr);
+    txEditReset();
+    dpMouseReset();
+    txFastPathsReset();
+    viewSeamsReset();
+    vwMenuStateSet(0);
+    ctmPop();
+    ctmClose();
+    port.reset();
+    mem.reset();
+    TextWorld::TearDown();
+    fontSeamsReset();
+    vwTextWidthSeamReset();
+    layer.reset();
+  }
+
+  // A box text of the paragraphs in 0.2-inch Arial whose lines are whole
+  // pixels apart, its top-left at the world origin.
+  TextObj* make(const std::vector<std::string>& paras, double width = 3) {
+    std::string chars;
+    for (size_t i = 0; i < paras.size(); ++i) chars += (i ? "\n" : "") + paras[i];
+    GObj* g = txMakeTextBox(chars.data(), static_cast<int32_t>(chars.size()), width, 0.1, nullptr, nullptr);
+    texts.push_back(g);
+    TextObj* t = txOf(g);
+    for (int k = 0; k < 16; ++k) t->matrix[k] = k % 5 == 0;
+    t->xformChanged = 1;
+    EXPECT_EQ(txPutStyleChars(t, objmPutStyleChar, "fontName", "Arial", 5), 0);
+    EXPECT_EQ(txPutStyleReal(t, objmPutStyleChar, "size", 0.2), 0);
+    for (const char* key : {"topMargin", "bottomMargin"}) txPutStyleReal(t, objmPutStyleText, key, 3 / kDpi);
+    for (const char* key : {"leftMargin", "rightMargin"}) txPutStyleReal(t, objmPutStyleText, key, 0.1);
+    FntSizeResult r{};
+    fntQuerySize(nullptr, t->firstPara->runs.items[0].charStyle, 0, 1, "", 0, &r);
+    const double h = r.ascent + r.descent;
+    txPutStyleReal(t, objmPutStylePara, "lineLead", std::ceil(h * kDpi) / kDpi - h + 1 / kDpi);
+    return t;
+  }
+  TextObj* keep(GObj* g) {
+    texts.push_back(g);
+    return txOf(g);
+  }
+
+  // Device pixels of a text point (x, depth).
+  static std::pair<double, double> dev(double x, double depth) { return {20 + kDpi * x, 20 + kDpi * depth}; }
+  // Device place of a paragraph's index, on its line's baseline.
+  std::pair<double, double> placeOf(TextObj* t, int para, int32_t index) {
+    TxPos p = txPosAt(t, paras(t)[para], index);
+    return dev(p.at.x, p.at.depth);
+  }
+  static int32_t click(TextObj* t, std::pair<double, double> at) {
+    return objTextSetSel(&t->g, &at.first, &at.second);
+  }
+  static int32_t dblClick(TextObj* t, std::pair<double, double> at) {
+    return objTextDblSel(&t->g, &at.first, &at.second);
+  }
+  // A press at `from` whose drag the mouse script plays: the points, then
+  // the release.
+  static int32_t drag(TextObj* t, std::pair<double, double> from, std::vector<std::pair<double, double>> path) {
+    std::vector<POINT> pts;
+    for (auto& [x, y] : path) pts.push_back(POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
+    dpQueueMouse(static_cast<int32_t>(pts.size()), pts.data());
+    return click(t, from);
+  }
+  static int32_t type(TextObj* t, const std::string& s) {
+    return objTextIns(&t->g, s.data(), static_cast<int32_t>(s.size()));
+  }
+
+  static std::vector<TextPara*> paras(const TextObj* t) {
+    std::vector<TextPara*> out;
+    if (TextPara* p = t->firstPara) do {
+        out.push_back(p);
+        p = p->next;
+      } while (p != t->firstPara);
+    return out;
+  }
+  static std::string textOf(const TextObj* t) {
+    std::string s;
+    for (TextPara* p : paras(t)) s += (s.empty() && p == t->firstPara ? "" : "|") + charsOf(p);
+    return s;
+  }
+  static std::string where(const TextObj* t, const TxPos& pos) {
+    const auto ps = paras(t);
+    for (size_t i = 0; i < ps.size(); ++i)
+      if (ps[i] == pos.para) return std::to_string(i) + ":" + std::to_string(pos.at.start);
+    return "?";
+  }
+  // "text  caret  anchor".
+  static std::string state(const TextObj* t) {
+    const TxEditState* e = txEditState();
+    return textOf(t) + "  " + where(t, e->caret) + "  " + where(t, e->anchor);
+  }
+
+  // Pixels of the box that differ from a full redraw of the text as it
+  // stands (the caret and highlight included).
+  int differsFromRedraw(TextObj* t) {
+    const auto now = mem->pixels();
+    std::vector<uint32_t> want;
+    {
+      gxtest::MemDc other(kW, kH);
+      gxtest::PortOn on(other.dc, kDpi, GxRect{0, 0, kW, kH});
+      objSend(&t->g, objmDraw);
+      want = other.pixels();
+    }
+    // The redraw moved what shows to the other store: draw this one again
+    // so that later steps find what they expect.
+    objSend(&t->g, objmDraw);
+    const int right = 20 + static_cast<int>(t->width * kDpi), bottom = 20 + static_cast<int>(t->height * kDpi);
+    int differing = 0, ink = 0;
+    for (int y = 20; y < std::min(bottom, kH); ++y)
+      for (int x = 20; x < std::min(right, kW); ++x) {
+        differing += now[y * kW + x] != want[y * kW + x];
+        ink += now[y * kW + x] != now[20 * kW + 20];
+      }
+    EXPECT_GT(ink, 0) << "the text shows";
+    EXPECT_EQ(mem->pixels(), now) << "drawing again changes nothing";
+    return differing;
+  }
+
+  std::unique_ptr<gxtest::GxLayer> layer;
+  std::unique_ptr<gxtest::MemDc> mem;
+  std::unique_ptr<gxtest::PortOn> port;
+};
+
+// ---- Clicks, typing and selections through the wrappers --------------------------
+
+TEST_F(TextEdit, ClickTypeBackspaceDragWordAndTypeOver) {
+  TextObj* t = make({"First paragraph here", "Second one"});
+  // Far below the text: the end of its last line.
+  ASSERT_EQ(click(t, dev(0.5, 5)), 0);
+  EXPECT_TRUE(txIsEdited(t));
+  EXPECT_EQ(t->flags & (kTxCached | kTxEditDisplay), kTxCached | kTxEditDisplay);
+  EXPECT_EQ(state(t), "First paragraph here|Second one  1:10  1:10");
+  ASSERT_EQ(click(t, placeOf(t, 0, 5)), 0);
+  EXPECT_EQ(state(t), "First paragraph here|Second one  0:5  0:5");
+  EXPECT_EQ(differsFromRedraw(t), 0) << "the caret after a click";
+
+  EXPECT_EQ(type(t, "abc"), 0);
+  EXPECT_EQ(state(t), "Firstabc paragraph here|Second one  0:8  0:8");
+  EXPECT_EQ(differsFromRedraw(t), 0) << "typed";
+
+  EXPECT_EQ(type(t, "\b"), 0);
+  EXPECT_EQ(state(t), "Firstab paragraph here|Second one  0:7  0:7");
+  EXPECT_EQ(differsFromRedraw(t), 0) << "backspace";
+
+  // A drag from inside the first paragraph into the second.
+  ASSERT_EQ(drag(t, placeOf(t, 0, 2), {placeOf(t, 0, 10), placeOf(t, 1, 3)}), 0);
+  EXPECT_EQ(state(t), "Firstab paragraph here|Second one  0:2  1:3");
+  EXPECT_EQ(vwMenuState() & kTxMenuRange, kTxMenuRange);
+  EXPECT_EQ(differsFromRedraw(t), 0) << "the highlight of a drag";
+
+  // A double click on "paragraph" takes it with its trailing space.
+  ASSERT_EQ(dblClick(t, placeOf(t, 0, 11)), 0);
+  EXPECT_EQ(state(t), "Firstab paragraph here|Second one  0:8  0:18");
+  EXPECT_EQ(differsFromRedraw(t), 0) << "a word";
+
+  EXPECT_EQ(type(t, "text "), 0);
+  EXPECT_EQ(state(t), "Firstab text here|Second one  0:13  0:13");
+  EXPECT_EQ(vwMenuState() & kTxMenuRange, 0u);
+  EXPECT_EQ(differsFromRedraw(t), 0) << "typed over the word";
+}
+
+}  // namespace
