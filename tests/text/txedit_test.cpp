@@ -219,4 +219,154 @@ TEST_F(TextEdit, ClickTypeBackspaceDragWordAndTypeOver) {
   EXPECT_EQ(differsFromRedraw(t), 0) << "typed over the word";
 }
 
+// ---- Cursor moves ----------------------------------------------------------------
+
+// Puts caret and anchor at paragraph:index places of the edited text.
+void setSel(TextObj* t, int cp, int32_t ci, int ap, int32_t ai) {
+  TxEditState* e = txEditState();
+  std::vector<TextPara*> ps;
+  TextPara* p = t->firstPara;
+  do ps.push_back(p), p = p->next;
+  while (p != t->firstPara);
+  e->caret = txPosAt(t, ps[cp], ci);
+  e->anchor = txPosAt(t, ps[ap], ai);
+  e->column = e->caret.at.x;
+}
+
+TEST_F(TextEdit, CursorMovesByCharacterWordAndParagraph) {
+  TextObj* t = make({"Alpha beta, gamma", "Second para", "Third"});
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  const struct {
+    const char* name;
+    int cp, ci, ap, ai;
+    int32_t code;
+    const char* want;
+    int32_t result;
+  } rows[] = {
+      {"back over a paragraph break", 1, 0, 1, 0, 0, "0:17  0:17", 0},
+      {"back at the very start stays", 0, 0, 0, 0, 0, "0:0  0:0", 0},
+      {"forward over a paragraph break", 0, 17, 0, 17, 1, "1:0  1:0", 0},
+      {"forward at the very end stays", 2, 5, 2, 5, 1, "2:5  2:5", 0},
+      {"a token with its spaces", 0, 0, 0, 0, 1 | kTxMoveByWords, "0:6  0:6", 0},
+      {"the word after the spaces, keeping the anchor", 0, 5, 0, 5, 1 | kTxMoveByWords | kTxMoveKeepAnchor,
+       "0:11  0:5", 0},
+      {"a word move at a paragraph's end steps over the break", 0, 17, 0, 17, 1 | kTxMoveByWords, "1:0  1:0", 0},
+      {"to the paragraph's start", 1, 3, 1, 3, 4, "1:0  1:0", 0},
+      {"at a start to the previous start", 1, 0, 1, 0, 4, "0:0  0:0", 0},
+      {"to the paragraph's end", 1, 3, 1, 3, 5, "1:11  1:11", 0},
+      {"at an end to the next end", 1, 11, 1, 11, 5, "2:5  2:5", 0},
+      {"at the last end stays", 2, 5, 2, 5, 5, "2:5  2:5", 0},
+      {"back keeping the anchor", 1, 3, 1, 3, 0 | kTxMoveKeepAnchor, "1:2  1:3", 0},
+      {"back collapses a selection", 1, 3, 0, 2, 0, "1:2  1:2", 0},
+      {"up collapses even when keeping", 1, 3, 0, 2, 2 | kTxMoveKeepAnchor, "0:3  0:3", 0},
+      {"up on the first line goes to the column there", 0, 9, 0, 2, 2, "0:9  0:9", 0},
+      {"down on the last line stays", 2, 2, 2, 2, 3, "2:2  2:2", 0},
+      {"an unknown code collapses", 0, 2, 0, 5, 9, "0:2  0:2", 1},
+      {"an unknown code keeping the anchor", 0, 2, 0, 5, 9 | kTxMoveKeepAnchor, "0:2  0:5", 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    setSel(t, r.cp, r.ci, r.ap, r.ai);
+    EXPECT_EQ(objTextCursCtl(&t->g, r.code), r.result);
+    const TxEditState* e = txEditState();
+    EXPECT_EQ(where(t, e->caret) + "  " + where(t, e->anchor), r.want);
+  }
+  EXPECT_EQ(differsFromRedraw(t), 0);
+}
+
+TEST_F(TextEdit, UpAndDownKeepTheColumnLeftAndRightResetIt) {
+  // The middle paragraph wraps; the last line is short.
+  TextObj* t = make({"A first line of some length", "Then a paragraph long enough to wrap onto a second line here",
+                     "Short"});
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  setSel(t, 0, 20, 0, 20);
+  const double column = txEditState()->column;
+  auto at = [&] { return where(t, txEditState()->caret); };
+  ASSERT_EQ(objTextCursCtl(&t->g, 3), 0);
+  const std::string firstWrapped = at();
+  EXPECT_EQ(firstWrapped.substr(0, 2), "1:");
+  ASSERT_EQ(objTextCursCtl(&t->g, 3), 0);
+  const std::string secondWrapped = at();
+  EXPECT_NE(secondWrapped, firstWrapped) << "the paragraph's second line";
+  ASSERT_EQ(objTextCursCtl(&t->g, 3), 0);
+  EXPECT_EQ(at(), "2:5") << "a short line: its end";
+  ASSERT_EQ(objTextCursCtl(&t->g, 3), 0);
+  EXPECT_EQ(at(), "2:5") << "the last line: nothing moves";
+  EXPECT_EQ(txEditState()->column, column) << "the column stays";
+  ASSERT_EQ(objTextCursCtl(&t->g, 2), 0);
+  EXPECT_EQ(at(), secondWrapped) << "back at the remembered column, not the short line's end";
+  ASSERT_EQ(objTextCursCtl(&t->g, 2), 0);
+  ASSERT_EQ(objTextCursCtl(&t->g, 2), 0);
+  EXPECT_EQ(at(), "0:20");
+  // Left resets the column to the caret's new place.
+  ASSERT_EQ(objTextCursCtl(&t->g, 0), 0);
+  EXPECT_LT(txEditState()->column, column);
+  EXPECT_EQ(txEditState()->column, txEditState()->caret.at.x);
+  EXPECT_EQ(differsFromRedraw(t), 0);
+}
+
+// ---- Insertion and deletion ----------------------------------------------------------
+
+TEST_F(TextEdit, LineBreaksFollowTheInsertionMode) {
+  const struct {
+    const char* name;
+    int32_t mode;
+    std::string typed;
+    const char* want;
+  } rows[] = {
+      {"CR", kTxInsertFast, "\r", "ab|cd  1:0  1:0"},
+      {"LF", kTxInsertFast, "\n", "ab|cd  1:0  1:0"},
+      {"CR LF makes an empty paragraph", kTxInsertFast, "\r\n", "ab||cd  2:0  2:0"},
+      {"LF CR", kTxInsertFast, "\n\r", "ab||cd  2:0  2:0"},
+      {"joining: CR alone is a character", kTxInsertFast | kTxInsertJoinLines, "\r", "ab\rcd  0:3  0:3"},
+      {"joining: LF alone is a space", kTxInsertFast | kTxInsertJoinLines, "\n", "ab cd  0:3  0:3"},
+      {"joining: CR LF is one break", kTxInsertFast | kTxInsertJoinLines, "\r\n", "ab|cd  1:0  1:0"},
+      {"joining: LF CR is a space and a CR", kTxInsertFast | kTxInsertJoinLines, "\n\r", "ab \rcd  0:4  0:4"},
+      {"joining: LF LF is one break", kTxInsertFast | kTxInsertJoinLines, "\n\n", "ab|cd  1:0  1:0"},
+      {"without redraw", 0, "x\ry", "abx|ycd  1:1  1:1"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TextObj* t = make({"abcd"});
+    ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+    setSel(t, 0, 2, 0, 2);
+    txSetInsertMode(r.mode);
+    EXPECT_EQ(type(t, r.typed), 0);
+    EXPECT_EQ(state(t), r.want);
+    txSetInsertMode(kTxInsertFast);
+    if (r.mode & kTxInsertFast) EXPECT_EQ(differsFromRedraw(t), 0);
+    objTextClrSel(&t->g);
+  }
+}
+
+TEST_F(TextEdit, DeletionJoinsParagraphsAndRemovesSelections) {
+  const struct {
+    const char* name;
+    int cp, ci, ap, ai;
+    std::string typed;  // empty: message 805
+    const char* want;
+  } rows[] = {
+      {"backspace at a paragraph's start joins it", 1, 0, 1, 0, "\b", "onetwothree|four  0:3  0:3"},
+      {"backspace at the very start does nothing", 0, 0, 0, 0, "\b", "one|twothree|four  0:0  0:0"},
+      {"backspace removes a selection across paragraphs", 0, 1, 2, 2, "\b", "our  0:1  0:1"},
+      {"a selection made backwards alike", 2, 2, 0, 1, "\b", "our  0:1  0:1"},
+      {"forward delete at a paragraph's end joins the next", 0, 3, 0, 3, "", "onetwothree|four  0:3  0:3"},
+      {"forward delete at the very end does nothing", 2, 4, 2, 4, "", "one|twothree|four  2:4  2:4"},
+      {"forward delete of a selection", 1, 1, 1, 4, "", "one|three|four  1:1  1:1"},
+      {"typing replaces a selection across paragraphs", 0, 2, 1, 3, "X", "onXthree|four  0:3  0:3"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TextObj* t = make({"one", "twothree", "four"});
+    ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+    setSel(t, r.cp, r.ci, r.ap, r.ai);
+    objSend(&t->g, objmDraw);  // the selection shown where it now is
+    if (r.typed.empty()) EXPECT_EQ(objTextDel(&t->g), 0);
+    else EXPECT_EQ(type(t, r.typed), 0);
+    EXPECT_EQ(state(t), r.want);
+    EXPECT_EQ(differsFromRedraw(t), 0);
+    objTextClrSel(&t->g);
+  }
+}
+
 }  // namespace
