@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "text/txline.h"
 #include "text/txstyle.h"
 #include "ui/menucmd.h"
+#include "view/doc.h"
 #include "view/vwevent.h"
 #include "view/vwframe.h"
 
@@ -367,6 +369,214 @@ TEST_F(TextEdit, DeletionJoinsParagraphsAndRemovesSelections) {
     EXPECT_EQ(differsFromRedraw(t), 0);
     objTextClrSel(&t->g);
   }
+}
+
+// The character size of the style the character at index is drawn in.
+double sizeAt(const TextPara* p, int32_t index) { return txStyleOfChar(p, index)->chr.size; }
+
+// One attribute put through the wrapper of message 814.
+int32_t putChar(TextObj* t, const char* key, double value) {
+  FeObj k{}, v{};
+  feMakeName(&k, key, static_cast<int32_t>(std::strlen(key)));
+  feMakeReal(&v, value);
+  const int32_t rc = objPutStyleChar(&t->g, &k, reinterpret_cast<intptr_t>(&v));
+  feFree(&k);
+  return rc;
+}
+
+TEST_F(TextEdit, ASizePutOnTheCaretChangesOnlyWhatIsTypedNext) {
+  TextObj* t = make({"abcd"});
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  setSel(t, 0, 2, 0, 2);
+  ASSERT_EQ(putChar(t, "size", 0.3), 0);
+  EXPECT_EQ(type(t, "XY"), 0);
+  const TextPara* p = t->firstPara;
+  ASSERT_EQ(charsOf(p), "abXYcd");
+  const double expected[] = {0.2, 0.2, 0.3, 0.3, 0.2, 0.2};
+  for (int32_t i = 0; i < 6; ++i) EXPECT_NEAR(sizeAt(p, i), expected[i], 1e-6) << i;
+  EXPECT_EQ(differsFromRedraw(t), 0);
+}
+
+TEST_F(TextEdit, ABoxNarrowerThanItsMarginsTakesNoCharacters) {
+  TextObj* t = make({"ab"}, 0.15);  // margins of 0.1 on both sides
+  ASSERT_EQ(click(t, dev(0.05, 0.1)), 0);
+  EXPECT_EQ(type(t, "xyz\r"), 0);
+  EXPECT_EQ(textOf(t), "ab");
+}
+
+TEST_F(TextEdit, AParagraphRefusesToPassItsLength) {
+  std::string longLine(kTxParaMax - 2, 'a');
+  TextObj* plain = make({"x"});
+  // Appending to a text not being edited: all or nothing.
+  EXPECT_EQ(type(plain, longLine), 0);
+  EXPECT_EQ(type(plain, "yy\nbcd"), FE_LIMITCHECK);
+  EXPECT_EQ(paras(plain).size(), 1u);
+  EXPECT_EQ(charsOf(paras(plain)[0]).size(), longLine.size() + 1);
+  EXPECT_EQ(type(plain, "y\nbcd"), 0) << "up to the length, and a new paragraph";
+  EXPECT_EQ(textOf(plain).substr(kTxParaMax - 1), "y|bcd");
+  // Typing into the edited text: what fits goes in, the rest is refused.
+  TextObj* t = make({longLine.substr(0, 2000)});
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  EXPECT_EQ(type(t, std::string(kTxParaMax - 2001, 'b')), 0);
+  EXPECT_EQ(type(t, "c d"), FE_LIMITCHECK);
+  EXPECT_EQ(t->firstPara->length, kTxParaMax - 1);
+}
+
+// ---- Copy, paste and the characters -----------------------------------------------
+
+TEST_F(TextEdit, CopyThenPasteKeepsParagraphsAndRuns) {
+  TextObj* a = make({"One two three", "Four five"});
+  ASSERT_EQ(click(a, dev(0.2, 0.1)), 0);
+  setSel(a, 0, 4, 0, 7);  // "two" larger
+  ASSERT_EQ(putChar(a, "size", 0.3), 0);
+  setSel(a, 0, 4, 1, 4);
+  GObj* copied = nullptr;
+  ASSERT_EQ(objTextCopySel(&a->g, &copied), 0);
+  TextObj* c = keep(copied);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(textOf(c), "two three|Four");
+  EXPECT_NEAR(sizeAt(c->firstPara, 0), 0.3, 1e-6);
+  EXPECT_NEAR(sizeAt(c->firstPara, 4), 0.2, 1e-6);
+  EXPECT_EQ(c->width, a->width);
+  EXPECT_EQ(c->flags & (kTxBox | kTxEditDisplay), kTxBox);
+  objTextClrSel(&a->g);
+
+  TextObj* b = make({"XY"});
+  ASSERT_EQ(click(b, dev(0.2, 0.1)), 0);
+  setSel(b, 0, 1, 0, 1);
+  ASSERT_EQ(objTextPaste(&b->g, &c->g), 0);
+  EXPECT_EQ(state(b), "Xtwo three|FourY  1:4  1:4");
+  EXPECT_NEAR(sizeAt(b->firstPara, 1), 0.3, 1e-6);
+  EXPECT_NEAR(sizeAt(b->firstPara, 5), 0.2, 1e-6);
+  EXPECT_EQ(differsFromRedraw(b), 0);
+}
+
+TEST_F(TextEdit, CopiesEndInAnEmptyParagraphWhenTheAnchorEndsItsOwn) {
+  TextObj* a = make({"One two", "Three"});
+  ASSERT_EQ(click(a, dev(0.2, 0.1)), 0);
+  GObj* copied = nullptr;
+  setSel(a, 0, 4, 0, 4);
+  EXPECT_EQ(objTextCopySel(&a->g, &copied), 1) << "nothing selected";
+  setSel(a, 0, 4, 0, 7);
+  ASSERT_EQ(objTextCopySel(&a->g, &copied), 0);
+  EXPECT_EQ(textOf(keep(copied)), "two|");
+  setSel(a, 0, 7, 0, 4);  // the caret ends the paragraph, the anchor does not
+  ASSERT_EQ(objTextCopySel(&a->g, &copied), 0);
+  EXPECT_EQ(textOf(keep(copied)), "two");
+}
+
+TEST_F(TextEdit, APasteIntoABackwardSelectionLeavesTheCaretAfterIt) {
+  TextObj* src = make({"new"});
+  TextObj* two = make({"1", "22", "333"});
+  TextObj* t = make({"abcdefgh"});
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  // Pressed after "f", dragged back to after "b": the anchor comes first.
+  ASSERT_EQ(drag(t, placeOf(t, 0, 6), {placeOf(t, 0, 4), placeOf(t, 0, 2)}), 0);
+  ASSERT_EQ(state(t), "abcdefgh  0:6  0:2");
+  ASSERT_EQ(objTextPaste(&t->g, &src->g), 0);
+  EXPECT_EQ(state(t), "abnewgh  0:5  0:5");
+  EXPECT_EQ(differsFromRedraw(t), 0);
+  // Several paragraphs into the middle of one.
+  setSel(t, 0, 1, 0, 1);
+  ASSERT_EQ(objTextPaste(&t->g, &two->g), 0);
+  EXPECT_EQ(state(t), "a1|22|333bnewgh  2:3  2:3");
+  EXPECT_EQ(differsFromRedraw(t), 0);
+}
+
+TEST_F(TextEdit, TheCharactersJoinedOrAsLaidOut) {
+  TextObj* t = make({"A first paragraph long enough to wrap onto a second line", "", "end"});
+  char* s = nullptr;
+  int32_t n = 0;
+  ASSERT_EQ(objTextGetString(&t->g, &s, &n, 0), 0);
+  EXPECT_EQ(std::string(s, n), "A first paragraph long enough to wrap onto a second line\n\nend");
+  EXPECT_EQ(s[n], 0);
+  uFree(&s);
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  ASSERT_EQ(objTextGetString(&t->g, &s, &n, kTxStringLines), 0);
+  const std::string lines(s, n);
+  uFree(&s);
+  const size_t wrap = lines.find('\n');
+  ASSERT_LT(wrap, 50u) << lines;
+  EXPECT_EQ(lines.substr(wrap + 1), std::string("A first paragraph long enough to wrap onto a second line").substr(wrap) +
+                                        "\n\n\n\nend\n");
+  // 70 000 characters in several paragraphs pass what a string holds.
+  TextObj* big = make({std::string(30000, 'x'), std::string(30000, 'y'), std::string(10000, 'z')});
+  s = nullptr;
+  n = -1;
+  EXPECT_EQ(objTextGetString(&big->g, &s, &n, 0), FE_LIMITCHECK);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(n, -1);
+}
+
+// ---- The selection group, the menu bits and ending the edit ----------------------------
+
+TEST_F(TextEdit, TheGroupAndTheSelectionSetTheMenuBits) {
+  TextObj* t = make({"some words"});
+  objRef(&t->g);  // the world's; the group's goes with it
+  txSelGroupSet(grpObj(&t->g));
+  EXPECT_NE(txSelGroup(), nullptr);
+  EXPECT_EQ(vwMenuState() & (kTxMenuEditing | kTxMenuRange), kTxMenuEditing);
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  EXPECT_EQ(vwMenuState() & kTxMenuRange, 0u);
+  ASSERT_EQ(objTextAllSel(&t->g), 0);
+  EXPECT_EQ(state(t), "some words  0:0  0:10");
+  EXPECT_EQ(vwMenuState() & kTxMenuRange, kTxMenuRange);
+  EXPECT_EQ(differsFromRedraw(t), 0);
+  ASSERT_EQ(objTextCursCtl(&t->g, 5), 0);
+  EXPECT_EQ(vwMenuState() & kTxMenuRange, 0u) << "the caret alone";
+  ASSERT_EQ(objTextAllSel(&t->g), 0);
+  txSelGroupEnd();
+  EXPECT_EQ(txSelGroup(), nullptr);
+  EXPECT_EQ(vwMenuState() & (kTxMenuEditing | kTxMenuRange), 0u);
+  EXPECT_FALSE(txIsEdited(t));
+  EXPECT_EQ(t->flags & (kTxCached | kTxEditDisplay | kTxCaretShown), 0);
+  EXPECT_EQ(txEditState()->lines.count, 0) << "the line cache is emptied";
+  EXPECT_EQ(objTextClrSel(&t->g), -1) << "not the edited text any more";
+  EXPECT_EQ(objTextDel(&t->g), -1);
+}
+
+TEST_F(TextEdit, ClickingAnotherTextEndsTheFirstOnesEdit) {
+  TextObj* a = make({"first"});
+  TextObj* b = make({"second"});
+  b->matrix[7] = -1;  // an inch lower
+  ASSERT_EQ(click(a, dev(0.2, 0.1)), 0);
+  ASSERT_EQ(click(b, dev(0.2, 1.1)), 0);
+  EXPECT_TRUE(txIsEdited(b));
+  EXPECT_EQ(a->flags & (kTxCached | kTxEditDisplay | kTxCaretShown), 0);
+}
+
+// ---- Enter in a sheet window --------------------------------------------------------------
+
+TEST_F(TextEdit, EnterAddsOneParagraphWhileATextSelectionExists) {
+  static int ended;
+  ended = 0;
+  const DocUiSeams saved = docUiSeams;
+  docUiSeams.cmdEnd = [] { ++ended; };
+  txEditConnect();
+  TextObj* t = make({"abcd"});
+  auto press = [] {
+    for (UINT msg : {WM_KEYDOWN, WM_CHAR}) {
+      SheetEvent e{};
+      vwKeyEvent(msg, msg == WM_CHAR ? '\r' : VK_RETURN, 0, &e);
+      vwSheetEventHandler(nullptr, &e);
+    }
+    SheetEvent tick{};
+    tick.code = kSevEnter;  // the timer's
+    vwSheetEventHandler(nullptr, &tick);
+  };
+  press();
+  EXPECT_EQ(ended, 3) << "without a text selection Enter ends the command";
+  EXPECT_EQ(textOf(t), "abcd");
+  objRef(&t->g);  // the world's; the group's goes with it
+  txSelGroupSet(grpObj(&t->g));
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  setSel(t, 0, 2, 0, 2);
+  ended = 0;
+  press();
+  EXPECT_EQ(state(t), "ab|cd  1:0  1:0");
+  EXPECT_EQ(ended, 1) << "the timer's tick still ends the command";
+  vwEventReset();
+  docUiSeams = saved;
 }
 
 }  // namespace
