@@ -30,6 +30,7 @@
 #include "text/txeditfast.h"
 #include "text/txline.h"
 #include "text/txstyle.h"
+#include "platform/testing.h"
 #include "ui/menucmd.h"
 #include "view/doc.h"
 #include "view/vwevent.h"
@@ -575,6 +576,60 @@ TEST_F(TextEdit, EnterAddsOneParagraphWhileATextSelectionExists) {
   press();
   EXPECT_EQ(state(t), "ab|cd  1:0  1:0");
   EXPECT_EQ(ended, 1) << "the timer's tick still ends the command";
+  vwEventReset();
+  docUiSeams = saved;
+}
+
+// A window whose keys reach the sheet handler as a document window's do.
+LRESULT CALLBACK keyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_KEYDOWN || m == WM_CHAR) {
+    SheetEvent e{};
+    vwKeyEvent(m, w, l, &e);
+    if (e.code != kSevNone) vwSheetEventHandler(nullptr, &e);
+    return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(TextEdit, ScriptedEnterKeysInsertOneBreakEach) {
+  static int ended;
+  ended = 0;
+  const DocUiSeams saved = docUiSeams;
+  docUiSeams.cmdEnd = [] { ++ended; };
+  txEditConnect();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = keyProc;
+  wc.lpszClassName = "txEditKeyWindow";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "txEditKeyWindow", "keys", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, HWND{}, HMENU{},
+                           HINSTANCE{}, nullptr);
+  SetActiveWindow(w);
+  SetFocus(w);
+  auto pump = [] {
+    MSG m{};
+    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE) || platform::testing::pendingInput() > 0) {
+      if (m.hwnd) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      m = MSG{};
+    }
+  };
+  pump();
+  TextObj* t = make({"abcd"});
+  platform::testing::queueInput("key enter\n");
+  pump();
+  EXPECT_EQ(ended, 2) << "without a text selection: the key-down and the character end the command";
+  objRef(&t->g);
+  txSelGroupSet(grpObj(&t->g));
+  ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  setSel(t, 0, 2, 0, 2);
+  ended = 0;
+  platform::testing::queueInput("key enter\nkey enter\n");
+  pump();
+  EXPECT_EQ(state(t), "ab||cd  2:0  2:0") << "one break for each press";
+  EXPECT_EQ(ended, 0);
+  DestroyWindow(w);
   vwEventReset();
   docUiSeams = saved;
 }
