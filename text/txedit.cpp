@@ -43,17 +43,6 @@ void menuBit(uint32_t bit, bool on) {
 
 bool samePos(const TxPos& p, const TxPos& q) { return p.para == q.para && p.at.start == q.at.start; }
 
-// The text's device transform current for the scope.
-struct UnderText {
-  explicit UnderText(TextObj* t) {
-    ctmPush();
-    fntTextXform(t);
-  }
-  ~UnderText() { ctmPop(); }
-  UnderText(const UnderText&) = delete;
-  UnderText& operator=(const UnderText&) = delete;
-};
-
 // The line cache filled without drawing, for a text the view did not draw
 // (hidden, or on a layer not shown).
 void ensureCache(TextObj* t) {
@@ -81,7 +70,7 @@ int32_t clickAt(TextObj* t, const double* x, const double* y) {
   if (!x || !y) return -1;
   txBecomeEdited(t);
   TxEditState* e = txEditState();
-  UnderText under(t);
+  TxUnderText under(t);
   double inv[9], p[2];
   const double dev[2] = {*x, *y};
   if (!txTextToDevice(t, inv) || !txDeviceToText(inv, dev, p)) return -1;
@@ -126,7 +115,7 @@ int32_t selectWord(TextObj* t, const double* x, const double* y) {
   if (!x || !y) return -1;
   txBecomeEdited(t);
   TxEditState* e = txEditState();
-  UnderText under(t);
+  TxUnderText under(t);
   double p[2];
   if (!textPoint(t, *x, *y, p)) return -1;
   txHideSelShown(t);
@@ -143,7 +132,7 @@ int32_t selectAll(TextObj* t) {
   txBecomeEdited(t);
   TxEditState* e = txEditState();
   if (!t->firstPara) return 0;
-  UnderText under(t);
+  TxUnderText under(t);
   txHideSelShown(t);
   e->caret = txPosAt(t, t->firstPara, 0);
   e->anchor = txPosAt(t, t->firstPara->prev, t->firstPara->prev->length);
@@ -169,7 +158,7 @@ int32_t moveCursor(TextObj* t, int32_t code) {
   if (!txIsEdited(t)) return -1;
   TxEditState* e = txEditState();
   if (!e->caret.para) return -1;
-  UnderText under(t);
+  TxUnderText under(t);
   txHideSelShown(t);
   TxPos& c = e->caret;
   TextPara* p = c.para;
@@ -226,6 +215,12 @@ TxPos posAtOffset(TextObj* t, int32_t offset) {
 }
 
 }  // namespace
+
+TxUnderText::TxUnderText(TextObj* t) {
+  ctmPush();
+  fntTextXform(t);
+}
+TxUnderText::~TxUnderText() { ctmPop(); }
 
 extern "C" Group* txSelGroup() { return selGroup; }
 
@@ -305,7 +300,7 @@ void txEditRedrawn(TextObj* t) {
 extern "C" void txRemoveSel(GObj* obj, int32_t from, int32_t to) {
   TextObj* t = txOf(obj);
   if (!t || !txIsEdited(t) || !t->firstPara) return;
-  UnderText under(t);
+  TxUnderText under(t);
   if (from == to) {
     if (t->flags & kTxCaretShown) {
       fntCaretRedraw();
@@ -333,7 +328,7 @@ void txBecomeEdited(TextObj* t) {
   shown = Highlight{};
   // Drawing fills the line cache, places the caret and shows it.
   viewSeams.objDraw(&t->g);
-  UnderText under(t);
+  TxUnderText under(t);
   ensureCache(t);
   txPosPlace(t, &e->caret);
   e->anchor = e->caret;
@@ -343,7 +338,7 @@ int32_t txEndEdit(TextObj* t) {
   if (!txIsEdited(t)) return -1;
   TxEditState* e = txEditState();
   {
-    UnderText under(t);
+    TxUnderText under(t);
     if (!txSelEmpty(e)) {
       txHideSelShown(t);
       txPosPlace(t, &e->caret);

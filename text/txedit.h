@@ -68,3 +68,11 @@ bool txEnterTyped(const SheetEvent* event);
 
 // Fills the seams the editor serves (Enter in a sheet window).
 void txEditConnect();
+
+// The text's device transform current for a scope.
+struct TxUnderText {
+  explicit TxUnderText(TextObj* text);
+  ~TxUnderText();
+  TxUnderText(const TxUnderText&) = delete;
+  TxUnderText& operator=(const TxUnderText&) = delete;
+};

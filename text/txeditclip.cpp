@@ -6,10 +6,8 @@
 
 #include "base/alloc.h"
 #include "fe/obj.h"
-#include "model/ctm.h"
 #include "model/gobj.h"
 #include "model/style.h"
-#include "text/fntbox.h"
 #include "text/txedit.h"
 #include "text/txeditins.h"
 #include "text/txline.h"
@@ -104,8 +102,7 @@ int32_t txPaste(TextObj* t, TextObj* other) {
   if (!t->firstPara) txCreatePara(t, nullptr, nullptr, nullptr, 0, nullptr, 0);
   TxEditState* e = txEditState();
   const bool edited = txIsEdited(t) && e->caret.para;
-  ctmPush();
-  fntTextXform(t);
+  TxUnderText under(t);
   TxPos a{}, b{};
   if (edited) {
     const bool caretFirst = !txPosBefore(t, &e->anchor, &e->caret);
@@ -124,10 +121,7 @@ int32_t txPaste(TextObj* t, TextObj* other) {
   const int32_t head = a.at.start;
   const bool fits = first == last ? head + first->length + tail <= kTxParaMax
                                   : head + first->length <= kTxParaMax && last->length + tail <= kTxParaMax;
-  if (!fits) {
-    ctmPop();
-    return FE_LIMITCHECK;
-  }
+  if (!fits) return FE_LIMITCHECK;
   if (edited) {
     txHideSelShown(t);
     if (!txSelEmpty(e)) txDelRange(t, &a, &b);
@@ -157,7 +151,6 @@ int32_t txPaste(TextObj* t, TextObj* other) {
     e->anchor = e->caret;
     txShowSelShown(t);
   }
-  ctmPop();
   return 0;
 }
 

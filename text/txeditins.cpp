@@ -5,9 +5,7 @@
 
 #include "fe/obj.h"
 #include "gx/gx.h"
-#include "model/ctm.h"
 #include "model/style.h"
-#include "text/fntbox.h"
 #include "text/fntsel.h"
 #include "text/txdraw.h"
 #include "text/txedit.h"
@@ -38,16 +36,6 @@ void ordered(TextObj* t, const TxEditState* e, TxPos* a, TxPos* b) {
 }
 
 void setBoth(TxEditState* e, const TxPos& p) { e->caret = e->anchor = p; }
-
-struct UnderText {
-  explicit UnderText(TextObj* t) {
-    ctmPush();
-    fntTextXform(t);
-  }
-  ~UnderText() { ctmPop(); }
-  UnderText(const UnderText&) = delete;
-  UnderText& operator=(const UnderText&) = delete;
-};
 
 // Appending to a text not being edited: nothing when a paragraph would
 // pass its length.
@@ -156,7 +144,7 @@ int32_t txInsertChars(TextObj* t, const char* s, int32_t n) {
 }
 
 int32_t txInsertMessage(TextObj* t, const char* s, int32_t n) {
-  UnderText under(t);
+  TxUnderText under(t);
   const int32_t rc = txInsertChars(t, s, n);
   eraseFrame(t);
   return rc;
@@ -238,7 +226,7 @@ int32_t txDeleteForward(TextObj* t) {
   if (!txIsEdited(t)) return -1;
   TxEditState* e = txEditState();
   if (!e->caret.para) return -1;
-  UnderText under(t);
+  TxUnderText under(t);
   txHideSelShown(t);
   if (txSelEmpty(e)) {
     TxPos next = e->caret;

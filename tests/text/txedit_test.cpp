@@ -128,14 +128,6 @@ class TextEdit : public tx_testing::TextWorld {
     return objTextIns(&t->g, s.data(), static_cast<int32_t>(s.size()));
   }
 
-  static std::vector<TextPara*> paras(const TextObj* t) {
-    std::vector<TextPara*> out;
-    if (TextPara* p = t->firstPara) do {
-        out.push_back(p);
-        p = p->next;
-      } while (p != t->firstPara);
-    return out;
-  }
   static std::string textOf(const TextObj* t) {
     std::string s;
     for (TextPara* p : paras(t)) s += (s.empty() && p == t->firstPara ? "" : "|") + charsOf(p);
@@ -177,6 +169,15 @@ class TextEdit : public tx_testing::TextWorld {
     EXPECT_GT(ink, 0) << "the text shows";
     EXPECT_EQ(mem->pixels(), now) << "drawing again changes nothing";
     return differing;
+  }
+
+  // Puts caret and anchor at paragraph:index places of the edited text.
+  static void setSel(TextObj* t, int cp, int32_t ci, int ap, int32_t ai) {
+    TxEditState* e = txEditState();
+    const auto ps = paras(t);
+    e->caret = txPosAt(t, ps[cp], ci);
+    e->anchor = txPosAt(t, ps[ap], ai);
+    e->column = e->caret.at.x;
   }
 
   std::unique_ptr<gxtest::GxLayer> layer;
@@ -224,17 +225,6 @@ TEST_F(TextEdit, ClickTypeBackspaceDragWordAndTypeOver) {
 
 // ---- Cursor moves ----------------------------------------------------------------
 
-// Puts caret and anchor at paragraph:index places of the edited text.
-void setSel(TextObj* t, int cp, int32_t ci, int ap, int32_t ai) {
-  TxEditState* e = txEditState();
-  std::vector<TextPara*> ps;
-  TextPara* p = t->firstPara;
-  do ps.push_back(p), p = p->next;
-  while (p != t->firstPara);
-  e->caret = txPosAt(t, ps[cp], ci);
-  e->anchor = txPosAt(t, ps[ap], ai);
-  e->column = e->caret.at.x;
-}
 
 TEST_F(TextEdit, CursorMovesByCharacterWordAndParagraph) {
   TextObj* t = make({"Alpha beta, gamma", "Second para", "Third"});
@@ -548,12 +538,23 @@ TEST_F(TextEdit, ClickingAnotherTextEndsTheFirstOnesEdit) {
 
 // ---- Enter in a sheet window --------------------------------------------------------------
 
+// Counts the command's ends while the editor's Enter seam is in place.
+struct CommandEnds {
+  static inline int count = 0;
+  DocUiSeams saved = docUiSeams;
+  CommandEnds() {
+    count = 0;
+    docUiSeams.cmdEnd = [] { ++count; };
+    txEditConnect();
+  }
+  ~CommandEnds() {
+    vwEventReset();
+    docUiSeams = saved;
+  }
+};
+
 TEST_F(TextEdit, EnterAddsOneParagraphWhileATextSelectionExists) {
-  static int ended;
-  ended = 0;
-  const DocUiSeams saved = docUiSeams;
-  docUiSeams.cmdEnd = [] { ++ended; };
-  txEditConnect();
+  CommandEnds ended;
   TextObj* t = make({"abcd"});
   auto press = [] {
     for (UINT msg : {WM_KEYDOWN, WM_CHAR}) {
@@ -566,18 +567,16 @@ TEST_F(TextEdit, EnterAddsOneParagraphWhileATextSelectionExists) {
     vwSheetEventHandler(nullptr, &tick);
   };
   press();
-  EXPECT_EQ(ended, 3) << "without a text selection Enter ends the command";
+  EXPECT_EQ(ended.count, 3) << "without a text selection Enter ends the command";
   EXPECT_EQ(textOf(t), "abcd");
   objRef(&t->g);  // the world's; the group's goes with it
   txSelGroupSet(grpObj(&t->g));
   ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
   setSel(t, 0, 2, 0, 2);
-  ended = 0;
+  ended.count = 0;
   press();
   EXPECT_EQ(state(t), "ab|cd  1:0  1:0");
-  EXPECT_EQ(ended, 1) << "the timer's tick still ends the command";
-  vwEventReset();
-  docUiSeams = saved;
+  EXPECT_EQ(ended.count, 1) << "the timer's tick still ends the command";
 }
 
 // A window whose keys reach the sheet handler as a document window's do.
@@ -592,11 +591,7 @@ LRESULT CALLBACK keyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST_F(TextEdit, ScriptedEnterKeysInsertOneBreakEach) {
-  static int ended;
-  ended = 0;
-  const DocUiSeams saved = docUiSeams;
-  docUiSeams.cmdEnd = [] { ++ended; };
-  txEditConnect();
+  CommandEnds ended;
   WNDCLASSA wc{};
   wc.lpfnWndProc = keyProc;
   wc.lpszClassName = "txEditKeyWindow";
@@ -619,19 +614,17 @@ TEST_F(TextEdit, ScriptedEnterKeysInsertOneBreakEach) {
   TextObj* t = make({"abcd"});
   platform::testing::queueInput("key enter\n");
   pump();
-  EXPECT_EQ(ended, 2) << "without a text selection: the key-down and the character end the command";
+  EXPECT_EQ(ended.count, 2) << "without a text selection: the key-down and the character end the command";
   objRef(&t->g);
   txSelGroupSet(grpObj(&t->g));
   ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
   setSel(t, 0, 2, 0, 2);
-  ended = 0;
+  ended.count = 0;
   platform::testing::queueInput("key enter\nkey enter\n");
   pump();
   EXPECT_EQ(state(t), "ab||cd  2:0  2:0") << "one break for each press";
-  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(ended.count, 0);
   DestroyWindow(w);
-  vwEventReset();
-  docUiSeams = saved;
 }
 
 }  // namespace
