@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -147,22 +148,29 @@ class TextEdit : public tx_testing::TextWorld {
 
   // Pixels of the box that differ from a full redraw of the text as it
   // stands (the caret and highlight included).
-  int differsFromRedraw(TextObj* t) {
+  int differsFromRedraw(TextObj* t, bool wholeStore = false) {
     const auto now = mem->pixels();
     std::vector<uint32_t> want;
+    // The caret shows in this store, not in the other: the redraw there
+    // must not take it away first.
+    const uint16_t caret = t->flags & kTxCaretShown;
+    t->flags &= static_cast<uint16_t>(~kTxCaretShown);
     {
       gxtest::MemDc other(kW, kH);
       gxtest::PortOn on(other.dc, kDpi, GxRect{0, 0, kW, kH});
       objSend(&t->g, objmDraw);
       want = other.pixels();
     }
+    t->flags = static_cast<uint16_t>((t->flags & ~kTxCaretShown) | caret);
     // The redraw moved what shows to the other store: draw this one again
     // so that later steps find what they expect.
     objSend(&t->g, objmDraw);
-    const int right = 20 + static_cast<int>(t->width * kDpi), bottom = 20 + static_cast<int>(t->height * kDpi);
+    const int right = wholeStore ? kW : 20 + static_cast<int>(t->width * kDpi);
+    const int bottom = wholeStore ? kH : 20 + static_cast<int>(t->height * kDpi);
+    const int left = wholeStore ? 0 : 20, top = wholeStore ? 0 : 20;
     int differing = 0, ink = 0;
-    for (int y = 20; y < std::min(bottom, kH); ++y)
-      for (int x = 20; x < std::min(right, kW); ++x) {
+    for (int y = top; y < std::min(bottom, kH); ++y)
+      for (int x = left; x < std::min(right, kW); ++x) {
         differing += now[y * kW + x] != want[y * kW + x];
         ink += now[y * kW + x] != now[20 * kW + 20];
       }
@@ -625,6 +633,29 @@ TEST_F(TextEdit, ScriptedEnterKeysInsertOneBreakEach) {
   EXPECT_EQ(state(t), "ab||cd  2:0  2:0") << "one break for each press";
   EXPECT_EQ(ended.count, 0);
   DestroyWindow(w);
+}
+
+TEST_F(TextEdit, ATurnedTextThatCannotScrollIsRelaidOutRight) {
+  TextObj* t = make({"Turned text here", "And a second paragraph"}, 2.5);
+  // Turned 30 degrees about its top-left, which sits at (1, -1.5).
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  const double m[16] = {c, -s, 0, 1, s, c, 0, -1.5, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::copy(m, m + 16, t->matrix);
+  auto at = [&](double x, double depth) {
+    const double wx = m[0] * x - m[1] * depth + m[3], wy = m[4] * x - m[5] * depth + m[7];
+    return std::make_pair(20 + kDpi * wx, 20 - kDpi * wy);
+  };
+  ASSERT_EQ(click(t, at(0.5, 0.15)), 0);
+  const TxEditState* e = txEditState();
+  ASSERT_EQ(e->caret.para, t->firstPara);
+  const int32_t index = e->caret.at.start;
+  EXPECT_GT(index, 0);
+  EXPECT_EQ(type(t, "new words that wrap the line "), 0);
+  EXPECT_EQ(e->caret.at.start, index + 29);
+  EXPECT_EQ(differsFromRedraw(t, true), 0);
+  EXPECT_EQ(type(t, "\b\b\r"), 0);
+  EXPECT_EQ(paras(t).size(), 3u);
+  EXPECT_EQ(differsFromRedraw(t, true), 0);
 }
 
 }  // namespace
