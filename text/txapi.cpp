@@ -15,6 +15,7 @@
 #include "text/fntmeasure.h"
 #include "text/fntsel.h"
 #include "text/font.h"
+#include "text/txedit.h"
 #include "text/txlayout.h"
 #include "text/txline.h"
 #include "text/txpara.h"
@@ -116,15 +117,9 @@ const StyleText& textStyleOf(const TextObj* t) {
 }
 
 void endTextSelection() {
-  TxEditState* e = txEditState();
-  TextObj* t = e ? e->text : nullptr;
-  if (!t) return;
-  objTextClrSel(&t->g);
-  // Until the editor answers 803 itself.
-  if (txIsEdited(t)) {
-    txEditReset();
-    t->flags &= static_cast<uint16_t>(~(kTxEditDisplay | kTxCached | kTxCaretShown));
-  }
+  txSelGroupEnd();
+  // An edited text outside the group ends too.
+  if (TxEditState* e = txEditState(); e && e->text) objTextClrSel(&e->text->g);
 }
 
 // The current plane's axes with the origin at the point (null: 0).

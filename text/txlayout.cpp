@@ -11,6 +11,7 @@
 #include "text/fntdraw.h"
 #include "text/fntmeasure.h"
 #include "text/txdraw.h"
+#include "text/txedit.h"
 #include "text/txpara.h"
 #include "text/txpos.h"
 #include "view/vwdraw.h"
@@ -344,11 +345,12 @@ void txLayoutAll(TextObj* t, double leftTop[2], double rightBottom[2]) {
   depth += ts->bottomMargin;
   if (std::fabs(depth - t->height) > kTxHeightTolerance) txSetHeight(t, depth);
   // The caret and the anchor take their places on the new lines (also
-  // after an interrupt); showing them is the editor's.
+  // after an interrupt), and the editor shows them again.
   if ((t->flags & kTxEditDisplay) && (t->flags & kTxCached) && txIsEdited(t)) {
     TxEditState* e = txEditState();
     if (e->caret.para) txPosPlace(t, &e->caret);
     if (e->anchor.para) txPosPlace(t, &e->anchor);
+    if (edit && !keepMarks) txEditRedrawn(t);
   }
   if (leftTop) leftTop[0] = left, leftTop[1] = 0;
   if (rightBottom) rightBottom[0] = right, rightBottom[1] = depth;

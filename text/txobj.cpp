@@ -17,6 +17,7 @@
 #include "text/font.h"
 #include "text/txapi.h"
 #include "text/txdraw.h"
+#include "text/txedit.h"
 #include "text/txline.h"
 #include "text/txpara.h"
 #include "text/txstyle.h"
@@ -292,6 +293,16 @@ int32_t txMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmPutStyleText:
     case objmPutStylePara:
     case objmPutStyleChar: return txStyleMessage(t, msg, a, b);
+    case objmTextSetSel:
+    case objmTextDblSel:
+    case objmTextAllSel:
+    case objmTextClrSel:
+    case objmTextIns:
+    case objmTextDel:
+    case objmTextCopySel:
+    case objmTextPaste:
+    case objmTextGetString:
+    case objmTextCursCtl: return txEditMessage(t, msg, a, b, c);
     default: return parent(msg, rec, a, b, c);
   }
 }
@@ -315,6 +326,7 @@ void txConnect() {
   formsSeams.text = txFormsText;
   formsSeams.setText = txFormsSetText;
   txApiConnect();
+  txEditConnect();
 }
 
 bool txFormsText(GObj* obj, const char** text, int32_t* length) {

@@ -247,10 +247,12 @@ void clipToSheet(Sheet* s) {
 }  // namespace
 
 VwSelIdleSeam vwSelIdleSeam = kSelIdleDefault;
+VwEnterSeam vwEnterSeam = {[](const SheetEvent*) { return false; }};
 
 void vwEventReset() {
   st = EventState{};
   vwSelIdleSeam = kSelIdleDefault;
+  vwEnterSeam = {[](const SheetEvent*) { return false; }};
 }
 
 void vwKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam, SheetEvent* out) {
@@ -369,6 +371,7 @@ int32_t vwSheetEventHandler(Sheet* s, SheetEvent* e) {
     case kSevMouseMove: result = mouseMove(s, e); break;
     case kSevCommand: runOnKey(e->command, "", 0); break;
     case kSevEnter:
+      if (vwEnterSeam.typed(e)) break;
       docUiSeams.cmdEnd();
       vwSelIdleSeam.selIdle(2);
       break;

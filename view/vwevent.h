@@ -86,6 +86,12 @@ struct VwSelIdleSeam {
   void (*selIdle)(int32_t kind);
 };
 extern VwSelIdleSeam vwSelIdleSeam;
+// Enter (event 19) offered to text editing before it ends the command: true
+// when taken. Least default: never taken, Enter ends the command.
+struct VwEnterSeam {
+  bool (*typed)(const SheetEvent* event);
+};
+extern VwEnterSeam vwEnterSeam;
 // Forgets the process-wide event state and puts the seam and handler back.
 void vwEventReset();
 

@@ -77,6 +77,15 @@ class TextWorld : public vwio_testing::DocWorld {
     return out;
   }
   static std::string charsOf(const TextPara* p) { return p->text ? std::string(p->text, p->length) : ""; }
+  // The paragraphs in ring order.
+  static std::vector<TextPara*> paras(const TextObj* t) {
+    std::vector<TextPara*> out;
+    if (TextPara* p = t->firstPara) do {
+        out.push_back(p);
+        p = p->next;
+      } while (p != t->firstPara);
+    return out;
+  }
 
   // A current view whose factor (view scale times sheet scale) is given.
   void viewFactor(double factor) {
