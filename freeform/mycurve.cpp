@@ -139,14 +139,17 @@ int32_t nearestProbe(GObj* c, const double* p, double t, int32_t side, double at
   return f;
 }
 
-void nearestLeaf(GObj* c, const double* p, double a, double b) {
+// Solves [a, b] by its ends and a bisection on the sign. False when both
+// ends lean the same way, so that the piece may hold a nearer turning point
+// between a farther one and an end: the caller halves it further.
+bool nearestLeaf(GObj* c, const double* p, double a, double b) {
   double at[3], prev[3];
   const int32_t fa = nearestSign(c, p, a, 1, at);
   offer(modeDist2(p, at), a);
-  if (fa <= 0) return;
   const int32_t fb = nearestSign(c, p, b, -1, prev);
+  if (fa <= 0) return fa == 0 || fb >= 0;
   offer(modeDist2(p, prev), b);
-  if (fb >= 0) return;
+  if (fb >= 0) return fb == 0;
   int steps = 0;
   double last = -1;
   while (b - a > kSplTolerance) {
@@ -164,6 +167,17 @@ void nearestLeaf(GObj* c, const double* p, double a, double b) {
     vectCopy3(at, prev);
   }
   if (last >= 0) offer(modeDist2(p, at), last);
+  return true;
+}
+
+// The leaf's sign rule finds one turning point of the distance; a piece
+// whose tangent turns by a right angle or more (a cusp, a tight loop) may
+// hold several, so it is halved further however small its box.
+bool sharpTurn(GObj* c, double a, double b) {
+  double da[3], db[3];
+  eval(c, a, 1, 1, da);
+  eval(c, b, 1, -1, db);
+  return modeDot(da, db) <= 0;
 }
 
 void nearestSearch(GObj* c, const double* p, double a, double b, int depth) {
@@ -180,10 +194,11 @@ void nearestSearch(GObj* c, const double* p, double a, double b, int depth) {
   const int first = lo[1] < lo[0] ? 1 : 0;
   for (int h : {first, 1 - first}) {
     if (!(lo[h] < state.best && lo[h] < state.maxDist)) continue;
-    if (depth < kMaxDepth && mcBoxMeasure(boxes[h]) > state.leafSize)
+    const bool deep = depth >= kMaxDepth;
+    if (!deep && (mcBoxMeasure(boxes[h]) > state.leafSize || sharpTurn(c, ends[h][0], ends[h][1])))
       nearestSearch(c, p, ends[h][0], ends[h][1], depth + 1);
-    else
-      nearestLeaf(c, p, ends[h][0], ends[h][1]);
+    else if (!nearestLeaf(c, p, ends[h][0], ends[h][1]) && !deep)
+      nearestSearch(c, p, ends[h][0], ends[h][1], depth + 1);
   }
 }
 

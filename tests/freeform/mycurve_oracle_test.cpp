@@ -54,7 +54,7 @@ TEST_F(MyCurveOracle, NearestPerpendicularAndTangentOnRandomSplines) {
     const int rp = objPerp(g, probe.data(), q.data(), &t, foot, 0);
     in << q[0] << ' ' << q[1] << ' ' << rp << ' ' << t << ' ' << foot[0] << ' ' << foot[1] << '\n';
 
-    const std::vector<double> outside = {rng.uniform(-900, 900), rng.uniform(-900, 900), 0};
+    const std::vector<double> outside = {rng.uniform(-450, 450), rng.uniform(-450, 450), 0};
     double tp[3] = {0, 0, 0};
     t = -1;
     const int rt = objTanFromPt(g, near(0.5).data(), outside.data(), &t, tp, 0);

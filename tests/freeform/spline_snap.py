@@ -72,6 +72,25 @@ class Chain:
         return max(max(self.xs) - min(self.xs), max(self.ys) - min(self.ys))
 
 
+def corner_between(c, t, gx, gy):
+    """At a breakpoint where the curve turns a corner, a line from g
+    through the corner that runs between the two one-sided tangents also
+    touches the curve there."""
+    for i, b in enumerate(c.bps[1:-1], 1):
+        if abs(t - b) > 1e-9:
+            continue
+        lo, hi = c.bps[i - 1], c.bps[i + 1]
+        px, py = c.xs[3 * i - 3:3 * i + 1], c.ys[3 * i - 3:3 * i + 1]
+        qx, qy = c.xs[3 * i:3 * i + 4], c.ys[3 * i:3 * i + 4]
+        x, y = bez(qx, 0), bez(qy, 0)
+        before = (dbez(px, 1) / (b - lo), dbez(py, 1) / (b - lo))
+        after = (dbez(qx, 0) / (hi - b), dbez(qy, 0) / (hi - b))
+        s1 = (gx - x) * before[1] - (gy - y) * before[0]
+        s2 = (gx - x) * after[1] - (gy - y) * after[0]
+        return s1 * s2 <= 0
+    return False
+
+
 def nearest(c, p):
     best = None
     for t in c.params():
@@ -130,6 +149,8 @@ def main():
             x, y = c.at(t)
             dx, dy = c.d1(t)
             miss = abs((gx - x) * dy - (gy - y) * dx) / (math.hypot(dx, dy) or 1)
+            if corner_between(c, t, gx, gy):
+                miss = 0.0
             if miss > 1e-6 * c.size() or math.hypot(tx - x, ty - y) > 1e-9 * (1 + c.size()):
                 bad_t += 1
                 notes.append(f"case {cases}: tangent at {t} misses the point by {miss}")
