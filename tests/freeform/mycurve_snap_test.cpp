@@ -15,6 +15,7 @@
 #include "model/sieve.h"
 #include "platform/win/user.h"
 #include "tests/classes/curves_testing.h"
+#include "tests/tools/screen_world.h"
 #include "tests/tools/tools_testing.h"
 #include "tools/ietrack.h"
 #include "tools/snap.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-class SplineSnap : public tools_testing::Tools {
+class SplineSnap : public tools_testing::Tools, public screen_world::ScreenWorld {
  protected:
   void SetUp() override {
     curves_testing::wire();
@@ -33,13 +34,7 @@ class SplineSnap : public tools_testing::Tools {
     splineSeams.splMakeSegment = splMakeSegmentObj;
     snapConnect();
     ASSERT_NE(vwGetCurView(), nullptr);
-    const int32_t o[2] = {150, 100}, x[2] = {151, 100}, y[2] = {150, 101};
-    vwScreenToWPlane(o, origin);
-    double wx[3], wy[3];
-    vwScreenToWPlane(x, wx);
-    vwScreenToWPlane(y, wy);
-    vectSub3(wx, origin, ux);
-    vectSub3(wy, origin, uy);
+    load();
     SetCursorPos(150, 100);
   }
   void TearDown() override {
@@ -53,11 +48,6 @@ class SplineSnap : public tools_testing::Tools {
     splSetClass(0);
   }
 
-  std::vector<double> at(double px, double py) const {
-    std::vector<double> w(3);
-    for (int k = 0; k < 3; ++k) w[k] = origin[k] + (px - 150) * ux[k] + (py - 100) * uy[k];
-    return w;
-  }
   // A C open to the right over pixels x 100..200, y 60..140: its leftmost
   // point at pixel (125, 100), t = 0.5. Stored in the model's index.
   GObj* cSpline() {
@@ -111,7 +101,6 @@ class SplineSnap : public tools_testing::Tools {
   }
 
   SnapState state{};
-  double origin[3], ux[3], uy[3];
 };
 
 TEST_F(SplineSnap, LettersOnASpline) {
