@@ -101,7 +101,8 @@ TEST_F(MyCurve, SnapMessagesOnAC) {
       {"318 within reach", objmNearest2d, {-8, 0, 0}, {}, 0, 0.5},
       {"349 foot from the left", objmPerp, near, {-30, 0, 0}, 1, 0.5},
       {"350 horizontal direction: the leftmost point", objmTanParallel, near, {1, 0, 0}, 0, 0.5},
-      {"350 vertical direction: the top", objmTanParallel, near, {0, 1, 0}, 0, kNaN},
+      // Crossed upright near the top arm: the level tangent there is its end.
+      {"350 vertical direction: the top end", objmTanParallel, {8, 12, 0}, {0, 1, 0}, 0, 0},
       {"351 from within 6 units: the nearest point", objmTanFromPt, {-5.5, 0.2, 0}, {-8, 0, 0}, 1, 0.5},
   };
   for (const Row& r : rows) {
@@ -125,14 +126,6 @@ TEST_F(MyCurve, SnapMessagesOnAC) {
       const auto q = at(c, r.t);
       EXPECT_NEAR(PtDistance3(p, q.data()), 0, 1e-4);
     }
-  }
-  // The C's top end (t = 0) is where a vertical direction is met first.
-  double t = -1, p[3];
-  const double up[3] = {0, 1, 0}, nearTop[3] = {8, 9.5, 0};
-  if (objTanParallel(c, nearTop, up, &t, p, 0) == 0) {
-    double d[3];
-    objEval(c, t, 1, 1, d);
-    EXPECT_NEAR(d[1], 0, 1e-6 * std::hypot(d[0], d[1]));
   }
   for (intptr_t a : {intptr_t{0}, intptr_t{1}, intptr_t{-7}}) EXPECT_EQ(objSend(c, objmCompare, a, a, a), -1);
   // The length goes by the general numeric length.
