@@ -144,6 +144,46 @@ TEST_F(SplineSnap, LettersOnASpline) {
   EXPECT_LT(PtDistance3(state.point, left.data()), 1e-4 * pixel);
 }
 
+// The line tool dragged from a point to near the spline with one snap
+// letter: the line ends on the curve, on the foot of the perpendicular from
+// its start, or where its tangent runs through its start.
+TEST_F(SplineSnap, TheLineToolEndsOnTheSpline) {
+  GObj* c = cSpline();
+  struct Row {
+    const char* letters;
+    POINT from, to;
+    int32_t code;
+  };
+  const Row rows[] = {
+      {"o", {60, 30}, {127, 104}, 'o'},
+      {"p", {60, 100}, {126, 101}, 'p'},
+      {"t", {40, 180}, {131, 82}, 't'},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.letters);
+    ASSERT_EQ(run("aNewCurrent"), 0);
+    std::strcpy(snapState()->snapStr, r.letters);
+    queue({r.from, r.to, r.to});
+    ASSERT_EQ(run("[" + std::to_string(r.from.x) + " " + std::to_string(r.from.y) + "] 10 aLineTrack"), 0);
+    ASSERT_GE(vars()->curCount, 1);
+    GObj* made = vars()->curObjs[vars()->curCount - 1];
+    ASSERT_EQ(made->head.cls, lineClass());
+    double ends[2][3];
+    objEvalPt(made, 0, ends[0]);
+    objEvalPt(made, 1, ends[1]);
+    const auto start = at(r.from.x, r.from.y);
+    const int far = PtDistance3(ends[0], start.data()) < PtDistance3(ends[1], start.data()) ? 1 : 0;
+    EXPECT_LT(PtDistance3(ends[1 - far], start.data()), 1e-9) << "starts where pressed";
+    double off;
+    const double t = paramOf(c, ends[far], &off);
+    EXPECT_LT(off, 0.01 * std::hypot(ux[0], ux[1])) << "ends on the curve";
+    double sine, cosine;
+    angles(c, t, ends[far], start.data(), &sine, &cosine);
+    if (r.code == 'p') EXPECT_LT(cosine, 1e-3) << "perpendicular";
+    if (r.code == 't') EXPECT_LT(sine, 1e-3) << "tangent";
+  }
+}
+
 // A drag away from a hovered point on a spline: along its tangent there
 // makes a line tangent to the spline, across it a perpendicular one, each
 // ending where the drag ended.
