@@ -100,6 +100,24 @@ class SplineSnap : public tools_testing::Tools, public screen_world::ScreenWorld
     *cosine = std::fabs(d[0] * v[0] + d[1] * v[1]) / n;
   }
 
+  // The line has one end at the free point and the other on the curve,
+  // where it is perpendicular ('p') or tangent ('t') to the curve.
+  void expectLine(GObj* c, GObj* made, const std::vector<double>& free, int32_t code) const {
+    ASSERT_EQ(made->head.cls, lineClass());
+    double ends[2][3];
+    objEvalPt(made, 0, ends[0]);
+    objEvalPt(made, 1, ends[1]);
+    const int far = PtDistance3(ends[0], free.data()) < PtDistance3(ends[1], free.data()) ? 1 : 0;
+    EXPECT_LT(PtDistance3(ends[1 - far], free.data()), 1e-9) << "one end at the free point";
+    double off;
+    const double t = paramOf(c, ends[far], &off);
+    EXPECT_LT(off, 0.01 * std::hypot(ux[0], ux[1])) << "the other on the curve";
+    double sine, cosine;
+    angles(c, t, ends[far], free.data(), &sine, &cosine);
+    if (code == 'p') EXPECT_LT(cosine, 1e-3) << "perpendicular";
+    if (code == 't') EXPECT_LT(sine, 1e-3) << "tangent";
+  }
+
   SnapState state{};
 };
 
@@ -167,20 +185,7 @@ TEST_F(SplineSnap, TheLineToolEndsOnTheSpline) {
     ASSERT_EQ(run("[" + std::to_string(r.from.x) + " " + std::to_string(r.from.y) + "] 10 aLineTrack"), 0);
     ASSERT_GE(vars()->curCount, 1);
     GObj* made = vars()->curObjs[vars()->curCount - 1];
-    ASSERT_EQ(made->head.cls, lineClass());
-    double ends[2][3];
-    objEvalPt(made, 0, ends[0]);
-    objEvalPt(made, 1, ends[1]);
-    const auto start = at(r.from.x, r.from.y);
-    const int far = PtDistance3(ends[0], start.data()) < PtDistance3(ends[1], start.data()) ? 1 : 0;
-    EXPECT_LT(PtDistance3(ends[1 - far], start.data()), 1e-9) << "starts where pressed";
-    double off;
-    const double t = paramOf(c, ends[far], &off);
-    EXPECT_LT(off, 0.01 * std::hypot(ux[0], ux[1])) << "ends on the curve";
-    double sine, cosine;
-    angles(c, t, ends[far], start.data(), &sine, &cosine);
-    if (r.code == 'p') EXPECT_LT(cosine, 1e-3) << "perpendicular";
-    if (r.code == 't') EXPECT_LT(sine, 1e-3) << "tangent";
+    expectLine(c, made, at(r.from.x, r.from.y), r.code);
   }
 }
 
@@ -215,19 +220,7 @@ TEST_F(SplineSnap, ADragFromASplineStartsAPerpendicularOrATangent) {
     ASSERT_EQ(run("[125 100] 0 aLineTrack"), 0);
     ASSERT_EQ(vars()->curCount, 2);
     GObj* made = vars()->curObjs[1];
-    ASSERT_EQ(made->head.cls, lineClass());
-    double ends[2][3];
-    objEvalPt(made, 0, ends[0]);
-    objEvalPt(made, 1, ends[1]);
-    const auto e = at(row.to.x, row.to.y);
-    const int onCurve = PtDistance3(ends[0], e.data()) < PtDistance3(ends[1], e.data()) ? 1 : 0;
-    EXPECT_LT(PtDistance3(ends[1 - onCurve], e.data()), 1e-9);
-    double off;
-    const double t = paramOf(c, ends[onCurve], &off);
-    EXPECT_LT(off, 0.01 * std::hypot(ux[0], ux[1]));
-    double sine, cosine;
-    angles(c, t, ends[onCurve], e.data(), &sine, &cosine);
-    EXPECT_LT(row.tangent ? sine : cosine, 1e-3);
+    expectLine(c, made, at(row.to.x, row.to.y), row.tangent ? 't' : 'p');
   }
   trackSnapSeams.hoverPoint = hover;
 }
