@@ -381,6 +381,7 @@ void connectClasses() {
   gobjectSeams.myCurveInit = myCurveInit;
   splineSeams.MakeSpline = splMakeSplineObj;
   splineSeams.splMakeSegment = splMakeSegmentObj;
+  arcGeomSeams.curveIntersect = mcArcIntersect;
   objSeams.splineClose = splineExit;
   selPolySeams.splineFirstPt = splineFirstPt;
   objSeams.ellipseClose = ellipseExit;

@@ -353,7 +353,6 @@ const Left kLeft[] = {
     {"parSeams.dimValue", "later: dimensions"},
     {"parSeams.solveReset", "later: dimensions"},
     // Free-form curves and surfaces.
-    {"arcGeomSeams.curveIntersect", "later: free-form"},
     {"objOpsSeams.revolve", "later: free-form"},
     {"surfaceSeams.nurbsurfExit", "later: free-form"},
     {"surfaceSeams.nurbsurfInit", "later: free-form"},
