@@ -473,12 +473,21 @@ TEST_F(SplinePoints, RemovingEndsOfAnyOrderStaysInsideTheArrays) {
       Spline* s = place(polyline(r.order, r.count, r.repeats).make(), true);
       ASSERT_NE(s, nullptr);
       const std::vector<Pt> before = handles(s);
+      // Without the two ends the refit starts along the second span and
+      // ends along the second-to-last: their inner control points.
+      const int32_t k = r.order, last = s->pointCount - 1;
+      const Pt j = {s->xRow[k], s->yRow[k], s->zRow[k]};
+      const Pt q = {s->xRow[last - k], s->yRow[last - k], s->zRow[last - k]};
       const auto n = static_cast<intptr_t>(before.size());
       std::vector<intptr_t> marks = {0, n - 1};
       if (pass) marks = {0, 2, 3, n - 4, n - 3, n - 1};
       Spline* out = removeHandles(s, marks);
       ASSERT_NE(out, nullptr);
       ASSERT_NE(out, s);
+      if (!pass && !r.repeats) {
+        expectAt(handle(out, 1), j, "start vector");
+        expectAt(handle(out, out->handleCount - 2), q, "end vector");
+      }
       // Every remaining knot handle lies on the refit.
       const std::vector<Pt> got = knotHandles(out);
       for (intptr_t i = 0; i < n; ++i) {
