@@ -71,7 +71,13 @@ int copyInto(Spline* s, GObj** slot) {
 
 int draw(Spline* s, intptr_t a, intptr_t b, intptr_t c) {
   const uint32_t flags = vwDrawFlags(kVwDrawFlagsRead);
+  // The spline draws its handles itself (selected, locked, or none in plain
+  // drawing): the parent, which marks every enumerated point while control
+  // points show, only sets the style.
+  const uint16_t shown = s->g.flags & kGobjCtlPtsShown;
+  s->g.flags &= static_cast<uint16_t>(~kGobjCtlPtsShown);
   parent(objmDraw, s, a, b, c);
+  s->g.flags |= shown;
   return splineDraw(s, flags);
 }
 
