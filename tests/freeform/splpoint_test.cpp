@@ -537,6 +537,29 @@ TEST_F(SplinePoints, APointMoveOfAKnotHandleRefitsAndUndoes) {
   undoOff();
 }
 
+// A copying drag keeps the spline and adds the refit of its copy; the
+// handle's selection goes with the copy.
+TEST_F(SplinePoints, ACopyingPointMoveAddsTheRefit) {
+  Spline* s = five(true);
+  const std::vector<Pt> before = handles(s);
+  const Px at = pixel(before[2]);
+  const double click[2] = {static_cast<double>(at[0]), static_cast<double>(at[1])};
+  ASSERT_TRUE(ptPointHit(click, 8, 0));
+  queue({{at[0] + 10, at[1] + 10}, {at[0] + 20, at[1] + 20}, {at[0] + 30, at[1] + 25}});
+  ASSERT_EQ(run("[" + std::to_string(at[0]) + " " + std::to_string(at[1]) + "] true aPointMove"), 0);
+  const Pt g = hookVector();
+  std::vector<Spline*> now = storedSplines();
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_TRUE(std::count(now.begin(), now.end(), s));
+  Spline* p = now[0] == s ? now[1] : now[0];
+  EXPECT_EQ(handles(s), before);
+  EXPECT_FALSE(s->g.flags & kGobjPtsSelected);
+  const std::vector<Pt> after = handles(p);
+  ASSERT_EQ(after.size(), before.size());
+  for (int32_t i : {0, 2, 3, 4, 6}) expectAt(after[i], plus(before[i], g, i == 2 ? 1 : 0), std::to_string(i));
+  EXPECT_EQ(p->handles[2].state, kSplHandleSelected);
+}
+
 TEST_F(SplinePoints, ATwoPointSplineDraggedByAnEndStaysStraight) {
   const Pt a = world({60, 150}), b = world({200, 60});
   Spline* s = nullptr;
