@@ -99,6 +99,7 @@ bool anyState(const Spline* s, uint8_t bit) {
 // displaced by g when given.
 XPolyLine* handleBuffer(const Spline* s, const double* g, const std::vector<bool>* skip) {
   const int32_t n = s->handleCount;
+  if (n > kXplMaxCount) return nullptr;
   XPolyLine* b = AllocXPolyLine(n, 0);
   int32_t k = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -207,8 +208,8 @@ void twoHandleEnd(Spline* s, SplineEditBlock* e) {
   objChanged(&s->g, 1);
 }
 
-// Notes of one removal cut as the removal allows: at least five handles
-// stay, a note of the start last to go.
+// The notes cut so that five handles stay: the last note goes first, then a
+// note of the start, then every note past the first n - 5.
 void trimNotes(std::vector<int32_t>& notes, int32_t n) {
   auto left = [&] { return n - static_cast<int32_t>(notes.size()); };
   if (!notes.empty() && left() < kSplMinHandlesLeft) notes.pop_back();
@@ -221,8 +222,8 @@ bool noted(const std::vector<int32_t>& notes, int32_t i) { return std::binary_se
 
 // Control point i of the piecewise form, kept inside it, as a plain point.
 void controlPoint(Spline* s, int32_t i, double out[3]) {
-  const int32_t last = std::max(s->pointCount - 2, 1);
-  i = std::clamp(i, std::min(1, last), last);
+  const int32_t n = s->pointCount;
+  i = n >= 3 ? std::clamp(i, 1, n - 2) : std::clamp(i, 0, std::max(n - 1, 0));
   SetSplinePointers(s);
   vectSet3(out, s->xRow[i], s->yRow[i], s->zRow[i]);
   if (s->splineFlags & kSplRational)
@@ -478,6 +479,8 @@ int splPtDelApply(Spline* s) {
   splFreeWork(s);
   MakeSplineControl(s);
   const int32_t n = s->handleCount;
+  // The handles may have been made again since the marks.
+  std::erase_if(notes, [n](int32_t i) { return i < 0 || i >= n || tangentHandle(i, n); });
   std::sort(notes.begin(), notes.end());
   trimNotes(notes, n);
   if (notes.empty()) return 0;
