@@ -78,6 +78,10 @@ inline constexpr const char* kPdfOut = "/(pdf) aFileName flagsAttach aExportAccu
 inline constexpr const char* kFlagsAttachOff = "/flagsAttach 0 store";
 inline constexpr const char* kPlotShowOn = "aCurDoc /plotshow true put";
 inline constexpr const char* kScaleSheetAtCenter = "1 aSheetCenter aSheetCenter aScaleSheet2";  // sheet zoom --
+// A spline refitted without some of its handles, on the operand stack,
+// stored in the old one's place; deselected as a whole when the old was not.
+inline constexpr const char* kStoreObj = "/obj exch store obj aStore";
+inline constexpr const char* kDeselectObj = "obj 0 aSelect";
 }  // namespace feproc
 
 // Runs the named procedure; 0 or the error raised inside it.

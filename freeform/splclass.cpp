@@ -12,6 +12,7 @@
 #include "freeform/splhandle.h"
 #include "freeform/spline.h"
 #include "freeform/splio.h"
+#include "freeform/splpoint.h"
 #include "freeform/splshow.h"
 #include "freeform/splsplit.h"
 #include "freeform/xpoly.h"
@@ -70,7 +71,13 @@ int copyInto(Spline* s, GObj** slot) {
 
 int draw(Spline* s, intptr_t a, intptr_t b, intptr_t c) {
   const uint32_t flags = vwDrawFlags(kVwDrawFlagsRead);
+  // The spline draws its handles itself (selected, locked, or none in plain
+  // drawing): the parent, which marks every enumerated point while control
+  // points show, only sets the style.
+  const uint16_t shown = s->g.flags & kGobjCtlPtsShown;
+  s->g.flags &= static_cast<uint16_t>(~kGobjCtlPtsShown);
   parent(objmDraw, s, a, b, c);
+  s->g.flags |= shown;
   return splineDraw(s, flags);
 }
 
@@ -104,7 +111,10 @@ int xform(Spline* s, const double* m, GObj** slot) {
 int32_t splineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   auto* s = static_cast<Spline*>(rec);
   switch (msg) {
-    case objmFree: FreeSpline(s); return 0;
+    case objmFree:
+      splFreeWork(s);
+      FreeSpline(s);
+      return 0;
     case objmAttrGet:
       return splineAttrGet(s, reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b), c, parent);
     case objmAttrPut:
@@ -129,6 +139,17 @@ int32_t splineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
     case objmInfo: return splineInfo(s, parent);
     case objmIsFlat: return splineIsFlat(s, real(a), real(b), c ? real(c) : 0.0);
     case objmToSpline: return copyInto(s, reinterpret_cast<GObj**>(b));
+    case objmEnumPts: return splEnumHandles(s, reinterpret_cast<ObjEnumFn>(a), reinterpret_cast<void*>(b), c, false);
+    case objmPtEnumSel: return splEnumHandles(s, reinterpret_cast<ObjEnumFn>(a), reinterpret_cast<void*>(b), c, true);
+    case objmPtSelect: return splPtSelect(s, b, c);
+    case objmPtLock: return splPtLock(s, b, c);
+    case objmEditBegin: return splEditBegin(s, reinterpret_cast<const double*>(a));
+    case objmPtMove: return splPtMove(s, reinterpret_cast<const double*>(a));
+    case objmEditEnd: return splEditEnd(s, reinterpret_cast<GObj**>(a));
+    case objmPtDelCheck: return splPtDelCheck(s);
+    case objmPtDelBegin: return splPtDelBegin(s, reinterpret_cast<GObj**>(a));
+    case objmPtDelMark: return splPtDelMark(s, c);
+    case objmPtDelApply: return splPtDelApply(s);
     default: return parent(msg, rec, a, b, c);
   }
 }
