@@ -79,6 +79,14 @@ void fill(XPolyLine* b, const std::vector<double>& pts) {
   b->changed = 1;
 }
 
+// The points the buffer held for the spline: its defining points, where a
+// spline of one point (a segment whose ends coincide) gives that one.
+std::vector<double> pointsOf(Spline* s) {
+  std::vector<double> pts = splPointList(s);
+  if (pts.size() == 6 && splSign(xplDistance(pts.data(), pts.data() + 3)) == 0) pts.resize(3);
+  return pts;
+}
+
 void drawObj(void* o) { objDraw(static_cast<GObj*>(o)); }
 void eraseObj(void* o) { objErase(static_cast<GObj*>(o)); }
 
@@ -235,7 +243,7 @@ void splTrackUndo(void* restoredObj, int32_t value, void* otherObj) {
   XPolyLine* b = splToolBuffer();
   // Still building (or this undo is what ended it): the buffer follows.
   if (b->pointCount > 0 || tool.current == other) {
-    if (restored) fill(b, splPointList(restored));
+    if (restored) fill(b, pointsOf(restored));
     else b->pointCount = 0;
   }
   if (restored) restored->g.flags &= static_cast<uint16_t>(~kGobjHidden);
@@ -261,7 +269,7 @@ int splToolEnd() {
 
 void splToolEdited(Spline* s) {
   XPolyLine* b = splToolBuffer();
-  if (s && s == tool.last && b->pointCount > 0) fill(b, splPointList(s));
+  if (s && s == tool.last && b->pointCount > 0) fill(b, pointsOf(s));
 }
 
 Spline* splToolCurrent() { return tool.current; }
