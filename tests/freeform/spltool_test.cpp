@@ -188,6 +188,7 @@ TEST_F(SplineTool, TypedPointsMakeOneSplineOfEachKind) {
     Spline* b = splLinkedForm(s);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->order, r.order);
+    ASSERT_GE(vars()->curCount, 1);
     EXPECT_EQ(vars()->curObjs[vars()->curCount - 1], &s->g) << "made current";
     std::vector<Pt> want;
     for (const Pt& p : r.pts) want.push_back(world(p));
@@ -269,7 +270,8 @@ TEST_F(SplineTool, UndoAndRedoOfEachPointGiveTheSameSplineBack) {
       ASSERT_NE(s, nullptr);
       expectPoints(points(s), after[k - 1], kExact);
       EXPECT_EQ(splToolCurrent(), s);
-      EXPECT_EQ(vars()->curObjs[vars()->curCount - 1], &s->g) << "current again";
+      ASSERT_GE(vars()->curCount, 1) << "current again";
+      EXPECT_EQ(vars()->curObjs[vars()->curCount - 1], &s->g);
       EXPECT_EQ(buffer().size(), k);
     }
     // Forward again.
