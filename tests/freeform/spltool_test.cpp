@@ -412,6 +412,7 @@ TEST_F(SplineTool, TheLastPointPutAndPointEditsFeedTheTool) {
 // ---- aAddControl ---------------------------------------------------------------------------
 
 TEST_F(SplineTool, AClickAddsAControlPointWithoutChangingTheCurve) {
+  undoOn("spltool-control");
   ASSERT_EQ(run("aNewCurrent 1 aSplineType"), 0);
   // Through points at pixels (60,100) (120,60) (180,140) (240,100).
   for (const auto& px : std::vector<std::pair<int, int>>{{60, 100}, {120, 60}, {180, 140}, {240, 100}}) {
@@ -437,7 +438,12 @@ TEST_F(SplineTool, AClickAddsAControlPointWithoutChangingTheCurve) {
   splEval(s, tm, 0, 1, mid);
   vwWorldToScreen(mid, dev);
   const int32_t px = static_cast<int32_t>(std::lround(dev[0])), py = static_cast<int32_t>(std::lround(dev[1]));
-  ASSERT_EQ(run("[" + std::to_string(px) + " " + std::to_string(py) + "] aAddControl"), 0);
+  const std::string click = "[" + std::to_string(px) + " " + std::to_string(py) + "] aAddControl";
+  // Undo takes the handle away again.
+  ASSERT_EQ(run("aUndoStart " + click + " aUndoStart aUndo"), 0);
+  MakeSplineControl(s);
+  EXPECT_EQ(s->handleCount, handles) << "undone";
+  ASSERT_EQ(run(click), 0);
   MakeSplineControl(s);
   EXPECT_EQ(s->handleCount, handles + 1) << "one handle more";
   double h[3] = {s->handles[3].x, s->handles[3].y, s->handles[3].z};
@@ -462,6 +468,7 @@ TEST_F(SplineTool, AClickAddsAControlPointWithoutChangingTheCurve) {
   // Far from any spline: an error.
   EXPECT_NE(run("[290 15] aAddControl"), 0);
   if (feOperandStack) feStackClear(feOperandStack);
+  undoOff();
 }
 
 // ---- aMakeRationalSpline -------------------------------------------------------------------
@@ -527,25 +534,47 @@ TEST_F(SplineTool, RationalSplinesFromDataAndTheirRefusals) {
 
 // ---- aReparam and aSplineGet -----------------------------------------------------------------
 
-TEST_F(SplineTool, ALineCutIntoAHundredEqualLines) {
-  const double a[3] = {0, 0, 0}, b[3] = {30, 40, 0};
-  GObj* line = lineMake(a, b);
-  objStore(line);
-  objRef(line);
-  ASSERT_EQ(run("aAll aReparam"), 0);
-  EXPECT_FALSE(line->flags & kGobjInSieve) << "the line is gone";
-  objDeRefT(&line);
-  const std::vector<GObj*> pieces = objects();
-  ASSERT_EQ(pieces.size(), 100u);
-  double total = 0;
-  for (GObj* p : pieces) {
-    ASSERT_EQ(p->head.cls, lineClass());
-    double length = 0;
-    ASSERT_EQ(objLength(p, 0, 1, 0.001, &length), 0);
-    EXPECT_NEAR(length, 0.5, kExact);
-    total += length;
+TEST_F(SplineTool, CurvesCutIntoAHundredPiecesOfEqualLength) {
+  struct Row {
+    const char* name;
+    bool spline;
+    double tolerance;  // of each piece's length, a fraction of the whole
+  };
+  // A parameter is found for its length from the start within 0.001 of that
+  // length: a spline's pieces are equal within twice that of the whole; a
+  // line's lengths run with its parameter.
+  const Row rows[] = {{"a line", false, 1e-11}, {"a spline", true, 2e-3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    GObj* curve = nullptr;
+    if (r.spline) {
+      const double x[4] = {0, 10, 30, 40}, y[4] = {0, 30, -20, 10}, z[4] = {0, 0, 0, 0};
+      const double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+      curve = &MakeSpline(4, 4, 0, x, y, z, nullptr, knots)->g;
+    } else {
+      const double a[3] = {0, 0, 0}, b[3] = {30, 40, 0};
+      curve = lineMake(a, b);
+    }
+    objStore(curve);
+    objRef(curve);
+    double total = 0;
+    ASSERT_EQ(objLength(curve, 0, 1, 0.001, &total), 0);
+    ASSERT_EQ(run("aAll aReparam"), 0);
+    EXPECT_FALSE(curve->flags & kGobjInSieve) << "the curve is gone";
+    objDeRefT(&curve);
+    const std::vector<GObj*> pieces = objects();
+    ASSERT_EQ(pieces.size(), 100u);
+    double sum = 0;
+    for (GObj* p : pieces) {
+      ASSERT_EQ(p->head.cls, r.spline ? splClass() : lineClass());
+      double length = 0;
+      ASSERT_EQ(objLength(p, 0, 1, 0.001, &length), 0);
+      EXPECT_NEAR(length, total / 100, r.tolerance * total);
+      sum += length;
+    }
+    EXPECT_NEAR(sum, total, r.tolerance * total);
+    for (GObj* p : pieces) objDelete(p, 0);
   }
-  EXPECT_NEAR(total, 50, 1e-7);
 }
 
 TEST_F(SplineTool, TheLogOfASplinesData) {
