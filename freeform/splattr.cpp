@@ -9,6 +9,7 @@
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
 #include "freeform/splinterp.h"
+#include "freeform/spltool.h"
 #include "model/achkl.h"
 #include "model/curvelen.h"
 #include "model/gobj.h"
@@ -83,6 +84,7 @@ int putPoint(Spline* s, int32_t n, int32_t axis, double value) {
     objChanged(&s->g, 0);
   }
   objDrawAllViews(&s->g);
+  if (fresh) splToolEdited(s);
   return fresh ? 0 : FE_RANGECHECK;
 }
 
@@ -149,6 +151,11 @@ int splineAttrGet(Spline* s, const FeObj* key, FeObj* value, intptr_t c, SplPare
 }
 
 int splineAttrPut(Spline* s, const FeObj* key, const FeObj* value, intptr_t c, SplParentFn parent) {
+  AChklValue v;
+  if (uiAIdl(attrList, key, &v) == kLastPt) {
+    if (uiAChkl(attrList, key, value, &v) != kLastPt) return v.error;
+    return splReplaceLastPoint(static_cast<const double*>(v.ptr));
+  }
   int32_t n = 0, axis = 0;
   if (numeric(value) && pointKey(key, &n, &axis)) return putPoint(s, n, axis, feNumVal(value));
   return parent(objmAttrPut, s, arg(key), arg(value), c);

@@ -1,7 +1,5 @@
 #include "freeform/splclass.h"
 
-#include <utility>
-
 #include "base/util.h"
 #include "fe/class.h"
 #include "freeform/splattr.h"
@@ -12,14 +10,15 @@
 #include "freeform/splhandle.h"
 #include "freeform/spline.h"
 #include "freeform/splio.h"
+#include "freeform/splop.h"
 #include "freeform/splpoint.h"
 #include "freeform/splshow.h"
 #include "freeform/splsplit.h"
+#include "freeform/spltool.h"
 #include "freeform/xpoly.h"
 #include "model/gobj.h"
 #include "model/stream.h"
 #include "model/vect.h"
-#include "tools/toolop.h"
 #include "view/vwdraw.h"
 
 namespace {
@@ -32,13 +31,6 @@ int32_t parent(int32_t msg, void* rec, intptr_t a, intptr_t b, intptr_t c) {
 
 intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 double real(intptr_t p) { return *reinterpret_cast<const double*>(p); }
-
-// The spline tool's built-ins, answered by the tools module when it comes.
-constexpr ToolStandIn kSplineBuiltins[] = {
-    {"aTrackSpline", "i<1>A{DD}"}, {"aAddSplinePt", "i<0>A{DDD}"}, {"aEndSpline", ""},
-    {"aSplineType", "I"},          {"aAddControl", "A{II}"},        {"aMakeRationalSpline", "iOO#Q"},
-    {"aReparam", "!Q"},            {"aSplineGet", "Q"},
-};
 
 // An empty B-spline record, made for a subclass that has none yet.
 int newSpline(void* rec, intptr_t a) {
@@ -159,10 +151,11 @@ void splineInit(uint16_t parentClass) {
   splTablesInit();
   splSetClass(objClassDefD("spline", parentClass, splineMethod));
   splAttrInit();
-  toolInstallStandIns<kSplineBuiltins, 0>(std::make_index_sequence<std::size(kSplineBuiltins)>());
+  splOpsInit();
 }
 
 void splineExit() {
+  splToolClose();
   splAttrExit();
   xplClose();
 }

@@ -149,7 +149,7 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       // ellipseInit, then the chain's "aChain".
       "aEllipse !IA{II}IA{DDD}RRRRS#Q", "aElSetMajor !Q[group]R", "aElGetMajor Q[group]#R",
       "aElSetMinor !Q[group]R", "aElGetMinor Q[group]#R", "aElCenterAnchor Q[group]I", "aChain Q[group]R#Q",
-      // myCurveInit: the spline tool's built-ins, stand-ins until the tools come.
+      // myCurveInit: the spline tool's built-ins.
       "aTrackSpline i<1>A{DD}", "aAddSplinePt i<0>A{DDD}", "aEndSpline ", "aSplineType I", "aAddControl A{II}",
       "aMakeRationalSpline iOO#Q", "aReparam !Q", "aSplineGet Q",
       "aUpdateStyles Q[group]",
