@@ -3,8 +3,10 @@
 field table, without the program's writer: damaged ones; and a reader of the
 surface records of a document the program wrote.
 
-    nurbsurf_files.py FOLDER        writes FOLDER/nurbsurf-bad-*.kx6 (listed
-                                    in FOLDER/nurbsurf-bad.txt)
+    nurbsurf_files.py FOLDER        writes FOLDER/nurbsurf-sound.kx6 (the
+                                    unit square, order 2 both ways) and
+                                    FOLDER/nurbsurf-bad-*.kx6 (listed in
+                                    FOLDER/nurbsurf-bad.txt)
     nurbsurf_files.py decode FILE   prints the class's stored version, then
                                     each top-level surface record, one a
                                     line: orders, counts, IU, IV, flags, then
@@ -125,6 +127,8 @@ def main(argv):
         decode(argv[2])
         return
     folder = argv[1]
+    with open(os.path.join(folder, "nurbsurf-sound.kx6"), "wb") as f:
+        f.write(surface_doc([surface()]))
     bad = damaged()
     for name, data in bad.items():
         with open(os.path.join(folder, "nurbsurf-bad-%s.kx6" % name), "wb") as f:
