@@ -514,3 +514,33 @@ TEST_F(NurbSurfaces, PlainAndTrimmedRecordsComeBackWithTheirCurvesRebuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A curved 3 x 3 quadratic patch with its lower left corner at x0, y0.
+Net patch(double x0, double y0) {
+  Net n{3, 3, 3, 3, {}, {}, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      n.pts.push_back(x0 + 2.5 * i + (j == 1 ? 1.0 : 0.0));
+      n.pts.push_back(y0 + 4 * j + (i == 1 ? 1.5 : 0.0));
+      n.pts.push_back(0);
+    }
+  return n;
+}
+
+TEST_F(NurbSurfaces, APlainAndATrimmedSurfaceDrawTheirCurves) {
+  NurbSurf* plain = made(patch(0.5, 1), 5, 5);
+  NurbSurf* trimmed = made(patch(8, 1), 7, 7);
+  trimBySquare(trimmed, 0.2, 0.8);
+  for (NurbSurf* s : {plain, trimmed}) s->g.flags &= static_cast<uint16_t>(~kGobjSelected);
+  gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+  gxtest::PortOn port(m.dc);
+  Group* g = group({&plain->g, &trimmed->g});
+  const GxRect all{0, 0, vwdraw_testing::kSceneW, vwdraw_testing::kSceneH};
+  vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, &all, kGxCopy);
+  freeGroupKeeping(g, {&plain->g, &trimmed->g});
+  EXPECT_EQ(classes_testing::goldenMatches(m, "nurbsurf_plain_trimmed"), "");
+}
+
+}  // namespace
