@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/alloc.h"
 #include "base/errcodes.h"
 #include "classes/arc.h"
 #include "classes/line.h"
@@ -98,26 +97,6 @@ class NurbSurfFiles : public DocWorld {
   }
 };
 
-// A region of one loop: the triangle (0.1, 0.1), (0.9, 0.1), (0.5, 0.9).
-void trimByTriangle(NurbSurf* s) {
-  uAllocT(&s->regions, nullptr, 1);
-  s->regionCount = 1;
-  TrimRegion& r = s->regions[0];
-  uAllocT(&r.loops, nullptr, 1);
-  r.loopCount = 1;
-  r.loops[0].holeOf = -1;
-  const double c[3][3] = {{0.1, 0.1, 0}, {0.9, 0.1, 0}, {0.5, 0.9, 0}};
-  GObj** tail = &r.loops[0].first;
-  for (int k = 0; k < 3; ++k) {
-    GObj* l = lineMake(c[k], c[(k + 1) % 3]);
-    objRef(l);
-    *tail = l;
-    tail = &l->next;
-  }
-  s->flags |= kNurbTrimmed;
-  nurbSurfIsoCurves(s, s->iu, s->iv);
-}
-
 TEST_F(NurbSurfFiles, TheScriptFindsVersionFourAndTheNetAndTheSurfacesReadBackEqual) {
   freeform_testing::Rng rng;
   Doc* a = newDoc();
@@ -128,7 +107,8 @@ TEST_F(NurbSurfFiles, TheScriptFindsVersionFourAndTheNetAndTheSurfacesReadBackEq
   nurbSurfOf(first)->rows[1].flags[2] = 1;
   GObj* second = nurbsurf_testing::randomNet(rng, 2, 4, 3, 5, false).make(4, 4);
   ASSERT_NE(second, nullptr);
-  trimByTriangle(nurbSurfOf(second));
+  // A region of one loop: a triangle.
+  nurbsurf_testing::trimByPolygon(nurbSurfOf(second), {{0.1, 0.1}, {0.9, 0.1}, {0.5, 0.9}});
   store(m, first);
   store(m, second);
   std::vector<std::string> want = {"version 4", expected(nurbSurfOf(first)), expected(nurbSurfOf(second))};

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/alloc.h"
 #include "base/errcodes.h"
 #include "base/log.h"
 #include "classes/line.h"
@@ -325,25 +324,8 @@ TEST_F(NurbSurfaces, BoundaryCurvesTypeNamesAndFlattening) {
 
 // ---- Trim regions ----------------------------------------------------------------------
 
-// One region bounded by the square [lo, hi]² of lines in the parameter plane.
-void trimBySquare(NurbSurf* s, double lo, double hi) {
-  uAllocT(&s->regions, nullptr, 1);
-  s->regionCount = 1;
-  TrimRegion& r = s->regions[0];
-  uAllocT(&r.loops, nullptr, 1);
-  r.loopCount = 1;
-  r.loops[0].holeOf = -1;
-  const double c[4][3] = {{lo, lo, 0}, {hi, lo, 0}, {hi, hi, 0}, {lo, hi, 0}};
-  GObj** tail = &r.loops[0].first;
-  for (int k = 0; k < 4; ++k) {
-    GObj* l = lineMake(c[k], c[(k + 1) % 4]);
-    objRef(l);
-    *tail = l;
-    tail = &l->next;
-  }
-  s->flags |= kNurbTrimmed;
-  nurbSurfIsoCurves(s, s->iu, s->iv);
-}
+// One region bounded by the square [lo, hi]² in the parameter plane.
+void trimBySquare(NurbSurf* s, double lo, double hi) { trimByPolygon(s, {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}); }
 
 std::vector<GObj*> chain(GObj* first) {
   std::vector<GObj*> out;
@@ -460,9 +442,10 @@ void expectSameNet(const NurbSurf* a, const NurbSurf* b) {
               std::vector<double>(b->rows[i].points, b->rows[i].points + 3 * b->nv));
     EXPECT_EQ(std::vector<uint8_t>(a->rows[i].flags, a->rows[i].flags + a->nv),
               std::vector<uint8_t>(b->rows[i].flags, b->rows[i].flags + b->nv));
-    if (a->flags & kNurbRational)
+    if (a->flags & kNurbRational) {
       EXPECT_EQ(std::vector<double>(a->rows[i].weights, a->rows[i].weights + a->nv),
                 std::vector<double>(b->rows[i].weights, b->rows[i].weights + b->nv));
+    }
   }
   EXPECT_EQ(std::vector<double>(a->uKnots, a->uKnots + a->nu + a->orderU),
             std::vector<double>(b->uKnots, b->uKnots + b->nu + b->orderU));

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <vector>
+
+#include "base/alloc.h"
+#include "classes/line.h"
 
 #include "classes/surface.h"
 #include "classes/volume.h"
@@ -59,6 +63,28 @@ inline Net randomNet(freeform_testing::Rng& rng, int32_t ku, int32_t kv, int32_t
 // The bilinear patch over the unit square rising to z = 1 at (1, 1), order 2
 // both ways, and a 3 x 4 cubic-by-quadratic one.
 inline Net plane() { return Net{2, 2, 2, 2, {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1}, {}, {0, 0, 1, 1}, {0, 0, 1, 1}}; }
+
+// One region bounded by the closed polygon of lines through the corners
+// (x is u, y is v); the surface trimmed and its curves rebuilt.
+inline void trimByPolygon(NurbSurf* s, const std::vector<std::array<double, 2>>& corners) {
+  uAllocT(&s->regions, nullptr, 1);
+  s->regionCount = 1;
+  TrimRegion& r = s->regions[0];
+  uAllocT(&r.loops, nullptr, 1);
+  r.loopCount = 1;
+  r.loops[0].holeOf = -1;
+  GObj** tail = &r.loops[0].first;
+  const size_t n = corners.size();
+  for (size_t k = 0; k < n; ++k) {
+    const double a[3] = {corners[k][0], corners[k][1], 0}, b[3] = {corners[(k + 1) % n][0], corners[(k + 1) % n][1], 0};
+    GObj* l = lineMake(a, b);
+    objRef(l);
+    *tail = l;
+    tail = &l->next;
+  }
+  s->flags |= kNurbTrimmed;
+  nurbSurfIsoCurves(s, s->iu, s->iv);
+}
 
 class SurfaceWorld : public splclass_testing::SplineWorld {
  protected:
