@@ -100,11 +100,13 @@ int putAttr(NurbSurf* s, const FeObj* key, const FeObj* value) {
   if (uiAIdl(nurbAttrTbl, key, &rec) <= 0) return parent(objmAttrPut, s, arg(key), arg(value));
   const int id = uiAChkl(nurbAttrTbl, key, value, &rec);
   if (id != kUDivide && id != kVDivide) return rec.error ? rec.error : FE_TYPECHECK;
-  // Fewer than two curves a family would leave nothing to draw.
+  // Fewer than two curves a family would leave nothing to draw; too many
+  // would not fit in memory.
   if (rec.number < 0) return FE_RANGECHECK;
-  const int32_t n = rec.number + 2;
-  if (id == kUDivide) nurbSurfIsoCurves(s, s->iu, n);
-  else nurbSurfIsoCurves(s, n, s->iv);
+  const int64_t n = int64_t{rec.number} + 2;
+  const int64_t iu = id == kUDivide ? s->iu : n, iv = id == kUDivide ? n : s->iv;
+  if (iu * s->nv + iv * s->nu >= kNurbMaxIsoPoints) return FE_RANGECHECK;
+  nurbSurfIsoCurves(s, static_cast<int32_t>(iu), static_cast<int32_t>(iv));
   return 0;
 }
 

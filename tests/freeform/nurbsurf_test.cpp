@@ -170,8 +170,10 @@ TEST_F(NurbSurfaces, MakingFillsInMissingIsoCountsAndTheDivideNumbersAreCrosswis
   }
 
   // Below 0 is refused and changes nothing, directly and through a volume.
-  EXPECT_EQ(putDivide(&s->g, "U-divide-num", -1), FE_RANGECHECK);
-  EXPECT_EQ(s->iv, 5);
+  for (int32_t n : {-1, -2, 2147483647, 1 << 22}) {
+    EXPECT_EQ(putDivide(&s->g, "U-divide-num", n), FE_RANGECHECK) << n;
+    EXPECT_EQ(s->iv, 5) << n;
+  }
   FeObj k, v;
   feMakeNameX(&k, "U-divide-num");
   feMakeReal(&v, 2.5);
