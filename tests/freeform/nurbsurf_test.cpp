@@ -317,6 +317,21 @@ TEST_F(NurbSurfaces, BoundaryCurvesTypeNamesAndFlattening) {
   const char* name = nullptr;
   objSend(&s->g, objmTypeName, reinterpret_cast<intptr_t>(&name));
   EXPECT_STREQ(name, "nurbsurf");
+  // The attribute names: the parents' first, then the divide numbers.
+  static std::vector<std::string> keys;
+  keys.clear();
+  objSend(&s->g, objmEnumAttrs,
+          reinterpret_cast<intptr_t>(+[](const FeObj* key, void*) {
+            const char* text = nullptr;
+            int32_t n = 0;
+            feNameText(key->u16, &text, &n);
+            keys.emplace_back(text, static_cast<size_t>(n));
+            return 0;
+          }),
+          0);
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()),
+            (std::vector<std::string>{"U-divide-num", "V-divide-num"}));
   GObj* flat = nullptr;
   ASSERT_EQ(objFlatten(&s->g, &flat), 0);
   auto* g = reinterpret_cast<Group*>(flat);
