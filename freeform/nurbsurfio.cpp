@@ -173,6 +173,9 @@ int32_t nurbSurfRead(NurbSurf* s, IOStream* st, int32_t n) {
         return fail(st);
     }
   if (version >= 4 && (flags & kNurbTrimmed) && !readRegions(st, &b.rec, &n)) return fail(st);
+  // Older records keep no regions: without them the surface shows whole
+  // rather than not at all.
+  if (b.rec.regionCount == 0) b.rec.flags &= static_cast<uint8_t>(~kNurbTrimmed);
   // The new body replaces the old one whole.
   nurbSurfFreeBody(s);
   NurbSurf* r = &b.rec;

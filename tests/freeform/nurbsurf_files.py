@@ -4,7 +4,9 @@ field table, without the program's writer: damaged ones; and a reader of the
 surface records of a document the program wrote.
 
     nurbsurf_files.py FOLDER        writes FOLDER/nurbsurf-sound.kx6 (the
-                                    unit square, order 2 both ways) and
+                                    unit square, order 2 both ways),
+                                    FOLDER/nurbsurf-v3-trimmed.kx6 (the same
+                                    marked trimmed, version 3: no regions) and
                                     FOLDER/nurbsurf-bad-*.kx6 (listed in
                                     FOLDER/nurbsurf-bad.txt)
     nurbsurf_files.py decode FILE   prints the class's stored version, then
@@ -33,7 +35,6 @@ from symb_files import Reader  # noqa: E402
 from volume_files import class_names, header, records  # noqa: E402
 
 NURBSURF = 4  # the first class after the file's own
-CLASSES = [("nurbsurf", 4)]
 
 
 def surface(ku=2, kv=2, nu=2, nv=2, iu=4, iv=4, flags=0, points=None, knots=True, tail=b""):
@@ -52,10 +53,10 @@ def surface(ku=2, kv=2, nu=2, nv=2, iu=4, iv=4, flags=0, points=None, knots=True
     return i(NURBSURF, len(body)) + body
 
 
-def surface_doc(objects):
+def surface_doc(objects, version=4):
     model = counted("Surfaces") + i(0) + i(0, -1) + i(len(objects)) + b"".join(objects)
     return document(15, 6, counted("surfaces"), [model], [], extra_head=i(2, 0, 0) + i(0), flags=0,
-                    more_classes=CLASSES)
+                    more_classes=[("nurbsurf", version)])
 
 
 def damaged():
@@ -129,6 +130,8 @@ def main(argv):
     folder = argv[1]
     with open(os.path.join(folder, "nurbsurf-sound.kx6"), "wb") as f:
         f.write(surface_doc([surface()]))
+    with open(os.path.join(folder, "nurbsurf-v3-trimmed.kx6"), "wb") as f:
+        f.write(surface_doc([surface(flags=2)], version=3))
     bad = damaged()
     for name, data in bad.items():
         with open(os.path.join(folder, "nurbsurf-bad-%s.kx6" % name), "wb") as f:

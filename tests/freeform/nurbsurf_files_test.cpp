@@ -159,6 +159,13 @@ TEST_F(NurbSurfFiles, DamagedRecordsAreRefusedBeforeAnythingIsMade) {
   ASSERT_EQ(nurbSurfEval(s, 0.5, 0.25, 0, p), 0);
   EXPECT_EQ(std::vector<double>(p, p + 3), (std::vector<double>{0.5, 0.25, 0}));
   vwDocRemove(sound);
+  // A trimmed record of version 3 keeps no regions: the surface shows whole.
+  Doc* old = newDoc();
+  ASSERT_EQ(read(old, path("nurbsurf-v3-trimmed.kx6")), 0);
+  ASSERT_EQ(surfaces(old).size(), 1u);
+  EXPECT_EQ(surfaces(old)[0]->flags & kNurbTrimmed, 0);
+  EXPECT_EQ(surfaces(old)[0]->regionCount, 0);
+  vwDocRemove(old);
   std::ifstream list(path("nurbsurf-bad.txt"));
   int seen = 0;
   for (std::string name; std::getline(list, name);) {
