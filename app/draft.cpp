@@ -9,6 +9,7 @@
 #include "app/errnames.h"
 #include "app/misc.h"
 #include "app/objattr.h"
+#include "app/objops.h"
 #include "app/pmw.h"
 #include "app/queryop.h"
 #include "app/tarvin.h"
@@ -49,6 +50,8 @@
 #include "exchange/picture.h"
 #include "exchange/xlate.h"
 #include "freeform/mycurve.h"
+#include "freeform/nurbsurf.h"
+#include "freeform/nurbsurfclass.h"
 #include "freeform/splclass.h"
 #include "fe/api.h"
 #include "fe/class.h"
@@ -391,6 +394,10 @@ void connectClasses() {
   gobjectSeams.surfaceInit = surfaceInit;
   surfaceSeams.pcurveInit = pcurveInit;
   surfaceSeams.pcurveExit = pcurveExit;
+  // NURBS surfaces, and the surfaces of revolution "aRSweep" makes of them.
+  surfaceSeams.nurbsurfInit = nurbsurfInit;
+  surfaceSeams.nurbsurfExit = nurbsurfExit;
+  objOpsSeams.revolve = nurbSurfRevolve;
   objSeams.surfaceClose = surfaceExit;
   objSeams.pointClose = pointExit;
   objSeams.ptDraw = ptDraw;

@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves, walls, pictures, texts and splines) so that
+// symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures, texts and splines) so that
 // objects are read too, the symbol section, the models' work planes and the
 // grid's variables.
 #include <cstdint>
@@ -26,6 +26,7 @@
 #include "classes/wall.h"
 #include "exchange/picture.h"
 #include "freeform/mycurve.h"
+#include "freeform/nurbsurfclass.h"
 #include "freeform/splclass.h"
 #include "fuzz/file_input.h"
 #include "model/ctm.h"
@@ -49,6 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.chainInit = chainInit;
   gobjectSeams.surfaceInit = surfaceInit;
   surfaceSeams.pcurveInit = pcurveInit;
+  // NURBS surfaces: orders, counts, iso-curve counts and regions are checked as read.
+  surfaceSeams.nurbsurfInit = nurbsurfInit;
+  surfaceSeams.nurbsurfExit = nurbsurfExit;
   // Texts: their paragraph, run and character counts are checked as read.
   gobjectSeams.textInit = txClassInit;
   // Splines: their orders, counts, spans, knots and linked form are checked as read.

@@ -137,7 +137,7 @@ int32_t AddPointToXPolyLine(XPolyLine* buffer, const double* point);
 XPolyLine* AllocXPolyLine(int32_t pointCapacity, int32_t markCapacity);
 void FreeXPolyLine(XPolyLine* buffer);
 int32_t MakeSplineControl(Spline* spline);
-GObj* nurbSurfMake(int32_t orderU, int32_t orderV, int32_t nu, int32_t nv, const double* points, const double* weights, const double* uKnots, const double* vKnots, int32_t iu, int32_t iv, GObj** result);
+int32_t nurbSurfMake(int32_t orderU, int32_t orderV, int32_t nu, int32_t nv, const double* points, const double* weights, const double* uKnots, const double* vKnots, int32_t iu, int32_t iv, GObj** result);
 void FreeRegions(TrimRegion** regions, int32_t count);
 Spline* IGES112toTarvinSpline(int16_t segments, const double* breakpoints, const double* coefficients);
 Spline* IGES126toTarvinSpline(int16_t upperIndex, int32_t degree, int32_t prop1, int32_t prop2, int32_t polynomial, const double* knots, const double* weights, const double* points, double v0, double v1);

@@ -153,8 +153,6 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 const std::map<std::string, int> kMissing = {
     {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
-    {"nurbSurfMake", 159},
-    {"FreeRegions", 160},
     {"IGES112toTarvinSpline", 161}, {"IGES126toTarvinSpline", 161}, {"getNurbSurfData", 161},
     {"getNurbSurfInfo", 161}, {"igesNurbSurfTrim", 161},
 };

@@ -353,9 +353,6 @@ const Left kLeft[] = {
     {"parSeams.dimValue", "later: dimensions"},
     {"parSeams.solveReset", "later: dimensions"},
     // Free-form curves and surfaces.
-    {"objOpsSeams.revolve", "later: free-form"},
-    {"surfaceSeams.nurbsurfExit", "later: free-form"},
-    {"surfaceSeams.nurbsurfInit", "later: free-form"},
     // Nothing sets a held object; the line class gives the draw flag no meaning.
     {"docDataOwners.heldFree", "unused"},
     {"viewSeams.lineSetDrawFlag", "none"},

@@ -166,6 +166,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aPcurve Q[group]O#Q/group attrs # pcurve/", "aPolyFace !Q i#Q", "aPolyLine !Q#Q", "aPolyHoles !QQ",
       "aPCLNH !Q", "aSurfSelect !O#i", "aSurfToggle !Ii", "aSurfDeSelect !", "aSurfDrawSelect !",
       "aSurfGroup !Q[group]i", "aSurfLayer !", "aLoopSetJoint !Q[group]i", "aLoopDiv4 !Q[group]ii",
+      // then "nurbsurf" and its built-ins, stand-ins until trimming comes.
+      "aNurbSurfMake iiiiOOOii#Q", "aNurbSurfMakeR iiiiOOOOii#Q", "aNurbSurfGet Q", "aNurbSurfTrimLoops QA{4D}#Q",
+      "aNurbSurfRemoveRegion QA{2D}R",
       "aDefaultObject !#Q",
       "aObjectDefault !#Q",        "aSetDefaultStyle Q",              "aSetSelectColor S",
       "aSetSelectStyle S",         "aSetSelectWeight S",              "aGetSelectColor #S",
@@ -173,8 +176,8 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
   // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "textEd"; "contain", "clump",
-  // "symbmast", "symbcopy", "instanc2", "wall"; "surface" and "pcurve" last
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 1 + 6 + 2);
+  // "symbmast", "symbcopy", "instanc2", "wall"; "surface", "pcurve" and "nurbsurf" last
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 1 + 6 + 3);
   EXPECT_TRUE(splineUnderMyCurve);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});

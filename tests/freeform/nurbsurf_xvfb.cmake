@@ -1,0 +1,3 @@
+# A surface of revolution in a document window on the kit's server: the
+# screen shows what the window's store holds.
+kx_display_test(nurbsurf_xvfb TIMEOUT 120)
