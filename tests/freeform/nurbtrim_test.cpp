@@ -536,3 +536,40 @@ TEST_F(Trimming, APatchTrimmedByASquareAndACircleLosesThePickedRegionAndComesBac
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nurbsurf_testing;
+
+// A curved quadratic patch filling most of the scene.
+Net wideBowl() {
+  Net n{3, 3, 3, 3, {}, {}, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      n.pts.push_back(1.5 + 6.5 * i + (j == 1 ? 1.5 : 0.0));
+      n.pts.push_back(1 + 4.5 * j + (i == 1 ? 1.0 : 0.0));
+      n.pts.push_back(0);
+    }
+  return n;
+}
+
+TEST_F(Trimming, ATrimmedPatchDrawsItsRegionsAndNothingOfARemovedOne) {
+  NurbSurf* s = made(wideBowl(), 12, 12);
+  ASSERT_EQ(trim(s, {polygon(kUnitCw), {circle(0.5, 0.5, 0.3, true)}}), 0);
+  ASSERT_EQ(s->regionCount, 2);
+  s->g.flags &= static_cast<uint16_t>(~kGobjSelected);
+  const GxRect all{0, 0, vwdraw_testing::kSceneW, vwdraw_testing::kSceneH};
+  for (const char* name : {"nurbsurf_trimmed_regions", "nurbsurf_trimmed_region_removed"}) {
+    SCOPED_TRACE(name);
+    gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+    gxtest::PortOn port(m.dc);
+    Group* g = group({&s->g});
+    vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, &all, kGxCopy);
+    freeGroupKeeping(g, {&s->g});
+    EXPECT_EQ(classes_testing::goldenMatches(m, name), "");
+    // The circle's region goes.
+    s->regions[1].flags |= kTrimRegionRemoved;
+  }
+}
+
+}  // namespace
