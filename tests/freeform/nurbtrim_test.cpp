@@ -212,6 +212,30 @@ TEST_F(Trimming, AClosedCurveIsTwoEdgesAndOneOfNoLengthIsLeftOut) {
   EXPECT_EQ(s->regionCount, 0);
 }
 
+TEST_F(Trimming, TheFrameIsSplitAtEveryNodeOnItsSidesLinesEvenBeyondIt) {
+  struct Case {
+    const char* name;
+    Pt a, b;
+    int wantLinks;
+  };
+  const Case cases[] = {
+      {"a curve inside touches nothing", {0.2, 0.2}, {0.6, 0.7}, 5},
+      {"a curve from side to side splits both", {0, 0.5}, {1, 0.25}, 7},
+      {"a node on the right side's line above the frame", {1, 2}, {0.5, 2}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrimArrangement a{};
+    ASSERT_EQ(trimAddCurve(&a, segment(c.a, c.b)), 0);
+    const double rect[4] = {0, 0, 1, 1};
+    trimAddFrame(&a, rect);
+    int links = 0;
+    for (TrimLink* l = a.links; l; l = l->next) ++links;
+    EXPECT_EQ(links, c.wantLinks);
+    trimArrangementFree(&a);
+  }
+}
+
 TEST_F(Trimming, EdgesLeavingANodeTogetherAreOrderedByWhereTheyGo) {
   // Each leaves (0, 0) along +x, or arrives there along -x.
   GObj* straight = segment({0, 0}, {2, 0});
