@@ -465,6 +465,25 @@ TEST_F(Trimming, GettingARationalSurfaceLogsItsNetKnotsAndCounts) {
             "nuc:3 nvc:4\n");
 }
 
+TEST_F(Trimming, TheRegionsAreReachedFromScripts) {
+  // A circle in the unit square: the square less the circle is the first
+  // face walked, so only the circle's inside comes back.
+  Group* g = group({circle(0.5, 0.5, 0.25, false)});
+  objRef(g);  // the script's value comes and goes
+  ASSERT_EQ(feFobPush(g), 0);
+  ASSERT_EQ(feExecute("[0 0 1 1] aNurbSurfTrimLoops"), 0);
+  FeObj v;
+  fePop(feOperandStack, &v);
+  void* rec = nullptr;
+  ASSERT_EQ(feFobConvert(&v, "group", &rec), 0);
+  ASSERT_EQ(CountGroup(static_cast<Group*>(rec)), 1);
+  ClumpObj* k = clumpOf(getObj(static_cast<Group*>(rec), 0));
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(linked(k->first).size(), 2u);
+  feFree(&v);
+  objDeRef(&g);
+}
+
 // ---- A patch trimmed, picked and untrimmed -------------------------------------------------
 
 TEST_F(Trimming, APatchTrimmedByASquareAndACircleLosesThePickedRegionAndComesBackWhole) {
