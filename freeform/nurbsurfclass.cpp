@@ -1,12 +1,11 @@
 #include "freeform/nurbsurfclass.h"
 
-#include <utility>
-
 #include "base/alloc.h"
 #include "classes/clstool.h"
 #include "classes/surface.h"
 #include "fe/class.h"
 #include "freeform/nurbsurf.h"
+#include "freeform/nurbsurfop.h"
 #include "gx/gx.h"
 #include "model/achkl.h"
 #include "model/cbox.h"
@@ -15,7 +14,6 @@
 #include "model/group.h"
 #include "model/stream.h"
 #include "model/vect.h"
-#include "tools/toolop.h"
 #include "view/vwdraw.h"
 
 // The divide numbers are the iso-curve counts less 2, crosswise: "U-divide-num"
@@ -31,13 +29,6 @@ constexpr AChklDef kNurbAttrs[] = {{kUDivide, "U-divide-num", "I"}, {kVDivide, "
 constexpr char kEnumKeys[] = {kUDivide, kVDivide, 0};
 constexpr const char* kDivideChoices = "1;2;3;4;5;6;7;8;9;10";
 constexpr uint16_t kIsoClearedFlags = kGobjCtlPtsShown | kGobjHidden;
-
-// The surface built-ins, answered by the trimming module when it comes.
-constexpr ToolStandIn kNurbBuiltins[] = {
-    {"aNurbSurfMake", "iiiiOOOii#Q"},     {"aNurbSurfMakeR", "iiiiOOOOii#Q"},
-    {"aNurbSurfGet", "Q"},                {"aNurbSurfTrimLoops", "QA{4D}#Q"},
-    {"aNurbSurfRemoveRegion", "QA{2D}R"},
-};
 
 intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 int32_t parent(int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0) {
@@ -391,7 +382,7 @@ int32_t nurbSurfMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t 
 void nurbsurfInit(uint16_t parentClass) {
   parentCls = parentClass;
   nurbSurfSetClass(objClassDefD("nurbsurf", parentClass, nurbSurfMethod));
-  toolInstallStandIns<kNurbBuiltins, 0>(std::make_index_sequence<std::size(kNurbBuiltins)>());
+  nurbSurfBuiltinsInit();
   uiAChklFree(&nurbAttrTbl);
   uiDefAChkl(&nurbAttrTbl, kNurbAttrs);
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 int32_t nurbSurfMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
-// Registers the class under the given parent, the surface built-ins (stand-ins
-// until trimming comes) and the attribute check list.
+// Registers the class under the given parent, the surface built-ins and the
+// attribute check list.
 void nurbsurfInit(uint16_t parent);
 // Frees the attribute check list.
 void nurbsurfExit();
