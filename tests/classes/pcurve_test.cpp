@@ -705,7 +705,9 @@ TEST_F(Pcurves, PickingAsksMembersAndHoles) {
     const double pt[3] = {c.at[0], c.at[1], 0};
     double dist = -1, t = -1;
     EXPECT_EQ(objNearest2d(&p->g, pt, nullptr, nullptr, &dist, &t, nullptr), c.rc);
-    if (c.rc == 0) EXPECT_NEAR(dist, 0.25, 1e-9);
+    if (c.rc == 0) {
+      EXPECT_NEAR(dist, 0.25, 1e-9);
+    }
   }
 }
 
