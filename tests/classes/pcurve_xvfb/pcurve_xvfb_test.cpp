@@ -45,16 +45,6 @@ TEST_F(PcurveXvfb, ASheetWindowShowsAPcurveWithAHoleAsTheStoreHoldsIt) {
 
 // ---- The reviewed picture in a window of its own -----------------------------------------
 
-LRESULT quietProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_PAINT) {  // the test draws through gx itself
-    PAINTSTRUCT ps;
-    BeginPaint(h, &ps);
-    EndPaint(h, &ps);
-    return 0;
-  }
-  return DefWindowProcA(h, m, w, l);
-}
-
 // The pcurves of the reviewed picture drawn into a popup window of the
 // picture's size, and the same calls into a memory store (the headless
 // rendering): the server comes to show the store whole.
@@ -78,14 +68,10 @@ class PcurveScene : public kit::InProcessTest {
     MSG m;
     PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
     ASSERT_TRUE(platform::x11::active());
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = quietProc;
-    wc.lpszClassName = "PcurveSceneWindow";
-    ASSERT_TRUE(RegisterClassA(&wc) != 0);
-    frame = CreateWindowExA(0, "PcurveSceneWindow", "pcurve scene", WS_POPUP | WS_VISIBLE, 40, 30, kW, kH, HWND{},
-                            HMENU{}, HINSTANCE{}, nullptr);
+    // The drawing tests' window: nothing paints it but the test.
+    frame = vwdraw_testing::makeWindow(kW, kH);
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(kit::pumpFor(10000, [&] { return (xwin = kit::findWindow(dpy, "pcurve scene")) != 0; }));
+    ASSERT_TRUE(kit::pumpFor(10000, [&] { return (xwin = kit::findWindow(dpy, "draw")) != 0; }));
     ASSERT_TRUE(kit::settled(dpy, xwin));
     gx = std::make_unique<gxtest::GxLayer>();
     world.startClasses();
