@@ -112,8 +112,7 @@ int getAttr(PcurveObj* p, const FeObj* key, FeObj* out) {
   return parent(objmAttrGet, p, arg(key), arg(out));
 }
 
-// A style key reaches every member and every hole (and so theirs), each
-// recorded for undo and redraw first.
+// A style key reaches every member and every hole (and so theirs).
 int putAttr(PcurveObj* p, const FeObj* key, const FeObj* value) {
   AChklValue rec;
   const int id = uiAIdl(pcurveAttrTbl, key, &rec);
@@ -125,9 +124,17 @@ int putAttr(PcurveObj* p, const FeObj* key, const FeObj* value) {
     return 0;
   }
   if (id > 0 && id != kPlanar) {
-    // objAttrPut records each for undo and redraw before it changes.
-    eachMember(p, [&](GObj* m) { objAttrPut(m, key, value); });
-    eachHole(p, [&](PcurveObj* h) { objAttrPut(&h->g, key, value); });
+    // The pcurve's own record, taken before the put and redrawn whole, holds
+    // its members and holes, and restoring it puts them back. Records of
+    // the parts as well would be restored before it, so that its redo record
+    // would be taken over parts already put back, and a redo would give the
+    // pcurve the new style and its parts the old.
+    eachMember(p, [&](GObj* m) {
+      if (!(m->flags & kGobjLocked)) objSend(m, objmAttrPut, arg(key), arg(value));
+    });
+    eachHole(p, [&](PcurveObj* h) {
+      if (!(h->g.flags & kGobjLocked)) objSend(&h->g, objmAttrPut, arg(key), arg(value));
+    });
   }
   return parent(objmAttrPut, p, arg(key), arg(value));
 }

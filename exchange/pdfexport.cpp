@@ -114,37 +114,6 @@ void frameAndClip(const RECT& r) {
   pdfClipRect(std::min(d[0], b[0]), std::min(d[1], b[1]), std::max(d[0], b[0]), std::max(d[1], b[1]));
 }
 
-// The objects of each view of the sheet inside the cell.
-void drawViews(Sheet* sheet, const RECT& cell) {
-  vwPushView(vwGetCurView());
-  for (View* v = sheet->views; v; v = v->next) {
-    vwSetCurView(v);
-    GxClip clip;
-    vwGetViewClip(v, false, &clip);
-    const bool own = v == sheet->draftView;
-    RECT r = cell;
-    if (!own) {
-      r.left = std::max(cell.left, clip.rect.left);
-      r.top = std::max(cell.top, clip.rect.top);
-      r.right = std::min(cell.right, clip.rect.right);
-      r.bottom = std::min(cell.bottom, clip.rect.bottom);
-    }
-    if (isEmpty(r)) continue;
-    if (!own) frameAndClip(r);
-    // The view's own transform to the screen, whatever the last drawing left.
-    ctmPush();
-    ctmSet(v->worldToScreen, static_cast<uint32_t>(v->changes));
-    if (Sieve* sieve = v->model && v->model->sieve ? v->model->sieve : sieveCurrent())
-      sieveEnum(sieve, pdfEmitObject, nullptr, 0, &r, 0, 0);
-    ctmPop();
-    if (!own) {
-      pdfObjLayerClose();
-      pdfRestore();
-    }
-  }
-  vwPopView();
-}
-
 // One sheet of the copy: zoomed, cut into cells, one page per cell.
 int exportSheet(Sheet* sheet, bool inverted, int32_t encoding) {
   // The sheet takes the copy's window from whichever sheet the read gave it.
@@ -186,7 +155,7 @@ int exportSheet(Sheet* sheet, bool inverted, int32_t encoding) {
     const PdfPageCell cell{left + i * cellW, top + j * cellH, left + (i + 1) * cellW, top + (j + 1) * cellH,
                            static_cast<int32_t>(w), static_cast<int32_t>(h)};
     pdfObjPageBegin(cell, inverted, encoding);
-    drawViews(sheet, RECT{cell.left, cell.top, cell.right, cell.bottom});
+    pdfDrawSheetViews(sheet, cell);
     if (pdfObjPageEnd() != 0) return FE_IOERROR;
   }
   return 0;
@@ -221,6 +190,37 @@ void addLayers() {
 }
 
 }  // namespace
+
+void pdfDrawSheetViews(Sheet* sheet, const PdfPageCell& page) {
+  const RECT cell{page.left, page.top, page.right, page.bottom};
+  vwPushView(vwGetCurView());
+  for (View* v = sheet->views; v; v = v->next) {
+    vwSetCurView(v);
+    GxClip clip;
+    vwGetViewClip(v, false, &clip);
+    const bool own = v == sheet->draftView;
+    RECT r = cell;
+    if (!own) {
+      r.left = std::max(cell.left, clip.rect.left);
+      r.top = std::max(cell.top, clip.rect.top);
+      r.right = std::min(cell.right, clip.rect.right);
+      r.bottom = std::min(cell.bottom, clip.rect.bottom);
+    }
+    if (isEmpty(r)) continue;
+    if (!own) frameAndClip(r);
+    // The view's own transform to the screen, whatever the last drawing left.
+    ctmPush();
+    ctmSet(v->worldToScreen, static_cast<uint32_t>(v->changes));
+    if (Sieve* sieve = v->model && v->model->sieve ? v->model->sieve : sieveCurrent())
+      sieveEnum(sieve, pdfEmitObject, nullptr, 0, &r, 0, 0);
+    ctmPop();
+    if (!own) {
+      pdfObjLayerClose();
+      pdfRestore();
+    }
+  }
+  vwPopView();
+}
 
 PdfExportSeams pdfExportSeams = kLeastSeams;
 void pdfExportSeamsReset() { pdfExportSeams = kLeastSeams; }

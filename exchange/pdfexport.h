@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/pdfobj.h"
+
 // A file the user chose to attach; the description is kept, not written.
 struct PdfAttachment {
   std::string path;
@@ -25,6 +27,12 @@ inline constexpr char kPdfTempDoc[] = "temp_ex.kx6";
 // is deleted on every way out, and the user's document keeps its changed
 // marks, current sheet and view.
 int pdfExport(const char* path, const std::vector<PdfAttachment>& attachments, bool attachDocument);
+
+struct Sheet;
+// The objects of each view of the sheet that fall in the cell, drawn into
+// the open page at the views' present transforms: the draft view over the
+// whole cell, each other view framed and clipped to its part of it.
+void pdfDrawSheetViews(Sheet* sheet, const PdfPageCell& cell);
 
 // What the export needs of the interface. Least defaults: the code page of
 // the platform, the per-user folder and the document reader of the view

@@ -1,8 +1,8 @@
 // Poly-curves: making one from a group (".temp" left out, group order and
 // the curve-flag bytes kept), holes (attaching, refusing cycles, selection
 // passing to the owner, copies reversing them, a freed owner), the hash a
-// clump shares, style keys reaching members and holes for undo, the planar
-// flag, and the hole-free polygon against GEOS.
+// clump shares, style keys reaching members and holes under the pcurve's
+// one undo record, the planar flag, and the hole-free polygon against GEOS.
 #include <geos_c.h>
 
 #include <algorithm>
@@ -282,12 +282,14 @@ TEST_F(Pcurves, APcurveAndAClumpOfLikeMembersHashAlike) {
   EXPECT_EQ(ph, kh);
 }
 
-TEST_F(Pcurves, AStyleKeyReachesEveryMemberAndHoleRecordedForUndo) {
+TEST_F(Pcurves, AStyleKeyReachesEveryMemberAndHoleUnderTheOwnersOneRecord) {
   PcurveObj* a = loop({{0, 0}, {10, 0}, {10, 10}});
   PcurveObj* h = loop({{1, 1}, {2, 1}, {2, 2}});
   PcurveObj* hh = loop({{1.2, 1.1}, {1.8, 1.1}, {1.8, 1.5}});
   attach(h, {hh});
   attach(a, {h});
+  GObj* locked = members(h)[1];
+  locked->flags |= kGobjLocked;  // refuses the key, as it would on its own
   FeObj red;
   feMakeString(&red, "red", 3);
   ASSERT_EQ(put(&a->g, "color", red), 0);
@@ -297,11 +299,10 @@ TEST_F(Pcurves, AStyleKeyReachesEveryMemberAndHoleRecordedForUndo) {
     all.push_back(&p->g);
     for (GObj* m : members(p)) all.push_back(m);
   }
-  for (GObj* o : all) {
-    EXPECT_EQ(o->color, kRed);
-    EXPECT_EQ(std::count(updated().begin(), updated().end(), o), 1) << "each once, before it changes";
-  }
+  for (GObj* o : all) EXPECT_EQ(o->color, o == locked ? 0 : kRed);
   EXPECT_EQ(a->g.color, kRed);
+  // The pcurve's record holds its parts: theirs would be put back before it.
+  EXPECT_EQ(updated(), std::vector<GObj*>{&a->g});
   // "type" and "planar" stay the pcurve's.
   updated().clear();
   EXPECT_EQ(putInt(&a->g, "type", kPcurveHole), 0);
@@ -572,16 +573,14 @@ TEST_F(Pcurves, FlatteningGivesPlainCurvesOfMembersHolesAndClumps) {
 }
 
 TEST_F(Pcurves, APcurveWithAHoleDrawsItsCornersButNotItsJoints) {
-  PcurveObj* framed = loop({{2, 2}, {10, 2}, {10, 9}, {2, 9}});
-  attach(framed, {loop({{4, 4}, {7, 4}, {7, 7}, {4, 7}})});
-  PcurveObj* joined = loop({{11, 2}, {15, 2}, {13, 7}});
-  joined->first->next->undoMark = kCurveJointStart;  // no corner at (15, 2)
+  const std::vector<GObj*> scene = pcurve_testing::holeCornersScene();
+  for (GObj* o : scene) keep(o);
   gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
   gxtest::PortOn port(m.dc);
-  Group* g = group({&framed->g, &joined->g});
+  Group* g = group(scene);
   const GxRect all{0, 0, vwdraw_testing::kSceneW, vwdraw_testing::kSceneH};
   vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, &all, kGxCopy);
-  freeGroupKeeping(g, {&framed->g, &joined->g});
+  freeGroupKeeping(g, scene);
   EXPECT_EQ(goldenMatches(m, "pcurve_hole_corners"), "");
 }
 
@@ -649,17 +648,33 @@ namespace {
 // ---- Transforming, walking, picking, info ------------------------------------------
 
 TEST_F(Pcurves, TransformsReachTheHolesAndWalksGoMembersFirst) {
+  struct Case {
+    const char* what;
+    double m[16];
+    Pt second, hole;  // the second member's start, the hole's first
+  };
+  const Case cases[] = {
+      {"stretch", {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {20, 0}, {8, 4}},
+      {"translation", {1, 0, 0, 3, 0, 1, 0, -2, 0, 0, 1, 0, 0, 0, 0, 1}, {13, -2}, {7, 2}},
+      {"turn and shift", {0, -1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 10}, {-3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcurveObj* q = loop(kSquare10);
+    PcurveObj* hq = loop(kHole);
+    attach(q, {hq});
+    GObj* out = nullptr;
+    ASSERT_EQ(objXform(&q->g, c.m, &out, 0), 0);
+    EXPECT_EQ(out, &q->g);
+    EXPECT_EQ(startOf(q->first->next), c.second);
+    ASSERT_EQ(holes(q), std::vector<PcurveObj*>{hq});
+    EXPECT_EQ(startOf(hq->first), c.hole);
+    for (GObj* m : members(hq)) EXPECT_EQ(m->head.ref, 1);
+  }
+
   PcurveObj* p = loop(kSquare10);
   PcurveObj* h = loop(kHole);
   attach(p, {h});
-  const double stretch[16] = {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  GObj* out = nullptr;
-  ASSERT_EQ(objXform(&p->g, stretch, &out, 0), 0);
-  EXPECT_EQ(out, &p->g);
-  EXPECT_EQ(startOf(p->first->next), (Pt{20, 0}));
-  ASSERT_EQ(holes(p), std::vector<PcurveObj*>{h});
-  EXPECT_EQ(startOf(h->first), (Pt{8, 4}));
-  for (GObj* m : members(h)) EXPECT_EQ(m->head.ref, 1);
 
   std::vector<GObj*> walked;
   objEnumMembers(
@@ -690,7 +705,9 @@ TEST_F(Pcurves, PickingAsksMembersAndHoles) {
     const double pt[3] = {c.at[0], c.at[1], 0};
     double dist = -1, t = -1;
     EXPECT_EQ(objNearest2d(&p->g, pt, nullptr, nullptr, &dist, &t, nullptr), c.rc);
-    if (c.rc == 0) EXPECT_NEAR(dist, 0.25, 1e-9);
+    if (c.rc == 0) {
+      EXPECT_NEAR(dist, 0.25, 1e-9);
+    }
   }
 }
 

@@ -1,3 +1,4 @@
-# A poly-curve with a hole in a document window on the kit's server: the
-# screen shows what the window's store holds.
+# Poly-curves on the kit's server: one with a hole in a document window, the
+# screen showing what the window's store holds; the reviewed picture's in a
+# window of their own, the screen showing what the headless store holds.
 kx_display_test(pcurve_xvfb TIMEOUT 120)

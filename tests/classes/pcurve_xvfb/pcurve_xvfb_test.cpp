@@ -1,8 +1,14 @@
-// A poly-curve in a sheet window on a real X server: a red square with a
-// red square hole, stored in the document's model and drawn with its corner
-// markers; the server shows exactly what the window store (the headless
-// rendering) holds.
+// Poly-curves on a real X server: a red square with a red square hole in a
+// sheet window, stored in the document's model and drawn with its corner
+// markers, the server showing exactly what the window store holds; and the
+// reviewed picture's pcurves drawn into a window of their own, the server
+// showing exactly what the same calls draw into a memory store.
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+// The class fixtures first: the X11 headers define names they use.
+#include "tests/classes/classes_testing.h"
 
 #include "classes/line.h"
 #include "classes/pcurve.h"
@@ -35,6 +41,88 @@ TEST_F(PcurveXvfb, ASheetWindowShowsAPcurveWithAHoleAsTheStoreHoldsIt) {
   closeSheet();
   surfaceExit();
   surfaceSeamsReset();
+}
+
+// ---- The reviewed picture in a window of its own -----------------------------------------
+
+// The pcurves of the reviewed picture drawn into a popup window of the
+// picture's size, and the same calls into a memory store (the headless
+// rendering): the server comes to show the store whole.
+class PcurveScene : public kit::InProcessTest {
+ protected:
+  void TearDown() override {
+    if (started) {
+      world.stopClasses();
+      surfaceExit();
+      surfaceSeamsReset();
+      gx.reset();
+    }
+    if (frame && IsWindow(frame)) DestroyWindow(frame);
+    InProcessTest::TearDown();
+  }
+  // This process on the server, the window shown and settled, the classes
+  // started; check HasFatalFailure.
+  void open() {
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("PLATFORM_BACKEND", "x11", 1);
+    MSG m;
+    PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
+    ASSERT_TRUE(platform::x11::active());
+    // The drawing tests' window: nothing paints it but the test.
+    frame = vwdraw_testing::makeWindow(kW, kH);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(kit::pumpFor(10000, [&] { return (xwin = kit::findWindow(dpy, "draw")) != 0; }));
+    ASSERT_TRUE(kit::settled(dpy, xwin));
+    gx = std::make_unique<gxtest::GxLayer>();
+    world.startClasses();
+    if (HasFatalFailure()) return;
+    surfaceSeams.pcurveInit = pcurveInit;
+    surfaceSeams.pcurveExit = pcurveExit;
+    surfaceInit(gobjectClass());
+    started = true;
+  }
+  // The scene drawn white-backed into the device context.
+  void drawScene(HDC dc, const std::vector<GObj*>& scene) {
+    gxtest::PortOn port(dc);
+    const GxRect all{0, 0, kW, kH};
+    gxFillRect(&all, 0);
+    grpBegin();
+    for (GObj* o : scene) grpAdd(o);
+    Group* g = grpEnd();
+    vwDrawGroupIn(g, HWND{}, vwdraw_testing::kSceneXform, &all, kGxCopy);
+    for (GObj* o : scene) objRef(o);
+    grpFree(g);
+  }
+
+  static constexpr int kW = vwdraw_testing::kSceneW, kH = vwdraw_testing::kSceneH;
+  classes_testing::ClassWorld world;
+  std::unique_ptr<gxtest::GxLayer> gx;
+  HWND frame{};
+  ::Window xwin = 0;
+  bool started = false;
+};
+
+TEST_F(PcurveScene, TheWindowShowsWhatTheHeadlessStoreHolds) {
+  open();
+  if (HasFatalFailure()) return;
+  const std::vector<GObj*> scene = pcurve_testing::holeCornersScene();
+  for (GObj* o : scene) world.keep(o);
+  kit::Snap want;
+  want.width = kW, want.height = kH, want.x = want.y = 0;
+  {
+    gxtest::MemDc store(kW, kH);
+    drawScene(store.dc, scene);
+    EXPECT_EQ(classes_testing::goldenMatches(store, "pcurve_hole_corners"), "") << "the headless test's picture";
+    for (uint32_t px : store.pixels()) want.pixels.push_back(px & 0xFFFFFF);
+  }
+  // Not blank: the pcurves were drawn.
+  ASSERT_GT(std::count(want.pixels.begin(), want.pixels.end(), want.pixels[0]), 0);
+  ASSERT_NE(std::count(want.pixels.begin(), want.pixels.end(), want.pixels[0]), kW * kH);
+  HDC dc = GetDC(frame);
+  ASSERT_TRUE(dc);
+  drawScene(dc, scene);
+  ReleaseDC(frame, dc);
+  expectShowsHere(xwin, want, "pcurve_scene");
 }
 
 }  // namespace
