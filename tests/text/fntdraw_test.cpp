@@ -16,8 +16,7 @@
 #include "platform/src/gdi_entry.h"
 #include "platform/src/png.h"
 #include "tests/golden_update.h"
-#include "tests/text/hershey_convert.h"
-#include "tests/text/qvx_bytes.h"
+#include "tests/text/fntdraw_lines.h"
 #include "tests/gx/gx_testing.h"
 #include "text/fntbox.h"
 #include "text/fntdraw.h"
@@ -33,22 +32,11 @@ namespace {
 using namespace font_testing;
 namespace gdi = platform::gdi;
 
-constexpr double kDpi = 96;
-constexpr int kW = 400, kH = 200;
-
-struct Xform {
-  double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-};
-// World inches to pixels, y up, the origin at (ox, oy) pixels; turned by
-// `degrees` counter-clockwise on the screen.
-Xform placed(double zoom, double degrees = 0, double ox = 20, double oy = 100) {
-  const double r = degrees * std::numbers::pi / 180, s = kDpi * zoom;
-  Xform t;
-  t.m[0] = s * std::cos(r), t.m[4] = -s * std::sin(r);
-  t.m[1] = -s * std::sin(r), t.m[5] = -s * std::cos(r);
-  t.m[3] = ox, t.m[7] = oy;
-  return t;
-}
+using fntdraw_lines::kDpi;
+using fntdraw_lines::kH;
+using fntdraw_lines::kW;
+using fntdraw_lines::placed;
+using fntdraw_lines::Xform;
 
 // What the hook was given.
 struct Hooked {
@@ -268,43 +256,14 @@ TEST_F(Draw, TheFractionSlashIsALineAndTheSizeEscapeDrawsSmaller) {
 
 // ---- The reviewed picture ---------------------------------------------------------------
 
-// A system font upright (with the superscript, fraction and stacked escapes),
-// at 30°, mirrored and sheared; a Hershey stroke font, a fixture shape font,
-// bold vector text and the escapes in a vector font.
+// The lines fntdraw_lines.h draws.
 TEST_F(Draw, TheLinesOfTheReviewedPicture) {
-  const std::string jhf = "/usr/share/hershey-fonts/timesr.jhf";
-  if (!std::filesystem::exists(jhf)) GTEST_SKIP() << "hershey-fonts-data is not installed";
-  const std::string hershey = write("timesr.FNT", hershey_convert::convert(jhf));
-  fntVFontInit(hershey.data(), static_cast<int32_t>(hershey.size()));
-  using qvx_bytes::Shape;
-  const std::string shapes = write("shapes.qvx", qvx_bytes::qvxBytes({{0, "Test_Shapes", {10, 3, 0}},
-                                                                       {'A', "A", {1, 0x84, 0x42, 0x4E, 0x8C, 2, 0x20, 0}},
-                                                                       {'V', "V", {2, 0x84, 1, 0x8D, 0x83, 2, 0x1C, 0}}}));
-  fntVFontInit(shapes.data(), static_cast<int32_t>(shapes.size()));
-  Style* sys = style("Arial", 0.2);
-  Style* roman = style("timesr", 0.12);
-  Style* bold = style("timesr", 0.12, kFntBold);
-  Style* shape = style("Test Shapes", 0.12);
-  ASSERT_FALSE(font(shape->chr.font)->isSystem) << log;
-  ASSERT_FALSE(font(roman->chr.font)->isSystem) << log;
-  auto line = [&](const Xform& at, const Style* s, const std::string& text) {
-    view(at);
-    double x = 0;
-    fntDrawString(nullptr, s, text.data(), static_cast<int32_t>(text.size()), &x, 0);
-    fntSel.sizeFactor = 1.0;
-  };
-  line(placed(1, 0, 10, 30), sys, "Upright x\x01(2\x01) 1\x01/2 \x01^+1\x01\n-2\x01@ end");
-  line(placed(1, 30, 120, 195), sys, "Turned by 30");
-  Xform mirror = placed(1, 0, 390, 70);
-  mirror.m[0] = -kDpi;
-  line(mirror, sys, "Mirrored");
-  Xform shear = placed(1, 0, 290, 192);
-  shear.m[1] = kDpi * 0.5;
-  line(shear, sys, "Sheared");
-  line(placed(1, 0, 10, 110), roman, "Hershey 1\x01/2");
-  line(placed(1, 0, 200, 70), shape, "AVAVA");
-  line(placed(1, 0, 10, 150), bold, "Bold 12");
-  line(placed(1, 0, 225, 145), roman, "1\x01/2 \x01(3\x01) \x01^4\x01\n5\x01@6");
+  const auto fonts = fntdraw_lines::fonts([&](const std::string& name, const std::string& bytes) { return write(name, bytes); },
+                                          [&](const std::string& name, double size, uint16_t flag) { return style(name, size, flag); });
+  if (!fonts) GTEST_SKIP() << "hershey-fonts-data is not installed";
+  ASSERT_FALSE(font(fonts->shape->chr.font)->isSystem) << log;
+  ASSERT_FALSE(font(fonts->roman->chr.font)->isSystem) << log;
+  fntdraw_lines::draw(*fonts, out);
   const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
   std::filesystem::create_directories(out);
   EXPECT_EQ(platform::goldenCompare(mem->surf(), std::string(KX_SOURCE_DIR) + "/tests/golden/text_lines.png",

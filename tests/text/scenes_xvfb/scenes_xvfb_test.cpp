@@ -14,6 +14,7 @@
 
 // The fixtures first: the X11 headers define names the interpreter uses.
 #include "tests/freeform/splclass_testing.h"
+#include "tests/text/fntdraw_lines.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
 
@@ -35,6 +36,7 @@
 #include "text/font.h"
 #include "text/fntbox.h"
 #include "text/fntmeasure.h"
+#include "text/pdfwidth.h"
 #include "text/txdraw.h"
 #include "text/txlayout.h"
 #include "text/txpos.h"
@@ -246,6 +248,60 @@ TEST_F(TextOnX, ASelectedBoxTextWithItsHighlightShowsTheGolden) {
   txHighlight(t, &from, &to, 1);
   ctmPop();
   expectShowsGolden("text_box_selected");
+}
+
+// ---- Lines of text ----------------------------------------------------------------------
+
+class LinesOnX : public font_testing::FontWorld, public OnServer {
+ protected:
+  static void SetUpTestSuite() { startServer(); }
+  static void TearDownTestSuite() { server.stop(); }
+  void SetUp() override {
+    KX_NEED_SERVER();
+    ASSERT_NO_FATAL_FAILURE(open(fntdraw_lines::kW, fntdraw_lines::kH));
+    layer = std::make_unique<gxtest::GxLayer>();
+    FontWorld::SetUp();
+    fntConnectMeasure();
+    port = std::make_unique<gxtest::PortOn>(dc, fntdraw_lines::kDpi,
+                                            GxRect{0, 0, fntdraw_lines::kW, fntdraw_lines::kH});
+    ctmInit();
+    savedOut = ctmCurOut();
+    started = true;
+  }
+  void TearDown() override {
+    if (started) {
+      ctmSetCurOut(savedOut);
+      ctmClose();
+      port.reset();
+      FontWorld::TearDown();
+      fontSeamsReset();
+      vwTextWidthSeamReset();
+      pdfWidthsFreeAll();
+      layer.reset();
+    }
+    close();
+  }
+  std::unique_ptr<gxtest::GxLayer> layer;
+  std::unique_ptr<gxtest::PortOn> port;
+  fntdraw_lines::Xform view;
+  double* savedOut = nullptr;
+  bool started = false;
+};
+
+// The same calls as the headless picture, into a window: the lines show
+// exactly the reviewed pixels.
+TEST_F(LinesOnX, TheLinesOfTextShowTheGolden) {
+  const auto fonts =
+      fntdraw_lines::fonts([&](const std::string& name, const std::string& bytes) { return write(name, bytes); },
+                           [&](const std::string& name, double size, uint16_t flag) { return style(name, size, flag); });
+  if (!fonts) GTEST_SKIP() << "hershey-fonts-data is not installed";
+  // The golden's memory store starts white.
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  RECT all{0, 0, fntdraw_lines::kW, fntdraw_lines::kH};
+  FillRect(dc, &all, white);
+  DeleteObject(white);
+  fntdraw_lines::draw(*fonts, view);
+  expectShowsGolden("text_lines");
 }
 
 // ---- Splines ----------------------------------------------------------------------------
