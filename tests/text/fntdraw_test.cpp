@@ -233,6 +233,56 @@ TEST_F(Draw, ASentenceWhoseFaceAgreesWithItsLayoutGoesOutInOneCall) {
   EXPECT_FALSE(mem->notColour(gxtest::kWhite).empty());
 }
 
+TEST_F(Draw, AWordGroupWhoseFaceDisagreesWithItsLayoutGoesOutWordByWord) {
+  // The layout measures in the metrics font and scales; the drawing font's
+  // own advances are whole pixels at its height, so a long run of narrow
+  // letters drifts from the layout while a short one stays within a pixel.
+  hook();
+  const struct {
+    const char* what;
+    std::string text;
+    double size;
+    std::vector<std::string> calls;  // the words or groups, in order
+  } rows[] = {
+      {"agrees", "two words", 0.25, {"two words"}},
+      {"agrees, blanks around", "  two words ", 0.25, {"two words"}},
+      // 10 pixels high, whole pixels: the layout's own places.
+      {"drifts", "milliliters fill little tills", 10 / kDpi, {"milliliters", "fill", "little", "tills"}},
+      {"drifts, blanks around", " milliliters  fill little tills ", 10 / kDpi, {"milliliters", "fill", "little", "tills"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Style* s = style("Arial", r.size);
+    got.clear();
+    double x = 0;
+    drawn(s, r.text, &x);
+    // The face's own width of the words against the laid-out one.
+    const size_t first = r.text.find_first_not_of(' '), last = r.text.find_last_not_of(' ') + 1;
+    HGDIOBJ old = SelectObject(mem->dc, fntSys.drawFont);
+    SIZE face{};
+    GetTextExtentPoint32A(mem->dc, r.text.data() + first, static_cast<int32_t>(last - first), &face);
+    SelectObject(mem->dc, old);
+    const double laid = (width(s, r.text.substr(0, last)) - width(s, r.text.substr(0, first))) * kDpi;
+    EXPECT_EQ(std::abs(face.cx - laid) >= 2, r.calls.size() > 1) << face.cx << " against " << laid;
+    ASSERT_EQ(got.size(), r.calls.size());
+    size_t at = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].chars, r.calls[i]);
+      // Each word starts where the layout put it, and its advances end
+      // where the layout ends it, within a pixel of rounding.
+      at = r.text.find(r.calls[i], at);
+      const double from = 20 + width(s, r.text.substr(0, at)) * kDpi;
+      at += r.calls[i].size();
+      const double to = 20 + width(s, r.text.substr(0, at)) * kDpi;
+      EXPECT_NEAR(got[i].x, from, 1.0);
+      int32_t sum = 0;
+      for (int32_t a : got[i].advances) sum += a;
+      EXPECT_NEAR(got[i].x + sum, to, 1.0);
+    }
+  }
+}
+
 TEST_F(Draw, TheFractionSlashIsALineAndTheSizeEscapeDrawsSmaller) {
   Style* s = style("Arial", 0.5);
   const std::string fraction = "1\x01/2";
