@@ -4,6 +4,8 @@
 // operations: scrolling, the caret, rectangles and the cached transform.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <memory>
 #include <filesystem>
@@ -188,6 +190,33 @@ TEST_F(Draw, TheHookGetsAdvancesThatSumToTheMeasuredWidthAtTheZoom) {
     EXPECT_EQ(got[0].x, 20);
     EXPECT_EQ(got[0].y, static_cast<int32_t>(std::lround(100 + 0.2 * kDpi * zoom)) - fntSys.pixelAscent);
   }
+}
+
+// Plug-ins (the PDF writer among them) find the hook and the inversion by
+// name among the program's symbols.
+TEST_F(Draw, PlugInsFindTheHookAndTheInversionByName) {
+  void* self = dlopen(nullptr, RTLD_NOW);
+  ASSERT_NE(self, nullptr);
+  const auto set = reinterpret_cast<void (*)(FntTextHook)>(dlsym(self, "fntSetTextHook"));
+  const auto clear = reinterpret_cast<void (*)()>(dlsym(self, "fntClearTextHook"));
+  const auto invert = reinterpret_cast<void (*)(TextObj*, double, double, double, double)>(dlsym(self, "fntInvertRect"));
+  dlclose(self);
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(invert, nullptr);
+  hooked = &got;
+  set(keepText);
+  Style* s = style("Arial", 0.25);
+  EXPECT_EQ(count(drawn(s, "Hooked"), "ExtTextOut"), 0);
+  EXPECT_EQ(got.size(), 1u);
+  clear();
+  EXPECT_EQ(count(drawn(s, "Drawn"), "ExtTextOut"), 1);
+  EXPECT_EQ(got.size(), 1u);
+  TextObj box{};
+  box.width = 1, box.height = 0.5;
+  const auto before = mem->pixels();
+  invert(&box, 0, 0, 1, 0.5);
+  EXPECT_NE(mem->pixels(), before);
 }
 
 TEST_F(Draw, TurnedTextGoesOutOneCharacterAtATimeWithItsAngle) {
