@@ -702,10 +702,6 @@ void measure(FontRec* rec, ShapeTable* t) {
   rec->digitHeight = top ? top : rec->above;
 }
 
-}  // namespace
-
-namespace {
-
 // The table from the file's current place, `left` bytes before its end.
 int32_t readTable(std::FILE* f, long left, const char* path, FontRec* rec) {
   auto t = std::make_unique<ShapeTable>();

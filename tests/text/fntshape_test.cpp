@@ -536,6 +536,34 @@ TEST_F(ShapeLoading, FailuresGiveTheIoErrorAndKeepNothing) {
   EXPECT_EQ(rec.shape, nullptr);
 }
 
+TEST_F(ShapeLoading, ALargeFileIsReadNoFurtherThanItsIndexCanAsk) {
+  // Two shapes and 5 MB behind them: at most two shapes of 65535 bytes are read.
+  std::string bytes = qvxBytes({head(), {'A', "A", {1, 0x10, 0}}});
+  const size_t most = kShapeHeaderSize + 2 * 4 + 2 * 0xFFFF;
+  bytes += std::string(5 << 20, '\x7F');
+  std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  FontRec mem{};
+  ASSERT_EQ(fntReadShape(f, "mem.qvx", &mem), 0);
+  EXPECT_EQ(std::ftell(f), static_cast<long>(most));
+  std::fclose(f);
+  EXPECT_EQ(fntShapeTable(&mem)->description, "Test_Simplex");
+  fntShapeStateReset();
+  EXPECT_EQ(steps(&mem, 'A'), (std::vector<Step>{{1, 2, 0}}));
+  fntFreeShape(&mem);
+  // From a file on disk the same; an index asking for more than the file
+  // holds fails.
+  FontRec* rec = table(bytes);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->advance['A'], 2);
+  std::vector<Shape> many{head()};
+  for (uint16_t n = 1; n < 100; ++n) many.push_back({n, "", {0}, true, 0xFFFF});
+  const std::string claims = qvxBytes(many) + std::string(5 << 20, '\x7F');  // 6.5 MB asked for
+  int32_t rc = 0;
+  EXPECT_EQ(table(claims, &rc), nullptr);
+  EXPECT_EQ(rc, FE_IOERROR);
+}
+
 // Damaged shapes read nothing outside their own bytes (the sanitizers see it).
 TEST_F(ShapeLoading, DamagedShapesStayInsideTheirBytes) {
   const struct {
