@@ -1,6 +1,7 @@
 // Shape tables, each figure read against a baseline of the same run:
 // - loading a generated table of 16368 entries against fread of its file
-//   ("load/fread", goal below 2);
+//   ("load/fread", goal below 2), and against fread after the layer's own
+//   open, which every file the program reads pays ("load/layer fread");
 // - drawing its glyphs below 256, 10^3 times each, through a pen that calls
 //   gxMoveTo/gxLineTo on a headless bitmap, against a bare loop that makes
 //   the same device calls from a recorded list ("render/bare", goal below 2,
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/mifile.h"
 #include "bench/bench_util.h"
 #include "gx/gx.h"
 #include "gx/gxplot.h"
@@ -53,28 +55,44 @@ bool hasArc(const FontRec* rec, int32_t code) {
   return at >= 0 && code % 8 == 0;
 }
 
-void BM_ShapeTableLoadAgainstFread(benchmark::State& state) {
-  const std::string bytes = generated();
-  const std::string path = "/tmp/kxbench-shape-" + std::to_string(::getpid()) + ".qvx";
-  std::ofstream(path, std::ios::binary) << bytes;
-  std::vector<char> buffer(bytes.size());
-  const auto load = [&] {
+// The generated table in a file, loaded, or read whole through an open of
+// the C library or of the layer.
+struct TableFile {
+  std::string bytes = generated();
+  std::string path = "/tmp/kxbench-shape-" + std::to_string(::getpid()) + ".qvx";
+  std::vector<char> buffer = std::vector<char>(bytes.size());
+  TableFile() { std::ofstream(path, std::ios::binary) << bytes; }
+  ~TableFile() { std::remove(path.c_str()); }
+  void load() const {
     FontRec rec{};
     if (fntLoadShapeFile(path.c_str(), &rec) != 0) std::abort();
     fntFreeShape(&rec);
-  };
-  const auto readAll = [&] {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+  }
+  void readAll(std::FILE* f) {
     if (!f || std::fread(buffer.data(), 1, buffer.size(), f) != buffer.size()) std::abort();
     std::fclose(f);
     benchmark::DoNotOptimize(buffer.data());
-  };
-  benchRatio(state, "load/fread", load, readAll);
-  std::remove(path.c_str());
-  state.counters["entries"] = kEntries;
-  state.counters["bytes"] = static_cast<double>(bytes.size());
+  }
+  void report(benchmark::State& state) const {
+    state.counters["entries"] = kEntries;
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+  }
+};
+
+void BM_ShapeTableLoadAgainstFread(benchmark::State& state) {
+  TableFile t;
+  benchRatio(state, "load/fread", [&] { t.load(); }, [&] { t.readAll(std::fopen(t.path.c_str(), "rb")); });
+  t.report(state);
+}
+// The layer's open resolves the name case-blind first.
+void BM_ShapeTableLoadAgainstLayerFread(benchmark::State& state) {
+  TableFile t;
+  const auto open = [&] { return mi_fopen(t.path.c_str(), static_cast<int32_t>(t.path.size()), "rb"); };
+  benchRatio(state, "load/layer fread", [&] { t.load(); }, [&] { t.readAll(open()); });
+  t.report(state);
 }
 BENCHMARK(BM_ShapeTableLoadAgainstFread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapeTableLoadAgainstLayerFread)->Unit(benchmark::kMicrosecond);
 
 // ---- Drawing --------------------------------------------------------------------------
 

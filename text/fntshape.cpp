@@ -1,10 +1,9 @@
 // Shape tables: a 30-byte header with the entry count (16 bits, little-endian)
 // at offset 28, an index of 4-byte entries (shape number, byte length), then
 // the shapes in index order, each a NUL-terminated name and its commands.
-// In memory the shapes sit in blocks of a little over 32 KB that never split a
-// shape; an entry holds its block, the offset of its shape (the name first)
-// and the count of its bytes, and no command reads past them, however the
-// file was cut or bent.
+// In memory the shapes sit in one buffer; an entry gives the offset of its
+// shape (the name first) and the count of its bytes, and no command reads
+// past them, however the file was cut or bent.
 //
 // The interpreter counts in internal units of half a shape unit (every length
 // read from a shape is doubled) with y upwards. Its state is the program's:
@@ -14,6 +13,7 @@
 #include "text/fntshape.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -35,6 +35,17 @@ namespace {
 // Steps per direction, in internal units.
 constexpr int8_t kDirX[16] = {2, 2, 2, 1, 0, -1, -2, -2, -2, -2, -2, -1, 0, 1, 2, 2};
 constexpr int8_t kDirY[16] = {0, 1, 2, 2, 2, 2, 2, 1, 0, -1, -2, -2, -2, -2, -2, -1};
+// A vector byte's step: its length (high nibble) along its direction.
+constexpr auto kSteps = [] {
+  std::array<std::array<int8_t, 256>, 2> t{};
+  for (int32_t op = 0; op < 256; ++op) {
+    t[0][op] = static_cast<int8_t>((op >> 4) * kDirX[op & 15]);
+    t[1][op] = static_cast<int8_t>((op >> 4) * kDirY[op & 15]);
+  }
+  return t;
+}();
+constexpr const std::array<int8_t, 256>& kStepX = kSteps[0];
+constexpr const std::array<int8_t, 256>& kStepY = kSteps[1];
 // Bulge of each half of an arc by the doubled bulge of the whole, per 256.
 constexpr int32_t kHalfBulge[9] = {0, 127, 252, 371, 483, 587, 682, 768, 846};
 constexpr int32_t kHalfCircleBulge = 1016;
@@ -43,7 +54,14 @@ constexpr int32_t kUnderlineDrop = 5;
 
 ShapeTable* table(const FontRec* rec) { return static_cast<ShapeTable*>(rec->shape); }
 
-// The bytes of one shape's commands.
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The place in the index of entry `at`.
+int32_t place(const ShapeTable* t, int32_t at) { return t->order.empty() ? at : t->order[static_cast<size_t>(at)]; }
+
+int32_t numberAt(const ShapeTable* t, int32_t at) { return le16(t->index + 4 * place(t, at)); }
+
+// A shape's bytes, read forward to their end.
 struct Cursor {
   const uint8_t* p;
   const uint8_t* end;
@@ -52,14 +70,25 @@ struct Cursor {
   uint8_t u8() { return *p++; }
 };
 
+// The shape of entry `at`, whose offset is summed here on first need.
+Cursor shapeAt(const ShapeTable* t, int32_t at) {
+  const int32_t i = place(t, at);
+  if (i >= t->placed) {
+    for (int32_t k = t->placed; k <= i; ++k) t->offsets[k] = t->offsets[k - 1] + le16(t->index + 4 * (k - 1) + 2);
+    t->placed = i + 1;
+  }
+  const uint8_t* p = t->shapes + t->offsets[i];
+  return {p, p + le16(t->index + 4 * i + 2)};
+}
+
 // The commands behind the entry's name; without a NUL the shape has none.
 // Names are passed over here rather than at load, where a scan of every
 // name would cost more than reading the file.
-Cursor commands(const ShapeTable* t, const ShapeEntry& e) {
-  const uint8_t* p = t->blocks[e.block].data + e.offset;
-  const uint8_t* end = p + e.length;
-  p = std::find(p, end, 0);
-  return {p + (p < end), end};
+Cursor commands(const ShapeTable* t, int32_t at) {
+  Cursor c = shapeAt(t, at);
+  c.p = std::find(c.p, c.end, 0);
+  c.p += c.p < c.end;
+  return c;
 }
 
 int32_t wrapAdd(int32_t a, int32_t b) {
@@ -92,16 +121,138 @@ void move(const Pen& pen, int32_t down, int32_t dx, int32_t dy) {
   fntShapeState.y = wrapAdd(fntShapeState.y, dy);
 }
 
-// The pen of a run: any callable, inlined, with the callback behind it for
-// the arcs.
+// ---- Arc geometry ------------------------------------------------------------------
+
+// The bulge of each half of an arc: the table runs over twice the bulge and
+// gives twice the half's, per 256, interpolated.
+int32_t halfBulge(int32_t bulge) {
+  const int32_t twice = 2 * std::min(std::abs(bulge), 1024);
+  const int32_t at = std::min(twice >> 8, 7), rest = twice - at * 256;
+  const int32_t half = (kHalfBulge[at] * 256 + (kHalfBulge[at + 1] - kHalfBulge[at]) * rest) / 512;
+  return bulge < 0 ? -half : half;
+}
+
+// The ends of the chords from (x, y), kept exact until they are rounded: in
+// whole units each level's error would carry into the next, and the points
+// would leave the circle by several units.
+void splitEnds(double x, double y, double dx, double dy, int32_t bulge, int32_t depth, double* ends, int32_t& n) {
+  if (depth <= 0 || (bulge > -64 && bulge < 64)) {
+    ends[n++] = x + dx;
+    ends[n++] = y + dy;
+    return;
+  }
+  const int32_t half = halfBulge(bulge);
+  const double hx = dy * bulge / kBulgeSpan + dx * 0.5, hy = dy * 0.5 - dx * bulge / kBulgeSpan;
+  splitEnds(x, y, hx, hy, half, depth - 1, ends, n);
+  splitEnds(x + hx, y + hy, dx - hx, dy - hy, half, depth - 1, ends, n);
+}
+
+// The nearest whole unit, halves away from zero, as lround gives it for
+// the values arcs make (below 2^31), without a call per chord end.
+int32_t nearest(double v) {
+  const int64_t whole = static_cast<int64_t>(v);
+  const double rest = v - static_cast<double>(whole);
+  return static_cast<int32_t>(whole + (rest >= 0.5) - (rest <= -0.5));
+}
+
+// Steps to the chord ends, each rounded to the nearest unit; (ax, ay) is
+// the pen's point in whole units, in the frame of the ends.
+template <class Step>
+void chordsTo(const double* ends, int32_t n, Step& step, int32_t& ax, int32_t& ay) {
+  for (int32_t i = 0; i < n; i += 2) {
+    const int32_t qx = nearest(ends[i]), qy = nearest(ends[i + 1]);
+    step(qx - ax, qy - ay);
+    ax = qx;
+    ay = qy;
+  }
+}
+
+// The arc is followed exactly from the current point, taken to lie on it,
+// and only the chord ends are rounded: every end then lies within one unit
+// of the circle (chords between rounded points would carry their error
+// into the points between them). Gives the point's move in (x, y).
+template <class Step>
+void octantArc(int32_t start, int32_t sweep, int32_t radius, Step& step, int32_t& x, int32_t& y) {
+  constexpr double kUnit = 2 * std::numbers::pi / 2048;
+  const double r = radius;
+  const double cx = -r * std::cos(start * kUnit), cy = -r * std::sin(start * kUnit);
+  double ex = 0, ey = 0;
+  int32_t ax = 0, ay = 0, at = start;
+  while (sweep != 0) {
+    const int32_t turn = std::clamp(sweep, -1024, 1024);
+    at += turn;
+    const double nx = cx + r * std::cos(at * kUnit), ny = cy + r * std::sin(at * kUnit);
+    // The rise of an arc of angle a over its half chord is tan(a / 4).
+    const int32_t bulge = nearest(std::tan(turn * kUnit / 4) * kHalfCircleBulge);
+    double ends[kShapeBulgeOutMax];
+    int32_t n = 0;
+    splitEnds(ex, ey, nx - ex, ny - ey, bulge, kShapeBulgeDepth, ends, n);
+    chordsTo(ends, n, step, ax, ay);
+    ex = nx;
+    ey = ny;
+    sweep -= turn;
+  }
+  x = ax;
+  y = ay;
+}
+
+// The chords of a bulge arc as steps, ending exactly at (dx, dy).
+template <class Step>
+void bulgeChords(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, Step& step) {
+  double ends[kShapeBulgeOutMax];
+  int32_t n = 0;
+  splitEnds(0, 0, dx, dy, bulge, std::min(depth, kShapeBulgeDepth), ends, n);
+  ends[n - 2] = dx;
+  ends[n - 1] = dy;
+  int32_t px = 0, py = 0;
+  chordsTo(ends, n, step, px, py);
+}
+
+// ---- The interpreter ----------------------------------------------------------------
+
+// The pen of a run, inlined. stretch() gives a pen for a stretch of steps
+// all drawn or all moved that keeps what it changes in locals; keep() puts
+// that back.
 struct CallbackPen {
+  struct Stretch {
+    FntPen fn;
+    void step(int32_t down, int32_t dx, int32_t dy) const { fn(down, dx, dy); }
+  };
   FntPen fn;
   void operator()(int32_t down, int32_t dx, int32_t dy) const { fn(down, dx, dy); }
+  Stretch stretch(int32_t) const { return {fn}; }
+  void keep(const Stretch&) const {}
 };
-// fntGlyphExtent's pen, inlined for measuring at load.
+
+// The box takes in the measuring pen's point.
+void widen(FntMeasure& m) {
+  m.box[0] = std::min(m.box[0], m.x);
+  m.box[1] = std::min(m.box[1], m.y);
+  m.box[2] = std::max(m.box[2], m.x);
+  m.box[3] = std::max(m.box[3], m.y);
+}
+
+// fntGlyphExtent's pen, inlined for measuring at load. Over a drawn
+// stretch each step's start is the last one's end, taken in once; a glyph
+// whose box is not kept leaves it out of its stretches.
 struct MeasuringPen {
-  FntPen fn = fntMeasurePen;
+  struct Stretch {
+    FntMeasure m;
+    bool box;
+    void step(int32_t down, int32_t dx, int32_t dy) {
+      m.x += dx;
+      m.y += dy;
+      if (down && box) widen(m);
+    }
+  };
+  bool box = true;
   void operator()(int32_t down, int32_t dx, int32_t dy) const { fntMeasureStep(fntMeasureState, down, dx, dy); }
+  Stretch stretch(int32_t down) const {
+    Stretch s{fntMeasureState, box};
+    if (down && box) widen(s.m);
+    return s;
+  }
+  void keep(const Stretch& s) const { fntMeasureState = s.m; }
 };
 
 // One glyph's run through its shapes and subshapes.
@@ -146,15 +297,24 @@ void arc(const Render<Pen>& r, int32_t code, int32_t startOffset, int32_t endOff
   // A line per arc would flood the log: only while tracing.
   if (uDebugFlags())
     print("[fntACRender] octant arc %c: %d %d %d\n", code, start, sweep, static_cast<int32_t>(r4));
-  fntOctantArc(start, sweep, static_cast<int32_t>(r4 / 2), r.pen.fn, fntShapeState.pen, &fntShapeState.x,
-               &fntShapeState.y);
+  const int32_t down = fntShapeState.pen;
+  auto pen = r.pen.stretch(down);
+  auto step = [&pen, down](int32_t dx, int32_t dy) { pen.step(down, dx, dy); };
+  int32_t x, y;
+  octantArc(start, sweep, static_cast<int32_t>(r4 / 2), step, x, y);
+  r.pen.keep(pen);
+  fntShapeState.x = wrapAdd(fntShapeState.x, x);
+  fntShapeState.y = wrapAdd(fntShapeState.y, y);
 }
 
 template <class Pen>
 void bulgeArc(const Render<Pen>& r, int8_t dx, int8_t dy, int8_t bulge) {
   if (dx == 0 && dy == 0) return;
-  const int32_t x = length(dx), y = length(dy);
-  fntBulge(x, y, bulge * 8, r.pen.fn, fntShapeState.pen);
+  const int32_t x = length(dx), y = length(dy), down = fntShapeState.pen;
+  auto pen = r.pen.stretch(down);
+  auto step = [&pen, down](int32_t sx, int32_t sy) { pen.step(down, sx, sy); };
+  bulgeChords(x, y, bulge * 8, kShapeBulgeDepth, step);
+  r.pen.keep(pen);
   fntShapeState.x = wrapAdd(fntShapeState.x, x);
   fntShapeState.y = wrapAdd(fntShapeState.y, y);
 }
@@ -290,30 +450,57 @@ bool command(Render<Pen>& r, Cursor& c, uint8_t op, int32_t code, int32_t depth,
   return true;
 }
 
+// A stretch of vector bytes, the first already read and carried out, the
+// rest while the budget lasts. The state and the pen's own stay in locals:
+// with the pen's steps and the state in memory each step would wait for the
+// last one's store, and most of a glyph is such stretches.
 template <class Pen>
-void run(Render<Pen>& r, int32_t code, int32_t depth) {
-  code = mapCode(code);
-  const int32_t at = fntShapeFind(r.rec, code);
-  if (at < 0) return;
+void vectors(Render<Pen>& r, Cursor& c, uint8_t op) {
+  ShapeState& s = fntShapeState;
+  const int32_t down = s.pen;
+  auto pen = r.pen.stretch(down);
+  const bool isScaled = s.scaled;
+  const int64_t num = s.num, den = s.den;
+  int32_t x = s.x, y = s.y;
+  // An exhausted budget stops the stretch, for the caller to find and tell.
+  const uint8_t* const from = c.p;
+  const uint8_t* const limit = from + std::min<size_t>(static_cast<size_t>(r.budget), static_cast<size_t>(c.end - from));
+  for (;;) {
+    int32_t dx = kStepX[op], dy = kStepY[op];
+    if (isScaled) {
+      dx = static_cast<int32_t>(dx * num / den);
+      dy = static_cast<int32_t>(dy * num / den);
+    }
+    pen.step(down, dx, dy);
+    x = wrapAdd(x, dx);
+    y = wrapAdd(y, dy);
+    if (c.p == limit || *c.p < 16) break;
+    op = *c.p++;
+  }
+  r.pen.keep(pen);
+  s.x = x;
+  s.y = y;
+  r.budget -= static_cast<int32_t>(c.p - from);
+}
+
+// The shape of entry `at`, for `code`.
+template <class Pen>
+void runAt(Render<Pen>& r, int32_t code, int32_t at, int32_t depth) {
   const ShapeTable* t = table(r.rec);
-  const ShapeEntry& e = t->entries[static_cast<size_t>(at)];
-  Cursor c = commands(t, e);
+  Cursor c = commands(t, at);
   const int32_t startX = fntShapeState.x, startY = fntShapeState.y;
   int32_t skip = 0;
   while (c.p < c.end) {
     if (--r.budget < 0) {
       print("[fntACRender] shape %03d runs too long\n", code);
       r.stopped = true;
+      return;
     }
-    if (r.stopped) return;
-    if (skip < 0) skip = 0;
-    const bool carry = --skip < 0;
+    const bool carry = skip <= 0;
+    skip = 0;
     const uint8_t op = c.u8();
     if (op >> 4) {
-      const int32_t n = op >> 4, dir = op & 15;
-      if (carry)
-        move(r.pen, fntShapeState.pen, static_cast<int32_t>(scaled(n * kDirX[dir])),
-             static_cast<int32_t>(scaled(n * kDirY[dir])));
+      if (carry) vectors(r, c, op);
       continue;
     }
     if (!command(r, c, op, code, depth, carry, skip)) break;
@@ -322,23 +509,40 @@ void run(Render<Pen>& r, int32_t code, int32_t depth) {
   underline(r, code, startX, startY);
 }
 
+template <class Pen>
+void run(Render<Pen>& r, int32_t code, int32_t depth) {
+  code = mapCode(code);
+  const int32_t at = fntShapeFind(r.rec, code);
+  if (at >= 0) runAt(r, code, at, depth);
+}
+
 }  // namespace
 
 // ---- Lookup ----------------------------------------------------------------------
+
+ShapeEntry fntShapeEntry(const ShapeTable* t, int32_t at) {
+  const Cursor c = shapeAt(t, at);
+  return {numberAt(t, at), static_cast<uint16_t>(c.end - c.p), static_cast<uint32_t>(c.p - t->shapes)};
+}
 
 int32_t fntShapeFind(const FontRec* rec, int32_t code) {
   ShapeTable* t = table(rec);
   if (!t) return -1;
   const bool cached = code >= 0 && code < kShapeCacheSize;
   if (cached && t->cache[code] != 0) return t->cache[code];
-  const auto& e = t->entries;
-  auto it = std::lower_bound(e.begin(), e.end(), code, [](const ShapeEntry& a, int32_t n) { return a.number < n; });
-  const int32_t at = it != e.end() && it->number == code ? static_cast<int32_t>(it - e.begin()) : -1;
+  // The first entry of the number: the file's first of it.
+  int32_t lo = 0, hi = t->entryCount;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (numberAt(t, mid) < code) lo = mid + 1;
+    else hi = mid;
+  }
+  const int32_t at = lo < t->entryCount && numberAt(t, lo) == code ? lo : -1;
   if (cached) t->cache[code] = at;
   return at;
 }
 
-// ---- Interpreter -------------------------------------------------------------------
+// ---- Drawing -----------------------------------------------------------------------
 
 void fntACRender(const FontRec* rec, int32_t code, FntPen pen) {
   if (!rec || !table(rec) || !pen) return;
@@ -348,153 +552,32 @@ void fntACRender(const FontRec* rec, int32_t code, FntPen pen) {
 
 // ---- Arcs --------------------------------------------------------------------------
 
-namespace {
-
-// The bulge of each half of an arc: the table runs over twice the bulge and
-// gives twice the half's, per 256, interpolated.
-int32_t halfBulge(int32_t bulge) {
-  const int32_t twice = 2 * std::min(std::abs(bulge), 1024);
-  const int32_t at = std::min(twice >> 8, 7), rest = twice - at * 256;
-  const int32_t half = (kHalfBulge[at] * 256 + (kHalfBulge[at + 1] - kHalfBulge[at]) * rest) / 512;
-  return bulge < 0 ? -half : half;
-}
-
-// The ends of the chords from (x, y), kept exact until they are rounded: in
-// whole units each level's error would carry into the next, and the points
-// would leave the circle by several units.
-void splitEnds(double x, double y, double dx, double dy, int32_t bulge, int32_t depth, double* ends, int32_t& n) {
-  if (depth <= 0 || (bulge > -64 && bulge < 64)) {
-    ends[n++] = x + dx;
-    ends[n++] = y + dy;
-    return;
-  }
-  const int32_t half = halfBulge(bulge);
-  const double hx = dy * bulge / kBulgeSpan + dx / 2, hy = dy / 2 - dx * bulge / kBulgeSpan;
-  splitEnds(x, y, hx, hy, half, depth - 1, ends, n);
-  splitEnds(x + hx, y + hy, dx - hx, dy - hy, half, depth - 1, ends, n);
-}
-
-int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
-
-// Pen calls to the chord ends, each rounded to the nearest unit; (ax, ay)
-// is the pen's point in whole units, in the frame of the ends.
-void chordsTo(const double* ends, int32_t n, FntPen penCb, int32_t pen, int32_t& ax, int32_t& ay) {
-  for (int32_t i = 0; i < n; i += 2) {
-    const int32_t qx = nearest(ends[i]), qy = nearest(ends[i + 1]);
-    penCb(pen, qx - ax, qy - ay);
-    ax = qx;
-    ay = qy;
-  }
-}
-
-}  // namespace
-
-// The arc is followed exactly from the current point, taken to lie on it,
-// and only the chord ends are rounded: every end then lies within one unit
-// of the circle (chords between rounded points would carry their error
-// into the points between them).
 void fntOctantArc(int32_t start, int32_t sweep, int32_t radius, FntPen penCb, int32_t pen, int32_t* x, int32_t* y) {
-  constexpr double kUnit = 2 * std::numbers::pi / 2048;
-  const double r = radius;
-  const double cx = -r * std::cos(start * kUnit), cy = -r * std::sin(start * kUnit);
-  double ex = 0, ey = 0;
-  int32_t ax = 0, ay = 0, at = start;
-  while (sweep != 0) {
-    const int32_t step = std::clamp(sweep, -1024, 1024);
-    at += step;
-    const double nx = cx + r * std::cos(at * kUnit), ny = cy + r * std::sin(at * kUnit);
-    // The rise of an arc of angle a over its half chord is tan(a / 4).
-    const int32_t bulge = nearest(std::tan(step * kUnit / 4) * kHalfCircleBulge);
-    double ends[kShapeBulgeOutMax];
-    int32_t n = 0;
-    splitEnds(ex, ey, nx - ex, ny - ey, bulge, kShapeBulgeDepth, ends, n);
-    chordsTo(ends, n, penCb, pen, ax, ay);
-    ex = nx;
-    ey = ny;
-    sweep -= step;
-  }
-  *x = wrapAdd(*x, ax);
-  *y = wrapAdd(*y, ay);
+  auto step = [penCb, pen](int32_t dx, int32_t dy) { penCb(pen, dx, dy); };
+  int32_t mx, my;
+  octantArc(start, sweep, radius, step, mx, my);
+  *x = wrapAdd(*x, mx);
+  *y = wrapAdd(*y, my);
 }
 
 void fntBulge(int32_t dx, int32_t dy, int32_t bulge, FntPen penCb, int32_t pen) {
-  int32_t out[kShapeBulgeOutMax];
-  const int32_t n = fntBulgeSplit(dx, dy, bulge, kShapeBulgeDepth, out);
-  for (int32_t i = 0; i < n; i += 2) penCb(pen, out[i], out[i + 1]);
+  auto step = [penCb, pen](int32_t sx, int32_t sy) { penCb(pen, sx, sy); };
+  bulgeChords(dx, dy, bulge, kShapeBulgeDepth, step);
 }
 
 int32_t fntBulgeSplit(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, int32_t* out) {
-  double ends[kShapeBulgeOutMax];
   int32_t n = 0;
-  splitEnds(0, 0, dx, dy, bulge, std::min(depth, kShapeBulgeDepth), ends, n);
-  ends[n - 2] = dx;
-  ends[n - 1] = dy;
-  int32_t px = 0, py = 0;
-  for (int32_t i = 0; i < n; i += 2) {
-    const int32_t qx = nearest(ends[i]), qy = nearest(ends[i + 1]);
-    out[i] = qx - px;
-    out[i + 1] = qy - py;
-    px = qx;
-    py = qy;
-  }
+  auto step = [out, &n](int32_t sx, int32_t sy) {
+    out[n++] = sx;
+    out[n++] = sy;
+  };
+  bulgeChords(dx, dy, bulge, depth, step);
   return n;
 }
 
 // ---- Loading -----------------------------------------------------------------------
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// What one walk of the index learns beside the entries.
-struct IndexWalk {
-  size_t total = 0;    // bytes of all the shapes
-  bool sorted = true;  // numbers never run backwards
-  int32_t zero = -1;   // the first shape 0
-};
-
-// Reads the index entries in use, assigning each its block and its offset
-// there, in one walk.
-bool readIndex(std::FILE* f, int32_t count, int32_t used, ShapeTable* t, IndexWalk& w) {
-  const size_t size = 4 * static_cast<size_t>(used);
-  auto index = std::make_unique_for_overwrite<uint8_t[]>(size);
-  if (size > 0 && std::fread(index.get(), 1, size, f) != size) return false;
-  // The shapes begin behind the whole index, used or not.
-  if (count > used && std::fseek(f, 4L * (count - used), SEEK_CUR) != 0) return false;
-  // Sized without filling, then written through local pointers with no call
-  // in the walk: with push_back the vector's end, and around a call the
-  // walk's locals, would go to memory and back every entry.
-  t->entries.resize(static_cast<size_t>(used));
-  ShapeEntry* e = t->entries.data();
-  auto sizes = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(used) + 1);
-  const uint8_t* p = index.get();
-  uint32_t fill = 0;
-  uint16_t block = 0;
-  int32_t last = -1, zero = -1;
-  bool sorted = true;
-  size_t total = 0;
-  for (int32_t i = 0; i < used; ++i, ++e, p += 4) {
-    if (fill > kShapeBlockFill) {
-      sizes[block++] = fill;
-      total += fill;
-      fill = 0;
-    }
-    const int32_t number = le16(p);
-    const uint16_t length = le16(p + 2);
-    *e = {number, block, length, fill};
-    fill += length;
-    sorted &= number >= last;
-    if (number == 0 && zero < 0) zero = i;
-    last = number;
-  }
-  if (used > 0) {
-    sizes[block] = fill;
-    t->blocks.resize(static_cast<size_t>(block) + 1);
-    for (size_t k = 0; k <= block; ++k) t->blocks[k] = {sizes[k], nullptr};
-  }
-  w = {total + fill, sorted, zero};
-  return true;
-}
 
 // The bytes left in the file from where it stands, or -1: a file on disk
 // asks the system for its size, a stream without one seeks to its end and back.
@@ -510,58 +593,108 @@ long remaining(std::FILE* f) {
   return end - at;
 }
 
-// Every block in one read into one buffer. A file holding fewer bytes than
-// its index claims fails before anything is allocated.
-bool readBlocks(std::FILE* f, ShapeTable* t, const IndexWalk& w) {
-  if (w.total > 0) {
-    const long left = remaining(f);
-    if (left < 0 || static_cast<size_t>(left) < w.total) return false;
-    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(w.total);
-    if (std::fread(t->bytes.get(), 1, w.total, f) != w.total) return false;
+// Files up to this size are read whole in one call. A larger one has its
+// header read first, so that no more is read than its index can ask for.
+constexpr long kShapeWholeRead = 4 << 20;
+
+// The entry count the header gives.
+int32_t entriesIn(const uint8_t* header) { return le16(header + kShapeCountOffset); }
+
+// Reads the file into one buffer, `left` bytes at most: no more than the
+// file holds, nor than its index could ask for. 0 when cut short.
+size_t readFile(std::FILE* f, long left, ShapeTable* t) {
+  if (left < kShapeHeaderSize) return 0;
+  size_t size = static_cast<size_t>(left);
+  if (left > kShapeWholeRead) {
+    uint8_t header[kShapeHeaderSize];
+    if (std::fread(header, 1, sizeof header, f) != sizeof header) return 0;
+    const size_t count = static_cast<size_t>(entriesIn(header));
+    const size_t used = std::min<size_t>(count, kShapeEntryMax);
+    size = std::min(size, kShapeHeaderSize + 4 * count + used * 0xFFFF);
+    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+    std::memcpy(t->bytes.get(), header, sizeof header);
+    const size_t rest = size - kShapeHeaderSize;
+    return std::fread(t->bytes.get() + kShapeHeaderSize, 1, rest, f) == rest ? size : 0;
   }
-  size_t at = 0;
-  for (ShapeBlock& b : t->blocks) {
-    b.data = t->bytes.get() + at;
-    at += b.size;
+  t->bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  return std::fread(t->bytes.get(), 1, size, f) == size ? size : 0;
+}
+
+// Finds the index and the shapes in the `size` bytes read; each shape lies
+// behind the one before it.
+bool readBody(size_t size, int32_t count, int32_t used, ShapeTable* t) {
+  const size_t n = static_cast<size_t>(used), indexBytes = 4 * static_cast<size_t>(count);
+  if (size - kShapeHeaderSize < indexBytes) return false;
+  size -= kShapeHeaderSize;
+  // The shapes begin behind the whole index, used or not.
+  t->index = t->bytes.get() + kShapeHeaderSize;
+  t->shapes = t->index + indexBytes;
+  // At most 16368 lengths of 16 bits: the sum fits 32 bits. A number
+  // below the one before gives a negative difference, which leaves its
+  // sign in `down`; a loop with no more than sums vectorises.
+  const uint8_t* p = t->index;
+  uint32_t sum = n > 0 ? le16(p + 2) : 0;
+  int32_t down = 0;
+  for (size_t i = 1; i < n; ++i) {
+    sum += le16(p + 4 * i + 2);
+    down |= static_cast<int32_t>(le16(p + 4 * i)) - static_cast<int32_t>(le16(p + 4 * i - 4));
   }
-  // The description is the name of the first shape 0.
-  if (w.zero >= 0) {
-    const ShapeEntry& e = t->entries[static_cast<size_t>(w.zero)];
-    const uint8_t* shape = t->blocks[e.block].data + e.offset;
-    const size_t n = static_cast<size_t>(std::find(shape, shape + e.length, 0) - shape);
-    t->description.assign(reinterpret_cast<const char*>(shape), std::min<size_t>(n, kShapeDescriptionMax));
+  if (sum > size - indexBytes) return false;
+  // The offsets are summed when a shape is first looked at.
+  t->offsets = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(n, 1));
+  t->offsets[0] = 0;
+  t->placed = 1;
+  // Numbers that run backwards anywhere: the entries are put in order once.
+  if (down < 0) {
+    t->order.resize(n);
+    for (size_t i = 0; i < n; ++i) t->order[i] = static_cast<uint16_t>(i);
+    std::stable_sort(t->order.begin(), t->order.end(),
+                     [p](uint16_t a, uint16_t b) { return le16(p + 4 * a) < le16(p + 4 * b); });
   }
-  if (!w.sorted)
-    std::stable_sort(t->entries.begin(), t->entries.end(),
-                     [](const ShapeEntry& a, const ShapeEntry& b) { return a.number < b.number; });
+  // The description is the name of the first shape 0, first in order.
+  if (n > 0 && numberAt(t, 0) == 0) {
+    const Cursor c = shapeAt(t, 0);
+    const size_t length = static_cast<size_t>(std::find(c.p, c.end, 0) - c.p);
+    t->description.assign(reinterpret_cast<const char*>(c.p), std::min<size_t>(length, kShapeDescriptionMax));
+  }
   return true;
 }
 
-// What fntGlyphExtent gives, its pen inlined: a call per pen move would
-// cost more than the rest of the load.
-int32_t measureGlyph(const FontRec* rec, int32_t code, int8_t extent[4]) {
+// What fntGlyphExtent gives for the code, whose shape is entry `at`, its pen
+// inlined: a call per pen move would cost more than the rest of the load.
+// The box only when asked for.
+int32_t measureGlyph(const FontRec* rec, int32_t code, int32_t at, int8_t* extent) {
   fntMeasureState = FntMeasure{};
-  Render<MeasuringPen> r{rec, {}, kShapeCommandBudget, false};
-  run(r, code, 0);
-  fntExtentBytes(fntMeasureState, extent);
+  Render<MeasuringPen> r{rec, {extent != nullptr}, kShapeCommandBudget, false};
+  runAt(r, code, at, 0);
+  if (extent) fntExtentBytes(fntMeasureState, extent);
   return fntMeasureState.x;
 }
 
 // Heights from the first shape, advances and extents measured, digit height.
 void measure(FontRec* rec, ShapeTable* t) {
   rec->above = rec->below = 0;
-  if (!t->entries.empty()) {
-    const Cursor c = commands(t, t->entries.front());
+  const int32_t n = t->entryCount;
+  if (n > 0) {
+    const Cursor c = commands(t, 0);
     if (c.has(1)) rec->above = static_cast<int16_t>(2 * c.p[0]);
     if (c.has(2)) rec->below = static_cast<int16_t>(2 * c.p[1]);
   }
   std::memset(rec->advance, 0, sizeof rec->advance);
   const FntMeasure saved = fntMeasureState;
-  for (size_t i = 1; i < t->entries.size() && t->entries[i].number < 256; ++i) {
-    const int32_t code = t->entries[i].number;
-    int8_t extent[4];
-    rec->advance[code] = static_cast<int16_t>(measureGlyph(rec, code, extent));
-    if (code < kShapeCacheSize) std::memcpy(t->extent[code], extent, sizeof extent);
+  // Entries in order, the first passed over; a lookup of a number finds the
+  // first of its entries, and a code drawn as another's shape looks that up.
+  int32_t first = 0;
+  for (int32_t at = 1; at < n; ++at) {
+    const int32_t code = numberAt(t, at);
+    if (code >= 256) break;
+    if (code != numberAt(t, at - 1)) first = at;
+    int32_t shape = first;
+    if (mapCode(code) != code) shape = fntShapeFind(rec, mapCode(code));
+    else if (code < kShapeCacheSize) t->cache[code] = first;
+    if (shape < 0) continue;
+    int8_t* extent = code < kShapeCacheSize ? t->extent[code] : nullptr;
+    rec->advance[code] = static_cast<int16_t>(measureGlyph(rec, mapCode(code), shape, extent));
   }
   fntMeasureState = saved;
   int16_t top = 0;
@@ -569,21 +702,19 @@ void measure(FontRec* rec, ShapeTable* t) {
   rec->digitHeight = top ? top : rec->above;
 }
 
-}  // namespace
-
-int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) {
-  uint8_t header[kShapeHeaderSize];
-  if (std::fread(header, 1, sizeof header, f) != sizeof header) return FE_IOERROR;
-  const int32_t count = le16(header + kShapeCountOffset);
+// The table from the file's current place, `left` bytes before its end.
+int32_t readTable(std::FILE* f, long left, const char* path, FontRec* rec) {
+  auto t = std::make_unique<ShapeTable>();
+  const size_t size = readFile(f, left, t.get());
+  if (size == 0) return FE_IOERROR;
+  const int32_t count = entriesIn(t->bytes.get());
   int32_t used = count;
   if (count > kShapeEntryMax) {
     uError(0, "WToo many entries in shape table [^0]", path);
     used = kShapeEntryMax;
   }
-  auto t = std::make_unique<ShapeTable>();
-  IndexWalk w;
-  if (!readIndex(f, count, used, t.get(), w) || !readBlocks(f, t.get(), w)) return FE_IOERROR;
   t->entryCount = static_cast<uint16_t>(used);
+  if (!readBody(size, count, used, t.get())) return FE_IOERROR;
   rec->kind = kFntKindShape;
   rec->isSystem = 0;
   rec->shape = t.release();
@@ -591,14 +722,20 @@ int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) {
   return 0;
 }
 
+}  // namespace
+
+int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) { return readTable(f, remaining(f), path, rec); }
+
 int32_t fntLoadShapeFile(const char* path, FontRec* rec) {
   std::FILE* f = mi_fopen(path, static_cast<int32_t>(std::strlen(path)), "rb");
   if (!f) return FE_IOERROR;
-  // The reader asks for whole parts (header, index, every shape): unbuffered,
-  // each goes straight from the system into its place, never through a
-  // buffer of the library's between.
+  // The reader asks for the whole file at once: unbuffered, it goes
+  // straight from the system into its place, never through a buffer of the
+  // library's between.
   std::setvbuf(f, nullptr, _IONBF, 0);
-  const int32_t rc = fntReadShape(f, path, rec);
+  struct stat st;
+  const long size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+  const int32_t rc = readTable(f, size >= 0 ? size : remaining(f), path, rec);
   std::fclose(f);
   return rc;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "text/font.h"
@@ -15,8 +14,6 @@
 inline constexpr int32_t kShapeHeaderSize = 30;
 inline constexpr int32_t kShapeCountOffset = 28;
 inline constexpr int32_t kShapeEntryMax = 16368;
-// A block takes shapes until it holds more than this many bytes.
-inline constexpr uint32_t kShapeBlockFill = 32767;
 inline constexpr int32_t kShapeDescriptionMax = 24;
 inline constexpr int32_t kShapeCacheSize = 128;
 inline constexpr int32_t kShapeStackMax = 6;
@@ -34,46 +31,34 @@ inline constexpr int32_t kShapeRadiusMax = 1 << 24;
 inline constexpr int32_t kShapeBulgeDepth = 5;
 inline constexpr int32_t kShapeBulgeOutMax = 2 << kShapeBulgeDepth;
 
+// One shape's place in its table: its number, and its bytes (the name
+// first) among the table's shapes.
 struct ShapeEntry {
   int32_t number;
-  uint16_t block;
-  uint16_t length;  // of the shape, its name included
-  uint32_t offset;  // of the shape (its name first) in the block
-};
-
-// A block's bytes lie in the table's one buffer of shapes.
-struct ShapeBlock {
-  uint32_t size;
-  const uint8_t* data;
-};
-
-// Leaves what it makes uninitialised: the loader fills the whole index at
-// once and a value-initialising resize first would cost as much again.
-template <class T>
-struct ShapeUninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = ShapeUninitAllocator<U>;
-  };
-  template <class U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
+  uint16_t length;
+  uint32_t offset;
 };
 
 // The shape-table fields of a FontRec (FontRec::shape points at them).
 struct ShapeTable {
   std::string description;  // the name of shape 0, at most 24 characters
   uint16_t entryCount;
-  std::vector<ShapeEntry, ShapeUninitAllocator<ShapeEntry>> entries;  // ascending by shape number
+  // The file as read: the header, the index, then the shapes.
+  std::unique_ptr<uint8_t[]> bytes;
+  // The index entries in use, 4 bytes each: the shape's number and its byte
+  // length, little-endian. Kept as read: a table of its own would cost the
+  // load as much again as the read.
+  const uint8_t* index;
+  const uint8_t* shapes;  // every shape, one behind the other
+  // Where each shape starts in `shapes`, by its place in the index: each
+  // the sum of the lengths before it, summed on first need up to `placed`.
+  mutable std::unique_ptr<uint32_t[]> offsets;
+  mutable int32_t placed;
+  // Places in the index in ascending order of number, when the file's index
+  // runs backwards somewhere; empty when it never does.
+  std::vector<uint16_t> order;
   // Per code below 128: 0 not looked up yet, -1 no shape, else an entry index.
   int32_t cache[kShapeCacheSize];
-  std::vector<ShapeBlock> blocks;
-  std::unique_ptr<uint8_t[]> bytes;  // every block, one behind the other
   int8_t extent[kShapeCacheSize][4];  // measured at load, codes below 128
 };
 
@@ -100,8 +85,10 @@ inline const ShapeTable* fntShapeTable(const FontRec* rec) { return static_cast<
 int32_t fntLoadShapeFile(const char* path, FontRec* rec);
 // The same from an open file, which the caller closes; path is for messages.
 int32_t fntReadShape(std::FILE* file, const char* path, FontRec* rec);
-// The entry index of the code's shape, or -1.
+// The entry index of the code's shape, or -1. Entries are numbered in
+// ascending order of shape number, 0 to entryCount - 1.
 int32_t fntShapeFind(const FontRec* rec, int32_t code);
+ShapeEntry fntShapeEntry(const ShapeTable* t, int32_t at);
 // Runs the shape of a character code through the pen.
 void fntACRender(const FontRec* rec, int32_t code, FntPen pen);
 // An arc of `sweep` from angle `start` (both in 1/2048 turn) around a centre

@@ -4,6 +4,8 @@
 // operations: scrolling, the caret, rectangles and the cached transform.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <memory>
 #include <filesystem>
@@ -16,8 +18,7 @@
 #include "platform/src/gdi_entry.h"
 #include "platform/src/png.h"
 #include "tests/golden_update.h"
-#include "tests/text/hershey_convert.h"
-#include "tests/text/qvx_bytes.h"
+#include "tests/text/fntdraw_lines.h"
 #include "tests/gx/gx_testing.h"
 #include "text/fntbox.h"
 #include "text/fntdraw.h"
@@ -33,22 +34,11 @@ namespace {
 using namespace font_testing;
 namespace gdi = platform::gdi;
 
-constexpr double kDpi = 96;
-constexpr int kW = 400, kH = 200;
-
-struct Xform {
-  double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-};
-// World inches to pixels, y up, the origin at (ox, oy) pixels; turned by
-// `degrees` counter-clockwise on the screen.
-Xform placed(double zoom, double degrees = 0, double ox = 20, double oy = 100) {
-  const double r = degrees * std::numbers::pi / 180, s = kDpi * zoom;
-  Xform t;
-  t.m[0] = s * std::cos(r), t.m[4] = -s * std::sin(r);
-  t.m[1] = -s * std::sin(r), t.m[5] = -s * std::cos(r);
-  t.m[3] = ox, t.m[7] = oy;
-  return t;
-}
+using fntdraw_lines::kDpi;
+using fntdraw_lines::kH;
+using fntdraw_lines::kW;
+using fntdraw_lines::placed;
+using fntdraw_lines::Xform;
 
 // What the hook was given.
 struct Hooked {
@@ -202,6 +192,33 @@ TEST_F(Draw, TheHookGetsAdvancesThatSumToTheMeasuredWidthAtTheZoom) {
   }
 }
 
+// Plug-ins (the PDF writer among them) find the hook and the inversion by
+// name among the program's symbols.
+TEST_F(Draw, PlugInsFindTheHookAndTheInversionByName) {
+  void* self = dlopen(nullptr, RTLD_NOW);
+  ASSERT_NE(self, nullptr);
+  const auto set = reinterpret_cast<void (*)(FntTextHook)>(dlsym(self, "fntSetTextHook"));
+  const auto clear = reinterpret_cast<void (*)()>(dlsym(self, "fntClearTextHook"));
+  const auto invert = reinterpret_cast<void (*)(TextObj*, double, double, double, double)>(dlsym(self, "fntInvertRect"));
+  dlclose(self);
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(invert, nullptr);
+  hooked = &got;
+  set(keepText);
+  Style* s = style("Arial", 0.25);
+  EXPECT_EQ(count(drawn(s, "Hooked"), "ExtTextOut"), 0);
+  EXPECT_EQ(got.size(), 1u);
+  clear();
+  EXPECT_EQ(count(drawn(s, "Drawn"), "ExtTextOut"), 1);
+  EXPECT_EQ(got.size(), 1u);
+  TextObj box{};
+  box.width = 1, box.height = 0.5;
+  const auto before = mem->pixels();
+  invert(&box, 0, 0, 1, 0.5);
+  EXPECT_NE(mem->pixels(), before);
+}
+
 TEST_F(Draw, TurnedTextGoesOutOneCharacterAtATimeWithItsAngle) {
   hook();
   Style* s = style("Arial", 0.25);
@@ -245,6 +262,56 @@ TEST_F(Draw, ASentenceWhoseFaceAgreesWithItsLayoutGoesOutInOneCall) {
   EXPECT_FALSE(mem->notColour(gxtest::kWhite).empty());
 }
 
+TEST_F(Draw, AWordGroupWhoseFaceDisagreesWithItsLayoutGoesOutWordByWord) {
+  // The layout measures in the metrics font and scales; the drawing font's
+  // own advances are whole pixels at its height, so a long run of narrow
+  // letters drifts from the layout while a short one stays within a pixel.
+  hook();
+  const struct {
+    const char* what;
+    std::string text;
+    double size;
+    std::vector<std::string> calls;  // the words or groups, in order
+  } rows[] = {
+      {"agrees", "two words", 0.25, {"two words"}},
+      {"agrees, blanks around", "  two words ", 0.25, {"two words"}},
+      // 10 pixels high, whole pixels: the layout's own places.
+      {"drifts", "milliliters fill little tills", 10 / kDpi, {"milliliters", "fill", "little", "tills"}},
+      {"drifts, blanks around", " milliliters  fill little tills ", 10 / kDpi, {"milliliters", "fill", "little", "tills"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Style* s = style("Arial", r.size);
+    got.clear();
+    double x = 0;
+    drawn(s, r.text, &x);
+    // The face's own width of the words against the laid-out one.
+    const size_t first = r.text.find_first_not_of(' '), last = r.text.find_last_not_of(' ') + 1;
+    HGDIOBJ old = SelectObject(mem->dc, fntSys.drawFont);
+    SIZE face{};
+    GetTextExtentPoint32A(mem->dc, r.text.data() + first, static_cast<int32_t>(last - first), &face);
+    SelectObject(mem->dc, old);
+    const double laid = (width(s, r.text.substr(0, last)) - width(s, r.text.substr(0, first))) * kDpi;
+    EXPECT_EQ(std::abs(face.cx - laid) >= 2, r.calls.size() > 1) << face.cx << " against " << laid;
+    ASSERT_EQ(got.size(), r.calls.size());
+    size_t at = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].chars, r.calls[i]);
+      // Each word starts where the layout put it, and its advances end
+      // where the layout ends it, within a pixel of rounding.
+      at = r.text.find(r.calls[i], at);
+      const double from = 20 + width(s, r.text.substr(0, at)) * kDpi;
+      at += r.calls[i].size();
+      const double to = 20 + width(s, r.text.substr(0, at)) * kDpi;
+      EXPECT_NEAR(got[i].x, from, 1.0);
+      int32_t sum = 0;
+      for (int32_t a : got[i].advances) sum += a;
+      EXPECT_NEAR(got[i].x + sum, to, 1.0);
+    }
+  }
+}
+
 TEST_F(Draw, TheFractionSlashIsALineAndTheSizeEscapeDrawsSmaller) {
   Style* s = style("Arial", 0.5);
   const std::string fraction = "1\x01/2";
@@ -268,43 +335,14 @@ TEST_F(Draw, TheFractionSlashIsALineAndTheSizeEscapeDrawsSmaller) {
 
 // ---- The reviewed picture ---------------------------------------------------------------
 
-// A system font upright (with the superscript, fraction and stacked escapes),
-// at 30°, mirrored and sheared; a Hershey stroke font, a fixture shape font,
-// bold vector text and the escapes in a vector font.
+// The lines fntdraw_lines.h draws.
 TEST_F(Draw, TheLinesOfTheReviewedPicture) {
-  const std::string jhf = "/usr/share/hershey-fonts/timesr.jhf";
-  if (!std::filesystem::exists(jhf)) GTEST_SKIP() << "hershey-fonts-data is not installed";
-  const std::string hershey = write("timesr.FNT", hershey_convert::convert(jhf));
-  fntVFontInit(hershey.data(), static_cast<int32_t>(hershey.size()));
-  using qvx_bytes::Shape;
-  const std::string shapes = write("shapes.qvx", qvx_bytes::qvxBytes({{0, "Test_Shapes", {10, 3, 0}},
-                                                                       {'A', "A", {1, 0x84, 0x42, 0x4E, 0x8C, 2, 0x20, 0}},
-                                                                       {'V', "V", {2, 0x84, 1, 0x8D, 0x83, 2, 0x1C, 0}}}));
-  fntVFontInit(shapes.data(), static_cast<int32_t>(shapes.size()));
-  Style* sys = style("Arial", 0.2);
-  Style* roman = style("timesr", 0.12);
-  Style* bold = style("timesr", 0.12, kFntBold);
-  Style* shape = style("Test Shapes", 0.12);
-  ASSERT_FALSE(font(shape->chr.font)->isSystem) << log;
-  ASSERT_FALSE(font(roman->chr.font)->isSystem) << log;
-  auto line = [&](const Xform& at, const Style* s, const std::string& text) {
-    view(at);
-    double x = 0;
-    fntDrawString(nullptr, s, text.data(), static_cast<int32_t>(text.size()), &x, 0);
-    fntSel.sizeFactor = 1.0;
-  };
-  line(placed(1, 0, 10, 30), sys, "Upright x\x01(2\x01) 1\x01/2 \x01^+1\x01\n-2\x01@ end");
-  line(placed(1, 30, 120, 195), sys, "Turned by 30");
-  Xform mirror = placed(1, 0, 390, 70);
-  mirror.m[0] = -kDpi;
-  line(mirror, sys, "Mirrored");
-  Xform shear = placed(1, 0, 290, 192);
-  shear.m[1] = kDpi * 0.5;
-  line(shear, sys, "Sheared");
-  line(placed(1, 0, 10, 110), roman, "Hershey 1\x01/2");
-  line(placed(1, 0, 200, 70), shape, "AVAVA");
-  line(placed(1, 0, 10, 150), bold, "Bold 12");
-  line(placed(1, 0, 225, 145), roman, "1\x01/2 \x01(3\x01) \x01^4\x01\n5\x01@6");
+  const auto fonts = fntdraw_lines::fonts([&](const std::string& name, const std::string& bytes) { return write(name, bytes); },
+                                          [&](const std::string& name, double size, uint16_t flag) { return style(name, size, flag); });
+  if (!fonts) GTEST_SKIP() << "hershey-fonts-data is not installed";
+  ASSERT_FALSE(font(fonts->shape->chr.font)->isSystem) << log;
+  ASSERT_FALSE(font(fonts->roman->chr.font)->isSystem) << log;
+  fntdraw_lines::draw(*fonts, out);
   const std::string out = std::string(KX_TEST_BIN_DIR) + "/golden-out";
   std::filesystem::create_directories(out);
   EXPECT_EQ(platform::goldenCompare(mem->surf(), std::string(KX_SOURCE_DIR) + "/tests/golden/text_lines.png",

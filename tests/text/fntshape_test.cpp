@@ -396,16 +396,46 @@ TEST_F(ShapeLoading, AnIndexOutOfOrderIsSortedAndEveryShapeFound) {
   FontRec* rec = table(shapes);
   ASSERT_NE(rec, nullptr);
   const ShapeTable* t = fntShapeTable(rec);
-  for (size_t i = 1; i < t->entries.size(); ++i) EXPECT_LT(t->entries[i - 1].number, t->entries[i].number);
+  ASSERT_EQ(t->entryCount, 7);
+  for (int32_t i = 1; i < t->entryCount; ++i) EXPECT_LT(fntShapeEntry(t, i - 1).number, fntShapeEntry(t, i).number);
   for (uint16_t n : {70, 0, 300, 65, 1000, 66, 200}) {
     SCOPED_TRACE(n);
     const int32_t at = fntShapeFind(rec, n);
     ASSERT_GE(at, 0);
-    EXPECT_EQ(t->entries[static_cast<size_t>(at)].number, n);
+    EXPECT_EQ(fntShapeEntry(t, at).number, n);
+    // Each shape's own bytes: its name, the NUL and three command bytes.
+    EXPECT_EQ(fntShapeEntry(t, at).length, 5);
+    fntShapeStateReset();
+    EXPECT_EQ(steps(rec, n).size(), 1u);
   }
   // Heights come from the first entry after sorting: shape 0's 1 and 0x10.
   EXPECT_EQ(rec->above, 2);
   EXPECT_EQ(rec->below, 32);
+}
+
+TEST_F(ShapeLoading, ARepeatedNumberFindsTheFilesFirstOfIt) {
+  // 'A' twice: the first moves 2 across, the second 6; the lookup, the
+  // drawing and the advance measured at load all take the file's first.
+  const Shape first{'A', "first", {1, 0x10, 0}}, second{'A', "second", {1, 0x30, 0}};
+  const struct {
+    const char* what;
+    std::vector<Shape> shapes;
+    int32_t dx;  // of the shape drawn for 'A'
+  } rows[] = {
+      {"in order", {head(), first, second, {'B', "B", {0}}}, 2},
+      {"out of order", {head(), {'Z', "Z", {0}}, first, {'B', "B", {0}}, second}, 2},
+      // The first entry gives the heights, and is the first 'A' too.
+      {"the first entry among them", {{'A', "A", {1, 0x50, 0}}, first, second}, 10},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    FontRec* rec = table(r.shapes);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_GE(fntShapeFind(rec, 'A'), 0);
+    EXPECT_EQ(rec->advance['A'], r.dx);
+    fntShapeStateReset();
+    EXPECT_EQ(steps(rec, 'A'), (std::vector<Step>{{1, r.dx, 0}}));
+  }
 }
 
 TEST_F(ShapeLoading, LookupsBelow128AreCachedMissesIncluded) {
@@ -437,23 +467,34 @@ TEST_F(ShapeLoading, WithoutShape0TheDescriptionIsEmpty) {
 
 TEST_F(ShapeLoading, TooManyEntriesAreCutAndTheShapesReadFromBehindTheWholeIndex) {
   std::vector<Shape> shapes{head()};
-  for (int32_t n = 1; n < kShapeEntryMax; ++n) shapes.push_back({static_cast<uint16_t>(n), "", {1, 0x10, 0}});
+  for (int32_t n = 1; n < kShapeEntryMax; ++n) shapes.push_back({static_cast<uint16_t>(n), "x", {1, 0x10, 0}});
   shapes.back().commands = {1, 0x44, 0};
   const std::string bytes = qvxBytes(shapes, 20000, 20000 - kShapeEntryMax);
   FontRec* rec = table(bytes);
   ASSERT_NE(rec, nullptr);
   const ShapeTable* t = fntShapeTable(rec);
   EXPECT_EQ(t->entryCount, kShapeEntryMax);
-  EXPECT_EQ(t->entries.size(), static_cast<size_t>(kShapeEntryMax));
   EXPECT_EQ(t->description, "Test_Simplex");
   EXPECT_EQ(rec->above, 20);
   fntShapeStateReset();
   EXPECT_EQ(steps(rec, kShapeEntryMax - 1), (std::vector<Step>{{1, 0, 8}}));
-  // Blocks hold a little over 32 KB each and never split a shape.
-  EXPECT_GT(t->blocks.size(), 1u);
-  for (const ShapeBlock& b : t->blocks) EXPECT_LE(b.size, kShapeBlockFill + 1 + 13);
+  // Every shape lies behind the one before it, however far into the
+  // shapes (the last ones past 64 KB).
+  uint32_t offset = 0;
+  for (int32_t at = 0; at < t->entryCount; ++at) {
+    const ShapeEntry e = fntShapeEntry(t, at);
+    ASSERT_EQ(e.number, at);
+    ASSERT_EQ(e.offset, offset) << at;
+    offset += e.length;
+  }
+  EXPECT_GT(offset, 0xFFFFu);
   ASSERT_EQ(pt::transcript().size(), 1u);
   EXPECT_EQ(pt::transcript()[0].text, "Too many entries in shape table [" + dir + "/t0.qvx]");
+  // Looked up out of order: each offset is summed on first need.
+  FontRec* again = table(bytes);
+  ASSERT_NE(again, nullptr);
+  for (int32_t at : {kShapeEntryMax - 2, 7, kShapeEntryMax - 1})
+    EXPECT_EQ(fntShapeEntry(fntShapeTable(again), at).offset, fntShapeEntry(t, at).offset) << at;
 }
 
 TEST_F(ShapeLoading, FailuresGiveTheIoErrorAndKeepNothing) {
@@ -493,6 +534,34 @@ TEST_F(ShapeLoading, FailuresGiveTheIoErrorAndKeepNothing) {
   FontRec rec{};
   EXPECT_EQ(fntLoadShapeFile((dir + "/none.qvx").c_str(), &rec), FE_IOERROR);
   EXPECT_EQ(rec.shape, nullptr);
+}
+
+TEST_F(ShapeLoading, ALargeFileIsReadNoFurtherThanItsIndexCanAsk) {
+  // Two shapes and 5 MB behind them: at most two shapes of 65535 bytes are read.
+  std::string bytes = qvxBytes({head(), {'A', "A", {1, 0x10, 0}}});
+  const size_t most = kShapeHeaderSize + 2 * 4 + 2 * 0xFFFF;
+  bytes += std::string(5 << 20, '\x7F');
+  std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  FontRec mem{};
+  ASSERT_EQ(fntReadShape(f, "mem.qvx", &mem), 0);
+  EXPECT_EQ(std::ftell(f), static_cast<long>(most));
+  std::fclose(f);
+  EXPECT_EQ(fntShapeTable(&mem)->description, "Test_Simplex");
+  fntShapeStateReset();
+  EXPECT_EQ(steps(&mem, 'A'), (std::vector<Step>{{1, 2, 0}}));
+  fntFreeShape(&mem);
+  // From a file on disk the same; an index asking for more than the file
+  // holds fails.
+  FontRec* rec = table(bytes);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->advance['A'], 2);
+  std::vector<Shape> many{head()};
+  for (uint16_t n = 1; n < 100; ++n) many.push_back({n, "", {0}, true, 0xFFFF});
+  const std::string claims = qvxBytes(many) + std::string(5 << 20, '\x7F');  // 6.5 MB asked for
+  int32_t rc = 0;
+  EXPECT_EQ(table(claims, &rc), nullptr);
+  EXPECT_EQ(rc, FE_IOERROR);
 }
 
 // Damaged shapes read nothing outside their own bytes (the sanitizers see it).

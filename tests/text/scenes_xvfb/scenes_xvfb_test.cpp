@@ -15,6 +15,7 @@
 // The fixtures first: the X11 headers define names the interpreter uses.
 #include "tests/freeform/splclass_testing.h"
 #include "tests/text/box_scene.h"
+#include "tests/text/fntdraw_lines.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
 #include "tests/text/txapi_scene.h"
@@ -37,6 +38,7 @@
 #include "text/font.h"
 #include "text/fntbox.h"
 #include "text/fntmeasure.h"
+#include "text/pdfwidth.h"
 #include "text/txdraw.h"
 #include "text/txlayout.h"
 #include "text/txpos.h"
@@ -221,6 +223,60 @@ TEST_F(TextOnX, TheNinePlacementsShowTheGolden) {
   for (int i = 0; i < 16; ++i) ASSERT_EQ(kOut[i], txapi_scene::kPlacementOut[i]);
   for (GObj* t : txapi_scene::drawPlacements()) texts.push_back(t);
   expectShowsGolden("text_placements");
+}
+
+// ---- Lines of text ----------------------------------------------------------------------
+
+class LinesOnX : public font_testing::FontWorld, public OnServer {
+ protected:
+  static void SetUpTestSuite() { startServer(); }
+  static void TearDownTestSuite() { server.stop(); }
+  void SetUp() override {
+    KX_NEED_SERVER();
+    ASSERT_NO_FATAL_FAILURE(open(fntdraw_lines::kW, fntdraw_lines::kH));
+    layer = std::make_unique<gxtest::GxLayer>();
+    FontWorld::SetUp();
+    fntConnectMeasure();
+    port = std::make_unique<gxtest::PortOn>(dc, fntdraw_lines::kDpi,
+                                            GxRect{0, 0, fntdraw_lines::kW, fntdraw_lines::kH});
+    ctmInit();
+    savedOut = ctmCurOut();
+    started = true;
+  }
+  void TearDown() override {
+    if (started) {
+      ctmSetCurOut(savedOut);
+      ctmClose();
+      port.reset();
+      FontWorld::TearDown();
+      fontSeamsReset();
+      vwTextWidthSeamReset();
+      pdfWidthsFreeAll();
+      layer.reset();
+    }
+    close();
+  }
+  std::unique_ptr<gxtest::GxLayer> layer;
+  std::unique_ptr<gxtest::PortOn> port;
+  fntdraw_lines::Xform view;
+  double* savedOut = nullptr;
+  bool started = false;
+};
+
+// The same calls as the headless picture, into a window: the lines show
+// exactly the reviewed pixels.
+TEST_F(LinesOnX, TheLinesOfTextShowTheGolden) {
+  const auto fonts =
+      fntdraw_lines::fonts([&](const std::string& name, const std::string& bytes) { return write(name, bytes); },
+                           [&](const std::string& name, double size, uint16_t flag) { return style(name, size, flag); });
+  if (!fonts) GTEST_SKIP() << "hershey-fonts-data is not installed";
+  // The golden's memory store starts white.
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  RECT all{0, 0, fntdraw_lines::kW, fntdraw_lines::kH};
+  FillRect(dc, &all, white);
+  DeleteObject(white);
+  fntdraw_lines::draw(*fonts, view);
+  expectShowsGolden("text_lines");
 }
 
 // ---- Splines ----------------------------------------------------------------------------
