@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/log.h"
+#include "classes/arc.h"
+#include "classes/arcsub.h"
 #include "classes/line.h"
 #include "fe/api.h"
 #include "fe/class.h"
@@ -20,6 +22,7 @@
 #include "model/gobj.h"
 #include "model/lnfont.h"
 #include "model/vect.h"
+#include "tools/constr.h"
 #include "tools/track.h"
 #include "tools/tracksnap.h"
 #include "platform/win/user.h"
@@ -40,6 +43,9 @@ struct Buffer {
   // The class and data ieTrackClass's step and feedback send message 401 with.
   uint16_t cls;
   void* clsData;
+  // What a click would make next, shown between clicks: set by the tool
+  // before it tracks, cleared with the buffer.
+  IeNext next;
 };
 
 struct ExtraPoint {
@@ -347,6 +353,46 @@ void ieTrackMode(int32_t word) {
 
 int32_t ieTrackModeGet() { return mode; }
 
+void ieTrackNext(IeNext next) { buf.next = next; }
+
+namespace {
+
+// The centre arc a click would make: turning the short way from the start,
+// as the class makes it from a fresh slot.
+GObj* centreArcTo(const IePoint* b, const double* end) {
+  double ds[3], de[3], cross[3], normal[3];
+  vectSub3(b[1].point, b[0].point, ds);
+  vectSub3(end, b[0].point, de);
+  vectCross(ds, de, cross);
+  vectNorm3(cross, normal);
+  if (vectMag3(normal) < 0.5) arcPlaneAxis(2, normal);
+  GObj* arc = nullptr;
+  arcFromCenter(&arc, b[1].point, b[0].point, end, normal, 0);
+  return arc;
+}
+
+GObj* threePointArcTo(const IePoint* b, const SnapState* s) {
+  IePoint copy[3] = {b[0], b[1], entryFromSnap(s)};
+  GObj* arc = nullptr;
+  arc3PtTangent(&copy[0], &copy[1], &copy[2], arc3PtFullCircle(), &arc);
+  return arc;
+}
+
+}  // namespace
+
+bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
+  *arc = nullptr;
+  IeNext next = buf.next;
+  if (next == IeNext::None && buf.feedback == classFeedback && buf.cls == arcctrClass()) next = IeNext::CentreArc;
+  if (next == IeNext::None || buf.count < 1 || buf.count > 2 || !s) return false;
+  if (buf.count == 1) {
+    vectCopy3(buf.pts[0].point, from);
+    return true;
+  }
+  *arc = next == IeNext::CentreArc ? centreArcTo(buf.pts, s->point) : threePointArcTo(buf.pts, s);
+  return *arc != nullptr;
+}
+
 void ieClear() {
   if (buf.count) redrawFeedback(kGxErase);
   for (int32_t i = kIeMaxPoints - 1; i >= 0; --i) releaseEntry(buf.pts[i]);
@@ -356,6 +402,7 @@ void ieClear() {
     isSaved = false;
   } else {
     buf.count = 0;
+    buf.next = IeNext::None;
   }
   mode = 0;
   ieAnnounce(buf.count);
