@@ -15,6 +15,8 @@
 #include "base/errcodes.h"
 #include "base/message.h"
 #include "base/translate.h"
+#include "classes/arc.h"
+#include "classes/arcgeom.h"
 #include "classes/classesc.h"
 #include "classes/grid.h"
 #include "classes/line.h"
@@ -380,7 +382,10 @@ int32_t seamAlignDirs(int32_t which, SnapDir* out, int32_t max) {
   }
   return n;
 }
+// The current point's mark goes and comes with the feedback, so that it
+// is never cut into objects drawn meanwhile.
 void seamHide() {
+  curPtMarkHide(true);
   if (!(fb.flags & kDaShown) || hidden || !vwGetCurView()) return;
   beginXor(fb.view);
   for (int32_t i = 0; i < fb.lineCount; ++i) fb.lines[i].flags = 0;
@@ -389,6 +394,7 @@ void seamHide() {
   hidden = true;
 }
 void seamShow() {
+  curPtMarkHide(false);
   if (!hidden) return;
   hidden = false;
   if (!vwGetCurView()) return;
@@ -447,8 +453,23 @@ int32_t daClearFeedback(int32_t redraw) {
   return held;
 }
 
+namespace {
+
+// The label's code: a selected arc offers its centre among its vertices,
+// and the user is told it is the centre.
+int32_t labelCode(const SnapState* s) {
+  if (s->code != 'v' || s->objCount != 1 || !s->obj || objInClass(s->obj, "arc") <= 0) return s->code;
+  double centre[3], radius = 0;
+  if (arcInfo(reinterpret_cast<const ArcObj*>(s->obj), centre, &radius, nullptr, nullptr) != 0) return s->code;
+  return vectDistSq3(centre, s->point) < 1e-30 ? 'c' : s->code;
+}
+
+}  // namespace
+
 void daFeedbackUpdate(SnapState* s) {
   linesDrawn = 0;
+  // Taken off by an event that drew nothing after it.
+  curPtMarkHide(false);
   int32_t code = s->code;
   int32_t count = std::clamp(s->objCount, 0, kMaxLines);
   GObj* objs[kMaxLines] = {s->obj, s->obj2};
@@ -496,7 +517,7 @@ void daFeedbackUpdate(SnapState* s) {
   const uint32_t kept = stays ? fb.flags & (kDaLabel | kDaMarker) : 0u;
   fb.code = code;
   vectCopy3(s->point, fb.point);
-  const char* text = daSnapText(code);
+  const char* text = daSnapText(code == s->code ? labelCode(s) : code);
   fb.labelLen = static_cast<int32_t>(std::min(std::strlen(text), sizeof fb.label - 1));
   std::memcpy(fb.label, text, static_cast<size_t>(fb.labelLen));
   fb.label[fb.labelLen] = 0;
