@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "classes/arc.h"
 #include "classes/arcsub.h"
+#include "classes/ellipse.h"
 #include "classes/line.h"
 #include "fe/api.h"
 #include "fe/class.h"
@@ -46,6 +47,7 @@ struct Buffer {
   // What a click would make next, shown between clicks: set by the tool
   // before it tracks, cleared with the buffer.
   IeNext next;
+  bool nextCentred;
 };
 
 struct ExtraPoint {
@@ -353,7 +355,10 @@ void ieTrackMode(int32_t word) {
 
 int32_t ieTrackModeGet() { return mode; }
 
-void ieTrackNext(IeNext next) { buf.next = next; }
+void ieTrackNext(IeNext next, bool centred) {
+  buf.next = next;
+  buf.nextCentred = centred;
+}
 
 namespace {
 
@@ -378,6 +383,30 @@ GObj* threePointArcTo(const IePoint* b, const SnapState* s) {
   return arc;
 }
 
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// The ellipse a click would make, as the ellipse tool makes it from its
+// points: from a frame's corner (or centre) and the diagonal split along the
+// work plane's axes, or from an axis and the second axis's end.
+GObj* ellipseTo(const IePoint* b, int32_t count, IeNext next, bool centred, const double* at) {
+  double v1[3], v2[3];
+  if (next == IeNext::EllipseFrame) {
+    double d[3], x[3], y[3], xd[3];
+    vectSub3(at, b[0].point, d);
+    vwWPVect(0, x);
+    vectScale3(vectDot3(d, x), x, v1);
+    vectCross(x, d, xd);
+    if (vectMag3(xd) < 1e-15 || !vectNorm3(vectCross(xd, x, y), y)) vwWPVect(1, y);
+    vectScale3(vectDot3(d, y), y, v2);
+  } else {
+    if (count < 2) return nullptr;
+    vectSub3(b[1].point, b[0].point, v1);
+    vectSub3(at, b[1].point, v2);
+  }
+  if (vectMag3(v1) < 1e-12 || vectMag3(v2) < 1e-12) return nullptr;
+  return ellipseMake(centred ? 1 : 0, b[0].point, v1, v2, 0, kTwoPi);
+}
+
 }  // namespace
 
 bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
@@ -385,11 +414,15 @@ bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
   IeNext next = buf.next;
   if (next == IeNext::None && buf.feedback == classFeedback && buf.cls == arcctrClass()) next = IeNext::CentreArc;
   if (next == IeNext::None || buf.count < 1 || buf.count > 2 || !s) return false;
-  if (buf.count == 1) {
+  const bool ellipse = next == IeNext::EllipseFrame || next == IeNext::ThreePointEllipse;
+  if (buf.count == 1 && next != IeNext::EllipseFrame) {
     vectCopy3(buf.pts[0].point, from);
     return true;
   }
-  *arc = next == IeNext::CentreArc ? centreArcTo(buf.pts, s->point) : threePointArcTo(buf.pts, s);
+  if (ellipse) *arc = buf.count == 1 || next == IeNext::ThreePointEllipse
+                          ? ellipseTo(buf.pts, buf.count, next, buf.nextCentred, s->point)
+                          : nullptr;
+  else *arc = next == IeNext::CentreArc ? centreArcTo(buf.pts, s->point) : threePointArcTo(buf.pts, s);
   return *arc != nullptr;
 }
 
@@ -403,6 +436,7 @@ void ieClear() {
   } else {
     buf.count = 0;
     buf.next = IeNext::None;
+    buf.nextCentred = false;
   }
   mode = 0;
   ieAnnounce(buf.count);

@@ -275,6 +275,40 @@ TEST_F(DraftsmanSession, EachToolPromptsAsItIsPickedAndAtEachStep) {
   runCases(cases);
 }
 
+// An ellipse shows its axes and their angles in the input palette as it is
+// made, and typed axes remake it in its place, selected. The frame dragged
+// is 96 by 48 pixels, an inch by half an inch.
+TEST_F(DraftsmanSession, TheEllipsesAxesShowInTheInputPaletteAndTakeTypedValues) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const char* prelude = R"(
+/kxField { aInputDlg exch [ exch /text ] aget } def
+/kxType { /text exch aInputPut } def
+/kxNum { aStringToLength } def
+/kxEllipses { /(ellipse) kxOf } def
+)";
+  const std::string ellipse = key('e') + drag({100, 100}, {196, 148});
+  const std::vector<script_steps::StepCase> cases = {
+      {"the axes shown as made", "", ellipse,
+       R"(aPostInputPalette aInputLayout aInputEllipseLayout eq (the ellipse's fields) kxCheck
+          16 kxField kxNum 1.0 sub abs 0.02 lt 17 kxField kxNum 0.5 sub abs 0.02 lt and (an inch and half an inch) kxCheck
+          10 kxField (0\260) eq 13 kxField (-90\260) eq and (the axes' angles) kxCheck
+          aInputDlg [ 16 /label ] aget (axis 1) eq (the axis labelled) kxCheck)"},
+      {"typed axes remake it", "", ellipse,
+       R"(aPostInputPalette 16 (2) kxType 17 (1) kxType aInputReturn
+          kxEllipses length 1 eq (one ellipse) kxCheck
+          aSelected aCount 1 eq (it is selected) kxCheck
+          16 kxField kxNum 2 sub abs 1e-3 lt 17 kxField kxNum 1 sub abs 1e-3 lt and
+          16 kxField kxNum 1 sub abs 1e-3 lt 17 kxField kxNum 2 sub abs 1e-3 lt and or (the typed axes shown) kxCheck)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n") + prelude + "/kxChecks {\n" +
+                                    c.checks + "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
 // The pixels of a headless "snap", without the kit: the width and one
 // word a pixel.
 struct Picture {
@@ -362,10 +396,10 @@ TEST_F(RubberSession, TheCurrentPointsMarkLeavesNoTraceOnTheLines) {
     EXPECT_FALSE(differsNear(before, redrawn, p.x, p.y)) << "a mark left at " << p.x << ", " << p.y;
 }
 
-// Between an arc tool's clicks the next point's line or the arc to come
-// follows the pointer: checked at points of it away from the clicked
+// Between an arc or ellipse tool's clicks the next point's line or the
+// curve to come follows the pointer: checked at points of it away from the clicked
 // points, their marks and the lines already drawn between them.
-TEST_F(RubberSession, TheArcToComeFollowsThePointerBetweenClicks) {
+TEST_F(RubberSession, TheCurveToComeFollowsThePointerBetweenClicks) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   struct Case {
     const char* name;
@@ -385,6 +419,13 @@ TEST_F(RubberSession, TheArcToComeFollowsThePointerBetweenClicks) {
       {"centre arc, end: the arc from the start the short way", 
        key('b') + click({120, 120}) + click({200, 120}) + move({130, 50}) + move({120, 40}),
        {{120 + 57, 120 - 57}, {120 + 74, 120 - 31}, {120 + 31, 120 - 74}}},
+      // Both ellipses have their centre at (120, 80) or (120, 120) and
+      // half axes of 80 across and 40 down.
+      {"ellipse by its frame, opposite corner: the ellipse in the frame",
+       key('e') + click({40, 40}) + move({190, 110}) + move({200, 120}), {{120, 40}, {40, 80}, {177, 108}}},
+      {"ellipse by three points, last point: the ellipse on the two axes",
+       key('f') + click({40, 80}) + click({200, 80}) + move({200, 150}) + move({200, 160}),
+       {{120, 160}, {40, 120}, {177, 148}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
