@@ -382,10 +382,7 @@ int32_t seamAlignDirs(int32_t which, SnapDir* out, int32_t max) {
   }
   return n;
 }
-// The current point's mark goes and comes with the feedback, so that it
-// is never cut into objects drawn meanwhile.
 void seamHide() {
-  curPtMarkHide(true);
   if (!(fb.flags & kDaShown) || hidden || !vwGetCurView()) return;
   beginXor(fb.view);
   for (int32_t i = 0; i < fb.lineCount; ++i) fb.lines[i].flags = 0;
@@ -394,7 +391,6 @@ void seamHide() {
   hidden = true;
 }
 void seamShow() {
-  curPtMarkHide(false);
   if (!hidden) return;
   hidden = false;
   if (!vwGetCurView()) return;
@@ -468,8 +464,6 @@ int32_t labelCode(const SnapState* s) {
 
 void daFeedbackUpdate(SnapState* s) {
   linesDrawn = 0;
-  // Taken off by an event that drew nothing after it.
-  curPtMarkHide(false);
   int32_t code = s->code;
   int32_t count = std::clamp(s->objCount, 0, kMaxLines);
   GObj* objs[kMaxLines] = {s->obj, s->obj2};

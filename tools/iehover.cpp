@@ -129,7 +129,6 @@ void afterRedraw(void*) {
   if (gxSeams.isPrinting()) return;
   // The redraw painted over it: drawn again, it shows.
   if (rubber.shown) rubberDraw();
-  curPtMarkRedrawn();
   if (flags) daDrawFeedback(1, 2);
   daRememberedDraw();
 }

@@ -45,7 +45,6 @@ constexpr char kTempLayer[] = ".temp";
 
 struct Marker {
   bool shown;
-  bool hidden;  // shown, but off the screen while objects are drawn
   Vect3 point;
 };
 Marker marker{};
@@ -322,20 +321,10 @@ void curPtMarkSet(int32_t visible, const double point[3]) {
   const bool samePoint = !point || (point[0] == marker.point[0] && point[1] == marker.point[1] &&
                                     point[2] == marker.point[2]);
   if (show == marker.shown && samePoint) return;
-  if (marker.shown && !marker.hidden) markerDraw();
+  if (marker.shown) markerDraw();
   if (point) vectCopy3(point, marker.point);
   marker.shown = show;
-  if (marker.shown && !marker.hidden) markerDraw();
-}
-
-void curPtMarkHide(bool hide) {
-  if (hide == marker.hidden) return;
-  marker.hidden = hide;
   if (marker.shown) markerDraw();
-}
-
-void curPtMarkRedrawn() {
-  if (marker.shown && !marker.hidden) markerDraw();
 }
 
 void curObjChanged() {

@@ -24,12 +24,6 @@ GObj* curObjPop();
 void lastPtsAppend(ModelVars* v, const double point[3]);
 // Shows or hides the current-point marker; a null point keeps the point.
 void curPtMarkSet(int32_t visible, const double point[3]);
-// Takes the marker off the screen while objects are drawn over it (true)
-// and puts it back (false): drawn in exclusive-or, it would otherwise be
-// cut into the objects and leave a mark on them when it goes.
-void curPtMarkHide(bool hide);
-// Puts the shown marker back after a whole sheet was drawn over it.
-void curPtMarkRedrawn();
 // Sets the current model's changed bit (the objects changed).
 void curObjChanged();
 // Whether the current model's changed bit is set.

@@ -375,27 +375,6 @@ TEST_F(RubberSession, ARubberLineFollowsThePointerBetweenClicks) {
   }
 }
 
-// The current point's mark, drawn in exclusive-or, is taken off while the
-// lines it lies on are drawn: when it moves on or the command ends it leaves
-// nothing behind, as a whole redraw ("r") shows.
-TEST_F(RubberSession, TheCurrentPointsMarkLeavesNoTraceOnTheLines) {
-  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
-  const std::filesystem::path a = home / "before.ppm", b = home / "redrawn.ppm";
-  const std::string out =
-      run("/kxSnaps { /kxSnapString /() store } def\n/kxChecks { } def\n"
-          "/kxOnKey /onKey load def /onKey { dup /(r) eq { pop pop aInvalAll } { kxOnKey } ifelse } def\n",
-          key('n') + click({40, 40}) + click({140, 40}) + pause(300) + click({140, 140}) + pause(300) +
-              click({240, 140}) + pause(300) + "key escape\n" + pause(300) + move({300, 250}) + pause(200) +
-              "snap mpKestrune " + a.string() + "\n" + pause(100) + key('r') + pause(300) + "snap mpKestrune " +
-              b.string() + "\n" + pause(100));
-  script_steps::expectAllOk(out, log());
-  const Picture before = readPicture(a), redrawn = readPicture(b);
-  ASSERT_GT(before.width * before.height, 0) << log();
-  ASSERT_EQ(before.px.size(), redrawn.px.size());
-  for (const Step& p : std::vector<Step>{{140, 40}, {140, 140}, {240, 140}})
-    EXPECT_FALSE(differsNear(before, redrawn, p.x, p.y)) << "a mark left at " << p.x << ", " << p.y;
-}
-
 // Between an arc or ellipse tool's clicks the next point's line or the
 // curve to come follows the pointer: checked at points of it away from the clicked
 // points, their marks and the lines already drawn between them.
