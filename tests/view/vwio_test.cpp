@@ -153,12 +153,17 @@ TEST_F(VwIo, TheSelectionIsNotKeptInADocument) {
       {"points selected", kGobjPtsSelected},
       {"locked and selected", static_cast<uint16_t>(kGobjLocked | kGobjSelected)},
   };
+  // A new document of one segment, the current one; the segment.
+  auto oneSegment = [this](Doc** doc) {
+    *doc = newDoc();
+    Model* m = newModel(*doc);
+    vwNewSheet(*doc, m, HWND{});
+    return store(m, &seg(0, 0, 1, 1)->g);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc* a = newDoc();
-    Model* m = newModel(a);
-    vwNewSheet(a, m, HWND{});
-    GObj* o = store(m, &seg(0, 0, 1, 1)->g);
+    Doc* a = nullptr;
+    GObj* o = oneSegment(&a);
     o->flags |= c.flags;
     const std::string p = path("sel.kx6");
     ASSERT_EQ(write(a, p), 0);
@@ -172,10 +177,8 @@ TEST_F(VwIo, TheSelectionIsNotKeptInADocument) {
   }
   // An older file's selection: the object's flag byte found as the byte a
   // lock sets the lowest bit of, then given the selection bits.
-  Doc* a = newDoc();
-  Model* m = newModel(a);
-  vwNewSheet(a, m, HWND{});
-  GObj* o = store(m, &seg(0, 0, 1, 1)->g);
+  Doc* a = nullptr;
+  GObj* o = oneSegment(&a);
   const std::string plain = path("plain.kx6"), locked = path("locked.kx6");
   ASSERT_EQ(write(a, plain), 0);
   o->flags |= kGobjLocked;
