@@ -459,7 +459,10 @@ void ieSetCount(int32_t count) {
   for (int32_t i = buf.count - 1; i >= count; --i) releaseEntry(buf.pts[i]);
   for (int32_t i = buf.count; i < count; ++i) buf.pts[i].obj = nullptr;
   buf.count = count;
-  if (count == 0) buf.feedback = nullptr;
+  if (count == 0) {
+    buf.feedback = nullptr;
+    buf.next = IeNext::None;
+  }
   ieAnnounce(count);
   editFlags();
 }
