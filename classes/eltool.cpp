@@ -231,6 +231,7 @@ int aEllipse(int32_t mode, const FeArgSlot* mouse, int32_t centred, const FeArgS
     planeVector(length2, angle2, v2);
     tool.made = ellipseMake(centred, at, v1, v2, 0, kTwoPi);
   } else {
+    ieTrackNext(mode == 2 ? IeNext::EllipseFrame : IeNext::ThreePointEllipse, centred != 0);
     ieTrack(screen, mode == 2 ? stepDiagonal : stepThree, nullptr, mode, feedback);
     finishTracked(mode);
   }

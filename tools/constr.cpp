@@ -249,6 +249,7 @@ int aFillet3Add(const FeArgSlot* screen, int32_t trim, int32_t full) {
 
 int aArc3PtTrack(const FeArgSlot* screen, int32_t full, int32_t tangent, int32_t* made) {
   fullCircle = full;
+  ieTrackNext(IeNext::ThreePointArc);
   // Mode 1 keeps points snapped on curves from sliding.
   return track3(screen, tangent ? 2 : 1, true, made);
 }

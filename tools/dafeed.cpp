@@ -15,6 +15,8 @@
 #include "base/errcodes.h"
 #include "base/message.h"
 #include "base/translate.h"
+#include "classes/arc.h"
+#include "classes/arcgeom.h"
 #include "classes/classesc.h"
 #include "classes/grid.h"
 #include "classes/line.h"
@@ -447,6 +449,19 @@ int32_t daClearFeedback(int32_t redraw) {
   return held;
 }
 
+namespace {
+
+// The label's code: a selected arc offers its centre among its vertices,
+// and the user is told it is the centre.
+int32_t labelCode(const SnapState* s) {
+  if (s->code != 'v' || s->objCount != 1 || !s->obj || objInClass(s->obj, "arc") <= 0) return s->code;
+  double centre[3], radius = 0;
+  if (arcInfo(reinterpret_cast<const ArcObj*>(s->obj), centre, &radius, nullptr, nullptr) != 0) return s->code;
+  return vectDistSq3(centre, s->point) < 1e-30 ? 'c' : s->code;
+}
+
+}  // namespace
+
 void daFeedbackUpdate(SnapState* s) {
   linesDrawn = 0;
   int32_t code = s->code;
@@ -496,7 +511,7 @@ void daFeedbackUpdate(SnapState* s) {
   const uint32_t kept = stays ? fb.flags & (kDaLabel | kDaMarker) : 0u;
   fb.code = code;
   vectCopy3(s->point, fb.point);
-  const char* text = daSnapText(code);
+  const char* text = daSnapText(code == s->code ? labelCode(s) : code);
   fb.labelLen = static_cast<int32_t>(std::min(std::strlen(text), sizeof fb.label - 1));
   std::memcpy(fb.label, text, static_cast<size_t>(fb.labelLen));
   fb.label[fb.labelLen] = 0;

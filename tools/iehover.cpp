@@ -25,6 +25,7 @@
 #include "ui/event.h"
 #include "ui/windproc.h"
 #include "view/modelvars.h"
+#include "view/vwdraw.h"
 #include "view/vwdrawc.h"
 #include "view/vwevent.h"
 #include "view/vwobj.h"
@@ -46,11 +47,13 @@ char hoverStr[kIeStrMax + 1] = "*";
 std::vector<Saved> stack;
 Vect3 previous{};
 
-// The rubber line from the command's current point to the hover point,
-// drawn in exclusive-or: drawn again, it goes.
+// What the next click would make, drawn in exclusive-or (drawn again, it
+// goes): the line from the command's current point, or the tracking's
+// segment or arc through its points so far and the hover point.
 struct Rubber {
   bool shown;
   Vect3 from, to;
+  GObj* arc;  // owned
 };
 Rubber rubber{};
 
@@ -60,26 +63,38 @@ void rubberDraw() {
   gxMode(kGxXor);
   linefontSelect(1);
   penSelect(0);
-  fMoveTo(rubber.from);
-  fLineTo(rubber.to);
+  if (rubber.arc) {
+    objDraw(rubber.arc);
+  } else {
+    fMoveTo(rubber.from);
+    fLineTo(rubber.to);
+  }
   linefontSelect(0);
   gxPopState();
 }
 
-void rubberErase() {
-  if (!rubber.shown) return;
-  rubberDraw();
-  rubber.shown = false;
+void rubberDrop() {
+  if (rubber.arc) objFree(rubber.arc);
+  rubber = Rubber{};
 }
 
-// After a hover step: the line a click would make, while a line command
-// waits for its next point.
-void rubberFollow(const double* to) {
+void rubberErase() {
+  if (rubber.shown) rubberDraw();
+  rubberDrop();
+}
+
+// After a hover step: what a click would make, while a command waits for
+// its next point.
+void rubberFollow(const SnapState* s) {
   rubberErase();
+  if (gxSeams.isPrinting()) return;
   ModelVars* v = trackVars();
-  if (!to || !v || !trackRubberWanted() || gxSeams.isPrinting()) return;
-  vectCopy3(v->curPt, rubber.from);
-  vectCopy3(to, rubber.to);
+  if (v && trackRubberWanted()) {
+    vectCopy3(v->curPt, rubber.from);
+  } else if (!ieNextShape(s, rubber.from, &rubber.arc)) {
+    return;
+  }
+  vectCopy3(s->point, rubber.to);
   rubberDraw();
   rubber.shown = true;
 }
@@ -234,7 +249,7 @@ void ieHoverStep(const int32_t pixel[2]) {
     return;
   }
   ieSnapStep(pixel, s, 0);
-  rubberFollow(s->point);
+  rubberFollow(s);
 }
 
 uint16_t ieHoverFlags() { return flags; }
@@ -288,7 +303,7 @@ void ieHoverKeepProc(const FeObj* proc) {
 void ieHoverRunProc() { ieRun(procGate, nullptr); }
 
 void ieHoverClose() {
-  rubber = Rubber{};
+  rubberDrop();
   aIEOff();
   for (Saved& s : stack) freeState(&s.state);
   stack.clear();

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "base/log.h"
+#include "classes/arc.h"
+#include "classes/arcsub.h"
+#include "classes/ellipse.h"
 #include "classes/line.h"
 #include "fe/api.h"
 #include "fe/class.h"
@@ -20,6 +23,7 @@
 #include "model/gobj.h"
 #include "model/lnfont.h"
 #include "model/vect.h"
+#include "tools/constr.h"
 #include "tools/track.h"
 #include "tools/tracksnap.h"
 #include "platform/win/user.h"
@@ -40,6 +44,10 @@ struct Buffer {
   // The class and data ieTrackClass's step and feedback send message 401 with.
   uint16_t cls;
   void* clsData;
+  // What a click would make next, shown between clicks: set by the tool
+  // before it tracks, cleared with the buffer.
+  IeNext next;
+  bool nextCentred;
 };
 
 struct ExtraPoint {
@@ -347,6 +355,77 @@ void ieTrackMode(int32_t word) {
 
 int32_t ieTrackModeGet() { return mode; }
 
+void ieTrackNext(IeNext next, bool centred) {
+  buf.next = next;
+  buf.nextCentred = centred;
+}
+
+namespace {
+
+// The centre arc a click would make: turning the short way from the start,
+// as the class makes it from a fresh slot.
+GObj* centreArcTo(const IePoint* b, const double* end) {
+  double ds[3], de[3], cross[3], normal[3];
+  vectSub3(b[1].point, b[0].point, ds);
+  vectSub3(end, b[0].point, de);
+  vectCross(ds, de, cross);
+  vectNorm3(cross, normal);
+  if (vectMag3(normal) < 0.5) arcPlaneAxis(2, normal);
+  GObj* arc = nullptr;
+  arcFromCenter(&arc, b[1].point, b[0].point, end, normal, 0);
+  return arc;
+}
+
+GObj* threePointArcTo(const IePoint* b, const SnapState* s) {
+  IePoint copy[3] = {b[0], b[1], entryFromSnap(s)};
+  GObj* arc = nullptr;
+  arc3PtTangent(&copy[0], &copy[1], &copy[2], arc3PtFullCircle(), &arc);
+  return arc;
+}
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// The ellipse a click would make, as the ellipse tool makes it from its
+// points: from a frame's corner (or centre) and the diagonal split along the
+// work plane's axes, or from an axis and the second axis's end.
+GObj* ellipseTo(const IePoint* b, int32_t count, IeNext next, bool centred, const double* at) {
+  double v1[3], v2[3];
+  if (next == IeNext::EllipseFrame) {
+    double d[3], x[3], y[3], xd[3];
+    vectSub3(at, b[0].point, d);
+    vwWPVect(0, x);
+    vectScale3(vectDot3(d, x), x, v1);
+    vectCross(x, d, xd);
+    if (vectMag3(xd) < 1e-15 || !vectNorm3(vectCross(xd, x, y), y)) vwWPVect(1, y);
+    vectScale3(vectDot3(d, y), y, v2);
+  } else {
+    if (count < 2) return nullptr;
+    vectSub3(b[1].point, b[0].point, v1);
+    vectSub3(at, b[1].point, v2);
+  }
+  if (vectMag3(v1) < 1e-12 || vectMag3(v2) < 1e-12) return nullptr;
+  return ellipseMake(centred ? 1 : 0, b[0].point, v1, v2, 0, kTwoPi);
+}
+
+}  // namespace
+
+bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
+  *arc = nullptr;
+  IeNext next = buf.next;
+  if (next == IeNext::None && buf.feedback == classFeedback && buf.cls == arcctrClass()) next = IeNext::CentreArc;
+  if (next == IeNext::None || buf.count < 1 || buf.count > 2 || !s) return false;
+  const bool ellipse = next == IeNext::EllipseFrame || next == IeNext::ThreePointEllipse;
+  if (buf.count == 1 && next != IeNext::EllipseFrame) {
+    vectCopy3(buf.pts[0].point, from);
+    return true;
+  }
+  if (ellipse) *arc = buf.count == 1 || next == IeNext::ThreePointEllipse
+                          ? ellipseTo(buf.pts, buf.count, next, buf.nextCentred, s->point)
+                          : nullptr;
+  else *arc = next == IeNext::CentreArc ? centreArcTo(buf.pts, s->point) : threePointArcTo(buf.pts, s);
+  return *arc != nullptr;
+}
+
 void ieClear() {
   if (buf.count) redrawFeedback(kGxErase);
   for (int32_t i = kIeMaxPoints - 1; i >= 0; --i) releaseEntry(buf.pts[i]);
@@ -356,6 +435,8 @@ void ieClear() {
     isSaved = false;
   } else {
     buf.count = 0;
+    buf.next = IeNext::None;
+    buf.nextCentred = false;
   }
   mode = 0;
   ieAnnounce(buf.count);
@@ -378,7 +459,10 @@ void ieSetCount(int32_t count) {
   for (int32_t i = buf.count - 1; i >= count; --i) releaseEntry(buf.pts[i]);
   for (int32_t i = buf.count; i < count; ++i) buf.pts[i].obj = nullptr;
   buf.count = count;
-  if (count == 0) buf.feedback = nullptr;
+  if (count == 0) {
+    buf.feedback = nullptr;
+    buf.next = IeNext::None;
+  }
   ieAnnounce(count);
   editFlags();
 }

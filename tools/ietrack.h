@@ -39,6 +39,15 @@ void ieGetPtBuf(IePoint** buffer, int32_t* count);
 // ieTrack whose step and feedback send message 401 to the class.
 int32_t ieTrackClass(const int32_t screen[2], int32_t minCount, uint16_t cls, void* data);
 int32_t ieTrackModeGet();
+// What the tool tracking makes from its points, so that the hover shows
+// it between clicks: the centre arc is known by its class.
+enum class IeNext : uint8_t { None, ThreePointArc, CentreArc, EllipseFrame, ThreePointEllipse };
+// centred: the ellipse's first point is its centre, not a corner or end.
+void ieTrackNext(IeNext next, bool centred = false);
+// What a click at the snapped point would draw next: true with a segment
+// from the point given (arc null), or with a new arc the caller frees;
+// false when the tool shows nothing between clicks.
+bool ieNextShape(const SnapState* s, double from[3], GObj** arc);
 // 1 appends the point to the snap extra points; -1 removes the newest equal one.
 void ieSnapPtEdit(int32_t op, const double point[3]);
 int32_t ieSnapExtraCount();

@@ -176,6 +176,27 @@ void writePrinter(const Writer& w) {
 // The objects of a model a save writes (all but view objects) in the order
 // the index or the group gives them. One walk lists them for the count and
 // the writing: following the index's chains costs a cache miss per object.
+// What the user had selected is no part of the drawing: a document keeps
+// no selection, written or read, so that a reopened drawing starts with
+// nothing selected.
+constexpr uint16_t kSelectionFlags = kGobjSelected | kGobjPtsSelected;
+
+// The object's selection left out of its record while it is written, and
+// given back after, even when the write is abandoned.
+class SelectionLeftOut {
+ public:
+  explicit SelectionLeftOut(GObj* obj) : obj_(obj), kept_(obj->flags & kSelectionFlags) {
+    obj_->flags &= static_cast<uint16_t>(~kSelectionFlags);
+  }
+  ~SelectionLeftOut() { obj_->flags |= kept_; }
+  SelectionLeftOut(const SelectionLeftOut&) = delete;
+  SelectionLeftOut& operator=(const SelectionLeftOut&) = delete;
+
+ private:
+  GObj* obj_;
+  uint16_t kept_;
+};
+
 class SavedObjects {
  public:
   void add(GObj* obj) {
@@ -184,6 +205,7 @@ class SavedObjects {
   int32_t count() const { return static_cast<int32_t>(objs_.size()); }
   void write(IOStream* s) const {
     for (GObj* obj : objs_) {
+      SelectionLeftOut out(obj);
       objWrite(obj, s);
       vwIoSeams.spin(1);
     }
@@ -618,6 +640,9 @@ void convertUnits(Reader& r) {
 void placeObjects(Reader& r) {
   for (size_t i = 0; i < r.objects.size(); ++i) {
     auto& list = r.objects[i];
+    // Older files stored the selection of their day.
+    for (GObj* o : list)
+      if (o) o->flags &= static_cast<uint16_t>(~kSelectionFlags);
     Sieve* sieve = r.models[i]->sieve;
     // Inserted backwards: a bin puts its newest object first, so the index
     // walks them in file order and a save writes them back in that order.

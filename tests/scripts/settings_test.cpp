@@ -33,6 +33,7 @@ const char* const kPrelude = R"(
 /kxOk { 20 kxButton } def
 /kxCancel { 21 kxButton } def
 /kxType { aSetDlg [ 4 -1 roll /text ] 3 -1 roll aput } def
+/kxTick { aSetDlg [ 4 -1 roll /check ] 3 -1 roll aput } def
 /kxStart /start load def
 )";
 
@@ -291,20 +292,29 @@ TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
   aGridGetParm 4 eq (OK sets the divisions) kxCheck 0.5 kxNear (and the spacing, 1/2) kxCheck pop
 
   aHitRad /kxRad exch def
-  aSnapsDialog 0 /(30) kxType 3 /(e) kxType kxCancel
+  aSnapsDialog 0 /(30) kxType 3 false kxTick kxCancel
   aHitRad kxRad eq kxSnapString /(emciqoga) eq and (Cancel keeps the snaps) kxCheck
   { aSnapsDialog } 0 kxRefuses
   { aSnapsDialog } 1 [ /(abc) /(1e400) /(25 100) ] kxRefusesAll
   { aSnapsDialog } 2 [ /(abc) /(30 1e400) ] kxRefusesAll
-  { aSnapsDialog } 3 kxRefuses
-  aSnapsDialog 0 /(8) kxType 1 /(25 50) kxType 2 /(30 45/2) kxType 3 /(emc) kxType kxOk
+  % The snaps are named boxes (items 3 to 14), ticked as the default snaps are.
+  aSnapsDialog
+  true [ (End points) (Middle points) (Centers) (Intersections) (Quadrants) (Vertices) (Perpendiculars)
+         (Tangents) (On curves) (Grid) (Alignments) (Percent points) ]
+  0 exch { aSetDlg 2 index 3 add aSetText eq 3 -1 roll and exch 1 add } forall pop (each snap's box by its name) kxCheck
+  true [ 3 4 5 6 7 11 12 13 ] { aSetDlg exch aSetChecked and } forall
+  [ 8 9 10 14 ] { aSetDlg exch aSetChecked not and } forall (the boxes of the default snaps ticked) kxCheck
+  kxCancel
+  aSnapsDialog 0 /(8) kxType 1 /(25 50) kxType 2 /(30 45/2) kxType 6 1 14 { false kxTick } for kxOk
   aHitRad 8 eq (OK sets the hit radius) kxCheck
   aCurDoc /snap get /percent get length 2 eq (the percent points) kxCheck
   aCurDoc /snap get /align get 1 get 22.5 kxNear (the alignment angles) kxCheck
   kxSnapString /(emc) eq (the default snaps) kxCheck
   aSnapsDialog 1 /() kxType kxOk
   aCurDoc /snap get /percent get length 0 eq (an empty list clears the percent points) kxCheck
-  aSnapsDialog 3 /(e#) kxType kxOk aSetDlg null ne (an unknown snap letter is refused) kxCheck kxCancel
+  aSnapsDialog 8 true kxTick kxOk kxSnapString /(emcv) eq (a newly ticked snap joins at the end) kxCheck
+  /kxSnapString /(eBm) store aSnapsDialog 4 false kxTick kxOk
+  kxSnapString /(eB) eq (a snap no box offers is kept) kxCheck
 
   /kxLayers { { false aListLayers } aLayerNamesOf } def
   /kxShown { { false aListVisLayers } aLayerNamesOf } def

@@ -275,6 +275,40 @@ TEST_F(DraftsmanSession, EachToolPromptsAsItIsPickedAndAtEachStep) {
   runCases(cases);
 }
 
+// An ellipse shows its axes and their angles in the input palette as it is
+// made, and typed axes remake it in its place, selected. The frame dragged
+// is 96 by 48 pixels, an inch by half an inch.
+TEST_F(DraftsmanSession, TheEllipsesAxesShowInTheInputPaletteAndTakeTypedValues) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const char* prelude = R"(
+/kxField { aInputDlg exch [ exch /text ] aget } def
+/kxType { /text exch aInputPut } def
+/kxNum { aStringToLength } def
+/kxEllipses { /(ellipse) kxOf } def
+)";
+  const std::string ellipse = key('e') + drag({100, 100}, {196, 148});
+  const std::vector<script_steps::StepCase> cases = {
+      {"the axes shown as made", "", ellipse,
+       R"(aPostInputPalette aInputLayout aInputEllipseLayout eq (the ellipse's fields) kxCheck
+          16 kxField kxNum 1.0 sub abs 0.02 lt 17 kxField kxNum 0.5 sub abs 0.02 lt and (an inch and half an inch) kxCheck
+          10 kxField (0\260) eq 13 kxField (-90\260) eq and (the axes' angles) kxCheck
+          aInputDlg [ 16 /label ] aget (axis 1) eq (the axis labelled) kxCheck)"},
+      {"typed axes remake it", "", ellipse,
+       R"(aPostInputPalette 16 (2) kxType 17 (1) kxType aInputReturn
+          kxEllipses length 1 eq (one ellipse) kxCheck
+          aSelected aCount 1 eq (it is selected) kxCheck
+          16 kxField kxNum 2 sub abs 1e-3 lt 17 kxField kxNum 1 sub abs 1e-3 lt and
+          16 kxField kxNum 1 sub abs 1e-3 lt 17 kxField kxNum 2 sub abs 1e-3 lt and or (the typed axes shown) kxCheck)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string("/kxSnaps { /kxSnapString /() store } def\n") + prelude + "/kxChecks {\n" +
+                                    c.checks + "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+  }
+}
+
 // The pixels of a headless "snap", without the kit: the width and one
 // word a pixel.
 struct Picture {
@@ -298,33 +332,86 @@ Picture readPicture(const std::filesystem::path& p) {
   return pic;
 }
 
+// Whether the pictures differ within three pixels of (cx, cy).
+bool differsNear(const Picture& a, const Picture& b, int cx, int cy) {
+  for (int y = cy - 3; y <= cy + 3; ++y)
+    for (int x = cx - 3; x <= cx + 3; ++x)
+      if (x >= 0 && y >= 0 && x < a.width && y < a.height && a.px[y * a.width + x] != b.px[y * a.width + x])
+        return true;
+  return false;
+}
+
+// The program's window after the steps, with no snap shown, and again
+// after an Esc has ended the command.
+class RubberSession : public DraftsmanSession {
+ protected:
+  void snapWithAndWithout(const std::string& steps, Picture* with, Picture* without) {
+    const std::filesystem::path a = home / "with.ppm", b = home / "without.ppm";
+    const std::string out = run("/kxSnaps { /kxSnapString /() store } def\n/kxChecks { } def\n",
+                                steps + pause(200) + "snap mpKestrune " + a.string() + "\n" + pause(100) +
+                                    "key escape\n" + pause(300) + "snap mpKestrune " + b.string() + "\n" +
+                                    pause(100));
+    script_steps::expectAllOk(out, log());
+    *with = readPicture(a);
+    *without = readPicture(b);
+    ASSERT_GT(with->width * with->height, 0) << log();
+    ASSERT_EQ(with->width, without->width);
+    ASSERT_EQ(with->px.size(), without->px.size());
+  }
+};
+
 // Between a line's two clicks the line to come follows the pointer; Esc
 // takes it away with the start.
-TEST_F(DraftsmanSession, ARubberLineFollowsThePointerBetweenClicks) {
+TEST_F(RubberSession, ARubberLineFollowsThePointerBetweenClicks) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
-  const std::filesystem::path with = home / "with.ppm", without = home / "without.ppm";
-  const std::string out =
-      run("/kxSnaps { /kxSnapString /() store } def\n/kxChecks { } def\n",
-          key('l') + click({40, 40}) + move({120, 80}) + move({200, 120}) + pause(200) + "snap mpKestrune " +
-              with.string() + "\n" + pause(100) + "key escape\n" + pause(300) + "snap mpKestrune " +
-              without.string() + "\n" + pause(100));
-  script_steps::expectAllOk(out, log());
-  const Picture a = readPicture(with), b = readPicture(without);
-  ASSERT_GT(a.width * a.height, 0) << log();
-  ASSERT_EQ(a.width, b.width);
-  ASSERT_EQ(a.px.size(), b.px.size());
+  Picture a, b;
+  snapWithAndWithout(key('l') + click({40, 40}) + move({120, 80}) + move({200, 120}), &a, &b);
+  if (HasFatalFailure()) return;
   // The two differ along the way from the start to the pointer, not only
   // at the start's mark and the pointer: near each of three points on it.
-  auto differsNear = [&](int cx, int cy) {
-    for (int y = cy - 3; y <= cy + 3; ++y)
-      for (int x = cx - 3; x <= cx + 3; ++x)
-        if (x >= 0 && y >= 0 && x < a.width && y < a.height && a.px[y * a.width + x] != b.px[y * a.width + x])
-          return true;
-    return false;
-  };
   for (double t : {0.3, 0.5, 0.7}) {
     const int x = 40 + static_cast<int>(160 * t), y = 40 + static_cast<int>(80 * t);
-    EXPECT_TRUE(differsNear(x, y)) << "no rubber line at " << x << ", " << y;
+    EXPECT_TRUE(differsNear(a, b, x, y)) << "no rubber line at " << x << ", " << y;
+  }
+}
+
+// Between an arc or ellipse tool's clicks the next point's line or the
+// curve to come follows the pointer: checked at points of it away from the clicked
+// points, their marks and the lines already drawn between them.
+TEST_F(RubberSession, TheCurveToComeFollowsThePointerBetweenClicks) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::vector<Step> on;  // points of what is to come
+  };
+  // Both arcs have their centre at (120, 120) and radius 80; 57 is 80
+  // times the sine of 45 degrees.
+  const std::vector<Case> cases = {
+      {"three-point arc, second point: the line from the first", key('a') + click({40, 40}) + move({200, 120}),
+       {{88, 64}, {120, 80}, {152, 96}}},
+      {"three-point arc, end: the arc from the start through the second point",
+       key('a') + click({40, 120}) + click({120, 40}) + move({190, 100}) + move({200, 120}),
+       {{120 - 57, 120 - 57}, {120 + 57, 120 - 57}, {120 - 78, 120 - 18}}},
+      {"centre arc, start: the radius from the centre", key('b') + click({120, 120}) + move({200, 40}),
+       {{140, 100}, {160, 80}, {180, 60}}},
+      {"centre arc, end: the arc from the start the short way", 
+       key('b') + click({120, 120}) + click({200, 120}) + move({130, 50}) + move({120, 40}),
+       {{120 + 57, 120 - 57}, {120 + 74, 120 - 31}, {120 + 31, 120 - 74}}},
+      // Both ellipses have their centre at (120, 80) or (120, 120) and
+      // half axes of 80 across and 40 down.
+      {"ellipse by its frame, opposite corner: the ellipse in the frame",
+       key('e') + click({40, 40}) + move({190, 110}) + move({200, 120}), {{120, 40}, {40, 80}, {177, 108}}},
+      {"ellipse by three points, last point: the ellipse on the two axes",
+       key('f') + click({40, 80}) + click({200, 80}) + move({200, 150}) + move({200, 160}),
+       {{120, 160}, {40, 120}, {177, 148}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture a, b;
+    snapWithAndWithout(c.steps, &a, &b);
+    if (HasFatalFailure()) return;
+    for (const Step& p : c.on) EXPECT_TRUE(differsNear(a, b, p.x, p.y)) << "nothing drawn at " << p.x << ", " << p.y;
   }
 }
 

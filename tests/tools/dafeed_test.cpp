@@ -13,6 +13,7 @@
 
 #include "base/alloc.h"
 #include "base/errcodes.h"
+#include "classes/arcsub.h"
 #include "classes/grid.h"
 #include "classes/line.h"
 #include "fe/api.h"
@@ -134,6 +135,37 @@ TEST_F(DaFeed, HiddenAroundDeferredDrawingAndShownAgain) {
   ASSERT_EQ(snap("e", 101, 100), 0);
   daClearFeedback(1);
   EXPECT_EQ(store(), blank);
+}
+
+// A vertex snap says what the vertex is: a selected circle offers its
+// centre among its points, which is labelled as the centre.
+TEST_F(DaFeed, AVertexAtAnArcsCentreIsLabelledTheCentre) {
+  struct Case {
+    const char* name;
+    bool circle;
+    int32_t px, py;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"a selected circle's centre", true, 151, 99, "center"},
+      {"a point on the selected circle", true, 180, 100, "vertex"},
+      {"a selected line's end", false, 139, 101, "vertex"},
+  };
+  daBegin(&state);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double normal[3];
+    vwWPVect(2, normal);
+    GObj* o = c.circle ? circle2Pt(at(150, 100).data(), at(180, 100).data(), normal)
+                       : lineMake(at(100, 100).data(), at(140, 100).data());
+    ASSERT_NE(o, nullptr);
+    o->flags |= kGobjCtlPtsShown;
+    sieveInsert(m->sieve, o);
+    ASSERT_EQ(snap("v", c.px, c.py), 0);
+    EXPECT_EQ(state.code, 'v');
+    EXPECT_STREQ(daFeedbackLabel(), c.label);
+    daClearFeedback(1);
+  }
 }
 
 TEST_F(DaFeed, GridCrossingsAreReportedAsGrid) {

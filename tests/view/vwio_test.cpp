@@ -139,6 +139,71 @@ TEST_F(VwIo, DocumentRoundTripsByteForByte) {
   EXPECT_EQ(at, static_cast<long>(first.size()));
 }
 
+// A document keeps no selection: objects selected (whole or by points)
+// are written unselected and stay selected on screen; a file that stored a
+// selection, as older ones did, opens with nothing selected; the other
+// record flags go both ways.
+TEST_F(VwIo, TheSelectionIsNotKeptInADocument) {
+  struct Case {
+    const char* name;
+    uint16_t flags;
+  };
+  const Case cases[] = {
+      {"selected", kGobjSelected},
+      {"points selected", kGobjPtsSelected},
+      {"locked and selected", static_cast<uint16_t>(kGobjLocked | kGobjSelected)},
+  };
+  // A new document of one segment, the current one; the segment.
+  auto oneSegment = [this](Doc** doc) {
+    *doc = newDoc();
+    Model* m = newModel(*doc);
+    vwNewSheet(*doc, m, HWND{});
+    return store(m, &seg(0, 0, 1, 1)->g);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc* a = nullptr;
+    GObj* o = oneSegment(&a);
+    o->flags |= c.flags;
+    const std::string p = path("sel.kx6");
+    ASSERT_EQ(write(a, p), 0);
+    EXPECT_EQ(o->flags & c.flags, c.flags) << "the selection on screen is kept";
+    Doc* b = newDoc();
+    ASSERT_EQ(read(b, p), 0);
+    const std::vector<GObj*> back = objectsOf(b->models);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->flags & (kGobjSelected | kGobjPtsSelected), 0);
+    EXPECT_EQ(back[0]->flags & kGobjLocked, c.flags & kGobjLocked);
+  }
+  // An older file's selection: the object's flag byte found as the byte a
+  // lock sets the lowest bit of, then given the selection bits.
+  Doc* a = nullptr;
+  GObj* o = oneSegment(&a);
+  const std::string plain = path("plain.kx6"), locked = path("locked.kx6");
+  ASSERT_EQ(write(a, plain), 0);
+  o->flags |= kGobjLocked;
+  ASSERT_EQ(write(a, locked), 0);
+  std::vector<uint8_t> x = withoutTime(fileBytes(plain)), y = withoutTime(fileBytes(locked));
+  ASSERT_EQ(x.size(), y.size());
+  // The one byte that gains exactly the lock's bit.
+  std::vector<size_t> differ;
+  for (size_t i = 0; i < x.size(); ++i)
+    if ((x[i] ^ y[i]) == 0x01 && (y[i] & 0x01)) differ.push_back(i);
+  ASSERT_EQ(differ.size(), 1u) << "the flag byte is not alone";
+  std::vector<uint8_t> old = fileBytes(plain);
+  old[differ[0]] = static_cast<uint8_t>(old[differ[0]] | 0x08 | 0x02);
+  const std::string older = path("older.kx6");
+  {
+    std::ofstream out(older, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(old.data()), static_cast<std::streamsize>(old.size()));
+  }
+  Doc* b = newDoc();
+  ASSERT_EQ(read(b, older), 0);
+  const std::vector<GObj*> back = objectsOf(b->models);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0]->flags & (kGobjSelected | kGobjPtsSelected), 0);
+}
+
 // A model read in several slices of objects (each indexed and let go in
 // turn) comes back whole, in the order it was saved, with the index holding
 // the only reference to each object.
