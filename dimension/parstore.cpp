@@ -262,7 +262,7 @@ void parHandleResize(ParHandle h, int32_t size) {
 void parHandleFree(ParHandle h) {
   void* rec = parHandleGet(h);
   if (!rec) return;
-  if (const ParCons* c = parCons(h)) {
+  if (const ParCons* c = parStore.sizes[h] >= sizeof(ParCons) ? parCons(h) : nullptr) {
     countNamed(c->first, -1);
     countNamed(c->second, -1);
   }

@@ -233,7 +233,7 @@ ParHandle parFindLine(const double* p1, const double* p2);
 ParHandle parFindCircle(const double* centre, const double* point);
 
 // Constraints.
-// Whether a constraint on the global list names the node first or second.
+// Whether a constraint not freed names the node first or second.
 bool parNamed(ParHandle node);
 int32_t parAddCons(ParHandle first, ParHandle second, int16_t type, const ParValueRef* values, int32_t count,
                    ParHandle* out);
