@@ -1,7 +1,7 @@
 #include "dimension/parstore.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
@@ -120,7 +120,9 @@ Pool pool = {};
 void poison(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
 void unpoison(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
 
-SlotHead* headOf(const void* record) { return reinterpret_cast<SlotHead*>(const_cast<char*>(static_cast<const char*>(record)) - sizeof(SlotHead)); }
+SlotHead* headOf(const void* record) {
+  return reinterpret_cast<SlotHead*>(const_cast<char*>(static_cast<const char*>(record)) - sizeof(SlotHead));
+}
 void* recordOf(SlotHead* head) { return head + 1; }
 SlotHead*& nextFreed(SlotHead* head) { return *reinterpret_cast<SlotHead**>(head); }
 
@@ -128,7 +130,8 @@ SlotHead* carve(uint32_t bytes) {
   if (pool.chunkCount == 0 || pool.used + bytes > kChunkBytes) {
     if (pool.chunkCount) ++pool.at;
     if (pool.at >= pool.chunkCount) {
-      if (pool.chunkCount >= pool.chunksCap) uAllocT(&pool.chunks, &pool.chunksCap, static_cast<int32_t>(2 * pool.chunksCap + 8));
+      if (pool.chunkCount >= pool.chunksCap)
+        uAllocT(&pool.chunks, &pool.chunksCap, static_cast<int32_t>(2 * pool.chunksCap + 8));
       char* chunk = nullptr;
       uAlloc(&chunk, nullptr, kChunkBytes, 1);
       poison(chunk, kChunkBytes);
@@ -282,7 +285,8 @@ void parHandleFreeAll() {
     if (void* rec = parHandleGet(h); rec && headOf(rec)->room > kMaxRoom) recordFree(rec, parStore.sizes[h]);
     parStore.slots[h] = 0;
   }
-  if (parStore.named) std::memset(parStore.named, 0, std::min(parStore.namedCap, static_cast<uint32_t>(std::max(parStore.fresh, 0))) * sizeof(int32_t));
+  const uint32_t issued = static_cast<uint32_t>(std::max(parStore.fresh, 0));
+  if (parStore.named) std::memset(parStore.named, 0, std::min(parStore.namedCap, issued) * sizeof(int32_t));
   parStore.freeHead = 0;
   parStore.fresh = 1;
   poolReset();

@@ -225,7 +225,9 @@ TEST_F(SolveCore, ConflictNotesAnswerWhatASearchOfTheListAnswers) {
     }
     // Mostly small handles, sometimes none or a large one.
     const uint32_t pick = rng() % 100;
-    const ParHandle h = pick < 3 ? 0 : pick < 6 ? static_cast<ParHandle>(rng() % 100000) : static_cast<ParHandle>(rng() % 60 + 1);
+    const ParHandle h = pick < 3   ? 0
+                        : pick < 6 ? static_cast<ParHandle>(rng() % 100000)
+                                   : static_cast<ParHandle>(rng() % 60 + 1);
     const auto at = std::find(model.begin(), model.end(), h);
     const int32_t expected = static_cast<int32_t>(at - model.begin());
     if (at == model.end()) model.push_back(h);

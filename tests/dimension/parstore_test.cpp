@@ -154,7 +154,8 @@ TEST_F(Store, APointMetByManyPiecesKeepsEveryVertexInOrder) {
   }
   const ParPoint* p = parPoint(h);
   ASSERT_EQ(p->vertexCount, 1000);
-  for (int32_t i = 0; i < p->vertexCount; ++i) ASSERT_EQ(parPointVertices(const_cast<ParPoint*>(p))[i], fakeVertex(i + 1));
+  for (int32_t i = 0; i < p->vertexCount; ++i)
+    ASSERT_EQ(parPointVertices(const_cast<ParPoint*>(p))[i], fakeVertex(static_cast<uintptr_t>(i) + 1));
   EXPECT_EQ(parPoint(parFindPoint(at)), p);
   EXPECT_EQ(parPoint(parFindPoint((const double[]){500, -1}))->vertexCount, 1);
 }
@@ -213,8 +214,9 @@ TEST_F(Store, ANodeIsNamedWhileALiveConstraintNamesIt) {
          parHandleFree(add(q, l, kParPointOnLine, 0));
        },
        true, false, true},
-      {"through the class", [&](ParHandle p, ParHandle, ParHandle) { objSend(parHandleGet(add(p, 0, kParFixPoint, 0)), objmFree); },
-       false, false, false},
+      {"through the class",
+       [&](ParHandle p, ParHandle, ParHandle) { objSend(parHandleGet(add(p, 0, kParFixPoint, 0)), objmFree); }, false,
+       false, false},
   };
   for (const NamedCase& c : cases) {
     for (int problem = 0; problem < 2; ++problem) {  // nothing is left over from the first
