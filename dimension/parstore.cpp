@@ -180,9 +180,17 @@ void recordFree(void* record, uint32_t size) {
   pool.freed[cls] = head;
 }
 
-// Every record gone: the slots are carved again from the first chunk.
+// Every record gone: the slots are carved again from the first chunk. The
+// chunks the emptied problem did not reach go back: what is kept follows the
+// drawing being solved, not the largest ever solved.
 void poolReset() {
-  for (uint32_t i = 0; i < pool.chunkCount && i <= pool.at; ++i) poison(pool.chunks[i], kChunkBytes);
+  const uint32_t keep = pool.chunkCount ? std::min(pool.at + 1, pool.chunkCount) : 0;
+  for (uint32_t i = 0; i < keep; ++i) poison(pool.chunks[i], kChunkBytes);
+  for (uint32_t i = keep; i < pool.chunkCount; ++i) {
+    unpoison(pool.chunks[i], kChunkBytes);
+    uFree(&pool.chunks[i]);
+  }
+  pool.chunkCount = keep;
   std::memset(pool.freed, 0, sizeof pool.freed);
   pool.at = pool.used = 0;
 }
