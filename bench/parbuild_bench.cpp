@@ -4,10 +4,11 @@
 // within 2x across the sizes. BM_BuildSteps parts it: the points only (0),
 // with the lines (1), with the geometric check (2).
 //
-// One build at the largest size runs first: the store keeps its record
-// memory, handle table and index from problem to problem, so in a running
-// program every resolve after the first large one finds them grown; without
-// it whichever size ran first would pay for the growing.
+// One build at the largest size runs first: the store keeps its handle
+// table and index from problem to problem (and as much record memory as the
+// last problem used), so in a running program a resolve after the first
+// large one finds them grown; without it whichever size ran first would pay
+// for the growing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
