@@ -4,10 +4,11 @@
 // within 2x across the sizes. BM_BuildSteps parts it: the points only (0),
 // with the lines (1), with the geometric check (2).
 //
-// One build at the largest size runs first: the C library's heap grows and
-// settles its trimming thresholds during the first large build of a process,
-// as it would during a running program's first large resolve, and without it
-// whichever size ran first would pay for that.
+// One build at the largest size runs first: the store keeps its handle
+// table and index from problem to problem (and as much record memory as the
+// last problem used), so in a running program a resolve after the first
+// large one finds them grown; without it whichever size ran first would pay
+// for the growing.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -71,12 +71,6 @@ int32_t add(ParHandle first, ParHandle second, int16_t type, const ParValueRef* 
   return status;
 }
 
-bool referenced(ParHandle point) {
-  for (ParHandle ch = parStore.cons; ParCons* c = parCons(ch); ch = c->next)
-    if (c->first == point || c->second == point) return true;
-  return false;
-}
-
 // The extension line of a horizontal or vertical measure from p towards
 // end; of no length along the measure's normal when they coincide.
 void extensionLine(const double* p, const double* end, const double* direction) {
@@ -216,7 +210,7 @@ int32_t paramDimen2(int32_t kind, GObj* dimension, const double* const P[5]) {
   // stays in the store (its handle must not be reissued under them).
   const ParHandle placement = parFindPoint(P[0]);
   if (ParPoint* p = parPoint(placement); p && !(p->n.flags & kParEndPoint)) {
-    if (referenced(placement)) {
+    if (parNamed(placement)) {
       p->n.flags &= static_cast<uint16_t>(~kParUserPoint);
     } else {
       parUnlinkNode(placement);

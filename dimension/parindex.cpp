@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "base/alloc.h"
 
@@ -31,10 +33,13 @@ constexpr int kLevels = 64;
 constexpr int kFineExp = -4;  // level 0 cells have side 2^kFineExp
 constexpr double kCellClamp = 0x1p60;
 
+// A slot holds a cell of this problem when its tag is set and its round is
+// the index's: the reset empties the table by starting a new round.
 struct Cell {
   uint32_t x, y;
-  int16_t type;
-  int16_t tag;  // level + 1; 0 for an empty slot
+  int8_t type;
+  int8_t tag;  // level + 1; 0 for an empty slot
+  uint16_t round;
   int32_t head;
 };
 
@@ -62,6 +67,8 @@ struct Index {
   int32_t freeEntry;
   Filed* filed;  // by handle
   uint32_t filedCap;
+  ParHandle filedEnd;  // above every handle filed since the reset
+  uint16_t round;      // of the cells in use, from 1
   int32_t wide[kParCircle + 1];
   int32_t count[kParCircle + 1];
   int32_t perLevel[kParCircle + 1][kLevels];
@@ -145,11 +152,13 @@ uint64_t hashOf(int16_t type, int level, uint32_t x, uint32_t y) {
   return mix(block ^ mix(static_cast<uint64_t>(type * kLevels + level))) + ((y & 3) << 2 | (x & 3));
 }
 
+bool inUse(const Cell& c) { return c.tag != 0 && c.round == X.round; }
+
 Cell* slotFor(Cell* cells, uint32_t cap, int16_t type, int level, uint32_t x, uint32_t y) {
   const uint32_t mask = cap - 1;
   for (uint32_t i = static_cast<uint32_t>(hashOf(type, level, x, y)) & mask;; i = (i + 1) & mask) {
     Cell* c = &cells[i];
-    if (c->tag == 0 || (c->tag == level + 1 && c->type == type && c->x == x && c->y == y)) return c;
+    if (!inUse(*c) || (c->tag == level + 1 && c->type == type && c->x == x && c->y == y)) return c;
   }
 }
 
@@ -159,7 +168,7 @@ void growCells() {
   uAllocT(&cells, nullptr, static_cast<int32_t>(cap));
   for (uint32_t i = 0; i < X.cellsCap; ++i) {
     const Cell& c = X.cells[i];
-    if (c.tag) *slotFor(cells, cap, c.type, c.tag - 1, c.x, c.y) = c;
+    if (inUse(c)) *slotFor(cells, cap, c.type, c.tag - 1, c.x, c.y) = c;
   }
   uFree(&X.cells);
   X.cells = cells;
@@ -171,9 +180,9 @@ int32_t* cellHead(int16_t type, int level, uint32_t x, uint32_t y, bool create) 
   if (create && 2 * (X.cellCount + 1) > X.cellsCap) growCells();
   if (!X.cellsCap) return nullptr;
   Cell* c = slotFor(X.cells, X.cellsCap, type, level, x, y);
-  if (c->tag == 0) {
+  if (!inUse(*c)) {
     if (!create) return nullptr;
-    *c = {x, y, type, static_cast<int16_t>(level + 1), 0};
+    *c = {x, y, static_cast<int8_t>(type), static_cast<int8_t>(level + 1), X.round, 0};
     ++X.cellCount;
   }
   return &c->head;
@@ -240,6 +249,7 @@ void parIndexAdd(ParHandle node) {
   if (!n || !indexedType(n->type)) return;
   parIndexRemove(node);
   if (static_cast<uint32_t>(node) >= X.filedCap) uAllocT(&X.filed, &X.filedCap, 2 * node + 64);
+  X.filedEnd = std::max(X.filedEnd, node + 1);
   Filed& f = X.filed[node];
   f = {};
   f.order = ++X.nextOrder;
@@ -289,7 +299,28 @@ void parIndexRemove(ParHandle node) {
   if (--X.perLevel[f.type][f.level] == 0) X.levels[f.type] &= ~(uint64_t{1} << f.level);
 }
 
+// The tables stay for the next problem; emptying them costs what this
+// problem filed, not what the largest one did.
 void parIndexReset() {
+  if (++X.round == 0) {  // the rounds wrapped: every slot is emptied once
+    if (X.cellsCap) std::memset(X.cells, 0, X.cellsCap * sizeof(Cell));
+    X.round = 1;
+  }
+  X.cellCount = 0;
+  X.entryEnd = 0;
+  X.freeEntry = 0;
+  if (X.filedEnd > 0) std::memset(X.filed, 0, static_cast<size_t>(X.filedEnd) * sizeof(Filed));
+  X.filedEnd = 0;
+  for (int t = 0; t <= kParCircle; ++t) {
+    X.wide[t] = X.count[t] = 0;
+    std::fill(std::begin(X.perLevel[t]), std::end(X.perLevel[t]), 0);
+    X.levels[t] = 0;
+  }
+  X.nextOrder = 0;
+  X.foundCount = 0;
+}
+
+void parIndexClose() {
   uFree(&X.cells);
   uFree(&X.entries);
   uFree(&X.filed);

@@ -21,10 +21,12 @@ struct ParNear {
 inline constexpr double kParIndexReach = 3 * kParDistTol;
 
 // The store's hooks: the node went onto the head of its kind list, came off
-// it; every list was emptied (also frees the tables).
+// it; every list was emptied (the tables kept); the store closed (the
+// tables freed).
 void parIndexAdd(ParHandle node);
 void parIndexRemove(ParHandle node);
 void parIndexReset();
+void parIndexClose();
 
 // The nodes of the type (point, line or circle) on its kind list whose box
 // (a point's position; a line's segment, widened by its equation's rounding

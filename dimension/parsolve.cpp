@@ -195,18 +195,30 @@ void parSolveClose() {
   dropFrames(0);
   uFree(&S.groups);
   uFree(&S.conflicts);
+  uFree(&S.conflictAt);
   uFree(&S.items);
   uFree(&S.frames);
-  S.groupsCap = S.conflictsCap = S.itemsCap = S.framesCap = 0;
+  S.groupsCap = S.conflictsCap = S.conflictAtCap = S.itemsCap = S.framesCap = 0;
   S.itemCount = 0;
   parSolveReset();
   S.apply = nullptr;
   S.extra = nullptr;
 }
 
+// Where each constraint stands in the list is kept by handle. An entry left
+// from an earlier solve, or from the handle's earlier constraint, names a
+// place that no longer holds it, so it is only believed when it does.
 int32_t parNoteConflict(ParHandle cons) {
-  for (int32_t i = 0; i < S.conflictCount; ++i)
-    if (S.conflicts[i] == cons) return i;
+  if (cons <= 0) {
+    for (int32_t i = 0; i < S.conflictCount; ++i)
+      if (S.conflicts[i] == cons) return i;
+  } else {
+    if (static_cast<uint32_t>(cons) >= S.conflictAtCap)
+      uAllocT(&S.conflictAt, &S.conflictAtCap, static_cast<int32_t>(2 * static_cast<uint32_t>(cons) + 32));
+    const int32_t i = S.conflictAt[cons] - 1;
+    if (i >= 0 && i < S.conflictCount && S.conflicts[i] == cons) return i;
+    S.conflictAt[cons] = S.conflictCount + 1;
+  }
   reserve(&S.conflicts, &S.conflictsCap, S.conflictCount + 1, 2);
   S.conflicts[S.conflictCount] = cons;
   return S.conflictCount++;

@@ -39,6 +39,8 @@ struct ParSolveState {
   ParHandle* conflicts;
   uint32_t conflictsCap;
   int32_t conflictCount;
+  int32_t* conflictAt;  // by constraint: its place in conflicts + 1, when it is there
+  uint32_t conflictAtCap;
   ParResult error;  // the last solve's result
   ParApplyFn apply;
   void* extra;

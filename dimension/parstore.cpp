@@ -1,9 +1,12 @@
 #include "dimension/parstore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+
+#include <sanitizer/asan_interface.h>
 
 #include "base/alloc.h"
 #include "dimension/parindex.h"
@@ -84,8 +87,128 @@ const ParTypeInfo kParTypes[kParTypeCount + 1] = {
 
 namespace {
 
+// Records live in slots carved from chunks the store keeps for the run: a
+// build makes a record per point, line and constraint, and handing each to
+// the C library and back at every cleanup made the next build pay for fresh
+// pages all over again. A slot is a multiple of 16 bytes: an 8-byte head
+// (the handle, the room) and the record. Freed slots go on a list per size;
+// parHandleFreeAll drops the lists and carves from the first chunk again.
+// A record too big for the largest slot is allocated alone, with its head.
+// Under the address sanitizer every byte outside a live record is poisoned,
+// so a record read after its release is still caught.
+struct SlotHead {
+  ParHandle handle;
+  uint32_t room;  // bytes the record may grow to in place
+};
+static_assert(sizeof(SlotHead) == 8);
+
+constexpr uint32_t kSlotStep = 16;
+constexpr uint32_t kSlotClasses = 64;  // slots of 16 ... 1024 bytes
+constexpr uint32_t kMaxRoom = kSlotClasses * kSlotStep - sizeof(SlotHead);
+constexpr uint32_t kChunkBytes = 256 * 1024;
+
+struct Pool {
+  char** chunks;
+  uint32_t chunksCap;
+  uint32_t chunkCount;
+  uint32_t at;    // the chunk being carved
+  uint32_t used;  // bytes of it carved
+  SlotHead* freed[kSlotClasses + 1];  // by slot size / kSlotStep; linked through the heads
+};
+Pool pool = {};
+
+void poison(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void unpoison(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+
+SlotHead* headOf(const void* record) {
+  return reinterpret_cast<SlotHead*>(const_cast<char*>(static_cast<const char*>(record)) - sizeof(SlotHead));
+}
+void* recordOf(SlotHead* head) { return head + 1; }
+SlotHead*& nextFreed(SlotHead* head) { return *reinterpret_cast<SlotHead**>(head); }
+
+SlotHead* carve(uint32_t bytes) {
+  if (pool.chunkCount == 0 || pool.used + bytes > kChunkBytes) {
+    if (pool.chunkCount) ++pool.at;
+    if (pool.at >= pool.chunkCount) {
+      if (pool.chunkCount >= pool.chunksCap)
+        uAllocT(&pool.chunks, &pool.chunksCap, static_cast<int32_t>(2 * pool.chunksCap + 8));
+      char* chunk = nullptr;
+      uAlloc(&chunk, nullptr, kChunkBytes, 1);
+      poison(chunk, kChunkBytes);
+      pool.chunks[pool.chunkCount++] = chunk;
+      pool.at = pool.chunkCount - 1;
+    }
+    pool.used = 0;
+  }
+  auto* head = reinterpret_cast<SlotHead*>(pool.chunks[pool.at] + pool.used);
+  pool.used += bytes;
+  unpoison(head, sizeof(SlotHead));
+  return head;
+}
+
+// A zero-filled record of the size for handle h.
+void* recordNew(ParHandle h, uint32_t size) {
+  SlotHead* head;
+  uint32_t room;
+  if (size > kMaxRoom) {
+    uAlloc(&head, nullptr, static_cast<int32_t>(size + sizeof(SlotHead)), 1);
+    room = size;
+  } else {
+    const uint32_t cls = (size + sizeof(SlotHead) + kSlotStep - 1) / kSlotStep;
+    room = cls * kSlotStep - static_cast<uint32_t>(sizeof(SlotHead));
+    if ((head = pool.freed[cls])) {
+      pool.freed[cls] = nextFreed(head);
+    } else {
+      head = carve(cls * kSlotStep);
+    }
+    unpoison(recordOf(head), size);
+    std::memset(recordOf(head), 0, size);
+  }
+  *head = {h, room};
+  return recordOf(head);
+}
+
+void recordFree(void* record, uint32_t size) {
+  SlotHead* head = headOf(record);
+  if (head->room > kMaxRoom) {
+    uFree(&head);
+    return;
+  }
+  const uint32_t cls = (head->room + sizeof(SlotHead)) / kSlotStep;
+  poison(record, size);
+  nextFreed(head) = pool.freed[cls];
+  pool.freed[cls] = head;
+}
+
+// Every record gone: the slots are carved again from the first chunk. The
+// chunks the emptied problem did not reach go back: what is kept follows the
+// drawing being solved, not the largest ever solved.
+void poolReset() {
+  const uint32_t keep = pool.chunkCount ? std::min(pool.at + 1, pool.chunkCount) : 0;
+  for (uint32_t i = 0; i < keep; ++i) poison(pool.chunks[i], kChunkBytes);
+  for (uint32_t i = keep; i < pool.chunkCount; ++i) {
+    unpoison(pool.chunks[i], kChunkBytes);
+    uFree(&pool.chunks[i]);
+  }
+  pool.chunkCount = keep;
+  std::memset(pool.freed, 0, sizeof pool.freed);
+  pool.at = pool.used = 0;
+}
+
+void poolClose() {
+  for (uint32_t i = 0; i < pool.chunkCount; ++i) {
+    unpoison(pool.chunks[i], kChunkBytes);
+    uFree(&pool.chunks[i]);
+  }
+  uFree(&pool.chunks);
+  pool = {};
+}
+
 bool slotHolds(uintptr_t w) { return w != 0 && (w & 1) == 0; }
 
+// New slots are zero (never issued): parHandleNew hands them out in
+// ascending order from `fresh`, so handles come out 1, 2, 3... and a freed
+// handle, on the free list through the slots, is the next one issued.
 void growTable() {
   const uint32_t old = parStore.cap;
   const uint32_t cap = old ? 2 * old + 32 : 32;
@@ -93,20 +216,28 @@ void growTable() {
   uAlloc(&parStore.slots, &have, static_cast<int32_t>(cap), sizeof(uintptr_t));
   uAlloc(&parStore.sizes, &parStore.sizesCap, static_cast<int32_t>(cap), sizeof(uint32_t));
   parStore.cap = cap;
-  const uint32_t first = old ? old : 1;
-  for (uint32_t i = first; i < cap; ++i) parStore.slots[i] = (i + 1 < cap ? (uintptr_t(i) + 1) << 1 : 0) | 1;
-  parStore.freeHead = static_cast<ParHandle>(first);
+}
+
+void countNamed(ParHandle node, int32_t by) {
+  if (node <= 0) return;
+  if (static_cast<uint32_t>(node) >= parStore.namedCap)
+    uAllocT(&parStore.named, &parStore.namedCap, static_cast<int32_t>(2 * static_cast<uint32_t>(node) + 32));
+  parStore.named[node] += by;
 }
 
 }  // namespace
 
 ParHandle parHandleNew(int32_t size) {
-  if (parStore.freeHead == 0) growTable();
-  const ParHandle h = parStore.freeHead;
-  parStore.freeHead = static_cast<ParHandle>(parStore.slots[h] >> 1);
-  void* rec = nullptr;
-  uAlloc(&rec, nullptr, size, 1);
-  parStore.slots[h] = reinterpret_cast<uintptr_t>(rec);
+  ParHandle h = parStore.freeHead;
+  if (h) {
+    parStore.freeHead = static_cast<ParHandle>(parStore.slots[h] >> 1);
+  } else {
+    if (parStore.fresh < 1) parStore.fresh = 1;
+    if (static_cast<uint32_t>(parStore.fresh) >= parStore.cap) growTable();
+    h = parStore.fresh++;
+  }
+  if (size < 0) uOutOfMemory();
+  parStore.slots[h] = reinterpret_cast<uintptr_t>(recordNew(h, static_cast<uint32_t>(size)));
   parStore.sizes[h] = static_cast<uint32_t>(size);
   return h;
 }
@@ -120,38 +251,57 @@ void* parHandleGet(ParHandle h) {
 void parHandleResize(ParHandle h, int32_t size) {
   void* rec = parHandleGet(h);
   if (!rec) return;
-  uint32_t have = parStore.sizes[h];
-  uAlloc(&rec, &have, size, 1);
-  parStore.slots[h] = reinterpret_cast<uintptr_t>(rec);
-  parStore.sizes[h] = static_cast<uint32_t>(size);
+  if (size < 0) uOutOfMemory();
+  const uint32_t was = parStore.sizes[h], now = static_cast<uint32_t>(size);
+  SlotHead* head = headOf(rec);
+  if (now <= head->room) {
+    if (now > was) {
+      unpoison(static_cast<char*>(rec) + was, now - was);
+      std::memset(static_cast<char*>(rec) + was, 0, now - was);
+    } else if (head->room <= kMaxRoom) {
+      poison(static_cast<char*>(rec) + now, was - now);
+    }
+  } else {
+    void* moved = recordNew(h, now);
+    std::memcpy(moved, rec, was);
+    recordFree(rec, was);
+    parStore.slots[h] = reinterpret_cast<uintptr_t>(moved);
+  }
+  parStore.sizes[h] = now;
 }
 
 void parHandleFree(ParHandle h) {
   void* rec = parHandleGet(h);
   if (!rec) return;
-  uFree(&rec);
+  if (const ParCons* c = parStore.sizes[h] >= sizeof(ParCons) ? parCons(h) : nullptr) {
+    countNamed(c->first, -1);
+    countNamed(c->second, -1);
+  }
+  recordFree(rec, parStore.sizes[h]);
   parStore.slots[h] = (static_cast<uintptr_t>(parStore.freeHead) << 1) | 1;
   parStore.freeHead = h;
 }
 
 void parHandleFreeRecord(const void* record) {
   if (!record) return;
-  for (uint32_t h = 1; h < parStore.cap; ++h)
-    if (parStore.slots[h] == reinterpret_cast<uintptr_t>(record)) {
-      parHandleFree(static_cast<ParHandle>(h));
-      return;
-    }
+  const ParHandle h = headOf(record)->handle;
+  if (parHandleGet(h) == record) parHandleFree(h);
 }
 
 void parHandleFreeAll() {
-  for (uint32_t h = 1; h < parStore.cap; ++h) {
-    void* rec = parHandleGet(static_cast<ParHandle>(h));
-    uFree(&rec);
+  for (ParHandle h = 1; h < parStore.fresh; ++h) {
+    if (void* rec = parHandleGet(h); rec && headOf(rec)->room > kMaxRoom) recordFree(rec, parStore.sizes[h]);
+    parStore.slots[h] = 0;
   }
-  uFree(&parStore.slots);
-  uFree(&parStore.sizes);
-  parStore.cap = parStore.sizesCap = 0;
+  const uint32_t issued = static_cast<uint32_t>(std::max(parStore.fresh, 0));
+  if (parStore.named) std::memset(parStore.named, 0, std::min(parStore.namedCap, issued) * sizeof(int32_t));
   parStore.freeHead = 0;
+  parStore.fresh = 1;
+  poolReset();
+}
+
+bool parNamed(ParHandle node) {
+  return node > 0 && static_cast<uint32_t>(node) < parStore.namedCap && parStore.named[node] > 0;
 }
 
 namespace {
@@ -282,7 +432,11 @@ ParHandle firstPointAt(const double* position, uint16_t flags) {
 ParHandle parPointAt(const double* position, Vertex* vertex) {
   if (const ParHandle h = firstPointAt(position, 0)) {
     ParPoint* p = parPoint(h);
-    parHandleResize(h, static_cast<int32_t>(sizeof(ParPoint) + (p->vertexCount + 1) * sizeof(Vertex*)));
+    // Room for twice the vertices, so a point met by many pieces is not
+    // copied at each.
+    const uint32_t count = static_cast<uint32_t>(p->vertexCount);
+    if (sizeof(ParPoint) + (count + 1) * sizeof(Vertex*) > parStore.sizes[h])
+      parHandleResize(h, static_cast<int32_t>(sizeof(ParPoint) + 2 * (count + 1) * sizeof(Vertex*)));
     p = parPoint(h);
     parPointVertices(p)[p->vertexCount++] = vertex;
     return h;
@@ -485,6 +639,8 @@ int32_t parAddCons(ParHandle first, ParHandle second, int16_t type, const ParVal
   for (int32_t i = 0; i < count && i < 4; ++i) c->values[i] = values[i];
   c->next = parStore.cons;
   parStore.cons = h;
+  countNamed(first, 1);
+  countNamed(second, 1);
   if (!conflicting) {
     c->nextFirst = a->firstCons;
     a->firstCons = h;
@@ -516,13 +672,46 @@ int32_t parMakeValue(double number, ParValueRef* out) {
   return 0;
 }
 
+namespace {
+
+// The dimension table's references by object: an open-addressed table of
+// reference numbers (0 empty), at most half full.
+struct DimLookup {
+  int32_t* refs;
+  uint32_t cap;  // a power of two, or 0
+};
+DimLookup dimLookup = {};
+
+uint32_t dimSlot(const GObj* dimension, uint32_t cap) {
+  uint64_t k = reinterpret_cast<uintptr_t>(dimension);
+  k ^= k >> 29;
+  k *= 0xBF58476D1CE4E5B9ull;
+  k ^= k >> 32;
+  uint32_t i = static_cast<uint32_t>(k) & (cap - 1);
+  while (dimLookup.refs[i] && parStore.dims[dimLookup.refs[i] - 1] != dimension) i = (i + 1) & (cap - 1);
+  return i;
+}
+
+void dimLookupGrow() {
+  const uint32_t cap = dimLookup.cap ? 2 * dimLookup.cap : 64;
+  uFree(&dimLookup.refs);
+  uint32_t have = 0;
+  uAllocT(&dimLookup.refs, &have, static_cast<int32_t>(cap));
+  dimLookup.cap = cap;
+  for (int32_t r = 1; r <= parStore.dimCount; ++r) dimLookup.refs[dimSlot(parStore.dims[r - 1], cap)] = r;
+}
+
+}  // namespace
+
 ParValueRef parDimRef(GObj* dimension) {
-  for (int32_t i = 0; i < parStore.dimCount; ++i)
-    if (parStore.dims[i] == dimension) return i + 1;
+  if (2 * (static_cast<uint32_t>(parStore.dimCount) + 1) > dimLookup.cap) dimLookupGrow();
+  const uint32_t i = dimSlot(dimension, dimLookup.cap);
+  if (dimLookup.refs[i]) return dimLookup.refs[i];
   if (static_cast<uint32_t>(parStore.dimCount) >= parStore.dimsCap)
     uAlloc(&parStore.dims, &parStore.dimsCap, static_cast<int32_t>(2 * parStore.dimsCap + 4), sizeof(GObj*));
   objRef(dimension);
   parStore.dims[parStore.dimCount++] = dimension;
+  dimLookup.refs[i] = parStore.dimCount;
   return parStore.dimCount;
 }
 
@@ -545,7 +734,7 @@ int32_t parInterrupted() {
   if (parStore.interrupted) return 1;
   if (objSeams.attnSuspended() || !objSeams.checkAttn()) return 0;
   parStore.interrupted = true;
-  parCleanup();
+  parStoreClose();
   return 1;
 }
 
@@ -566,11 +755,36 @@ int32_t parCleanup() {
     uFree(&r->objects);
   }
   for (int32_t i = 0; i < parStore.dimCount; ++i) objDeRef(&parStore.dims[i]);
+  // Emptied in time of its own problem's size: a table far larger than this
+  // problem needed goes, to be grown again as the next needs it.
+  if (dimLookup.cap > 64 && dimLookup.cap > 8 * static_cast<uint32_t>(parStore.dimCount)) {
+    uFree(&dimLookup.refs);
+    dimLookup = {};
+  } else if (dimLookup.cap) {
+    std::memset(dimLookup.refs, 0, dimLookup.cap * sizeof(int32_t));
+  }
   parStore.dimCount = 0;
   parHandleFreeAll();
   parStore.points = parStore.lines = parStore.circles = parStore.rigids = parStore.cons = 0;
   parIndexReset();
   return 0;
+}
+
+void parStoreClose() {
+  parCleanup();
+  uFree(&parStore.slots);
+  uFree(&parStore.sizes);
+  uFree(&parStore.named);
+  parStore.cap = parStore.sizesCap = parStore.namedCap = 0;
+  parStore.freeHead = parStore.fresh = 0;
+  poolClose();
+  uFree(&parStore.values);
+  parStore.valuesCap = 0;
+  uFree(&parStore.dims);
+  parStore.dimsCap = 0;
+  uFree(&dimLookup.refs);
+  dimLookup = {};
+  parIndexClose();
 }
 
 // ---- Classes ----

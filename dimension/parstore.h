@@ -136,11 +136,14 @@ enum ParAddStatus : int32_t {
 
 // The store's lists and tables, read by the solver's other modules.
 struct ParStore {
-  uintptr_t* slots;  // a record, or (next free << 1) | 1
+  uintptr_t* slots;  // a record, or (next free << 1) | 1, or 0 never issued
   uint32_t* sizes;   // each record's size in bytes
+  int32_t* named;    // by handle: the live constraints naming it first or second
   uint32_t cap;
   uint32_t sizesCap;
+  uint32_t namedCap;
   ParHandle freeHead;
+  ParHandle fresh;  // slots from here on have not been issued since the cleanup
   ParHandle points, lines, circles, rigids;  // kind lists, newest first
   ParHandle cons;                            // every constraint, newest first
   double* values;  // local values, entry 1 onwards
@@ -197,6 +200,8 @@ void* parHandleGet(ParHandle h);
 void parHandleResize(ParHandle h, int32_t size);
 void parHandleFree(ParHandle h);
 void parHandleFreeRecord(const void* record);
+// Frees every record; the table and the record memory stay for the next
+// problem, handles are issued from 1 again.
 void parHandleFreeAll();
 
 ParPoint* parPoint(ParHandle h);
@@ -228,6 +233,8 @@ ParHandle parFindLine(const double* p1, const double* p2);
 ParHandle parFindCircle(const double* centre, const double* point);
 
 // Constraints.
+// Whether a constraint not freed names the node first or second.
+bool parNamed(ParHandle node);
 int32_t parAddCons(ParHandle first, ParHandle second, int16_t type, const ParValueRef* values, int32_t count,
                    ParHandle* out);
 
@@ -242,8 +249,11 @@ ParValueRef parDimRef(GObj* dimension);
 // until paraminit.
 int32_t parInterrupted();
 int32_t paraminit();
-// Empties the store.
+// Empties the store, keeping its memory for the next problem.
 int32_t parCleanup();
+// Empties the store and gives back all its memory; at the solver's close
+// (also after an interrupt, which is most often the oversized problem).
+void parStoreClose();
 
 // A line node of no length at p along the direction (unit), on the line
 // list, absorbing the lines it lies on as parLineMake does.

@@ -59,12 +59,8 @@ class Store : public ::testing::Test {
     parStore.interrupted = false;
   }
   void TearDown() override {
-    parCleanup();
+    parStoreClose();
     parStore.interrupted = false;
-    uFree(&parStore.values);
-    parStore.valuesCap = 0;
-    uFree(&parStore.dims);
-    parStore.dimsCap = 0;
     if (feOperandStack) feStackClear(feOperandStack);
     objClose();
     feClose();

@@ -35,11 +35,7 @@ class Highlight : public DrawDoc {
   void TearDown() override {
     parSolveClose();
     parBuildClose();
-    parCleanup();
-    uFree(&parStore.values);
-    parStore.valuesCap = 0;
-    uFree(&parStore.dims);
-    parStore.dimsCap = 0;
+    parStoreClose();
     parSeamsReset();
     parBuildSeamsReset();
     vwRedrawsClear();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/dimension/par_sketch.h"
 
@@ -206,6 +209,32 @@ TEST_F(SolveCore, OffsetMovesEachKindAndUnGroupFindsMembers) {
   EXPECT_EQ(parNoteConflict(5), 0);
   EXPECT_EQ(parNoteConflict(5), 0);
   EXPECT_EQ(parNoteConflict(6), 1);
+}
+
+// Noting conflicts answers what a search of the list would: the first place
+// of the constraint, else a new place at the end; a reset starts the list
+// anew, whatever places were noted before.
+TEST_F(SolveCore, ConflictNotesAnswerWhatASearchOfTheListAnswers) {
+  std::mt19937 rng(7);
+  std::vector<ParHandle> model;
+  for (int step = 0; step < 20000; ++step) {
+    if (rng() % 97 == 0) {
+      parSolveReset();
+      model.clear();
+      continue;
+    }
+    // Mostly small handles, sometimes none or a large one.
+    const uint32_t pick = rng() % 100;
+    const ParHandle h = pick < 3   ? 0
+                        : pick < 6 ? static_cast<ParHandle>(rng() % 100000)
+                                   : static_cast<ParHandle>(rng() % 60 + 1);
+    const auto at = std::find(model.begin(), model.end(), h);
+    const int32_t expected = static_cast<int32_t>(at - model.begin());
+    if (at == model.end()) model.push_back(h);
+    ASSERT_EQ(parNoteConflict(h), expected) << step;
+    ASSERT_EQ(parSolveState.conflictCount, static_cast<int32_t>(model.size()));
+  }
+  for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(parSolveState.conflicts[i], model[i]);
 }
 
 }  // namespace

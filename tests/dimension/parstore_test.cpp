@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 #include "model/vertex.h"
 #include "tests/dimension/par_testing.h"
@@ -71,6 +76,172 @@ TEST_F(Store, ARecordReleasesItsHandleWhenFreedThroughItsClass) {
   ASSERT_EQ(objSend(parHandleGet(h), objmFree), 0);
   EXPECT_EQ(parHandleGet(h), nullptr);
   EXPECT_TRUE(objInClass(parHandleGet(parLineMake(p, (const double[]){4, 6}, false)), "pnode"));
+}
+
+// Records come from memory the store keeps from problem to problem: each
+// must still start zero-filled, keep its bytes when it grows or shrinks, and
+// (under the address sanitizer) read as released once freed or reset.
+bool poisoned(const void* p) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_address_is_poisoned(p) != 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return __asan_address_is_poisoned(p) != 0;
+#endif
+#endif
+  (void)p;
+  return true;
+}
+
+bool allBytes(const void* p, int32_t from, int32_t to, unsigned char b) {
+  for (int32_t i = from; i < to; ++i)
+    if (static_cast<const unsigned char*>(p)[i] != b) return false;
+  return true;
+}
+
+TEST_F(Store, RecordsStartZeroAndKeepTheirBytesInEveryProblem) {
+  // Either side of a slot size, the largest slot, a record allocated alone.
+  const int32_t sizes[] = {0, 1, 8, 9, 56, 120, 1016, 1017, 5000};
+  for (int problem = 0; problem < 3; ++problem) {
+    parCleanup();
+    std::vector<ParHandle> handles;
+    for (int32_t size : sizes) {
+      SCOPED_TRACE(testing::Message() << "problem " << problem << " size " << size);
+      const ParHandle h = parHandleNew(size);
+      handles.push_back(h);
+      auto* bytes = static_cast<unsigned char*>(parHandleGet(h));
+      ASSERT_TRUE(allBytes(bytes, 0, size, 0));
+      std::memset(bytes, 0xAB, static_cast<size_t>(size));
+      parHandleResize(h, size + 40);
+      bytes = static_cast<unsigned char*>(parHandleGet(h));
+      EXPECT_TRUE(allBytes(bytes, 0, size, 0xAB));
+      EXPECT_TRUE(allBytes(bytes, size, size + 40, 0));
+      std::memset(bytes, 0xCD, static_cast<size_t>(size + 40));
+      parHandleResize(h, size / 2);
+      parHandleResize(h, size + 8);  // what the shrink let go comes back zero
+      bytes = static_cast<unsigned char*>(parHandleGet(h));
+      EXPECT_TRUE(allBytes(bytes, 0, size / 2, 0xCD));
+      EXPECT_TRUE(allBytes(bytes, size / 2, size + 8, 0));
+      // A freed record's memory goes to the next record of its size, zeroed.
+      const ParHandle gone = parHandleNew(size);
+      auto* was = static_cast<unsigned char*>(parHandleGet(gone));
+      std::memset(was, 0xEF, static_cast<size_t>(size));
+      parHandleFree(gone);
+      if (size > 0) {
+        EXPECT_TRUE(poisoned(was));
+      }
+      const ParHandle again = parHandleNew(size);
+      EXPECT_EQ(again, gone);
+      EXPECT_TRUE(allBytes(parHandleGet(again), 0, size, 0));
+      handles.push_back(again);
+    }
+    EXPECT_EQ(handles.front(), 1);  // a problem issues handles from 1 again
+    auto* last = static_cast<unsigned char*>(parHandleGet(handles[1]));
+    parCleanup();
+    EXPECT_EQ(parHandleGet(handles[1]), nullptr);
+    EXPECT_TRUE(poisoned(last));
+  }
+}
+
+TEST_F(Store, APointMetByManyPiecesKeepsEveryVertexInOrder) {
+  const double at[2] = {3, 4};
+  ParHandle h = 0;
+  for (uintptr_t i = 1; i <= 1000; ++i) {
+    const double near[2] = {at[0] + (i % 3) * 1e-4, at[1]};
+    const double other[2] = {static_cast<double>(i), -1};
+    h = parPointAt(near, fakeVertex(i));
+    parPointAt(other, fakeVertex(100000 + i));  // records between its growths
+  }
+  const ParPoint* p = parPoint(h);
+  ASSERT_EQ(p->vertexCount, 1000);
+  for (int32_t i = 0; i < p->vertexCount; ++i)
+    ASSERT_EQ(parPointVertices(const_cast<ParPoint*>(p))[i], fakeVertex(static_cast<uintptr_t>(i) + 1));
+  EXPECT_EQ(parPoint(parFindPoint(at)), p);
+  EXPECT_EQ(parPoint(parFindPoint((const double[]){500, -1}))->vertexCount, 1);
+}
+
+TEST_F(Store, FreeingThroughTheClassTakesOnlyTheRecordStillHeld) {
+  const double a[2] = {1, 2}, b[2] = {4, 6};
+  const ParHandle p = parPointAt(a, fakeVertex(1));
+  const ParHandle q = parPointAt(b, fakeVertex(2));
+  ParHandle c = 0;
+  const ParValueRef five[1] = {val(5)};
+  ASSERT_EQ(parAddCons(p, q, kParPointDist, five, 1, &c), kParAdded);
+  void* cons = parHandleGet(c);
+  ASSERT_EQ(objSend(cons, objmFree), 0);
+  EXPECT_EQ(parHandleGet(c), nullptr);
+  EXPECT_NE(parHandleGet(p), nullptr);
+  EXPECT_NE(parHandleGet(q), nullptr);
+  // The next record takes the handle (and maybe the memory): the old
+  // record's release must not free it.
+  const ParHandle line = parLineMake(a, b, false);
+  parHandleFreeRecord(cons);
+  EXPECT_NE(parHandleGet(line), nullptr);
+  EXPECT_NE(parHandleGet(p), nullptr);
+}
+
+struct NamedCase {
+  const char* name;
+  std::function<void(ParHandle p, ParHandle q, ParHandle l)> make;
+  bool p, q, l;
+};
+
+TEST_F(Store, ANodeIsNamedWhileALiveConstraintNamesIt) {
+  auto add = [](ParHandle a, ParHandle b, int16_t type, double v) {
+    ParHandle c = 0;
+    const ParValueRef r[1] = {val(v)};
+    parAddCons(a, b, type, r, 1, &c);
+    return c;
+  };
+  const NamedCase cases[] = {
+      {"nothing", [](ParHandle, ParHandle, ParHandle) {}, false, false, false},
+      {"unary", [&](ParHandle p, ParHandle, ParHandle) { add(p, 0, kParFixPoint, 0); }, true, false, false},
+      {"first and second", [&](ParHandle p, ParHandle, ParHandle l) { add(p, l, kParPointOnLine, 0); }, true, false,
+       true},
+      {"conflicting, on no chain",
+       [&](ParHandle p, ParHandle q, ParHandle) {
+         const ParHandle c = add(p, q, kParPointDist, 1);
+         const ParValueRef two[1] = {val(2)};
+         EXPECT_EQ(parAddCons(q, p, kParPointDist, two, 1, nullptr), kParConflicting);
+         parHandleFree(c);
+       },
+       true, true, false},
+      {"freed", [&](ParHandle p, ParHandle, ParHandle l) { parHandleFree(add(l, p, kParLineThroughPoint, 0)); },
+       false, false, false},
+      {"freed once of two",
+       [&](ParHandle p, ParHandle q, ParHandle l) {
+         add(p, l, kParPointOnLine, 0);
+         parHandleFree(add(q, l, kParPointOnLine, 0));
+       },
+       true, false, true},
+      {"through the class",
+       [&](ParHandle p, ParHandle, ParHandle) { objSend(parHandleGet(add(p, 0, kParFixPoint, 0)), objmFree); }, false,
+       false, false},
+  };
+  for (const NamedCase& c : cases) {
+    for (int problem = 0; problem < 2; ++problem) {  // nothing is left over from the first
+      parCleanup();
+      const double a[2] = {0, 0}, b[2] = {5, 0}, e[2] = {0, 5};
+      const ParHandle p = parPointAt(a, nullptr), q = parPointAt(b, nullptr), l = parLineMake(a, e, false);
+      c.make(p, q, l);
+      EXPECT_EQ(parNamed(p), c.p) << c.name;
+      EXPECT_EQ(parNamed(q), c.q) << c.name;
+      EXPECT_EQ(parNamed(l), c.l) << c.name;
+      // What a search of every live constraint finds (a freed one is still
+      // on the global list, which then ends at it).
+      const ParHandle nodes[3] = {p, q, l};
+      const bool expected[3] = {c.p, c.q, c.l};
+      for (int i = 0; i < 3; ++i) {
+        bool scanned = false;
+        for (ParHandle h = 1; static_cast<uint32_t>(h) < parStore.cap; ++h)
+          if (const ParCons* k = parCons(h)) scanned |= k->first == nodes[i] || k->second == nodes[i];
+        EXPECT_EQ(scanned, expected[i]) << c.name << " node " << i;
+      }
+    }
+  }
+  EXPECT_FALSE(parNamed(0));
+  EXPECT_FALSE(parNamed(-3));
+  EXPECT_FALSE(parNamed(1 << 30));
 }
 
 struct MergeCase {
@@ -370,6 +541,33 @@ TEST_F(Store, DimensionValuesAreReadThroughTheirClassAndHeldUntilTheReset) {
   EXPECT_EQ(tdimenFrees, 0);
   parCleanup();
   EXPECT_EQ(tdimenFrees, 2);
+}
+
+TEST_F(Store, ManyDimensionsAreNumberedOnceEachInTheOrderFirstAsked) {
+  // A large problem, then small ones: the numbering starts again each time.
+  for (int32_t count : {700, 3, 150}) {
+    SCOPED_TRACE(count);
+    parCleanup();
+    const int32_t freedBefore = tdimenFrees;
+    std::vector<GObj*> dims;
+    for (int32_t i = 0; i < count; ++i) dims.push_back(dimension(5, "1"));
+    std::mt19937 rng(static_cast<uint32_t>(count));
+    std::vector<ParValueRef> expected(dims.size(), 0);
+    int32_t next = 1;
+    for (int32_t k = 0; k < 4 * count; ++k) {
+      const size_t i = rng() % dims.size();
+      if (!expected[i]) expected[i] = next++;
+      ASSERT_EQ(parDimRef(dims[i]), expected[i]);
+    }
+    for (size_t i = 0; i < dims.size(); ++i) {
+      if (!expected[i]) EXPECT_EQ(parDimRef(dims[i]), next++);
+    }
+    EXPECT_EQ(parStore.dimCount, count);
+    for (GObj*& g : dims) objDeRef(&g);
+    EXPECT_EQ(tdimenFrees, freedBefore);  // the store holds one reference each
+    parCleanup();
+    EXPECT_EQ(tdimenFrees, freedBefore + count);
+  }
 }
 
 TEST_F(Store, AnInterruptResetsTheStoreAndBuilderCallsAnswerOneUntilParaminit) {

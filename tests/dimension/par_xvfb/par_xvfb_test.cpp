@@ -79,7 +79,7 @@ TEST_F(ParXvfb, AGroupShowsOnTheServerAsInTheStoreAndASecondDrawingTakesItAway) 
   EXPECT_EQ(again, plain);
 
   parSolveClose();
-  parCleanup();
+  parStoreClose();
   vwRedrawsClear();
   vwDocClose();
   vwFreeViewStack();
