@@ -141,6 +141,8 @@ struct TEXTMETRICA {
   BYTE tmStruckOut = 0;
   BYTE tmPitchAndFamily = 0;
   BYTE tmCharSet = 0;
+  // Field by field: the record ends in padding no copy need keep.
+  bool operator==(const TEXTMETRICA&) const = default;
 };
 using LPTEXTMETRICA = TEXTMETRICA*;
 

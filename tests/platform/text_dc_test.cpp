@@ -69,7 +69,7 @@ class TextDc : public ::testing::Test {
 TEST_F(TextDc, MetricsAndExtentsComeFromTheSelectedFont) {
   TEXTMETRICA tm;
   ASSERT_TRUE(GetTextMetricsA(dc, &tm));
-  EXPECT_EQ(std::memcmp(&tm, &f().tm, sizeof tm), 0);
+  EXPECT_TRUE(tm == f().tm);
 
   const char* text = "Extent \xB1 sum";
   SIZE sz;
