@@ -1,0 +1,116 @@
+// The dimension base class "dimen": the dimension part of the record, the
+// line records every dimension draws, hits and boxes through, the default
+// record, and the functions the dimension classes share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/gobj.h"
+
+// One drawn piece of a dimension; allocated zero-filled, owned by it.
+struct DimLine {
+  int32_t kind;  // DimLineKind; other kinds are skipped everywhere
+  DimLine* next;
+  double p0[3];  // first end (arc: start)
+  double p1[3];  // second end (arc: end)
+  double aux[3];  // lines: the arrowheads' orientation (its negation is up); arcs: the centre
+  double normal[3];  // arcs: the unit normal of their plane
+};
+
+enum DimLineKind : int32_t {
+  kDimLine = 1,
+  kDimLineArrow0 = 2,  // arrowhead at p0
+  kDimLineArrows = 3,  // arrowheads at both ends
+  kDimArc = 4,  // 4 to 7: bit 0x1 start arrowhead, bit 0x2 end arrowhead
+  kDimArcArrow0 = 5,
+  kDimArcArrow1 = 6,
+  kDimArcArrows = 7,
+  kDimArcPlain = 8,  // never with arrowheads
+};
+
+// The part of a dimension's record that follows the gobject header.
+struct DimRec {
+  DimLine* lines;  // newest first; owned
+  GObj* text;  // the text showing the value; one reference
+  char* templ;  // each "#" stands for the formatted value; owned
+  double value;  // inches, or turns for angles
+  float tolUpper;
+  float tolLower;
+  float textSize;  // mirrors the text's size
+  uint8_t precision;  // precision code: decimals, or 0x80 + n for steps of 1/2^n
+  uint8_t tolStyle;  // DimTolStyle
+  uint8_t arrowType;  // 0 to 7
+  uint8_t textMode;  // low nibble the rotation mode; 0x10 reversed angular text; the rest kept
+  uint16_t pointMask;  // 0x1 text point, 0x2 first point, 0x4 second point
+  uint8_t textPos;  // 0 in line, 1 over, 2 under
+  uint8_t textOrient;  // 0, 2 or 3
+  uint8_t zeroFlags;  // DimZeroFlag
+  uint8_t tolTextPercent;  // 1 to 127
+  float arrowHeight;
+  float arrowLength;
+  uint8_t tolPrecision;
+  float dotSize;
+  char* tolUpperText;  // override texts or null; owned
+  char* tolLowerText;
+};
+
+struct DimObj {
+  GObj g;
+  DimRec d;
+};
+
+enum DimTolStyle : uint8_t {
+  kDimTolNone = 0,
+  kDimTolSymmetric = 1,
+  kDimTolDeviation = 2,
+  kDimTolLimitsStacked = 3,
+  kDimTolLimits = 4,
+  kDimTolBox = 5,
+  kDimTolUnderline = 6,
+  kDimTolDual = 7,
+};
+
+enum DimZeroFlag : uint8_t {
+  kDimLeadZero = 0x1,
+  kDimTrailZero = 0x2,
+  kDimTolLeadZero = 0x4,
+  kDimTolTrailZero = 0x8,
+};
+
+inline constexpr uint8_t kDimRotMask = 0x0f;
+inline constexpr uint8_t kDimAngReversed = 0x10;
+
+uint16_t dimenClass();
+// The angular class, 0 until it is registered; its tolerances are angles.
+uint16_t adimenClass();
+void dimSetAdimenClass(uint16_t cls);
+bool dimIsDimension(const GObj* obj);
+bool dimIsAngular(const DimObj* dim);
+int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
+
+// The record every new dimension starts as; lives for the whole run.
+DimObj* dimDefault();
+
+DimObj* dimLineAdd(DimObj* dim, int32_t kind, const double* p0, const double* p1, const double* aux,
+                   const double* normal);
+void dimLinesFree(DimObj* dim);
+// Style 5: the four edges of the frame; style 6: its bottom edge.
+void dimFrameText(DimObj* dim, const double corners[12]);
+void dimResetFromUnits(DimObj* dim);
+void dimXformScale(DimObj* dim, const double* matrix, GObj** result);
+void dimXformNormal(double normal[3], const double* matrix);
+
+// ORs the bits into the point mask; exported as "adimflags" and "ldimflags".
+extern "C" GObj* adimflags(GObj* dim, int32_t bits);
+
+// "rottext": what is read and what a put stores.
+int32_t dimRotation(const DimRec& d);
+void dimSetRotation(DimRec& d, int32_t mode);
+
+// Tolerances as the feedback shows them: "%.3f" without a leading "0".
+std::string dimFeedbackTolerance(double tol);
+
+// Registers "dimen", its built-ins and the dimension subclasses' inits.
+void dimInit(uint16_t parent);
+void dimClose();
