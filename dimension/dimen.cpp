@@ -24,8 +24,22 @@
 #include "view/vwdraw.h"
 #include "view/vwdrawc.h"
 #include "view/vwview.h"
+#include "view/wplane.h"
+#include "model/ctm.h"
+#include "model/group.h"
+#include "model/sieve.h"
+#include "tools/iehover.h"
+#include "tools/ptdrag.h"
+#include "fe/exec.h"
+#include "fe/stack.h"
+#include "fe/array.h"
+#include "fe/string.h"
 
 namespace {
+
+void drawText(GObj* text) { txDrawOneLine(reinterpret_cast<TextObj*>(text)); }
+constexpr DimDrawSeams kDimDrawSeams = {
+    .moveTo = fMoveTo, .lineTo = fLineTo, .arc = arcDrawTemp, .arrow = arrowDrawHW, .text = drawText};
 
 uint16_t dimenCls = 0;
 uint16_t parentCls = 0;
@@ -202,13 +216,13 @@ void drawLines(DimObj* dim) {
   for (const DimLine* l = d.lines; l; l = l->next) {
     if (!drawnKind(l->kind)) continue;
     forArrows(d, *l, [&](const double* tip, const double* from, const double* up) {
-      arrowDrawHW(d.arrowType, tip, from, d.arrowLength, d.arrowHeight, d.dotSize, up);
+      dimDrawSeams.arrow(d.arrowType, tip, from, d.arrowLength, d.arrowHeight, d.dotSize, up);
     });
     if (isLineKind(l->kind)) {
-      fMoveTo(l->p0);
-      fLineTo(l->p1);
+      dimDrawSeams.moveTo(l->p0);
+      dimDrawSeams.lineTo(l->p1);
     } else {
-      arcDrawTemp(l->p0, l->aux, l->p1, l->normal);
+      dimDrawSeams.arc(l->p0, l->aux, l->p1, l->normal);
     }
   }
 }
@@ -219,7 +233,7 @@ int draw(DimObj* dim, intptr_t a, intptr_t b, intptr_t c) {
   drawLines(dim);
   int32_t mode = kGxCopy;
   gxGetParam(2, &mode);
-  if (dim->d.text && mode != kGxXor) txDrawOneLine(reinterpret_cast<TextObj*>(dim->d.text));
+  if (dim->d.text && mode != kGxXor) dimDrawSeams.text(dim->d.text);
   return 0;
 }
 
@@ -560,6 +574,167 @@ bool inClass(uint16_t cls, uint16_t wanted) {
 
 }  // namespace
 
+
+
+int feedbackSetup(DimObj* dim) {
+  const std::string texts[3] = {dim->d.templ ? dim->d.templ : "", dimFeedbackTolerance(dim->d.tolUpper),
+                                dimFeedbackTolerance(dim->d.tolLower)};
+  FeObj elements[3];
+  for (int i = 0; i < 3; ++i) feMakeString(&elements[i], texts[i].data(), static_cast<int32_t>(texts[i].size()));
+  FeObj array;
+  feMakeArray(&array, elements, 3);
+  fePushFree(&feOperandStack, &array);
+  feExecuteX("aADimenFeedback aFeedbackSetup");
+  feExecuteX("aFeedBoxShowDim");
+  return 0;
+}
+
+const char* translated(const char* key) {
+  const char* out = nullptr;
+  translate(0, key, &out);
+  return out ? out : key;
+}
+
+std::string toleranceText(DimObj* dim, bool upper) {
+  const DimRec& d = dim->d;
+  if (const char* over = upper ? d.tolUpperText : d.tolLowerText) return over;
+  const double tol = upper ? d.tolUpper : d.tolLower;
+  char buf[64] = {};
+  if (dimIsAngular(dim)) unitAngleToStr(tol, buf, sizeof buf, d.tolPrecision);
+  else unitLengthToStrF(tol, buf, sizeof buf, d.tolPrecision, dimFormatFlags(d, true, unitGetFlags()));
+  buf[sizeof buf - 1] = 0;
+  return buf;
+}
+
+int info(DimObj* dim) {
+  parent(objmInfo, dim);
+  const DimRec& d = dim->d;
+  const int32_t edit = (dim->g.flags & kGobjLocked) ? 0 : 1;
+  const bool angular = dimIsAngular(dim);
+  const double scale = viewScale();
+  auto text = [&](const char* name, const std::string& t) {
+    objSeams.infoAddText(name, t.data(), static_cast<int32_t>(t.size()), edit);
+  };
+  text("text", d.templ ? d.templ : "");
+  objSeams.infoAddReal("text-size", textSizeOf(d) * scale, edit);
+  objSeams.infoAddChoice("dimstyle", d.tolStyle, 'I', edit, translated(angular ? "DimTolStyleA" : "DimTolStyle"));
+  if (angular) objSeams.infoAddChoice("precision", d.precision, 'I', edit, translated("DimAngPrec"));
+  else text("dimprecstr", dimPrecisionText(d.precision));
+  objSeams.infoAddReal("arrowtype", d.arrowType, edit);
+  objSeams.infoAddChoice("rottext", dimRotation(d), 'I', edit, "Horizontal;Break-in;Over;Under");
+  text("tolupper", toleranceText(dim, true));
+  text("tollower", toleranceText(dim, false));
+  if (angular) objSeams.infoAddChoice("tol-precision", d.tolPrecision, 'I', edit, translated("DimAngPrec"));
+  else text("tolprecstr", dimPrecisionText(d.tolPrecision));
+  const char* noYes = translated("no;yes");
+  objSeams.infoAddChoice("dim-lead0", (d.zeroFlags & kDimLeadZero) != 0, 'B', edit, noYes);
+  objSeams.infoAddChoice("dim-trail0", (d.zeroFlags & kDimTrailZero) != 0, 'B', edit, noYes);
+  objSeams.infoAddChoice("tol-lead0", (d.zeroFlags & kDimTolLeadZero) != 0, 'B', edit, noYes);
+  objSeams.infoAddChoice("tol-trail0", (d.zeroFlags & kDimTolTrailZero) != 0, 'B', edit, noYes);
+  objSeams.infoAddChoice("arrow-edit", arrowEditMode, 'I', edit, "Length&Height;Side&Angle;DotSize");
+  if (arrowEditMode == 1) {
+    objSeams.infoAddReal("arrow-side", arrowSide(d) * scale, edit);
+    objSeams.infoAddReal("arrow-angle", arrowAngle(d), edit);
+  } else if (arrowEditMode == 2) {
+    objSeams.infoAddReal("arrowdotsize", d.dotSize, edit);
+  } else {
+    objSeams.infoAddReal("arrow-height", d.arrowHeight * scale, edit);
+    objSeams.infoAddReal("arrow-length", d.arrowLength * scale, edit);
+  }
+  objSeams.infoAddReal("toltextsize%", d.tolTextPercent, edit);
+  return 0;
+}
+
+// --- Built-ins -------------------------------------------------------------------
+
+int aDimenDefault(void** out) {
+  *out = grpObj(&defaultRec->g);
+  return 0;
+}
+
+// Only the dimen part is copied (through the class itself): the default
+// record has no room for a subclass's fields.
+int aSetDimenDefaults(void* q) {
+  grpForEach(static_cast<Group*>(q), [](GObj* m) {
+    if (!dimIsDimension(m) || m == &defaultRec->g) return 0;
+    GObj* slot = &defaultRec->g;
+    objMeth(dimenCls, objmCopy, m, arg(&slot));
+    defaultRec->g.head.cls = dimenCls;
+    return 0;
+  });
+  return 0;
+}
+
+int aDimPrefActivate(int32_t on) {
+  prefActive = on;
+  return 0;
+}
+
+int aOverDimenText(const FeArgSlot* screen, int32_t* over) {
+  const int32_t pixel[2] = {screen[0].i, screen[1].i};
+  *over = dimFindTextAt(pixel) != nullptr;
+  return 0;
+}
+
+int32_t lastOver = -1;
+int32_t trackGate(const int32_t point[2], void*) {
+  const int32_t over = dimFindTextAt(point) != nullptr;
+  if (over != lastOver) {
+    lastOver = over;
+    char script[48];
+    std::snprintf(script, sizeof script, "%d aDimenTrackHook", over);
+    feExecute(script);
+  }
+  return over ? 0 : -1;
+}
+
+int aDimenTrack() {
+  lastOver = -1;
+  ieRun(trackGate, nullptr);
+  return 0;
+}
+
+int aDimenDragText(const FeArgSlot* screen) {
+  const int32_t pixel[2] = {screen[0].i, screen[1].i};
+  GObj* obj = dimFindTextAt(pixel);
+  if (!obj) return 0;
+  auto* dim = reinterpret_cast<DimObj*>(obj);
+  dim->d.pointMask = 1;
+  obj->flags &= static_cast<uint16_t>(~kGobjSelected);
+  obj->flags |= kGobjPtsSelected;
+  Group* g = grpObj(obj);
+  double start[3];
+  vwScreenToWPlane(pixel, start);
+  ptDragXform(start, pixel, 0, 0, g);
+  objSelect(obj, 1);
+  grpFree(g);
+  return 0;
+}
+
+struct FindText {
+  int32_t point[2];
+  GObj* found;
+};
+
+int findTextIn(GObj* obj, void* data) {
+  auto* f = static_cast<FindText*>(data);
+  if (obj->flags & (kGobjHidden | kGobjMasked)) return 0;
+  if (!(obj->flags & kGobjSelected) || !dimIsDimension(obj)) return 0;
+  if (obj->viewNo != 0 && obj->viewNo != viewSeams.vwGetCurModelNo()) return 0;
+  auto* dim = reinterpret_cast<DimObj*>(obj);
+  if (!dim->d.text) return 0;
+  const double half = textSizeOf(dim->d) / 2;
+  const double margin[2] = {half, half};
+  double c[12];
+  textCorners(dim->d.text, c, margin);
+  int32_t px[4][2];
+  for (int i = 0; i < 4; ++i) ctmWorldToPixel(c + 3 * i, px[i]);
+  int32_t left = 0;
+  for (int i = 0; i < 4; ++i) left += scrPtLeftOf(f->point, px[i], px[(i + 1) % 4]);
+  if (left == 0 || left == 4) f->found = obj;
+  return 0;
+}
+
 // Feedback tolerances: three decimals, a leading "0" before the point dropped.
 std::string dimFeedbackTolerance(double tol) {
   char buf[64];
@@ -577,6 +752,69 @@ bool dimIsDimension(const GObj* obj) { return obj && dimenCls && inClass(obj->he
 bool dimIsAngular(const DimObj* dim) { return dim && adimenCls && inClass(dim->g.head.cls, adimenCls); }
 
 DimObj* dimDefault() { return defaultRec; }
+int32_t dimPrefActive() { return prefActive; }
+
+DimDrawSeams dimDrawSeams = kDimDrawSeams;
+
+void noSubclass() {}
+DimSubclassSeams dimSubclassSeams = {
+    .ldimenInit = noSubclass, .rdimenInit = noSubclass, .adimenInit = noSubclass, .arclendiInit = noSubclass};
+void dimDrawSeamsReset() { dimDrawSeams = kDimDrawSeams; }
+
+int32_t scrPtLeftOf(const int32_t p[2], const int32_t a[2], const int32_t b[2]) {
+  const int64_t cross = static_cast<int64_t>(b[0] - a[0]) * (p[1] - a[1]) - static_cast<int64_t>(b[1] - a[1]) * (p[0] - a[0]);
+  return cross > 0;
+}
+
+GObj* dimFindTextAt(const int32_t point[2]) {
+  Sieve* sieve = sieveCurrent();
+  if (!sieve) return nullptr;
+  FindText f{{point[0], point[1]}, nullptr};
+  const RECT box{point[0] - 1, point[1] - 1, point[0] + 1, point[1] + 1};
+  sieveEnum(sieve, findTextIn, &f, 0, &box, 0, 0);
+  return f.found;
+}
+
+int32_t dimValueInfo(GObj* dim, int32_t* kind, const char** text, int32_t* length, double points[5][3]) {
+  DimValueQuery q{};
+  for (int i = 0; i < 5; ++i) {
+    vectZero3(points[i]);
+    q.points[i] = points[i];
+  }
+  objSend(dim, objmDimValue, arg(&q));
+  if (kind) *kind = q.kind;
+  if (text) *text = q.text ? q.text : "";
+  if (length) *length = q.text ? q.length : 0;
+  return q.text ? q.length : 0;
+}
+
+double* dimValue(GObj* obj) {
+  static double value = 0;
+  value = 0;
+  if (!dimIsDimension(obj)) return &value;
+  auto* dim = reinterpret_cast<DimObj*>(obj);
+  if (obj->flags & kGobjChanged) objChanged(obj, 0);
+  int32_t kind = 0;
+  double pts[5][3];
+  dimValueInfo(obj, &kind, nullptr, nullptr, pts);
+  const char* templ = dim->d.templ ? dim->d.templ : "";
+  if (std::strchr(templ, '#')) value = dim->d.value;
+  else if (kind == 4) aStringToAngle(templ, static_cast<int32_t>(std::strlen(templ)), &value);
+  else aStringToLength(templ, static_cast<int32_t>(std::strlen(templ)), &value);
+  if (kind == 4) value *= 360;
+  return &value;
+}
+
+int32_t dimShownText(GObj* obj, const char** text, int32_t* length) {
+  *text = "";
+  *length = 0;
+  if (!dimIsDimension(obj)) return 0;
+  auto* dim = reinterpret_cast<DimObj*>(obj);
+  if (dim->d.templ && std::strchr(dim->d.templ, '#')) return 1;
+  double pts[5][3];
+  int32_t kind = 0;
+  return dimValueInfo(obj, &kind, text, length, pts);
+}
 
 int32_t dimRotation(const DimRec& d) { return d.textPos & 0x2 ? 3 : d.textMode & kDimRotMask; }
 
@@ -707,6 +945,8 @@ int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmViewBound: return 1;
     case objmConvertUnits: return convertUnits(dim, a, b);
     case objmCompare: return -1;
+    case objmInfo: return info(dim);
+    case objmFeedbackSetup: return feedbackSetup(dim);
     case objmGetStyleText:
     case objmGetStylePara:
     case objmGetStyleChar: return styleGet(dim, msg, a, b, c);
@@ -733,6 +973,16 @@ void dimInit(uint16_t parentClass) {
     d.tolTextPercent = 100;
     defaultRec->g.style = static_cast<uint8_t>((defaultRec->g.style & 0x1f) | (1 << 5));
   }
+  feInstallOpDS<aDimenDefault>("aDimenDefault", "!#Q");
+  feInstallOpDS<aSetDimenDefaults>("aSetDimenDefaults", "!Q[group]");
+  feInstallOpDS<aDimenTrack>("aDimenTrack", "!");
+  feInstallOpDS<aOverDimenText>("aOverDimenText", "!A{II}#B");
+  feInstallOpDS<aDimenDragText>("aDimenDragText", "!A{II}");
+  feInstallOpDS<aDimPrefActivate>("aDimPrefActivate", "!B");
+  dimSubclassSeams.ldimenInit();
+  dimSubclassSeams.rdimenInit();
+  dimSubclassSeams.adimenInit();
+  dimSubclassSeams.arclendiInit();
 }
 
 void dimClose() {

@@ -111,6 +111,54 @@ void dimSetRotation(DimRec& d, int32_t mode);
 // Tolerances as the feedback shows them: "%.3f" without a leading "0".
 std::string dimFeedbackTolerance(double tol);
 
+// What a dimension draws through; tests record it.
+struct DimDrawSeams {
+  void (*moveTo)(const double* p);
+  void (*lineTo)(const double* p);
+  int (*arc)(const double* start, const double* centre, const double* end, const double* normal);
+  void (*arrow)(int32_t kind, const double tip[3], const double towards[3], double length, double height,
+                double width, const double* side);
+  void (*text)(GObj* text);
+};
+extern DimDrawSeams dimDrawSeams;
+void dimDrawSeamsReset();
+
+// The dimension whose text frame holds the device point, or null.
+GObj* dimFindTextAt(const int32_t point[2]);
+// 1 when the device point lies left of the directed segment (integer cross
+// product positive), else 0.
+int32_t scrPtLeftOf(const int32_t point[2], const int32_t start[2], const int32_t end[2]);
+
+// Message 901's request.
+struct DimValueQuery {
+  int32_t kind;
+  const char* text;
+  int32_t length;
+  double* points[5];
+};
+// The kind, shown text and five defining points as the class answers them;
+// the text length.
+int32_t dimValueInfo(GObj* dim, int32_t* kind, const char** text, int32_t* length, double points[5][3]);
+// The program-wide double holding the value (degrees for kind 4); the next
+// call overwrites it.
+double* dimValue(GObj* dim);
+// 0 for no dimension; non-zero, the shown text and its length otherwise
+// (empty when the template holds "#").
+int32_t dimShownText(GObj* obj, const char** text, int32_t* length);
+
+// The switch "aDimPrefActivate" sets, read by the linear dimensions.
+int32_t dimPrefActive();
+
+// The subclasses' inits, run in this order by dimInit; each fills its place
+// when its module is there.
+struct DimSubclassSeams {
+  void (*ldimenInit)();
+  void (*rdimenInit)();
+  void (*adimenInit)();
+  void (*arclendiInit)();
+};
+extern DimSubclassSeams dimSubclassSeams;
+
 // Registers "dimen", its built-ins and the dimension subclasses' inits.
 void dimInit(uint16_t parent);
 void dimClose();
