@@ -313,6 +313,7 @@ void copyRec(const DimObj* src, DimObj* dst) {
   if (s.text) {
     objDeRef(&t.text);
     objCopy(s.text, &t.text);
+    if (t.text) objRef(t.text);
   }
   t.value = s.value;
   t.tolUpper = s.tolUpper;
@@ -349,15 +350,12 @@ void arrowSizesFromText(DimRec& d) {
   d.dotSize = static_cast<float>(0.75 * d.textSize * ext[1]);
 }
 
-int newDim(DimObj* rec, intptr_t a, intptr_t b, intptr_t c) {
+int newDim(void* rec, intptr_t a, intptr_t b, intptr_t c) {
   auto** slot = reinterpret_cast<DimObj**>(a);
-  if (!*slot) {
-    uAllocT(slot, nullptr, 1);
-    (*slot)->g.head.cls = rec && rec->g.head.cls ? rec->g.head.cls : dimenCls;
-  }
+  if (!*slot) uAllocT(slot, nullptr, 1);
   DimObj* dim = *slot;
   if (defaultRec && dim != defaultRec) copyRec(defaultRec, dim);
-  const int rc = parent(objmNew, dim, a, b, c);
+  const int rc = parent(objmNew, rec, a, b, c);
   const char* layer = nullptr;
   translate(0, "Dimension", &layer);
   if (layer && objSeams.layerLookup) {
@@ -368,6 +366,7 @@ int newDim(DimObj* rec, intptr_t a, intptr_t b, intptr_t c) {
   if (defaultRec) dim->g.style = defaultRec->g.style;
   objDeRef(&dim->d.text);
   dim->d.text = textMake(kTxAttrJustify, kTextJustify, kTxAttrOneLine, 1, kTxAttrEnd);
+  if (dim->d.text) objRef(dim->d.text);
   dim->d.textSize = static_cast<float>(textSizeOf(dim->d));
   arrowSizesFromText(dim->d);
   dim->g.flags &= static_cast<uint16_t>(~kGobjChanged);
@@ -652,16 +651,8 @@ int aDimenDefault(void** out) {
   return 0;
 }
 
-// Only the dimen part is copied (through the class itself): the default
-// record has no room for a subclass's fields.
 int aSetDimenDefaults(void* q) {
-  grpForEach(static_cast<Group*>(q), [](GObj* m) {
-    if (!dimIsDimension(m) || m == &defaultRec->g) return 0;
-    GObj* slot = &defaultRec->g;
-    objMeth(dimenCls, objmCopy, m, arg(&slot));
-    defaultRec->g.head.cls = dimenCls;
-    return 0;
-  });
+  dimSetDefaults(static_cast<Group*>(q));
   return 0;
 }
 
@@ -752,13 +743,27 @@ bool dimIsDimension(const GObj* obj) { return obj && dimenCls && inClass(obj->he
 bool dimIsAngular(const DimObj* dim) { return dim && adimenCls && inClass(dim->g.head.cls, adimenCls); }
 
 DimObj* dimDefault() { return defaultRec; }
+
+// Only the dimen part is copied (through the class itself): the default
+// record has no room for a subclass's fields.
+void dimSetDefaults(const Group* g) {
+  grpForEach(g, [](GObj* m) {
+    if (!dimIsDimension(m) || m == &defaultRec->g) return 0;
+    GObj* slot = &defaultRec->g;
+    objMeth(dimenCls, objmCopy, m, arg(&slot));
+    defaultRec->g.head.cls = dimenCls;
+    return 0;
+  });
+}
 int32_t dimPrefActive() { return prefActive; }
 
 DimDrawSeams dimDrawSeams = kDimDrawSeams;
 
 void noSubclass() {}
-DimSubclassSeams dimSubclassSeams = {
+constexpr DimSubclassSeams kNoSubclasses = {
     .ldimenInit = noSubclass, .rdimenInit = noSubclass, .adimenInit = noSubclass, .arclendiInit = noSubclass};
+DimSubclassSeams dimSubclassSeams = kNoSubclasses;
+void dimSubclassSeamsReset() { dimSubclassSeams = kNoSubclasses; }
 void dimDrawSeamsReset() { dimDrawSeams = kDimDrawSeams; }
 
 int32_t scrPtLeftOf(const int32_t p[2], const int32_t a[2], const int32_t b[2]) {
@@ -935,7 +940,7 @@ int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmFree: return freeDim(dim, a, b, c);
     case objmAttrGet: return attrGet(dim, reinterpret_cast<const FeObj*>(a), reinterpret_cast<FeObj*>(b), c);
     case objmAttrPut: return attrPut(dim, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), c);
-    case objmNew: return newDim(dim, a, b, c);
+    case objmNew: return newDim(rec, a, b, c);
     case objmDraw: return draw(dim, a, b, c);
     case objmEnvelope: return envelope(dim, reinterpret_cast<double*>(a));
     case objmCopy: return copy(dim, reinterpret_cast<GObj**>(a));

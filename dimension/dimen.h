@@ -91,6 +91,9 @@ int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c);
 
 // The record every new dimension starts as; lives for the whole run.
 DimObj* dimDefault();
+// Copies each dimension's dimen part into the default record, in order.
+struct Group;
+void dimSetDefaults(const Group* g);
 
 DimObj* dimLineAdd(DimObj* dim, int32_t kind, const double* p0, const double* p1, const double* aux,
                    const double* normal);
@@ -158,6 +161,7 @@ struct DimSubclassSeams {
   void (*arclendiInit)();
 };
 extern DimSubclassSeams dimSubclassSeams;
+void dimSubclassSeamsReset();
 
 // Registers "dimen", its built-ins and the dimension subclasses' inits.
 void dimInit(uint16_t parent);
