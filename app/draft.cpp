@@ -379,6 +379,7 @@ void connectClasses() {
   fntConnectMeasure();
   gobjectSeams.dimInit = dimInit;
   gobjectSeams.dimClose = dimClose;
+  dimConnect();
   // The free-form curves under "curve", and the splines lines, arcs and
   // ellipses turn into.
   gobjectSeams.myCurveInit = myCurveInit;

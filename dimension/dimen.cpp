@@ -29,8 +29,11 @@
 #include "model/group.h"
 #include "model/sieve.h"
 #include "tools/iehover.h"
+#include "tools/polysel.h"
 #include "tools/ptdrag.h"
+#include "tools/ptsel.h"
 #include "fe/exec.h"
+#include "fe/script.h"
 #include "fe/stack.h"
 #include "fe/array.h"
 #include "fe/string.h"
@@ -583,8 +586,8 @@ int feedbackSetup(DimObj* dim) {
   FeObj array;
   feMakeArray(&array, elements, 3);
   fePushFree(&feOperandStack, &array);
-  feExecuteX("aADimenFeedback aFeedbackSetup");
-  feExecuteX("aFeedBoxShowDim");
+  feExecuteX(feproc::kADimenFeedback);
+  feExecuteX(feproc::kFeedBoxShowDim);
   return 0;
 }
 
@@ -672,9 +675,7 @@ int32_t trackGate(const int32_t point[2], void*) {
   const int32_t over = dimFindTextAt(point) != nullptr;
   if (over != lastOver) {
     lastOver = over;
-    char script[48];
-    std::snprintf(script, sizeof script, "%d aDimenTrackHook", over);
-    feExecute(script);
+    feProcRunInt(feproc::kDimenTrackHook, over);
   }
   return over ? 0 : -1;
 }
@@ -725,6 +726,12 @@ int findTextIn(GObj* obj, void* data) {
   if (left == 0 || left == 4) f->found = obj;
   return 0;
 }
+
+bool linearKind(const char* cls) {
+  return !std::strcmp(cls, "ldimen") || !std::strcmp(cls, "raddimen") || !std::strcmp(cls, "diadimen");
+}
+
+GObj* textOfDim(GObj* obj) { return dimIsDimension(obj) ? reinterpret_cast<DimObj*>(obj)->d.text : nullptr; }
 
 // Feedback tolerances: three decimals, a leading "0" before the point dropped.
 std::string dimFeedbackTolerance(double tol) {
@@ -929,10 +936,53 @@ void dimXformNormal(double normal[3], const double* m) {
   if (vectMag3(n) > 1e-8) vectNorm3(n, normal);
 }
 
+void dimEyedropperCopy(GObj* source, GObj* target, const char* sourceClass, const char* targetClass) {
+  if (!dimIsDimension(source) || !dimIsDimension(target) || source == target) return;
+  const DimRec& s = reinterpret_cast<DimObj*>(source)->d;
+  DimRec& t = reinterpret_cast<DimObj*>(target)->d;
+  copyText(s.templ, &t.templ);
+  copyText(s.tolUpperText, &t.tolUpperText);
+  copyText(s.tolLowerText, &t.tolLowerText);
+  if (s.text && t.text) {
+    objDeRef(&t.text);
+    objCopy(s.text, &t.text);
+    if (t.text) objRef(t.text);
+  }
+  t.tolUpper = s.tolUpper;
+  t.tolLower = s.tolLower;
+  t.textSize = s.textSize;
+  t.precision = s.precision;
+  t.tolStyle = s.tolStyle;
+  t.arrowType = s.arrowType;
+  t.textMode = s.textMode;
+  t.pointMask = s.pointMask;
+  t.textPos = s.textPos;
+  t.textOrient = s.textOrient;
+  t.zeroFlags = s.zeroFlags;
+  t.tolTextPercent = s.tolTextPercent;
+  t.arrowHeight = s.arrowHeight;
+  t.arrowLength = s.arrowLength;
+  t.dotSize = static_cast<float>(0.75 * s.textSize);
+  target->style = source->style;
+  target->color = source->color;
+  if (sourceClass && targetClass && linearKind(sourceClass) && linearKind(targetClass)) {
+    t.value = s.value;
+    t.tolPrecision = s.tolPrecision;
+  }
+  target->flags |= kGobjChanged;
+}
+
+void dimConnect() {
+  ptSelSeams.copyDimension = dimEyedropperCopy;
+  selPolySeams.dimText = textOfDim;
+}
+
 GObj* adimflags(GObj* dim, int32_t bits) {
   if (dimIsDimension(dim)) reinterpret_cast<DimObj*>(dim)->d.pointMask |= static_cast<uint16_t>(bits);
   return dim;
 }
+// Plug-ins know the one function under both names.
+extern "C" GObj* ldimflags(GObj* dim, int32_t bits) __attribute__((alias("adimflags")));
 
 int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   auto* dim = static_cast<DimObj*>(rec);

@@ -104,8 +104,15 @@ void dimResetFromUnits(DimObj* dim);
 void dimXformScale(DimObj* dim, const double* matrix, GObj** result);
 void dimXformNormal(double normal[3], const double* matrix);
 
+// The eyedropper's dimension settings from source to target; the value and
+// tolerance precision only between linear, radius and diameter classes.
+void dimEyedropperCopy(GObj* source, GObj* target, const char* sourceClass, const char* targetClass);
+// Fills the selection tools' seams (the eyedropper's copy, a dimension's text).
+void dimConnect();
+
 // ORs the bits into the point mask; exported as "adimflags" and "ldimflags".
 extern "C" GObj* adimflags(GObj* dim, int32_t bits);
+extern "C" GObj* ldimflags(GObj* dim, int32_t bits);
 
 // "rottext": what is read and what a put stores.
 int32_t dimRotation(const DimRec& d);

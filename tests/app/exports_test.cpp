@@ -82,6 +82,23 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   EXPECT_TRUE(names.count("xlateLoad"));
 }
 
+// The dimensions' point-mask function answers under both of its names at
+// one address.
+TEST(ProgramExports, DimensionFlagsAreOneFunctionUnderTwoNames) {
+  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", KX_PROGRAM_DIR "/Kestrune"});
+  KX_ASSERT_CHECKER(nm) << "nm could not read the program";
+  std::map<std::string, std::string> address;
+  std::istringstream lines(nm.out);
+  for (std::string s; std::getline(lines, s);) {
+    std::istringstream words(s);
+    std::string at, kind, name;
+    if (words >> at >> kind >> name) address[name] = at;
+  }
+  ASSERT_TRUE(address.count("adimflags"));
+  ASSERT_TRUE(address.count("ldimflags"));
+  EXPECT_EQ(address["adimflags"], address["ldimflags"]);
+}
+
 // Plug-ins reach the frame calculator's members by their C++ names in both
 // editions, constructors and destructors in every variant the compiler calls.
 TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {

@@ -514,3 +514,40 @@ TEST_F(Dimen, TheBuilderSetsTheShownText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Dimen, TheEyedropperCopiesSettingsAndTheValueOnlyAmongLinearKinds) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool value;
+  } cases[] = {{"ldimen", "raddimen", true}, {"diadimen", "ldimen", true}, {"ldimen", "adimen", false},
+               {"adimen", "ldimen", false}, {"arclendi", "arclendi", false}};
+  for (const Case& c : cases) {
+    DimObj* s = make();
+    DimObj* t = make();
+    ASSERT_EQ(put(s, "text", text("<#>")), 0);
+    ASSERT_EQ(put(t, "tollower", text("LOW")), 0);
+    s->d.value = 7;
+    s->d.tolPrecision = 5;
+    s->d.tolStyle = 3;
+    s->d.arrowType = 2;
+    s->d.textSize = 0.4f;
+    s->g.color = 9;
+    GObj* oldText = t->d.text;
+    dimEyedropperCopy(&s->g, &t->g, c.from, c.to);
+    EXPECT_STREQ(t->d.templ, "<#>") << c.from << c.to;
+    EXPECT_EQ(t->d.tolLowerText, nullptr) << "the source has none";
+    EXPECT_EQ(t->d.tolStyle, 3);
+    EXPECT_EQ(t->d.arrowType, 2);
+    EXPECT_FLOAT_EQ(t->d.dotSize, 0.3f);
+    EXPECT_EQ(t->g.color, 9);
+    EXPECT_NE(t->d.text, oldText);
+    EXPECT_NE(t->d.text, s->d.text);
+    EXPECT_EQ(t->d.value == 7, c.value) << c.from << " to " << c.to;
+    EXPECT_EQ(t->d.tolPrecision == 5, c.value) << c.from << " to " << c.to;
+  }
+}
+
+}  // namespace
