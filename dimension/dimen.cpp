@@ -21,6 +21,8 @@
 #include "model/viewseams.h"
 #include "text/txapic.h"
 #include "text/txdraw.h"
+#include "text/txobj.h"
+#include "view/vwio.h"
 #include "view/vwdraw.h"
 #include "view/vwdrawc.h"
 #include "view/vwview.h"
@@ -647,6 +649,80 @@ int info(DimObj* dim) {
   return 0;
 }
 
+
+// The class's part of the document record. Older streams put the class
+// version before the parent's part. The value and the line records are not
+// stored: the subclass recomputes them.
+constexpr uint16_t kDimClassVersion = 4;
+
+int32_t readNestedText(DimObj* dim, IOStream* s, uint16_t version) {
+  DimRec& d = dim->d;
+  if (version > 4) {
+    int32_t end = 0;
+    void* made = nullptr;
+    const int32_t rc = objRead(s, &end, &made);
+    objDeRef(&d.text);
+    if (made && static_cast<GObj*>(made)->head.cls == txClass()) {
+      d.text = static_cast<GObj*>(made);
+      objRef(d.text);
+    } else if (made) {
+      objRef(made);
+      objDeRef(&made);
+    }
+    return rc < 0 ? rc : 0;
+  }
+  if (!d.text || d.text->head.cls != txClass()) {
+    objDeRef(&d.text);
+    d.text = objNew(txClass());
+    if (!d.text) return -1;
+    objRef(d.text);
+  }
+  void* slot = d.text;
+  const int32_t rc = objIO(d.text, s, &slot);
+  if (slot && slot != d.text) {
+    objRef(slot);
+    objDeRef(&d.text);
+    d.text = static_cast<GObj*>(slot);
+  }
+  return rc;
+}
+
+int32_t io(DimObj* dim, IOStream* s, void** slot) {
+  uint16_t version = 0;
+  if (s->version < 3) version = ioClassVersion(s, dimenCls, kDimClassVersion);
+  const int32_t n = parent(objmIO, dim, arg(s), arg(slot));
+  if (n <= 0) return n;
+  if (s->version >= 3) version = ioClassVersion(s, dimenCls, kDimClassVersion);
+  if (version < 2) return n;
+  DimRec& d = dim->d;
+  const bool reading = ioReading(s);
+  int32_t hasText = d.text ? 1 : 0;
+  if (reading) uFree(&d.templ);
+  const int32_t m = ioFormat(s, "Sffbbbbi", &d.templ, &d.tolUpper, &d.tolLower, &d.precision, &d.tolStyle,
+                             &d.arrowType, &d.textMode, &hasText);
+  if (m < 0) return m;
+  if (reading && !std::isfinite(d.tolUpper)) d.tolUpper = 0;
+  if (reading && !std::isfinite(d.tolLower)) d.tolLower = 0;
+  if (hasText) {
+    int32_t rc = 0;
+    if (reading) rc = readNestedText(dim, s, version);
+    else if (version > 4) rc = objWrite(d.text, s);
+    else {
+      void* same = d.text;
+      rc = objIO(d.text, s, &same);
+    }
+    if (rc < 0) return rc;
+  } else if (reading) {
+    objDeRef(&d.text);
+  }
+  if (reading && d.text) {
+    if (version == 3) vwReadHoldObj(d.text);
+    textSetAttr(d.text, kTxAttrOneLine, 1, kTxAttrEnd);
+  }
+  if (reading) dim->g.flags |= kGobjChanged;
+  return n + m;
+}
+
 // --- Built-ins -------------------------------------------------------------------
 
 int aDimenDefault(void** out) {
@@ -994,6 +1070,7 @@ int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmDraw: return draw(dim, a, b, c);
     case objmEnvelope: return envelope(dim, reinterpret_cast<double*>(a));
     case objmCopy: return copy(dim, reinterpret_cast<GObj**>(a));
+    case objmIO: return io(dim, reinterpret_cast<IOStream*>(a), reinterpret_cast<void**>(b));
     case objmNearest2d: return nearest(dim, reinterpret_cast<ObjNearest2dBlock*>(a));
     case objmSelect: return select(dim, a, b, c);
     case objmBoxTest: return dim->d.text ? objSend(dim->d.text, msg, a, b, c) : 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -547,6 +548,142 @@ TEST_F(Dimen, TheEyedropperCopiesSettingsAndTheValueOnlyAmongLinearKinds) {
     EXPECT_NE(t->d.text, s->d.text);
     EXPECT_EQ(t->d.value == 7, c.value) << c.from << " to " << c.to;
     EXPECT_EQ(t->d.tolPrecision == 5, c.value) << c.from << " to " << c.to;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class DimenRecord : public Dimen {
+ protected:
+  int32_t write(const std::string& p, GObj* obj) {
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
+      styleIOBegin(s);
+      EXPECT_GT(objWrite(obj, s), 0);
+      styleIOEnd(s);
+      return ioClose(s);
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+  // 0 with the object read (held by the fixture), or the stream's error.
+  int32_t read(const std::string& p, DimObj** out) {
+    *out = nullptr;
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
+      styleIOBegin(s);
+      int32_t end = 0;
+      void* obj = nullptr;
+      const int32_t r = objRead(s, &end, &obj);
+      if (obj) {
+        objRef(obj);
+        made.push_back(static_cast<GObj*>(obj));
+        *out = static_cast<DimObj*>(obj);
+      }
+      styleIOEnd(s);
+      const int32_t c = ioClose(s);
+      return r < 0 ? r : c;
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+  DimObj* sample() {
+    DimObj* d = make();
+    EXPECT_EQ(put(d, "text", text("R=#")), 0);
+    EXPECT_EQ(put(d, "tolupper", text("0.1")), 0);
+    EXPECT_EQ(put(d, "tollower", text("-0.2")), 0);
+    d->d.precision = 132;
+    d->d.tolStyle = 2;
+    d->d.arrowType = 3;
+    d->d.textMode = 0x12;
+    d->d.value = 3.5;
+    textSetAttr(d->d.text, kTxAttrText, "R=3 1/2", 7, kTxAttrSize, 0.3, kTxAttrEnd);
+    return d;
+  }
+};
+
+TEST_F(DimenRecord, RoundTripKeepsTheStoredFieldsAndTheText) {
+  DimObj* d = sample();
+  const std::string p = path("dim.kx6");
+  ASSERT_EQ(write(p, &d->g), 0);
+  DimObj* back = nullptr;
+  ASSERT_EQ(read(p, &back), 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->g.head.cls, tdimCls);
+  EXPECT_STREQ(back->d.templ, "R=#");
+  EXPECT_FLOAT_EQ(back->d.tolUpper, 0.1f);
+  EXPECT_FLOAT_EQ(back->d.tolLower, -0.2f);
+  EXPECT_EQ(back->d.precision, 132);
+  EXPECT_EQ(back->d.tolStyle, 2);
+  EXPECT_EQ(back->d.arrowType, 3);
+  EXPECT_EQ(back->d.textMode, 0x12);
+  EXPECT_EQ(back->d.value, 0) << "the value is recomputed, not stored";
+  EXPECT_TRUE(back->g.flags & kGobjChanged);
+  ASSERT_NE(back->d.text, nullptr);
+  EXPECT_NE(back->d.text, d->d.text);
+  EXPECT_EQ(getText(back, "dimtext"), "R=3 1/2");
+  double size = 0;
+  textGetAttr(back->d.text, kTxAttrSize, &size, kTxAttrEnd);
+  EXPECT_NEAR(size, 0.3, 1e-6);  // sizes are stored as floats
+  EXPECT_TRUE(reinterpret_cast<TextObj*>(back->d.text)->flags & kTxOneLine);
+}
+
+TEST_F(DimenRecord, ADimensionWithoutTextReadsWithoutOne) {
+  DimObj* d = sample();
+  objDeRef(&d->d.text);
+  const std::string p = path("bare.kx6");
+  ASSERT_EQ(write(p, &d->g), 0);
+  DimObj* back = nullptr;
+  ASSERT_EQ(read(p, &back), 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->d.text, nullptr);
+  EXPECT_STREQ(back->d.templ, "R=#");
+}
+
+// Every cut of the file from the dimension's fields on, and every byte of
+// those fields and the head of the nested text flipped, reads as an error or as some object: never a crash,
+// an overrun or a leak.
+TEST_F(DimenRecord, DamagedRecordsFailCleanly) {
+  DimObj* d = sample();
+  const std::string p = path("whole.kx6");
+  ASSERT_EQ(write(p, &d->g), 0);
+  const std::vector<uint8_t> whole = vwio_testing::fileBytes(p);
+  // Without its text the file is shorter; with another template it differs
+  // first at the template.
+  GObj* text = d->d.text;
+  d->d.text = nullptr;
+  ASSERT_EQ(write(path("bare.kx6"), &d->g), 0);
+  d->d.text = text;
+  const size_t ownEnd = vwio_testing::fileBytes(path("bare.kx6")).size();
+  d->d.templ[0] = 'S';
+  ASSERT_EQ(write(path("other.kx6"), &d->g), 0);
+  const std::vector<uint8_t> other = vwio_testing::fileBytes(path("other.kx6"));
+  ASSERT_EQ(other.size(), whole.size());
+  size_t templAt = 0;
+  while (templAt < whole.size() && whole[templAt] == other[templAt]) ++templAt;
+  ASSERT_LT(templAt, ownEnd);
+  const size_t from = templAt > 32 ? templAt - 32 : 0;
+  const std::string q = path("damaged.kx6");
+  for (size_t cut = from; cut < whole.size(); ++cut) {
+    vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    DimObj* back = nullptr;
+    read(q, &back);
+  }
+  // The fields and the head of the nested text; the stream's style table
+  // behind the records is the style module's to check.
+  for (size_t at = from; at < std::min(ownEnd, templAt + 64); ++at) {
+    std::vector<uint8_t> bad = whole;
+    bad[at] ^= 0xA5;
+    vwio_testing::writeBytes(q, bad);
+    DimObj* back = nullptr;
+    read(q, &back);
+    if (back && back->d.text) EXPECT_EQ(back->d.text->head.cls, txClass());
   }
 }
 
