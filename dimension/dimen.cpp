@@ -22,6 +22,7 @@
 #include "text/txapic.h"
 #include "text/txdraw.h"
 #include "text/txobj.h"
+#include "text/txstyle.h"
 #include "view/vwio.h"
 #include "view/vwdraw.h"
 #include "view/vwdrawc.h"
@@ -518,7 +519,9 @@ int attrPut(DimObj* dim, const FeObj* key, const FeObj* value, intptr_t c) {
       if (d.text) textSetAttr(d.text, kTxAttrFontName, s, v.number, kTxAttrEnd);
       break;
     case kDimLayer: objSeams.layerNameSet(&dim->g, s, v.number); break;
-    case kFontStyle: break;  // the character style's flag entry: see fontStyle below
+    case kFontStyle:
+      if (d.text) txPutStyleReal(reinterpret_cast<TextObj*>(d.text), objmPutStyleChar, "flag", v.number);
+      break;
     case kArrowAngle: arrowSideAngle(d, arrowSide(d), v.real); break;
     case kArrowSide: arrowSideAngle(d, v.real, arrowAngle(d)); break;
     case kArrowEdit: arrowEditMode = v.number; break;
@@ -796,7 +799,7 @@ int findTextIn(GObj* obj, void* data) {
   double c[12];
   textCorners(dim->d.text, c, margin);
   int32_t px[4][2];
-  for (int i = 0; i < 4; ++i) ctmWorldToPixel(c + 3 * i, px[i]);
+  for (int i = 0; i < 4; ++i) vwWorldToPixel(c + 3 * i, px[i]);
   int32_t left = 0;
   for (int i = 0; i < 4; ++i) left += scrPtLeftOf(f->point, px[i], px[(i + 1) % 4]);
   if (left == 0 || left == 4) f->found = obj;
@@ -850,7 +853,8 @@ void dimSubclassSeamsReset() { dimSubclassSeams = kNoSubclasses; }
 void dimDrawSeamsReset() { dimDrawSeams = kDimDrawSeams; }
 
 int32_t scrPtLeftOf(const int32_t p[2], const int32_t a[2], const int32_t b[2]) {
-  const int64_t cross = static_cast<int64_t>(b[0] - a[0]) * (p[1] - a[1]) - static_cast<int64_t>(b[1] - a[1]) * (p[0] - a[0]);
+  auto d = [](int32_t x, int32_t y) { return static_cast<int64_t>(x) - y; };
+  const int64_t cross = d(b[0], a[0]) * d(p[1], a[1]) - d(b[1], a[1]) * d(p[0], a[0]);
   return cross > 0;
 }
 

@@ -688,3 +688,18 @@ TEST_F(DimenRecord, DamagedRecordsFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DimScreen, PointsLeftOfASegment) {
+  const int32_t a[2] = {0, 0}, b[2] = {10, 0};
+  struct Case {
+    int32_t p[2];
+    int32_t want;
+  } cases[] = {{{5, 1}, 1}, {{5, -1}, 0}, {{5, 0}, 0}, {{-5, 3}, 1}};
+  for (const Case& c : cases) EXPECT_EQ(scrPtLeftOf(c.p, a, b), c.want) << c.p[0] << "," << c.p[1];
+  const int32_t big[2] = {2000000000, 2000000000}, o[2] = {-2000000000, 0}, p[2] = {0, 2000000000};
+  EXPECT_EQ(scrPtLeftOf(p, o, big), 1) << "no overflow on large coordinates";
+}
+
+}  // namespace
