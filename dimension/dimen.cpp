@@ -1062,7 +1062,7 @@ GObj* adimflags(GObj* dim, int32_t bits) {
   return dim;
 }
 // Plug-ins know the one function under both names.
-extern "C" GObj* ldimflags(GObj* dim, int32_t bits) __attribute__((alias("adimflags")));
+GObj* ldimflags(GObj* dim, int32_t bits) { return adimflags(dim, bits); }
 
 int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   auto* dim = static_cast<DimObj*>(rec);

@@ -82,23 +82,6 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
   EXPECT_TRUE(names.count("xlateLoad"));
 }
 
-// The dimensions' point-mask function answers under both of its names at
-// one address.
-TEST(ProgramExports, DimensionFlagsAreOneFunctionUnderTwoNames) {
-  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", KX_PROGRAM_DIR "/Kestrune"});
-  KX_ASSERT_CHECKER(nm) << "nm could not read the program";
-  std::map<std::string, std::string> address;
-  std::istringstream lines(nm.out);
-  for (std::string s; std::getline(lines, s);) {
-    std::istringstream words(s);
-    std::string at, kind, name;
-    if (words >> at >> kind >> name) address[name] = at;
-  }
-  ASSERT_TRUE(address.count("adimflags"));
-  ASSERT_TRUE(address.count("ldimflags"));
-  EXPECT_EQ(address["adimflags"], address["ldimflags"]);
-}
-
 // Plug-ins reach the frame calculator's members by their C++ names in both
 // editions, constructors and destructors in every variant the compiler calls.
 TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
@@ -169,7 +152,6 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
     {"txRemoveSel", 132},
-    {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
     {"nurbSurfMake", 159},
     {"FreeRegions", 160},

@@ -31,6 +31,7 @@
 #include "text/fntsel.h"
 #include "text/font.h"
 #include "text/txline.h"
+#include "text/txobj.h"
 #include "text/txapic.h"
 
 namespace {
@@ -492,6 +493,12 @@ TEST_F(Dimen, PointMaskFlagsOrIn) {
   d->d.pointMask = 0x2;
   EXPECT_EQ(adimflags(&d->g, 0x5), &d->g);
   EXPECT_EQ(d->d.pointMask, 0x7);
+  EXPECT_EQ(ldimflags(&d->g, 0x10), &d->g);
+  EXPECT_EQ(d->d.pointMask, 0x17);
+  GObj* plain = objNew(txClass());
+  made.push_back(plain);
+  objRef(plain);
+  EXPECT_EQ(adimflags(plain, 1), plain) << "no dimension: nothing changes";
 }
 
 TEST_F(Dimen, ConvertingUnitsScalesPlainTolerancesAndKeepsTexts) {
