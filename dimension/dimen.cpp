@@ -9,6 +9,8 @@
 #include "base/translate.h"
 #include "classes/arcgeom.h"
 #include "classes/arrow.h"
+#include "classes/arcsub.h"
+#include "classes/classesc.h"
 #include "dimension/dimtext.h"
 #include "fe/api.h"
 #include "fe/op.h"
@@ -726,6 +728,50 @@ int32_t io(DimObj* dim, IOStream* s, void** slot) {
   return n + m;
 }
 
+
+// Plain objects that look the same: lines in the dimension's style, the
+// arrowheads as drawn, arcs, and the text last.
+constexpr uint16_t kArcCopiedFlags = 0x264;
+
+int flatten(DimObj* dim, Group** out) {
+  const DimRec& d = dim->d;
+  grpBegin();
+  auto addLine = [&](const DimLine& l, bool solid) {
+    GObj* line = nullptr;
+    if (lineReMake(&line, l.p0, l.p1, &dim->g) != 0 || !line) return;
+    if (solid) line->style &= static_cast<uint8_t>(~0x1f);
+    grpAdd(line);
+  };
+  for (const DimLine* l = d.lines; l; l = l->next) {
+    if (!drawnKind(l->kind)) continue;
+    forArrows(d, *l, [&](const double* tip, const double* from, const double* up) {
+      // Drawn arrowheads are solid; so are their objects.
+      arrowMakeObjs(d.arrowType, tip, from, d.arrowLength, d.arrowHeight, d.dotSize, up,
+                    static_cast<uint8_t>(dim->g.style & ~0x1f));
+    });
+    if (isLineKind(l->kind)) {
+      addLine(*l, l->kind != kDimLine);
+      continue;
+    }
+    GObj* arc = makeArc(l->p0, l->aux, l->p1, l->normal);
+    if (!arc) continue;
+    if (l->kind != kDimArcPlain) {
+      arc->style = dim->g.style;
+      arc->flags = static_cast<uint16_t>((arc->flags & ~kArcCopiedFlags) | (dim->g.flags & kArcCopiedFlags));
+      arc->layer = dim->g.layer;
+      arc->viewNo = dim->g.viewNo;
+    }
+    grpAdd(arc);
+  }
+  if (d.text) {
+    d.text->layer = dim->g.layer;
+    d.text->viewNo = dim->g.viewNo;
+    grpAdd(d.text);
+  }
+  *out = grpEnd();
+  return 0;
+}
+
 // --- Built-ins -------------------------------------------------------------------
 
 int aDimenDefault(void** out) {
@@ -1082,6 +1128,7 @@ int32_t dimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) 
     case objmConvertUnits: return convertUnits(dim, a, b);
     case objmCompare: return -1;
     case objmInfo: return info(dim);
+    case objmFlatten: return flatten(dim, reinterpret_cast<Group**>(a));
     case objmFeedbackSetup: return feedbackSetup(dim);
     case objmGetStyleText:
     case objmGetStylePara:

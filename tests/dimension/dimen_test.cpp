@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "classes/arc.h"
 #include "classes/arrow.h"
+#include "classes/line.h"
 #include "dimension/dimtext.h"
 #include "fe/array.h"
 #include "fe/exec.h"
@@ -74,6 +76,8 @@ class Dimen : public tx_testing::TextWorld {
   void SetUp() override {
     gobjectSeams.dimInit = dimInit;
     gobjectSeams.dimClose = dimClose;
+    gobjectSeams.lineInit = lineInit;
+    gobjectSeams.arcInit = arcInit;
     dimSubclassSeams.ldimenInit = [] { tdimCls = objClassDefD("tdim", dimenClass(), tdimMethod); };
     ASSERT_TRUE(font_testing::fontsPinned);
     layer = std::make_unique<gxtest::GxLayer>();
@@ -707,6 +711,48 @@ TEST(DimScreen, PointsLeftOfASegment) {
   for (const Case& c : cases) EXPECT_EQ(scrPtLeftOf(c.p, a, b), c.want) << c.p[0] << "," << c.p[1];
   const int32_t big[2] = {2000000000, 2000000000}, o[2] = {-2000000000, 0}, p[2] = {0, 2000000000};
   EXPECT_EQ(scrPtLeftOf(p, o, big), 1) << "no overflow on large coordinates";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dimen, FlatteningGivesLinesArrowheadsArcsAndTheTextLast) {
+  DimObj* d = make();
+  d->g.style = static_cast<uint8_t>((2 << 5) | 3);  // weight 2, line font 3
+  d->d.arrowLength = 0.2f;
+  d->d.arrowHeight = 0.1f;
+  const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, up[3] = {0, 1, 0};
+  const double c[3] = {0, 0, 0}, s[3] = {1, 0, 0}, e[3] = {0, 1, 0}, n[3] = {0, 0, 1};
+  dimLineAdd(d, kDimLine, a, b, nullptr, nullptr);
+  dimLineAdd(d, kDimLineArrows, a, b, up, nullptr);
+  dimLineAdd(d, kDimArcPlain, s, e, c, n);
+  const uint8_t style = d->g.style;
+  const uint8_t textRef = d->d.text->head.ref;
+  Group* g = nullptr;
+  ASSERT_EQ(objSend(d, objmFlatten, reinterpret_cast<intptr_t>(&g)), 0);
+  ASSERT_NE(g, nullptr);
+  std::vector<GObj*> members;
+  grpForEach(g, [&](GObj* m) {
+    members.push_back(m);
+    return 0;
+  });
+  ASSERT_GE(members.size(), 5u);
+  EXPECT_EQ(members.back(), d->d.text) << "the text joins last";
+  EXPECT_EQ(d->d.text->head.ref, textRef + 1);
+  EXPECT_EQ(d->g.style, style);
+  int lines = 0, arcs = 0, dashedLines = 0;
+  for (GObj* m : members) {
+    if (objInClass(m, "line") > 0) {
+      ++lines;
+      if ((m->style & 0x1f) == 3) ++dashedLines;
+    }
+    if (objInClass(m, "arc") > 0) ++arcs;
+  }
+  EXPECT_EQ(arcs, 1);
+  EXPECT_EQ(dashedLines, 1) << "only the plain line keeps the dimension's line font";
+  EXPECT_GE(lines, 2 + 2) << "two lines and at least one edge per arrowhead";
+  grpFree(g);
 }
 
 }  // namespace
