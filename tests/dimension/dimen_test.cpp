@@ -756,3 +756,53 @@ TEST_F(Dimen, FlatteningGivesLinesArrowheadsArcsAndTheTextLast) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* fields = nullptr;
+
+TEST_F(Dimen, InfoListsItsFieldsInOrderByArrowEditingMode) {
+  std::vector<std::string> got;
+  fields = &got;
+  objSeams.infoAddText = [](const char* name, const char*, int32_t, int32_t) { fields->push_back(name); };
+  objSeams.infoAddChoice = [](const char* name, int32_t, char, int32_t, const char*) { fields->push_back(name); };
+  objSeams.infoAddReal = [](const char* name, double, int32_t) { fields->push_back(name); };
+  objSeams.infoAddLength = [](const char* name, double, int32_t) { fields->push_back(name); };
+  objSeams.infoAddAngle = [](const char* name, double, int32_t) { fields->push_back(name); };
+  objSeams.infoAddPoint = [](const char* name, const double*, int32_t) { fields->push_back(name); };
+  DimObj* d = make();
+  const std::vector<std::string> head = {"text", "text-size", "dimstyle", "dimprecstr", "arrowtype", "rottext",
+                                         "tolupper", "tollower", "tolprecstr", "dim-lead0", "dim-trail0",
+                                         "tol-lead0", "tol-trail0", "arrow-edit"};
+  struct Case {
+    int32_t mode;
+    std::vector<std::string> tail;
+  } cases[] = {{0, {"arrow-height", "arrow-length", "toltextsize%"}},
+               {1, {"arrow-side", "arrow-angle", "toltextsize%"}},
+               {2, {"arrowdotsize", "toltextsize%"}}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(put(d, "arrow-edit", integer(c.mode)), 0);
+    got.clear();
+    objSend(d, objmInfo);
+    std::vector<std::string> want = head;
+    want.insert(want.end(), c.tail.begin(), c.tail.end());
+    ASSERT_GE(got.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(got.end() - static_cast<long>(want.size()), got.end()), want) << c.mode;
+  }
+  ASSERT_EQ(put(d, "arrow-edit", integer(0)), 0);
+  fields = nullptr;
+}
+
+TEST_F(Dimen, ArrowSideAndAngleKeepEachOther) {
+  DimObj* d = make();
+  d->d.arrowLength = 3;
+  d->d.arrowHeight = 8;  // side 5, half-height 4
+  ASSERT_EQ(put(d, "arrow-side", real(10)), 0);
+  EXPECT_NEAR(d->d.arrowLength, 6, 1e-5);
+  EXPECT_NEAR(d->d.arrowHeight, 16, 1e-5);
+  ASSERT_EQ(put(d, "arrow-angle", real(0.25)), 0);  // a quarter turn opening: half-angle 45 degrees
+  EXPECT_NEAR(d->d.arrowLength, 10 * std::cos(std::numbers::pi / 4), 1e-5);
+  EXPECT_NEAR(d->d.arrowHeight, 20 * std::sin(std::numbers::pi / 4), 1e-5);
+}
+
+}  // namespace
