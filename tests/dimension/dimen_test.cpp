@@ -25,6 +25,7 @@
 #include "model/gobject.h"
 #include "model/group.h"
 #include "model/viewseams.h"
+#include "view/vwview.h"
 #include "model/ctm.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
@@ -803,6 +804,38 @@ TEST_F(Dimen, ArrowSideAndAngleKeepEachOther) {
   ASSERT_EQ(put(d, "arrow-angle", real(0.25)), 0);  // a quarter turn opening: half-angle 45 degrees
   EXPECT_NEAR(d->d.arrowLength, 10 * std::cos(std::numbers::pi / 4), 1e-5);
   EXPECT_NEAR(d->d.arrowHeight, 20 * std::sin(std::numbers::pi / 4), 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Dimen, NearestTakesTheClosestRecordByItsChord) {
+  DimObj* d = make();
+  objDeRef(&d->d.text);
+  const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0}, far0[3] = {0, 50, 0}, far1[3] = {10, 50, 0};
+  const double c[3] = {5, 20, 0}, s[3] = {0, 20, 0}, e[3] = {10, 20, 0}, n[3] = {0, 0, 1};
+  dimLineAdd(d, kDimLine, far0, far1, nullptr, nullptr);
+  dimLineAdd(d, kDimArc, e, s, c, n);  // its chord runs along y = 20
+  dimLineAdd(d, kDimLine, a, b, nullptr, nullptr);
+  double sa[3], sb[3], q[3], sq[3];
+  vwWorldToScreen(a, sa);
+  vwWorldToScreen(b, sb);
+  struct Case {
+    double y;
+    double fromY;  // the record it is nearest to
+  } cases[] = {{3, 0}, {-4, 0}, {18, 20}, {47, 50}};
+  for (const Case& k : cases) {
+    const double world[3] = {5, k.y, 0}, foot[3] = {5, k.fromY, 0};
+    vwWorldToScreen(world, q);
+    vwWorldToScreen(foot, sq);
+    const double want = (q[0] - sq[0]) * (q[0] - sq[0]) + (q[1] - sq[1]) * (q[1] - sq[1]);
+    double dist = -1;
+    ObjNearest2dBlock block{q, nullptr, nullptr, &dist, nullptr, nullptr};
+    ASSERT_EQ(objSend(d, objmNearest2d, reinterpret_cast<intptr_t>(&block)), 0);
+    EXPECT_NEAR(dist, want, 1e-6 * (1 + want)) << k.y;
+  }
+  ASSERT_GT(std::fabs(sb[0] - sa[0]) + std::fabs(sb[1] - sa[1]), 0) << "the view maps the world";
 }
 
 }  // namespace
