@@ -44,6 +44,7 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "dimension/dimen.h"
 #include "dimension/resolve.h"
 #include "exchange/defdir.h"
 #include "exchange/pdfexportop.h"
@@ -379,6 +380,9 @@ void connectClasses() {
   txConnect();
   fntConnectStyles();
   fntConnectMeasure();
+  gobjectSeams.dimInit = dimInit;
+  gobjectSeams.dimClose = dimClose;
+  dimConnect();
   // The free-form curves under "curve", and the splines lines, arcs and
   // ellipses turn into.
   gobjectSeams.myCurveInit = myCurveInit;

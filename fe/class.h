@@ -103,6 +103,7 @@ enum ObjMethod : int32_t {
   objmInfoAddField = 605,
   objmInfoClose = 606,
   objmCompare = 703,
+  objmDimValue = 901,
   objmExtremeParams = 704,
   // Text editing of text objects.
   objmTextSetSel = 800,

@@ -60,6 +60,10 @@ inline constexpr const char* kIconArrayLength = "aIconArray1 length aSetIconArra
 inline constexpr const char* kMenuUpdateHook = "mark %d aMenuUpdateHook cleartomark";
 inline constexpr const char* kClearFeedback = "10 aClearFeedback";
 inline constexpr const char* kThermUpdate = "%d aThermUpdate";
+// The dimensions': the pointer over a text (1) or not (0); their feedback.
+inline constexpr const char* kDimenTrackHook = "%d aDimenTrackHook";
+inline constexpr const char* kADimenFeedback = "aADimenFeedback aFeedbackSetup";
+inline constexpr const char* kFeedBoxShowDim = "aFeedBoxShowDim";
 inline constexpr const char* kOnModifier = "mark  %d %d onModifier cleartomark";  // changed / 8, new / 8
 inline constexpr const char* kCursClaw = "3 aCursClaw aUseCursor";
 inline constexpr const char* kLStylesReset = "/aLStyles [] adict store";

@@ -504,12 +504,13 @@ void chainInitStep() { gobjectSeams.chainInit(); }
 void myCurveInitStep() { gobjectSeams.myCurveInit(curveCls); }
 void containerInitStep() { gobjectSeams.containerInit(); }
 void textInitStep() { gobjectSeams.textInit(); }
+void dimInitStep() { gobjectSeams.dimInit(gobjectCls); }
 void surfaceInitStep() { gobjectSeams.surfaceInit(gobjectCls); }
 constexpr InitStep kCurveSubclassInits[] = {{"lineInit", lineInitStep},  {"arcInit", arcInitStep},
                                             {"pointInit", pointInitStep}, {"ellipseInit", ellipseInitStep},
                                             {"polylineInit", chainInitStep}, {"myCurveInit", myCurveInitStep}};
 constexpr InitStep kLaterSubclassInits[] = {{"textInit", textInitStep},
-                                            {"dimInit", nullptr},
+                                            {"dimInit", dimInitStep},
                                             {"containerInit", containerInitStep},
                                             {"surfaceInit", surfaceInitStep}};
 
@@ -845,7 +846,10 @@ void gobjectInit() {
     gobjectSeams.docVarDefine(name, gobjPrefVar);
 }
 
-void gobjectClose() { uiAChklFree(&gobjChkl); }
+void gobjectClose() {
+  gobjectSeams.dimClose();
+  uiAChklFree(&gobjChkl);
+}
 
 namespace {
 void noDocVar(const char*, int (*)(const char*, void*, IOStream*)) {}
@@ -855,7 +859,8 @@ void noSubclass(uint16_t) {}
 constexpr GobjectSeams kLeastGobjectSeams = {
     .docVarDefine = noDocVar, .eraseCurView = noErase, .lineInit = noClass, .pointInit = noClass,
     .arcInit = noClass, .ellipseInit = noClass, .chainInit = noClass, .myCurveInit = noSubclass,
-    .textInit = noClass, .containerInit = noClass, .surfaceInit = noSubclass};
+    .textInit = noClass, .dimInit = noSubclass, .dimClose = noClass, .containerInit = noClass,
+    .surfaceInit = noSubclass};
 }  // namespace
 
 GobjectSeams gobjectSeams = kLeastGobjectSeams;

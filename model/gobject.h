@@ -62,6 +62,10 @@ struct GobjectSeams {
   void (*myCurveInit)(uint16_t curveCls);
   // The text module's init (fonts first), at its place after the curves.
   void (*textInit)();
+  // The dimension base class's init, given its parent ("gobject").
+  void (*dimInit)(uint16_t parent);
+  // Its close: the default dimension record and the check list.
+  void (*dimClose)();
   // The compound classes' init (clumps, symbols, instances), at its place.
   void (*containerInit)();
   // The surface base class's init, last, given its parent ("gobject").

@@ -151,7 +151,6 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // once shared a body behave each as its own function: when they land,
 // getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
-    {"adimflags", 140}, {"ldimflags", 140},
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
     {"IGES112toTarvinSpline", 161}, {"IGES126toTarvinSpline", 161}, {"getNurbSurfData", 161},
     {"getNurbSurfInfo", 161}, {"igesNurbSurfTrim", 161},

@@ -343,8 +343,6 @@ const Left kLeft[] = {
     {"logSeams.consoleWrite", "console"},
     // Dimensions, GD&T and parametric constraints.
     {"exprSeams.resolveVarLookup", "later: dimensions"},
-    {"ptSelSeams.copyDimension", "later: dimensions"},
-    {"selPolySeams.dimText", "later: dimensions"},
     {"selPolySeams.labelGdt", "later: dimensions"},
     {"symbSolverSeams.cleanup", "later: dimensions"},
     {"symbSolverSeams.resolve", "later: dimensions"},
