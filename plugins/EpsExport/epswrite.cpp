@@ -395,17 +395,17 @@ int32_t writeSpline(GObj* curve, int32_t flags) {
 
 int32_t epsWriteCurve(GObj* curve, int32_t flags) {
   if (++w->curveCount % 22 == 0) dpSpin(1);
-  const std::string cls = className(curve);
-  if (cls == "line") {
+  // Each kind has subclasses (an arc by its centre, by three points ...).
+  if (isA(curve, "line")) {
     print("Exporting Line\n");
     writeLine(curve, flags);
-  } else if (cls == "arc") {
+  } else if (isA(curve, "arc")) {
     print("Exporting Arc\n");
     writeArc(curve, flags);
-  } else if (cls == "spline") {
+  } else if (isA(curve, "spline")) {
     print("Exporting Spline\n");
     return writeSpline(curve, flags);
-  } else if (cls == "ellipse") {
+  } else if (isA(curve, "ellipse")) {
     print("Exporting Ellipse\n");
     writeEllipse(curve, flags);
   } else {
