@@ -26,6 +26,7 @@ constexpr int32_t kEnumMembers = 325;
 constexpr size_t kTemplateLineMax = 254;
 // Each piece of an arc spans at most about π/4 (4/π is the factor).
 constexpr double kPiecesPerRadian = 1.2732395447351628;
+constexpr double kHalfStroke = 0.5;
 
 // The spline record as plug-ins read it: fixed offsets after the object
 // header, native byte order.
@@ -567,7 +568,10 @@ int32_t writeBody(const std::vector<GObj*>& members, const std::vector<std::stri
         hi[k] = std::max(hi[k], corner[k] - corner[2]);
       }
   }
-  const double b[4] = {lo[0] * w->s, lo[1] * w->s, hi[0] * w->s, hi[1] * w->s};
+  // Strokes are drawn with PostScript's default width of one point: the
+  // box holds their edges, half a point beyond the curves.
+  const double b[4] = {lo[0] * w->s - kHalfStroke, lo[1] * w->s - kHalfStroke, hi[0] * w->s + kHalfStroke,
+                       hi[1] * w->s + kHalfStroke};
   put("%%BoundingBox: " + num(std::floor(b[0])) + " " + num(std::floor(b[1])) + " " + num(std::ceil(b[2])) + " " +
       num(std::ceil(b[3])) + "\n");
   put("%%HiResBoundingBox: " + num(b[0]) + " " + num(b[1]) + " " + num(b[2]) + " " + num(b[3]) + "\n");

@@ -291,7 +291,8 @@ TEST_F(EpsWrite, OneLayerPerDrawingLayerInOrderOfFirstUse) {
 }
 
 TEST_F(EpsWrite, TheHeaderHoldsTheBoxAndTheTemplateSections) {
-  // The box: integers outward, the exact values beside; z pulls a point
+  // The box: integers outward, the exact values beside, both half a
+  // point (half the default stroke) beyond the curves; z pulls a point
   // down and left.
   const Result r = exportOf({seg({0.1, 0.1}, {1.05, 2.3}), on(&line(2, 2, 0.5, 3, 3, 0.5)->g, layerA)}, 0);
   ASSERT_EQ(r.code, kEpsWritten);
@@ -300,8 +301,8 @@ TEST_F(EpsWrite, TheHeaderHoldsTheBoxAndTheTemplateSections) {
   EXPECT_EQ(all[0], "%!PS-Adobe-3.0 EPSF-3.0");
   EXPECT_EQ(all[1], "%%Creator: Pelmor Tarvin 99 EPSF I/F");
   EXPECT_TRUE(all[2].starts_with("%%CreationDate: (")) << all[2];
-  EXPECT_EQ(all[3], "%%BoundingBox: 7 7 180 180");
-  EXPECT_EQ(all[4], "%%HiResBoundingBox: 7.2 7.2 180 180");
+  EXPECT_EQ(all[3], "%%BoundingBox: 6 6 181 181");
+  EXPECT_EQ(all[4], "%%HiResBoundingBox: 6.7 6.7 180.5 180.5");
   EXPECT_EQ(r.text.find('\r'), std::string::npos);
   ASSERT_TRUE(r.text.ends_with("%%EOF\n\n"));
 
