@@ -226,6 +226,38 @@ TEST_F(EpsWrite, ArcsAreCubicPiecesOfAtMostAQuarterTurn) {
   }
 }
 
+// An ellipse runs through its frame: the point at angle t is C + cos t A1
+// + sin t A2, its pieces split as an arc's.
+TEST_F(EpsWrite, EllipsesThroughTheirFrame) {
+  const double pi = std::numbers::pi;
+  struct Case {
+    double t0, t1;
+    size_t pieces;
+  } cases[] = {{0, 2 * pi, 8}, {0, pi, 4}, {pi / 2, pi, 2}};
+  const double c[3] = {1, 1, 0}, a1[3] = {1.6, 1.2, 0}, a2[3] = {-0.3, 0.4, 0};
+  for (const Case& k : cases) {
+    GObj* e = on(keep(elMakeEllipseArc1(1, c, a1, a2, k.t0, k.t1)), layerA);
+    ASSERT_TRUE(objInClass(e, "ellipse") > 0);
+    const Result r = exportOf({e}, 0);
+    ASSERT_EQ(r.code, kEpsWritten);
+    std::vector<P> ends;
+    for (const std::string& line : layersOf(r.text)) {
+      std::istringstream in(line);
+      std::vector<double> v;
+      double d;
+      while (in >> d) v.push_back(d);
+      if (line.ends_with(" m")) ends.push_back({v[0], v[1]});
+      if (line.ends_with(" c")) ends.push_back({v[4], v[5]});
+    }
+    ASSERT_EQ(ends.size(), k.pieces + 1) << k.t0 << ".." << k.t1;
+    for (size_t i = 0; i < ends.size(); ++i) {
+      const double t = k.t0 + (k.t1 - k.t0) * static_cast<double>(i) / static_cast<double>(k.pieces);
+      EXPECT_NEAR(ends[i][0], 72 * (c[0] + std::cos(t) * a1[0] + std::sin(t) * a2[0]), 1e-3) << i;
+      EXPECT_NEAR(ends[i][1], 72 * (c[1] + std::cos(t) * a1[1] + std::sin(t) * a2[1]), 1e-3) << i;
+    }
+  }
+}
+
 TEST_F(EpsWrite, SplinesOfOrderThreeAndFourFromTheirSpans) {
   const Result cubic = exportOf({spline(4, {{0, 0}, {1, 2}, {3, 2}, {4, 0}})}, 0);
   EXPECT_EQ(cubic.code, kEpsWritten);
