@@ -105,7 +105,12 @@ void BM_EpsAgainstGhostscript(benchmark::State& state) {
     auto t = std::chrono::steady_clock::now();
     const int32_t rc = epsExport(ours.c_str(), static_cast<int32_t>(ours.size()), d.selection, 1);
     mine += seconds(t);
-    if (rc != 0) state.SkipWithError("the export failed");
+    if (rc != 0) {
+      static std::string why;
+      why = "the export failed with " + std::to_string(rc);
+      state.SkipWithError(why.c_str());
+      break;
+    }
     t = std::chrono::steady_clock::now();
     if (std::system(gs.c_str()) != 0) state.SkipWithError("Ghostscript failed");
     ghost += seconds(t);

@@ -141,6 +141,9 @@ class EpsWrite : public splclass_testing::SplineWorld {
   Result exportOf(const std::vector<GObj*>& objs, uint32_t option, const std::string& name = "out.eps") {
     const std::string path = (dir / name).string();
     Group* g = group(objs);
+    // The program's selection holds a count (the operand stack's) while it
+    // is written.
+    objRef(reinterpret_cast<GObj*>(g));
     const int32_t code = epsExport(path.c_str(), static_cast<int32_t>(path.size()), g, option);
     freeGroupKeeping(g, objs);
     Result r{code, slurp(path), fs::exists(path)};
@@ -305,6 +308,19 @@ TEST_F(EpsWrite, FillsAreFilledLoopsWithTheirHolesTurnedTheOtherWay) {
 }
 
 // --- Layers, header and template ---------------------------------------------------------
+
+// A selection of many objects spans several chunks of its group, and more
+// members than the interpreter's longest array.
+TEST_F(EpsWrite, ALargeSelectionIsWrittenWhole) {
+  for (int count : {60, 33000}) {
+    std::vector<GObj*> objs;
+    for (int i = 0; i < count; ++i) objs.push_back(seg({i * 0.001, 0}, {i * 0.001, 1}));
+    const Result r = exportOf(objs, 0);
+    ASSERT_EQ(r.code, kEpsWritten) << count;
+    const auto body = layersOf(r.text);
+    EXPECT_EQ(std::count(body.begin(), body.end(), "S"), count);
+  }
+}
 
 TEST_F(EpsWrite, OneLayerPerDrawingLayerInOrderOfFirstUse) {
   const int32_t paren = layer("a(b)"), slash = layer("a\\b");
