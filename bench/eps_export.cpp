@@ -1,7 +1,7 @@
 // The EPS writer on 10^5 lines and arcs and 10^3 square fills, against
 // Ghostscript's eps2write writing the same paths from plain PostScript, in
 // turn in each iteration: "eps/gs" is the ratio of their times (the goal:
-// at most 1).
+// at most 1). The log the writer prints per object goes nowhere.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 
 #include "classes/arcsub.h"
 #include "classes/classesc.h"
+#include "base/log.h"
 #include "classes/fill.h"
 #include "fe/exec.h"
 #include "model/ctab.h"
@@ -81,6 +82,7 @@ double seconds(std::chrono::steady_clock::time_point from) {
 void BM_EpsAgainstGhostscript(benchmark::State& state) {
   setenv("PLATFORM_BACKEND", "headless", 1);
   Doc* doc = vwdraw_world::drawModulesStart();
+  logSeams.consoleWrite = [](const char*, int32_t) { return true; };
   classes_start::start();
   fillInit();
   feExecute("/aFillUpdateNameArray { } def");
@@ -103,7 +105,8 @@ void BM_EpsAgainstGhostscript(benchmark::State& state) {
   double mine = 0, ghost = 0;
   for (auto _ : state) {
     auto t = std::chrono::steady_clock::now();
-    const int32_t rc = epsExport(ours.c_str(), static_cast<int32_t>(ours.size()), d.selection, 1);
+    const int32_t rc =
+        epsExport(ours.c_str(), static_cast<int32_t>(ours.size()), d.selection, static_cast<uint32_t>(state.range(0)));
     mine += seconds(t);
     if (rc != 0) {
       static std::string why;
@@ -125,7 +128,10 @@ void BM_EpsAgainstGhostscript(benchmark::State& state) {
   ctabClose();
   classes_start::stop();
   vwdraw_world::drawModulesStop();
+  logSeamsReset();
 }
-BENCHMARK(BM_EpsAgainstGhostscript)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The argument is the option word: 0 writes each curve alone, 1 joins them
+// into paths first (the end matcher's cost on a grid of aligned ends).
+BENCHMARK(BM_EpsAgainstGhostscript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

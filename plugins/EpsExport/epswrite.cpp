@@ -590,8 +590,8 @@ int32_t writeBody(const std::vector<GObj*>& members, const std::vector<std::stri
     if (group.empty()) break;
     put("1 1 1 1 0 0 0 79 128 255 Lb\n");
     put("(" + escaped(layer) + ") Ln\n");
-    if (epsWriteObjects(group, 0) != 0) {
-      print("EPS export: layer %s: a %s could not be written\n", layer.c_str(), w->failedClass.c_str());
+    if (const int32_t rc = epsWriteObjects(group, 0)) {
+      print("EPS export: layer %s: a %s could not be written (error %d)\n", layer.c_str(), w->failedClass.c_str(), rc);
       result = kEpsObjectFailed;
       break;
     }
