@@ -315,10 +315,12 @@ TEST_F(EpsWrite, ALargeSelectionIsWrittenWhole) {
   for (int count : {60, 33000}) {
     std::vector<GObj*> objs;
     for (int i = 0; i < count; ++i) objs.push_back(seg({i * 0.001, 0}, {i * 0.001, 1}));
+    objs.push_back(fillOf(square(-3, 0, 1)));
     const Result r = exportOf(objs, 0);
-    ASSERT_EQ(r.code, kEpsWritten) << count;
+    ASSERT_EQ(r.code, kEpsWritten) << count << vwdraw_testing::logged.substr(0, 2000);
     const auto body = layersOf(r.text);
     EXPECT_EQ(std::count(body.begin(), body.end(), "S"), count);
+    EXPECT_EQ(std::count(body.begin(), body.end(), " F"), 1);
   }
 }
 
