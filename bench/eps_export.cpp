@@ -72,6 +72,9 @@ Drawing make() {
   grpBegin();
   for (GObj* o : objs) grpAdd(o);
   d.selection = grpEnd();
+  // The program's selection holds a count (the operand stack's) while it is
+  // written.
+  objRef(reinterpret_cast<GObj*>(d.selection));
   return d;
 }
 
