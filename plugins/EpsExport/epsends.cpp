@@ -176,26 +176,32 @@ bool epsGroupMembers(const Group* g, std::vector<GObj*>* out) {
     return true;
   }
   // Later chunks are reached only by the interpreter's forall, which walks
-  // them in order: it fills an array of the members.
+  // them in order: it fills arrays of the members, each of at most the
+  // interpreter's longest array, and an array of those.
   const int32_t height = feOpStackHeight();
   FeObj v;
   feFobMake(&v, const_cast<Group*>(g));
   int32_t rc = fePushOpStack(&v);
   feFree(&v);
-  if (rc == 0) rc = feExecute("dup length array exch 0 exch { 2 index 2 index 3 -1 roll put 1 add } forall pop");
+  if (rc == 0)
+    rc = feExecute(
+        "mark exch 0 32767 array 3 -1 roll { 1 index 3 index 3 -1 roll put exch 1 add exch "
+        "1 index 32767 eq { exch pop 0 32767 array } if } forall exch 0 exch getinterval ]");
   bool ok = false;
   if (rc == 0 && feOpStackHeight() == height + 1) {
-    FeObj members;
-    fePopOpStack(&members);
-    if (feArrayLength(&members) == n) {
-      ok = true;
-      for (int32_t i = 0; i < n && ok; ++i) {
+    FeObj parts;
+    fePopOpStack(&parts);
+    ok = true;
+    for (int32_t k = 0; k < feArrayLength(&parts) && ok; ++k) {
+      const FeObj* part = feGetPtr(&parts, k);
+      for (int32_t i = 0; i < feArrayLength(part) && ok; ++i) {
         void* rec = nullptr;
-        ok = feFobConvert(feGetPtr(&members, i), nullptr, &rec) == 0 && rec;
+        ok = feFobConvert(feGetPtr(part, i), nullptr, &rec) == 0 && rec;
         if (ok) out->push_back(static_cast<GObj*>(rec));
       }
     }
-    feFree(&members);
+    ok = ok && static_cast<int32_t>(out->size()) == n;
+    feFree(&parts);
   }
   while (feOpStackHeight() > height) {
     FeObj junk;
