@@ -44,7 +44,7 @@ TEST(EpsProgram, TheProgramExportsADrawingGhostscriptDrawsAlike) {
   const fs::path dir = checker::scratch("epsexport");
   fs::remove_all(dir);
   fs::create_directories(dir / "home" / "scripts" / "Languages");
-  const std::string part = replaced(replaced(readAll(KX_SOURCE_DIR "/tests/plugins/epsexport.fe"), "DIR", dir.string()),
+  const std::string part = replaced(replaced(readAll(kxPath(KX_SOURCE_DIR, "/tests/plugins/epsexport.fe")), "DIR", dir.string()),
                                     "LIB", KX_EPS_PLUGIN);
   const fs::path home = dir / "home", verdicts = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
