@@ -548,7 +548,9 @@ TEST_F(Dimen, TheEyedropperCopiesSettingsAndTheValueOnlyAmongLinearKinds) {
     s->d.arrowType = 2;
     s->d.textSize = 0.4f;
     s->g.color = 9;
-    GObj* oldText = t->d.text;
+    // The target's own text is marked: a replaced text cannot carry the
+    // mark, even where the store hands the freed place to the copy.
+    t->d.text->color = 77;
     dimEyedropperCopy(&s->g, &t->g, c.from, c.to);
     EXPECT_STREQ(t->d.templ, "<#>") << c.from << c.to;
     EXPECT_EQ(t->d.tolLowerText, nullptr) << "the source has none";
@@ -556,7 +558,8 @@ TEST_F(Dimen, TheEyedropperCopiesSettingsAndTheValueOnlyAmongLinearKinds) {
     EXPECT_EQ(t->d.arrowType, 2);
     EXPECT_FLOAT_EQ(t->d.dotSize, 0.3f);
     EXPECT_EQ(t->g.color, 9);
-    EXPECT_NE(t->d.text, oldText);
+    ASSERT_NE(t->d.text, nullptr);
+    EXPECT_NE(t->d.text->color, 77) << "the target's text was not replaced";
     EXPECT_NE(t->d.text, s->d.text);
     EXPECT_EQ(t->d.value == 7, c.value) << c.from << " to " << c.to;
     EXPECT_EQ(t->d.tolPrecision == 5, c.value) << c.from << " to " << c.to;
