@@ -34,9 +34,13 @@ run_tests() {
 # clang 19 compiles the tree in about half the processor time g++ takes, and
 # line tables (file and line in every sanitizer report) cost far less than
 # full debug information. The gcc build keeps working for developers.
-# Named on the command line, not in CC/CXX, so that a build folder made
-# earlier with another compiler is configured afresh.
+# A build folder made earlier with another compiler is started afresh:
+# CMake would reconfigure it on its own, but drop every other setting given
+# with the new compiler, the sanitizers among them.
 configure() {
+  if [ -f build-test/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-19$' build-test/CMakeCache.txt; then
+    rm -rf build-test/CMakeCache.txt build-test/CMakeFiles
+  fi
   cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=ON \
     -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
     -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only >/dev/null
