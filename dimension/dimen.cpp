@@ -312,17 +312,23 @@ void copyText(const char* src, char** dst) {
 }
 
 // The dimen part only; the target's own line records stay until it is rebuilt.
-void copyRec(const DimObj* src, DimObj* dst) {
-  const DimRec& s = src->d;
-  DimRec& t = dst->d;
+// The template, the tolerance texts and a copy of the text object, each the
+// target's own.
+void copyTexts(const DimRec& s, DimRec& t, bool textToo) {
   copyText(s.templ, &t.templ);
   copyText(s.tolUpperText, &t.tolUpperText);
   copyText(s.tolLowerText, &t.tolLowerText);
-  if (s.text) {
+  if (s.text && textToo) {
     objDeRef(&t.text);
     objCopy(s.text, &t.text);
     if (t.text) objRef(t.text);
   }
+}
+
+void copyRec(const DimObj* src, DimObj* dst) {
+  const DimRec& s = src->d;
+  DimRec& t = dst->d;
+  copyTexts(s, t, true);
   t.value = s.value;
   t.tolUpper = s.tolUpper;
   t.tolLower = s.tolLower;
@@ -1066,14 +1072,7 @@ void dimEyedropperCopy(GObj* source, GObj* target, const char* sourceClass, cons
   if (!dimIsDimension(source) || !dimIsDimension(target) || source == target) return;
   const DimRec& s = reinterpret_cast<DimObj*>(source)->d;
   DimRec& t = reinterpret_cast<DimObj*>(target)->d;
-  copyText(s.templ, &t.templ);
-  copyText(s.tolUpperText, &t.tolUpperText);
-  copyText(s.tolLowerText, &t.tolLowerText);
-  if (s.text && t.text) {
-    objDeRef(&t.text);
-    objCopy(s.text, &t.text);
-    if (t.text) objRef(t.text);
-  }
+  copyTexts(s, t, t.text != nullptr);
   t.tolUpper = s.tolUpper;
   t.tolLower = s.tolLower;
   t.textSize = s.textSize;

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/classes/geos_rings.h"
 #include "classes/hatch.h"
 #include "classes_testing.h"
 #include "model/group.h"
@@ -18,7 +19,9 @@ namespace {
 
 using namespace classes_testing;
 
-using Ring = std::vector<std::array<double, 2>>;
+using geos_rings::Ring;
+using geos_rings::geosRing;
+using geos_rings::star;
 using Seg = std::array<double, 3>;  // y, x start, x end in the family's frame
 
 // By scan line, then from left to right: the lines of one scan line differ
@@ -28,25 +31,6 @@ void sortSegs(std::vector<Seg>* v) {
     const double ya = std::round(a[0] * 1e7), yb = std::round(b[0] * 1e7);
     return ya != yb ? ya < yb : a[1] < b[1];
   });
-}
-
-Ring star(std::mt19937& rng, double cx, double cy, int n, double rMin, double rMax) {
-  std::uniform_real_distribution<double> r(rMin, rMax), jitter(-0.3, 0.3);
-  Ring ring;
-  for (int i = 0; i < n; ++i) {
-    const double t = 2 * M_PI * (i + jitter(rng)) / n, radius = r(rng);
-    ring.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t)});
-  }
-  return ring;
-}
-
-GEOSGeometry* geosRing(GEOSContextHandle_t ctx, const Ring& ring) {
-  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(ring.size() + 1), 2);
-  for (size_t i = 0; i <= ring.size(); ++i) {
-    const auto& p = ring[i % ring.size()];
-    GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(i), p[0], p[1]);
-  }
-  return GEOSGeom_createLinearRing_r(ctx, seq);
 }
 
 // The pieces of the line at y through the polygon, left to right.

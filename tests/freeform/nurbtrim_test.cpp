@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/classes/geos_rings.h"
 #include "base/errcodes.h"
 #include "base/log.h"
 #include "classes/clump.h"
@@ -28,7 +29,9 @@ namespace {
 
 using namespace nurbsurf_testing;
 using Pt = std::array<double, 2>;
-using Ring = std::vector<Pt>;
+using geos_rings::Ring;
+using geos_rings::geosRing;
+using geos_rings::star;
 
 std::vector<GObj*> linked(GObj* first) {
   std::vector<GObj*> out;
@@ -274,25 +277,6 @@ TEST_F(Trimming, EdgesLeavingANodeTogetherAreOrderedByWhereTheyGo) {
 }
 
 // ---- Against GEOS --------------------------------------------------------------------------
-
-Ring star(std::mt19937& rng, double cx, double cy, int n, double rMin, double rMax) {
-  std::uniform_real_distribution<double> r(rMin, rMax), jitter(-0.3, 0.3);
-  Ring ring;
-  for (int i = 0; i < n; ++i) {
-    const double t = 2 * M_PI * (i + jitter(rng)) / n, radius = r(rng);
-    ring.push_back({cx + radius * std::cos(t), cy + radius * std::sin(t)});
-  }
-  return ring;
-}
-
-GEOSGeometry* geosRing(GEOSContextHandle_t ctx, const Ring& ring) {
-  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(ctx, static_cast<unsigned>(ring.size() + 1), 2);
-  for (size_t i = 0; i <= ring.size(); ++i) {
-    const Pt& p = ring[i % ring.size()];
-    GEOSCoordSeq_setXY_r(ctx, seq, static_cast<unsigned>(i), p[0], p[1]);
-  }
-  return GEOSGeom_createLinearRing_r(ctx, seq);
-}
 
 GEOSGeometry* geosPolygon(GEOSContextHandle_t ctx, const Ring& shell, const std::vector<Ring>& holes) {
   std::vector<GEOSGeometry*> inner;
