@@ -38,6 +38,9 @@ constexpr uint16_t kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
 
 void drawDeferred(int32_t) { aDrawDeferList(); }
 constexpr VwSelIdleSeam kSelIdleDefault = {.selIdle = drawDeferred};
+// No text editing yet: Enter always ends the command.
+bool enterNeverTyped(const SheetEvent*) { return false; }
+constexpr VwEnterSeam kEnterDefault = {.typed = enterNeverTyped};
 
 // Process-wide: one mouse, one keyboard.
 struct EventState {
@@ -247,12 +250,12 @@ void clipToSheet(Sheet* s) {
 }  // namespace
 
 VwSelIdleSeam vwSelIdleSeam = kSelIdleDefault;
-VwEnterSeam vwEnterSeam = {[](const SheetEvent*) { return false; }};
+VwEnterSeam vwEnterSeam = kEnterDefault;
 
 void vwEventReset() {
   st = EventState{};
   vwSelIdleSeam = kSelIdleDefault;
-  vwEnterSeam = {[](const SheetEvent*) { return false; }};
+  vwEnterSeam = kEnterDefault;
 }
 
 void vwKeyEvent(UINT msg, WPARAM wParam, LPARAM lParam, SheetEvent* out) {
