@@ -76,6 +76,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
     EXPECT_TRUE(names.count(name)) << name;
   // polygon selection
   EXPECT_TRUE(names.count("polySelectGroup"));
+  // the IGES boundaries' chains and the unit square, beside the listed conversions
+  for (const char* name : {"makeObjectTableLine", "checkObjectTableLine", "checkObjectTableLineD", "igesUnitSquareLoop"})
+    EXPECT_TRUE(names.count(name)) << name;
   // the system-font table
   EXPECT_TRUE(names.count("addrListFont"));
   // translators register through it
@@ -152,8 +155,6 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
 const std::map<std::string, int> kMissing = {
     {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
-    {"IGES112toTarvinSpline", 161}, {"IGES126toTarvinSpline", 161}, {"getNurbSurfData", 161},
-    {"getNurbSurfInfo", 161}, {"igesNurbSurfTrim", 161},
 };
 
 }  // namespace
