@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/log.h"
 #include "freeform/nurbtrim.h"
 #include "freeform/spleval.h"
 #include "freeform/spline.h"
@@ -317,20 +316,6 @@ TEST(IgesCurves, ConversionsRefuseWhatTheKernelCannotHold) {
 
 // ---- Boundaries and the trim -----------------------------------------------------------------
 
-// What the log receives while it lives.
-struct LogCapture {
-  static inline std::string* sink = nullptr;
-  std::string text;
-  LogCapture() {
-    sink = &text;
-    logSeams.consoleWrite = [](const char* t, int32_t n) {
-      sink->append(t, static_cast<size_t>(n));
-      return true;
-    };
-  }
-  ~LogCapture() { logSeamsReset(); }
-};
-
 Pt at(GObj* c, double t) {
   double p[3] = {0, 0, 0};
   EXPECT_EQ(objEvalPt(c, t, p), 0);
@@ -409,6 +394,7 @@ TEST_F(IgesTrim, BoundariesBecomeChainsOrFailWithTheirCodes) {
        ""},
       {"a gap of 0.001", {{{{0, 0}, {1, 0}}}, {{{1.001, 0}, {1, 1}}}, {{{1, 1}, {0, 0}}}}, {0, 1, 2}, {}, 3, failed},
       {"one curve", {{{{0, 0}, {1, 0}}}}, {0}, {}, 0, ""},
+      {"a chain that does not close", {{{{0, 0}, {1, 0}}}, {{{1, 0}, {2, 1}}}}, {0, 1}, {1}, 0, ""},
   };
   // The lines live in a model, so that deleting one shows.
   Sieve* before = sieveCurrent();
@@ -432,11 +418,11 @@ TEST_F(IgesTrim, BoundariesBecomeChainsOrFailWithTheirCodes) {
       grpAdd(made[i]);
     }
     Group* g = held(grpEnd());
-    LogCapture log;
+    vwdraw_testing::logged.clear();
     GObj** curves = nullptr;
     int32_t count = -5;
     EXPECT_EQ(makeObjectTableLine(g, &curves, &count), c.rc);
-    EXPECT_EQ(log.text, c.log);
+    EXPECT_EQ(vwdraw_testing::logged, c.log);
     if (c.rc != 0) {
       EXPECT_EQ(curves, nullptr);
       EXPECT_EQ(count, 0);
@@ -478,9 +464,9 @@ TEST_F(IgesTrim, CheckingAnArrayMeasuresDistancesAndNotesEachReversal) {
   {
     GObj** curves = array(0.0006);
     GObj* second = curves[2];
-    LogCapture log;
+    vwdraw_testing::logged.clear();
     EXPECT_EQ(checkObjectTableLine(curves, 3, 0.001f), 0);
-    EXPECT_EQ(log.text, "[insertObject] back search\n");
+    EXPECT_EQ(vwdraw_testing::logged, "[insertObject] back search\n");
     EXPECT_EQ(curves[1], second);
     EXPECT_TRUE(near(at(curves[2], 0), {0, 1}));
     EXPECT_TRUE(near(at(curves[2], 1), {0, 0}));
@@ -489,9 +475,9 @@ TEST_F(IgesTrim, CheckingAnArrayMeasuresDistancesAndNotesEachReversal) {
   {
     // ... but not within 0.0008, though each coordinate is.
     GObj** curves = array(0.0006);
-    LogCapture log;
+    vwdraw_testing::logged.clear();
     EXPECT_EQ(checkObjectTableLineD(curves, 3, 0.0008), 3);
-    EXPECT_EQ(log.text, "[checkObjectTableLine] can't find loop of uvcurves!!!\n");
+    EXPECT_EQ(vwdraw_testing::logged, "[checkObjectTableLine] can't find loop of uvcurves!!!\n");
     release(curves, 3);
   }
 }
@@ -518,7 +504,7 @@ TEST_F(IgesTrim, TheTrimAnswersByWhichBoundariesFailed) {
       {{{0.3, 0.3}, {0.5, 0.3}}}, {{{0.501, 0.3}, {0.5, 0.5}}}, {{{0.5, 0.5}, {0.3, 0.3}}}};
   struct Case {
     const char* what;
-    std::vector<int> boundaries;  // 0 outer, 1 inner, 2 gapped, 3 empty
+    std::vector<int> boundaries;  // 0 outer, 1 inner, 2 gapped, 3 empty, 4 not reversible
     int32_t rc;
     int32_t regions;
     std::string log;
@@ -530,6 +516,16 @@ TEST_F(IgesTrim, TheTrimAnswersByWhichBoundariesFailed) {
       {"every boundary failed", {2, 3}, -1, 0, chainFailed},
       {"the outer failed", {2, 1}, -7, 2, chainFailed},
       {"an inner failed", {0, 2}, -8, 2, chainFailed},
+      {"the trim failed", {0, 4}, 4, 0, "[igesNurbSurfTrim] nurbSurfTrimByLoopedCurves error return \n"},
+  };
+  // A curve the trim cannot reverse: a spline without its B-spline form.
+  auto unreversible = [&] {
+    const double t[2] = {0, 1}, c[12] = {0.3, 0.4, 0, 0, 0.3, 0, 0.4, 0, 0, 0, 0, 0};
+    Spline* s = IGES112toTarvinSpline(1, t, c);
+    Spline* b = s->linked;
+    s->linked = b->linked = nullptr;
+    FreeSpline(b);
+    return held(grpObj(&s->g));
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -537,18 +533,21 @@ TEST_F(IgesTrim, TheTrimAnswersByWhichBoundariesFailed) {
     Group* g = surfaceGroup(&s);
     std::vector<Group*> b;
     for (int k : c.boundaries)
-      b.push_back(k == 3 ? empty() : k == 2 ? segments(gapped) : lines(k == 0 ? kOuter : kInner));
-    LogCapture log;
+      b.push_back(k == 4   ? unreversible()
+                  : k == 3 ? empty()
+                  : k == 2 ? segments(gapped)
+                           : lines(k == 0 ? kOuter : kInner));
+    vwdraw_testing::logged.clear();
     EXPECT_EQ(igesNurbSurfTrim(g, static_cast<int32_t>(b.size()), b.data()), c.rc);
-    EXPECT_EQ(log.text, c.log);
+    EXPECT_EQ(vwdraw_testing::logged, c.log);
     EXPECT_EQ(s->regionCount, c.regions);
-    EXPECT_EQ(nurbSurfIsTrimmed(s) != 0, c.rc != -1);
+    EXPECT_EQ(nurbSurfIsTrimmed(s) != 0, c.regions > 0);
   }
   // A group without a surface.
-  LogCapture log;
+  vwdraw_testing::logged.clear();
   Group* none = lines(kOuter);
   EXPECT_EQ(igesNurbSurfTrim(none, 1, &none), 2);
-  EXPECT_EQ(log.text, "[igesNurbSurfTrim] no nurbSurf !!!\n");
+  EXPECT_EQ(vwdraw_testing::logged, "[igesNurbSurfTrim] no nurbSurf !!!\n");
 }
 
 // The signed area of the polygon of the loop's curves' ends.
