@@ -18,8 +18,7 @@
 
 namespace {
 
-// The Bezier points of a segment come from these, not from exact thirds:
-// files written by the old conversion compare equal only so.
+// Not exact thirds, and kept so: a file read again gives the same numbers.
 constexpr double kThird = 0.333333333;
 constexpr double kTwoThirds = 0.66666667;
 constexpr int32_t kMaxSegments = (kSplMaxCount - 1) / 3;
@@ -52,11 +51,13 @@ int32_t runOf(const std::vector<double>& u, int32_t from, int32_t step, double v
 }
 
 // Clamps the start at 0: the new points are the blossoms of the first span
-// with 0 in place of the knots before it.
+// with 0 in place of the knots before it. Spans narrower than the kernel's
+// tolerance count as none, as they do for the piecewise form: carrying a
+// sliver's polynomial out would magnify its rounding.
 bool clampStart(int32_t k, std::vector<double>& u, std::vector<std::vector<double>>& rows) {
   const int32_t p = k - 1, n = static_cast<int32_t>(u.size()) - k;
   int32_t b = p;
-  while (b < n && !(u[b] < u[b + 1])) ++b;
+  while (b < n && FPCmp(u[b + 1], u[b]) <= 0) ++b;
   if (b >= n) return false;
   const bool clamped = runOf(u, b, -1, 0.0) >= k;
   for (auto& row : rows) {
@@ -78,7 +79,7 @@ bool clampStart(int32_t k, std::vector<double>& u, std::vector<std::vector<doubl
 bool clampEnd(int32_t k, std::vector<double>& u, std::vector<std::vector<double>>& rows) {
   const int32_t p = k - 1, n = static_cast<int32_t>(u.size()) - k;
   int32_t e = n - 1;
-  while (e >= p && !(u[e] < u[e + 1])) --e;
+  while (e >= p && FPCmp(u[e + 1], u[e]) <= 0) --e;
   if (e < p) return false;
   const bool clamped = runOf(u, e + 1, 1, 1.0) >= k;
   for (auto& row : rows) {
@@ -235,7 +236,7 @@ extern "C" Spline* IGES126toTarvinSpline(int16_t upperIndex, int32_t degree, int
   for (int32_t i = 1; i < nk; ++i)
     if (knots[i] < knots[i - 1]) return nullptr;
   const double r = knots[nk - 1] - knots[0];
-  if (!(r > 0)) return nullptr;
+  if (!(r > 0) || !std::isfinite(r)) return nullptr;
   std::vector<double> u(static_cast<size_t>(nk));
   for (int32_t i = 0; i < nk; ++i) u[static_cast<size_t>(i)] = (knots[i] - knots[0]) / r;
   u.back() = 1.0;
