@@ -394,6 +394,12 @@ TEST_F(IgesTrim, BoundariesBecomeChainsOrFailWithTheirCodes) {
        ""},
       {"a gap of 0.001", {{{{0, 0}, {1, 0}}}, {{{1.001, 0}, {1, 1}}}, {{{1, 1}, {0, 0}}}}, {0, 1, 2}, {}, 3, failed},
       {"one curve", {{{{0, 0}, {1, 0}}}}, {0}, {}, 0, ""},
+      {"of two that fit, the first in the boundary goes next",
+       {{{{0, 0}, {1, 0}}}, {{{1, 0}, {1, 1}}}, {{{1, 1}, {1, 0}}}},
+       {0, 1, 2},
+       {2},
+       0,
+       ""},
       {"a chain that does not close", {{{{0, 0}, {1, 0}}}, {{{1, 0}, {2, 1}}}}, {0, 1}, {1}, 0, ""},
   };
   // The lines live in a model, so that deleting one shows.
