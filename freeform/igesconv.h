@@ -24,7 +24,7 @@ typedef struct GObj GObj;
 typedef struct Group Group;
 #endif
 
-/* Ends of boundary curves closer than this in x and in y are one point. */
+/* Ends of boundary curves no further apart than this in x and in y meet. */
 #define KX_IGES_END_MATCH 0.0001
 
 /* The spline of n polynomial segments (n from 1 to 10922, so that its 3n + 1
