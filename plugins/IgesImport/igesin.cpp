@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plugins/IgesImport/igescurve.h"
 #include "plugins/IgesImport/igesfield.h"
 #include "plugins/IgesImport/igesglobal.h"
 #include "plugins/IgesImport/igeshost.h"
@@ -27,6 +28,8 @@ void igesStateReset() {
   r.unitsFlag = 1;
   r.unitScale = 1.0;
   for (int32_t i = 0; i < 16; i += 5) r.unitXform[i] = 1.0;
+  for (IgesInstance& k : r.instances) k.scale = 1.0;
+  r.u1 = r.v1 = 1.0;
 }
 
 int32_t igesInInit(void) {
@@ -58,8 +61,8 @@ int32_t igesIn(const char* path, int32_t length, uint32_t option, void* io) {
 
 namespace {
 
-// Readers of the types the dispatch knows; none is built yet, so every
-// type but 220 and 406 is logged as not read.
+// Readers of the types the dispatch knows; a type without one is logged as
+// not read. A point is read only where another entity leads to it.
 using IgesReaderFn = int32_t (*)(char* line);
 
 struct DispatchRow {
@@ -76,8 +79,9 @@ int32_t property406(char*) {
 }
 
 constexpr DispatchRow kDispatch[] = {
-    {100, false, nullptr}, {102, false, nullptr}, {104, false, nullptr}, {106, true, nullptr},
-    {110, false, nullptr}, {112, false, nullptr}, {126, false, nullptr}, {128, false, nullptr},
+    {100, false, circularArc}, {102, false, compositeCurve}, {104, false, conicArc},
+    {106, true, copiousData},  {110, false, lineEntity},     {112, false, paramSpline},
+    {126, false, ratBSplineCurve}, {128, false, nullptr},
     {144, false, nullptr}, {202, true, nullptr},  {206, true, nullptr},  {210, true, nullptr},
     {212, true, nullptr},  {214, false, nullptr}, {216, true, nullptr},  {218, true, nullptr},
     {220, false, nothing}, {222, true, nullptr},  {228, true, nullptr},  {230, true, nullptr},
@@ -86,8 +90,9 @@ constexpr DispatchRow kDispatch[] = {
 
 // Types another entity may lead to.
 constexpr DispatchRow kNested[] = {
-    {100, false, nullptr}, {102, false, nullptr}, {104, false, nullptr}, {106, false, nullptr},
-    {110, false, nullptr}, {112, false, nullptr}, {116, false, nullptr}, {126, false, nullptr},
+    {100, false, circularArc}, {102, false, compositeCurve}, {104, false, conicArc},
+    {106, false, copiousData}, {110, false, lineEntity},     {112, false, paramSpline},
+    {116, false, pointEntity}, {126, false, ratBSplineCurve},
     {202, true, nullptr},  {206, true, nullptr},  {210, true, nullptr},  {212, true, nullptr},
     {216, true, nullptr},  {222, true, nullptr},  {228, true, nullptr},  {408, false, nullptr},
 };

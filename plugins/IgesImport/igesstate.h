@@ -59,6 +59,14 @@ struct IgesView {
   double xform[16];
 };
 
+// A subfigure instance as the transform stack names it (-level): its own
+// transformation pointer (0: none), translation and scale.
+struct IgesInstance {
+  int32_t xform;
+  double x, y, z, scale;
+};
+constexpr int32_t kIgesInstanceMax = 5;
+
 struct IgesReader {
   char* path;         // the terminated copy of the callback's path
   FILE* in;           // the IGES file
@@ -87,6 +95,13 @@ struct IgesReader {
   int32_t stack[kIgesStackMax];
   int32_t depth;
   int32_t instanceDepth;
+  IgesInstance instances[kIgesInstanceMax + 1];  // by level, 1 to 5
+
+  // Curves of a trimmed surface go into its parameter square, not the model.
+  bool paramSpace;
+  bool singleCurve;  // a boundary that may be one curve
+  bool arrowDrawing;  // placement suppressed while a leader draws its head
+  double u0, u1, v0, v1;  // the last surface's parameter range
 
   IgesView* views;
   int32_t viewCount;
