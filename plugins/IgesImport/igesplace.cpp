@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "plugins/IgesImport/igesfield.h"
+#include "plugins/IgesImport/igeshost.h"
 #include "plugins/IgesImport/igesin.h"
 #include "plugins/IgesImport/igesstate.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plugins/IgesImport/igeshost.h"
+struct GObj;
 
 // Places the object and adds it to the group being built; a null object is
 // logged and passed over.

@@ -13,6 +13,7 @@ struct Ent {
   int type;
   std::string params;
   int form = 0, level = 0, view = 0, xform = 0, blank = 0, subord = 0, use = 0;
+  int weight = 0, color = 0, font = 0;
 };
 
 inline std::string field(long v, int width = 8) {
@@ -54,10 +55,10 @@ struct IgesFile {
       const Ent& e = ents[i];
       const std::string status = (e.blank ? "01" : "00") + std::string(e.subord ? "0" + std::to_string(e.subord) : "00") +
                                  "0" + std::to_string(e.use) + "00";
-      out.push_back(record(field(e.type) + field(firstPd[i]) + field(0) + field(0) + field(e.level) + field(e.view) +
+      out.push_back(record(field(e.type) + field(firstPd[i]) + field(0) + field(e.font) + field(e.level) + field(e.view) +
                                field(e.xform) + field(0) + status,
                            'D', ++d));
-      out.push_back(record(field(e.type) + field(0) + field(0) + field(pdCount[i]) + field(e.form), 'D', ++d));
+      out.push_back(record(field(e.type) + field(e.weight) + field(e.color) + field(pdCount[i]) + field(e.form), 'D', ++d));
     }
     for (const std::string& line : pd) out.push_back(line);
     out.push_back(record("S      1G" + field(g, 7) + "D" + field(d, 7) + "P" + field(static_cast<long>(pd.size()), 7), 'T', 1));

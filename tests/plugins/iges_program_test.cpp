@@ -18,8 +18,8 @@ using program_run::replaced;
 using scripts_testing::readAll;
 
 // The thermometer procedures stand in for the shipped ones: a string on top
-// would be a title. The import leaves an empty group (no entity type is
-// read yet) and the string beneath the operands.
+// would be a title. The import leaves a group of the file's lines and the
+// string beneath the operands.
 const char kScript[] = R"(
 /aThermPost { count 0 gt { dup type /stringtype eq { pop (FAIL a title was taken\n) print } if } if } def
 /aThermUpdate { pop } def
@@ -30,7 +30,7 @@ const char kScript[] = R"(
   false [ 1 aXlateList ] { (IGES 4.0) eq or } forall (the reader registered) check
   (under the operands) (IGES 4.0) (FILE) 0 aXlateIn
   dup null ne (a group) check
-  aCount 0 eq (empty) check
+  aCount 24 eq (every line) check
   (under the operands) eq (the string stays) check
   count 0 eq (nothing else left) check
   out (done\n) writestring out closefile
@@ -40,8 +40,8 @@ const char kScript[] = R"(
 TEST(IgesProgram, TwoProgramsImportAtOnceThroughTheInterfaceLibrary) {
   const fs::path home = fs::temp_directory_path() / ("kxiges_" + std::to_string(::getpid()));
   fs::remove_all(home);
-  // Each unknown entity prints a line to the console, whose cost grows with
-  // its text, so the file stays short.
+  // The reader prints to the console, whose cost grows with its text, so
+  // the file stays short.
   iges_files::IgesFile f;
   for (int i = 0; i < 24; ++i) f.ents.push_back({110, "110,0.,0.,0.,1.,2.,0.;"});
   const fs::path input = home / "big.igs";
@@ -73,7 +73,7 @@ TEST(IgesProgram, TwoProgramsImportAtOnceThroughTheInterfaceLibrary) {
   // Each import's index files are gone; the error log counts every entity.
   for (const auto& entry : fs::directory_iterator(home / "Kestrune"))
     EXPECT_NE(entry.path().filename().string().rfind("IGES", 0), 0u) << entry.path();
-  EXPECT_NE(readAll(home / "Kestrune" / "igesin.log").find("< 0 / 24 entities read >"), std::string::npos);
+  EXPECT_NE(readAll(home / "Kestrune" / "igesin.log").find("< 24 / 24 entities read >"), std::string::npos);
   if (!HasFailure()) fs::remove_all(home);
 }
 

@@ -15,6 +15,10 @@
 
 #include "app/pmw.h"
 #include "base/log.h"
+#include "classes/clstool.h"
+#include "freeform/mycurve.h"
+#include "freeform/splclass.h"
+#include "freeform/spline.h"
 #include "exchange/xlate.h"
 #include "fe/stack.h"
 #include "model/group.h"
@@ -30,6 +34,8 @@
 #include "plugins/IgesImport/igesview.h"
 #include "tests/app/misc_testing.h"
 #include "tests/app/start_helpers/spawn.h"
+#include "tests/classes/classes_start.h"
+#include "tests/classes/curves_testing.h"
 #include "tests/plugins/iges_files.h"
 #include "tests/required_tool.h"
 #include "tests/kit/checker.h"
@@ -68,6 +74,13 @@ class IgesRead : public misc_testing::MiscFixture {
     logSeams.consoleWrite = keepPrint;
     // The first enumerator starts the group module.
     ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
+    // The classes of the curves the reader makes.
+    curves_testing::wire();
+    gobjectSeams.myCurveInit = myCurveInit;
+    ASSERT_TRUE(classes_start::start());
+    splineSeams.MakeSpline = splMakeSplineObj;
+    splineSeams.splMakeSegment = splMakeSegmentObj;
+    ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def"), 0);
     home_ = checker::scratch("home");
     fs::remove_all(home_);
     fs::create_directories(home_);
@@ -92,6 +105,11 @@ class IgesRead : public misc_testing::MiscFixture {
     else
       unsetenv("XDG_DATA_HOME");
     if (!HasFailure()) fs::remove_all(home_);
+    curves_testing::close();
+    classes_start::stop();
+    vertexTableClose();
+    splineExit();
+    splSetClass(0);
     grpClose();
     MiscFixture::TearDown();
   }
@@ -214,7 +232,7 @@ TEST_F(IgesRead, EveryLineEndGivesTheSameIndexAndEntries) {
 
     // The whole import logs the same entries.
     const Import r = import(v.bytes, 0);
-    EXPECT_EQ(r.objects, 0);
+    EXPECT_EQ(r.objects, 1);  // the line
     std::string log = logText();
     const size_t at = log.find(path_);
     ASSERT_NE(at, std::string::npos);
@@ -524,13 +542,12 @@ TEST_F(IgesRead, ErrorLogListsWhatWasNotRead) {
   // The third entity's sequence numbers skip a value.
   lines[firstOf(lines, 'D') + 4].replace(73, 7, field(17, 7));
   const Import r = import(joined(lines, "\n"), 0);
-  EXPECT_EQ(r.objects, 0);
+  EXPECT_EQ(r.objects, 1);  // the first line
   EXPECT_TRUE(r.boxes.empty());
   const std::string expected = "===== IGES file reading error log =====\nfilename : " + path_ +
                                "\n\n"
-                               "Unknown entity type : 110\n           this entity isn't suported yet\n\n"
                                "Unknown entity type : 999\n           this entity isn't suported yet\n\n"
-                               "\n  < 1 / 3 entities read >\n\n===== end =====\n";
+                               "\n  < 2 / 3 entities read >\n\n===== end =====\n";
   EXPECT_EQ(logText(), expected);
   EXPECT_NE(printed().find("[igesReadFile] Error: nSeqRead:17 nDEline:5\n"), std::string::npos) << printed();
   EXPECT_NE(printed().find("[igesIn] << ----- START ----- >>\n"), std::string::npos);
@@ -545,7 +562,7 @@ TEST_F(IgesRead, WithoutAGlobalSectionTheFileIsInTheDocumentUnit) {
   f.ents = {{110, "110,0.,0.,0.,1.,2.,0.;"}};
   const Import r = import(joined(f.lines(), "\n"), 0);
   EXPECT_TRUE(r.boxes.empty());
-  EXPECT_NE(logText().find("< 0 / 1 entities read >"), std::string::npos);
+  EXPECT_NE(logText().find("< 1 / 1 entities read >"), std::string::npos);
   // The record keeps the import's settings until the next call.
   EXPECT_EQ(igesState.unitsFlag, 1);
   EXPECT_DOUBLE_EQ(igesState.unitScale, 1.0);
@@ -707,8 +724,10 @@ TEST_F(IgesRead, FilesOfAnotherWriterScanCleanly) {
     igesReadGlobal();
     EXPECT_EQ(igesState.unitsFlag, c.flag);
     igesCleanup();
+    // The curves are read (their geometry is checked with the curve
+    // readers); the solids' surfaces are not yet.
     const Import r = import(bytes, 0);
-    EXPECT_EQ(r.objects, 0);
+    EXPECT_EQ(r.objects > 0, std::string(c.kind) == "curves") << r.objects;
     EXPECT_NE(logText().find("entities read >"), std::string::npos);
     EXPECT_EQ(tempFilesLeft(), 0);
   }

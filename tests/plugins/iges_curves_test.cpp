@@ -1,0 +1,544 @@
+// The IGES reader's curve entities and their placement, run in this process
+// over small files the tests write, with the drawing classes started: the
+// objects of the group the import leaves are inspected.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/log.h"
+#include "classes/clstool.h"
+#include "classes/clump.h"
+#include "freeform/mycurve.h"
+#include "freeform/splclass.h"
+#include "freeform/spline.h"
+#include "model/group.h"
+#include "model/layer.h"
+#include "model/tbl.h"
+#include "model/units.h"
+#include "platform/testing.h"
+#include "plugins/IgesImport/igescurve.h"
+#include "plugins/IgesImport/igesin.h"
+#include "plugins/IgesImport/igesplace.h"
+#include "plugins/IgesImport/igesscan.h"
+#include "plugins/IgesImport/igesstate.h"
+#include "tests/app/misc_testing.h"
+#include "tests/classes/classes_start.h"
+#include "tests/classes/curves_testing.h"
+#include "tests/kit/checker.h"
+#include "tests/plugins/iges_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+using namespace iges_files;
+
+constexpr int32_t kThreeDoubles = '3' * 256 + 'D';
+
+std::string& printed() {
+  static std::string text;
+  return text;
+}
+bool keepPrint(const char* text, int32_t length) {
+  printed().append(text, static_cast<size_t>(length));
+  return true;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct P3 {
+  double x, y, z;
+};
+
+class IgesCurves : public misc_testing::MiscFixture {
+ protected:
+  void SetUp() override {
+    MiscFixture::SetUp();
+    printed().clear();
+    logSeams.consoleWrite = keepPrint;
+    ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
+    curves_testing::wire();
+    gobjectSeams.myCurveInit = myCurveInit;
+    ASSERT_TRUE(classes_start::start());
+    splineSeams.MakeSpline = splMakeSplineObj;
+    splineSeams.splMakeSegment = splMakeSegmentObj;
+    ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def /aThermPost { } def /aThermUpdate { pop } def "
+                        "/aThermUnpost { } def"),
+              0);
+    home_ = checker::scratch("curves");
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    const char* was = std::getenv("XDG_DATA_HOME");
+    savedHome_ = was ? was : "";
+    hadHome_ = was != nullptr;
+    setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    pt::clearAnswers();
+  }
+  void TearDown() override {
+    release();
+    igesCleanup();
+    unitSetMetric(0);
+    logSeamsReset();
+    if (hadHome_)
+      setenv("XDG_DATA_HOME", savedHome_.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    if (!HasFailure()) fs::remove_all(home_);
+    curves_testing::close();
+    classes_start::stop();
+    vertexTableClose();
+    splineExit();
+    splSetClass(0);
+    grpClose();
+    MiscFixture::TearDown();
+  }
+
+  void release() {
+    if (group_) objFree(group_);
+    group_ = nullptr;
+    objs_.clear();
+  }
+
+  // Imports the file; its objects in objs_, the warning boxes shown.
+  std::vector<std::string> import(const IgesFile& f, int boxes = 0) {
+    release();
+    printed().clear();
+    const std::string path = home_ + "/in.igs";
+    std::ofstream(path, std::ios::binary) << joined(f.lines(), "\n");
+    pt::clearAnswers();
+    for (int i = 0; i < boxes; ++i) pt::pushAnswer("box IDOK");
+    EXPECT_EQ(igesIn(path.data(), static_cast<int32_t>(path.size()), 0, &group_), 0);
+    int32_t n = 0;
+    if (group_) grpCount(group_, &n);
+    for (int32_t i = 0; i < n; ++i) objs_.push_back(getObj(group_, i));
+    std::vector<std::string> shown;
+    for (const pt::TranscriptEntry& e : pt::transcript()) shown.push_back(e.text);
+    EXPECT_EQ(pt::pendingAnswers(), 0u);
+    return shown;
+  }
+
+  static std::string cls(GObj* o) {
+    char name[32] = {};
+    objClassName(o, name, sizeof name);
+    return name;
+  }
+  static P3 at(GObj* o, double t) {
+    double p[3] = {NAN, NAN, NAN};
+    EXPECT_EQ(objEvalPt(o, t, p), 0) << cls(o);
+    return {p[0], p[1], p[2]};
+  }
+  static P3 end(GObj* o, const char* which) {
+    double p[3] = {NAN, NAN, NAN};
+    EXPECT_EQ(objGetAttr(o, which, kThreeDoubles, p, nullptr), 0);
+    return {p[0], p[1], p[2]};
+  }
+  static int32_t intAttr(GObj* o, const char* name) {
+    int32_t v = -1;
+    EXPECT_EQ(objGetAttr(o, name, 'I', &v, nullptr), 0) << name;
+    return v;
+  }
+  // The layer's name through its number (the fixture shows no names).
+  static int32_t layerNamed(const char* name) {
+    int32_t n = -1;
+    EXPECT_EQ(tblName2Num(dxLayerTbl(), name, static_cast<int32_t>(std::strlen(name)), 0, &n), 0) << name;
+    return n;
+  }
+  std::string logText() const { return readBytes(home_ + "/Kestrune/igesin.log"); }
+
+  std::string home_, savedHome_;
+  bool hadHome_ = false;
+  Group* group_ = nullptr;
+  std::vector<GObj*> objs_;
+};
+
+void expectNear(const P3& p, double x, double y, double z, double tol = 1e-9) {
+  EXPECT_NEAR(p.x, x, tol);
+  EXPECT_NEAR(p.y, y, tol);
+  EXPECT_NEAR(p.z, z, tol);
+}
+
+// ---- Readers --------------------------------------------------------------------------
+
+TEST_F(IgesCurves, LinesPointsAndCircularArcs) {
+  IgesFile f;
+  f.ents = {{110, "110,1.,2.,3.,4.,5.,6.;"},
+            // A full circle: the end equals the start.
+            {100, "100,2.,1.,1.,3.,1.,3.,1.;"},
+            // The end (0, 2) is off the circle of radius 1: moved onto it.
+            {100, "100,0.,0.,0.,1.,0.,0.,2.;"},
+            // An end in the centre gives nothing.
+            {100, "100,0.,0.,0.,1.,0.,0.,0.;"}};
+  import(f);
+  ASSERT_EQ(objs_.size(), 3u);
+  expectNear(end(objs_[0], "pt0"), 1, 2, 3);
+  expectNear(end(objs_[0], "pt1"), 4, 5, 6);
+  for (double t : {0.0, 0.3, 0.5, 0.8}) {
+    const P3 p = at(objs_[1], t);
+    EXPECT_NEAR(std::hypot(p.x - 1.0, p.y - 1.0), 2.0, 1e-9) << t;
+    EXPECT_NEAR(p.z, 2.0, 1e-12);
+  }
+  expectNear(at(objs_[1], 0.0), at(objs_[1], 1.0).x, at(objs_[1], 1.0).y, 2.0);
+  expectNear(at(objs_[2], 0.0), 1, 0, 0);
+  expectNear(at(objs_[2], 1.0), 0, 1, 0);
+  expectNear(at(objs_[2], 0.5), std::sqrt(0.5), std::sqrt(0.5), 0);
+  // A point is read only inside a composite.
+  IgesFile g;
+  g.ents = {{116, "116,1.,2.,3.,0;"}};
+  import(g);
+  EXPECT_TRUE(objs_.empty());
+  EXPECT_NE(logText().find("Unknown entity type : 116"), std::string::npos);
+}
+
+// Conic coefficients of the ellipse with centre (cx, cy), semi-axes a and
+// b, the major axis at angle r.
+std::vector<double> ellipseConic(double cx, double cy, double a, double b, double r) {
+  const double c = std::cos(r), s = std::sin(r);
+  // ((x c + y s)/a)^2 + ((-x s + y c)/b)^2 = 1 about the centre.
+  const double A = c * c / (a * a) + s * s / (b * b), C = s * s / (a * a) + c * c / (b * b);
+  const double B = 2 * c * s * (1 / (a * a) - 1 / (b * b));
+  const double D = -2 * A * cx - B * cy, E = -2 * C * cy - B * cx;
+  const double F = A * cx * cx + B * cx * cy + C * cy * cy - 1;
+  return {A, B, C, D, E, F};
+}
+
+double conicValue(const std::vector<double>& k, double x, double y) {
+  return k[0] * x * x + k[1] * x * y + k[2] * y * y + k[3] * x + k[4] * y + k[5];
+}
+
+std::string conicParams(const std::vector<double>& k, double zt, double x1, double y1, double x2, double y2) {
+  char text[400];
+  std::snprintf(text, sizeof text, "104,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g;", k[0], k[1],
+                k[2], k[3], k[4], k[5], zt, x1, y1, x2, y2);
+  std::string s = text;
+  for (char& c : s)
+    if (c == 'e') c = 'D';
+  return s;
+}
+
+TEST_F(IgesCurves, EllipsesInStandardAndRotatedPosition) {
+  // x^2 + 4 y^2 = 4 from the angle 3/4 pi to 1/4 pi: the start angle is
+  // above the end angle, so the arc runs on through angle 0, by (0, -1)
+  // and (2, 0). The angles' turn is 6.283185308, a little above 2 pi.
+  IgesFile f;
+  const double r2 = std::sqrt(2.0), h = std::sqrt(0.5);
+  f.ents = {{104, conicParams({1, 0, 4, 0, 0, -4}, 3.0, -r2, h, r2, h), 1}};
+  import(f);
+  ASSERT_EQ(objs_.size(), 1u);
+  expectNear(at(objs_[0], 0.0), -r2, h, 3);
+  expectNear(at(objs_[0], 0.5), 0, -1, 3, 1e-8);
+  expectNear(at(objs_[0], 5.0 / 6.0), 2, 0, 3, 1e-8);
+  expectNear(at(objs_[0], 1.0), r2, h, 3, 1e-8);
+
+  struct Rotated {
+    double cx, cy, a, b, r, t0, t1;
+  } cases[] = {{1, 2, 3, 1, 0.5, 0.2, 2.0}, {-4, 0.5, 2, 1.5, 2.2, -1.0, 1.5}, {0, 0, 5, 1, -0.7, 3.0, 1.0}};
+  for (const Rotated& c : cases) {
+    SCOPED_TRACE(c.r);
+    const std::vector<double> k = ellipseConic(c.cx, c.cy, c.a, c.b, c.r);
+    auto point = [&](double t, double* x, double* y) {
+      const double u = c.a * std::cos(t), v = c.b * std::sin(t);
+      *x = c.cx + u * std::cos(c.r) - v * std::sin(c.r);
+      *y = c.cy + u * std::sin(c.r) + v * std::cos(c.r);
+    };
+    double x1, y1, x2, y2;
+    point(c.t0, &x1, &y1);
+    point(c.t1, &x2, &y2);
+    IgesFile g;
+    g.ents = {{104, conicParams(k, 0.5, x1, y1, x2, y2), 1}};
+    import(g);
+    ASSERT_EQ(objs_.size(), 1u);
+    // The conic's coefficients carry the geometry to about 1e-9 of its size.
+    expectNear(at(objs_[0], 0.0), x1, y1, 0.5, 1e-8);
+    expectNear(at(objs_[0], 1.0), x2, y2, 0.5, 1e-8);
+    for (int i = 0; i <= 10; ++i) {
+      const P3 p = at(objs_[0], i / 10.0);
+      EXPECT_NEAR(conicValue(k, p.x, p.y), 0.0, 1e-8) << i;
+    }
+  }
+}
+
+TEST_F(IgesCurves, ParabolasAndHyperbolasLieOnTheirConic) {
+  struct Case {
+    const char* name;
+    std::vector<double> k;  // A to F
+    double x1, y1, x2, y2;
+    int steady = 1;  // the coordinate that moves one way from start to end
+  } cases[] = {
+      {"y = x^2 / 2 - 1", {0.5, 0, 0, 0, -1, -1}, -2, 1, 3, 3.5, 0},
+      {"x = -y^2 + 4", {0, 0, 1, 1, 0, -4}, 0, 2, 3, -1},
+      {"x^2/4 - y^2 = 1, right", {0.25, 0, -1, 0, 0, -1}, 2 * std::cosh(-1.0), std::sinh(-1.0), 2 * std::cosh(1.5),
+       std::sinh(1.5)},
+      {"x^2/4 - y^2 = 1, left", {0.25, 0, -1, 0, 0, -1}, -2 * std::cosh(0.5), std::sinh(0.5), -2 * std::cosh(-2.0),
+       std::sinh(-2.0)},
+      {"y^2/9 - x^2 = 1, upper", {-1, 0, 1.0 / 9, 0, 0, -1}, std::sinh(-1.0), 3 * std::cosh(-1.0), std::sinh(1.0),
+       3 * std::cosh(1.0), 0},
+      {"y^2/9 - x^2 = 1, lower", {-1, 0, 1.0 / 9, 0, 0, -1}, std::sinh(1.2), -3 * std::cosh(1.2), std::sinh(-0.4),
+       -3 * std::cosh(-0.4), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IgesFile f;
+    f.ents = {{104, conicParams(c.k, 2.0, c.x1, c.y1, c.x2, c.y2), 0}};
+    import(f);
+    ASSERT_EQ(objs_.size(), 1u);
+    ASSERT_EQ(cls(objs_[0]), "clump");
+    std::vector<GObj*> lines;
+    for (GObj* m = clumpOf(objs_[0])->first; m; m = m->next) lines.push_back(m);
+    const int32_t n = static_cast<int32_t>(lines.size());
+    ASSERT_EQ(n, 15);
+    double scale = 0;
+    for (double v : c.k) scale = std::max(scale, std::fabs(v));
+    for (int32_t i = 0; i < n; ++i) {
+      GObj* l = lines[static_cast<size_t>(i)];
+      const P3 a = end(l, "pt0"), b = end(l, "pt1");
+      if (i == 0) expectNear(a, c.x1, c.y1, 2.0);
+      if (i == n - 1) expectNear(b, c.x2, c.y2, 2.0);
+      if (i > 0) expectNear(a, end(lines[static_cast<size_t>(i - 1)], "pt1").x, end(lines[static_cast<size_t>(i - 1)], "pt1").y, 2.0);
+      const double size = 1 + a.x * a.x + a.y * a.y;
+      EXPECT_NEAR(conicValue(c.k, a.x, a.y) / (scale * size), 0.0, 1e-9) << i;
+      EXPECT_NEAR(b.z, 2.0, 1e-12);
+      // Points on the mirrored half would turn back.
+      const double move = c.steady == 0 ? b.x - a.x : b.y - a.y;
+      const double whole = c.steady == 0 ? c.x2 - c.x1 : c.y2 - c.y1;
+      EXPECT_GT(move * whole, 0.0) << i;
+    }
+  }
+}
+
+TEST_F(IgesCurves, CopiousDataFormsAndInterpretations) {
+  struct Case {
+    int form;
+    const char* params;
+    std::vector<P3> points;
+  } cases[] = {
+      {12, "106,2,4,0.,0.,1.,1.,0.,2.,1.,1.,3.,0.,1.,4.;", {{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {0, 1, 4}}},
+      {11, "106,1,3,5.,0.,0.,1.,0.,1.,1.;", {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}}},
+      {63, "106,1,3,0.,0.,0.,2.,0.,2.,2.;", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}},
+      {1, "106,1,3,0.,0.,0.,2.,0.,2.,2.;", {}},
+      {12, "106,3,3,0.,0.,0.,2.,0.,2.,2.;", {}},
+      {12, "106,2,1,0.,0.,0.;", {}},
+      {12, "106,2,5000,0.,0.,0.;", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    IgesFile f;
+    f.ents = {{106, c.params, c.form}};
+    import(f);
+    const size_t lines = c.points.empty() ? 0 : c.points.size() - 1;
+    ASSERT_EQ(objs_.size(), lines);
+    for (size_t i = 0; i < lines; ++i) {
+      expectNear(end(objs_[i], "pt0"), c.points[i].x, c.points[i].y, c.points[i].z);
+      expectNear(end(objs_[i], "pt1"), c.points[i + 1].x, c.points[i + 1].y, c.points[i + 1].z);
+    }
+  }
+  EXPECT_NE(printed().find("[copiousData] 5000 points: not read\n"), std::string::npos);
+}
+
+TEST_F(IgesCurves, CompositeMembersEachBecomeAnObject) {
+  IgesFile f;
+  // DE 1: the composite of DE 3 (a line), 5 (a 106, passed over), 7 (a
+  // point) and 9 (an arc moved by its own matrix at DE 11).
+  f.ents = {{102, "102,4,3,5,7,9;"},
+            {110, "110,0.,0.,0.,1.,0.,0.;", 0, 0, 0, 0, 0, 1},
+            {106, "106,1,2,0.,0.,0.,1.,1.;", 12, 0, 0, 0, 0, 1},
+            {116, "116,4.,5.,6.,0;", 0, 0, 0, 0, 0, 1},
+            {100, "100,0.,0.,0.,1.,0.,0.,1.;", 0, 0, 0, 11, 0, 1},
+            {124, "124,1.,0.,0.,10.,0.,1.,0.,0.,0.,0.,1.,0.;"}};
+  import(f);
+  ASSERT_EQ(objs_.size(), 3u);
+  expectNear(end(objs_[0], "pt1"), 1, 0, 0);
+  expectNear(end(objs_[1], "pt0"), 4, 5, 6);
+  expectNear(end(objs_[1], "pt1"), 4, 5, 6);
+  expectNear(at(objs_[2], 0.0), 11, 0, 0);
+  expectNear(at(objs_[2], 1.0), 10, 1, 0);
+  EXPECT_NE(printed().find("[compositeCurve] no support 106 entity\n"), std::string::npos);
+  EXPECT_NE(logText().find("< 1 / 1 entities read >"), std::string::npos);
+}
+
+TEST_F(IgesCurves, SplinesAndTheirBounds) {
+  IgesFile f;
+  // A quadratic B-spline of three points, polynomial; a rational quarter
+  // circle; a cubic 112 of one segment, x = t, y = t^2.
+  const double w = std::sqrt(0.5);
+  char rational[300];
+  std::snprintf(rational, sizeof rational,
+                "126,2,2,1,0,0,0,0.,0.,0.,1.,1.,1.,1.,%.17g,1.,1.,0.,0.,1.,1.,0.,0.,1.,0.,0.,1.,0.,0.,1.;", w);
+  f.ents = {{126, "126,2,2,1,0,1,0,0.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,2.,0.,2.,0.,0.,0.,1.,0.,0.,1.;"},
+            {126, rational},
+            {112, "112,3,1,2,1,0.,1.,0.,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,1.,2.,1.,0.,1.,2.,1.,0.,0.,0.,0.;"}};
+  import(f);
+  ASSERT_EQ(objs_.size(), 3u);
+  for (int i = 0; i <= 10; ++i) {
+    const double t = i / 10.0;
+    const P3 q = at(objs_[0], t);
+    // B(t) = (1-t)^2 (0,0) + 2t(1-t) (1,2) + t^2 (2,0).
+    expectNear(q, 2 * t * (1 - t) + 2 * t * t, 4 * t * (1 - t), 0, 1e-9);
+    const P3 c = at(objs_[1], t);
+    EXPECT_NEAR(std::hypot(c.x, c.y), 1.0, 1e-9) << t;
+    // The parametric spline is converted to about 1e-9.
+    const P3 s = at(objs_[2], t);
+    EXPECT_NEAR(s.y, s.x * s.x, 1e-8) << t;
+  }
+  expectNear(at(objs_[1], 0.0), 1, 0, 0);
+  expectNear(at(objs_[1], 1.0), 0, 1, 0);
+
+  IgesFile big;
+  big.ents = {{126, "126,5000,2,1,0,1,0,0.;"}, {112, "112,3,1,2,0,0.;"}, {126, "126,2,0,1,0,1,0,0.;"}};
+  const std::vector<std::string> boxes = import(big, 3);
+  EXPECT_TRUE(objs_.empty());
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const std::string& b : boxes) EXPECT_NE(b.find("Too Many Spline Segments"), std::string::npos) << b;
+}
+
+// ---- Placement ------------------------------------------------------------------------
+
+TEST_F(IgesCurves, InstanceMatricesApplyInTheirOrder) {
+  IgesFile f;
+  // DE 1: a quarter turn about z; DE 3: a move by (0, 5, 0).
+  f.ents = {{124, "124,0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0.;"}, {124, "124,1.,0.,0.,0.,0.,1.,0.,5.,0.,0.,1.,0.;"}};
+  const std::string path = home_ + "/m.igs";
+  std::ofstream(path, std::ios::binary) << joined(f.lines(), "\n");
+  igesStateReset();
+  std::string copy = path;
+  igesState.path = copy.data();
+  ASSERT_EQ(igesReadFile(), kIgesScanOk);
+  igesState.layers = dxLayerTbl();
+  struct Case {
+    const char* name;
+    int32_t instanceXform;
+    std::vector<int32_t> stack;
+    P3 want;  // where (1, 0, 0) goes
+  } cases[] = {
+      // Its own quarter turn, then the instance's scale 2 and move (1, 0, 0).
+      {"entity matrix in an instance", 0, {-1, 1}, {1, 2, 0}},
+      // The instance's own matrix comes after its scale, before its move.
+      {"instance with its own matrix", 3, {-1}, {3, 5, 0}},
+      {"both", 3, {-1, 1}, {1, 7, 0}},
+      {"the top entry first", 0, {1, 3}, {-5, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    igesState.instances[1] = {c.instanceXform, 1.0, 0.0, 0.0, 2.0};
+    igesState.depth = 0;
+    for (int32_t e : c.stack) igesState.stack[igesState.depth++] = e;
+    grpBegin();
+    const double p0[3] = {1, 0, 0}, p1[3] = {1, 0, 0};
+    ksetup(lineMake(p0, p1), 3, 0);
+    Group* g = grpEnd();
+    int32_t n = 0;
+    grpCount(g, &n);
+    ASSERT_EQ(n, 1);
+    expectNear(end(getObj(g, 0), "pt0"), c.want.x, c.want.y, c.want.z);
+    EXPECT_EQ(intAttr(getObj(g, 0), "colorno"), 3);
+    objFree(g);
+  }
+  igesState.depth = 0;
+  grpBegin();
+  ksetup(nullptr, 0, 0);
+  objFree(grpEnd());
+  EXPECT_NE(printed().find("[ksetup] skip a gobject !!!\n"), std::string::npos);
+}
+
+TEST_F(IgesCurves, AnArcUnderAnUnevenScaleStaysCircular) {
+  IgesFile f;
+  f.ents = {{100, "100,0.,0.,0.,1.,0.,0.,1.;", 0, 0, 0, 3}, {124, "124,2.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;"}};
+  import(f);
+  ASSERT_EQ(objs_.size(), 1u);
+  EXPECT_EQ(cls(objs_[0]).find("ellipse"), std::string::npos) << cls(objs_[0]);
+  for (double t : {0.0, 0.4, 1.0}) {
+    const P3 p = at(objs_[0], t);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 2.0, 1e-9) << t;
+  }
+  expectNear(at(objs_[0], 0.0), 2, 0, 0);
+  EXPECT_EQ(misc_testing::xlateMessages.size(), 0u);
+
+  double m[16] = {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  orthoArcMatrix(m);
+  const double want[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], want[i], 1e-12) << i;
+  // A skewed second axis is made perpendicular; a longer one is kept.
+  double s[16] = {1, 1, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  orthoArcMatrix(s);
+  EXPECT_NEAR(s[1], 0.0, 1e-12);
+  EXPECT_NEAR(s[5], 3.0, 1e-12);
+  EXPECT_NEAR(s[10], 1.0, 1e-12);
+}
+
+TEST_F(IgesCurves, ViewsColoursLayersAndPens) {
+  IgesFile f;
+  // DE 1: a drawing of three views (DE 3, 5, 7) at their origins; DE 9: a
+  // line shown in every view, level 12, colour 4, weight 2, font 2.
+  Ent line{110, "110,0.,0.,0.,1.,0.,0.;"};
+  line.level = 12;
+  line.color = 4;
+  line.weight = 2;
+  line.font = 2;
+  Ent plain{110, "110,0.,0.,0.,1.,0.,0.;"};
+  plain.view = 3;
+  f.ents = {{404, "404,3,3,10.,0.,5,20.,0.,7,30.,0.,0,0,0;"}, {410, "410,1,1.;"}, {410, "410,2,2.;"},
+            {410, "410,3,1.;"}, line, plain};
+  import(f);
+  ASSERT_EQ(objs_.size(), 4u);
+  const double xs[3] = {10, 20, 30};
+  std::vector<double> seen;
+  for (int i = 0; i < 3; ++i) {
+    seen.push_back(end(objs_[i], "pt0").x);
+    EXPECT_EQ(intAttr(objs_[i], "colorno"), igesColorMap(4));
+    EXPECT_EQ(intAttr(objs_[i], "linefontno"), igesFontMap(2));
+    EXPECT_EQ(intAttr(objs_[i], "layerno"), layerNamed("      12"));
+    EXPECT_EQ(intAttr(objs_[i], "linewidth"), intAttr(objs_[0], "linewidth"));
+  }
+  std::sort(seen.begin(), seen.end());
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[i], xs[i], 1e-12);
+  // The second view doubles.
+  for (GObj* o : objs_)
+    if (std::fabs(end(o, "pt0").x - 20) < 1e-9) expectNear(end(o, "pt1"), 22, 0, 0);
+  // Weight 0 leaves the pen the program gave; level 0 lands on "       0".
+  const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};
+  GObj* fresh = lineMake(p0, p1);
+  EXPECT_EQ(intAttr(objs_[3], "linewidth"), intAttr(fresh, "linewidth"));
+  objFree(fresh);
+  EXPECT_EQ(intAttr(objs_[3], "layerno"), layerNamed("       0"));
+  expectNear(end(objs_[3], "pt0"), 10, 0, 0);
+
+  // A level renamed by its property keeps the entities' layer.
+  IgesFile named;
+  Ent l2{110, "110,0.,0.,0.,1.,0.,0.;"};
+  l2.level = 12;
+  named.ents = {l2, {406, "406,2,12,5HWALLS;", 3}};
+  import(named);
+  ASSERT_EQ(objs_.size(), 1u);
+  EXPECT_EQ(intAttr(objs_[0], "layerno"), layerNamed("WALLS"));
+}
+
+TEST_F(IgesCurves, FileUnitsScaleIntoTheDocumentUnit) {
+  struct Case {
+    int metricDoc;
+    const char* unit;
+    double want;
+  } cases[] = {{0, "2,2HMM", 0.039370079}, {1, "1,2HIN", 25.4}, {1, "2,2HMM", 1.0}, {0, "1,2HIN", 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    unitSetMetric(c.metricDoc);
+    IgesFile f;
+    f.global = std::string("1H,,1H;,4HTEST,8HTEST.IGS,4HTEST,4HTEST,32,38,6,308,15,4HTEST,1.,") + c.unit + ",1,0.02;";
+    f.ents = {{110, "110,1.,2.,0.,3.,0.,0.;"}};
+    import(f);
+    ASSERT_EQ(objs_.size(), 1u);
+    expectNear(end(objs_[0], "pt0"), c.want, 2 * c.want, 0, 1e-8);
+  }
+}
+
+}  // namespace
