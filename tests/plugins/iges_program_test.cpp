@@ -17,10 +17,12 @@ namespace fs = std::filesystem;
 using program_run::replaced;
 using scripts_testing::readAll;
 
-// The thermometer procedures stand in for the shipped ones: a string on top
+// A new line runs the name-list procedure, here empty. The thermometer
+// procedures stand in for the shipped ones: a string on top
 // would be a title. The import leaves a group of the file's lines and the
 // string beneath the operands.
 const char kScript[] = R"(
+/aLineUpdateNameArray { } def
 /aThermPost { count 0 gt { dup type /stringtype eq { pop (FAIL a title was taken\n) print } if } if } def
 /aThermUpdate { pop } def
 /aThermUnpost { } def
