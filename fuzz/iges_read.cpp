@@ -1,6 +1,6 @@
 // The IGES reader over any bytes: the scan and its line index, the Global
-// section, the view table and the pass over the Directory Entries, as an
-// import runs them. Warnings answer at once; the log, the index files and
+// section, the view table and the pass over the Directory Entries with the
+// curve readers and their placement, as an import runs them. Warnings answer at once; the log, the index files and
 // the error log go to a private folder.
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,13 +10,18 @@
 #include <string>
 
 #include "base/log.h"
+#include "classes/clstool.h"
 #include "fe/exec.h"
+#include "freeform/mycurve.h"
+#include "freeform/splclass.h"
 #include "model/gobj.h"
 #include "model/group.h"
 #include "platform/testing.h"
 #include "plugins/IgesImport/igesin.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
+#include "tests/classes/classes_start.h"
+#include "tests/classes/curves_testing.h"
 
 namespace {
 
@@ -33,6 +38,15 @@ bool start() {
   if (feInitFresh() != 0) std::abort();
   // The first enumerator starts the group module.
   if (grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0) != 0) std::abort();
+  // The classes of the curves the readers make.
+  curves_testing::wire();
+  gobjectSeams.myCurveInit = myCurveInit;
+  if (!classes_start::start()) std::abort();
+  splineSeams.MakeSpline = splMakeSplineObj;
+  splineSeams.splMakeSegment = splMakeSegmentObj;
+  if (feExecute("/aEllipseUpdateNameArray { } def /aThermPost { } def /aThermUpdate { pop } def "
+                "/aThermUnpost { } def") != 0)
+    std::abort();
   return true;
 }
 

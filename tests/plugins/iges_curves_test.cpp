@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -31,10 +32,12 @@
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
 #include "tests/app/misc_testing.h"
+#include "tests/app/start_helpers/spawn.h"
 #include "tests/classes/classes_start.h"
 #include "tests/classes/curves_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/plugins/iges_files.h"
+#include "tests/required_tool.h"
 
 namespace {
 
@@ -539,6 +542,80 @@ TEST_F(IgesCurves, FileUnitsScaleIntoTheDocumentUnit) {
     ASSERT_EQ(objs_.size(), 1u);
     expectNear(end(objs_[0], "pt0"), c.want, 2 * c.want, 0, 1e-8);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Against another writer -----------------------------------------------------------
+
+using Polyline = std::vector<P3>;
+
+double toSegment(const P3& p, const P3& a, const P3& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  const double len2 = dx * dx + dy * dy + dz * dz;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy, p.z - a.z - t * dz);
+}
+
+double toPolylines(const P3& p, const std::vector<Polyline>& lines) {
+  double best = INFINITY;
+  for (const Polyline& l : lines)
+    for (size_t i = 0; i + 1 < l.size(); ++i) best = std::min(best, toSegment(p, l[i], l[i + 1]));
+  return best;
+}
+
+TEST_F(IgesCurves, WireframeAgreesWithOpenCascade) {
+#ifndef KX_IGES_OCCT
+  KX_TOOL_MISSING("OpenCASCADE's data-exchange library (libocct-data-exchange-dev)");
+#else
+  const std::string out = home_ + "/occt.igs", samples = home_ + "/occt.txt";
+  const pid_t pid = start_spawn::spawn(KX_IGES_OCCT, {out, "wireframe", "MM", samples}, {}, home_, home_ + "/log.txt");
+  ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << readBytes(home_ + "/log.txt");
+  // Each edge as the library evaluates it: 11 points and a dense polyline.
+  std::vector<Polyline> sparse, dense;
+  std::ifstream in(samples);
+  std::string letter;
+  double lo = INFINITY, hi = -INFINITY;
+  while (in >> letter) {
+    if (letter == "E") {
+      sparse.emplace_back();
+      dense.emplace_back();
+      continue;
+    }
+    P3 p{};
+    in >> p.x >> p.y >> p.z;
+    (letter == "S" ? sparse : dense).back().push_back(p);
+    lo = std::min({lo, p.x, p.y, p.z});
+    hi = std::max({hi, p.x, p.y, p.z});
+  }
+  ASSERT_EQ(sparse.size(), 9u);
+  const double tol = 1e-6 * (hi - lo) * std::sqrt(3.0);
+
+  unitSetMetric(1);
+  const std::string path = home_ + "/in.igs";
+  std::ofstream(path, std::ios::binary) << readBytes(out);
+  release();
+  ASSERT_EQ(igesIn(path.data(), static_cast<int32_t>(path.size()), 0, &group_), 0);
+  int32_t n = 0;
+  grpCount(group_, &n);
+  for (int32_t i = 0; i < n; ++i) objs_.push_back(getObj(group_, i));
+  ASSERT_EQ(objs_.size(), 9u) << printed();
+  EXPECT_NE(logText().find("< 7 / 7 entities read >"), std::string::npos) << logText();
+
+  std::vector<Polyline> ours;
+  for (GObj* o : objs_) {
+    SCOPED_TRACE(cls(o));
+    for (int i = 0; i <= 10; ++i) EXPECT_LT(toPolylines(at(o, i / 10.0), dense), tol) << i;
+    Polyline l;
+    for (int i = 0; i <= 2000; ++i) l.push_back(at(o, i / 2000.0));
+    ours.push_back(l);
+  }
+  for (size_t e = 0; e < sparse.size(); ++e)
+    for (const P3& p : sparse[e]) EXPECT_LT(toPolylines(p, ours), tol) << "edge " << e;
+#endif
 }
 
 }  // namespace

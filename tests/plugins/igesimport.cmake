@@ -22,5 +22,6 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   target_link_options(KxIgesOcct PRIVATE -fno-sanitize=all)
   set_target_properties(KxIgesOcct PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(plugins_tests KxIgesOcct)
-  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_read_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
+  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_read_test.cpp ${CMAKE_CURRENT_LIST_DIR}/iges_curves_test.cpp
+    APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
 endif()
