@@ -10,18 +10,14 @@
 #include <string>
 
 #include "base/log.h"
-#include "classes/clstool.h"
 #include "fe/exec.h"
-#include "freeform/mycurve.h"
-#include "freeform/splclass.h"
 #include "model/gobj.h"
 #include "model/group.h"
 #include "platform/testing.h"
 #include "plugins/IgesImport/igesin.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
-#include "tests/classes/classes_start.h"
-#include "tests/classes/curves_testing.h"
+#include "tests/plugins/iges_world.h"
 
 namespace {
 
@@ -39,14 +35,8 @@ bool start() {
   // The first enumerator starts the group module.
   if (grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0) != 0) std::abort();
   // The classes of the curves the readers make.
-  curves_testing::wire();
-  gobjectSeams.myCurveInit = myCurveInit;
-  if (!classes_start::start()) std::abort();
-  splineSeams.MakeSpline = splMakeSplineObj;
-  splineSeams.splMakeSegment = splMakeSegmentObj;
-  if (feExecute("/aEllipseUpdateNameArray { } def /aThermPost { } def /aThermUpdate { pop } def "
-                "/aThermUnpost { } def") != 0)
-    std::abort();
+  if (!iges_world::startCurveClasses()) std::abort();
+  if (feExecute("/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def") != 0) std::abort();
   return true;
 }
 

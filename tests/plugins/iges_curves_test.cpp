@@ -7,41 +7,31 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "base/alloc.h"
 #include "base/log.h"
-#include "classes/clstool.h"
 #include "classes/clump.h"
-#include "freeform/mycurve.h"
-#include "freeform/splclass.h"
-#include "freeform/spline.h"
 #include "model/group.h"
 #include "model/layer.h"
 #include "model/tbl.h"
 #include "model/units.h"
 #include "platform/testing.h"
-#include "plugins/IgesImport/igescurve.h"
 #include "plugins/IgesImport/igesin.h"
 #include "plugins/IgesImport/igesplace.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
 #include "tests/app/misc_testing.h"
 #include "tests/app/start_helpers/spawn.h"
-#include "tests/classes/classes_start.h"
-#include "tests/classes/curves_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/plugins/iges_files.h"
+#include "tests/plugins/iges_world.h"
 #include "tests/required_tool.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace pt = platform::testing;
 using namespace iges_files;
 
@@ -72,21 +62,10 @@ class IgesCurves : public misc_testing::MiscFixture {
     printed().clear();
     logSeams.consoleWrite = keepPrint;
     ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
-    curves_testing::wire();
-    gobjectSeams.myCurveInit = myCurveInit;
-    ASSERT_TRUE(classes_start::start());
-    splineSeams.MakeSpline = splMakeSplineObj;
-    splineSeams.splMakeSegment = splMakeSegmentObj;
-    ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def /aThermPost { } def /aThermUpdate { pop } def "
-                        "/aThermUnpost { } def"),
-              0);
-    home_ = checker::scratch("curves");
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    const char* was = std::getenv("XDG_DATA_HOME");
-    savedHome_ = was ? was : "";
-    hadHome_ = was != nullptr;
-    setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    ASSERT_TRUE(iges_world::startCurveClasses());
+    ASSERT_EQ(feExecute("/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def"), 0);
+    scratch_.enter(checker::scratch("curves"));
+    home_ = scratch_.path;
     pt::clearAnswers();
   }
   void TearDown() override {
@@ -94,16 +73,8 @@ class IgesCurves : public misc_testing::MiscFixture {
     igesCleanup();
     unitSetMetric(0);
     logSeamsReset();
-    if (hadHome_)
-      setenv("XDG_DATA_HOME", savedHome_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-    if (!HasFailure()) fs::remove_all(home_);
-    curves_testing::close();
-    classes_start::stop();
-    vertexTableClose();
-    splineExit();
-    splSetClass(0);
+    scratch_.leave(HasFailure());
+    iges_world::stopCurveClasses();
     grpClose();
     MiscFixture::TearDown();
   }
@@ -160,8 +131,8 @@ class IgesCurves : public misc_testing::MiscFixture {
   }
   std::string logText() const { return readBytes(home_ + "/Kestrune/igesin.log"); }
 
-  std::string home_, savedHome_;
-  bool hadHome_ = false;
+  iges_world::ScratchHome scratch_;
+  std::string home_;
   Group* group_ = nullptr;
   std::vector<GObj*> objs_;
 };

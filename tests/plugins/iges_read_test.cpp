@@ -15,10 +15,6 @@
 
 #include "app/pmw.h"
 #include "base/log.h"
-#include "classes/clstool.h"
-#include "freeform/mycurve.h"
-#include "freeform/splclass.h"
-#include "freeform/spline.h"
 #include "exchange/xlate.h"
 #include "fe/stack.h"
 #include "model/group.h"
@@ -34,9 +30,8 @@
 #include "plugins/IgesImport/igesview.h"
 #include "tests/app/misc_testing.h"
 #include "tests/app/start_helpers/spawn.h"
-#include "tests/classes/classes_start.h"
-#include "tests/classes/curves_testing.h"
 #include "tests/plugins/iges_files.h"
+#include "tests/plugins/iges_world.h"
 #include "tests/required_tool.h"
 #include "tests/kit/checker.h"
 
@@ -74,20 +69,9 @@ class IgesRead : public misc_testing::MiscFixture {
     logSeams.consoleWrite = keepPrint;
     // The first enumerator starts the group module.
     ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
-    // The classes of the curves the reader makes.
-    curves_testing::wire();
-    gobjectSeams.myCurveInit = myCurveInit;
-    ASSERT_TRUE(classes_start::start());
-    splineSeams.MakeSpline = splMakeSplineObj;
-    splineSeams.splMakeSegment = splMakeSegmentObj;
-    ASSERT_EQ(feExecute("/aEllipseUpdateNameArray { } def"), 0);
-    home_ = checker::scratch("home");
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-    const char* was = std::getenv("XDG_DATA_HOME");
-    savedHome_ = was ? was : "";
-    hadHome_ = was != nullptr;
-    setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    ASSERT_TRUE(iges_world::startCurveClasses());
+    scratch_.enter(checker::scratch("home"));
+    home_ = scratch_.path;
     pt::clearAnswers();
     ASSERT_EQ(run("/kxTherm [] def "
                   "/kxNote { kxTherm aload length 1 add array astore /kxTherm exch def } def "
@@ -100,16 +84,8 @@ class IgesRead : public misc_testing::MiscFixture {
     unitSetMetric(0);
     evSetAttn(0);
     logSeamsReset();
-    if (hadHome_)
-      setenv("XDG_DATA_HOME", savedHome_.c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
-    if (!HasFailure()) fs::remove_all(home_);
-    curves_testing::close();
-    classes_start::stop();
-    vertexTableClose();
-    splineExit();
-    splSetClass(0);
+    scratch_.leave(HasFailure());
+    iges_world::stopCurveClasses();
     grpClose();
     MiscFixture::TearDown();
   }
@@ -165,8 +141,8 @@ class IgesRead : public misc_testing::MiscFixture {
 
   std::string logText() const { return readBytes(userFolder() + "/igesin.log"); }
 
-  std::string home_, savedHome_, path_, pathCopy_;
-  bool hadHome_ = false;
+  iges_world::ScratchHome scratch_;
+  std::string home_, path_, pathCopy_;
 };
 
 // A file of three entities: a line (no reader yet), a level-name property
