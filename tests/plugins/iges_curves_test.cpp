@@ -37,14 +37,8 @@ using namespace iges_files;
 
 constexpr int32_t kThreeDoubles = '3' * 256 + 'D';
 
-std::string& printed() {
-  static std::string text;
-  return text;
-}
-bool keepPrint(const char* text, int32_t length) {
-  printed().append(text, static_cast<size_t>(length));
-  return true;
-}
+using iges_world::keepPrint;
+using iges_world::printed;
 
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -50,14 +50,8 @@ std::string readBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string& printed() {
-  static std::string text;
-  return text;
-}
-bool keepPrint(const char* text, int32_t length) {
-  printed().append(text, static_cast<size_t>(length));
-  return true;
-}
+using iges_world::keepPrint;
+using iges_world::printed;
 
 // An interpreter with the thermometer procedures (recording what they are
 // given), a scratch per-user folder and the reader's prints kept.

@@ -19,6 +19,16 @@
 
 namespace iges_world {
 
+// What the reader prints, kept while the console seam points at keepPrint.
+inline std::string& printed() {
+  static std::string text;
+  return text;
+}
+inline bool keepPrint(const char* text, int32_t length) {
+  printed().append(text, static_cast<size_t>(length));
+  return true;
+}
+
 // Over a started interpreter; false when a script procedure could not be
 // defined.
 inline bool startCurveClasses() {
