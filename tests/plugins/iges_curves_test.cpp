@@ -16,6 +16,8 @@
 #include "classes/clump.h"
 #include "model/group.h"
 #include "model/layer.h"
+#include "model/pen.h"
+#include "model/penc.h"
 #include "model/tbl.h"
 #include "model/units.h"
 #include "platform/testing.h"
@@ -468,6 +470,10 @@ TEST_F(IgesCurves, ViewsColoursLayersAndPens) {
     EXPECT_EQ(intAttr(objs_[i], "layerno"), layerNamed("      12"));
     EXPECT_EQ(intAttr(objs_[i], "linewidth"), intAttr(objs_[0], "linewidth"));
   }
+  // Weight 2 gives the program's pen nearest to twice the file's step.
+  const int32_t pen = intAttr(objs_[0], "linewidth");
+  for (int32_t i = 0; i < kPenCount; ++i)
+    EXPECT_LE(std::fabs(PenWidth(pen) - 2 * igesState.penStep), std::fabs(PenWidth(i) - 2 * igesState.penStep)) << i;
   std::sort(seen.begin(), seen.end());
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(seen[i], xs[i], 1e-12);
   // The second view doubles.
