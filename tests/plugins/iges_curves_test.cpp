@@ -372,6 +372,60 @@ TEST_F(IgesCurves, SplinesAndTheirBounds) {
   for (const std::string& b : boxes) EXPECT_NE(b.find("Too Many Spline Segments"), std::string::npos) << b;
 }
 
+TEST_F(IgesCurves, CurvesOfATrimmedSurfaceGoIntoItsParameterSquare) {
+  igesStateReset();
+  IgesReader& r = igesState;
+  r.paramSpace = true;
+  r.u0 = 0;
+  r.u1 = 2;
+  r.v0 = 0;
+  r.v1 = 4;
+  auto built = [&](auto&& make) {
+    grpBegin();
+    make();
+    Group* g = grpEnd();
+    std::vector<GObj*> out;
+    int32_t n = 0;
+    grpCount(g, &n);
+    for (int32_t i = 0; i < n; ++i) out.push_back(getObj(g, i));
+    return std::pair{g, out};
+  };
+  // Degree 1 of one curve: lines, a repeated point passed over.
+  r.singleCurve = true;
+  double knots1[] = {0, 0, 1, 2, 3, 4, 4};
+  double w1[] = {1, 1, 1, 1, 1};
+  double p1[] = {0, 0, 0, 2, 0, 0, 2, 0, 0, 2, 8, 0, 0, 8, 0};
+  auto [g1, lines] = built([&] { buildBSpline(4, 1, 0, 0, 1, knots1, w1, p1, 0, 4); });
+  ASSERT_EQ(lines.size(), 3u);
+  expectNear(end(lines[0], "pt0"), 0, 0, 0);
+  expectNear(end(lines[0], "pt1"), 1, 0, 0);
+  expectNear(end(lines[1], "pt1"), 1, 2, 0);
+  expectNear(end(lines[2], "pt1"), 0, 2, 0);
+  objFree(g1);
+  // Degree 2 with a double knot inside: cut there into two curves.
+  r.singleCurve = false;
+  double knots2[] = {0, 0, 0, 1, 1, 2, 2, 2};
+  double w2[] = {1, 1, 1, 1, 1};
+  double p2[] = {0, 0, 0, 2, 4, 0, 4, 0, 0, 2, 0, 0, 2, 4, 0};
+  auto [g2, pieces] = built([&] { buildBSpline(4, 2, 0, 0, 1, knots2, w2, p2, 0, 2); });
+  ASSERT_EQ(pieces.size(), 2u);
+  expectNear(at(pieces[0], 0.0), 0, 0, 0);
+  expectNear(at(pieces[0], 0.5), (0 + 2 * 2 + 4) / 4.0 / 2, (0 + 2 * 4 + 0) / 4.0 / 4, 0);
+  expectNear(at(pieces[0], 1.0), 2, 0, 0);
+  expectNear(at(pieces[1], 0.0), 2, 0, 0);
+  expectNear(at(pieces[1], 0.5), (4 + 2 * 2 + 2) / 4.0 / 2, (0 + 0 + 4) / 4.0 / 4, 0);
+  expectNear(at(pieces[1], 1.0), 1, 1, 0);
+  objFree(g2);
+  // An empty parameter range places nothing.
+  r.u1 = r.u0;
+  auto [g3, none] = built([&] {
+    const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+    buildLine(a, b);
+  });
+  EXPECT_TRUE(none.empty());
+  objFree(g3);
+}
+
 // ---- Placement ------------------------------------------------------------------------
 
 TEST_F(IgesCurves, InstanceMatricesApplyInTheirOrder) {
