@@ -8,42 +8,32 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "base/errcodes.h"
 #include "classes/clstool.h"
-#include "classes/ptmark.h"
 #include "fe/api.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
-#include "model/ctm.h"
 #include "model/gobject.h"
 #include "model/style.h"
 #include "model/units.h"
 #include "model/viewseams.h"
-#include "tests/gx/gx_testing.h"
-#include "tests/text/font_testing.h"
-#include "tests/text/tx_testing.h"
+#include "tests/text/tx_device_testing.h"
 #include "text/fntmeasure.h"
 #include "text/fntsel.h"
-#include "text/font.h"
 #include "text/txapi.h"
 #include "text/txgeom.h"
 #include "text/txstyle.h"
-#include "view/vwframe.h"
 
 namespace {
 
-constexpr int kW = 400, kH = 300;
-constexpr double kDpi = 96;
-// World inches to pixels, y down, the world origin at pixel (20, 20).
-constexpr double kOut[16] = {kDpi, 0, 0, 20, 0, -kDpi, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr double kDpi = tx_testing::kDeviceDpi;
 
 using Vec = std::vector<double>;
 
@@ -54,34 +44,11 @@ void expectNear(const Vec& want, const double* got, const std::string& what, dou
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tol) << what << " [" << i << "]";
 }
 
-class TextGeom : public tx_testing::TextWorld {
+class TextGeom : public tx_testing::TextOnDevice {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    fntConnectMeasure();
-    viewFactor(1);
-    mem = std::make_unique<gxtest::MemDc>(kW, kH);
-    port = std::make_unique<gxtest::PortOn>(mem->dc, kDpi, GxRect{0, 0, kW, kH});
-    ctmInit();
-    ctmPush();
-    ctmSet(kOut, 0);
-  }
   void TearDown() override {
-    txEditReset();
-    ctmPop();
-    ctmClose();
-    port.reset();
-    mem.reset();
     classToolSeamsReset();
-    TextWorld::TearDown();
-    ptMarkersForget();
-    fontSeamsReset();
-    vwTextWidthSeamReset();
-    layer.reset();
+    TextOnDevice::TearDown();
   }
 
   // A box text of two paragraphs, turned by 30 degrees, its x axis 1.5 and
@@ -132,9 +99,6 @@ class TextGeom : public tx_testing::TextWorld {
   }
 
   Vec x, y, o;
-  std::unique_ptr<gxtest::GxLayer> layer;
-  std::unique_ptr<gxtest::MemDc> mem;
-  std::unique_ptr<gxtest::PortOn> port;
 };
 
 // ---- Snap points ------------------------------------------------------------------
