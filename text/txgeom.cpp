@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/alloc.h"
-#include "base/errcodes.h"
 #include "classes/classesc.h"
 #include "classes/clstool.h"
 #include "fe/array.h"
