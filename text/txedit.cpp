@@ -70,10 +70,11 @@ int32_t clickAt(TextObj* t, const double* x, const double* y) {
   if (!x || !y) return -1;
   txBecomeEdited(t);
   TxEditState* e = txEditState();
-  TxUnderText under(t);
   double inv[9], p[2];
   const double dev[2] = {*x, *y};
+  // The mapping is made under the view's transform, before the text's own.
   if (!txTextToDevice(t, inv) || !txDeviceToText(inv, dev, p)) return -1;
+  TxUnderText under(t);
   txHideSelShown(t);
   txPosAtPoint(t, p[0], p[1], &e->caret);
   collapseOnCaret(e);
@@ -115,9 +116,9 @@ int32_t selectWord(TextObj* t, const double* x, const double* y) {
   if (!x || !y) return -1;
   txBecomeEdited(t);
   TxEditState* e = txEditState();
-  TxUnderText under(t);
   double p[2];
   if (!textPoint(t, *x, *y, p)) return -1;
+  TxUnderText under(t);
   txHideSelShown(t);
   txPosAtPoint(t, p[0], p[1], &e->caret);
   txPosWord(t, kTxWordWithSpaces | kTxWordBare, &e->caret, &e->anchor);

@@ -18,6 +18,7 @@
 #include "text/txapi.h"
 #include "text/txdraw.h"
 #include "text/txedit.h"
+#include "text/txgeom.h"
 #include "text/txline.h"
 #include "text/txpara.h"
 #include "text/txstyle.h"
@@ -303,24 +304,31 @@ int32_t txMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmTextPaste:
     case objmTextGetString:
     case objmTextCursCtl: return txEditMessage(t, msg, a, b, c);
-    default: return parent(msg, rec, a, b, c);
+    default:
+      if (txGeomAnswers(msg)) return txGeomMessage(t, msg, a, b, c);
+      return parent(msg, rec, a, b, c);
   }
 }
 
 void txClassInit() {
   txCls = objClassDefD("textEd", gobjectClass(), txMethod);
+  txGeomInit();
   txEditInit();
 }
 
 void txInit() {
   txCls = objClassDefD("textEd", gobjectClass(), txMethod);
+  txGeomInit();
   // The style module started at its own place; the fonts start here.
   fntInit();
   txEditInit();
   feAddExitHook(txClose);
 }
 
-void txClose() { txEditClose(); }
+void txClose() {
+  txEditClose();
+  txGeomClose();
+}
 
 void txConnect() {
   formsSeams.text = txFormsText;

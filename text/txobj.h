@@ -68,6 +68,8 @@ struct TextObj {
   // system's serial it was made under and the serial it was given.
   double devXform[16];
   uint32_t devBaseSerial, devSerial;
+  // The box's size when a handle edit began (message 335).
+  double savedWidth, savedHeight;
 };
 
 uint16_t txClass();

@@ -21,7 +21,7 @@
 #include "platform/src/gdi_entry.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
-#include "tests/text/tx_testing.h"
+#include "tests/text/tx_device_testing.h"
 #include "text/fntmeasure.h"
 #include "text/fntsel.h"
 #include "text/font.h"
@@ -46,34 +46,10 @@ using txapi_scene::kH;
 using txapi_scene::kW;
 constexpr const double* kOut = txapi_scene::kPlacementOut;
 
-class TextApi : public tx_testing::TextWorld {
+class TextApi : public tx_testing::TextOnDevice {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    fntConnectMeasure();
-    viewFactor(1);
-    mem = std::make_unique<gxtest::MemDc>(kW, kH);
-    port = std::make_unique<gxtest::PortOn>(mem->dc, kDpi, GxRect{0, 0, kW, kH});
-    ctmInit();
-    ctmPush();
-    ctmSet(kOut, 0);
-  }
-  void TearDown() override {
-    txEditReset();
-    ctmPop();
-    ctmClose();
-    port.reset();
-    mem.reset();
+  void releaseHeld() override {
     for (Group* g : groups) grpFree(g);
-    TextWorld::TearDown();
-    ptMarkersForget();
-    fontSeamsReset();
-    vwTextWidthSeamReset();
-    layer.reset();
   }
   // The text is freed with the world.
   TextObj* keep(GObj* obj) {
@@ -108,9 +84,6 @@ class TextApi : public tx_testing::TextWorld {
                          kTxAttrSize, 0.25, kTxAttrJustify, justification, kTxAttrAnchor, anchor, kTxAttrEnd));
   }
 
-  std::unique_ptr<gxtest::GxLayer> layer;
-  std::unique_ptr<gxtest::MemDc> mem;
-  std::unique_ptr<gxtest::PortOn> port;
   std::vector<Group*> groups;
 };
 

@@ -16,7 +16,7 @@
 #include "tests/gx/gx_testing.h"
 #include "tests/text/box_scene.h"
 #include "tests/text/font_testing.h"
-#include "tests/text/tx_testing.h"
+#include "tests/text/tx_device_testing.h"
 #include "text/font.h"
 #include "text/fntbox.h"
 #include "text/fntmeasure.h"
@@ -34,42 +34,15 @@ constexpr int kW = 400, kH = 300;
 // Text-box inches to pixels, y up, the box's top-left at (ox, oy).
 constexpr double kOut[16] = {kDpi, 0, 0, 20, 0, -kDpi, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
 
-class TextDraw : public tx_testing::TextWorld {
+class TextDraw : public tx_testing::TextOnDevice {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    fntConnectMeasure();
-    viewFactor(1);
-    mem = std::make_unique<gxtest::MemDc>(kW, kH);
-    port = std::make_unique<gxtest::PortOn>(mem->dc, kDpi, GxRect{0, 0, kW, kH});
-    // A frame of the view's, as drawing a view pushes one.
-    ctmInit();
-    ctmPush();
-    ctmSet(kOut, 0);
-  }
-  void TearDown() override {
-    ctmPop();
-    ctmClose();
-    port.reset();
-    mem.reset();
+  void releaseHeld() override {
     for (Style* s : held) styleUnref(s);
     held.clear();
-    TextWorld::TearDown();
-    ptMarkersForget();  // the next test starts the device layer again
-    fontSeamsReset();
-    vwTextWidthSeamReset();
-    layer.reset();
   }
   Style* font(const char* name, double size) { return box_scene::font(held, name, size); }
   // The golden's text: three paragraphs, left, centre, justified; two fonts.
   TextObj* three() { return box_scene::threeParagraphs(text(), held); }
-  std::unique_ptr<gxtest::GxLayer> layer;
-  std::unique_ptr<gxtest::MemDc> mem;
-  std::unique_ptr<gxtest::PortOn> port;
   std::vector<Style*> held;
 };
 

@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "base/alloc.h"
+#include "fe/api.h"
 #include "fe/class.h"
 #include "fe/obj.h"
 #include "gx/dpmouse.h"
@@ -34,6 +36,7 @@
 #include "platform/testing.h"
 #include "ui/menucmd.h"
 #include "view/doc.h"
+#include "view/undo.h"
 #include "view/vwevent.h"
 #include "view/vwframe.h"
 
@@ -229,6 +232,23 @@ TEST_F(TextEdit, ClickTypeBackspaceDragWordAndTypeOver) {
   EXPECT_EQ(state(t), "Firstab text here|Second one  0:13  0:13");
   EXPECT_EQ(vwMenuState() & kTxMenuRange, 0u);
   EXPECT_EQ(differsFromRedraw(t), 0) << "typed over the word";
+}
+
+TEST_F(TextEdit, ClicksFindTheirPlaceInAMovedText) {
+  TextObj* t = make({"one two three"});
+  t->matrix[3] = 1, t->matrix[7] = -0.5;  // the box's top-left an inch right, half an inch down
+  t->xformChanged = 1;
+  auto moved = [&](int32_t index) {
+    auto [x, y] = placeOf(t, 0, index);
+    return std::pair{x + kDpi, y + kDpi / 2};
+  };
+  // Places are known once the text is laid out for editing.
+  ASSERT_EQ(click(t, moved(0)), 0);
+  ASSERT_TRUE(txIsEdited(t));
+  ASSERT_EQ(click(t, moved(5)), 0);
+  EXPECT_EQ(state(t), "one two three  0:5  0:5");
+  ASSERT_EQ(dblClick(t, moved(9)), 0);
+  EXPECT_EQ(state(t), "one two three  0:8  0:13");
 }
 
 // ---- Cursor moves ----------------------------------------------------------------
@@ -510,21 +530,42 @@ TEST_F(TextEdit, TheCharactersJoinedOrAsLaidOut) {
 // ---- The selection group, the menu bits and ending the edit ----------------------------
 
 TEST_F(TextEdit, TheGroupAndTheSelectionSetTheMenuBits) {
+  // The menu hook hears the word at the next input message after each step.
+  menuCmdReset();
+  ASSERT_EQ(feExecute("/heard [] def /aMenuUpdateHook { /word exch def /heard [ heard aload pop word ] def } def"), 0);
+  auto input = [] {
+    MSG move{HWND{}, WM_MOUSEMOVE, 0, 0, 0, {}};
+    menuFilterMsg(&move);
+  };
   TextObj* t = make({"some words"});
   objRef(&t->g);  // the world's; the group's goes with it
   txSelGroupSet(grpObj(&t->g));
+  input();
   EXPECT_NE(txSelGroup(), nullptr);
   EXPECT_EQ(vwMenuState() & (kTxMenuEditing | kTxMenuRange), kTxMenuEditing);
   ASSERT_EQ(click(t, dev(0.2, 0.1)), 0);
+  input();
   EXPECT_EQ(vwMenuState() & kTxMenuRange, 0u);
   ASSERT_EQ(objTextAllSel(&t->g), 0);
+  input();
   EXPECT_EQ(state(t), "some words  0:0  0:10");
   EXPECT_EQ(vwMenuState() & kTxMenuRange, kTxMenuRange);
   EXPECT_EQ(differsFromRedraw(t), 0);
   ASSERT_EQ(objTextCursCtl(&t->g, 5), 0);
+  input();
   EXPECT_EQ(vwMenuState() & kTxMenuRange, 0u) << "the caret alone";
   ASSERT_EQ(objTextAllSel(&t->g), 0);
+  input();
   txSelGroupEnd();
+  input();
+  int32_t count = 0;
+  ASSERT_EQ(feExecute("heard length"), 0);
+  ASSERT_EQ(feLongPop(&count), 0);
+  ASSERT_EQ(feExecute("heard aload pop"), 0);
+  std::vector<int32_t> heard(static_cast<size_t>(count));
+  for (int32_t i = count - 1; i >= 0; --i) ASSERT_EQ(feLongPop(&heard[static_cast<size_t>(i)]), 0);
+  EXPECT_EQ(heard, (std::vector<int32_t>{2, 6, 2, 6, 0}));
+  menuCmdReset();
   EXPECT_EQ(txSelGroup(), nullptr);
   EXPECT_EQ(vwMenuState() & (kTxMenuEditing | kTxMenuRange), 0u);
   EXPECT_FALSE(txIsEdited(t));
@@ -542,6 +583,55 @@ TEST_F(TextEdit, ClickingAnotherTextEndsTheFirstOnesEdit) {
   ASSERT_EQ(click(b, dev(0.2, 1.1)), 0);
   EXPECT_TRUE(txIsEdited(b));
   EXPECT_EQ(a->flags & (kTxCached | kTxEditDisplay | kTxCaretShown), 0);
+}
+
+// Undo on in a current document: each step opens a level.
+class TextEditUndo : public TextEdit {
+ protected:
+  void SetUp() override {
+    TextEdit::SetUp();
+    setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    undoConnectSeams();
+    undoInit();
+    Doc* first = newDoc();
+    Doc* d = newDoc();
+    vwSetCurDoc(first);
+    vwSetCurDoc(d);
+    aUndoSetup(3);
+  }
+  void TearDown() override {
+    // The records hold the texts: they go before the world frees them.
+    aUndoClear();
+    TextEdit::TearDown();
+    undoClose();
+    undoSeamsReset();
+    unsetenv("XDG_DATA_HOME");
+  }
+  // Whether the current level records a state of the object.
+  static bool recorded(const TextObj* t) {
+    const UndoLevel* level = undoState().cur;
+    for (const UndoEntry* e = level ? level->records : nullptr; e; e = e->next)
+      if (e->obj == &t->g) return true;
+    return false;
+  }
+};
+
+TEST_F(TextEditUndo, ClicksAndWordSelectionsLeaveUndoEntries) {
+  TextObj* t = make({"one two three"});
+  objRef(&t->g);  // the world's, which it frees whatever the count
+  ASSERT_GT(undoState().depth, 0);
+  using Step = std::function<int32_t()>;
+  const std::pair<const char*, Step> steps[] = {
+      {"a click", [&] { return click(t, placeOf(t, 0, 2)); }},
+      {"a drag", [&] { return drag(t, placeOf(t, 0, 1), {placeOf(t, 0, 6)}); }},
+      {"a word", [&] { return dblClick(t, placeOf(t, 0, 5)); }},
+  };
+  for (const auto& [name, step] : steps) {
+    aUndoStart(1);
+    ASSERT_FALSE(recorded(t)) << name;
+    ASSERT_EQ(step(), 0) << name;
+    EXPECT_TRUE(recorded(t)) << name;
+  }
 }
 
 // ---- Enter in a sheet window --------------------------------------------------------------
