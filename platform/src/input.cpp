@@ -83,13 +83,14 @@ WPARAM mouseKeys(const std::array<bool, 256>& keys) {
 
 LPARAM packPoint(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 
-void post(Window* w, UINT message, WPARAM wParam, LPARAM lParam, int vk = 0, bool down = false) {
+void post(Window* w, UINT message, WPARAM wParam, LPARAM lParam, int vk = 0, bool down = false,
+          user::RoutedKey key = user::RoutedKey::No) {
   MSG m;
   m.hwnd = w->handle;
   m.message = message;
   m.wParam = wParam;
   m.lParam = lParam;
-  user::queueInput(m, vk, down);
+  user::queueInput(m, vk, down, key);
 }
 
 void sendActivate(Window* w, UINT state, Window* other) {
@@ -371,21 +372,38 @@ void keyChanged(int vk, bool down) {
   Window* target = s.focus ? s.focus.get() : s.active.get();
   if (!target || !user::isEnabledTree(target)) return;
   bool alt = s.async[VK_MENU] || vk == VK_MENU;
-  // Without a focus window the active window gets the keys in their system form.
-  bool system = (alt && !s.async[VK_CONTROL]) || vk == VK_F10 || !alive(s.focus);
+  bool system = (alt && !s.async[VK_CONTROL]) || vk == VK_F10;
   UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   uint32_t lParam = 1;
   if (alt) lParam |= 1u << 29;
   if (was) lParam |= 1u << 30;
   if (!down) lParam |= 1u << 31 | 1u << 30;
-  post(target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(lParam), vk, down);
+  post(target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(lParam), vk, down,
+       system ? user::RoutedKey::System : user::RoutedKey::Plain);
 }
 
 void charTyped(unsigned char byte) {
   State& s = state();
   Window* target = s.focus.get();
   if (!target || !user::isEnabledTree(target)) return;
-  post(target, WM_CHAR, byte, 1);
+  post(target, WM_CHAR, byte, 1, 0, false, user::RoutedKey::Plain);
+}
+
+// Keys typed ahead go where the focus is when the program reads them, as
+// Windows routes them: keys typed while a window opens reach it once it
+// takes the focus. Without a focus window the active window gets them in
+// their system form; characters only go to a focus.
+bool routeKey(MSG& m, bool system) {
+  State& s = state();
+  const bool toFocus = alive(s.focus);
+  Window* target = toFocus ? s.focus.get() : alive(s.active) ? s.active.get() : nullptr;
+  if (!target || !user::isEnabledTree(target)) return false;
+  m.hwnd = target->handle;
+  if (m.message == WM_CHAR) return toFocus;
+  system = system || !toFocus;
+  const bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
+  m.message = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
+  return true;
 }
 
 void wheelTurned(int delta) {

@@ -27,6 +27,9 @@ void pointerMoved(POINT screen);
 void buttonChanged(int vkButton, bool down);
 void keyChanged(int vk, bool down);
 void charTyped(unsigned char byte);  // a code-page byte that no key makes
+// Points a key or character message at the window it goes to as it is
+// read (`system`: its keys make it a system key); false when none takes it.
+bool routeKey(MSG& m, bool system);
 void wheelTurned(int delta);
 
 // The planes of a live cursor CreateCursor made; null for system cursors.

@@ -22,6 +22,7 @@ struct InputMsg {
   MSG msg;
   int vk = 0;  // a key or button whose state changes when the message is retrieved
   bool down = false;
+  RoutedKey key = RoutedKey::No;
 };
 
 struct Queue {
@@ -95,6 +96,11 @@ bool peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   }
 
   for (auto it = q.input.begin(); it != q.input.end();) {
+    if (it->key != RoutedKey::No && !input::routeKey(it->msg, it->key == RoutedKey::System)) {
+      if (it->vk) input::syncKeyState(it->vk, it->down);  // no window takes it: the key still changed
+      it = q.input.erase(it);
+      continue;
+    }
     if (it->msg.hwnd && !lookup(it->msg.hwnd, 0)) {
       it = q.input.erase(it);
       continue;
@@ -145,8 +151,8 @@ bool filterMatches(HWND target, HWND filter) {
   return windowMatches(target, filter, f);
 }
 
-void queueInput(const MSG& msg, int vk, bool keyDown) {
-  InputMsg m{msg, vk, keyDown};
+void queueInput(const MSG& msg, int vk, bool keyDown, RoutedKey key) {
+  InputMsg m{msg, vk, keyDown, key};
   stamp(m.msg);
   auto& input = queue().input;
   // A move still waiting for the same window is only ever out of date.
@@ -182,7 +188,7 @@ bool queueIdle() {
 void dropMessagesFor(HWND h) {
   Queue& q = queue();
   std::erase_if(q.posted, [h](const MSG& m) { return m.hwnd == h; });
-  std::erase_if(q.input, [h](const InputMsg& m) { return m.msg.hwnd == h; });
+  std::erase_if(q.input, [h](const InputMsg& m) { return m.key == RoutedKey::No && m.msg.hwnd == h; });
 }
 
 }  // namespace platform::user

@@ -149,7 +149,9 @@ bool filterMatches(HWND target, HWND filter);
 // The point GetMessagePos answers, as if the press at `pt` had been taken
 // from the queue: activation by a click runs before the press is posted.
 void setMessagePos(POINT pt);
-void queueInput(const MSG& msg, int vk = 0, bool keyDown = false);
+// Keyboard input takes its window when it is read; a system key stays one.
+enum class RoutedKey : uint8_t { No, Plain, System };
+void queueInput(const MSG& msg, int vk = 0, bool keyDown = false, RoutedKey key = RoutedKey::No);
 // Lets the display deliver input, as a poll of the queue would; for calls
 // that look at input without taking messages (GetAsyncKeyState ...).
 void pollDisplay();

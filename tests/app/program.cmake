@@ -20,3 +20,10 @@ add_test(NAME Program.ADocumentAScriptOpensLeavesNothingBehind
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/start_helpers/reopen_document.sh ${KX_PROGRAM_DIR}
           $<TARGET_FILE:Kestrune> ${CMAKE_BINARY_DIR}/program-reopen-home)
 set_tests_properties(Program.ADocumentAScriptOpensLeavesNothingBehind PROPERTIES TIMEOUT 60)
+
+# Scripted keys from the first step on reach the document a script's start
+# opens, the first key too.
+add_test(NAME Program.TheFirstScriptedKeyReachesTheDocument
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/start_helpers/first_key.sh ${KX_PROGRAM_DIR}
+          $<TARGET_FILE:Kestrune> ${CMAKE_BINARY_DIR}/program-firstkey-home)
+set_tests_properties(Program.TheFirstScriptedKeyReachesTheDocument PROPERTIES TIMEOUT 60)

@@ -353,6 +353,40 @@ TEST_F(InputTest, KeyStateFollowsRetrievedMessagesWhileAsyncStateIsNow) {
   EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
 }
 
+// Keys typed ahead (as while a script starts and opens its window) go where
+// the focus is when the program reads them, in the form that focus gives:
+// plain to a focus window, system form to an active window alone.
+TEST_F(InputTest, KeysTypedAheadGoWhereTheFocusIsWhenTheyAreRead) {
+  struct Case {
+    const char* name;
+    HWND readBy;  // the focus when the messages are read; null: none, b active
+    UINT down, up;
+  };
+  const Case cases[] = {
+      {"focus moved to another window", a1_, WM_KEYDOWN, WM_KEYUP},
+      {"focus let go", HWND{}, WM_SYSKEYDOWN, WM_SYSKEYUP},
+  };
+  for (const Case& c : cases) {
+    SetFocus(b1_);
+    usertest::drain();
+    t::queueInput("key a");
+    // A look for another kind of message takes the press and reads nothing.
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, HWND{}, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+    ASSERT_EQ(t::pendingInput(), 1u) << c.name;
+    if (c.readBy) {
+      SetFocus(c.readBy);
+    } else {
+      SetActiveWindow(b_);
+      SetFocus(HWND{});
+    }
+    std::vector<std::pair<HWND, UINT>> got;
+    for (const MSG& msg : inputMessages()) got.emplace_back(msg.hwnd, msg.message);
+    const HWND to = c.readBy ? c.readBy : b_;
+    EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{to, c.down}, {to, c.up}})) << c.name;
+  }
+}
+
 TEST_F(InputTest, TypedTextArrivesAsCharactersIncludingBytesNoKeyMakes) {
   SetFocus(b1_);
   usertest::drain();
