@@ -56,8 +56,9 @@ void convertLine(const CadConvert* c, const CadLine* line) {
   if (!object) return;
   const CadObject& h = line->head;
   if (h.arrowFirst || h.arrowSecond) {
-    objPutAttr(object, "arrowsize", 'R', h.arrowSize > 0 ? static_cast<double>(h.arrowSize) : 0.125);
+    // The ends first: a line without an arrow keeps no arrow size.
     objPutAttr(object, "arrowhead", 'I', static_cast<int32_t>((h.arrowFirst ? 1 : 0) | (h.arrowSecond ? 2 : 0)));
+    objPutAttr(object, "arrowsize", 'R', h.arrowSize > 0 ? static_cast<double>(h.arrowSize) : 0.125);
     objPutAttr(object, "arrowtype", 'I', cadArrowType(h.arrowKind));
   }
   finish(c, &line->head, object);
