@@ -317,6 +317,9 @@ def main():
     files["every-kind"] = every_kind()
     files["convert"] = convert()
     d = small()
+    d.layers = [(d.name(b"Nothing"), [], None, None)]
+    files["no-objects"] = d
+    d = small()
     files["small"] = d
     d = small()
     d.prefix = True

@@ -63,7 +63,7 @@ Fact parseLine(const std::string& line) {
 
 struct Facts {
   std::vector<Fact> objects;
-  std::string errors;
+  std::string errors, stored, reopened;
 };
 
 Facts parseFacts(const std::string& text) {
@@ -72,6 +72,10 @@ Facts parseFacts(const std::string& text) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("errors", 0) == 0) {
       out.errors = line;
+    } else if (line.rfind("stored ", 0) == 0) {
+      out.stored = line.substr(7);
+    } else if (line.rfind("reopened ", 0) == 0) {
+      out.reopened = line.substr(9);
     } else if (line.rfind("  ", 0) == 0) {
       if (!out.objects.empty()) out.objects.back().members.push_back(parseLine(line));
     } else if (!line.empty()) {
@@ -137,6 +141,16 @@ TEST(CadImportProgram, ImportsADrawingAsTheRecordsSayAndRaisesWhatItCannotRead) 
   const Facts facts = parseFacts(readAll(dir / "facts.txt"));
   // Each failure is raised by its name; nothing was imported from them.
   EXPECT_EQ(facts.errors, "errors CannotOpenFile BadMagicNumber FileTruncated BadData");
+
+  // Saved and opened again: as many objects, on the same layers.
+  std::istringstream stored(facts.stored);
+  std::map<std::string, int> perLayer;
+  int count = 0;
+  stored >> count;
+  for (std::string layer; stored >> layer;) ++perLayer[layer];
+  EXPECT_EQ(count, 10) << facts.stored;
+  EXPECT_EQ(perLayer, (std::map<std::string, int>{{"Alpha", 4}, {"Beta", 6}})) << facts.stored;
+  EXPECT_EQ(facts.reopened, facts.stored);
 
   // File order: Alpha's line, rectangle, polygon, polyline; Beta's oval,
   // ellipse, arc, text, point, group. The group holds them last to first.
@@ -227,6 +241,7 @@ TEST(CadImportProgram, ImportsADrawingAsTheRecordsSayAndRaisesWhatItCannotRead) 
   expectPoint(o[9], "pt0", line.a, "line");
   expectPoint(o[9], "pt1", line.b, "line");
   for (size_t i = 0; i + 1 < o.size(); ++i) EXPECT_EQ(o[i].text("locked"), "false") << i;
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace
