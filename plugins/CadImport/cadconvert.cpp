@@ -216,14 +216,18 @@ void convertGroup(const CadConvert* c, const CadGroup* group) {
   uFree(&parts);
 }
 
-constexpr double kPenWidths[] = {0.002, 0.005, 0.01, 0.016, 0.02, 0.032, 0.04, 0.05};
+// The midpoints between the pens 0.002, 0.005, 0.01, 0.016, 0.02, 0.032, 0.04
+// and 0.05 inch, written out so that a width on one compares equal.
+constexpr double kPenMidpoints[] = {0.0035, 0.0075, 0.013, 0.018, 0.026, 0.036, 0.045};
 
 }  // namespace
 
 int32_t cadLineWidthIndex(double inches) {
+  // Compared as the records hold them (floats); a width on a midpoint takes
+  // the wider pen.
+  const float width = static_cast<float>(inches);
   int32_t index = 0;
-  // A width on a midpoint takes the wider pen.
-  while (index < 7 && inches >= (kPenWidths[index] + kPenWidths[index + 1]) / 2) ++index;
+  while (index < 7 && width >= static_cast<float>(kPenMidpoints[index])) ++index;
   return index;
 }
 
