@@ -255,8 +255,17 @@ def convert():
     beta.append(header(0, 0, 0, 0, 26))
     beta.append(header(0, 0, 2, 2, 14))
     beta.append(header(0, 0, 0, 0, 27))
+    gamma = []
+    # an elliptical arc from 30 to 200 degrees, radii 20 and 10 points, rotated by 0.5 radian
+    arc = struct.pack(">iiiii", 0, 0, 0, fx(30), fx(200)) + point(1, 2) + point(3, 4) + box(0, 0, 20, 40)
+    outline = b"".join(point(v, h) for v, h in [(0, 0), (0, 0), (0, 0), (10, 20), (0, 0), (0, 0), (0, 0), (30, 60)])
+    rec = struct.pack(">iiii", 0, 0, 0, fx(0.5)) + b"\0" * 12 + arc + outline
+    gamma.append(header(100, 200, 150, 300, DATA | ROTATED | 6, data=d.record(rec)))
+    # a rounded rectangle 100 x 40 points with corners of radius 1 point
+    gamma.append(header(0, 0, 40, 100, 4, data=0x2000))
     d.layer(b"Alpha", alpha)
     d.layer(b"Beta", beta)
+    d.layer(b"Gamma", gamma)
     return d
 
 

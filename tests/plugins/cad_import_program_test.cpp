@@ -148,16 +148,59 @@ TEST(CadImportProgram, ImportsADrawingAsTheRecordsSayAndRaisesWhatItCannotRead) 
   int count = 0;
   stored >> count;
   for (std::string layer; stored >> layer;) ++perLayer[layer];
-  EXPECT_EQ(count, 10) << facts.stored;
-  EXPECT_EQ(perLayer, (std::map<std::string, int>{{"Alpha", 4}, {"Beta", 6}})) << facts.stored;
+  EXPECT_EQ(count, 12) << facts.stored;
+  EXPECT_EQ(perLayer, (std::map<std::string, int>{{"Alpha", 4}, {"Beta", 6}, {"Gamma", 2}})) << facts.stored;
   EXPECT_EQ(facts.reopened, facts.stored);
 
   // File order: Alpha's line, rectangle, polygon, polyline; Beta's oval,
   // ellipse, arc, text, point, group. The group holds them last to first.
   const Records r((dir / "convert.cad").string());
-  ASSERT_EQ(cadListCount(&r.reader->doc.objects), 10);
-  ASSERT_EQ(facts.objects.size(), 10u) << readAll(dir / "facts.txt");
-  const std::vector<Fact>& o = facts.objects;
+  ASSERT_EQ(cadListCount(&r.reader->doc.objects), 12);
+  ASSERT_EQ(facts.objects.size(), 12u) << readAll(dir / "facts.txt");
+  const std::vector<Fact> o(facts.objects.begin() + 2, facts.objects.end());
+
+  // The rotated elliptical arc: its axes turned by the rotation, its ends
+  // where the record's angles put them.
+  {
+    const auto& arc = r.at<CadArc>(10);
+    const Fact& f = facts.objects[1];
+    expectAttrs(f, "ellipse", "Gamma", 0, 0, "elliptical arc");
+    const double turn = -static_cast<double>(arc.rotation);
+    const double a[2] = {arc.rx * std::cos(turn), arc.rx * std::sin(turn)};
+    const double b[2] = {-arc.ry * std::sin(turn), arc.ry * std::cos(turn)};
+    const float* c = arc.centre;
+    expectPoint(f, "center", c, "elliptical arc");
+    expectPoint(f, "xaxis", {c[0] + a[0], c[1] + a[1], 0}, "elliptical arc");
+    double start = arc.startAngle;
+    if (start > arc.endAngle) start -= 360;
+    const struct {
+      const char* key;
+      double degrees;
+    } ends[] = {{"startpt", start}, {"endpt", arc.endAngle}};
+    for (const auto& e : ends) {
+      const double t = e.degrees * M_PI / 180;
+      expectPoint(f, e.key, {c[0] + a[0] * std::cos(t) + b[0] * std::sin(t), c[1] + a[1] * std::cos(t) + b[1] * std::sin(t), 0},
+                  "elliptical arc");
+    }
+  }
+  // The rounded rectangle: its edges, then its corner arcs, each from the
+  // record's end to its start.
+  {
+    const auto& rr = r.at<CadRoundRect>(11);
+    const Fact& f = facts.objects[0];
+    EXPECT_EQ(f.text("type"), "clump");
+    EXPECT_EQ(f.text("layer"), "Gamma");
+    ASSERT_EQ(f.members.size(), 8u);
+    for (int i = 0; i < 4; ++i) {
+      expectPoint(f.members[i], "pt0", rr.edges[i].a, "rounded edge");
+      expectPoint(f.members[i], "pt1", rr.edges[i].b, "rounded edge");
+      const Fact& corner = f.members[4 + i];
+      EXPECT_EQ(corner.text("type"), "arcctr");
+      expectPoint(corner, "ctrpt", rr.corners[i].centre, "corner");
+      expectPoint(corner, "startpt", rr.corners[i].end, "corner");
+      expectPoint(corner, "endpt", rr.corners[i].start, "corner");
+    }
+  }
 
   // The group: a clump of its one point, on Beta.
   EXPECT_EQ(o[0].text("type"), "clump");
