@@ -1,9 +1,10 @@
 // Claris CAD import, the conversion.
 //
-// Rectangles, polygons, polylines and rounded rectangles become clumps: their
-// parts are converted into a group of their own, from which the clump takes
-// copies; the parts are built on the stack, as the reader's own records, so
-// that nothing is left to free when a conversion stops half-way.
+// Rectangles, polygons, polylines, rounded rectangles and groups become
+// clumps: their parts are converted into a group of their own, from which
+// the clump takes copies. The parts are the reader's own records (a
+// polygon's lines made as records beside them), so that the conversion
+// holds nothing of the program's but the group it builds.
 #include "plugins/CadImport/cadconvert.h"
 
 #include <cmath>
@@ -27,7 +28,6 @@ enum : int32_t {
 constexpr double kDegrees = 0.017453292519943295;
 constexpr double kFullTurn = 6.283185307179586;
 constexpr double kRoundTolerance = 0.0001;  // radii closer than this make a circle
-constexpr uint16_t kFlagLocked = 0x2000;
 
 void point3(const float* p, double out[3]) {
   out[0] = p[0];
@@ -304,8 +304,7 @@ void cadApplyAttributes(const CadObject* record, GObj* object) {
   objPutAttr(object, "linewidth", 'I', cadLineWidthIndex(record->lineWidth));
   objPutAttr(object, "linefontno", 'I', cadLineFontNo(record));
   objPutAttr(object, "colorno", 'I', cadColorNo(record->colour));
-  // The lock is the flag word's only bit a new object may carry.
-  static_assert(kFlagLocked == 0x2000);
+  // The lock is the flag word's only bit (0x2000) a new object carries.
   objPutAttr(object, "locked", 'B', static_cast<int32_t>(record->locked ? 1 : 0));
 }
 
