@@ -28,14 +28,21 @@ uint64_t bytesLeft(CadReader* r) {
 }
 
 // Reads n bytes; true only when all of them were there.
-bool readExactly(CadReader* r, uint8_t* out, size_t n) { return std::fread(out, 1, n, r->file) == n; }
+bool readExactly(CadReader* r, uint8_t* out, size_t n) {
+  if (std::fread(out, 1, n, r->file) == n) return true;
+  r->failure = kCadTruncated;
+  return false;
+}
 
 // A zero-filled buffer of `length` bytes filled from the file as far as it
 // goes; false when the length is more than the file has left.
 bool readBuffer(CadReader* r, uint32_t length, uint8_t** out) {
   *out = nullptr;
   if (length == 0) return true;
-  if (length > bytesLeft(r)) return false;
+  if (length > bytesLeft(r)) {
+    r->failure = kCadBadData;
+    return false;
+  }
   *out = static_cast<uint8_t*>(cadAlloc(r, static_cast<int32_t>(length), 1));
   (void)std::fread(*out, 1, length, r->file);
   return true;
@@ -52,6 +59,7 @@ bool readFileHeader(CadReader* r) {
     if (!readExactly(r, h, 4)) return false;  // too short: no message
     if (!isMagic(h)) {
       print("Error: Unknown file type: <%02x %02x %02x %02x>\n", h[0], h[1], h[2], h[3]);
+      r->failure = kCadBadMagic;
       return false;
     }
     fh.prefixed = true;
@@ -266,9 +274,13 @@ CadReader* cadReaderOpenStream(FILE* stream) {
 }
 
 bool cadReaderParse(CadReader* reader, const char* path) {
+  reader->failure = kCadCannotOpen;
   if (!reader->file) return false;
+  reader->failure = kCadTruncated;  // what a failure below does not name
   print("Reading ClarisCAD file: %s\n", path);
-  return readFileHeader(reader) && readDocument(reader);
+  if (!readFileHeader(reader) || !readDocument(reader)) return false;
+  reader->failure = 0;
+  return true;
 }
 
 void cadReaderClose(CadReader* reader) {

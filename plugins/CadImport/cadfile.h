@@ -99,14 +99,22 @@ struct CadReader {
   CadDocument doc;
   uint64_t allocated;      // bytes the reader asked for in all, and the largest
   uint64_t largest;        // single request: for the corrupt-input checks
+  int32_t failure;         // why the parse failed: one of the codes below, 0 after success
 };
+
+// The program's error codes for a drawing that cannot be read.
+constexpr int32_t kCadCannotOpen = -4101;   // the file does not open
+constexpr int32_t kCadBadMagic = -4103;     // neither magic
+constexpr int32_t kCadBadData = -4139;      // a length past the bytes the file has left
+constexpr int32_t kCadTruncated = -4140;    // a header cut short
 
 // Creates a reader and opens the file ("rb"); a file that does not open
 // leaves the reader without one.
 CadReader* cadReaderOpen(const char* path);
 // The same over a stream the caller keeps (closed by the caller).
 CadReader* cadReaderOpenStream(FILE* stream);
-// True when the file header and the document were read.
+// True when the file header and the document were read; otherwise
+// `failure` says why.
 bool cadReaderParse(CadReader* reader, const char* path);
 // Closes the file and frees everything the reader holds.
 void cadReaderClose(CadReader* reader);

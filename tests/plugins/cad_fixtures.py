@@ -214,6 +214,61 @@ def small():
     return d
 
 
+def convert():
+    """Two layers for the conversion: Alpha (listed first, layer index 1)
+    holds a line, a rectangle, a polygon and a polyline; Beta (index 0) a
+    circle-like oval, an ellipse, an arc, a text, a point and a group."""
+    d = Drawing()
+    d.pens = [1.0, 2.0]  # half-widths 0.5 and 1 point: 0.0197 and 0.0394 inch
+    d.styles = [[0, 0, 0, 0, 0, 18, 0, 0, 0]]
+    d.words[14] = 1
+    d.words[15] = 1
+    alpha = []
+    # a line from (1, 1) to (2, 3) inches, an arrow of kind 3 at its second point, locked, colour 6
+    rec = struct.pack(">iiIi", 0, 0, 0x00030002, 0) + box(0, 0, 144, 72) + b"\0" * 16
+    rec = rec[:32] + point(0, 0) + point(9, 0) + point(0, 9)
+    alpha.append(header(-72, 72, -216, 144, DATA | 2 | 0x40 | LOCKED, pen=1, colour=0x4000 | 6,
+                        data=d.record(rec)))
+    # a rectangle 2 x 1 inch, pen 2
+    alpha.append(header(0, 0, 72, 144, 3, pen=2))
+    # a closed polygon of three points, colour 3
+    rec = struct.pack(">ii", 0, 12 + 24) + b"\0" * 4 + point(0, 0) + point(0, 72) + point(72, 0)
+    alpha.append(header(0, 0, 72, 72, DATA | 8 | 0x20, colour=0x4000 | 3, data=d.record(rec)))
+    # a polyline of three points (rotated freehand), colour 3
+    rec = struct.pack(">ii", 0, 40 + 24) + b"\0" * 32 + point(0, 0) + point(72, 72) + point(144, 0)
+    alpha.append(header(0, 0, 72, 144, DATA | ROTATED | 7, colour=0x4000 | 3, data=d.record(rec)))
+    beta = []
+    # an oval of radii 1 and 1.00005 inch
+    beta.append(header(0, 0, 144.0072, 144, 5))
+    # an ellipse of radii 1 and 0.5 inch
+    beta.append(header(0, 0, 72, 144, 5))
+    # a quarter arc of radius 10 points
+    rec = struct.pack(">iiiii", 0, 0, 0, fx(0), fx(90)) + point(-10, 0) + point(0, 10) + box(-10, -10, 10, 10)
+    beta.append(header(100, 100, 120, 120, DATA | 6, data=d.record(rec)))
+    # a text "AB<CR>CD<TAB>E" of 18 points, centred (t1 = 1)
+    t = d.text(b"AB\rCD\tE")
+    rec = struct.pack(">IIIhhhhh", 0, 0, t, 0, 1, 7, 0, 0) + b"\0" * 4 + struct.pack(">HH", 0, 0)
+    beta.append(header(0, 72, 36, 288, DATA | 1, data=d.record(rec)))
+    # a point marker at (0.5, -0.25) inch
+    beta.append(header(9, 27, 27, 45, 14))
+    # a group of one point
+    beta.append(header(0, 0, 0, 0, 26))
+    beta.append(header(0, 0, 2, 2, 14))
+    beta.append(header(0, 0, 0, 0, 27))
+    gamma = []
+    # an elliptical arc from 30 to 200 degrees, radii 20 and 10 points, rotated by 0.5 radian
+    arc = struct.pack(">iiiii", 0, 0, 0, fx(30), fx(200)) + point(1, 2) + point(3, 4) + box(0, 0, 20, 40)
+    outline = b"".join(point(v, h) for v, h in [(0, 0), (0, 0), (0, 0), (10, 20), (0, 0), (0, 0), (0, 0), (30, 60)])
+    rec = struct.pack(">iiii", 0, 0, 0, fx(0.5)) + b"\0" * 12 + arc + outline
+    gamma.append(header(100, 200, 150, 300, DATA | ROTATED | 6, data=d.record(rec)))
+    # a rounded rectangle 100 x 40 points with corners of radius 1 point
+    gamma.append(header(0, 0, 40, 100, 4, data=0x2000))
+    d.layer(b"Alpha", alpha)
+    d.layer(b"Beta", beta)
+    d.layer(b"Gamma", gamma)
+    return d
+
+
 def corrupt_cases():
     cases = {}
     d = small()
@@ -269,6 +324,10 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     files = {}
     files["every-kind"] = every_kind()
+    files["convert"] = convert()
+    d = small()
+    d.layers = [(d.name(b"Nothing"), [], None, None)]
+    files["no-objects"] = d
     d = small()
     files["small"] = d
     d = small()
@@ -290,6 +349,8 @@ def main():
     bad[128:132] = b"WXYZ"
     (out / "bad-magic.cad").write_bytes(bytes(bad))
     (out / "empty.cad").write_bytes(b"")
+    # the magic, then the headers cut short
+    (out / "cut300.cad").write_bytes(small().build()[:300])
 
 
 if __name__ == "__main__":
