@@ -20,6 +20,7 @@
 #include "dimension/dimtext.h"
 #include "fe/array.h"
 #include "fe/exec.h"
+#include "fe/stack.h"
 #include "fe/string.h"
 #include "gx/gx.h"
 #include "model/gobject.h"
@@ -839,6 +840,89 @@ TEST_F(Dimen, NearestTakesTheClosestRecordByItsChord) {
     EXPECT_NEAR(dist, want, 1e-6 * (1 + want)) << k.y;
   }
   ASSERT_GT(std::fabs(sb[0] - sa[0]) + std::fabs(sb[1] - sa[1]), 0) << "the view maps the world";
+}
+
+}  // namespace
+
+namespace {
+
+// Drawn for real into the fixture's memory device: exclusive-or twice puts
+// every pixel back, and the first pass did change some.
+TEST_F(Dimen, ExclusiveOrTwiceLeavesThePixelsAsTheyWere) {
+  dimDrawSeamsReset();
+  DimObj* d = make();
+  d->d.arrowLength = 0.1f;
+  d->d.arrowHeight = 0.05f;
+  d->d.textSize = 0.1f;
+  const double a[3] = {0.1, 0.2, 0}, b[3] = {0.7, 0.2, 0}, up[3] = {0, 1, 0};
+  const double c[3] = {0.4, 0.4, 0}, s[3] = {0.6, 0.4, 0}, e[3] = {0.4, 0.6, 0}, n[3] = {0, 0, 1};
+  dimLineAdd(d, kDimLineArrows, a, b, up, nullptr);
+  dimLineAdd(d, kDimArcArrows, s, e, c, n);
+  int32_t pa[2], pb[2];
+  vwWorldToPixel(a, pa);
+  vwWorldToPixel(b, pb);
+  ASSERT_TRUE(pa[0] >= 0 && pa[0] < 64 && pb[0] >= 0 && pb[0] < 64 && pa[1] >= 0 && pa[1] < 64)
+      << "the records land on the device: " << pa[0] << "," << pa[1] << " " << pb[0] << "," << pb[1];
+  const std::vector<uint32_t> before = gxtest::snapshot(*mem);
+  gxMode(kGxXor);
+  objSend(d, objmDraw);
+  const std::vector<uint32_t> once = gxtest::snapshot(*mem);
+  objSend(d, objmDraw);
+  gxMode(kGxCopy);
+  EXPECT_NE(once, before) << "the first pass drew";
+  EXPECT_EQ(gxtest::snapshot(*mem), before);
+}
+
+TEST_F(Dimen, FeedbackSetupHandsTheTemplateAndBothTolerancesToTheScripts) {
+  ASSERT_EQ(feExecute("/aADimenFeedback { aload pop } def /aFeedbackSetup { } def "
+                      "/aFeedBoxShowDim { (shown) } def"),
+            0);
+  DimObj* d = make();
+  ASSERT_EQ(put(d, "text", text("R#")), 0);
+  struct Case {
+    float upper, lower;
+    const char* wantUpper;
+    const char* wantLower;
+  } cases[] = {{0.5f, -0.5f, ".500", "-.500"}, {1.5f, -1.5f, "1.500", "-1.500"}, {0, 0.25f, ".000", ".250"}};
+  for (const Case& k : cases) {
+    d->d.tolUpper = k.upper;
+    d->d.tolLower = k.lower;
+    const int32_t depth = feOpStackHeight();
+    ASSERT_EQ(objSend(d, objmFeedbackSetup), 0);
+    ASSERT_EQ(feOpStackHeight(), depth + 4);
+    std::vector<std::string> got;
+    for (int i = 0; i < 4; ++i) {
+      FeObj v;
+      fePopOpStack(&v);
+      const char* bytes = nullptr;
+      int32_t len = 0;
+      feValString(&v, &bytes, &len);
+      got.insert(got.begin(), std::string(bytes, static_cast<size_t>(len)));
+      feFree(&v);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"R#", k.wantUpper, k.wantLower, "shown"}));
+  }
+}
+
+TEST_F(Dimen, StylePutsReachTheTextAndGiveTheirResult) {
+  DimObj* d = make();
+  textSetAttr(d->d.text, kTxAttrSize, 0.25, kTxAttrEnd);
+  double was = 0;
+  textGetAttr(d->d.text, kTxAttrSize, &was, kTxAttrEnd);
+  ASSERT_GT(was, 0);
+  FeObj key, value;
+  feMakeNameX(&key, "size");
+  feMakeReal(&value, 1000);
+  EXPECT_EQ(objSend(d, objmPutStyleChar, reinterpret_cast<intptr_t>(&key), reinterpret_cast<intptr_t>(&value)), 0);
+  double size = 0;
+  textGetAttr(d->d.text, kTxAttrSize, &size, kTxAttrEnd);
+  EXPECT_NE(size, was) << "the character size reached the text";
+  Style* style = nullptr;
+  ASSERT_EQ(objSend(d, objmGetStyleChar, reinterpret_cast<intptr_t>(&style)), 0);
+  EXPECT_NE(style, nullptr);
+  // Without a key the text refuses, and the dimension answers so.
+  EXPECT_EQ(objSend(d, objmPutStylePara, 0, reinterpret_cast<intptr_t>(&value)), -1);
+  feFree(&value);
 }
 
 }  // namespace
