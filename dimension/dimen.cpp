@@ -12,6 +12,7 @@
 #include "classes/arcsub.h"
 #include "classes/classesc.h"
 #include "dimension/dimtext.h"
+#include "dimension/rdimen.h"
 #include "fe/api.h"
 #include "fe/op.h"
 #include "gx/gx.h"
@@ -589,7 +590,7 @@ bool inClass(uint16_t cls, uint16_t wanted) {
 
 }  // namespace
 
-
+namespace {
 
 int feedbackSetup(DimObj* dim) {
   const std::string texts[3] = {dim->d.templ ? dim->d.templ : "", dimFeedbackTolerance(dim->d.tolUpper),
@@ -864,6 +865,8 @@ bool linearKind(const char* cls) {
 
 GObj* textOfDim(GObj* obj) { return dimIsDimension(obj) ? reinterpret_cast<DimObj*>(obj)->d.text : nullptr; }
 
+}  // namespace
+
 // Feedback tolerances: three decimals, a leading "0" before the point dropped.
 std::string dimFeedbackTolerance(double tol) {
   char buf[64];
@@ -899,7 +902,11 @@ DimDrawSeams dimDrawSeams = kDimDrawSeams;
 
 void noSubclass() {}
 constexpr DimSubclassSeams kNoSubclasses = {
-    .ldimenInit = noSubclass, .rdimenInit = noSubclass, .adimenInit = noSubclass, .arclendiInit = noSubclass};
+    .ldimenInit = noSubclass,
+    .rdimenInit = rdimenInit,
+    .adimenInit = noSubclass,
+    .arclendiInit = noSubclass,
+};
 DimSubclassSeams dimSubclassSeams = kNoSubclasses;
 void dimSubclassSeamsReset() { dimSubclassSeams = kNoSubclasses; }
 void dimDrawSeamsReset() { dimDrawSeams = kDimDrawSeams; }
@@ -1169,6 +1176,7 @@ void dimInit(uint16_t parentClass) {
 
 void dimClose() {
   uiAChklFree(&dimChkl);
+  rdimenClose();
   if (defaultRec) {
     objDeRef(&defaultRec->d.text);
     freeStrings(defaultRec->d);
