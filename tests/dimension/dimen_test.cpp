@@ -3,6 +3,7 @@
 // (segments, arcs, arrowhead tails), boxes, hits, the keyed attributes, the
 // copy, the value query and the default-setting built-in.
 #include "dimension/dimen.h"
+#include "tests/dimension/dimen_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -73,27 +74,13 @@ std::string pt(const char* tag, const double* p) {
   return o.str();
 }
 
-class Dimen : public tx_testing::TextWorld {
+class Dimen : public dim_testing::DimWorld {
  protected:
-  void SetUp() override {
-    gobjectSeams.dimInit = dimInit;
-    gobjectSeams.dimClose = dimClose;
-    gobjectSeams.lineInit = lineInit;
-    gobjectSeams.arcInit = arcInit;
+  void connect() override {
     dimSubclassSeams.ldimenInit = [] { tdimCls = objClassDefD("tdim", dimenClass(), tdimMethod); };
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    fntConnectMeasure();
-    viewFactor(1);
-    mem = std::make_unique<gxtest::MemDc>(64, 64);
-    port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, 64, 64});
-    ctmInit();
-    ctmPush();
-    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    ctmSet(kIdentity, 0);
+  }
+  void SetUp() override {
+    DimWorld::SetUp();
     calls = &log;
     dimDrawSeams.moveTo = [](const double* p) { calls->push_back(pt("m", p)); };
     dimDrawSeams.lineTo = [](const double* p) { calls->push_back(pt("l", p)); };
@@ -106,73 +93,13 @@ class Dimen : public tx_testing::TextWorld {
     dimDrawSeams.text = [](GObj*) { calls->push_back("t"); };
     tdimKind = 1;
     tdimChanged = 0;
-    // An open three-point arrowhead for kind 0.
-    const int32_t xy[] = {-10, 3, 0, 0, -10, -3};
-    arrowDefine(0, 0, 1, 3, 10, xy);
   }
   void TearDown() override {
-    for (GObj*& o : made) objDeRef(&o);
-    dimDrawSeamsReset();
-    dimSubclassSeamsReset();
     calls = nullptr;
-    txEditReset();
-    ctmPop();
-    ctmClose();
-    port.reset();
-    mem.reset();
-    TextWorld::TearDown();
-    fontSeamsReset();
-    layer.reset();
+    DimWorld::TearDown();
   }
-  DimObj* make(uint16_t cls = 0) {
-    GObj* o = objNew(cls ? cls : tdimCls);
-    objRef(o);
-    made.push_back(o);
-    return reinterpret_cast<DimObj*>(o);
-  }
-  int put(DimObj* d, const char* key, FeObj value) {
-    FeObj k;
-    feMakeNameX(&k, key);
-    const int rc = objAttrPut(&d->g, &k, &value);
-    feFree(&value);
-    return rc;
-  }
-  static FeObj integer(int32_t n) {
-    FeObj v;
-    feMakeInt(&v, n);
-    return v;
-  }
-  static FeObj real(double x) {
-    FeObj v;
-    feMakeReal(&v, x);
-    return v;
-  }
-  static FeObj text(const char* s) {
-    FeObj v;
-    feMakeString(&v, s, static_cast<int32_t>(std::strlen(s)));
-    return v;
-  }
-  FeObj get(DimObj* d, const char* key) {
-    FeObj k, v;
-    feMakeNameX(&k, key);
-    feMakeNull(&v);
-    EXPECT_EQ(objAttrGet(&d->g, &k, &v), 0) << key;
-    return v;
-  }
-  std::string getText(DimObj* d, const char* key) {
-    FeObj v = get(d, key);
-    const char* bytes = nullptr;
-    int32_t n = 0;
-    feValString(&v, &bytes, &n);
-    std::string s(bytes, static_cast<size_t>(n));
-    feFree(&v);
-    return s;
-  }
+  DimObj* make(uint16_t cls = 0) { return reinterpret_cast<DimObj*>(hold(objNew(cls ? cls : tdimCls))); }
   std::vector<std::string> log;
-  std::vector<GObj*> made;
-  std::unique_ptr<gxtest::GxLayer> layer;
-  std::unique_ptr<gxtest::MemDc> mem;
-  std::unique_ptr<gxtest::PortOn> port;
 };
 
 TEST_F(Dimen, RegistersUnderGobjectWithAPermanentDefaultRecord) {
