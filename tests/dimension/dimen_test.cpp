@@ -500,41 +500,11 @@ namespace {
 
 class DimenRecord : public Dimen {
  protected:
-  int32_t write(const std::string& p, GObj* obj) {
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
-      styleIOBegin(s);
-      EXPECT_GT(objWrite(obj, s), 0);
-      styleIOEnd(s);
-      return ioClose(s);
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
-  }
-  // 0 with the object read (held by the fixture), or the stream's error.
   int32_t read(const std::string& p, DimObj** out) {
-    *out = nullptr;
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
-      styleIOBegin(s);
-      int32_t end = 0;
-      void* obj = nullptr;
-      const int32_t r = objRead(s, &end, &obj);
-      if (obj) {
-        objRef(obj);
-        made.push_back(static_cast<GObj*>(obj));
-        *out = static_cast<DimObj*>(obj);
-      }
-      styleIOEnd(s);
-      const int32_t c = ioClose(s);
-      return r < 0 ? r : c;
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
+    GObj* obj = nullptr;
+    const int32_t rc = readObject(p, &obj);
+    *out = reinterpret_cast<DimObj*>(obj);
+    return rc;
   }
   DimObj* sample() {
     DimObj* d = make();
@@ -554,7 +524,7 @@ class DimenRecord : public Dimen {
 TEST_F(DimenRecord, RoundTripKeepsTheStoredFieldsAndTheText) {
   DimObj* d = sample();
   const std::string p = path("dim.kx6");
-  ASSERT_EQ(write(p, &d->g), 0);
+  ASSERT_EQ(writeObject(p, &d->g), 0);
   DimObj* back = nullptr;
   ASSERT_EQ(read(p, &back), 0);
   ASSERT_NE(back, nullptr);
@@ -581,7 +551,7 @@ TEST_F(DimenRecord, ADimensionWithoutTextReadsWithoutOne) {
   DimObj* d = sample();
   objDeRef(&d->d.text);
   const std::string p = path("bare.kx6");
-  ASSERT_EQ(write(p, &d->g), 0);
+  ASSERT_EQ(writeObject(p, &d->g), 0);
   DimObj* back = nullptr;
   ASSERT_EQ(read(p, &back), 0);
   ASSERT_NE(back, nullptr);
@@ -595,17 +565,17 @@ TEST_F(DimenRecord, ADimensionWithoutTextReadsWithoutOne) {
 TEST_F(DimenRecord, DamagedRecordsFailCleanly) {
   DimObj* d = sample();
   const std::string p = path("whole.kx6");
-  ASSERT_EQ(write(p, &d->g), 0);
+  ASSERT_EQ(writeObject(p, &d->g), 0);
   const std::vector<uint8_t> whole = vwio_testing::fileBytes(p);
   // Without its text the file is shorter; with another template it differs
   // first at the template.
   GObj* text = d->d.text;
   d->d.text = nullptr;
-  ASSERT_EQ(write(path("bare.kx6"), &d->g), 0);
+  ASSERT_EQ(writeObject(path("bare.kx6"), &d->g), 0);
   d->d.text = text;
   const size_t ownEnd = vwio_testing::fileBytes(path("bare.kx6")).size();
   d->d.templ[0] = 'S';
-  ASSERT_EQ(write(path("other.kx6"), &d->g), 0);
+  ASSERT_EQ(writeObject(path("other.kx6"), &d->g), 0);
   const std::vector<uint8_t> other = vwio_testing::fileBytes(path("other.kx6"));
   ASSERT_EQ(other.size(), whole.size());
   size_t templAt = 0;

@@ -18,6 +18,8 @@
 #include "fe/string.h"
 #include "model/ctm.h"
 #include "model/gobject.h"
+#include "model/stream.h"
+#include "model/style.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
@@ -115,6 +117,44 @@ class DimWorld : public tx_testing::TextWorld {
     std::string s(bytes, static_cast<size_t>(n));
     feFree(&v);
     return s;
+  }
+  // Documents of one object: written with the style bracket, read back
+  // (held by the fixture); 0 or the stream's error.
+  int32_t writeObject(const std::string& p, GObj* obj) {
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
+      styleIOBegin(s);
+      EXPECT_GT(objWrite(obj, s), 0);
+      styleIOEnd(s);
+      return ioClose(s);
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+  // 0 with the object read (held by the fixture), or the stream's error.
+  int32_t readObject(const std::string& p, GObj** out) {
+    *out = nullptr;
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
+      styleIOBegin(s);
+      int32_t end = 0;
+      void* obj = nullptr;
+      const int32_t r = objRead(s, &end, &obj);
+      if (obj) {
+        objRef(obj);
+        made.push_back(static_cast<GObj*>(obj));
+        *out = static_cast<GObj*>(obj);
+      }
+      styleIOEnd(s);
+      const int32_t c = ioClose(s);
+      return r < 0 ? r : c;
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
   }
   std::vector<GObj*> made;
   std::unique_ptr<gxtest::GxLayer> layer;

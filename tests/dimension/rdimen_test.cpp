@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -548,6 +549,99 @@ TEST_F(RDim, CopyTakesKindPointsAndOffsets) {
   objChanged(&copy->g, 0);
   EXPECT_EQ(copy->g.head.cls, diadimenClass());
   EXPECT_EQ(records(copy).size(), records(r).size());
+}
+
+}  // namespace
+
+namespace {
+
+class RDimRecord : public RDim {
+ protected:
+  RDimObj* sample() {
+    const double c[3] = {1, 2, 0}, e[3] = {1.6, 2.8, 0};
+    RDimObj* r = dim(c, e, 0.75, 0.25, 3);
+    EXPECT_EQ(put(&r->g, "text", text("D#")), 0);
+    EXPECT_EQ(put(&r->g, "tolupper", text("MAX")), 0);
+    EXPECT_EQ(put(&r->g, "tollower", text("MIN")), 0);
+    r->d.textPos = 1;
+    r->d.textOrient = 2;
+    r->d.zeroFlags = 0x9;
+    r->d.tolTextPercent = 70;
+    r->d.arrowHeight = 0.125f;
+    r->d.arrowLength = 0.25f;
+    r->d.tolPrecision = 4;
+    r->d.dotSize = 0.0625f;
+    const double n[3] = {0, 0, -1};
+    double p[3];
+    vectCopy3(n, p);
+    vertexSet(p, &r->normal);
+    return r;
+  }
+};
+
+TEST_F(RDimRecord, RoundTripKeepsEveryStoredField) {
+  RDimObj* r = sample();
+  const std::string p = path("rdim.kx6");
+  ASSERT_EQ(writeObject(p, &r->g), 0);
+  GObj* obj = nullptr;
+  ASSERT_EQ(readObject(p, &obj), 0);
+  RDimObj* back = rdimOf(obj);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->g.head.cls, diadimenClass());
+  EXPECT_EQ(back->radKind, 3);
+  for (auto field : {&RDimObj::centre, &RDimObj::circlePt, &RDimObj::textPt, &RDimObj::normal, &RDimObj::planeAxis})
+    EXPECT_EQ(back->*field, r->*field) << "the same interned point";
+  EXPECT_FLOAT_EQ(back->textOffsetX, r->textOffsetX);
+  EXPECT_FLOAT_EQ(back->textOffsetY, r->textOffsetY);
+  EXPECT_STREQ(back->d.templ, "D#");
+  EXPECT_STREQ(back->d.tolUpperText, "MAX");
+  EXPECT_STREQ(back->d.tolLowerText, "MIN");
+  EXPECT_EQ(back->d.textPos, 1);
+  EXPECT_EQ(back->d.textOrient, 2);
+  EXPECT_EQ(back->d.zeroFlags, 0x9);
+  EXPECT_EQ(back->d.tolTextPercent, 70);
+  EXPECT_FLOAT_EQ(back->d.arrowHeight, 0.125f);
+  EXPECT_FLOAT_EQ(back->d.arrowLength, 0.25f);
+  EXPECT_EQ(back->d.tolPrecision, 4);
+  EXPECT_FLOAT_EQ(back->d.dotSize, 0.0625f);
+  EXPECT_FALSE(records(back).empty()) << "rebuilt about the stored text point";
+}
+
+// Every cut of the record and every byte of the class's own fields flipped
+// reads as an error or as some dimension: never a crash, an overrun or a
+// leak, and a dimension read has a plane.
+TEST_F(RDimRecord, DamagedRecordsFailCleanly) {
+  RDimObj* r = sample();
+  const std::string p = path("whole.kx6");
+  ASSERT_EQ(writeObject(p, &r->g), 0);
+  const std::vector<uint8_t> whole = vwio_testing::fileBytes(p);
+  // The class's fields end with the two override texts; the stream packs
+  // its numbers, so the fields before them are taken by a margin.
+  const uint8_t mark[3] = {'M', 'A', 'X'};
+  size_t at = whole.size();
+  for (size_t i = 0; i + 3 <= whole.size() && at == whole.size(); ++i)
+    if (!std::memcmp(&whole[i], mark, 3)) at = i;
+  ASSERT_LT(at, whole.size()) << "the override text is in the record";
+  const size_t from = at > 100 ? at - 100 : 0, to = std::min(whole.size(), at + 10);
+  const std::string q = path("damaged.kx6");
+  for (size_t cut = from; cut < to; ++cut) {
+    vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    GObj* back = nullptr;
+    readObject(q, &back);
+  }
+  for (size_t i = from; i < to; ++i) {
+    std::vector<uint8_t> bad = whole;
+    bad[i] ^= 0xA5;
+    vwio_testing::writeBytes(q, bad);
+    GObj* back = nullptr;
+    readObject(q, &back);
+    if (RDimObj* d = rdimOf(back)) {
+      double n[3];
+      vertexPoint(d->normal, n);
+      EXPECT_NEAR(vectMag3(n), 1, 1e-9) << i;
+      EXPECT_TRUE(std::isfinite(d->textOffsetX) && std::isfinite(d->textOffsetY)) << i;
+    }
+  }
 }
 
 }  // namespace
