@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -20,6 +21,7 @@
 #include "model/vect.h"
 #include "model/vertex.h"
 #include "tests/dimension/dimen_testing.h"
+#include "tests/kit/checker.h"
 #include "text/txapic.h"
 
 namespace {
@@ -641,6 +643,104 @@ TEST_F(RDimRecord, DamagedRecordsFailCleanly) {
       EXPECT_NEAR(vectMag3(n), 1, 1e-9) << i;
       EXPECT_TRUE(std::isfinite(d->textOffsetX) && std::isfinite(d->textOffsetY)) << i;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Documents rdimen_files.py writes from the records' field tables: a radius
+// (font 2) and a diameter (font 3) dimension at each class version.
+class RDimFiles : public RDim {
+ protected:
+  void SetUp() override {
+    RDim::SetUp();
+    KX_ASSERT_CHECKER(checker::python({checker::script("dimension/rdimen_files.py"), dir}));
+  }
+  // The two dimensions of the document, radius first.
+  std::vector<RDimObj*> readBoth(Doc* d, const char* name) {
+    EXPECT_EQ(read(d, path(name)), 0) << name;
+    std::vector<RDimObj*> out;
+    if (d->models)
+      for (GObj* o : objectsOf(d->models))
+        if (RDimObj* r = rdimOf(o)) out.push_back(r);
+    std::sort(out.begin(), out.end(), [](RDimObj* a, RDimObj* b) { return (a->g.style & 31) < (b->g.style & 31); });
+    return out;
+  }
+};
+
+TEST_F(RDimFiles, EveryClassVersionReadsToItsFields) {
+  for (int v = 0; v <= 6; ++v) {
+    SCOPED_TRACE(v);
+    Doc* doc = newDoc();
+    const std::string name = "rdimen-v" + std::to_string(v) + ".kx6";
+    std::vector<RDimObj*> dims = readBoth(doc, name.c_str());
+    ASSERT_EQ(dims.size(), 2u);
+    RDimObj* rad = dims[0];
+    RDimObj* dia = dims[1];
+    double p[3];
+    point(rad->centre, p);
+    EXPECT_EQ(pt(p), "(1.000000 2.000000 0.000000)");
+    point(rad->circlePt, p);
+    EXPECT_EQ(pt(p), "(2.000000 2.000000 0.000000)");
+    point(rad->textPt, p);
+    EXPECT_EQ(pt(p), "(4.000000 2.500000 0.000000)") << "the stored text point holds";
+    // The offsets follow the text point: below the centre's level is negative.
+    EXPECT_FLOAT_EQ(rad->textOffsetX, 2);
+    EXPECT_FLOAT_EQ(rad->textOffsetY, -0.5);
+    EXPECT_STREQ(rad->d.templ, "R#");
+    EXPECT_EQ(dia->radKind, v >= 2 ? 3 : 0);
+    point(dia->normal, p);
+    EXPECT_EQ(pt(p), v >= 3 ? "(0.000000 0.000000 -1.000000)" : "(0.000000 0.000000 1.000000)");
+    if (v <= 5) {
+      EXPECT_EQ(rad->d.tolPrecision, rad->d.precision) << "reset from the units";
+      EXPECT_EQ(rad->d.textPos, 0);
+      EXPECT_TRUE(rad->d.zeroFlags == 10 || rad->d.zeroFlags == 15) << int(rad->d.zeroFlags);
+      EXPECT_EQ(rad->d.tolUpperText, nullptr);
+    } else {
+      EXPECT_EQ(rad->d.textPos, 1);
+      EXPECT_EQ(rad->d.textOrient, 2);
+      EXPECT_EQ(rad->d.zeroFlags, 9) << "the later of the two";
+      EXPECT_EQ(rad->d.tolPrecision, 4) << "the later of the two";
+      EXPECT_EQ(rad->d.tolTextPercent, 70);
+      EXPECT_FLOAT_EQ(rad->d.arrowHeight, 0.125f);
+      EXPECT_FLOAT_EQ(rad->d.arrowLength, 0.25f);
+      EXPECT_FLOAT_EQ(rad->d.dotSize, 0.0625f);
+      EXPECT_STREQ(rad->d.tolUpperText, "MAX");
+      EXPECT_EQ(rad->d.tolLowerText, nullptr);
+      EXPECT_STREQ(dia->d.tolLowerText, "MIN");
+    }
+    objChanged(&dia->g, 0);
+    EXPECT_EQ(dia->g.head.cls, v >= 2 ? diadimenClass() : raddimenClass());
+    EXPECT_NEAR(*dimValue(&dia->g), v >= 2 ? 4 : 2, 1e-9);
+    vwDocRemove(doc);
+  }
+}
+
+TEST_F(RDimFiles, TheDimensionPartOfEachVersionReads) {
+  for (int v = 2; v <= 4; ++v) {
+    SCOPED_TRACE(v);
+    Doc* doc = newDoc();
+    const std::string name = "rdimen-dimen-v" + std::to_string(v) + ".kx6";
+    std::vector<RDimObj*> dims = readBoth(doc, name.c_str());
+    ASSERT_EQ(dims.size(), 2u);
+    for (RDimObj* r : dims) {
+      EXPECT_FLOAT_EQ(r->d.tolUpper, 0.125f);
+      EXPECT_FLOAT_EQ(r->d.tolLower, -0.25f);
+      EXPECT_EQ(r->d.precision, 2);
+      EXPECT_EQ(r->d.tolStyle, 1);
+      EXPECT_EQ(r->d.arrowType, 3);
+      ASSERT_NE(r->d.text, nullptr);
+      EXPECT_TRUE(reinterpret_cast<TextObj*>(r->d.text)->flags & kTxOneLine);
+    }
+    EXPECT_STREQ(dims[0]->d.templ, "R#");
+    EXPECT_STREQ(dims[1]->d.templ, "D#");
+    // Stored, the dimensions were recomputed: symmetric tolerances, the
+    // radius's override standing for its value.
+    EXPECT_EQ(getText(reinterpret_cast<DimObj*>(dims[0]), "dimtext"), "R1 MAX");
+    EXPECT_EQ(getText(reinterpret_cast<DimObj*>(dims[1]), "dimtext"), "D4 \xB1.1250");
+    vwDocRemove(doc);
   }
 }
 
