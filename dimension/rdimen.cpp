@@ -701,18 +701,11 @@ GObj* fromArc(GObj* arcObj, const double probe[3], const FeObj* attrs) {
 }
 
 int aRDimen(const FeArgSlot* point, void* group, const FeObj* attrs, void** out) {
-  *out = nullptr;
-  if (!feIs(attrs, FeType::Array)) return kErrTypeCheck;
-  if (feArrayLength(attrs) % 2) return kErrOddLength;
-  const double probe[3] = {point[0].r, point[1].r, 0};
-  grpBegin();
-  grpForEach(static_cast<Group*>(group), [&](GObj* m) {
-    if (objInClass(m, "arc") > 0)
-      if (GObj* made = fromArc(m, probe, attrs)) grpAdd(made);
-    return 0;
-  });
-  *out = grpEnd();
-  return 0;
+  const double probe[2] = {point[0].r, point[1].r};
+  Group* made = nullptr;
+  const int32_t rc = rdimFromArcs(probe, static_cast<const Group*>(group), attrs, &made);
+  *out = made;
+  return rc;
 }
 
 GObj* fromDXF(uint8_t kind, const char* text, int32_t length, const double* centre, const double* circle,
@@ -747,6 +740,21 @@ RDimObj* rdimOf(GObj* obj) {
 }
 
 void rdimGeometry(RDimObj* r, int32_t mask) { Geometry(r).build(mask); }
+
+int32_t rdimFromArcs(const double screen[2], const Group* group, const FeObj* attrs, Group** out) {
+  *out = nullptr;
+  if (!feIs(attrs, FeType::Array)) return kErrTypeCheck;
+  if (feArrayLength(attrs) % 2) return kErrOddLength;
+  const double probe[3] = {screen[0], screen[1], 0};
+  grpBegin();
+  grpForEach(group, [&](GObj* m) {
+    if (objInClass(m, "arc") > 0)
+      if (GObj* made = fromArc(m, probe, attrs)) grpAdd(made);
+    return 0;
+  });
+  *out = grpEnd();
+  return 0;
+}
 
 GObj* rdimRadiusFromDXF(const char* text, int32_t length, const double* first, const double* second,
                         const double* third) {

@@ -48,6 +48,12 @@ int32_t rdimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
 // point follows the circle point by the offsets.
 void rdimGeometry(RDimObj* r, int32_t mask);
 
+// "aRDimen": a dimension of each arc of the group (others are skipped),
+// from the screen point and the attribute array; 269 when the attributes
+// are no array, 280 for an odd count.
+struct Group;
+int32_t rdimFromArcs(const double screen[2], const Group* group, const FeObj* attrs, Group** out);
+
 // The DXF entry's radius and diameter dimensions, marked changed; the third
 // point (the text point) may be null.
 GObj* rdimRadiusFromDXF(const char* text, int32_t length, const double* first, const double* second,
