@@ -582,22 +582,12 @@ TEST_F(DimenRecord, DamagedRecordsFailCleanly) {
   while (templAt < whole.size() && whole[templAt] == other[templAt]) ++templAt;
   ASSERT_LT(templAt, ownEnd);
   const size_t from = templAt > 32 ? templAt - 32 : 0;
-  const std::string q = path("damaged.kx6");
-  for (size_t cut = from; cut < whole.size(); ++cut) {
-    vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
-    DimObj* back = nullptr;
-    read(q, &back);
-  }
   // The fields and the head of the nested text; the stream's style table
   // behind the records is the style module's to check.
-  for (size_t at = from; at < std::min(ownEnd, templAt + 64); ++at) {
-    std::vector<uint8_t> bad = whole;
-    bad[at] ^= 0xA5;
-    vwio_testing::writeBytes(q, bad);
-    DimObj* back = nullptr;
-    read(q, &back);
+  readDamaged(whole, from, whole.size(), std::min(ownEnd, templAt + 64), [](GObj* obj) {
+    auto* back = reinterpret_cast<DimObj*>(obj);
     if (back && back->d.text) EXPECT_EQ(back->d.text->head.cls, txClass());
-  }
+  });
 }
 
 }  // namespace

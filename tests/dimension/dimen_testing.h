@@ -156,6 +156,27 @@ class DimWorld : public tx_testing::TextWorld {
       return abort.code;
     }
   }
+  // The document cut short at every length in [from, cutTo), then with each
+  // byte in [from, flipTo) flipped, read back; check sees what each read
+  // gave (or null). A crash, an overrun or a leak fails under the sanitizers.
+  template <class F>
+  void readDamaged(const std::vector<uint8_t>& whole, size_t from, size_t cutTo, size_t flipTo, F&& check) {
+    const std::string q = path("damaged.kx6");
+    for (size_t cut = from; cut < cutTo; ++cut) {
+      vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+      GObj* back = nullptr;
+      readObject(q, &back);
+    }
+    for (size_t at = from; at < flipTo; ++at) {
+      std::vector<uint8_t> bad = whole;
+      bad[at] ^= 0xA5;
+      vwio_testing::writeBytes(q, bad);
+      GObj* back = nullptr;
+      readObject(q, &back);
+      SCOPED_TRACE(at);
+      check(back);
+    }
+  }
   std::vector<GObj*> made;
   std::unique_ptr<gxtest::GxLayer> layer;
   std::unique_ptr<gxtest::MemDc> mem;

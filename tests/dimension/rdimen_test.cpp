@@ -625,25 +625,14 @@ TEST_F(RDimRecord, DamagedRecordsFailCleanly) {
     if (!std::memcmp(&whole[i], mark, 3)) at = i;
   ASSERT_LT(at, whole.size()) << "the override text is in the record";
   const size_t from = at > 100 ? at - 100 : 0, to = std::min(whole.size(), at + 10);
-  const std::string q = path("damaged.kx6");
-  for (size_t cut = from; cut < to; ++cut) {
-    vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
-    GObj* back = nullptr;
-    readObject(q, &back);
-  }
-  for (size_t i = from; i < to; ++i) {
-    std::vector<uint8_t> bad = whole;
-    bad[i] ^= 0xA5;
-    vwio_testing::writeBytes(q, bad);
-    GObj* back = nullptr;
-    readObject(q, &back);
+  readDamaged(whole, from, to, to, [](GObj* back) {
     if (RDimObj* d = rdimOf(back)) {
       double n[3];
       vertexPoint(d->normal, n);
-      EXPECT_NEAR(vectMag3(n), 1, 1e-9) << i;
-      EXPECT_TRUE(std::isfinite(d->textOffsetX) && std::isfinite(d->textOffsetY)) << i;
+      EXPECT_NEAR(vectMag3(n), 1, 1e-9);
+      EXPECT_TRUE(std::isfinite(d->textOffsetX) && std::isfinite(d->textOffsetY));
     }
-  }
+  });
 }
 
 }  // namespace
