@@ -26,6 +26,7 @@
 #include "gx/gx.h"
 #include "model/gobject.h"
 #include "model/group.h"
+#include "model/vect.h"
 #include "model/viewseams.h"
 #include "view/vwview.h"
 #include "model/ctm.h"
@@ -810,6 +811,47 @@ TEST_F(Dimen, StylePutsReachTheTextAndGiveTheirResult) {
   // Without a key the text refuses, and the dimension answers so.
   EXPECT_EQ(objSend(d, objmPutStylePara, 0, reinterpret_cast<intptr_t>(&value)), -1);
   feFree(&value);
+}
+
+}  // namespace
+
+namespace {
+
+// A stored normal turns with the plane's own directions: a mirror across
+// the plane keeps it, one along it flips it; a normal along X takes the Y
+// axis to build its directions.
+TEST_F(Dimen, TransformsTurnTheNormalAndScaleTheSizes) {
+  const double turn[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  const double mirrorX[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const double mirrorZ[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+  const double z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+  double turnedZ[3], turnedX[3];
+  vectXform0(z, turn, turnedZ);
+  vectXform0(x, turn, turnedX);
+  struct Case {
+    const double* m;
+    const double* n;
+    const double* want;
+  } cases[] = {{turn, z, turnedZ}, {turn, x, turnedX}, {mirrorX, z, nullptr}, {mirrorZ, z, z}};
+  const double flipped[3] = {0, 0, -1};
+  for (const Case& k : cases) {
+    double n[3];
+    vectCopy3(k.n, n);
+    dimXformNormal(n, k.m);
+    EXPECT_EQ(pt("n", n), pt("n", k.want ? k.want : flipped));
+  }
+  DimObj* d = make();
+  d->d.textSize = 0.5f;
+  d->d.arrowHeight = 0.25f;
+  d->d.arrowLength = 0.125f;
+  d->d.dotSize = 1;
+  const double grow[16] = {3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 1, 2, 3, 1};
+  GObj* slot = &d->g;
+  dimXformScale(d, grow, &slot);
+  EXPECT_FLOAT_EQ(d->d.textSize, 1.5f);
+  EXPECT_FLOAT_EQ(d->d.arrowHeight, 0.75f);
+  EXPECT_FLOAT_EQ(d->d.arrowLength, 0.375f);
+  EXPECT_FLOAT_EQ(d->d.dotSize, 3);
 }
 
 }  // namespace
