@@ -17,6 +17,7 @@
 #include "dimension/dimenframe.h"
 #include "dimension/dimtext.h"
 #include "fe/array.h"
+#include "fe/stack.h"
 #include "model/group.h"
 #include "model/vect.h"
 #include "model/vertex.h"
@@ -730,6 +731,38 @@ TEST_F(RDimFiles, TheDimensionPartOfEachVersionReads) {
     EXPECT_EQ(getText(reinterpret_cast<DimObj*>(dims[0]), "dimtext"), "R1 MAX");
     EXPECT_EQ(getText(reinterpret_cast<DimObj*>(dims[1]), "dimtext"), "D4 \xB1.1250");
     vwDocRemove(doc);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Through the interpreter: a group of the dimensions made; a refused
+// attribute argument leaves the script an empty result, not an error.
+TEST_F(RDim, TheBuiltInAnswersAGroupOrNothing) {
+  const double c[3] = {0, 0, 0};
+  GObj* arc = circle(c, 1);
+  struct Case {
+    const char* args;
+    bool made;
+  } cases[] = {{"[ /dimtype 2 ]", true}, {"5", false}, {"[ /dimtype ]", false}};
+  for (const auto& [args, wanted] : cases) {
+    SCOPED_TRACE(args);
+    FeObj g;
+    feFobMake(&g, grpObj(arc));
+    ASSERT_EQ(fePushOpStack(&g), 0);
+    feFree(&g);
+    const int32_t depth = feOpStackHeight();
+    ASSERT_EQ(feExecute((std::string("[ 3.0 4.0 ] exch ") + args + " aRDimen").c_str()), 0);
+    ASSERT_EQ(feOpStackHeight(), depth);
+    FeObj out;
+    fePopOpStack(&out);
+    void* rec = nullptr;
+    const bool made = feFobConvert(&out, "group", &rec) == 0 && rec;
+    EXPECT_EQ(made, wanted);
+    if (made) EXPECT_EQ(CountGroup(static_cast<Group*>(rec)), 1);
+    feFree(&out);
   }
 }
 
