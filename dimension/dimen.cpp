@@ -11,6 +11,7 @@
 #include "classes/arrow.h"
 #include "classes/arcsub.h"
 #include "classes/classesc.h"
+#include "classes/ptmark.h"
 #include "dimension/dimtext.h"
 #include "dimension/rdimen.h"
 #include "fe/api.h"
@@ -47,8 +48,14 @@
 namespace {
 
 void drawText(GObj* text) { txDrawOneLine(reinterpret_cast<TextObj*>(text)); }
-constexpr DimDrawSeams kDimDrawSeams = {
-    .moveTo = fMoveTo, .lineTo = fLineTo, .arc = arcDrawTemp, .arrow = arrowDrawHW, .text = drawText};
+constexpr int32_t kSelectedMarker = 1;
+void drawMarker(const double* p) { ptDraw(p, kSelectedMarker); }
+constexpr DimDrawSeams kDimDrawSeams = {.moveTo = fMoveTo,
+                                        .lineTo = fLineTo,
+                                        .arc = arcDrawTemp,
+                                        .arrow = arrowDrawHW,
+                                        .text = drawText,
+                                        .marker = drawMarker};
 
 uint16_t dimenCls = 0;
 uint16_t parentCls = 0;
@@ -243,6 +250,17 @@ int draw(DimObj* dim, intptr_t a, intptr_t b, intptr_t c) {
   int32_t mode = kGxCopy;
   gxGetParam(2, &mode);
   if (dim->d.text && mode != kGxXor) dimDrawSeams.text(dim->d.text);
+  // The class names its selected points (message 334).
+  if (dim->g.flags & kGobjPtsSelected) {
+    objSelectPen();
+    objPtEnumSel(
+        &dim->g,
+        [](void* p, void*) {
+          dimDrawSeams.marker(static_cast<const double*>(p));
+          return 0;
+        },
+        nullptr, 0);
+  }
   return 0;
 }
 

@@ -767,3 +767,25 @@ TEST_F(RDim, TheBuiltInAnswersAGroupOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* marked = nullptr;
+
+// Drawn with its points selected, a dimension marks the selected ones.
+TEST_F(RDim, SelectedPointsAreMarkedWhenDrawn) {
+  const double c[3] = {0, 0, 0}, e[3] = {0.6, 0.8, 0};
+  RDimObj* r = dim(c, e, 1, 0.5);
+  std::vector<std::string> got;
+  marked = &got;
+  dimDrawSeams.marker = [](const double* p) { marked->push_back(pt(p)); };
+  objSend(&r->g, objmDraw);
+  EXPECT_TRUE(got.empty());
+  objSend(&r->g, objmPtSelect, 0, 1, 1);
+  objSend(&r->g, objmPtSelect, 0, 1, 2);
+  objSend(&r->g, objmDraw);
+  EXPECT_EQ(got, (std::vector<std::string>{pt(c), pt(e)}));
+  marked = nullptr;
+}
+
+}  // namespace
