@@ -19,6 +19,7 @@
 #include "fe/array.h"
 #include "fe/stack.h"
 #include "model/group.h"
+#include "model/sieve.h"
 #include "model/vect.h"
 #include "model/vertex.h"
 #include "tests/dimension/dimen_testing.h"
@@ -786,6 +787,52 @@ TEST_F(RDim, SelectedPointsAreMarkedWhenDrawn) {
   objSend(&r->g, objmDraw);
   EXPECT_EQ(got, (std::vector<std::string>{pt(c), pt(e)}));
   marked = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The text under a device pixel: a selected dimension's frame is hit; a
+// hidden one, one left out by the selection mask and an unselected one
+// are not; "aOverDimenText" answers the same.
+TEST_F(RDim, TheTextUnderAPixelIsFoundOnSelectedDimensionsOnly) {
+  Doc* doc = newDoc();
+  Model* m = newModel(doc);
+  Sieve* was = sieveCurrent();
+  sieveSetCurrent(m->sieve);
+  const double c[3] = {0.1, 0.1, 0}, e[3] = {0.3, 0.1, 0};
+  RDimObj* r = dim(c, e, 0.2, 0);
+  store(m, &r->g);  // the fixture keeps its reference: taken out again below
+  double anchor[3];
+  textGetAttr(r->d.text, kTxAttrAnchor, anchor, kTxAttrEnd);
+  double corners[12];
+  textCorners(r->d.text, corners, nullptr);
+  double middle[3];
+  for (int k = 0; k < 3; ++k) middle[k] = (corners[k] + corners[6 + k]) / 2;
+  int32_t pixel[2];
+  vwWorldToPixel(middle, pixel);
+  const int32_t far[2] = {pixel[0] + 40, pixel[1] + 40};
+  struct Case {
+    uint16_t set;
+    bool found;
+  } cases[] = {{kGobjSelected, true}, {0, false}, {kGobjSelected | kGobjHidden, false},
+               {kGobjSelected | kGobjMasked, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.set);
+    r->g.flags = static_cast<uint16_t>((r->g.flags & ~(kGobjSelected | kGobjHidden | kGobjMasked)) | k.set);
+    EXPECT_EQ(dimFindTextAt(pixel) == &r->g, k.found) << pixel[0] << "," << pixel[1];
+    EXPECT_EQ(dimFindTextAt(far), nullptr);
+    const std::string script =
+        "[ " + std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " ] aOverDimenText";
+    ASSERT_EQ(feExecute(script.c_str()), 0);
+    FeObj over;
+    fePopOpStack(&over);
+    EXPECT_EQ(feValBool(&over) != 0, k.found);
+  }
+  sieveSetCurrent(was);
+  sieveRemove(m->sieve, &r->g);
+  vwDocRemove(doc);
 }
 
 }  // namespace
