@@ -11,7 +11,9 @@
 #include "classes/arrow.h"
 #include "classes/arcsub.h"
 #include "classes/classesc.h"
+#include "classes/ptmark.h"
 #include "dimension/dimtext.h"
+#include "dimension/rdimen.h"
 #include "fe/api.h"
 #include "fe/op.h"
 #include "gx/gx.h"
@@ -46,8 +48,14 @@
 namespace {
 
 void drawText(GObj* text) { txDrawOneLine(reinterpret_cast<TextObj*>(text)); }
-constexpr DimDrawSeams kDimDrawSeams = {
-    .moveTo = fMoveTo, .lineTo = fLineTo, .arc = arcDrawTemp, .arrow = arrowDrawHW, .text = drawText};
+constexpr int32_t kSelectedMarker = 1;
+void drawMarker(const double* p) { ptDraw(p, kSelectedMarker); }
+constexpr DimDrawSeams kDimDrawSeams = {.moveTo = fMoveTo,
+                                        .lineTo = fLineTo,
+                                        .arc = arcDrawTemp,
+                                        .arrow = arrowDrawHW,
+                                        .text = drawText,
+                                        .marker = drawMarker};
 
 uint16_t dimenCls = 0;
 uint16_t parentCls = 0;
@@ -242,6 +250,17 @@ int draw(DimObj* dim, intptr_t a, intptr_t b, intptr_t c) {
   int32_t mode = kGxCopy;
   gxGetParam(2, &mode);
   if (dim->d.text && mode != kGxXor) dimDrawSeams.text(dim->d.text);
+  // The class names its selected points (message 334).
+  if (dim->g.flags & kGobjPtsSelected) {
+    objSelectPen();
+    objPtEnumSel(
+        &dim->g,
+        [](void* p, void*) {
+          dimDrawSeams.marker(static_cast<const double*>(p));
+          return 0;
+        },
+        nullptr, 0);
+  }
   return 0;
 }
 
@@ -589,7 +608,7 @@ bool inClass(uint16_t cls, uint16_t wanted) {
 
 }  // namespace
 
-
+namespace {
 
 int feedbackSetup(DimObj* dim) {
   const std::string texts[3] = {dim->d.templ ? dim->d.templ : "", dimFeedbackTolerance(dim->d.tolUpper),
@@ -864,6 +883,8 @@ bool linearKind(const char* cls) {
 
 GObj* textOfDim(GObj* obj) { return dimIsDimension(obj) ? reinterpret_cast<DimObj*>(obj)->d.text : nullptr; }
 
+}  // namespace
+
 // Feedback tolerances: three decimals, a leading "0" before the point dropped.
 std::string dimFeedbackTolerance(double tol) {
   char buf[64];
@@ -899,7 +920,11 @@ DimDrawSeams dimDrawSeams = kDimDrawSeams;
 
 void noSubclass() {}
 constexpr DimSubclassSeams kNoSubclasses = {
-    .ldimenInit = noSubclass, .rdimenInit = noSubclass, .adimenInit = noSubclass, .arclendiInit = noSubclass};
+    .ldimenInit = noSubclass,
+    .rdimenInit = rdimenInit,
+    .adimenInit = noSubclass,
+    .arclendiInit = noSubclass,
+};
 DimSubclassSeams dimSubclassSeams = kNoSubclasses;
 void dimSubclassSeamsReset() { dimSubclassSeams = kNoSubclasses; }
 void dimDrawSeamsReset() { dimDrawSeams = kDimDrawSeams; }
@@ -1169,6 +1194,7 @@ void dimInit(uint16_t parentClass) {
 
 void dimClose() {
   uiAChklFree(&dimChkl);
+  rdimenClose();
   if (defaultRec) {
     objDeRef(&defaultRec->d.text);
     freeStrings(defaultRec->d);

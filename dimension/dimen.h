@@ -129,6 +129,8 @@ struct DimDrawSeams {
   void (*arrow)(int32_t kind, const double tip[3], const double towards[3], double length, double height,
                 double width, const double* side);
   void (*text)(GObj* text);
+  // A selected point's marker, in the selection pen.
+  void (*marker)(const double* point);
 };
 extern DimDrawSeams dimDrawSeams;
 void dimDrawSeamsReset();

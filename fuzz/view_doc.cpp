@@ -2,7 +2,8 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures, texts and splines) so that
+// symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures, texts, splines and
+// dimensions) so that
 // objects are read too, the symbol section, the models' work planes and the
 // grid's variables.
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "classes/surface.h"
 #include "classes/volume.h"
 #include "classes/wall.h"
+#include "dimension/dimen.h"
 #include "exchange/picture.h"
 #include "freeform/mycurve.h"
 #include "freeform/nurbsurfclass.h"
@@ -58,7 +60,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Splines: their orders, counts, spans, knots and linked form are checked as read.
   gobjectSeams.myCurveInit = myCurveInit;
   objSeams.splineClose = splineExit;
+  // Dimensions: their nested texts, planes and offsets are checked as read.
+  gobjectSeams.dimInit = dimInit;
+  gobjectSeams.dimClose = dimClose;
   if (!vwio_classes::start()) std::abort();
+  if (feExecute("/aRadialDimUpdateNameArray { } def") != 0) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;
   objSeams.instPlacement = instSeamPlacement;

@@ -3,6 +3,7 @@
 // (segments, arcs, arrowhead tails), boxes, hits, the keyed attributes, the
 // copy, the value query and the default-setting built-in.
 #include "dimension/dimen.h"
+#include "tests/dimension/dimen_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,12 @@
 #include "dimension/dimtext.h"
 #include "fe/array.h"
 #include "fe/exec.h"
+#include "fe/stack.h"
 #include "fe/string.h"
 #include "gx/gx.h"
 #include "model/gobject.h"
 #include "model/group.h"
+#include "model/vect.h"
 #include "model/viewseams.h"
 #include "view/vwview.h"
 #include "model/ctm.h"
@@ -72,27 +75,13 @@ std::string pt(const char* tag, const double* p) {
   return o.str();
 }
 
-class Dimen : public tx_testing::TextWorld {
+class Dimen : public dim_testing::DimWorld {
  protected:
-  void SetUp() override {
-    gobjectSeams.dimInit = dimInit;
-    gobjectSeams.dimClose = dimClose;
-    gobjectSeams.lineInit = lineInit;
-    gobjectSeams.arcInit = arcInit;
+  void connect() override {
     dimSubclassSeams.ldimenInit = [] { tdimCls = objClassDefD("tdim", dimenClass(), tdimMethod); };
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    fntConnectMeasure();
-    viewFactor(1);
-    mem = std::make_unique<gxtest::MemDc>(64, 64);
-    port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, 64, 64});
-    ctmInit();
-    ctmPush();
-    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    ctmSet(kIdentity, 0);
+  }
+  void SetUp() override {
+    DimWorld::SetUp();
     calls = &log;
     dimDrawSeams.moveTo = [](const double* p) { calls->push_back(pt("m", p)); };
     dimDrawSeams.lineTo = [](const double* p) { calls->push_back(pt("l", p)); };
@@ -105,73 +94,13 @@ class Dimen : public tx_testing::TextWorld {
     dimDrawSeams.text = [](GObj*) { calls->push_back("t"); };
     tdimKind = 1;
     tdimChanged = 0;
-    // An open three-point arrowhead for kind 0.
-    const int32_t xy[] = {-10, 3, 0, 0, -10, -3};
-    arrowDefine(0, 0, 1, 3, 10, xy);
   }
   void TearDown() override {
-    for (GObj*& o : made) objDeRef(&o);
-    dimDrawSeamsReset();
-    dimSubclassSeamsReset();
     calls = nullptr;
-    txEditReset();
-    ctmPop();
-    ctmClose();
-    port.reset();
-    mem.reset();
-    TextWorld::TearDown();
-    fontSeamsReset();
-    layer.reset();
+    DimWorld::TearDown();
   }
-  DimObj* make(uint16_t cls = 0) {
-    GObj* o = objNew(cls ? cls : tdimCls);
-    objRef(o);
-    made.push_back(o);
-    return reinterpret_cast<DimObj*>(o);
-  }
-  int put(DimObj* d, const char* key, FeObj value) {
-    FeObj k;
-    feMakeNameX(&k, key);
-    const int rc = objAttrPut(&d->g, &k, &value);
-    feFree(&value);
-    return rc;
-  }
-  static FeObj integer(int32_t n) {
-    FeObj v;
-    feMakeInt(&v, n);
-    return v;
-  }
-  static FeObj real(double x) {
-    FeObj v;
-    feMakeReal(&v, x);
-    return v;
-  }
-  static FeObj text(const char* s) {
-    FeObj v;
-    feMakeString(&v, s, static_cast<int32_t>(std::strlen(s)));
-    return v;
-  }
-  FeObj get(DimObj* d, const char* key) {
-    FeObj k, v;
-    feMakeNameX(&k, key);
-    feMakeNull(&v);
-    EXPECT_EQ(objAttrGet(&d->g, &k, &v), 0) << key;
-    return v;
-  }
-  std::string getText(DimObj* d, const char* key) {
-    FeObj v = get(d, key);
-    const char* bytes = nullptr;
-    int32_t n = 0;
-    feValString(&v, &bytes, &n);
-    std::string s(bytes, static_cast<size_t>(n));
-    feFree(&v);
-    return s;
-  }
+  DimObj* make(uint16_t cls = 0) { return reinterpret_cast<DimObj*>(hold(objNew(cls ? cls : tdimCls))); }
   std::vector<std::string> log;
-  std::vector<GObj*> made;
-  std::unique_ptr<gxtest::GxLayer> layer;
-  std::unique_ptr<gxtest::MemDc> mem;
-  std::unique_ptr<gxtest::PortOn> port;
 };
 
 TEST_F(Dimen, RegistersUnderGobjectWithAPermanentDefaultRecord) {
@@ -572,41 +501,11 @@ namespace {
 
 class DimenRecord : public Dimen {
  protected:
-  int32_t write(const std::string& p, GObj* obj) {
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
-      styleIOBegin(s);
-      EXPECT_GT(objWrite(obj, s), 0);
-      styleIOEnd(s);
-      return ioClose(s);
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
-  }
-  // 0 with the object read (held by the fixture), or the stream's error.
   int32_t read(const std::string& p, DimObj** out) {
-    *out = nullptr;
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
-      styleIOBegin(s);
-      int32_t end = 0;
-      void* obj = nullptr;
-      const int32_t r = objRead(s, &end, &obj);
-      if (obj) {
-        objRef(obj);
-        made.push_back(static_cast<GObj*>(obj));
-        *out = static_cast<DimObj*>(obj);
-      }
-      styleIOEnd(s);
-      const int32_t c = ioClose(s);
-      return r < 0 ? r : c;
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
+    GObj* obj = nullptr;
+    const int32_t rc = readObject(p, &obj);
+    *out = reinterpret_cast<DimObj*>(obj);
+    return rc;
   }
   DimObj* sample() {
     DimObj* d = make();
@@ -626,7 +525,7 @@ class DimenRecord : public Dimen {
 TEST_F(DimenRecord, RoundTripKeepsTheStoredFieldsAndTheText) {
   DimObj* d = sample();
   const std::string p = path("dim.kx6");
-  ASSERT_EQ(write(p, &d->g), 0);
+  ASSERT_EQ(writeObject(p, &d->g), 0);
   DimObj* back = nullptr;
   ASSERT_EQ(read(p, &back), 0);
   ASSERT_NE(back, nullptr);
@@ -653,7 +552,7 @@ TEST_F(DimenRecord, ADimensionWithoutTextReadsWithoutOne) {
   DimObj* d = sample();
   objDeRef(&d->d.text);
   const std::string p = path("bare.kx6");
-  ASSERT_EQ(write(p, &d->g), 0);
+  ASSERT_EQ(writeObject(p, &d->g), 0);
   DimObj* back = nullptr;
   ASSERT_EQ(read(p, &back), 0);
   ASSERT_NE(back, nullptr);
@@ -667,39 +566,29 @@ TEST_F(DimenRecord, ADimensionWithoutTextReadsWithoutOne) {
 TEST_F(DimenRecord, DamagedRecordsFailCleanly) {
   DimObj* d = sample();
   const std::string p = path("whole.kx6");
-  ASSERT_EQ(write(p, &d->g), 0);
+  ASSERT_EQ(writeObject(p, &d->g), 0);
   const std::vector<uint8_t> whole = vwio_testing::fileBytes(p);
   // Without its text the file is shorter; with another template it differs
   // first at the template.
   GObj* text = d->d.text;
   d->d.text = nullptr;
-  ASSERT_EQ(write(path("bare.kx6"), &d->g), 0);
+  ASSERT_EQ(writeObject(path("bare.kx6"), &d->g), 0);
   d->d.text = text;
   const size_t ownEnd = vwio_testing::fileBytes(path("bare.kx6")).size();
   d->d.templ[0] = 'S';
-  ASSERT_EQ(write(path("other.kx6"), &d->g), 0);
+  ASSERT_EQ(writeObject(path("other.kx6"), &d->g), 0);
   const std::vector<uint8_t> other = vwio_testing::fileBytes(path("other.kx6"));
   ASSERT_EQ(other.size(), whole.size());
   size_t templAt = 0;
   while (templAt < whole.size() && whole[templAt] == other[templAt]) ++templAt;
   ASSERT_LT(templAt, ownEnd);
   const size_t from = templAt > 32 ? templAt - 32 : 0;
-  const std::string q = path("damaged.kx6");
-  for (size_t cut = from; cut < whole.size(); ++cut) {
-    vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
-    DimObj* back = nullptr;
-    read(q, &back);
-  }
   // The fields and the head of the nested text; the stream's style table
   // behind the records is the style module's to check.
-  for (size_t at = from; at < std::min(ownEnd, templAt + 64); ++at) {
-    std::vector<uint8_t> bad = whole;
-    bad[at] ^= 0xA5;
-    vwio_testing::writeBytes(q, bad);
-    DimObj* back = nullptr;
-    read(q, &back);
+  readDamaged(whole, from, whole.size(), std::min(ownEnd, templAt + 64), [](GObj* obj) {
+    auto* back = reinterpret_cast<DimObj*>(obj);
     if (back && back->d.text) EXPECT_EQ(back->d.text->head.cls, txClass());
-  }
+  });
 }
 
 }  // namespace
@@ -839,6 +728,130 @@ TEST_F(Dimen, NearestTakesTheClosestRecordByItsChord) {
     EXPECT_NEAR(dist, want, 1e-6 * (1 + want)) << k.y;
   }
   ASSERT_GT(std::fabs(sb[0] - sa[0]) + std::fabs(sb[1] - sa[1]), 0) << "the view maps the world";
+}
+
+}  // namespace
+
+namespace {
+
+// Drawn for real into the fixture's memory device: exclusive-or twice puts
+// every pixel back, and the first pass did change some.
+TEST_F(Dimen, ExclusiveOrTwiceLeavesThePixelsAsTheyWere) {
+  dimDrawSeamsReset();
+  DimObj* d = make();
+  d->d.arrowLength = 0.1f;
+  d->d.arrowHeight = 0.05f;
+  d->d.textSize = 0.1f;
+  const double a[3] = {0.1, 0.2, 0}, b[3] = {0.7, 0.2, 0}, up[3] = {0, 1, 0};
+  const double c[3] = {0.4, 0.4, 0}, s[3] = {0.6, 0.4, 0}, e[3] = {0.4, 0.6, 0}, n[3] = {0, 0, 1};
+  dimLineAdd(d, kDimLineArrows, a, b, up, nullptr);
+  dimLineAdd(d, kDimArcArrows, s, e, c, n);
+  int32_t pa[2], pb[2];
+  vwWorldToPixel(a, pa);
+  vwWorldToPixel(b, pb);
+  ASSERT_TRUE(pa[0] >= 0 && pa[0] < 64 && pb[0] >= 0 && pb[0] < 64 && pa[1] >= 0 && pa[1] < 64)
+      << "the records land on the device: " << pa[0] << "," << pa[1] << " " << pb[0] << "," << pb[1];
+  const std::vector<uint32_t> before = gxtest::snapshot(*mem);
+  gxMode(kGxXor);
+  objSend(d, objmDraw);
+  const std::vector<uint32_t> once = gxtest::snapshot(*mem);
+  objSend(d, objmDraw);
+  gxMode(kGxCopy);
+  EXPECT_NE(once, before) << "the first pass drew";
+  EXPECT_EQ(gxtest::snapshot(*mem), before);
+}
+
+TEST_F(Dimen, FeedbackSetupHandsTheTemplateAndBothTolerancesToTheScripts) {
+  ASSERT_EQ(feExecute("/aADimenFeedback { aload pop } def /aFeedbackSetup { } def "
+                      "/aFeedBoxShowDim { (shown) } def"),
+            0);
+  DimObj* d = make();
+  ASSERT_EQ(put(d, "text", text("R#")), 0);
+  struct Case {
+    float upper, lower;
+    const char* wantUpper;
+    const char* wantLower;
+  } cases[] = {{0.5f, -0.5f, ".500", "-.500"}, {1.5f, -1.5f, "1.500", "-1.500"}, {0, 0.25f, ".000", ".250"}};
+  for (const Case& k : cases) {
+    d->d.tolUpper = k.upper;
+    d->d.tolLower = k.lower;
+    const int32_t depth = feOpStackHeight();
+    ASSERT_EQ(objSend(d, objmFeedbackSetup), 0);
+    ASSERT_EQ(feOpStackHeight(), depth + 4);
+    std::vector<std::string> got;
+    for (int i = 0; i < 4; ++i) {
+      FeObj v;
+      fePopOpStack(&v);
+      const char* bytes = nullptr;
+      int32_t len = 0;
+      feValString(&v, &bytes, &len);
+      got.insert(got.begin(), std::string(bytes, static_cast<size_t>(len)));
+      feFree(&v);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"R#", k.wantUpper, k.wantLower, "shown"}));
+  }
+}
+
+TEST_F(Dimen, StylePutsReachTheTextAndGiveTheirResult) {
+  DimObj* d = make();
+  textSetAttr(d->d.text, kTxAttrSize, 0.25, kTxAttrEnd);
+  double was = 0;
+  textGetAttr(d->d.text, kTxAttrSize, &was, kTxAttrEnd);
+  ASSERT_GT(was, 0);
+  FeObj key, value;
+  feMakeNameX(&key, "size");
+  feMakeReal(&value, 1000);
+  EXPECT_EQ(objSend(d, objmPutStyleChar, reinterpret_cast<intptr_t>(&key), reinterpret_cast<intptr_t>(&value)), 0);
+  double size = 0;
+  textGetAttr(d->d.text, kTxAttrSize, &size, kTxAttrEnd);
+  EXPECT_NE(size, was) << "the character size reached the text";
+  Style* style = nullptr;
+  ASSERT_EQ(objSend(d, objmGetStyleChar, reinterpret_cast<intptr_t>(&style)), 0);
+  EXPECT_NE(style, nullptr);
+  // Without a key the text refuses, and the dimension answers so.
+  EXPECT_EQ(objSend(d, objmPutStylePara, 0, reinterpret_cast<intptr_t>(&value)), -1);
+  feFree(&value);
+}
+
+}  // namespace
+
+namespace {
+
+// A stored normal turns with the plane's own directions: a mirror across
+// the plane keeps it, one along it flips it; a normal along X takes the Y
+// axis to build its directions.
+TEST_F(Dimen, TransformsTurnTheNormalAndScaleTheSizes) {
+  const double turn[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  const double mirrorX[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const double mirrorZ[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+  const double z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+  double turnedZ[3], turnedX[3];
+  vectXform0(z, turn, turnedZ);
+  vectXform0(x, turn, turnedX);
+  struct Case {
+    const double* m;
+    const double* n;
+    const double* want;
+  } cases[] = {{turn, z, turnedZ}, {turn, x, turnedX}, {mirrorX, z, nullptr}, {mirrorZ, z, z}};
+  const double flipped[3] = {0, 0, -1};
+  for (const Case& k : cases) {
+    double n[3];
+    vectCopy3(k.n, n);
+    dimXformNormal(n, k.m);
+    EXPECT_EQ(pt("n", n), pt("n", k.want ? k.want : flipped));
+  }
+  DimObj* d = make();
+  d->d.textSize = 0.5f;
+  d->d.arrowHeight = 0.25f;
+  d->d.arrowLength = 0.125f;
+  d->d.dotSize = 1;
+  const double grow[16] = {3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 1, 2, 3, 1};
+  GObj* slot = &d->g;
+  dimXformScale(d, grow, &slot);
+  EXPECT_FLOAT_EQ(d->d.textSize, 1.5f);
+  EXPECT_FLOAT_EQ(d->d.arrowHeight, 0.75f);
+  EXPECT_FLOAT_EQ(d->d.arrowLength, 0.375f);
+  EXPECT_FLOAT_EQ(d->d.dotSize, 3);
 }
 
 }  // namespace
