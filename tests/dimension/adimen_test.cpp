@@ -24,6 +24,7 @@
 #include "model/style.h"
 #include "model/stream.h"
 #include "model/vertex.h"
+#include "tests/kit/checker.h"
 #include "tests/tools/corner_world.h"
 #include "tests/view/vwio_testing.h"
 #include "text/txapic.h"
@@ -659,6 +660,64 @@ TEST_F(DimArcRecord, AnArcLengthDimensionRoundTrips) {
   EXPECT_FLOAT_EQ(b->witExtension, 0.5f);
   objChanged(back, 0);
   EXPECT_NEAR(b->dim.d.value, kPi, 1e-9);
+}
+
+// Records of every class revision written apart from the program
+// (dimarc_records.py says what each holds).
+TEST_F(DimArcRecord, EveryRevisionReadsFromItsLayout) {
+  auto fixture = [&](const char* cls, int rev) {
+    const std::string file = path((std::string(cls) + std::to_string(rev) + ".kx6").c_str());
+    EXPECT_TRUE(checker::passed(
+        checker::python({checker::script("dimension/dimarc_records.py"), file, cls, std::to_string(rev)})));
+    GObj* back = nullptr;
+    EXPECT_EQ(read(file, &back), 0) << cls << rev;
+    return back;
+  };
+  for (int rev = 0; rev <= kAdimClassVersion; ++rev) {
+    SCOPED_TRACE(rev);
+    AdimObj* a = adimOf(fixture("adimen", rev));
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->dim.d.templ, "<#>");
+    EXPECT_EQ(p(a, kAdimTextPt), (std::vector<double>{3, 8, 0}));
+    EXPECT_EQ(p(a, kAdimSecondEnd), (std::vector<double>{0, 6, 0}));
+    EXPECT_EQ(p(a, kAdimNormal)[2], rev <= 1 ? -1 : 1);
+    EXPECT_EQ((a->dim.d.textMode & kDimAngReversed) != 0, rev <= 1) << "the normal's z sets it in 0 and 1";
+    EXPECT_EQ(p(a, kAdimTextAxis), (rev >= 2 ? std::vector<double>{0, 1, 0} : std::vector<double>{1, 0, 0}));
+    EXPECT_FLOAT_EQ(a->offset, rev >= 1 ? 1.5f : 0.75f);
+    EXPECT_FLOAT_EQ(a->textParam, rev >= 2 ? 0.25f : 0.5f);
+    EXPECT_FLOAT_EQ(a->witOffset, rev >= 3 ? 0.125f : -1);
+    EXPECT_FLOAT_EQ(a->witExtension, rev >= 3 ? 0.375f : -1);
+    if (rev >= 3) {
+      EXPECT_EQ(a->dim.d.textPos, 1);
+      EXPECT_EQ(a->dim.d.textOrient, 2);
+      EXPECT_EQ(a->dim.d.zeroFlags, 5);
+      EXPECT_EQ(a->dim.d.tolTextPercent, 90);
+      EXPECT_FLOAT_EQ(a->dim.d.arrowHeight, 0.5f);
+      EXPECT_FLOAT_EQ(a->dim.d.arrowLength, 0.75f);
+      EXPECT_EQ(a->dim.d.tolPrecision, 4);
+    }
+    if (rev >= 4) {
+      EXPECT_FLOAT_EQ(a->dim.d.dotSize, 0.0625f);
+      EXPECT_STREQ(a->dim.d.tolUpperText, "up");
+      EXPECT_STREQ(a->dim.d.tolLowerText, "down");
+    }
+    objChanged(&a->dim.g, 0);
+    EXPECT_NEAR(a->dim.d.value, 0.25, 1e-12);
+  }
+  for (int rev = 0; rev <= kArclenClassVersion; ++rev) {
+    SCOPED_TRACE(rev);
+    ArclenObj* a = arclenOf(fixture("arclendi", rev));
+    ASSERT_NE(a, nullptr);
+    double t[3];
+    vertexPoint(a->textPt, t);
+    EXPECT_EQ(std::vector<double>(t, t + 3), (rev >= 4 ? std::vector<double>{2, 2, 0} : std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(a->arcKind, rev >= 4 ? kArclenCentre : kArclenThreePoint);
+    EXPECT_FLOAT_EQ(a->witExtension, rev >= 5 ? 0.375f : -1);
+    EXPECT_EQ(a->dim.d.zeroFlags, rev >= 5 ? 5 : 0);
+    objChanged(&a->dim.g, 0);
+    EXPECT_NEAR(a->dim.d.value, rev >= 4 ? kPi : 0, 1e-9);
+    expectFinite(&a->dim, "arclendi " + std::to_string(rev));
+  }
 }
 
 TEST_F(DimArcRecord, DamagedRecordsFailCleanly) {

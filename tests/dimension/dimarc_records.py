@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Angular ("adimen") and arc-length ("arclendi") dimension records written
+straight from the file layout, without the program's writer.
+
+    dimarc_records.py FILE CLASS REVISION
+
+writes a format-6 stream holding one dimension of the class at that class
+revision (adimen 0 to 4, arclendi 0 to 5), without a text object. The
+fields hold the values the reading test expects:
+
+adimen:   text (3, 8, 0), first (10, 0, 0), second (0, 5, 0), first end
+          (11, 0, 0), second end (0, 6, 0), centre (0, 0, 0), normal
+          (0, 0, -1) up to revision 1, else (0, 0, 1); text axis (0, 1, 0);
+          offset 1.5; text parameter 0.25; gap 0.125, overshoot 0.375;
+          position 1, orientation 2, zero flags 5, tolerance text 90 %,
+          arrow height 0.5, length 0.75, tolerance precision 4; dot size
+          0.0625, tolerance texts "up" and "down".
+arclendi: text (2, 2, 0), start (2, 0, 0), end (0, 2, 0), centre
+          (0, 0, 0), normal (0, 0, 1), axis (1, 0, 0), text parameter
+          0.5, offset 0.75, kind 1, third point (1, 1, 0); gap 0.125,
+          overshoot 0.375 and the same dimension fields as above.
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
+from doc_files import counted, d, i, long  # noqa: E402
+
+HEADER3 = i(0, 0, 1, 0, 0, 0, 0) + i(0, 0, 0, 0)  # gobject revision 3, no attributes
+CLASSES = [("gobject", 3), ("dimen", 4), ("adimen", None), ("arclendi", None)]
+TYPE = {"adimen": 2, "arclendi": 3}
+
+
+def v(*p):
+    return d(*p)
+
+
+def dimen_part(template="<#>"):
+    # "Sffbbbbi": template, tolerances, precision, style, arrow kind, text
+    # mode, and no text object.
+    return counted(template) + d(0.0, 0.0) + i(3, 0, 0, 0) + i(0)
+
+
+def dim_fields():
+    # textPos, textOrient, zeroFlags, tolTextPercent, arrowHeight,
+    # arrowLength, tolPrecision
+    return i(1, 2, 5, 90) + d(0.5, 0.75) + i(4)
+
+
+def adimen(rev):
+    normal = (0, 0, -1) if rev <= 1 else (0, 0, 1)
+    pts = [(3, 8, 0), (10, 0, 0), (0, 5, 0), (11, 0, 0), (0, 6, 0), (0, 0, 0), normal]
+    if rev >= 2:
+        pts.append((0, 1, 0))
+    body = b"".join(v(*p) for p in pts)
+    if rev >= 1:
+        body += d(1.5)
+    if rev >= 2:
+        body += d(0.25)
+    if rev >= 3:
+        body += d(0.125, 0.375) + dim_fields()
+    if rev >= 4:
+        body += d(0.0625) + counted("up") + counted("down")
+    return body
+
+
+def arclendi(rev):
+    if rev < 4:
+        return b""
+    body = v(2, 2, 0) + v(2, 0, 0) + v(0, 2, 0) + v(0, 0, 0) + v(0, 0, 1) + v(1, 0, 0)
+    body += d(0.5, 0.75) + i(1) + v(1, 1, 0)
+    if rev >= 5:
+        body += d(0.125, 0.375) + dim_fields()
+    return body
+
+
+def stream(cls, rev):
+    body = HEADER3 + dimen_part() + (adimen(rev) if cls == "adimen" else arclendi(rev))
+    data = i(TYPE[cls], len(body)) + body + i(-1, -1)
+    names = i(len(CLASSES))
+    for name, r in CLASSES:
+        names += long(len(name)) + name.encode() + long(rev if r is None else r)
+    head = struct.pack(">IIII", 0x00ABCDE0, 6, 64, 64 + len(data)) + b"\0" * 20
+    head += b"\0" * 4 + bytes([2]) + b"\0" * 19 + struct.pack(">I", 0)
+    return head + data + names
+
+
+if __name__ == "__main__":
+    with open(sys.argv[1], "wb") as f:
+        f.write(stream(sys.argv[2], int(sys.argv[3])))
