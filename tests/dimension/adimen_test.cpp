@@ -589,25 +589,27 @@ class DimArcRecord : public DimArcs {
       return abort.code;
     }
   }
-  // Every cut from the class's own fields on and every byte of them flipped
-  // reads as an error or as an object whose layout is finite.
+  // Every cut within the last bytes of the record (the class's own fields)
+  // and every one of those bytes flipped reads as an error or as an object
+  // whose layout is finite.
   void damage(GObj* obj, size_t ownBytes) {
     const std::string p = path("whole.kx6");
     ASSERT_EQ(write(p, obj), 0);
     const std::vector<uint8_t> whole = vwio_testing::fileBytes(p);
-    ASSERT_GT(whole.size(), ownBytes);
+    ASSERT_GT(whole.size(), 16u);
+    // The class names follow the records and their end mark (two bytes).
+    const size_t names = static_cast<size_t>(whole[12]) << 24 | whole[13] << 16 | whole[14] << 8 | whole[15];
+    ASSERT_GT(names, ownBytes + 66);
+    const size_t from = names - 2 - ownBytes, to = names - 2;
     const std::string q = path("damaged.kx6");
-    const size_t from = whole.size() - ownBytes;
-    for (size_t cut = from; cut < whole.size(); ++cut) {
-      vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    for (size_t at = from; at < to; ++at) {
+      std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(at));
+      vwio_testing::writeBytes(q, cut);
       GObj* back = nullptr;
       read(q, &back);
-    }
-    for (size_t at = from; at < whole.size(); ++at) {
       std::vector<uint8_t> bad = whole;
       bad[at] ^= 0xA5;
       vwio_testing::writeBytes(q, bad);
-      GObj* back = nullptr;
       read(q, &back);
       if (back && dimIsDimension(back)) expectFinite(reinterpret_cast<DimObj*>(back), "byte " + std::to_string(at));
     }
@@ -665,10 +667,10 @@ TEST_F(DimArcRecord, AnArcLengthDimensionRoundTrips) {
 // Records of every class revision written apart from the program
 // (dimarc_records.py says what each holds).
 TEST_F(DimArcRecord, EveryRevisionReadsFromItsLayout) {
+  const std::string folder = std::filesystem::path(path("x")).parent_path().string();
+  ASSERT_TRUE(checker::passed(checker::python({checker::script("dimension/dimarc_records.py"), folder})));
   auto fixture = [&](const char* cls, int rev) {
     const std::string file = path((std::string(cls) + std::to_string(rev) + ".kx6").c_str());
-    EXPECT_TRUE(checker::passed(
-        checker::python({checker::script("dimension/dimarc_records.py"), file, cls, std::to_string(rev)})));
     GObj* back = nullptr;
     EXPECT_EQ(read(file, &back), 0) << cls << rev;
     return back;
@@ -722,10 +724,10 @@ TEST_F(DimArcRecord, EveryRevisionReadsFromItsLayout) {
 
 TEST_F(DimArcRecord, DamagedRecordsFailCleanly) {
   AdimObj* a = angular({10, 0, 0, 0}, {0, 5, 0, 0});
-  damage(&a->dim.g, 160);
+  damage(&a->dim.g, 96);
   int32_t rejected = 0;
   auto* l = hold<ArclenObj>(arclenMake(arcOfTurns(2, 0, 0.25, false), nullptr, &rejected));
-  damage(&l->dim.g, 160);
+  damage(&l->dim.g, 96);
 }
 
 }  // namespace

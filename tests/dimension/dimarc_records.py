@@ -2,10 +2,11 @@
 """Angular ("adimen") and arc-length ("arclendi") dimension records written
 straight from the file layout, without the program's writer.
 
-    dimarc_records.py FILE CLASS REVISION
+    dimarc_records.py FOLDER
 
-writes a format-6 stream holding one dimension of the class at that class
-revision (adimen 0 to 4, arclendi 0 to 5), without a text object. The
+writes FOLDER/adimen0.kx6 to adimen4.kx6 and arclendi0.kx6 to
+arclendi5.kx6: each a format-6 stream holding one dimension of the class at
+that class revision, without a text object. The
 fields hold the values the reading test expects:
 
 adimen:   text (3, 8, 0), first (10, 0, 0), second (0, 5, 0), first end
@@ -87,5 +88,7 @@ def stream(cls, rev):
 
 
 if __name__ == "__main__":
-    with open(sys.argv[1], "wb") as f:
-        f.write(stream(sys.argv[2], int(sys.argv[3])))
+    for cls, last in (("adimen", 4), ("arclendi", 5)):
+        for rev in range(last + 1):
+            with open(os.path.join(sys.argv[1], "%s%d.kx6" % (cls, rev)), "wb") as f:
+                f.write(stream(cls, rev))
