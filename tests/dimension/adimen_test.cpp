@@ -30,6 +30,8 @@
 #include "text/txapic.h"
 #include "text/txobj.h"
 #include "model/sieve.h"
+#include "view/doc.h"
+#include "view/vwio.h"
 #include "view/vwobj.h"
 #include "view/vwview.h"
 
@@ -720,6 +722,42 @@ TEST_F(DimArcRecord, EveryRevisionReadsFromItsLayout) {
     EXPECT_NEAR(a->dim.d.value, rev >= 4 ? kPi : 0, 1e-9);
     expectFinite(&a->dim, "arclendi " + std::to_string(rev));
   }
+}
+
+TEST_F(DimArcRecord, BothReadWithTheirDocument) {
+  const std::string folder = std::filesystem::path(path("x")).parent_path().string();
+  ASSERT_TRUE(checker::passed(checker::python({checker::script("dimension/dimarc_records.py"), "document", folder})));
+  Doc* before = vwGetCurDoc();
+  Doc* d = vwDocNew();
+  vwDocLink(d);
+  vwSetCurDoc(d);
+  const std::string file = path("dimarcs.kx6");
+  ASSERT_EQ(vwReadDoc(d, file.c_str(), static_cast<int32_t>(file.size()), 0), 0);
+  ASSERT_NE(d->models, nullptr);
+  std::vector<GObj*> found;
+  sieveEnum(
+      d->models->sieve,
+      [](GObj* o, void* data) {
+        static_cast<std::vector<GObj*>*>(data)->push_back(o);
+        return 0;
+      },
+      &found, -1, nullptr, 0, 0);
+  int angular = 0, length = 0;
+  for (GObj* o : found) {
+    if (AdimObj* a = adimOf(o)) {
+      ++angular;
+      objChanged(o, 0);
+      EXPECT_NEAR(a->dim.d.value, 0.25, 1e-12);
+    } else if (ArclenObj* l = arclenOf(o)) {
+      ++length;
+      objChanged(o, 0);
+      EXPECT_NEAR(l->dim.d.value, kPi, 1e-9);
+    }
+  }
+  EXPECT_EQ(angular, 1);
+  EXPECT_EQ(length, 1);
+  vwDocRemove(d);
+  vwSetCurDoc(before);
 }
 
 TEST_F(DimArcRecord, DamagedRecordsFailCleanly) {

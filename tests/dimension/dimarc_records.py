@@ -3,10 +3,13 @@
 straight from the file layout, without the program's writer.
 
     dimarc_records.py FOLDER
+    dimarc_records.py document FOLDER
 
 writes FOLDER/adimen0.kx6 to adimen4.kx6 and arclendi0.kx6 to
 arclendi5.kx6: each a format-6 stream holding one dimension of the class at
-that class revision, without a text object. The
+that class revision, without a text object. The second form writes
+FOLDER/dimarcs.kx6, a document whose model holds one of each at the newest
+revision. The
 fields hold the values the reading test expects:
 
 adimen:   text (3, 8, 0), first (10, 0, 0), second (0, 5, 0), first end
@@ -26,7 +29,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
-from doc_files import counted, d, i, long  # noqa: E402
+from doc_files import counted, d, document, i, long  # noqa: E402
 
 HEADER3 = i(0, 0, 1, 0, 0, 0, 0) + i(0, 0, 0, 0)  # gobject revision 3, no attributes
 CLASSES = [("gobject", 3), ("dimen", 4), ("adimen", None), ("arclendi", None)]
@@ -87,7 +90,22 @@ def stream(cls, rev):
     return head + data + names
 
 
+def documents(folder):
+    # The document's classes: "file", "tseg", "gobject" (2), "zzunknwn", then these.
+    header2 = i(0, 0, 1, 0, 0, 0)
+    records = [i(5, len(b)) + b for b in (header2 + dimen_part() + adimen(4),)]
+    records += [i(6, len(b)) + b for b in (header2 + dimen_part() + arclendi(5),)]
+    model = counted("Dimensions") + i(0) + i(0, -1) + i(len(records)) + b"".join(records)
+    data = document(15, 6, counted("dimensions"), [model], [], extra_head=i(2, 0, 0) + i(0), flags=0,
+                    more_classes=[("dimen", 4), ("adimen", 4), ("arclendi", 5)])
+    with open(os.path.join(folder, "dimarcs.kx6"), "wb") as f:
+        f.write(data)
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "document":
+        documents(sys.argv[2])
+        sys.exit(0)
     for cls, last in (("adimen", 4), ("arclendi", 5)):
         for rev in range(last + 1):
             with open(os.path.join(sys.argv[1], "%s%d.kx6" % (cls, rev)), "wb") as f:
