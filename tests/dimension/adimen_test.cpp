@@ -327,6 +327,24 @@ TEST_F(DimArcs, MakingNeedsExactlyTwoLines) {
   dropGroup(g);
 }
 
+TEST_F(DimArcs, TheBuiltInMakesOneFromItsGroup) {
+  pushGroup(group({storedPx(50, 100, 250, 100), storedPx(150, 20, 150, 180)}));
+  ASSERT_EQ(run("[ /text (A=#) ] aADimen"), 0);
+  FeObj out;
+  fePopOpStack(&out);
+  ASSERT_TRUE(feIs(&out, FeType::Instance));
+  const std::vector<GObj*> got = members(static_cast<Group*>(out.inst));
+  ASSERT_EQ(got.size(), 1u);
+  AdimObj* a = adimOf(got[0]);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->dim.d.templ, "A=#");
+  EXPECT_NEAR(a->dim.d.value, 0.25, 1e-9);
+  feFree(&out);
+  pushGroup(group({storedPx(50, 150, 250, 150)}));
+  EXPECT_EQ(run("null aADimen"), -1);
+  feStackClear(feOperandStack);
+}
+
 // Line pairs at angles near 0, a quarter and a half turn, with the text on
 // every side and on the vertex: nothing the dimension holds is NaN.
 TEST_F(DimArcs, RandomLinePairsStayFinite) {
@@ -537,6 +555,53 @@ TEST_F(ArcLength, TheBuiltInDeletesTheArcAlsoWhenItRefusesIt) {
     feFree(&dim);
     feFree(&rejected);
   }
+}
+
+// Dragging an end keeps the measured arc a circle: a centre arc brings its
+// other end onto the new radius, a three-point arc takes the centre through
+// its middle point, and a degenerate one refuses the drag with a warning.
+TEST_F(ArcLength, DraggingAnEndFollowsTheArcKind) {
+  const double r2 = std::sqrt(2.0);
+  const double s[3] = {2, 0, 0}, m[3] = {r2, r2, 0}, e[3] = {0, 2, 0};
+  // The point on the line through the middle and the end, beyond the middle.
+  const double onLine[3] = {2 * m[0] - e[0], 2 * m[1] - e[1], 0};
+  struct Case {
+    const char* what;
+    bool threePoint;
+    std::vector<double> to;  // where the start is dragged
+    bool moved;
+  } cases[] = {
+      {"centre arc", false, {3, 0, 0}, true},
+      {"three-point arc", true, {2, -2, 0}, true},
+      {"degenerate three-point arc", true, {onLine[0], onLine[1], 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::clearAnswers();
+    GObj* arc = c.threePoint ? keep(arcMake3Pt(s, m, e, 0)) : arcTurns(2, 0, 0.25);
+    int32_t rejected = 0;
+    ArclenObj* a = measure(arc, &rejected);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->arcKind, c.threePoint ? kArclenThreePoint : kArclenCentre);
+    a->dim.d.pointMask = 0x2;
+    const double delta[3] = {c.to[0] - s[0], c.to[1] - s[1], 0};
+    objSend(&a->dim.g, objmPtMove, reinterpret_cast<intptr_t>(delta));
+    const std::vector<double> start = v(a->startPt), centre = v(a->centre), end = v(a->endPt);
+    std::vector<std::string> boxes;
+    for (const auto& box : platform::testing::transcript()) boxes.push_back(box.text);
+    if (!c.moved) {
+      EXPECT_THAT(start, corner_world::Near2(s[0], s[1]));
+      EXPECT_EQ(boxes, std::vector<std::string>{"Three Arc Points Must Be Different and Not Colinear!"});
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_THAT(start, corner_world::Near2(c.to[0], c.to[1]));
+    const double r = std::hypot(start[0] - centre[0], start[1] - centre[1]);
+    EXPECT_NEAR(std::hypot(end[0] - centre[0], end[1] - centre[1]), r, 1e-9) << "the end on the circle";
+    if (c.threePoint) EXPECT_NEAR(std::hypot(m[0] - centre[0], m[1] - centre[1]), r, 1e-9);
+    expectFinite(&a->dim, c.what);
+  }
+  platform::testing::clearAnswers();
 }
 
 TEST_F(ArcLength, TextOnEverySideStaysFinite) {
