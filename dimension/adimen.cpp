@@ -61,7 +61,6 @@ constexpr AChklDef kPutList[] = {
 constexpr int32_t kEnumerated = 6;  // text, first, second, both ends, centre
 constexpr int32_t kSelectable = 5;
 constexpr int32_t kValueKind = 4;
-constexpr int32_t kSelectedMarker = 1;
 constexpr uint16_t kLineFlipped = 0x0400;  // a line's flag: its first end is at parameter 1
 
 intptr_t arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
@@ -74,12 +73,6 @@ void setPt(AdimObj* a, int32_t which, const double p[3]) {
   double q[3];
   vectCopy3(p, q);
   vertexSet(q, &a->pts[which]);
-}
-
-double textSizeOf(const DimRec& d) {
-  double size = d.textSize;
-  if (d.text) textGetAttr(d.text, kTxAttrSize, &size, kTxAttrEnd);
-  return size;
 }
 
 int angleFormat(double value, char* buffer, int32_t size, int32_t code, int32_t) {
@@ -133,13 +126,8 @@ void footAlong(const double p[3], const double u[3], const double q[3], double o
 void recompute(AdimObj* a) {
   DimObj* dim = &a->dim;
   DimRec& d = dim->d;
-  const double size = textSizeOf(d);
-  dimTextReset(dim, size);
-  double arrow[2];
-  arrowSize(d.arrowType, size, arrow);
-  const double gap = a->witOffset >= 0 ? a->witOffset : arrow[1];
-  const double over = a->witExtension >= 0 ? a->witExtension : arrow[1];
-  dimLinesFree(dim);
+  const DimArcSizes z = dimArcBegin(dim, a->witOffset, a->witExtension);
+  const double size = z.size, gap = z.gap, over = z.overshoot;
 
   double centre[3], text[3], first[3], second[3], n[3], axis[3];
   pt(a, kAdimCentre, centre);
@@ -204,7 +192,7 @@ void recompute(AdimObj* a) {
   vectCopy3(text, l.textPt);
   l.side = side;
   l.overUnder = over2;
-  l.arrowLength = arrow[0];
+  l.arrowLength = z.arrowLength;
   dimArcLayoutAdd(dim, l);
 
   a->textParam = static_cast<float>(
@@ -267,15 +255,10 @@ int attrGet(AdimObj* a, const FeObj* key, FeObj* out, intptr_t c) {
     case kGetEndPt1: pt(a, kAdimSecondEnd, p); break;
     case kGetCtrPt: pt(a, kAdimCentre, p); break;
     case kGetNormal: pt(a, kAdimNormal, p); break;
-    case kGetOffset:
-      v.real = a->offset;
-      uiASetl(getList, id, out, &v);
-      return 0;
+    case kGetOffset: dimAnswerReal(getList, id, out, a->offset); return 0;
     default: return parent(objmAttrGet, a, arg(key), arg(out), c);
   }
-  v.ptr = p;
-  v.number = 3;
-  uiASetl(getList, id, out, &v);
+  dimAnswerPoint(getList, id, out, p);
   return 0;
 }
 
@@ -314,18 +297,9 @@ int enumPts(AdimObj* a, ObjEnumFn fn, void* data, intptr_t index, bool onlySelec
 }
 
 int ptSelect(AdimObj* a, intptr_t mode, intptr_t index) {
-  if (index < 0 || index >= kSelectable) return 0;
-  uint16_t& mask = a->dim.d.pointMask;
-  const uint16_t bit = static_cast<uint16_t>(1 << index);
-  const bool select = mode != 0;
-  if (select == ((mask & bit) != 0)) return 0;
-  mask = static_cast<uint16_t>(select ? mask | bit : mask & ~bit);
-  if (mask) a->dim.g.flags |= kGobjPtsSelected;
-  else a->dim.g.flags &= static_cast<uint16_t>(~kGobjPtsSelected);
-  double p[3];
-  pt(a, static_cast<int32_t>(index), p);
-  ptDrawMode(p, kSelectedMarker, select ? kGxCopy : kGxErase);
-  return 0;
+  double p[3] = {0, 0, 0};
+  if (index >= 0 && index < kSelectable) pt(a, static_cast<int32_t>(index), p);
+  return dimPointSelect(&a->dim, mode, index, kSelectable, p);
 }
 
 template <class Fn>
@@ -397,10 +371,7 @@ int draw(AdimObj* a, intptr_t x, intptr_t y, intptr_t z) {
 }
 
 int valueQuery(AdimObj* a, DimValueQuery* q) {
-  q->kind = kValueKind;
-  q->text = nullptr;
-  q->length = 0;
-  if (a->dim.d.text) textGetAttr(a->dim.d.text, kTxAttrText, &q->text, &q->length, kTxAttrEnd);
+  dimAnswerValue(&a->dim, q, kValueKind);
   double n[3];
   pt(a, kAdimNormal, n);
   const int32_t order[2][5] = {
@@ -414,8 +385,6 @@ int valueQuery(AdimObj* a, DimValueQuery* q) {
 }
 
 // --- Document record ----------------------------------------------------------------
-
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 int32_t io(AdimObj* a, IOStream* s, void** slot) {
   const int32_t n = parent(objmIO, a, arg(s), arg(slot));
@@ -446,13 +415,13 @@ int32_t io(AdimObj* a, IOStream* s, void** slot) {
   if (m < 0) return m;
   if (reading) {
     // A damaged record must not put a NaN into the layout.
-    a->offset = finiteOr(a->offset, 0.75f);
-    a->textParam = finiteOr(a->textParam, 0.5f);
-    a->witOffset = finiteOr(a->witOffset, -1);
-    a->witExtension = finiteOr(a->witExtension, -1);
-    d.arrowHeight = finiteOr(d.arrowHeight, 0);
-    d.arrowLength = finiteOr(d.arrowLength, 0);
-    d.dotSize = finiteOr(d.dotSize, 0);
+    a->offset = dimFiniteOr(a->offset, 0.75f);
+    a->textParam = dimFiniteOr(a->textParam, 0.5f);
+    a->witOffset = dimFiniteOr(a->witOffset, -1);
+    a->witExtension = dimFiniteOr(a->witExtension, -1);
+    d.arrowHeight = dimFiniteOr(d.arrowHeight, 0);
+    d.arrowLength = dimFiniteOr(d.arrowLength, 0);
+    d.dotSize = dimFiniteOr(d.dotSize, 0);
     if (version <= 1) {
       double nv[3];
       pt(a, kAdimNormal, nv);

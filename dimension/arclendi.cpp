@@ -36,7 +36,6 @@ constexpr double kFarCentre = 1e20;
 constexpr double kAcosLimit = 0.9999999999;
 constexpr int32_t kValueKind = 6;
 constexpr int32_t kSelectable = 4;
-constexpr int32_t kSelectedMarker = 1;
 
 uint16_t arclendiCls = 0;
 AChklEntry* getList = nullptr;
@@ -69,12 +68,6 @@ Vertex** selectable(ArclenObj* a, int32_t i) {
   return slots[i];
 }
 
-double textSizeOf(const DimRec& d) {
-  double size = d.textSize;
-  if (d.text) textGetAttr(d.text, kTxAttrSize, &size, kTxAttrEnd);
-  return size;
-}
-
 int lengthFormat(double value, char* buffer, int32_t size, int32_t code, int32_t flags) {
   return unitLengthToStrF(value, buffer, size, code, flags);
 }
@@ -103,13 +96,8 @@ bool circleCentre(const double p0[3], const double p1[3], const double p2[3], do
 void recompute(ArclenObj* a) {
   DimObj* dim = &a->dim;
   DimRec& d = dim->d;
-  const double size = textSizeOf(d);
-  dimTextReset(dim, size);
-  double arrow[2];
-  arrowSize(d.arrowType, size, arrow);
-  const double gap = a->witOffset >= 0 ? a->witOffset : arrow[1];
-  const double over = a->witExtension >= 0 ? a->witExtension : arrow[1];
-  dimLinesFree(dim);
+  const DimArcSizes sizes = dimArcBegin(dim, a->witOffset, a->witExtension);
+  const double size = sizes.size, gap = sizes.gap, over = sizes.overshoot;
 
   double centre[3], start[3], end[3], text[3], n[3], axis[3];
   get(a->centre, centre);
@@ -193,7 +181,7 @@ void recompute(ArclenObj* a) {
   vectCopy3(text, l.textPt);
   l.side = side;
   l.overUnder = over2;
-  l.arrowLength = arrow[0];
+  l.arrowLength = sizes.arrowLength;
   dimArcLayoutAdd(dim, l);
 
   // The arc-length symbol over the text.
@@ -270,15 +258,10 @@ int attrGet(ArclenObj* a, const FeObj* key, FeObj* out, intptr_t c) {
     case kGetPt1: get(a->endPt, p); break;
     case kGetCtrPt: get(a->centre, p); break;
     case kGetNormal: get(a->normal, p); break;
-    case kGetOffset:
-      v.real = a->offset;
-      uiASetl(getList, id, out, &v);
-      return 0;
+    case kGetOffset: dimAnswerReal(getList, id, out, a->offset); return 0;
     default: return parent(objmAttrGet, a, arg(key), arg(out), c);
   }
-  v.ptr = p;
-  v.number = 3;
-  uiASetl(getList, id, out, &v);
+  dimAnswerPoint(getList, id, out, p);
   return 0;
 }
 
@@ -295,18 +278,9 @@ int enumPts(ArclenObj* a, ObjEnumFn fn, void* data, intptr_t index, int32_t coun
 }
 
 int ptSelect(ArclenObj* a, intptr_t mode, intptr_t index) {
-  if (index < 0 || index >= kSelectable) return 0;
-  uint16_t& mask = a->dim.d.pointMask;
-  const uint16_t bit = static_cast<uint16_t>(1 << index);
-  const bool select = mode != 0;
-  if (select == ((mask & bit) != 0)) return 0;
-  mask = static_cast<uint16_t>(select ? mask | bit : mask & ~bit);
-  if (mask) a->dim.g.flags |= kGobjPtsSelected;
-  else a->dim.g.flags &= static_cast<uint16_t>(~kGobjPtsSelected);
-  double p[3];
-  get(*selectable(a, static_cast<int32_t>(index)), p);
-  ptDrawMode(p, kSelectedMarker, select ? kGxCopy : kGxErase);
-  return 0;
+  double p[3] = {0, 0, 0};
+  if (index >= 0 && index < kSelectable) get(*selectable(a, static_cast<int32_t>(index)), p);
+  return dimPointSelect(&a->dim, mode, index, kSelectable, p);
 }
 
 // Moves one end of the measured arc, keeping the arc a circle: a centre arc
@@ -406,10 +380,7 @@ int envelope(ArclenObj* a, double* box) {
 }
 
 int valueQuery(ArclenObj* a, DimValueQuery* q) {
-  q->kind = kValueKind;
-  q->text = nullptr;
-  q->length = 0;
-  if (a->dim.d.text) textGetAttr(a->dim.d.text, kTxAttrText, &q->text, &q->length, kTxAttrEnd);
+  dimAnswerValue(&a->dim, q, kValueKind);
   double n[3];
   get(a->normal, n);
   Vertex* order[4] = {a->textPt, a->endPt, a->startPt, a->centre};
@@ -418,8 +389,6 @@ int valueQuery(ArclenObj* a, DimValueQuery* q) {
     if (q->points[i]) get(order[i], q->points[i]);
   return 0;
 }
-
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 int32_t io(ArclenObj* a, IOStream* s, void** slot) {
   const int32_t n = parent(objmIO, a, arg(s), arg(slot));
@@ -440,12 +409,12 @@ int32_t io(ArclenObj* a, IOStream* s, void** slot) {
   }
   if (m < 0) return m;
   if (reading) {
-    a->textParam = finiteOr(a->textParam, 0.5f);
-    a->offset = finiteOr(a->offset, 0.75f);
-    a->witOffset = finiteOr(a->witOffset, -1);
-    a->witExtension = finiteOr(a->witExtension, -1);
-    d.arrowHeight = finiteOr(d.arrowHeight, 0);
-    d.arrowLength = finiteOr(d.arrowLength, 0);
+    a->textParam = dimFiniteOr(a->textParam, 0.5f);
+    a->offset = dimFiniteOr(a->offset, 0.75f);
+    a->witOffset = dimFiniteOr(a->witOffset, -1);
+    a->witExtension = dimFiniteOr(a->witExtension, -1);
+    d.arrowHeight = dimFiniteOr(d.arrowHeight, 0);
+    d.arrowLength = dimFiniteOr(d.arrowLength, 0);
     if (version <= 4 && d.text) dimResetFromUnits(&a->dim);
     a->dim.g.flags |= kGobjChanged;
   }

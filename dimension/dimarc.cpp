@@ -4,7 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "classes/classesc.h"
 #include "dimension/dimtext.h"
+#include "gx/gx.h"
+#include "model/achkl.h"
 #include "model/vect.h"
 #include "text/txapic.h"
 
@@ -29,6 +32,63 @@ double turnsOf(double y, double x) {
 }
 
 }  // namespace
+
+double dimTextSize(const DimRec& d) {
+  double size = d.textSize;
+  if (d.text) textGetAttr(d.text, kTxAttrSize, &size, kTxAttrEnd);
+  return size;
+}
+
+DimArcSizes dimArcBegin(DimObj* dim, float witOffset, float witExtension) {
+  DimArcSizes z{};
+  z.size = dimTextSize(dim->d);
+  dimTextReset(dim, z.size);
+  double arrow[2];
+  arrowSize(dim->d.arrowType, z.size, arrow);
+  z.arrowLength = arrow[0];
+  z.gap = witOffset >= 0 ? witOffset : arrow[1];
+  z.overshoot = witExtension >= 0 ? witExtension : arrow[1];
+  dimLinesFree(dim);
+  return z;
+}
+
+int dimPointSelect(DimObj* dim, intptr_t mode, intptr_t index, int32_t count, const double point[3]) {
+  if (index < 0 || index >= count) return 0;
+  uint16_t& mask = dim->d.pointMask;
+  const uint16_t bit = static_cast<uint16_t>(1 << index);
+  const bool select = mode != 0;
+  if (select == ((mask & bit) != 0)) return 0;
+  mask = static_cast<uint16_t>(select ? mask | bit : mask & ~bit);
+  if (mask) dim->g.flags |= kGobjPtsSelected;
+  else dim->g.flags &= static_cast<uint16_t>(~kGobjPtsSelected);
+  constexpr int32_t kSelectedMarker = 1;
+  ptDrawMode(point, kSelectedMarker, select ? kGxCopy : kGxErase);
+  return 0;
+}
+
+void dimAnswerValue(DimObj* dim, DimValueQuery* q, int32_t kind) {
+  q->kind = kind;
+  q->text = nullptr;
+  q->length = 0;
+  if (dim->d.text) textGetAttr(dim->d.text, kTxAttrText, &q->text, &q->length, kTxAttrEnd);
+}
+
+float dimFiniteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+void dimAnswerPoint(const AChklEntry* list, int32_t id, FeObj* out, const double p[3]) {
+  double q[3];
+  vectCopy3(p, q);
+  AChklValue v;
+  v.ptr = q;
+  v.number = 3;
+  uiASetl(list, id, out, &v);
+}
+
+void dimAnswerReal(const AChklEntry* list, int32_t id, FeObj* out, double x) {
+  AChklValue v;
+  v.real = x;
+  uiASetl(list, id, out, &v);
+}
 
 double dimAcosTurns(double dot) { return std::acos(std::clamp(dot, -1.0, 1.0)) / kTwoPi; }
 

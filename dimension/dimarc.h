@@ -8,6 +8,8 @@
 
 #include "dimension/dimen.h"
 
+struct AChklEntry;
+
 // Where the text lies: inside the angle, beyond the first or beyond the
 // second extension line.
 enum DimArcSide : int32_t { kDimArcInside = 0, kDimArcBeyondFirst = 1, kDimArcBeyondSecond = 2 };
@@ -49,6 +51,32 @@ struct DimArcLayout {
 // The two arcs with an arrowhead at their start, and the text's box or
 // underline.
 void dimArcLayoutAdd(DimObj* dim, const DimArcLayout& l);
+
+// What a recompute starts from: the text's size, the arrowhead's length,
+// the extension lines' gap and overshoot (a negative stored value stands for
+// the arrowhead's across-extent).
+struct DimArcSizes {
+  double size;
+  double arrowLength;
+  double gap;
+  double overshoot;
+};
+// Resets the text's matrix, drops the line records and gives the sizes.
+DimArcSizes dimArcBegin(DimObj* dim, float witOffset, float witExtension);
+// The text's size; the record's without a text.
+double dimTextSize(const DimRec& d);
+
+// Point selection (message 330) of the point index among count: mode
+// non-zero sets its bit of the point mask, zero clears it; the header's
+// points-selected flag follows the mask and the point's marker is drawn.
+int dimPointSelect(DimObj* dim, intptr_t mode, intptr_t index, int32_t count, const double point[3]);
+// Message 901's kind and the shown text.
+void dimAnswerValue(DimObj* dim, DimValueQuery* q, int32_t kind);
+// A field read from a document, or the fallback when it is not finite.
+float dimFiniteOr(float v, float fallback);
+// Puts a point (3W, 3V) or a real (R) attribute into out.
+void dimAnswerPoint(const AChklEntry* list, int32_t id, FeObj* out, const double p[3]);
+void dimAnswerReal(const AChklEntry* list, int32_t id, FeObj* out, double x);
 
 // Resets the text's matrix, keeping its size.
 void dimTextReset(DimObj* dim, double size);
