@@ -44,6 +44,8 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "classes/walljoin.h"
+#include "dimension/adimen.h"
+#include "dimension/arclendi.h"
 #include "dimension/dimen.h"
 #include "dimension/resolve.h"
 #include "exchange/defdir.h"
@@ -382,6 +384,8 @@ void connectClasses() {
   fntConnectMeasure();
   gobjectSeams.dimInit = dimInit;
   gobjectSeams.dimClose = dimClose;
+  dimSubclassSeams.adimenInit = adimenInit;
+  dimSubclassSeams.arclendiInit = arclendiInit;
   dimConnect();
   // The free-form curves under "curve", and the splines lines, arcs and
   // ellipses turn into.

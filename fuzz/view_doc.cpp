@@ -34,6 +34,8 @@
 #include "model/ctm.h"
 #include "model/style.h"
 #include "platform/testing.h"
+#include "dimension/adimen.h"
+#include "dimension/arclendi.h"
 #include "text/txobj.h"
 #include "tests/view/vwio_classes.h"
 #include "view/docdata.h"
@@ -60,11 +62,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Splines: their orders, counts, spans, knots and linked form are checked as read.
   gobjectSeams.myCurveInit = myCurveInit;
   objSeams.splineClose = splineExit;
-  // Dimensions: their nested texts, planes and offsets are checked as read.
+  // Dimensions: their nested texts, planes and offsets are checked as read;
+  // the angular and arc-length ones keep their layout finite whatever their
+  // points and fields.
   gobjectSeams.dimInit = dimInit;
   gobjectSeams.dimClose = dimClose;
+  dimSubclassSeams.adimenInit = adimenInit;
+  dimSubclassSeams.arclendiInit = arclendiInit;
   if (!vwio_classes::start()) std::abort();
-  if (feExecute("/aRadialDimUpdateNameArray { } def") != 0) std::abort();
+  if (feExecute("/aRadialDimUpdateNameArray { } def /aAngularDimUpdateNameArray { } def") != 0) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;
   objSeams.instPlacement = instSeamPlacement;

@@ -160,6 +160,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aDimenDragText !A{II}", "aDimPrefActivate !B",
       // rdimenInit: "rdimen", "raddimen", "diadimen".
       "aRDimen !A{DD}Q[group]O#Q/point group [attributes] # dimen/",
+      // then the angular and arc-length dimensions' inits.
+      "aADimen Q[group]O#Q/attribute-array # dimen/", "aADimenAddPt A{II}O#B/probe attribute-array # dimen bool/",
+      "aArclenDimen !QO#Qi/group [attributes] # dimen/",
       // containerInit: "contain", "clump" and "aClump", the symbols, "instanc2", "wall".
       "aClump Q[group]O#Q/group attrs # clump/", "aDefSymbol Q[group]S#/group name # -/", "aSymbolList !",
       "aSymbolPeek S#Q/name # group/", "aSymbolDraw I<0>A{iiii}SR<1>I<0>I<1>#/screenbox name # -/",
@@ -181,9 +184,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
   // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "textEd"; "dimen"; "rdimen",
-  // "raddimen", "diadimen"; "contain", "clump", "symbmast", "symbcopy", "instanc2", "wall"; "surface",
-  // "pcurve" and "nurbsurf" last
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 1 + 1 + 3 + 6 + 3);
+  // "raddimen", "diadimen"; "adimen", "arclendi"; "contain", "clump", "symbmast", "symbcopy", "instanc2",
+  // "wall"; "surface", "pcurve" and "nurbsurf" last
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 1 + 1 + 3 + 2 + 6 + 3);
   EXPECT_TRUE(splineUnderMyCurve);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});
