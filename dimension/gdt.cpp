@@ -20,6 +20,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "text/txapic.h"
+#include "tools/polysel.h"
 #include "text/txdraw.h"
 #include "text/txobj.h"
 #include "view/doc.h"
@@ -670,6 +671,7 @@ void gdtInit() {
   feInstallOpDS<aGdtTrack>("aGDTTrack", "!A{II}B#B");
   feInstallOpDS<aGdtTest>("aGDTTest", "!A{II}#B");
   feInstallOpDS<aGdtDrag>("aGDTDrag", "!A{II}");
+  selPolySeams.gdtPlacement = gdtPlacement;
   gdtSeams.labelInit(supGdtCls);
 }
 
