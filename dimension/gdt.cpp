@@ -19,6 +19,7 @@
 #include "model/stream.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
+#include "text/fntbox.h"
 #include "text/txapic.h"
 #include "tools/polysel.h"
 #include "text/txdraw.h"
@@ -475,8 +476,15 @@ int gdtNew(GdtFrame** slot) { return newFrame(nullptr, arg(slot), 0, 0); }
 void gdtDrawMembers(GdtFrame* f) {
   objColorLock(1);
   grpForEach(f->members, [](GObj* m) {
-    if (TextObj* t = txOf(m)) txDrawOneLine(t);
-    else objDraw(m);
+    if (TextObj* t = txOf(m)) {
+      // One line under the text's own device transform.
+      ctmPush();
+      fntTextXform(t);
+      txDrawOneLine(t);
+      ctmPop();
+    } else {
+      objDraw(m);
+    }
     return 0;
   });
   objColorLock(-1);

@@ -29,6 +29,8 @@
 #include "model/gobject.h"
 #include "model/group.h"
 #include "model/stream.h"
+#include "platform/src/png.h"
+#include "tests/golden_update.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
@@ -771,6 +773,41 @@ TEST_F(GdtFiles, CorruptRecordsFailAsBadData) {
     GdtFrame* g = nullptr;
     EXPECT_EQ(read(p, &g), errBadData) << c.name;
   }
+}
+
+// Every symbol in a frame of its own, the modifiers, the diameter sign, the
+// projected zone and a composite frame, drawn headless through message 302:
+// the reviewed picture.
+TEST_F(Gdt, TheFramesOfEverySymbolAreTheReviewedPicture) {
+  constexpr int kW = 760, kH = 380;
+  constexpr double kScale = 10;  // pixels per unit
+  port.reset();
+  mem = std::make_unique<gxtest::MemDc>(kW, kH);
+  port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, kW, kH});
+  const double out[16] = {kScale, 0, 0, 10, 0, -kScale, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+  ctmSet(out, 0);
+  GxRect all{0, 0, kW, kH};
+  gxFillRect(&all, 0);
+  std::vector<std::string> frames;
+  for (int n = 2; n <= 15; ++n) frames.push_back("0 " + std::to_string(n) + " aSetGDT_S 1 (0.1) aGDTStr 2 (A) aGDTStr");
+  frames.push_back("0 13 aSetGDT_S 0 2 aSetGDT_D 0 0 2 aSetGDT_M 1 (0.2) aGDTStr 2 (A) aGDTStr 0 1 3 aSetGDT_M "
+                   "3 (B) aGDTStr 0 2 4 aSetGDT_M");
+  frames.push_back("0 (FRAME) aGDTStr 0 11 aSetGDT_S 0 2 aSetGDT_D 1 (0.5) aGDTStr 2 (A) aGDTStr 9 (12) aGDTStr "
+                   "10 (C) aGDTStr");
+  frames.push_back("0 6 aSetGDT_S 1 6 aSetGDT_S 1 (0.3) aGDTStr 2 (A) aGDTStr 5 (0.1) aGDTStr");
+  for (size_t i = 0; i < frames.size(); ++i) {
+    static constexpr double kColumn3[3] = {0, -16, -6};
+    const double x = i < 14 ? static_cast<double>(i % 2) * 22 : 44;
+    const double y = i < 14 ? -static_cast<double>(i / 2) * 5 : kColumn3[i - 14];
+    GdtFrame* f = stand(frames[i], x, y);
+    ASSERT_NE(f, nullptr) << frames[i];
+    objSend(&f->g, objmDraw);
+  }
+  const std::string dir = kxPath(KX_TEST_BIN_DIR, "/golden-out");
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(platform::goldenCompare(mem->surf(), kxPath(KX_SOURCE_DIR, "/tests/golden/gdt_frames.png"),
+                                    dir + "/gdt_frames.actual.png", dir + "/gdt_frames.diff.png", golden_update::on()),
+            "");
 }
 
 // gdtInit's classes: "supGDT" under "contain", "gdt" under it.
