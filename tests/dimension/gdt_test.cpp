@@ -810,6 +810,29 @@ TEST_F(Gdt, TheFramesOfEverySymbolAreTheReviewedPicture) {
             "");
 }
 
+// A frame built in the Front plane (local y along world z): its envelope is
+// its members' box placed by P, and a fence around where it shows selects it.
+TEST_F(Gdt, AFrameInTheFrontPlaneIsBoxedAndFencedWhereItShows) {
+  GdtFrame* f = stand("0 3 aSetGDT_S 1 (0.1) aGDTStr 2 (A) aGDTStr", 1, 4);
+  ASSERT_NE(f, nullptr);
+  const double front[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  std::copy_n(front, 16, f->placement);
+  double local[6], box[6];
+  ASSERT_TRUE(gdtLocalBox(f, local));
+  ASSERT_EQ(objEnvelope(&f->g, box), 0);
+  const double placed[6] = {local[0], -local[5], local[1], local[3], -local[2], local[4]};
+  EXPECT_EQ(pts(box, 6), pts(placed, 6));
+  // A front view: world x to the right, world z up, 10 pixels a unit.
+  const double view[16] = {10, 0, 0, 100, 0, 0, -10, 100, 0, 1, 0, 0, 0, 0, 0, 1};
+  ctmSet(view, 0);
+  auto px = [](double v, double k) { return static_cast<int32_t>(std::lround(100 + k * v)); };
+  const RECT around{px(local[0], 10) - 2, px(local[4], -10) - 2, px(local[3], 10) + 2, px(local[1], -10) + 2};
+  EXPECT_EQ(objBoxTest(&f->g, &around), 1);
+  RECT cut = around;
+  cut.right -= 8;
+  EXPECT_EQ(objBoxTest(&f->g, &cut), 0);
+}
+
 // gdtInit's classes: "supGDT" under "contain", "gdt" under it.
 TEST_F(Gdt, RegistersTheClassesUnderContain) {
   ASSERT_NE(gdtClass(), 0);
