@@ -139,27 +139,13 @@ bool localOf(const GdtFrame* f, const double* m, double out[16]) {
   return true;
 }
 
-void boxPoints(const double local[6], const double* m, double box[6]) {
-  for (int i = 0; i < 8; ++i) {
-    const double corner[3] = {local[i & 1 ? 3 : 0], local[i & 2 ? 4 : 1], local[i & 4 ? 5 : 2]};
-    double p[3];
-    vectXform3(corner, m, p);
-    if (i == 0) {
-      vectCopy3(p, box);
-      vectCopy3(p, box + 3);
-    } else {
-      vectExpand3(p, box, box + 3);
-    }
-  }
-}
-
 int envelope(GdtFrame* f, double* box) {
   double local[6];
   if (!gdtLocalBox(f, local)) {
     std::fill_n(box, 6, 0.0);
     return 0;
   }
-  boxPoints(local, f->placement, box);
+  vectXformBox(local, f->placement, box);
   return 0;
 }
 

@@ -531,6 +531,17 @@ TEST_F(Gdt, OnlyTheNextStandConsumesAnEdit) {
   EXPECT_EQ(rowStrings(f1), f1Rows);
   EXPECT_EQ(describeAll(f1->members), f1Members);
   EXPECT_FALSE(f2->g.flags & kGobjInSieve) << "F2 was replaced";
+  // aGDTParse answers the kind and the corner with its z.
+  feFobPush(grpObj(&f1->g));
+  ASSERT_EQ(feExecute("aGDTParse"), 0);
+  out.clear();
+  for (int i = 0; i < 4; ++i) {
+    FeObj v;
+    fePopOpStack(&v);
+    out.insert(out.begin(), feIs(&v, FeType::Int) ? v.i : v.r);
+  }
+  EXPECT_EQ(out, (std::vector<double>{1, 1, 4, 0}));
+  EXPECT_EQ(gdtSettings().editedFrame, &f1->g);
   // The next stand replaces F1 at its corner and height.
   GdtFrame* f3 = stand("", 50, 50);
   ASSERT_NE(f3, nullptr);
