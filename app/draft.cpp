@@ -47,6 +47,7 @@
 #include "dimension/adimen.h"
 #include "dimension/arclendi.h"
 #include "dimension/dimen.h"
+#include "dimension/gdt.h"
 #include "dimension/resolve.h"
 #include "exchange/defdir.h"
 #include "exchange/pdfexportop.h"
@@ -175,7 +176,7 @@ constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", subDivid
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
-    {"winClassInit", winClassInit}, {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", nullptr},
+    {"winClassInit", winClassInit}, {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", gdtInit},
     {"userFolderInit", userFolderInit}, {"isAnyObjInit", isAnyObjInit}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
@@ -189,6 +190,7 @@ constexpr std::array<std::span<const DraftStep>, 12> kGroups = {
 // The styles', layers' and colours' tables and lists go with the object model.
 void objCloseStep() {
   // The classes whose tables the object model's own close does not reach.
+  gdtClose();
   fillExit();
   winClassExit();
   arcExit();

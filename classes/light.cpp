@@ -88,27 +88,12 @@ int aimAt(LightObj* l, const double point[3]) {
   return lightAim(l->frame, vectSub3(point, o, d));
 }
 
-// The box of the eight corners of box through m.
-void boxThrough(const double m[16], const double box[6], double out[6]) {
-  for (int32_t corner = 0; corner < 8; ++corner) {
-    const double p[3] = {box[corner & 1 ? 3 : 0], box[corner & 2 ? 4 : 1], box[corner & 4 ? 5 : 2]};
-    double q[3];
-    vectXform3(p, m, q);
-    if (corner == 0) {
-      vectCopy3(q, out);
-      vectCopy3(q, out + 3);
-    } else {
-      vectExpand3(q, out, out + 3);
-    }
-  }
-}
-
 // The symbol's box where it is drawn.
 void symbolBox(const LightObj* l, double box[6]) {
   double own[6] = {}, m[16];
   objEnvelope(lightSymbol(l->type), own);
   lightSymbolXform(l, m);
-  boxThrough(m, own, box);
+  vectXformBox(own, m, box);
 }
 
 // ---- Life ------------------------------------------------------------------------------

@@ -2,10 +2,10 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures, texts, splines and
-// dimensions) so that
-// objects are read too, the symbol section, the models' work planes and the
-// grid's variables.
+// symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures,
+// texts, splines, dimensions and feature-control frames) so that objects are
+// read too, the symbol section, the models' work planes and the grid's
+// variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,6 +26,7 @@
 #include "classes/volume.h"
 #include "classes/wall.h"
 #include "dimension/dimen.h"
+#include "dimension/gdt.h"
 #include "exchange/picture.h"
 #include "freeform/mycurve.h"
 #include "freeform/nurbsurfclass.h"
@@ -109,6 +110,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   winClassInit();
   if (feExecute("/aTextUpdateNameArray { } def") != 0) std::abort();
   docDataOwners.styleBracket = styleDocBracket;  // texts share styles across the models
+  // Feature-control frames: row counts, byte counts and row kinds are checked as read.
+  if (feExecute("/aGDTUpdateNameArray { } def") != 0) std::abort();
+  gdtInit();
   return 0;
 }
 

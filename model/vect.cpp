@@ -441,6 +441,20 @@ double* vectXform3(const double* p, const double* m, double* out) {
   return out;
 }
 
+void vectXformBox(const double box[6], const double* m, double out[6]) {
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {box[corner & 1 ? 3 : 0], box[corner & 2 ? 4 : 1], box[corner & 4 ? 5 : 2]};
+    double q[3];
+    vectXform3(p, m, q);
+    if (corner == 0) {
+      vectCopy3(q, out);
+      vectCopy3(q, out + 3);
+    } else {
+      vectExpand3(q, out, out + 3);
+    }
+  }
+}
+
 double* vectXform0(const double* v, const double* m, double* out) {
   const double x = v[0], y = v[1], z = v[2];
   out[0] = m[0] * x + m[1] * y + m[2] * z;

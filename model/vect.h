@@ -87,6 +87,9 @@ extern "C" double vectMag3(const double* a);
 extern "C" double* vectXform3(const double* p, const double* m, double* out);
 // Direction form: the translation is left out.
 extern "C" double* vectXform0(const double* v, const double* m, double* out);
+// The box (low corner, high corner) of the eight corners of box mapped by
+// vectXform3; out may not be box.
+void vectXformBox(const double box[6], const double* m, double out[6]);
 
 // Scalars and angles (angles in turns: 1.0 is a full circle).
 extern "C" double sqr(double x);

@@ -44,6 +44,7 @@ void selPolySeamsReset() {
       .bitmapCorners = noCorners,
       .dimText = noObject,
       .labelGdt = noObject,
+      .gdtPlacement = noCorners,
       .splineFirstPt = noPoint,
   };
 }
@@ -267,6 +268,38 @@ int instEnumPlaced(GObj* inst, int (*fn)(void* item, void* data), void* data) {
   return objSeams.instEnumMembers(inst, placedMember, &w);
 }
 
+// A frame's members are local: each is tested where its placement puts it,
+// a text by its placed box.
+struct FrameWalk {
+  MemberWalk w;
+  double m[16];
+};
+int frameMember(void* item, void* data) {
+  auto* f = static_cast<FrameWalk*>(data);
+  auto* obj = static_cast<GObj*>(item);
+  double width = 0, height = 0, own[16];
+  if (selPolySeams.textBox(obj, &width, &height, own)) {
+    double placed[16], corners[12];
+    xformMult(4, own, f->m, placed);
+    textBoxCorners(width, height, placed, corners);
+    f->w.tally.add(outlineTest(*f->w.run, corners, 4));
+    return f->w.tally.done() ? 1 : 0;
+  }
+  GObj* copy = nullptr;
+  if (objCopyXform(obj, f->m, &copy) != 0 || !copy) return 0;
+  objRef(copy);
+  const int rc = memberTest(copy, &f->w);
+  objDeRef(&copy);
+  return rc;
+}
+
+int32_t frameTest(const PolyRun& run, GObj* frame) {
+  FrameWalk f{MemberWalk{&run, Tally{run.tri}}, {}};
+  if (!selPolySeams.gdtPlacement(frame, f.m)) return membersTest(run, frame);
+  objEnumMembers(frame, frameMember, &f, 0);
+  return f.w.tally.answer();
+}
+
 int32_t instanceTest(const PolyRun& run, GObj* inst) {
   MemberWalk w{&run, Tally{run.tri}};
   instEnumPlaced(inst, memberTest, &w);
@@ -286,7 +319,8 @@ int32_t objectTest(const PolyRun& run, GObj* obj) {
       is(obj, k.diadimen) || is(obj, k.rdimen))
     return textTest(run, selPolySeams.dimText(obj));
   if (is(obj, k.hatch) || is(obj, k.fill)) return groupTest(run, getGroup(obj));
-  if (is(obj, k.clump) || is(obj, k.wall) || is(obj, k.balloon) || is(obj, k.gdt)) return membersTest(run, obj);
+  if (is(obj, k.clump) || is(obj, k.wall) || is(obj, k.balloon)) return membersTest(run, obj);
+  if (is(obj, k.gdt)) return frameTest(run, obj);
   if (is(obj, k.label)) {
     GObj* frame = selPolySeams.labelGdt(obj);
     if (!frame) {

@@ -41,6 +41,8 @@ struct SelPolySeams {
   // A dimension's text object, a label's GD&T frame.
   GObj* (*dimText)(GObj* dimension);
   GObj* (*labelGdt)(GObj* label);
+  // A GD&T frame's placement (its members' local coordinates to world).
+  bool (*gdtPlacement)(GObj* frame, double matrix[16]);
   // A spline's first control point in world coordinates.
   bool (*splineFirstPt)(GObj* spline, double point[3]);
 };

@@ -408,6 +408,21 @@ TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
                                       "atTrackLine !II#IIII", "aSelectByPolygon !AR QQII#QL"}));
 }
 
+// The frames' step: "supGDT" and "gdt", the thirteen settings and frame
+// built-ins in order, then the four label built-ins.
+TEST_F(StartupTest, GdtInitRegistersItsClassesAndBuiltInsInOrder) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  Added gdt = addedBy("gdtInit");
+  EXPECT_EQ(gdt.ops, (std::vector<std::string>{
+                         "aSetGDT_S !II", "aSetGDT_D !II", "aSetGDT_M !III", "aSetGDT_type !I", "aGDTClear !",
+                         "aGDTStr !IS", "aGetGDTStr !I#S", "aGetGDT_S !I#I", "aGetGDT_D !I#I", "aGetGDT_M !II#S",
+                         "aGDTStand !RRRRI#Q", "aGDTEdit !Q#RRRI", "aGDTParse !Q#IRRR", "aGDTLabel OIIIR#Q",
+                         "aGDTTrack !A{II}B#B", "aGDTTest !A{II}#B", "aGDTDrag !A{II}"}));
+  EXPECT_EQ(gdt.classes, 2);
+}
+
 }  // namespace
 
 namespace {

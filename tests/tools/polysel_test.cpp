@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "dimension/gdt.h"
 #include "classes/clump.h"
 #include "classes/line.h"
 #include "fe/api.h"
@@ -234,6 +235,32 @@ TEST_F(PolySel, AnInstanceIsTestedThroughItsPlacedMembers) {
   }
   objDeRef(&inst);
   objDeRef(&symbolLine);
+}
+
+// A frame's members are local: its placement puts them where they are tested.
+TEST_F(PolySel, AFrameIsTestedThroughItsPlacedMembers) {
+  ASSERT_EQ(feExecute("/aGDTUpdateNameArray { } def"), 0);
+  gdtInit();
+  GdtFrame* f = nullptr;
+  ASSERT_EQ(gdtNew(&f), 0);
+  objRef(&f->g);
+  grpBegin();
+  grpAdd(lineMake(at(400, 300).data(), at(440, 300).data()));
+  f->members = grpEnd();
+  struct Case {
+    double x, y;
+    int32_t expected;
+  } cases[] = {{130, 80, kPolyIn}, {400, 300, kPolyOut}, {180, 80, kPolyCrossing}};
+  for (const Case& c : cases) {
+    xformIdentN(4, f->placement);
+    const std::vector<double> to = at(c.x, c.y), from = at(400, 300);
+    for (int k = 0; k < 3; ++k) f->placement[4 * k + 3] = to[static_cast<size_t>(k)] - from[static_cast<size_t>(k)];
+    EXPECT_EQ(tri(&f->g), c.expected) << c.x;
+  }
+  GObj* g = &f->g;
+  objDeRef(&g);
+  gdtClose();
+  gdtSeamsReset();
 }
 
 TEST_F(PolySel, PolySelectGroupTakesTheVerticesFromTheEdges) {
