@@ -41,6 +41,7 @@ inline constexpr const char* kWallsUpdateNameArray = "aWallsUpdateNameArray";
 inline constexpr const char* kBitMapUpdateNameArray = "aBitMapUpdateNameArray";
 inline constexpr const char* kTextUpdateNameArray = "aTextUpdateNameArray";
 inline constexpr const char* kSplineUpdateNameArray = "aSplineUpdateNameArray";
+inline constexpr const char* kBalloonsUpdateNameArray = "aBalloonsUpdateNameArray";
 inline constexpr const char* kParamBadRigid = "aParamBadRigid";  // a resolve's rigid group lacks points
 // Procedures run with one operand.
 inline constexpr const char* kRecentFileAppend = "aRecentFileAppend";  // document name

@@ -2,7 +2,7 @@
 // into a fresh one, then imported into it, with the test classes (a segment
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
-// symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures, texts and splines) so that
+// symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures, texts, balloons and splines) so that
 // objects are read too, the symbol section, the models' work planes and the
 // grid's variables.
 #include <cstdint>
@@ -32,6 +32,7 @@
 #include "model/ctm.h"
 #include "model/style.h"
 #include "platform/testing.h"
+#include "text/balloon.h"
 #include "text/txobj.h"
 #include "tests/view/vwio_classes.h"
 #include "view/docdata.h"
@@ -97,6 +98,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   winClassInit();
   if (feExecute("/aTextUpdateNameArray { } def") != 0) std::abort();
   docDataOwners.styleBracket = styleDocBracket;  // texts share styles across the models
+  // Balloons: their texts are replaced when dropped and their frames rebuilt.
+  ballInit();
   return 0;
 }
 
