@@ -98,7 +98,8 @@ int32_t parent(int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t 
   return objMeth(parentCls, msg, rec, a, b, c);
 }
 
-bool divided(const BalloonObj* b) { return b->frameKind > 5; }
+// Kinds 6 and 7 hold a second text; any other value draws as the circle.
+bool divided(const BalloonObj* b) { return b->frameKind == 6 || b->frameKind == 7; }
 bool flipped(const BalloonObj* b) { return b->tip[0] > b->leaderEnd[0]; }
 
 // The view's factor; not positive (no view) counts as 1, so that a value
@@ -160,16 +161,19 @@ int attrGet(BalloonObj* b, const FeObj* key, FeObj* out, intptr_t c) {
   const int id = uiAIdl(ballChkl, key, &v);
   auto real = [&](double x) {
     v.real = x;
-    return uiASetl(ballChkl, id, out, &v);
+    uiASetl(ballChkl, id, out, &v);
+    return 0;
   };
   auto integer = [&](int32_t x) {
     v.number = x;
-    return uiASetl(ballChkl, id, out, &v);
+    uiASetl(ballChkl, id, out, &v);
+    return 0;
   };
   auto chars = [&](const char* s, int32_t n) {
     v.ptr = const_cast<char*>(s ? s : "");
     v.number = s ? n : 0;
-    return uiASetl(ballChkl, id, out, &v);
+    uiASetl(ballChkl, id, out, &v);
+    return 0;
   };
   auto str = [&](const char* s) { return chars(s, s ? static_cast<int32_t>(std::strlen(s)) : 0); };
   const char* s = nullptr;
@@ -445,12 +449,9 @@ void translateParts(BalloonObj* b, const double d[3]) {
     objXform(g, m, &same, 0);
     return 0;
   });
-  eachText(b, [&](GObj* t) {
-    GObj* same = t;
-    objXform(t, m, &same, 0);
-  });
   vectAdd3(b->anchor1, d, b->anchor1);
   vectAdd3(b->anchor2, d, b->anchor2);
+  placeTexts(b);
 }
 
 // The displacement arrives in world coordinates; the balloon's points are
@@ -521,6 +522,8 @@ int xform(BalloonObj* b, const double* world, GObj** slot) {
     GObj* same = tx;
     objXform(tx, m, &same, 0);
   });
+  // Wherever the text's own transform leaves it, it stands at its anchor.
+  placeTexts(b);
   objChanged(&b->g, 0);
   if (slot) *slot = &b->g;
   return 0;
@@ -641,7 +644,9 @@ void afterRead(BalloonObj* b, uint16_t version) {
     b->text2 = copyText(b->text1);
   }
   ensureText(b, &b->text2, b->anchor2);
-  eachText(b, [](GObj* t) { textSetAttr(t, kTxAttrOneLine, 1, kTxAttrEnd); });
+  // The text reader makes every text a box text; a balloon's are one-line
+  // texts as they were made, and are written back the same.
+  eachText(b, [](GObj* t) { textSetAttr(t, kTxAttrOneLine, 1, kTxAttrBox, 0, kTxAttrEnd); });
   ballBuildFrame(b);
   placeTexts(b);
   grpForEach(b->members, [&](GObj* m) {
