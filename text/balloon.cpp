@@ -21,6 +21,7 @@
 #include "model/stream.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
+#include "text/fntbox.h"
 #include "text/txapic.h"
 #include "text/txdraw.h"
 #include "text/txobj.h"
@@ -333,6 +334,15 @@ int copy(BalloonObj* b, GObj** slot) {
 
 // --- Drawing, boxes, hits ----------------------------------------------------------------
 
+// One line drawn from its top, in the text's own frame.
+void drawText(GObj* text) {
+  auto* t = reinterpret_cast<TextObj*>(text);
+  ctmPush();
+  fntTextXform(t);
+  txDrawOneLine(t);
+  ctmPop();
+}
+
 int draw(BalloonObj* b, intptr_t x, intptr_t y, intptr_t z) {
   ctmPush();
   ctmConcatT(b->placement);
@@ -346,8 +356,8 @@ int draw(BalloonObj* b, intptr_t x, intptr_t y, intptr_t z) {
     objDraw(m);
     return 0;
   });
-  if (b->text1) txDrawOneLine(reinterpret_cast<TextObj*>(b->text1));
-  if (b->text2 && divided(b)) txDrawOneLine(reinterpret_cast<TextObj*>(b->text2));
+  if (b->text1) drawText(b->text1);
+  if (b->text2 && divided(b)) drawText(b->text2);
   objColorLock(-1);
   ctmPop();
   return 0;

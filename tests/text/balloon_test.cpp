@@ -31,7 +31,9 @@
 #include "model/stream.h"
 #include "model/vertex.h"
 #include "model/viewseams.h"
+#include "view/vwdraw.h"
 #include "view/vwsheet.h"
+#include "tests/classes/classes_testing.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
@@ -174,7 +176,8 @@ class Balloon : public tx_testing::TextWorld {
     ctmSet(kIdentity, 0);
     ballInit();
     ASSERT_EQ(feExecute("/aBalloonsUpdateNameArray { /ballNames ballNames 1 add def } def /ballNames 0 def"), 0);
-    const int32_t xy[] = {-10, 3, 0, 0, -10, -3};
+    // An open arrowhead, its tails along +x as the built-in kinds have them.
+    const int32_t xy[] = {10, 3, 0, 0, 10, -3};
     for (int k = 0; k < 8; ++k) arrowDefine(k, 0, 1, 3, 10, xy);
   }
   void TearDown() override {
@@ -625,8 +628,11 @@ class BalloonRecord : public Balloon {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  // "" for equal files, else where they part and the bytes from there.
-  static std::string firstDifference(const std::string& a, const std::string& b) {
+  // "" for equal files, else where they part and the bytes from there. The
+  // header's write time (bytes 60 to 63) is left out.
+  static std::string firstDifference(std::string a, std::string b) {
+    for (std::string* f : {&a, &b})
+      for (size_t k = 60; k < 64 && k < f->size(); ++k) (*f)[k] = 0;
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     if (i == a.size() && i == b.size()) return "";
@@ -785,6 +791,38 @@ TEST_F(BalloonRecord, CorruptRecordsFailWithoutHarm) {
     }
     release(back);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using BalloonPicture = Balloon;
+
+// The eight frames, left-hand leaders in the lower row, at 20 pixels a unit.
+TEST_F(BalloonPicture, TheEightFramesMatchTheReviewedImage) {
+  constexpr int kW = 360, kH = 200;
+  const double toPixels[16] = {20, 0, 0, 0, 0, -20, 0, 190, 0, 0, 1, 0, 0, 0, 0, 1};
+  grpBegin();
+  for (int kind = 0; kind < 8; ++kind) {
+    const double x = 4.2 * (kind % 4) + (kind < 4 ? 0 : 1.2), y = kind < 4 ? 5.0 : 0.5;
+    const bool left = kind >= 4;
+    BalloonObj* b = create(kind, {left ? x + 3.4 : x + 0.3, y + 0.3, 0}, {x + 1.8, y + 1.8, 0}, 2.0,
+                           std::to_string(kind + 1).c_str(), "Q2");
+    b->arrowKind = 0;
+    b->arrowPrefWidth = 0.4;
+    b->arrowPrefSize = 0.25;
+    EXPECT_EQ(put(b, "fontName", text("DejaVu Sans")), 0);
+    EXPECT_EQ(put(b, "size", real(0.6)), 0);
+    grpAdd(&b->g);
+  }
+  Group* g = grpEnd();
+  gxtest::MemDc m(kW, kH);
+  gxtest::PortOn port(m.dc);
+  const GxRect all{0, 0, kW, kH};
+  vwDrawGroupIn(g, HWND{}, toPixels, &all, kGxCopy);
+  grpFree(g);
+  EXPECT_EQ(classes_testing::goldenMatches(m, "balloon_frames"), "");
 }
 
 }  // namespace
