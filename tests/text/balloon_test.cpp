@@ -222,30 +222,10 @@ class Balloon : public tx_testing::TextWorld {
     feFree(&value);
     return rc;
   }
-  static FeObj integer(int32_t n) {
-    FeObj v;
-    feMakeInt(&v, n);
-    return v;
-  }
-  static FeObj real(double x) {
-    FeObj v;
-    feMakeReal(&v, x);
-    return v;
-  }
   static FeObj text(const char* s) {
     FeObj v;
     feMakeString(&v, s, static_cast<int32_t>(std::strlen(s)));
     return v;
-  }
-  double getReal(BalloonObj* b, const char* key) {
-    FeObj k, v;
-    feMakeNameX(&k, key);
-    feMakeNull(&v);
-    EXPECT_EQ(objAttrGet(&b->g, &k, &v), 0) << key;
-    double x = 0;
-    feValNum(&v, &x);
-    feFree(&v);
-    return x;
   }
   std::string getText(BalloonObj* b, const char* key) {
     FeObj k, v;
@@ -312,7 +292,7 @@ TEST_F(Balloon, AVerticalLeaderAttachesAtItsEndUntilAWidthAddsAShoulder) {
   BalloonObj* b = create(1, {1, 0, 0}, {1, 3, 0}, 1.5);
   EXPECT_EQ(pt(b->attach), pt(b->leaderEnd));
   EXPECT_EQ(membersOf(b), expectFrame(1, 1.5, b->leaderEnd, false).members);
-  ASSERT_EQ(put(b, "width", real(3)), 0);
+  ASSERT_EQ(classes_testing::putReal(&b->g, "width", 3), 0);
   EXPECT_EQ(b->width, 3);
   EXPECT_NEAR(b->attach[0], 1 + 1.0, 1e-12) << "a shoulder of a third of the width, to the right";
   EXPECT_EQ(membersOf(b), expectFrame(1, 3, b->attach, false).members);
@@ -390,7 +370,7 @@ TEST_F(Balloon, PointSelectionFollowsTheBitsAndEnumeratesInWorld) {
 
 TEST_F(Balloon, FramePutsOutsideTheTableGiveACircle) {
   BalloonObj* b = create(3, {0, 0, 0}, {2, 1, 0}, 1.5);
-  ASSERT_EQ(put(b, "frame", integer(9)), 0);
+  ASSERT_EQ(classes_testing::putInt(&b->g, "frame", 9), 0);
   EXPECT_EQ(b->frameKind, 0);
   EXPECT_NEAR(b->inset, 0.5, 1e-12);
   EXPECT_EQ(membersOf(b), expectFrame(0, 1.5, b->attach, false).members);
@@ -404,20 +384,20 @@ TEST_F(Balloon, AttributesAtViewFactorsTwoAndZero) {
   for (const Case& c : {Case{2, 2}, Case{0, 1}}) {
     viewFactor(c.factor);
     BalloonObj* b = create(0, {0, 0, 0}, {2, 1, 0}, 1);
-    ASSERT_EQ(put(b, "width", real(3)), 0);
+    ASSERT_EQ(classes_testing::putReal(&b->g, "width", 3), 0);
     EXPECT_DOUBLE_EQ(b->width, 3 / c.scale) << c.factor;
-    EXPECT_DOUBLE_EQ(getReal(b, "width"), 3 / c.scale) << "the width is read as stored";
-    ASSERT_EQ(put(b, "size", real(0.5)), 0);
+    EXPECT_DOUBLE_EQ(classes_testing::getReal(&b->g, "width"), 3 / c.scale) << "the width is read as stored";
+    ASSERT_EQ(classes_testing::putReal(&b->g, "size", 0.5), 0);
     EXPECT_DOUBLE_EQ(b->textSize, 0.5 / c.scale);
     double size = 0;
     textGetAttr(b->text1, kTxAttrSize, &size, kTxAttrEnd);
     EXPECT_NEAR(size, 0.5 / c.scale, 1e-9);
     for (const char* key : {"arrowprefsize", "arrowprefwidth", "arrowprefptsize"}) {
-      ASSERT_EQ(put(b, key, real(0.4)), 0) << key;
-      EXPECT_NEAR(getReal(b, key), 0.4, 1e-12) << key << " at " << c.factor;
+      ASSERT_EQ(classes_testing::putReal(&b->g, key, 0.4), 0) << key;
+      EXPECT_NEAR(classes_testing::getReal(&b->g, key), 0.4, 1e-12) << key << " at " << c.factor;
     }
     EXPECT_DOUBLE_EQ(b->arrowPrefSize, 0.4 / c.scale);
-    ASSERT_EQ(put(b, "arrowtype", integer(3)), 0);
+    ASSERT_EQ(classes_testing::putInt(&b->g, "arrowtype", 3), 0);
     EXPECT_EQ(b->arrowKind, 3);
     ASSERT_EQ(put(b, "itemno", text("12")), 0);
     ASSERT_EQ(put(b, "quantity", text("4")), 0);
@@ -444,7 +424,7 @@ TEST_F(Balloon, CreationPutsTheAttributeArrayAtScaleOne) {
   feFree(&array);
   EXPECT_DOUBLE_EQ(b->width, 2);
   EXPECT_DOUBLE_EQ(b->arrowPrefSize, 0.3);
-  ASSERT_EQ(put(b, "width", real(2)), 0);
+  ASSERT_EQ(classes_testing::putReal(&b->g, "width", 2), 0);
   EXPECT_DOUBLE_EQ(b->width, 0.5) << "after creation the view's factor applies again";
 }
 
@@ -658,9 +638,9 @@ class BalloonRecord : public Balloon {
     b->arrowPrefWidth = 0.22;
     b->arrowPrefPtSize = 0.05;
     // Style puts reach the frame and the texts as well as the balloon.
-    EXPECT_EQ(put(b, "colorno", integer(3)), 0);
-    EXPECT_EQ(put(b, "linefontno", integer(2)), 0);
-    EXPECT_EQ(put(b, "linewidth", integer(2)), 0);
+    EXPECT_EQ(classes_testing::putInt(&b->g, "colorno", 3), 0);
+    EXPECT_EQ(classes_testing::putInt(&b->g, "linefontno", 2), 0);
+    EXPECT_EQ(classes_testing::putInt(&b->g, "linewidth", 2), 0);
     EXPECT_EQ(put(b, "itemno", text("A-9")), 0);
     EXPECT_EQ(put(b, "quantity", text("12")), 0);
     return b;
@@ -813,7 +793,7 @@ TEST_F(BalloonPicture, TheEightFramesMatchTheReviewedImage) {
     b->arrowPrefWidth = 0.4;
     b->arrowPrefSize = 0.25;
     EXPECT_EQ(put(b, "fontName", text("DejaVu Sans")), 0);
-    EXPECT_EQ(put(b, "size", real(0.6)), 0);
+    EXPECT_EQ(classes_testing::putReal(&b->g, "size", 0.6), 0);
     grpAdd(&b->g);
   }
   Group* g = grpEnd();
