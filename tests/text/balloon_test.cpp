@@ -42,6 +42,7 @@
 #include "text/font.h"
 #include "text/txapic.h"
 #include "text/txobj.h"
+#include "tools/polysel.h"
 
 namespace {
 
@@ -803,6 +804,37 @@ TEST_F(BalloonPicture, TheEightFramesMatchTheReviewedImage) {
   vwDrawGroupIn(g, HWND{}, toPixels, &all, kGxCopy);
   grpFree(g);
   EXPECT_EQ(classes_testing::goldenMatches(m, "balloon_frames"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The polygon selection tests a balloon through its frame's members.
+TEST_F(Balloon, APolygonAroundABalloonHoldsItsFrame) {
+  selPolyInit();
+  BalloonObj* b = create(1, {0, 0, 0}, {2, 1, 0}, 1.2);
+  struct Case {
+    std::vector<double> polygon;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {{-1, -1, 6, -1, 6, 4, -1, 4}, kPolyIn},
+      {{10, 10, 12, 10, 12, 12, 10, 12}, kPolyOut},
+      {{-1, -1, 3, -1, 3, 4, -1, 4}, kPolyCrossing},  // through the square
+  };
+  for (const Case& c : cases) {
+    grpBegin();
+    for (size_t i = 0; i < 4; ++i) {
+      const size_t j = (i + 1) % 4;
+      const double p0[3] = {c.polygon[2 * i], c.polygon[2 * i + 1], 0}, p1[3] = {c.polygon[2 * j], c.polygon[2 * j + 1], 0};
+      grpAdd(lineMake(p0, p1));
+    }
+    Group* edges = grpEnd();
+    EXPECT_EQ(polyObjectTest(&b->g, 4, c.polygon.data(), edges), c.expected) << c.polygon[2];
+    grpFree(edges);
+  }
+  selPolySeamsReset();
 }
 
 }  // namespace
