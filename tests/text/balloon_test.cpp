@@ -838,3 +838,24 @@ TEST_F(Balloon, APolygonAroundABalloonHoldsItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BalloonRecord, AClassTableNamingBallonReadsBalloons) {
+  BalloonObj* b = sample(6);
+  const std::string p = path("old-name.kx6");
+  ASSERT_EQ(write(p, &b->g), 0);
+  std::string data = bytes(p);
+  const std::string name = std::string("\x07", 1) + "balloon";
+  const size_t at = data.rfind(name);
+  ASSERT_NE(at, std::string::npos);
+  data.replace(at, name.size(), std::string("\x06", 1) + "ballon");
+  save(p, data);
+  BalloonObj* back = nullptr;
+  ASSERT_EQ(read(p, &back), 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(getText(back, "text1"), "17");
+  EXPECT_EQ(membersOf(back), membersOf(b));
+}
+
+}  // namespace
