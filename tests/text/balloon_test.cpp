@@ -28,11 +28,13 @@
 #include "model/ctm.h"
 #include "model/gobject.h"
 #include "model/group.h"
+#include "model/sieve.h"
 #include "model/stream.h"
 #include "model/vertex.h"
 #include "model/viewseams.h"
 #include "view/vwdraw.h"
 #include "view/vwsheet.h"
+#include "view/wplane.h"
 #include "tests/classes/classes_testing.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
@@ -856,6 +858,41 @@ TEST_F(BalloonRecord, AClassTableNamingBallonReadsBalloons) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(getText(back, "text1"), "17");
   EXPECT_EQ(membersOf(back), membersOf(b));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Balloon, TheTestFindsOnlyASelectedVisibleBalloonUnderThePoint) {
+  Sieve* sieve = sieveCurrent();
+  ASSERT_NE(sieve, nullptr);
+  BalloonObj* b = create(0, {0, 0, 0}, {2, 1, 0}, 1.2);
+  sieveInsert(sieve, &b->g);
+  double on[3] = {2.2, 1, 0};  // on the shoulder
+  int32_t pixel[2];
+  vwWorldToPixel(on, pixel);
+  const FeArgSlot point[2] = {{.i = pixel[0]}, {.i = pixel[1]}};
+  struct Case {
+    uint16_t flags;
+    int32_t over;
+  };
+  for (const Case& c : {Case{0, 0}, Case{kGobjSelected, 1}, Case{kGobjSelected | kGobjHidden, 0},
+                        Case{kGobjSelected | kGobjMasked, 0}}) {
+    b->g.flags = static_cast<uint16_t>((b->g.flags & ~(kGobjSelected | kGobjHidden | kGobjMasked)) | c.flags);
+    int32_t over = -1;
+    ASSERT_EQ(aBallTest(point, &over), 0);
+    EXPECT_EQ(over, c.over) << c.flags;
+  }
+  b->g.flags = static_cast<uint16_t>((b->g.flags & ~(kGobjHidden | kGobjMasked)) | kGobjSelected);
+  double far[3] = {40, 40, 0};
+  vwWorldToPixel(far, pixel);
+  const FeArgSlot away[2] = {{.i = pixel[0]}, {.i = pixel[1]}};
+  int32_t over = -1;
+  ASSERT_EQ(aBallTest(away, &over), 0);
+  EXPECT_EQ(over, 0) << "nothing there";
+  b->g.flags &= static_cast<uint16_t>(~kGobjSelected);
+  sieveRemove(sieve, &b->g);
 }
 
 }  // namespace
