@@ -35,6 +35,7 @@ struct Tracked {
   double leaderEnd[3];  // world
   int32_t tipPixel[2];
   bool lineShown;
+  bool markerShown;
 };
 Tracked tracked{};
 
@@ -46,11 +47,12 @@ void rubberBand() {
 int trackStep(IePoint* buffer, int32_t count, const IePoint* previous, int32_t, void*) {
   const double* p = buffer[count - 1].point;
   if (count == 1) {
-    if (previous) ptDraw(previous->point, kTrackMarker);
+    if (previous && tracked.markerShown) ptDraw(previous->point, kTrackMarker);
     vectCopy3(p, tracked.tip);
     vectCopy3(p, tracked.leaderEnd);
     vwWorldToPixel(p, tracked.tipPixel);
     ptDraw(p, kTrackMarker);
+    tracked.markerShown = true;
     return 0;
   }
   if (tracked.lineShown) rubberBand();
@@ -62,6 +64,7 @@ int trackStep(IePoint* buffer, int32_t count, const IePoint* previous, int32_t, 
 
 void trackFeedback(int32_t mode) {
   gxMode(mode);
+  if (tracked.markerShown) ptDraw(tracked.tip, kTrackMarker);
   if (tracked.lineShown) rubberBand();
 }
 
@@ -147,6 +150,7 @@ int aBallLabel(const FeObj* attrs, int32_t frameKind, int32_t arrowKind, double 
 int aBallTrack(const FeArgSlot* start, int32_t onePointAllowed, int32_t* made) {
   *made = 0;
   tracked.lineShown = false;
+  tracked.markerShown = false;
   const int32_t pixel[2] = {start[0].i, start[1].i};
   gxPushState();
   gxNormal();
@@ -155,6 +159,12 @@ int aBallTrack(const FeArgSlot* start, int32_t onePointAllowed, int32_t* made) {
   IePoint* buffer = nullptr;
   int32_t count = 0;
   ieGetPtBuf(&buffer, &count);
+  // The tip's marker goes as it came, in exclusive-or.
+  if (tracked.markerShown) {
+    gxMode(kGxXor);
+    ptDraw(tracked.tip, kTrackMarker);
+    tracked.markerShown = false;
+  }
   int rc = 0;
   if (count == 2 || (count == 1 && onePointAllowed)) {
     ieClear();

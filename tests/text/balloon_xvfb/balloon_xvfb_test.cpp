@@ -1,0 +1,56 @@
+// Balloons in the program's document window: a "start" whose "onKey"
+// tracks a balloon's tip and leader end from each press and labels it;
+// xdotool drags, and the document holds one balloon; the frame then shows
+// what the headless program shows after the same steps. The balloon is
+// drawn at once (the deferred list), as the headless run has no idle time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tools/sheet_program.h"
+
+namespace {
+
+using namespace sheet_program;
+
+// A press tracks a balloon and stores it; "b" logs the balloons of the
+// document, "q" quits; the document window logs where its sheet is.
+constexpr char kStart[] =
+    "/kxInt { 12 string cvs print } def "
+    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] false aBallTrack "
+    "{ [ ] 0 1 0.6 0.2 (7) () 1 aBallLabel aStore aDrawDeferList (labelled\\n) print } { (untracked\\n) print } ifelse } "
+    "{ dup 98 eq { pop (balloons ) print aAll (balloon) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } "
+    "ifelse pop } ifelse } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+
+using BalloonXvfb = ProgramTest;
+
+TEST_F(BalloonXvfb, ADragLabelsOneBalloonAsTheHeadlessProgramDrawsIt) {
+  KX_NEEDS_XDOTOOL();
+  const std::string settle = settleSteps();
+  int hbox[4];
+  ASSERT_TRUE(sheetBox(runHeadless(kStart, settle), hbox)) << log();
+  const int hx = hbox[0] + 100, hy = hbox[1] + 200;
+  const fs::path snapPath = home / "frame.ppm";
+  const std::string steps =
+      settle + input::drag({{hx, hy}, {hx + 40, hy - 40}, {hx + 80, hy - 80}}) + "key b\nsnap mpKestrune " +
+      snapPath.string() + "\n";
+  const std::string headlessLog = runHeadless(kStart, steps);
+  EXPECT_NE(headlessLog.find("labelled\n"), std::string::npos) << headlessLog;
+  EXPECT_NE(headlessLog.find("balloons 1\n"), std::string::npos) << headlessLog;
+  const Snap client = readSnap(snapPath);
+  ASSERT_GT(client.width * client.height, 0) << logs();
+
+  pid_t pid = 0;
+  int box[4];
+  ASSERT_TRUE(startShown(kStart, &pid, box)) << logs();
+  const int x = box[0] + 100, y = box[1] + 200;
+  ASSERT_TRUE(dragLogged({{x, y}, {x + 40, y - 40}, {x + 80, y - 80}}, "labelled")) << log();
+  keys("b");
+  EXPECT_TRUE(logShows("balloons 1\n")) << log();
+  expectFrameShows(client);
+  closeProgram(pid, "labelled");
+}
+
+}  // namespace
