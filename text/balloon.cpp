@@ -801,7 +801,8 @@ int32_t ballMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmInfo: return info(ball);
     case objmTypeName: *reinterpret_cast<const char**>(a) = "balloon"; return 0;
     case objmViewBound: return 1;
-    case objmPutStyleChar: return putStyleChar(ball, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), c);
+    case objmPutStyleChar:
+      return putStyleChar(ball, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), c);
     default: return parent(msg, rec, a, b, c);
   }
 }

@@ -191,7 +191,9 @@ int aBallDrag(const FeArgSlot* point) {
   GObj* obj = balloonAt(pixel);
   BalloonObj* b = ballOf(obj);
   if (!b) return 0;
+  // The drag takes and drops a reference of its own: ours keeps the group.
   Group* g = grpObj(obj);
+  objRef(g);
   objSelect(obj, 0);
   b->pointSel = kBallSelLeaderEnd;
   obj->flags |= kGobjPtsSelected;
@@ -199,7 +201,7 @@ int aBallDrag(const FeArgSlot* point) {
   vwScreenToWPlane(pixel, start);
   ptDragXform(start, pixel, 0, 0, g);
   objSelect(obj, 1);
-  grpFree(g);
+  objDeRef(&g);
   return 0;
 }
 

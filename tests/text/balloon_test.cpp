@@ -829,7 +829,8 @@ TEST_F(Balloon, APolygonAroundABalloonHoldsItsFrame) {
     grpBegin();
     for (size_t i = 0; i < 4; ++i) {
       const size_t j = (i + 1) % 4;
-      const double p0[3] = {c.polygon[2 * i], c.polygon[2 * i + 1], 0}, p1[3] = {c.polygon[2 * j], c.polygon[2 * j + 1], 0};
+      const double p0[3] = {c.polygon[2 * i], c.polygon[2 * i + 1], 0};
+      const double p1[3] = {c.polygon[2 * j], c.polygon[2 * j + 1], 0};
       grpAdd(lineMake(p0, p1));
     }
     Group* edges = grpEnd();
