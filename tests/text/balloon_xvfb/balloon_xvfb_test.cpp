@@ -14,17 +14,26 @@ namespace {
 
 using namespace sheet_program;
 
-// A press tracks a balloon and stores it; "b" logs the balloons of the
-// document, "q" quits; the document window logs where its sheet is.
-constexpr char kStart[] =
-    "/kxInt { 12 string cvs print } def "
-    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] false aBallTrack "
-    "{ [ ] 0 1 0.6 0.2 (7) () 1 aBallLabel aStore aDrawDeferList (labelled\\n) print } "
-    "{ (untracked\\n) print } ifelse } "
-    "{ dup 98 eq { pop (balloons ) print aAll (balloon) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } "
-    "ifelse pop } ifelse } def "
-    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
-    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+// A start whose press runs the procedure given; "b" logs the balloons of
+// the document, "q" quits; the document window logs where its sheet is.
+std::string startWith(const std::string& press) {
+  return "/kxInt { 12 string cvs print } def "
+         "/onKey { exch dup 4096 eq { pop pop " +
+         press +
+         " } { dup 98 eq { pop (balloons ) print aAll (balloon) aTypeCount kxInt (\\n) print } "
+         "{ 113 eq { quit } if } ifelse pop } ifelse } def "
+         "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+         "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+}
+
+// A press tracks a balloon, labels it and runs the procedure given on the
+// group that holds it.
+std::string trackThen(const std::string& stored) {
+  return "[ aEventPos ] false aBallTrack { [ ] 0 1 0.6 0.2 (7) () 1 aBallLabel " + stored +
+         " (labelled\\n) print } { (untracked\\n) print } ifelse";
+}
+
+const std::string kStart = startWith(trackThen("aStore aDrawDeferList"));
 
 using BalloonXvfb = ProgramTest;
 
@@ -63,16 +72,9 @@ using namespace sheet_program;
 
 // The same, the new balloon selected; a press on a selected balloon drags
 // its leader end instead.
-constexpr char kDragStart[] =
-    "/kxInt { 12 string cvs print } def "
-    "/onKey { exch dup 4096 eq { pop pop [ aEventPos ] aBallTest "
-    "{ [ aEventPos ] aBallDrag aDrawDeferList (dragged\\n) print } "
-    "{ [ aEventPos ] false aBallTrack { [ ] 0 1 0.6 0.2 (7) () 1 aBallLabel dup aStore aDrawDeferList 1 aSelect "
-    "(labelled\\n) print } { (untracked\\n) print } ifelse } ifelse } "
-    "{ dup 98 eq { pop (balloons ) print aAll (balloon) aTypeCount kxInt (\\n) print } { 113 eq { quit } if } "
-    "ifelse pop } ifelse } def "
-    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
-    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+const std::string kDragStart =
+    startWith("[ aEventPos ] aBallTest { [ aEventPos ] aBallDrag aDrawDeferList (dragged\\n) print } { " +
+              trackThen("dup aStore aDrawDeferList 1 aSelect") + " } ifelse");
 
 using BalloonDragXvfb = ProgramTest;
 
