@@ -87,6 +87,7 @@
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "model/vertexop.h"
+#include "text/balloon.h"
 #include "text/fntmeasure.h"
 #include "text/font.h"
 #include "text/txobj.h"
@@ -176,7 +177,7 @@ constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", subDivid
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
-    {"winClassInit", winClassInit}, {"ballInit", nullptr},     {"bomInit", nullptr},      {"gdtInit", gdtInit},
+    {"winClassInit", winClassInit}, {"ballInit", ballInit},     {"bomInit", nullptr},      {"gdtInit", gdtInit},
     {"userFolderInit", userFolderInit}, {"isAnyObjInit", isAnyObjInit}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};
@@ -219,7 +220,7 @@ void docCloseStep() {
 }
 
 constexpr DraftStep kClose[] = {
-    {"linefontClose", linefontClose}, {"lightExit", lightExit}, {"ballClose", nullptr},
+    {"linefontClose", linefontClose}, {"lightExit", lightExit}, {"ballClose", ballClose},
     {"docClose", docCloseStep},      {"vwFreeViewStack", vwDocClose}, {"ctmClose", ctmClose},
     {"objClose", objCloseStep},  {"translateClose", translateClose}, {"uiExit", uiExitStep},
     {"feClose", nullptr},       {"gxExit", gxExit},         {"consoleClose", consoleClose}};

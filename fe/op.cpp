@@ -282,8 +282,8 @@ struct ScalarOperands {
 };
 
 // Pushes a scalar signature's output, if any, and lets the operands go.
-[[gnu::always_inline]] inline int pushResult(const FeOpEntry* op, const FeArgSlot* out, ScalarOperands* operands) {
-  const FeScalarPlan& plan = op->code->plan;
+[[gnu::always_inline]] inline int pushResult(const FeArgCode* code, const FeArgSlot* out, ScalarOperands* operands) {
+  const FeScalarPlan& plan = code->plan;
   int pushed = 0;
   if (plan.hasOut) {
     // Made in its slot: a copy just after the making stalls the processor.
@@ -302,7 +302,7 @@ struct ScalarOperands {
     } else {
       FeObj lost;
       FeArgSlot held = *out;
-      buildOut(op->code->outputs[0], &held, &lost);
+      buildOut(code->outputs[0], &held, &lost);
       feFree(&lost);
       pushed = FE_LIMITCHECK;
     }
@@ -315,7 +315,10 @@ struct ScalarOperands {
 // arrays, texts and groups need. Operands are converted before they are
 // popped, so a conversion that fails leaves the stack as it was.
 int argexecScalar(const FeOpEntry* op) {
-  const FeScalarPlan& plan = op->code->plan;
+  // A handler may make operators (a lazy marker, a plug-in's), which can
+  // move the table holding op: after the call only the code is read.
+  const FeArgCode* code = op->code;
+  const FeScalarPlan& plan = code->plan;
   int32_t n = plan.operands;
   FeStack* stack = feOperandStack;
   if (feStackDepth(stack) < n) return FE_STACKUNDERFLOW;
@@ -333,7 +336,7 @@ int argexecScalar(const FeOpEntry* op) {
       giveBack(operands.v, &operands.popped);
       return rc;
     }
-    return pushResult(op, &slots[0], &operands);
+    return pushResult(code, &slots[0], &operands);
   }
   const FeObj* v = operands.v;
   for (int32_t k = 0; k < plan.inputs; ++k) {
@@ -368,11 +371,11 @@ int argexecScalar(const FeOpEntry* op) {
   if (plan.hasOut) std::memset(static_cast<void*>(&out), 0, sizeof out);
 
   int rc = op->handler(slots);
-  if (rc != 0 && !op->code->ignoreResult) {
+  if (rc != 0 && !code->ignoreResult) {
     giveBack(operands.v, &operands.popped);
     return rc;
   }
-  return pushResult(op, &out, &operands);
+  return pushResult(code, &out, &operands);
 }
 
 int argexec(const FeOpEntry* op) {

@@ -44,6 +44,7 @@ inline constexpr const char* kTextUpdateNameArray = "aTextUpdateNameArray";
 inline constexpr const char* kSplineUpdateNameArray = "aSplineUpdateNameArray";
 inline constexpr const char* kAngularDimUpdateNameArray = "aAngularDimUpdateNameArray";
 inline constexpr const char* kGdtUpdateNameArray = "aGDTUpdateNameArray";
+inline constexpr const char* kBalloonsUpdateNameArray = "aBalloonsUpdateNameArray";
 inline constexpr const char* kParamBadRigid = "aParamBadRigid";  // a resolve's rigid group lacks points
 // Procedures run with one operand.
 inline constexpr const char* kRecentFileAppend = "aRecentFileAppend";  // document name

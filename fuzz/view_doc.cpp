@@ -3,9 +3,9 @@
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
 // symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures,
-// texts, splines, dimensions and feature-control frames) so that objects are
-// read too, the symbol section, the models' work planes and the grid's
-// variables.
+// texts, balloons, splines, dimensions and feature-control frames) so that
+// objects are read too, the symbol section, the models' work planes and the
+// grid's variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,6 +37,7 @@
 #include "platform/testing.h"
 #include "dimension/adimen.h"
 #include "dimension/arclendi.h"
+#include "text/balloon.h"
 #include "text/txobj.h"
 #include "tests/view/vwio_classes.h"
 #include "view/docdata.h"
@@ -113,6 +114,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Feature-control frames: row counts, byte counts and row kinds are checked as read.
   if (feExecute("/aGDTUpdateNameArray { } def") != 0) std::abort();
   gdtInit();
+  // Balloons: their texts are replaced when dropped and their frames rebuilt.
+  ballInit();
   return 0;
 }
 

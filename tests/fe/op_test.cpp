@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "base/alloc.h"
@@ -470,6 +471,38 @@ TEST_F(FeOp, CFormWithoutHandlerOrWithABadSignatureRegistersNothing) {
   EXPECT_EQ(feInstallOpDS("none", nullptr, "I", 0), FE_TYPECHECK);
   EXPECT_EQ(feInstallOpDS("bad", repeatSlots, "Z", 0), FE_SYNTAXERROR);
   EXPECT_EQ(feOps.count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A handler that makes many operators, as a lazy marker or a plug-in does,
+// so that the table holding its own entry moves while it runs.
+int growTable(int32_t n, int32_t* out) {
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string name = "grown" + std::to_string(i);
+    if (int rc = feInstallOpDS<addI>(name.c_str(), "II#I")) return rc;
+  }
+  *out = n + 1;
+  return 0;
+}
+int growTableMixed(int32_t n, const FeObj* o, int32_t* out) {
+  (void)o;
+  return growTable(n, out);
+}
+
+TEST_F(FeOp, AResultIsPushedWhenTheHandlerMovedTheOperatorTable) {
+  ASSERT_EQ((feInstallOpDS<growTable>("grow", "I#I")), 0);
+  ASSERT_EQ((feInstallOpDS<growTableMixed>("growmixed", "IO#I")), 0);
+  for (const char* name : {"grow", "growmixed"}) {
+    FeObj g = op(name);
+    pushInts({250});
+    if (std::string(name) == "growmixed") pushInts({0});
+    ASSERT_EQ(feOpCall(&g), 0) << name;
+    EXPECT_EQ(stackText(), "251") << name;
+    feStackClear(feOperandStack);
+  }
 }
 
 }  // namespace
