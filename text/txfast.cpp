@@ -26,9 +26,9 @@
 // when x0 + w does not pass the limit. Decisions closer to the limit than
 // the cache's rounding are refused rather than guessed.
 
-TxFastDevice txFastDevice{fntScrollRect};
+TxFastDevice txFastDevice{fntScrollRect, fntQuerySize};
 
-void txFastDeviceReset() { txFastDevice = TxFastDevice{fntScrollRect}; }
+void txFastDeviceReset() { txFastDevice = TxFastDevice{fntScrollRect, fntQuerySize}; }
 
 namespace {
 
@@ -62,6 +62,9 @@ struct Para {
 bool open(TextObj* t, TextPara* p, int16_t align, Para* c) {
   if (!t || !p || !txIsEdited(t) || !(t->flags & kTxCached) || (t->flags & kTxOneLine)) return false;
   if (!p->paraStyle || p->paraStyle->para.align != align) return false;
+  // A turned text cannot scroll; its lines are drawn again.
+  const double* m = ctmCurOut();
+  if (!m || !xformIsUpright(m)) return false;
   c->lines = txLineFind(p, 0, &c->count);
   if (!c->lines) return false;
   txRefreshLayout(t, p);
@@ -149,7 +152,7 @@ Style* oneStyle(const Para& c, int32_t from, int32_t to) {
 
 bool measure(TextObj* t, const Style* s, const char* chars, int32_t n, FntSizeResult* r) {
   *r = FntSizeResult{};
-  return fntQuerySize(t, s, 0, kFntNoLimit, chars, n, r) == 0 && r->count == n;
+  return txFastDevice.measure(t, s, 0, kFntNoLimit, chars, n, r) == 0 && r->count == n;
 }
 double widthOf(const Para& c, const Style* s, int32_t from, int32_t to) {
   FntSizeResult r{};

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "text/fontc.h"
 #include "text/txline.h"
 #include "text/txobj.h"
 
@@ -45,9 +46,12 @@ int32_t txFastDeleteLeft(TextObj* text, TxPos* a, TxPos* b);
 int32_t txFastDeleteRight(TextObj* text, TxPos* a, TxPos* b);
 int32_t txFastDeleteCentre(TextObj* text, TxPos* a, TxPos* b);
 
-// The device's scroll, replaceable by tests (fntScrollRect by default).
+// The font layer's scroll and measurement, replaceable by tests
+// (fntScrollRect and fntQuerySize by default).
 struct TxFastDevice {
   int32_t (*scroll)(TextObj* text, double x, double y, double w, double h, double dx, double dy);
+  int32_t (*measure)(void* text, const Style* style, double left, double right, const char* chars, int32_t count,
+                     FntSizeResult* out);
 };
 extern TxFastDevice txFastDevice;
 void txFastDeviceReset();

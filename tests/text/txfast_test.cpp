@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -37,7 +38,7 @@ namespace {
 
 namespace gdi = platform::gdi;
 
-constexpr int kW = 560, kH = 1000;
+constexpr int kW = 560, kH = 600;
 constexpr double kDpi = 96;
 // Characters 48 pixels high: every width, lead and margin is whole pixels.
 constexpr double kSize = 0.5;
@@ -45,13 +46,19 @@ constexpr double kSize = 0.5;
 // Counts the fast entries that answered 1, and how often the scroll was
 // asked; the scroll refuses at call `refuseAt` (0: never).
 struct Counts {
-  int inserts = 0, deletes = 0, scrolls = 0, refuseAt = 0;
+  int inserts = 0, deletes = 0, scrolls = 0, refuseAt = 0, measures = 0;
+  int byAlign[3] = {};
 };
 Counts counts;
 
 int32_t countingScroll(TextObj* t, double x, double y, double w, double h, double dx, double dy) {
   if (++counts.scrolls == counts.refuseAt) return 0;
   return fntScrollRect(t, x, y, w, h, dx, dy);
+}
+int32_t countingMeasure(void* t, const Style* s, double left, double right, const char* chars, int32_t n,
+                        FntSizeResult* out) {
+  ++counts.measures;
+  return fntQuerySize(t, s, left, right, chars, n, out);
 }
 
 class FastEdit : public tx_testing::TextWorld {
@@ -78,6 +85,7 @@ class FastEdit : public tx_testing::TextWorld {
     }
     counts = Counts{};
     txFastDevice.scroll = countingScroll;
+    txFastDevice.measure = countingMeasure;
   }
   void TearDown() override {
     gdi::recordInto(mem->dc, nullptr);
@@ -99,12 +107,14 @@ class FastEdit : public tx_testing::TextWorld {
   static int32_t insertCounted(TextObj* t, TxPos* c, const char* s, int32_t n) {
     const int32_t done = real[A].insert(t, c, s, n);
     counts.inserts += done;
+    counts.byAlign[A] += done;
     return done;
   }
   template <int A>
   static int32_t eraseCounted(TextObj* t, TxPos* a, TxPos* b) {
     const int32_t done = real[A].erase(t, a, b);
     counts.deletes += done;
+    counts.byAlign[A] += done;
     return done;
   }
 
@@ -155,6 +165,22 @@ class FastEdit : public tx_testing::TextWorld {
     e->caret = txPosAt(t, cp, ci);
     e->anchor = txPosAt(t, ap, ai);
     e->column = e->caret.at.x;
+  }
+  // The character style message on the selection (or the caret).
+  static int32_t putChar(TextObj* t, const char* key, double v) {
+    FeObj k{}, value{};
+    feMakeNull(&k);
+    EXPECT_EQ(feMakeName(&k, key, static_cast<int32_t>(strlen(key))), 0);
+    feMakeReal(&value, v);
+    const int32_t rc = txStyleMessage(t, objmPutStyleChar, reinterpret_cast<intptr_t>(&k),
+                                      reinterpret_cast<intptr_t>(&value));
+    feFree(&k);
+    return rc;
+  }
+  static int count(const std::vector<gdi::CallRecord>& calls, const std::string& part) {
+    int n = 0;
+    for (const auto& c : calls) n += c.name.find(part) != std::string::npos;
+    return n;
   }
   static int32_t type(TextObj* t, const std::string& s) {
     return objTextIns(&t->g, s.data(), static_cast<int32_t>(s.size()));
@@ -299,6 +325,206 @@ TEST_F(FastEdit, TypingAndDeletingAcrossLineEndsGivesTheFullLayout) {
       if (a != 2) EXPECT_EQ(counts.inserts + counts.deletes > 0, r.fast);
       EXPECT_EQ(againstLayout(t), "");
     }
+  }
+}
+
+// ---- Random edits against a full layout ---------------------------------------------
+
+// Letters whose ink stays within their advance at this size.
+constexpr char kLetters[] = "aceimnorsuvwxz";
+
+std::vector<TextPara*> parasOf(const TextObj* t) {
+  std::vector<TextPara*> out;
+  if (TextPara* p = t->firstPara) do {
+      out.push_back(p);
+      p = p->next;
+    } while (p != t->firstPara);
+  return out;
+}
+
+// One random edit at a random or the same place: characters, words,
+// spaces, line breaks, backspaces, forward deletes and selections.
+std::string randomEdit(TextObj* t, std::mt19937& rng, int32_t total) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const auto ps = parasOf(t);
+  TxEditState* e = txEditState();
+  std::string what;
+  if (pick(3) == 0) {
+    TextPara* p = ps[static_cast<size_t>(pick(static_cast<int>(ps.size())))];
+    const int32_t i = pick(p->length + 1);
+    e->caret = e->anchor = txPosAt(t, p, i);
+    what = "at " + std::to_string(i) + " ";
+  }
+  int op = pick(100);
+  if (total > 300 && op < 55) op += 45;  // keep the text inside the store
+  if (total < 120 && op >= 55) op -= 55;
+  std::string typed;
+  if (op < 30) typed = std::string(1, kLetters[pick(static_cast<int>(sizeof kLetters) - 1)]);
+  else if (op < 42) typed = " ";
+  else if (op < 52) typed = std::string(pick(2) ? "sun" : "mix") + (pick(2) ? " " : "");
+  else if (op < 55) typed = "\r";
+  else if (op < 82) typed = "\b";
+  else if (op < 92) {
+    objTextDel(&t->g);
+    return what + "delete forward";
+  } else {
+    TextPara* p = e->caret.para;
+    const int32_t to = std::min<int32_t>(e->caret.at.start + 1 + pick(6), p->length);
+    e->anchor = txPosAt(t, p, to);
+    typed = pick(2) ? "\b" : "o";
+    what += "selection to " + std::to_string(to) + " ";
+  }
+  objTextIns(&t->g, typed.data(), static_cast<int32_t>(typed.size()));
+  for (char& c : typed)
+    if (c == '\b') c = '<';
+    else if (c == '\r') c = '|';
+  return what + "typed '" + typed + "'";
+}
+
+int32_t totalLength(const TextObj* t) {
+  int32_t n = 0;
+  for (TextPara* p : parasOf(t)) n += p->length;
+  return n;
+}
+
+TEST_F(FastEdit, FiveHundredRandomEditsKeepTheFullLayoutsCacheAndPixels) {
+  TextObj* t = make({kParas[0], kParas[1], kParas[2], "A justified one that never takes the fast paths here"},
+                    {0, 1, 2, 3});
+  std::mt19937 rng(133);
+  std::string history;
+  for (int step = 0; step < 500; ++step) {
+    const std::string what = randomEdit(t, rng, totalLength(t));
+    history += std::to_string(step) + ": " + what + "\n";
+    const std::string why = againstLayout(t);
+    ASSERT_EQ(why, "") << "step " << step << " " << what << "\n" << (getenv("TXFAST_DEBUG") ? history : "");
+  }
+  // The fast paths did the work in every alignment.
+  EXPECT_GT(counts.inserts, 60);
+  EXPECT_GT(counts.deletes, 20);
+  for (int a = 0; a < 3; ++a) EXPECT_GT(counts.byAlign[a], 5) << a;
+}
+
+TEST_F(FastEdit, ATurnedTextAlwaysFallsBackAndStillMatches) {
+  out(30);
+  TextObj* t = make({kParas[0], kParas[1], kParas[2]}, {0, 1, 2});
+  std::mt19937 rng(7);
+  for (int step = 0; step < 60; ++step) {
+    const std::string what = randomEdit(t, rng, totalLength(t));
+    ASSERT_EQ(againstLayout(t), "") << "step " << step << " " << what;
+  }
+  EXPECT_EQ(counts.inserts + counts.deletes, 0);
+  EXPECT_EQ(counts.scrolls, 0);
+}
+
+// ---- Scrolls refused at every point -------------------------------------------------
+
+TEST_F(FastEdit, AScrollRefusedAtAnyPointStillEndsWithAFullLayout) {
+  const struct {
+    const char* name;
+    int line;        // caret line of the middle paragraph
+    int32_t offset;  // from the line's start
+    const char* typed;
+  } rows[] = {
+      {"words wrap down two lines", 0, 4, "bigger words "},
+      {"a split word's start goes up", 1, 1, " "},
+      {"backspaces let a word up", 0, 12, "\b\b\b\b\b\b\b"},
+  };
+  for (int a = 0; a < 2; ++a)
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + " align " + std::to_string(a));
+      auto run = [&](int refuseAt) {
+        txEditReset();
+        TextObj* t = make({"Before", kParas[a], "After"}, {a, a, a});
+        TextPara* p = paras(t)[1];
+        const int32_t at = txLineFind(p, r.line, nullptr)->start + r.offset;
+        setSel(t, p, at, p, at);
+        counts = Counts{};
+        counts.refuseAt = refuseAt;
+        EXPECT_EQ(type(t, r.typed), 0);
+        EXPECT_EQ(againstLayout(t), "") << "refused at " << refuseAt;
+        return counts;
+      };
+      const Counts whole = run(0);
+      EXPECT_GT(whole.inserts + whole.deletes, 0) << "the fast path took it";
+      EXPECT_GE(whole.scrolls, 3);
+      for (int n = 1; n <= whole.scrolls; ++n) run(n);
+    }
+}
+
+// ---- What typing costs ---------------------------------------------------------------
+
+TEST_F(FastEdit, TypingIntoALineWithRoomCostsOneMeasurementOneDrawAndAtMostTwoScrolls) {
+  const int scrolls[] = {1, 1, 2};
+  for (int a = 0; a < 3; ++a) {
+    SCOPED_TRACE(a);
+    txEditReset();
+    // A centred line sits on a whole pixel when its room is even: the box
+    // is a pixel wider when it is not.
+    TextObj* t = make({"Some words here"}, {a});
+    const TxLine* l = txLineFind(t->firstPara, 0, nullptr);
+    if (std::fabs(l->x * kDpi - std::round(l->x * kDpi)) > 1e-3) {
+      txEditReset();
+      t = make({"Some words here"}, {a}, 5 + 1 / kDpi);
+    }
+    setSel(t, t->firstPara, 6, t->firstPara, 6);
+    std::vector<gdi::CallRecord> calls;
+    counts = Counts{};
+    gdi::recordInto(mem->dc, &calls);
+    ASSERT_EQ(type(t, "nn"), 0);  // an even width: centring moves both sides by whole pixels
+    gdi::recordInto(mem->dc, nullptr);
+    EXPECT_EQ(counts.inserts, 1);
+    EXPECT_EQ(counts.measures, 1);
+    EXPECT_EQ(count(calls, "ScrollDC"), scrolls[a]);
+    EXPECT_EQ(count(calls, "TextOut"), 1);
+    EXPECT_EQ(againstLayout(t), "");
+  }
+}
+
+TEST_F(FastEdit, AWordWrappingToTheNextLineMovesByScrollsWithoutMeasuringTheParagraph) {
+  TextObj* t = make({"Before", kParas[0], "After"}, {0, 0, 0});
+  TextPara* p = paras(t)[1];
+  setSel(t, p, 4, p, 4);
+  const int32_t secondStart = txLineFind(p, 1, nullptr)->start;
+  std::vector<gdi::CallRecord> calls;
+  counts = Counts{};
+  gdi::recordInto(mem->dc, &calls);
+  ASSERT_EQ(type(t, "wider "), 0);
+  gdi::recordInto(mem->dc, nullptr);
+  EXPECT_LT(txLineFind(p, 1, nullptr)->start, secondStart + 6) << "a word went down";
+  EXPECT_EQ(counts.inserts, 1);
+  EXPECT_EQ(count(calls, "TextOut"), 1) << "only the typed word is drawn";
+  EXPECT_GE(count(calls, "ScrollDC"), 3);
+  // The typed word, then the moved word and the spaces before it.
+  EXPECT_EQ(counts.measures, 3);
+  EXPECT_EQ(againstLayout(t), "");
+}
+
+// ---- What always relays out ------------------------------------------------------------
+
+TEST_F(FastEdit, EditsTheFastPathsLeaveAloneRelayOutAndShowTheRightResult) {
+  const struct {
+    const char* name;
+    int align;
+    int32_t at, anchor;
+    double size;  // put at the caret first
+    const char* typed;
+  } rows[] = {
+      {"typing into a justified paragraph", 3, 6, 6, 0, "x"},
+      {"typing a taller character", 0, 6, 6, 0.6, "x"},
+      {"deleting a selection", 0, 6, 9, 0, "\b"},
+      {"backspace at a paragraph's start", 0, 0, 0, 0, "\b"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    txEditReset();
+    TextObj* t = make({"Before", kParas[0], "After"}, {r.align, r.align, r.align});
+    TextPara* p = paras(t)[1];
+    setSel(t, p, r.at, p, r.anchor);
+    if (r.size > 0) ASSERT_EQ(putChar(t, "size", r.size), 0);
+    counts = Counts{};
+    ASSERT_EQ(type(t, r.typed), 0);
+    EXPECT_EQ(counts.inserts + counts.deletes, 0);
+    EXPECT_EQ(againstLayout(t), "");
   }
 }
 
