@@ -252,11 +252,12 @@ bool makeRoom(Para& c, int32_t k, double need, double caretOffset, int32_t from)
     const double lx = alignedX(c, l, lw);
     // The spaces around the word must hold its ink margins.
     if (wGap <= 2 * inkMargin() || trailL <= 2 * inkMargin()) return false;
-    bool moved = move(c, n, nOldX, nOldW, n, nx + in - nOldX, true, true);
-    if (moved) erase(c, n, nx + wWord, trailL);
-    moved = moved && move(c, l, lOldX + lOldW - wWord, wWord, n, nx - (lOldX + lOldW - wWord), true, true) &&
-            move(c, l, lOldX, lw, l, lx - lOldX, true, true);
-    if (!moved) {
+    bool scrolled = move(c, n, nOldX, nOldW, n, nx + in - nOldX, true, true);
+    if (scrolled) erase(c, n, nx + wWord, trailL);
+    scrolled = scrolled &&
+               move(c, l, lOldX + lOldW - wWord, wWord, n, nx - (lOldX + lOldW - wWord), true, true) &&
+               move(c, l, lOldX, lw, l, lx - lOldX, true, true);
+    if (!scrolled) {
       l.invalid = n.invalid = 1;
       return false;
     }
@@ -311,11 +312,11 @@ int32_t pullPair(Para& c, int32_t q) {
     const double rx = alignedX(c, r, rw);
     const double lx = alignedX(c, lNew, lw);
     if (wSpaces <= 2 * inkMargin() || trailR <= 2 * inkMargin()) return -1;
-    bool moved = move(c, r, rOldX, rOldW, r, rx - rOldX, true, true);
-    if (moved) erase(c, r, rx + rOldW, trailR);
-    moved = moved && move(c, l, lOldX, wWord, r, rx + rOldW + trailR - lOldX, true, true) &&
-            move(c, l, lOldX + wWord + wSpaces, lw, l, lx - (lOldX + wWord + wSpaces), true, true);
-    if (!moved) {
+    bool scrolled = move(c, r, rOldX, rOldW, r, rx - rOldX, true, true);
+    if (scrolled) erase(c, r, rx + rOldW, trailR);
+    scrolled = scrolled && move(c, l, lOldX, wWord, r, rx + rOldW + trailR - lOldX, true, true) &&
+               move(c, l, lOldX + wWord + wSpaces, lw, l, lx - (lOldX + wWord + wSpaces), true, true);
+    if (!scrolled) {
       r.invalid = l.invalid = 1;
       return -1;
     }

@@ -406,6 +406,7 @@ TEST_F(FastEdit, FiveHundredRandomEditsKeepTheFullLayoutsCacheAndPixels) {
 
 TEST_F(FastEdit, ATurnedTextAlwaysFallsBackAndStillMatches) {
   out(30);
+  if (getenv("TXFAST_REFUSE")) txFastPathsRefuse();
   TextObj* t = make({kParas[0], kParas[1], kParas[2]}, {0, 1, 2});
   std::mt19937 rng(7);
   for (int step = 0; step < 60; ++step) {
@@ -440,6 +441,7 @@ TEST_F(FastEdit, AScrollRefusedAtAnyPointStillEndsWithAFullLayout) {
         setSel(t, p, at, p, at);
         counts = Counts{};
         counts.refuseAt = refuseAt;
+        if (getenv("TXFAST_DEBUG")) for (auto& l : cacheOf(t)) fprintf(stderr, "%s\n", l.c_str());
         EXPECT_EQ(type(t, r.typed), 0);
         EXPECT_EQ(againstLayout(t), "") << "refused at " << refuseAt;
         return counts;
