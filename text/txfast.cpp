@@ -183,7 +183,9 @@ double inkMargin() {
 bool move(const Para& c, const TxLine& from, double x, double w, const TxLine& to, double dx, bool left,
           bool right) {
   const double dy = topOf(to) - topOf(from);
-  if (!(w > 0) || (dx == 0 && dy == 0)) return true;
+  const double* m = ctmCurOut();
+  if (!(w > 0) || !m || (std::fabs(m[0] * dx - m[1] * dy) < 1e-3 && std::fabs(m[4] * dx - m[5] * dy) < 1e-3))
+    return true;
   if (!wholePixel(x, topOf(from)) || !wholePixel(x + dx, topOf(to))) return false;
   const double ink = inkMargin();
   const double from0 = left ? x - ink : x;
@@ -420,7 +422,9 @@ int32_t fastInsert(TextObj* t, TxPos* caret, const char* s, int32_t n, int16_t a
     l.invalid = 1;
     return 0;
   }
-  erase(c, l, x + before, offset + w - before);
+  // Pixels moved away leave their old place behind; with nothing moved the
+  // band holds only the ink the character before may put there.
+  if (x != oldX || offset < l.width) erase(c, l, x + before, offset + w - before);
   clearOutside(c, l, x, newW);
   double at = x + offset;
   fntDrawString(t, style, s, n, &at, l.depth);
@@ -499,16 +503,15 @@ int32_t fastDelete(TextObj* t, TxPos* a, TxPos* b, int16_t align) {
   const double x = alignedX(c, l, std::max(newW, 0.0));
   if (!inTrail) {
     const double after = l.width - offset - wRemoved;
+    // The removed characters' ink at a line's end cannot be told from the
+    // ink its new last character puts there: drawn again.
+    if (after <= c.eps || offset <= c.eps) return 0;
     if (!move(c, l, oldX + offset + wRemoved, after, l, x - oldX - wRemoved, false, true) ||
         !move(c, l, oldX, offset, l, x - oldX, true, false)) {
       l.invalid = 1;
       return 0;
     }
     clearOutside(c, l, x, newW);
-    // An end the removal reached keeps no ink margin of its own.
-    const double ink = inkMargin();
-    if (after <= c.eps) erase(c, l, x + newW, ink);
-    if (offset <= c.eps) erase(c, l, x - ink, ink);
   }
   if (i == start) l.style = s;
   place(c, l, std::max(newW, 0.0), std::max(newTrail, 0.0));
