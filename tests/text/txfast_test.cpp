@@ -62,6 +62,9 @@ int32_t countingMeasure(void* t, const Style* s, double left, double right, cons
 }
 
 class FastEdit : public tx_testing::TextWorld {
+ public:
+  static std::vector<TextPara*> parasOf(const TextObj* t) { return paras(t); }
+
  protected:
   void SetUp() override {
     ASSERT_TRUE(font_testing::fontsPinned);
@@ -339,20 +342,12 @@ TEST_F(FastEdit, TypingAndDeletingAcrossLineEndsGivesTheFullLayout) {
 // a scroll's edge inside a word until the next redraw).
 constexpr char kLetters[] = "aeimnou";
 
-std::vector<TextPara*> parasOf(const TextObj* t) {
-  std::vector<TextPara*> out;
-  if (TextPara* p = t->firstPara) do {
-      out.push_back(p);
-      p = p->next;
-    } while (p != t->firstPara);
-  return out;
-}
 
 // One random edit at a random or the same place: characters, words,
 // spaces, line breaks, backspaces, forward deletes and selections.
 std::string randomEdit(TextObj* t, std::mt19937& rng, int32_t total) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const auto ps = parasOf(t);
+  const auto ps = FastEdit::parasOf(t);
   TxEditState* e = txEditState();
   std::string what;
   if (pick(3) == 0) {
@@ -390,7 +385,7 @@ std::string randomEdit(TextObj* t, std::mt19937& rng, int32_t total) {
 
 int32_t totalLength(const TextObj* t) {
   int32_t n = 0;
-  for (TextPara* p : parasOf(t)) n += p->length;
+  for (TextPara* p : FastEdit::parasOf(t)) n += p->length;
   return n;
 }
 
@@ -401,7 +396,6 @@ TEST_F(FastEdit, FiveHundredRandomEditsKeepTheFullLayoutsCacheAndPixels) {
                      "a mean man in a union one minimum moan o a mime meme mania nominee noun",
                      "a union of nine menu men in a moon annum as a justified one"},
                     {0, 1, 2, 3});
-  if (getenv("TXFAST_REFUSE")) txFastPathsRefuse();
   std::mt19937 rng(133);
   std::string history;
   for (int step = 0; step < 500; ++step) {
@@ -424,7 +418,6 @@ TEST_F(FastEdit, FiveHundredRandomEditsKeepTheFullLayoutsCacheAndPixels) {
 
 TEST_F(FastEdit, ATurnedTextAlwaysFallsBackAndStillMatches) {
   out(30);
-  if (getenv("TXFAST_REFUSE")) txFastPathsRefuse();
   TextObj* t = make({kParas[0], kParas[1], kParas[2]}, {0, 1, 2});
   std::mt19937 rng(7);
   for (int step = 0; step < 20; ++step) {
