@@ -424,7 +424,7 @@ int32_t fastInsert(TextObj* t, TxPos* caret, const char* s, int32_t n, int16_t a
   }
   // Pixels moved away leave their old place behind; with nothing moved the
   // band holds only the ink the character before may put there.
-  if (x != oldX || offset < l.width) erase(c, l, x + before, offset + w - before);
+  if (std::fabs(x - oldX) > c.eps || offset < l.width) erase(c, l, x + before, offset + w - before);
   clearOutside(c, l, x, newW);
   double at = x + offset;
   fntDrawString(t, style, s, n, &at, l.depth);
@@ -435,7 +435,7 @@ int32_t fastInsert(TextObj* t, TxPos* caret, const char* s, int32_t n, int16_t a
   caret->at = line;
   caret->at.x = static_cast<float>(x + offset + w);
   caret->at.start = i;
-  caret->at.length = end - i;
+  caret->at.length = l.start + l.length - (i + n);
   caret->at.width = static_cast<float>(newW - (offset + w));
   caret->at.style = style;
   caret->line = k;

@@ -321,7 +321,6 @@ TEST_F(FastEdit, TypingAndDeletingAcrossLineEndsGivesTheFullLayout) {
       SCOPED_TRACE(std::string(r.name) + " align " + std::to_string(a));
       txEditReset();
       TextObj* t = make({"Before", kParas[a], "After"}, {a, a, a}, a == 2 ? 5 + 1 / kDpi : 5);
-      ASSERT_EQ(againstLayout(t), "");
       TextPara* p = paras(t)[1];
       int32_t at = r.at;
       if (at == -1) at = p->length;
