@@ -145,6 +145,30 @@ struct World {
   }
 };
 
+// Keystrokes and backspaces the fast paths took.
+int taken = 0;
+TxFastPaths real[3];
+template <int A>
+int32_t insertCounted(TextObj* t, TxPos* c, const char* s, int32_t n) {
+  const int32_t done = real[A].insert(t, c, s, n);
+  taken += done;
+  return done;
+}
+template <int A>
+int32_t eraseCounted(TextObj* t, TxPos* a, TxPos* b) {
+  const int32_t done = real[A].erase(t, a, b);
+  taken += done;
+  return done;
+}
+void fastCounted() {
+  txFastPathsReset();
+  for (int a = 0; a < 3; ++a) real[a] = txFastPaths[a];
+  txFastPaths[0].insert = insertCounted<0>, txFastPaths[1].insert = insertCounted<1>;
+  txFastPaths[2].insert = insertCounted<2>;
+  txFastPaths[0].erase = eraseCounted<0>, txFastPaths[1].erase = eraseCounted<1>;
+  txFastPaths[2].erase = eraseCounted<2>;
+}
+
 World& world() {
   static World w;
   return w;
@@ -203,7 +227,8 @@ void BM_TypingFastAgainstRelayoutAndPango(benchmark::State& state) {
   pango = &here;
   double fast = 0, relayout = 0, peer = 0;
   for (auto _ : state) {
-    txFastPathsReset();
+    fastCounted();
+    taken = 0;
     fast += seconds([](World& x) { x.script(nullptr); });
     txFastPathsRefuse();
     relayout += seconds([](World& x) { x.script(nullptr); });
@@ -218,6 +243,7 @@ void BM_TypingFastAgainstRelayoutAndPango(benchmark::State& state) {
   state.counters["pango us/key"] = peer / n;
   state.counters["fast/pango"] = peer > 0 ? fast / peer : 0;
   state.counters["lines"] = kLines;
+  state.counters["fast taken"] = taken;
 }
 BENCHMARK(BM_TypingFastAgainstRelayoutAndPango)->Unit(benchmark::kMillisecond)->Iterations(1);
 
