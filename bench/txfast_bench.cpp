@@ -1,6 +1,6 @@
 // Typing into an edited text of 2 000 lines (a licence text Debian ships,
-// GPL-3, repeated; left, right and centred paragraphs in turn) in DejaVu
-// Sans 48 pixels high, where every place falls on a whole pixel: 1 000
+// GPL-3, repeated; left, right and centred paragraphs in turn) in the
+// program's Arial 48 pixels high, where widths are whole pixels: 1 000
 // keystrokes and 200 backspaces spread over the paragraphs, with the fast
 // paths and with the relayout alone, against Pango laying out and drawing
 // the edited paragraph again at the same width and pixel size. The
@@ -81,7 +81,7 @@ struct World {
     chr = styleNew(kStyleChar);
     chr->chr.size = static_cast<float>(kPoints / 72);
     int32_t index = -1;
-    if (fntLoad("DejaVu Sans", 11, &index) != 0) std::abort();
+    if (fntLoad("Arial", 11, &index) != 0) std::abort();
     chr->chr.font = static_cast<uint16_t>(index);
     styleRef(chr);
     for (int a = 0; a < 3; ++a) {
@@ -184,7 +184,7 @@ struct Pango {
     cr = cairo_create(surface);
     cairo_font_options_t* opts = cairo_font_options_create();
     cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_NONE);
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
+    PangoFontDescription* font = pango_font_description_from_string("Arial");
     pango_font_description_set_absolute_size(font, kPixelSize * PANGO_SCALE);
     layout = pango_cairo_create_layout(cr);
     pango_cairo_context_set_font_options(pango_layout_get_context(layout), opts);
