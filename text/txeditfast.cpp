@@ -1,6 +1,7 @@
 #include "text/txeditfast.h"
 
 #include "model/style.h"
+#include "text/txfast.h"
 #include "text/txlayout.h"
 
 namespace {
@@ -14,7 +15,13 @@ constexpr TxFastPaths kRefusing{refuseInsert, refuseRoom, refusePullUp, refuseEr
 
 }  // namespace
 
-TxFastPaths txFastPaths[3] = {kRefusing, kRefusing, kRefusing};
+constexpr TxFastPaths kFast[3] = {
+    {txFastInsertLeft, txMakeRoomLeft, txPullUpLeft, txFastDeleteLeft},
+    {txFastInsertRight, txMakeRoomRight, txPullUpRight, txFastDeleteRight},
+    {txFastInsertCentre, txMakeRoomCentre, txPullUpCentre, txFastDeleteCentre},
+};
+
+TxFastPaths txFastPaths[3] = {kFast[0], kFast[1], kFast[2]};
 
 const TxFastPaths* txFastPathsFor(const TextPara* p) {
   const int16_t align = p && p->paraStyle ? p->paraStyle->para.align : kTxAlignLeft;
@@ -22,5 +29,9 @@ const TxFastPaths* txFastPathsFor(const TextPara* p) {
 }
 
 void txFastPathsReset() {
+  for (int a = 0; a < 3; ++a) txFastPaths[a] = kFast[a];
+}
+
+void txFastPathsRefuse() {
   for (TxFastPaths& f : txFastPaths) f = kRefusing;
 }

@@ -2,8 +2,7 @@
 // paragraph alignment (left, right, centre): shifting the line's pixels and
 // moving words between lines instead of relaying out the paragraph. Every
 // entry may refuse; a refusal makes the caller relay out the paragraph,
-// which is always right. The entries here refuse until the incremental
-// updates are built.
+// which is always right. The entries are text/txfast's.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +27,7 @@ extern TxFastPaths txFastPaths[3];
 
 // The entry of the paragraph's alignment, or null (justified and others).
 const TxFastPaths* txFastPathsFor(const TextPara* para);
-// Puts the refusing entries back (tests).
+// Puts the fast entries back (tests).
 void txFastPathsReset();
+// Every entry refuses: the relayout alone (tests, benchmarks).
+void txFastPathsRefuse();

@@ -127,7 +127,8 @@ int32_t insertEdited(TextObj* t, const char* s, int32_t n) {
   }
   if (fastMode) {
     if (fallback && began) txRelayoutFromPara(t, began);
-    txPosPlace(t, &e->caret);
+    // The fast paths leave the caret placed after what they drew.
+    if (fallback || !began) txPosPlace(t, &e->caret);
     e->anchor = e->caret;
     txShowSelShown(t);
   }

@@ -306,7 +306,11 @@ void txRelayoutFrom(TextObj* t, const TxPos* pos) {
   for (TextPara* q = p->next; q != t->firstPara; q = q->next) {
     double x = 0, top = 0, height = 0;
     const bool cached = txParaGetPlace(q, &x, &top, &height);
-    if (cached && samePlace(top, depth)) {
+    // An edit may have marked its lines changed without moving it.
+    int32_t lines = 0;
+    const TxLine* l = txLineFind(q, 0, &lines);
+    const bool changed = l && std::any_of(l, l + lines, [](const TxLine& k) { return k.invalid != 0; });
+    if (cached && samePlace(top, depth) && !changed) {
       depth += height;
       continue;
     }

@@ -1,0 +1,5 @@
+# The fast-path benchmark compares with Pango in the same run.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KX_PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+target_link_libraries(bench_txfast_bench PRIVATE PkgConfig::KX_PANGOCAIRO)
+target_compile_definitions(bench_txfast_bench PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
