@@ -37,11 +37,12 @@ run_tests() {
 # A build folder made earlier with another compiler is started afresh:
 # CMake would reconfigure it on its own, but drop every other setting given
 # with the new compiler, the sanitizers among them.
+# The fuzz targets are built here too, over the same compiled core.
 configure() {
   if [ -f build-test/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-19$' build-test/CMakeCache.txt; then
     rm -rf build-test/CMakeCache.txt build-test/CMakeFiles
   fi
-  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=ON \
+  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=ON -DKX_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
     -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only >/dev/null
 }
@@ -49,5 +50,5 @@ configure() {
 phase deps scripts/deps.sh
 phase configure configure
 phase build cmake --build build-test -j"$(nproc)"
-phase fuzz scripts/fuzz.sh
+phase fuzz scripts/fuzz.sh build-test
 phase tests run_tests "$@"

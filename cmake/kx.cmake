@@ -32,6 +32,20 @@ include([==[${KX_TEST_GROUPS_SCRIPT}]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
+# Most of a test file's compile is spent parsing GoogleTest and the standard
+# headers; a folder's test program parses them once. Only names in angle
+# brackets: the precompiled header then names no path of this clone, and its
+# compiles are shared through the cache (see cmake/ccache-launch.sh).
+set(KX_TEST_PCH_HEADERS <gtest/gtest.h> <string> <vector> <cmath> <cstring> <cstdlib> <cstdio>
+  <filesystem> <fstream> <algorithm> <sstream> <functional>)
+function(kx_test_precompiled_headers target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${KX_TEST_PCH_HEADERS})
+    # No time stamps in the header, so that the cache can compare it by content.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 function(kx_test_folder name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(_src)
@@ -39,6 +53,7 @@ function(kx_test_folder name dir)
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE kcore platform GTest::gtest GTest::gtest_main GTest::gmock pthread
       kx_test_paths)
+    kx_test_precompiled_headers(${name}_tests)
     if(name IN_LIST KX_TEST_FOLDERS_GROUPED)
       kx_test_groups(${name}_tests 120)
     else()

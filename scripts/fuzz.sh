@@ -3,7 +3,7 @@
 # (FUZZ_SECONDS, default 20), as many at once as there are processors
 # (FUZZ_JOBS). Seeds come from fuzz/corpus/<name>/ when present, and from
 # what fuzz/seeds/<name>.sh writes into the folder it is given; a crash
-# leaves its input in build-fuzz/fuzz/ and fails the run.
+# leaves its input in <build>/fuzz/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! ls fuzz/*.cpp >/dev/null 2>&1; then exit 0; fi
@@ -17,29 +17,38 @@ missing() {
   echo "fuzz: $1; install it with scripts/deps.sh, or set KX_ALLOW_MISSING_TOOLS=1 to skip the fuzz runs" >&2
   exit 1
 }
-clang++ --version >/dev/null 2>&1 || missing "clang++ is not installed (or does not run)"
+# The compiler of the build folder given, else clang++.
+build=${1:-}
+cxx=clang++
+if [ -n "$build" ] && [ -f "$build/CMakeCache.txt" ]; then
+  cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+fi
+"$cxx" --version >/dev/null 2>&1 || missing "$cxx is not installed (or does not run)"
 probe=$(mktemp -d)
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/probe.cpp"
-if ! clang++ -fsanitize=fuzzer,address "$probe/probe.cpp" -o "$probe/probe" >"$probe/log" 2>&1; then
+if ! "$cxx" -fsanitize=fuzzer,address "$probe/probe.cpp" -o "$probe/probe" >"$probe/log" 2>&1; then
   cat "$probe/log" >&2
   rm -rf "$probe"
-  missing "clang++ cannot link a libFuzzer target (libFuzzer, package libclang-rt-dev, is not installed)"
+  missing "$cxx cannot link a libFuzzer target (libFuzzer, package libclang-rt-dev, is not installed)"
 fi
 rm -rf "$probe"
-# Only the fuzz targets: the programs, the image and the tests of this build
-# are not needed for them. Line tables only: a crash's stack still names
-# file and line, and the build is lighter than with full debug information.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-  -DKX_FUZZ=ON -DKX_TESTS=OFF -DKX_BENCH=OFF >/dev/null
+# The targets are built in the folder given (the test command passes its own
+# sanitized build, configured with -DKX_FUZZ=ON, so the core is compiled once
+# for both); without one, in a build of their own with line tables only.
+if [ -z "$build" ]; then
+  build=build-fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DKX_FUZZ=ON -DKX_TESTS=OFF -DKX_BENCH=OFF >/dev/null
+fi
 targets=()
 for f in fuzz/*.cpp; do
   n=${f##*/}
   targets+=("fuzz_${n%.cpp}")
 done
 started=$SECONDS
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 echo "fuzz: built in $((SECONDS - started))s"
 seconds=${FUZZ_SECONDS:-20}
 # A script that overflows a stack keeps every older block of it until its
@@ -62,8 +71,8 @@ fuzz_one() {
     "fuzz/seeds/$name.sh" "$made"
     seeds+=("$made")
   fi
-  (cd "$work" && "$root/build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb="$rss" \
-     -artifact_prefix="$root/build-fuzz/fuzz/$name-" "$work" "${seeds[@]}" >"$work/log" 2>&1) || status=$?
+  (cd "$work" && LD_PRELOAD=$preload "$root/$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb="$rss" \
+     -artifact_prefix="$root/$build/fuzz/$name-" "$work" "${seeds[@]}" >"$work/log" 2>&1) || status=$?
   if [ "$status" -ne 0 ]; then
     tail -40 "$work/log"
     echo "fuzz: $name FAILED"
@@ -79,8 +88,14 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 running=0
 failed=0
 for t in "${targets[@]}"; do
-  [ -x "build-fuzz/fuzz/$t" ] || { echo "fuzz: build-fuzz/fuzz/$t was not built"; exit 1; }
+  [ -x "$build/fuzz/$t" ] || { echo "fuzz: $build/fuzz/$t was not built"; exit 1; }
 done
+# A target linked against the shared sanitizer runtime (the test build's)
+# needs it loaded first, and libFuzzer names the C++ library ahead of it.
+preload=
+if ldd "$build/fuzz/${targets[0]}" | grep -q 'libclang_rt\.asan'; then
+  preload=$("$cxx" -print-file-name=libclang_rt.asan-x86_64.so)
+fi
 echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
 started=$SECONDS
 for t in "${targets[@]}"; do
