@@ -297,6 +297,8 @@ int aCircleTool(const FeArgSlot* screen, int32_t fixed, const FeArgSlot* vector,
   gxNormal();
   gxMode(kGxXor);
   ieTrackMode(kIeModePlane);
+  // Between two clicks the hover shows the circle a click would make.
+  if (!fixed) ieTrackNext(IeNext::Circle, mode == 0);
   const int32_t pixel[2] = {screen[0].i, screen[1].i};
   ieTrack(pixel, circleTrackPoint, &t, fixed ? 1 : 2, circleTrackDraw);
   if (t.circle) {

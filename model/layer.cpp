@@ -637,9 +637,22 @@ void layerConnectObjSeams() {
     const int32_t layer = layerLookup(name, create ? 1 : 0);
     return layer < 0 ? -1 : layer;
   };
+  // The choices offered to the user: internal layers (".temp") and freed
+  // entries are left out; callers take a layer by name, never by position.
   objSeams.layerNames = [] {
     NamedTbl* t = layerCurTable();
-    return t ? tblNameList(t) : static_cast<const char*>(nullptr);
+    if (!t) return static_cast<const char*>(nullptr);
+    static std::string shown;
+    shown.clear();
+    std::string_view all = tblNameList(t);
+    while (true) {
+      const size_t semi = all.find(';');
+      const std::string_view name = all.substr(0, semi);
+      if (listed(name)) shown.append(shown.empty() ? "" : ";").append(name);
+      if (semi == std::string_view::npos) break;
+      all.remove_prefix(semi + 1);
+    }
+    return shown.c_str();
   };
   objSeams.layerIdToName = [](int32_t layer) {
     const LayerEntry* e = layerEntry(nullptr, layer);

@@ -407,6 +407,18 @@ GObj* ellipseTo(const IePoint* b, int32_t count, IeNext next, bool centred, cons
   return ellipseMake(centred ? 1 : 0, b[0].point, v1, v2, 0, kTwoPi);
 }
 
+// The circle a click would make, in the work plane as the circle tools
+// make it: about the first point, or across the diameter to the pointer.
+GObj* circleTo(const IePoint* b, bool centred, const double* at) {
+  double centre[3], normal[3];
+  if (centred) vectCopy3(b[0].point, centre);
+  else vectInterpolate(3, 0.5, b[0].point, at, centre);
+  arcPlaneAxis(2, normal);
+  GObj* arc = nullptr;
+  arcFromCenter(&arc, at, centre, at, normal, 1);
+  return arc;
+}
+
 }  // namespace
 
 bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
@@ -414,6 +426,12 @@ bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
   IeNext next = buf.next;
   if (next == IeNext::None && buf.feedback == classFeedback && buf.cls == arcctrClass()) next = IeNext::CentreArc;
   if (next == IeNext::None || buf.count < 1 || buf.count > 2 || !s) return false;
+  if (next == IeNext::Circle) {
+    double d[3];
+    if (buf.count != 1 || vectMag3(vectSub3(s->point, buf.pts[0].point, d)) < 1e-12) return false;
+    *arc = circleTo(buf.pts, buf.nextCentred, s->point);
+    return *arc != nullptr;
+  }
   const bool ellipse = next == IeNext::EllipseFrame || next == IeNext::ThreePointEllipse;
   if (buf.count == 1 && next != IeNext::EllipseFrame) {
     vectCopy3(buf.pts[0].point, from);

@@ -41,8 +41,9 @@ int32_t ieTrackClass(const int32_t screen[2], int32_t minCount, uint16_t cls, vo
 int32_t ieTrackModeGet();
 // What the tool tracking makes from its points, so that the hover shows
 // it between clicks: the centre arc is known by its class.
-enum class IeNext : uint8_t { None, ThreePointArc, CentreArc, EllipseFrame, ThreePointEllipse };
-// centred: the ellipse's first point is its centre, not a corner or end.
+enum class IeNext : uint8_t { None, ThreePointArc, CentreArc, EllipseFrame, ThreePointEllipse, Circle };
+// centred: the ellipse's or circle's first point is its centre, not a
+// corner or end (a circle's diameter).
 void ieTrackNext(IeNext next, bool centred = false);
 // What a click at the snapped point would draw next: true with a segment
 // from the point given (arc null), or with a new arc the caller frees;

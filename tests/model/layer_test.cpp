@@ -302,6 +302,29 @@ TEST_F(LayerTest, ListHelpersAndMatching) {
   EXPECT_EQ(layerClumpHideOn(), 0);
 }
 
+// The info palette's layer choices: the user's layers only, while the
+// document holds internal ones (".temp", one made by a tool) and a freed entry.
+TEST_F(LayerTest, TheInfoPalettesLayerChoicesLeaveOutInternalLayers) {
+  ASSERT_EQ(layerLookup(".temp", 0), 1);
+  ASSERT_GE(layerLookup(".scratch", 1), 0);
+  ASSERT_EQ(layerDelete("Dimension", 9), 0);
+  static std::string choices;
+  static int32_t index;
+  objSeams.infoAddChoice = [](const char* name, int32_t at, char, int32_t, const char* list) {
+    if (std::string(name) == "layer") choices = list, index = at;
+  };
+  choices.clear();
+  objInfoFields(put(2), 0x04);
+  EXPECT_EQ(choices, "Layer1;Construction;Constraints");
+  EXPECT_EQ(index, 1);
+  // An object on an internal layer shows no choice of it (past the list).
+  objInfoFields(put(1), 0x04);
+  EXPECT_EQ(choices, "Layer1;Construction;Constraints");
+  EXPECT_EQ(index, 3);
+  doc.present = false;
+  EXPECT_EQ(objSeams.layerNames(), nullptr);
+}
+
 // A plug-in built by a C compiler against the exported headers.
 TEST_F(LayerTest, CPluginFindsColoursAndLayers) {
   ColorTable* colours = ctabNew();

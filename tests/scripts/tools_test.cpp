@@ -345,10 +345,12 @@ bool differsNear(const Picture& a, const Picture& b, int cx, int cy) {
 // after an Esc has ended the command.
 class RubberSession : public DraftsmanSession {
  protected:
-  void snapWithAndWithout(const std::string& steps, Picture* with, Picture* without) {
-    const std::filesystem::path a = home / "with.ppm", b = home / "without.ppm";
+  // before, when given, is the window before the steps.
+  void snapWithAndWithout(const std::string& steps, Picture* with, Picture* without, Picture* before = nullptr) {
+    const std::filesystem::path a = home / "with.ppm", b = home / "without.ppm", c = home / "before.ppm";
+    const std::string first = before ? "snap mpKestrune " + c.string() + "\n" + pause(100) : std::string();
     const std::string out = run("/kxSnaps { /kxSnapString /() store } def\n/kxChecks { } def\n",
-                                steps + pause(200) + "snap mpKestrune " + a.string() + "\n" + pause(100) +
+                                first + steps + pause(200) + "snap mpKestrune " + a.string() + "\n" + pause(100) +
                                     "key escape\n" + pause(300) + "snap mpKestrune " + b.string() + "\n" +
                                     pause(100));
     script_steps::expectAllOk(out, log());
@@ -357,6 +359,10 @@ class RubberSession : public DraftsmanSession {
     ASSERT_GT(with->width * with->height, 0) << log();
     ASSERT_EQ(with->width, without->width);
     ASSERT_EQ(with->px.size(), without->px.size());
+    if (before) {
+      *before = readPicture(c);
+      ASSERT_EQ(before->px.size(), without->px.size());
+    }
   }
 };
 
@@ -405,13 +411,19 @@ TEST_F(RubberSession, TheCurveToComeFollowsThePointerBetweenClicks) {
       {"ellipse by three points, last point: the ellipse on the two axes",
        key('f') + click({40, 80}) + click({200, 80}) + move({200, 150}) + move({200, 160}),
        {{120, 160}, {40, 120}, {177, 148}}},
+      // The circle about (120, 120) through the pointer, radius 80.
+      {"circle by two clicks, second point: the circle through the pointer",
+       key('c') + click({120, 120}) + move({190, 110}) + move({200, 120}),
+       {{120, 40}, {40, 120}, {120 - 57, 120 + 57}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture a, b;
-    snapWithAndWithout(c.steps, &a, &b);
+    Picture a, b, before;
+    snapWithAndWithout(c.steps, &a, &b, &before);
     if (HasFatalFailure()) return;
     for (const Step& p : c.on) EXPECT_TRUE(differsNear(a, b, p.x, p.y)) << "nothing drawn at " << p.x << ", " << p.y;
+    // Esc took it away with exclusive-or: the pixels there are as before.
+    for (const Step& p : c.on) EXPECT_FALSE(differsNear(before, b, p.x, p.y)) << "left at " << p.x << ", " << p.y;
   }
 }
 
