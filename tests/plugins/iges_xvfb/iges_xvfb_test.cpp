@@ -12,28 +12,14 @@
 
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/kit/display.h"
+#include "tests/plugins/iges_xvfb/plugin_xvfb.h"
 #include "tests/required_tool.h"
 
 namespace {
 
 using namespace kit;
 
-class IgesXvfb : public DisplayTest {
- protected:
-  // The shipped scripts with the run's own script after their "start",
-  // and the INI that places the frame.
-  void scripts(const Session& r, const std::string& start) {
-    const fs::path folder = r.dir / "scripts";
-    fs::create_directories(folder / "Languages");
-    fs::copy_file(fs::path(KX_PROGRAM_DIR) / "lang.fe", folder / "lang.fe", fs::copy_options::overwrite_existing);
-    writeFile(folder / "draft.fe",
-              readAll(fs::path(KX_PROGRAM_DIR) / "draft.fe") + "\n/kxStart /start load def /start { kxStart " + start +
-                  " } def\n");
-    std::string userIni = kSmallIni;
-    userIni.insert(userIni.find('\n') + 1, "FEPath=" + folder.string() + "/\n");
-    writeFile(r.user() / "Kestrune" / "Kestrune.ini", userIni);
-  }
-};
+class IgesXvfb : public plugin_xvfb::PluginXvfb {};
 
 TEST_F(IgesXvfb, ATextFileIsRefusedWithTheMissingStartSection) {
   const Session s = makeSession("iges", "");
