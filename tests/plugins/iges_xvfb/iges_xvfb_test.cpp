@@ -12,28 +12,14 @@
 
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/kit/display.h"
+#include "tests/plugins/iges_xvfb/plugin_xvfb.h"
 #include "tests/required_tool.h"
 
 namespace {
 
 using namespace kit;
 
-class IgesXvfb : public DisplayTest {
- protected:
-  // The shipped scripts with the run's own script after their "start",
-  // and the INI that places the frame.
-  void scripts(const Session& r, const std::string& start) {
-    const fs::path folder = r.dir / "scripts";
-    fs::create_directories(folder / "Languages");
-    fs::copy_file(fs::path(KX_PROGRAM_DIR) / "lang.fe", folder / "lang.fe", fs::copy_options::overwrite_existing);
-    writeFile(folder / "draft.fe",
-              readAll(fs::path(KX_PROGRAM_DIR) / "draft.fe") + "\n/kxStart /start load def /start { kxStart " + start +
-                  " } def\n");
-    std::string userIni = kSmallIni;
-    userIni.insert(userIni.find('\n') + 1, "FEPath=" + folder.string() + "/\n");
-    writeFile(r.user() / "Kestrune" / "Kestrune.ini", userIni);
-  }
-};
+class IgesXvfb : public plugin_xvfb::PluginXvfb {};
 
 TEST_F(IgesXvfb, ATextFileIsRefusedWithTheMissingStartSection) {
   const Session s = makeSession("iges", "");
@@ -70,35 +56,18 @@ TEST_F(IgesXvfb, AnImportedWireframeShowsAsHeadless) {
   const fs::path wire = home / "wire.igs";
   const pid_t writer = start_spawn::spawn(KX_IGES_OCCT, {wire.string(), "wireframe", "MM"}, {}, home, home / "occt.txt");
   ASSERT_EQ(start_spawn::waitExit(writer, 60000), 0) << readAll(home / "occt.txt");
-  // Only a checkpoint: the pointer rests off every window.
-  frameAt = {0, 0};
-  const std::vector<Step> imported = {{"imported", Act::Checkpoint}};
-  auto importing = [&](const Session& r) {
-    return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + wire.string() + ") 0 aXlateIn aStore aZoomAll (" +
-           (r.dir / "wire.kx6").string() + ") aWrite";
-  };
-
-  const Session h = makeSession("headless", kSmallIni);
-  scripts(h, importing(h));
-  runHeadless(h, {"-f"}, input::settle() + input::settle() + inputOf(imported, h) + input::chord("ctrl+q"),
-              "box IDNO\n");
-  ASSERT_FALSE(HasFatalFailure());
+  const Snap snap = importShowsAsHeadless(
+      [&](const Session& r) {
+        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + wire.string() +
+               ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "wire.kx6").string() + ") aWrite";
+      },
+      "wire.kx6");
   // The curves were drawn: black pixels off the scroll bars (the file's
   // edges make about 1,100 of them).
-  const Snap snap = readSnap(h.snap("imported"));
   int drawn = 0;
   for (int row = 0; row + 20 < snap.height; ++row)
     for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
-  EXPECT_GT(drawn, 500) << h.logs();
-
-  const Session x = makeSession("x", kSmallIni);
-  scripts(x, importing(x));
-  const pid_t pid = startOnServer(x, {"-f"});
-  ASSERT_TRUE(until([&] { return findPrefixed(dpy, kFrame) != 0; }, 60000)) << x.logs();
-  ASSERT_TRUE(until([&] { return fs::exists(x.dir / "wire.kx6"); }, 30000)) << "the script saved its document\n"
-                                                                           << x.logs();
-  drive(imported, h);
-  expectQuits(pid, x);
+  EXPECT_GT(drawn, 500);
 #endif
 }
 
