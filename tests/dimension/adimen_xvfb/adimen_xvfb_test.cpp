@@ -1,11 +1,13 @@
-// The angular dimension in the program's document window: two lines drawn
-// by dragging the line tool, then "a" switches the clicks to
-// "aADimenAddPt", and a click on each line makes the angle between them.
-// The document then holds two lines and one angular dimension, and the
-// frame shows what the headless program shows after the same steps fed as
-// scripted input.
+// Dimensions made by clicks in the program's document window: the angle
+// between two lines drawn by dragging the line tool, and the radius,
+// diameter and arc length of stored arcs. Each test's document then holds
+// what its steps made, and the frame shows what the headless program shows
+// after the same steps fed as scripted input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,124 @@ TEST_F(AdimenXvfb, TwoClicksOnTwoLinesMakeTheirAngleAsTheHeadlessProgramDoes) {
   EXPECT_TRUE(logShows("lines 2 angles 1\n")) << log();
   expectFrameShows(client);
   closeProgram(pid, "angled");
+}
+
+// Radius, diameter and arc-length dimensions of stored arcs: the start
+// stores a circle and an arc and logs where their centres and their points
+// at angle 0 lie ("circle at CX CY EX EY"). A digit key picks the next
+// click's dimension ("1" radius and "2" diameter of the circle, "3" radius
+// and "4" diameter of the arc), which runs "aRDimen" at the click; after
+// "l" a click runs "aArclenDimen" on a copy of the arc, which the dimension
+// consumes. "b" logs what the document holds.
+constexpr char kArcStart[] =
+    "/kxInt { 12 string cvs print } def /kxMode 0 def "
+    "/kxAt { aWorldToScreen aload pop pop exch kxReal ( ) print kxReal } def "
+    "/kxReal { 24 string cvs print } def "
+    "/onKey { exch dup 4096 eq { pop pop "
+    "kxMode 5 eq { kxArc aDuplicate dup aStore null aArclenDimen exch aStore (rejected ) print kxInt (\\n) print } "
+    "{ (click at ) print aEventPos exch kxInt ( ) print kxInt (\\n) print "
+    "[ aEventPos ] kxMode 2 le { kxCircle } { kxArc } ifelse "
+    "[ /dimtype kxMode 1 sub 2 mod 1 add ] aRDimen aStore (dimensioned\\n) print } ifelse } "
+    "{ dup 49 ge 1 index 52 le and { dup 48 sub /kxMode exch def (mode\\n) print } if "
+    "dup 108 eq { /kxMode 5 def (mode\\n) print } if "
+    "dup 98 eq { (radii ) print aAll (raddimen) aTypeCount kxInt ( diameters ) print aAll (diadimen) aTypeCount kxInt "
+    "( lengths ) print aAll (arclendi) aTypeCount kxInt ( arcs ) print aAll (arc) aTypeCount kxInt (\\n) print } if "
+    "113 eq { quit } if pop } ifelse } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print "
+    "/kxCircle [ /ctrpt [ 1.8 -2.0 0.0 ] /radius 0.8 ] aCircle dup aStore aGList def "
+    "/kxArc [ /ctrpt [ 4.6 -2.0 0.0 ] /radius 0.8 /startangle 0.0 /angle 0.375 ] aArc dup aStore aGList def "
+    "(circle at ) print [ 1.8 -2.0 0.0 ] kxAt ( ) print [ 2.6 -2.0 0.0 ] kxAt (\\n) print "
+    "(arc at ) print [ 4.6 -2.0 0.0 ] kxAt ( ) print [ 5.4 -2.0 0.0 ] kxAt (\\n) print";
+
+// Where the start logged a stored arc: its centre and its radius on screen.
+struct Round {
+  Pixel centre;
+  int radius = 0;
+};
+bool roundOf(const std::string& log, const char* what, Round* r) {
+  const std::string key = std::string(what) + " at ";
+  const size_t at = log.find(key);
+  double cx = 0, cy = 0, ex = 0, ey = 0;
+  if (at == std::string::npos || std::sscanf(log.c_str() + at + key.size(), "%lf %lf %lf %lf", &cx, &cy, &ex, &ey) != 4)
+    return false;
+  r->centre = {static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy))};
+  r->radius = static_cast<int>(std::lround(std::hypot(ex - cx, ey - cy)));
+  return r->radius > 4;
+}
+
+// The clicks: each key, then a click outside or inside the target (a
+// radius of the circle outside at 40 degrees, its diameter inside, the
+// arc's radius inside and its diameter outside, both within its sweep), and
+// last the arc length.
+struct ArcClick {
+  const char* key;
+  bool onCircle;
+  double along;  // the click's distance from the centre, in radii
+  double turn;   // its direction, in turns from the x axis
+  const char* logged;
+};
+constexpr ArcClick kArcClicks[] = {
+    {"1", true, 1.5, 40.0 / 360, "dimensioned\n"}, {"2", true, 0.5, 0.3, "dimensioned\n"},
+    {"3", false, 0.5, 0.1, "dimensioned\n"},       {"4", false, 1.6, 0.2, "dimensioned\n"},
+    {"l", false, 1.3, 0.15, "rejected 0\n"},
+};
+// The click's pixel, from the view's corner at (dx, dy) (the view's y runs
+// down).
+Pixel clickAt(const ArcClick& c, const Round& circle, const Round& arc, int dx, int dy) {
+  const Round& r = c.onCircle ? circle : arc;
+  const double a = 2 * M_PI * c.turn;
+  return {dx + r.centre.x + static_cast<int>(std::lround(c.along * r.radius * std::cos(a))),
+          dy + r.centre.y - static_cast<int>(std::lround(c.along * r.radius * std::sin(a)))};
+}
+
+TEST_F(AdimenXvfb, ClicksOnStoredArcsMakeRadiiDiametersAndAnArcLengthAsTheHeadlessProgramDoes) {
+  KX_NEEDS_XDOTOOL();
+  const std::string settle = settleSteps();
+  const std::string first = runHeadless(kArcStart, settle);
+  int hbox[4];
+  Round circle, arc;
+  ASSERT_TRUE(sheetBox(first, hbox) && roundOf(first, "circle", &circle) && roundOf(first, "arc", &arc)) << first;
+  const fs::path snapPath = home / "frame.ppm";
+  std::string steps = settle;
+  for (const ArcClick& c : kArcClicks)
+    steps += "key " + std::string(c.key) + "\n" + input::pause(200) + input::move(clickAt(c, circle, arc, hbox[0], hbox[1])) +
+             input::pause(200) + input::click() + input::pause(300);
+  steps += "key b\nsnap mpKestrune " + snapPath.string() + "\n";
+  const std::string headlessLog = runHeadless(kArcStart, steps);
+  // Each click of "aRDimen" reached the view where it was aimed, outside or
+  // inside.
+  for (const ArcClick& c : kArcClicks) {
+    if (std::string(c.logged) == "dimensioned\n") {
+      const Pixel p = clickAt(c, circle, arc, 0, 0);
+      EXPECT_NE(headlessLog.find("click at " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n"), std::string::npos)
+          << c.key << headlessLog;
+    }
+  }
+  // The copy of the arc is consumed; the stored arc and circle stay.
+  EXPECT_NE(headlessLog.find("radii 2 diameters 2 lengths 1 arcs 2\n"), std::string::npos) << headlessLog;
+  const Snap client = readSnap(snapPath);
+  ASSERT_GT(client.width * client.height, 0) << logs();
+
+  pid_t pid = 0;
+  int box[4];
+  ASSERT_TRUE(startShown(kArcStart, &pid, box)) << logs();
+  for (const ArcClick& c : kArcClicks) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(keyLogged(c.key, "mode\n")) << log();
+    // Pressed and released after a rest, as the headless input does.
+    const size_t before = log().size();
+    moveTo(clickAt(c, circle, arc, box[0], box[1]));
+    rest(200);
+    press();
+    rest(100);
+    release();
+    ASSERT_TRUE(logShows(c.logged, before)) << log();
+  }
+  keys("b");
+  EXPECT_TRUE(logShows("radii 2 diameters 2 lengths 1 arcs 2\n")) << log();
+  expectFrameShows(client);
+  closeProgram(pid, "rejected 0");
 }
 
 }  // namespace
