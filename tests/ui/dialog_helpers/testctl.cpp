@@ -18,7 +18,7 @@ constexpr COLORREF kColours[] = {RGB(200, 30, 30), RGB(30, 160, 30), RGB(30, 30,
                                  RGB(0, 160, 160), RGB(160, 0, 160), RGB(120, 120, 120), RGB(250, 120, 60)};
 uint16_t cls = 0;
 
-std::vector<std::pair<int32_t, UINT>> log;
+std::vector<std::pair<int32_t, UINT>> events;
 std::vector<int32_t> destroyed;
 std::vector<int32_t> destroyedRefs;
 
@@ -89,7 +89,7 @@ void destroy(TestCtl* c) {
 int32_t relayed(TestCtl* c, UINT msg) {
   DlgRec* d = c->h.dlg;
   const int32_t item = c->h.item;
-  log.emplace_back(item, msg);
+  events.emplace_back(item, msg);
   if (itemHas(d, item, "action")) dlgExec(d, item, "action");
   ++c->after;  // the record outlives its own script
   return dlgCtlLive(d, item, c) ? itemInt(d, item, "answer") : 0;
@@ -185,7 +185,7 @@ LRESULT windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-std::vector<std::pair<int32_t, UINT>>& testCtlLog() { return log; }
+std::vector<std::pair<int32_t, UINT>>& testCtlLog() { return events; }
 std::vector<int32_t>& testCtlDestroyed() { return destroyed; }
 std::vector<int32_t>& testCtlDestroyedRefs() { return destroyedRefs; }
 
@@ -200,7 +200,7 @@ uint16_t testCtlInit() {
   wc.lpszClassName = kWindowClass;
   RegisterClassA(&wc);
   ctlTypeDef("testctl", cls, kCtlTabStop | 0x7F);
-  log.clear();
+  events.clear();
   destroyed.clear();
   destroyedRefs.clear();
   return cls;
