@@ -625,6 +625,56 @@ TEST_F(Gdt, HeightRebuildsANewFrameAtTheSameCorner) {
   gdtSettingsClear(back);
 }
 
+// Message 346: the height at the view's scale, then the corner C = L O with
+// the row-0 start's 1.5h put back, editable unless the frame is locked.
+TEST_F(Gdt, InfoGivesTheHeightAtTheViewScaleAndTheMovedCorner) {
+  static std::vector<std::string> fields;
+  const ObjSeams objWas = objSeams;
+  const auto scaleWas = viewSeams.viewScale;
+  objSeams.infoAddLength = [](const char* n, double v, int32_t edit) {
+    fields.push_back(std::string(n) + "=" + num(v) + (edit ? "" : " locked"));
+  };
+  objSeams.infoAddTextSize = objSeams.infoAddLength;
+  viewSeams.viewScale = [](int32_t) { return 2.5; };
+  GdtFrame* f = stand("0 3 aSetGDT_S 1 (0.1) aGDTStr");
+  ASSERT_NE(f, nullptr);
+  auto info = [&] {
+    fields.clear();
+    EXPECT_EQ(objSend(&f->g, objmInfo), 0);
+    std::string out;
+    for (const std::string& field : fields)
+      if (field.rfind("height", 0) == 0 || field.rfind("origin.", 0) == 0) out += field + "; ";
+    return out;
+  };
+  EXPECT_EQ(info(), "height=5; origin.x=1; origin.y=4; origin.z=0; ");
+  // A quarter turn about z and a shift: the corner follows, the height stays.
+  const double m[16] = {0, -1, 0, 3, 1, 0, 0, 1, 0, 0, 1, 0.5, 0, 0, 0, 1};
+  GObj* same = &f->g;
+  ASSERT_EQ(objXform(&f->g, m, &same, 0), 0);
+  EXPECT_EQ(info(), "height=5; origin.x=2; origin.y=5; origin.z=0.5; ");
+  f->g.flags |= kGobjLocked;
+  EXPECT_EQ(info(), "height=5 locked; origin.x=2 locked; origin.y=5 locked; origin.z=0.5 locked; ");
+  f->g.flags &= static_cast<uint16_t>(~kGobjLocked);
+  // A height put at the view's scale builds the new frame at the height
+  // that shows as the value put.
+  ASSERT_EQ(putReal(f, "height", 7.5), 0);
+  GdtFrame* g = nullptr;
+  sieveEnum(
+      sieveCurrent(),
+      [](GObj* o, void* data) {
+        if (gdtIsFrame(o)) *static_cast<GdtFrame**>(data) = reinterpret_cast<GdtFrame*>(o);
+        return 0;
+      },
+      &g, -1, nullptr, 0, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g, f);
+  EXPECT_EQ(g->height, 3);
+  f = g;
+  EXPECT_EQ(info(), "height=7.5; origin.x=2; origin.y=5; origin.z=0.5; ");
+  objSeams = objWas;
+  viewSeams.viewScale = scaleWas;
+}
+
 class GdtFiles : public Gdt {
  protected:
   std::string file(const char* name) { return path(name); }
