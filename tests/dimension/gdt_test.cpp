@@ -30,7 +30,9 @@
 #include "model/group.h"
 #include "model/stream.h"
 #include "platform/src/png.h"
+#include "model/sieve.h"
 #include "tests/golden_update.h"
+#include "tests/kit/checker.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
@@ -40,6 +42,8 @@
 #include "text/txapic.h"
 #include "text/txline.h"
 #include "text/txobj.h"
+#include "view/doc.h"
+#include "view/vwio.h"
 #include "view/vwview.h"
 
 namespace {
@@ -621,6 +625,56 @@ TEST_F(Gdt, HeightRebuildsANewFrameAtTheSameCorner) {
   gdtSettingsClear(back);
 }
 
+// Message 346: the height at the view's scale, then the corner C = L O with
+// the row-0 start's 1.5h put back, editable unless the frame is locked.
+TEST_F(Gdt, InfoGivesTheHeightAtTheViewScaleAndTheMovedCorner) {
+  static std::vector<std::string> fields;
+  const ObjSeams objWas = objSeams;
+  const auto scaleWas = viewSeams.viewScale;
+  objSeams.infoAddLength = [](const char* n, double v, int32_t edit) {
+    fields.push_back(std::string(n) + "=" + num(v) + (edit ? "" : " locked"));
+  };
+  objSeams.infoAddTextSize = objSeams.infoAddLength;
+  viewSeams.viewScale = [](int32_t) { return 2.5; };
+  GdtFrame* f = stand("0 3 aSetGDT_S 1 (0.1) aGDTStr");
+  ASSERT_NE(f, nullptr);
+  auto info = [&] {
+    fields.clear();
+    EXPECT_EQ(objSend(&f->g, objmInfo), 0);
+    std::string out;
+    for (const std::string& field : fields)
+      if (field.rfind("height", 0) == 0 || field.rfind("origin.", 0) == 0) out += field + "; ";
+    return out;
+  };
+  EXPECT_EQ(info(), "height=5; origin.x=1; origin.y=4; origin.z=0; ");
+  // A quarter turn about z and a shift: the corner follows, the height stays.
+  const double m[16] = {0, -1, 0, 3, 1, 0, 0, 1, 0, 0, 1, 0.5, 0, 0, 0, 1};
+  GObj* same = &f->g;
+  ASSERT_EQ(objXform(&f->g, m, &same, 0), 0);
+  EXPECT_EQ(info(), "height=5; origin.x=2; origin.y=5; origin.z=0.5; ");
+  f->g.flags |= kGobjLocked;
+  EXPECT_EQ(info(), "height=5 locked; origin.x=2 locked; origin.y=5 locked; origin.z=0.5 locked; ");
+  f->g.flags &= static_cast<uint16_t>(~kGobjLocked);
+  // A height put at the view's scale builds the new frame at the height
+  // that shows as the value put.
+  ASSERT_EQ(putReal(f, "height", 7.5), 0);
+  GdtFrame* g = nullptr;
+  sieveEnum(
+      sieveCurrent(),
+      [](GObj* o, void* data) {
+        if (gdtIsFrame(o)) *static_cast<GdtFrame**>(data) = reinterpret_cast<GdtFrame*>(o);
+        return 0;
+      },
+      &g, -1, nullptr, 0, 0);
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g, f);
+  EXPECT_EQ(g->height, 3);
+  f = g;
+  EXPECT_EQ(info(), "height=7.5; origin.x=2; origin.y=5; origin.z=0.5; ");
+  objSeams = objWas;
+  viewSeams.viewScale = scaleWas;
+}
+
 class GdtFiles : public Gdt {
  protected:
   std::string file(const char* name) { return path(name); }
@@ -784,6 +838,57 @@ TEST_F(GdtFiles, CorruptRecordsFailAsBadData) {
     GdtFrame* g = nullptr;
     EXPECT_EQ(read(p, &g), errBadData) << c.name;
   }
+}
+
+// The documents gdt_files.py writes from the file layout (the fuzz target's
+// seeds): the sound one reads both frames, rows rebuilt and moved by L; the
+// one with a row of kind 4 fails as bad data.
+TEST_F(GdtFiles, FramesReadWithTheirDocument) {
+  const std::string folder = std::filesystem::path(path("x")).parent_path().string();
+  KX_ASSERT_CHECKER(checker::python({checker::script("dimension/gdt_files.py"), folder}));
+  Doc* before = vwGetCurDoc();
+  for (const char* name : {"gdt.kx6", "gdt-bad.kx6"}) {
+    SCOPED_TRACE(name);
+    const bool sound = std::strcmp(name, "gdt.kx6") == 0;
+    Doc* d = vwDocNew();
+    vwDocLink(d);
+    vwSetCurDoc(d);
+    const std::string file = path(name);
+    const int32_t rc = vwReadDoc(d, file.c_str(), static_cast<int32_t>(file.size()), 0);
+    if (!sound) {
+      EXPECT_EQ(rc, errBadData) << logged;
+    } else {
+      ASSERT_EQ(rc, 0) << logged;
+      ASSERT_NE(d->models, nullptr);
+      std::vector<GdtFrame*> found;
+      sieveEnum(
+          d->models->sieve,
+          [](GObj* o, void* data) {
+            if (gdtIsFrame(o)) static_cast<std::vector<GdtFrame*>*>(data)->push_back(reinterpret_cast<GdtFrame*>(o));
+            return 0;
+          },
+          &found, -1, nullptr, 0, 0);
+      ASSERT_EQ(found.size(), 2u);
+      if (found[0]->rowCount != 1) std::swap(found[0], found[1]);
+      EXPECT_EQ(rowStrings(found[0]), (std::vector<std::string>{"0:<128><142><128><148>0.05<144><128>A<146><128>"}));
+      EXPECT_EQ(lines(found[0]), 4 + 3 + 1 + 2);
+      EXPECT_EQ(found[0]->height, 0.25);
+      EXPECT_EQ(pts(found[0]->localXform, 16), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+      const GdtFrame* f = found[1];
+      EXPECT_EQ(rowStrings(f), (std::vector<std::string>{"1:T", "0:<128><131><128>1<128>", "0:<128><130><128>2<128>",
+                                                          "2:<128>3<147><128>", "3:<128>-D-<128>"}));
+      EXPECT_EQ(lines(f), 3 + 3 + 1 + 3 + 2 + 4);
+      EXPECT_EQ(pts(f->placement, 16), "1 0 0 7 0 1 0 -2 0 0 1 0 0 0 0 1");
+      EXPECT_EQ(pts(f->localXform, 16), "0 -1 0 3 1 0 0 1 0 0 1 0.5 0 0 0 1");
+      // L turned the rows: the first row's left edge is the corner turned
+      // about z and shifted.
+      EXPECT_NEAR(f->rows[0].start[0], 3 - 1, 1e-12);
+      EXPECT_NEAR(f->rows[0].start[1], 1 + 2, 1e-12);
+      EXPECT_NEAR(f->rows[0].start[2], 0.5, 1e-12);
+    }
+    vwDocRemove(d);
+  }
+  vwSetCurDoc(before);
 }
 
 // Every symbol in a frame of its own, the modifiers, the diameter sign, the
