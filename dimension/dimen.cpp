@@ -23,6 +23,7 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
+#include "text/fntbox.h"
 #include "text/txapic.h"
 #include "text/txdraw.h"
 #include "text/txobj.h"
@@ -47,7 +48,14 @@
 
 namespace {
 
-void drawText(GObj* text) { txDrawOneLine(reinterpret_cast<TextObj*>(text)); }
+// One line under the text's own device transform, which places it.
+void drawText(GObj* text) {
+  auto* t = reinterpret_cast<TextObj*>(text);
+  ctmPush();
+  fntTextXform(t);
+  txDrawOneLine(t);
+  ctmPop();
+}
 constexpr int32_t kSelectedMarker = 1;
 void drawMarker(const double* p) { ptDraw(p, kSelectedMarker); }
 constexpr DimDrawSeams kDimDrawSeams = {.moveTo = fMoveTo,

@@ -855,3 +855,40 @@ TEST_F(Dimen, TransformsTurnTheNormalAndScaleTheSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drawn for real at 20 pixels a unit: the text lands where its own
+// transform puts it, not at the world's origin.
+TEST_F(Dimen, TheTextIsDrawnWhereItsTransformPlacesIt) {
+  dimDrawSeamsReset();
+  constexpr int kW = 200, kH = 100;
+  port.reset();
+  mem = std::make_unique<gxtest::MemDc>(kW, kH);
+  port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, kW, kH});
+  const double out[16] = {20, 0, 0, 10, 0, -20, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+  ctmSet(out, 0);
+  GxRect all{0, 0, kW, kH};
+  gxFillRect(&all, 0);
+  DimObj* d = make();
+  d->d.value = 88;
+  dimBuildText(d, unitLengthToStrF);
+  ASSERT_EQ(getText(d, "dimtext"), "88");
+  textSetAttr(d->d.text, kTxAttrFontName, "Arial", 5, kTxAttrSize, 0.8, kTxAttrEnd);
+  auto* t = reinterpret_cast<TextObj*>(d->d.text);
+  t->matrix[3] = 6;  // pixel (130, 50)
+  t->matrix[7] = -2;
+  t->xformChanged = 1;
+  const std::vector<uint32_t> before = gxtest::snapshot(*mem);
+  objSend(d, objmDraw);
+  const std::vector<uint32_t> after = gxtest::snapshot(*mem);
+  long n = 0, sx = 0, sy = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (after[static_cast<size_t>(y * kW + x)] != before[static_cast<size_t>(y * kW + x)]) ++n, sx += x, sy += y;
+  ASSERT_GT(n, 20) << "the text drew on the device";
+  const double cx = static_cast<double>(sx) / static_cast<double>(n), cy = static_cast<double>(sy) / static_cast<double>(n);
+  EXPECT_LT(std::hypot(cx - 130, cy - 50), 20) << "ink centred at " << cx << "," << cy << "; the origin is at 10,10";
+}
+
+}  // namespace
