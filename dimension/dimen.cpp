@@ -852,12 +852,14 @@ int aDimenDragText(const FeArgSlot* screen) {
   dim->d.pointMask = 1;
   obj->flags &= static_cast<uint16_t>(~kGobjSelected);
   obj->flags |= kGobjPtsSelected;
+  // The drag takes and drops a reference of its own: ours keeps the group.
   Group* g = grpObj(obj);
+  objRef(g);
   double start[3];
   vwScreenToWPlane(pixel, start);
   ptDragXform(start, pixel, 0, 0, g);
   objSelect(obj, 1);
-  grpFree(g);
+  objDeRef(&g);
   return 0;
 }
 
