@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -26,6 +27,7 @@
 #include "gx/gx.h"
 #include "model/gobject.h"
 #include "model/group.h"
+#include "model/units.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "view/vwview.h"
@@ -39,6 +41,8 @@
 #include "text/txline.h"
 #include "text/txobj.h"
 #include "text/txapic.h"
+#include "platform/src/png.h"
+#include "tests/golden_update.h"
 
 namespace {
 
@@ -889,6 +893,64 @@ TEST_F(Dimen, TheTextIsDrawnWhereItsTransformPlacesIt) {
   ASSERT_GT(n, 20) << "the text drew on the device";
   const double cx = static_cast<double>(sx) / static_cast<double>(n), cy = static_cast<double>(sy) / static_cast<double>(n);
   EXPECT_LT(std::hypot(cx - 130, cy - 50), 20) << "ink centred at " << cx << "," << cy << "; the origin is at 10,10";
+}
+
+}  // namespace
+
+namespace {
+
+// One dimension per tolerance style, 12.5 with +0.05 / -0.02, drawn headless
+// at 20 pixels a unit through the drawing messages: the reviewed picture.
+TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
+  dimDrawSeamsReset();
+  constexpr int kW = 400, kH = 260;
+  port.reset();
+  mem = std::make_unique<gxtest::MemDc>(kW, kH);
+  port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, kW, kH});
+  const double out[16] = {20, 0, 0, 0, 0, -20, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  ctmSet(out, 0);
+  GxRect all{0, 0, kW, kH};
+  gxFillRect(&all, 0);
+  // The named units, for the dual style's inches over millimetres.
+  struct UnitsOn {
+    UnitsOn() { unitInit(); }
+    ~UnitsOn() { unitClose(); }
+  } units;
+  // Tails towards the other end, as the program's own arrowheads have them.
+  const int32_t xy[] = {10, 3, 0, 0, 10, -3};
+  arrowDefine(0, 0, 1, 3, 10, xy);
+  for (uint8_t style = kDimTolNone; style <= kDimTolDual; ++style) {
+    SCOPED_TRACE(static_cast<int>(style));
+    const double x = 1 + 10.0 * (style % 2), y = -3 - 3.0 * (style / 2);
+    DimObj* d = make();
+    d->d.arrowLength = 0.4f;
+    d->d.arrowHeight = 0.15f;
+    d->d.value = 12.5;
+    d->d.tolStyle = style;
+    d->d.tolUpper = 0.05f;
+    d->d.tolLower = -0.02f;
+    d->d.precision = 2;
+    d->d.tolPrecision = 2;
+    const double anchor[3] = {x + 4, y + 0.8, 0};
+    textSetAttr(d->d.text, kTxAttrFontName, "Arial", 5, kTxAttrSize, 0.5, kTxAttrAnchor, anchor, kTxAttrEnd);
+    dimBuildText(d, unitLengthToStrF);
+    const double a[3] = {x, y, 0}, b[3] = {x + 8, y, 0}, up[3] = {0, 1, 0};
+    const double a0[3] = {x, y - 1, 0}, a1[3] = {x, y + 0.3, 0}, b0[3] = {x + 8, y - 1, 0}, b1[3] = {x + 8, y + 0.3, 0};
+    dimLineAdd(d, kDimLine, a0, a1, nullptr, nullptr);
+    dimLineAdd(d, kDimLine, b0, b1, nullptr, nullptr);
+    dimLineAdd(d, kDimLineArrows, a, b, up, nullptr);
+    double c[12];
+    const double margin[2] = {0.1, 0.1};
+    textCorners(d->d.text, c, margin);
+    dimFrameText(d, c);
+    objSend(d, objmDraw);
+  }
+  const std::string dir = kxPath(KX_TEST_BIN_DIR, "/golden-out");
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(platform::goldenCompare(mem->surf(), kxPath(KX_SOURCE_DIR, "/tests/golden/dimen_tolerances.png"),
+                                    dir + "/dimen_tolerances.actual.png", dir + "/dimen_tolerances.diff.png",
+                                    golden_update::on()),
+            "");
 }
 
 }  // namespace
