@@ -899,6 +899,13 @@ TEST_F(Dimen, TheTextIsDrawnWhereItsTransformPlacesIt) {
 
 namespace {
 
+// Kind 0 open, its tails towards the other end as the program's own
+// arrowheads have them (the fixture's point away).
+void programArrowhead() {
+  const int32_t xy[] = {10, 3, 0, 0, 10, -3};
+  arrowDefine(0, 0, 1, 3, 10, xy);
+}
+
 // One dimension per tolerance style, 12.5 with +0.05 / -0.02, drawn headless
 // at 20 pixels a unit through the drawing messages: the reviewed picture.
 TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
@@ -916,9 +923,7 @@ TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
     UnitsOn() { unitInit(); }
     ~UnitsOn() { unitClose(); }
   } units;
-  // Tails towards the other end, as the program's own arrowheads have them.
-  const int32_t xy[] = {10, 3, 0, 0, 10, -3};
-  arrowDefine(0, 0, 1, 3, 10, xy);
+  programArrowhead();
   for (uint8_t style = kDimTolNone; style <= kDimTolDual; ++style) {
     SCOPED_TRACE(static_cast<int>(style));
     const double x = 1 + 10.0 * (style % 2), y = -3 - 3.0 * (style / 2);
@@ -951,6 +956,76 @@ TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
                                     dir + "/dimen_tolerances.actual.png", dir + "/dimen_tolerances.diff.png",
                                     golden_update::on()),
             "");
+}
+
+}  // namespace
+
+namespace {
+
+// The records of a recording (metafile) device as drawing calls in device
+// pixels: moves, lines, arcs and polylines; state records left out.
+std::vector<std::string> drawingRecords(HMETAFILE mf) {
+  std::vector<uint8_t> b(GetMetaFileBitsEx(mf, 0, nullptr));
+  GetMetaFileBitsEx(mf, static_cast<UINT>(b.size()), b.data());
+  auto word = [&](size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); };
+  std::vector<std::string> out;
+  for (size_t at = 18; at + 6 <= b.size();) {
+    const size_t words = static_cast<size_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    const uint16_t fn = static_cast<uint16_t>(word(at + 4));
+    const size_t p = at + 6;
+    std::ostringstream o;
+    if (fn == 0x0214) o << "m " << word(p + 2) << ' ' << word(p);
+    else if (fn == 0x0213) o << "l " << word(p + 2) << ' ' << word(p);
+    else if (fn == 0x0817) {
+      o << "a";
+      for (int i = 7; i >= 0; --i) o << ' ' << word(p + 2 * static_cast<size_t>(i));
+    } else if (fn == 0x0325 || fn == 0x0324) {
+      const int n = word(p);
+      o << (fn == 0x0325 ? "p" : "g");
+      for (int i = 0; i < 2 * n; ++i) o << ' ' << word(p + 2 + 2 * static_cast<size_t>(i));
+    }
+    if (!o.str().empty()) out.push_back(o.str());
+    if (words < 3) break;
+    at += 2 * words;
+  }
+  return out;
+}
+
+// Drawn through the real drawing calls into a metafile at 20 pixels a unit
+// about pixel (100, 100): a line record with arrowheads at both ends and an
+// arc record with its tails on the arc, the newest record first.
+TEST_F(Dimen, LineRecordsReachARecordingDeviceAsExactCalls) {
+  dimDrawSeamsReset();
+  programArrowhead();
+  HDC rec = CreateMetaFileA(nullptr);
+  {
+    gxtest::PortOn on(rec, 72, GxRect{0, 0, 200, 200});
+    const double out[16] = {20, 0, 0, 100, 0, -20, 0, 100, 0, 0, 1, 0, 0, 0, 0, 1};
+    ctmSet(out, 0);
+    DimObj* d = make();
+    objDeRef(&d->d.text);
+    d->d.arrowLength = 0.5f;
+    d->d.arrowHeight = 0.25f;
+    d->d.textSize = 0.5f;  // the arc tails' distance follows the text size
+    const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, up[3] = {0, 1, 0};
+    const double c[3] = {0, 0, 0}, s[3] = {2, 0, 0}, e[3] = {0, 2, 0}, n[3] = {0, 0, 1};
+    dimLineAdd(d, kDimLineArrows, a, b, up, nullptr);
+    dimLineAdd(d, kDimArcArrows, s, e, c, n);
+    objSend(d, objmDraw);
+  }
+  HMETAFILE mf = CloseMetaFile(rec);
+  const std::vector<std::string> got = drawingRecords(mf);
+  DeleteMetaFile(mf);
+  // Pixels: the arc from (140, 100) to (100, 60) about (100, 100); its two
+  // arrowheads mirror each other across the diagonal, tails towards the arc.
+  const std::vector<std::string> want = {
+      "m 132 93", "l 140 100", "l 136 90",  // the arc's start
+      "m 110 64", "l 100 60", "l 107 68",  // its end
+      "a 60 60 141 141 140 100 100 60",  // box, start, end
+      "m 130 103", "l 140 100", "l 130 98",  // the line's arrowheads, tails inwards
+      "m 110 103", "l 100 100", "l 110 98",
+      "m 100 100", "l 140 100"};
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
