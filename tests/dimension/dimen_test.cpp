@@ -104,6 +104,17 @@ class Dimen : public dim_testing::DimWorld {
     DimWorld::TearDown();
   }
   DimObj* make(uint16_t cls = 0) { return reinterpret_cast<DimObj*>(hold(objNew(cls ? cls : tdimCls))); }
+  // A cleared memory device of w x h pixels drawn at 20 pixels a unit, the
+  // world's origin at pixel (at, at).
+  void sheet(int w, int h, double at) {
+    port.reset();
+    mem = std::make_unique<gxtest::MemDc>(w, h);
+    port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, w, h});
+    const double out[16] = {20, 0, 0, at, 0, -20, 0, at, 0, 0, 1, 0, 0, 0, 0, 1};
+    ctmSet(out, 0);
+    GxRect all{0, 0, w, h};
+    gxFillRect(&all, 0);
+  }
   std::vector<std::string> log;
 };
 
@@ -867,13 +878,7 @@ namespace {
 TEST_F(Dimen, TheTextIsDrawnWhereItsTransformPlacesIt) {
   dimDrawSeamsReset();
   constexpr int kW = 200, kH = 100;
-  port.reset();
-  mem = std::make_unique<gxtest::MemDc>(kW, kH);
-  port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, kW, kH});
-  const double out[16] = {20, 0, 0, 10, 0, -20, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
-  ctmSet(out, 0);
-  GxRect all{0, 0, kW, kH};
-  gxFillRect(&all, 0);
+  sheet(kW, kH, 10);
   DimObj* d = make();
   d->d.value = 88;
   dimBuildText(d, unitLengthToStrF);
@@ -910,14 +915,7 @@ void programArrowhead() {
 // at 20 pixels a unit through the drawing messages: the reviewed picture.
 TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
   dimDrawSeamsReset();
-  constexpr int kW = 400, kH = 260;
-  port.reset();
-  mem = std::make_unique<gxtest::MemDc>(kW, kH);
-  port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, kW, kH});
-  const double out[16] = {20, 0, 0, 0, 0, -20, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  ctmSet(out, 0);
-  GxRect all{0, 0, kW, kH};
-  gxFillRect(&all, 0);
+  sheet(400, 260, 0);
   // The named units, for the dual style's inches over millimetres.
   struct UnitsOn {
     UnitsOn() { unitInit(); }
