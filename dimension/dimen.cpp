@@ -23,6 +23,7 @@
 #include "model/units.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
+#include "text/fntbox.h"
 #include "text/txapic.h"
 #include "text/txdraw.h"
 #include "text/txobj.h"
@@ -47,7 +48,14 @@
 
 namespace {
 
-void drawText(GObj* text) { txDrawOneLine(reinterpret_cast<TextObj*>(text)); }
+// One line under the text's own device transform, which places it.
+void drawText(GObj* text) {
+  auto* t = reinterpret_cast<TextObj*>(text);
+  ctmPush();
+  fntTextXform(t);
+  txDrawOneLine(t);
+  ctmPop();
+}
 constexpr int32_t kSelectedMarker = 1;
 void drawMarker(const double* p) { ptDraw(p, kSelectedMarker); }
 constexpr DimDrawSeams kDimDrawSeams = {.moveTo = fMoveTo,
@@ -844,12 +852,14 @@ int aDimenDragText(const FeArgSlot* screen) {
   dim->d.pointMask = 1;
   obj->flags &= static_cast<uint16_t>(~kGobjSelected);
   obj->flags |= kGobjPtsSelected;
+  // The drag takes and drops a reference of its own: ours keeps the group.
   Group* g = grpObj(obj);
+  objRef(g);
   double start[3];
   vwScreenToWPlane(pixel, start);
   ptDragXform(start, pixel, 0, 0, g);
   objSelect(obj, 1);
-  grpFree(g);
+  objDeRef(&g);
   return 0;
 }
 

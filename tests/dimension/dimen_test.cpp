@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -26,6 +27,7 @@
 #include "gx/gx.h"
 #include "model/gobject.h"
 #include "model/group.h"
+#include "model/units.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
 #include "view/vwview.h"
@@ -39,6 +41,8 @@
 #include "text/txline.h"
 #include "text/txobj.h"
 #include "text/txapic.h"
+#include "platform/src/png.h"
+#include "tests/golden_update.h"
 
 namespace {
 
@@ -100,6 +104,17 @@ class Dimen : public dim_testing::DimWorld {
     DimWorld::TearDown();
   }
   DimObj* make(uint16_t cls = 0) { return reinterpret_cast<DimObj*>(hold(objNew(cls ? cls : tdimCls))); }
+  // A cleared memory device of w x h pixels drawn at 20 pixels a unit, the
+  // world's origin at pixel (at, at).
+  void sheet(int w, int h, double at) {
+    port.reset();
+    mem = std::make_unique<gxtest::MemDc>(w, h);
+    port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, w, h});
+    const double out[16] = {20, 0, 0, at, 0, -20, 0, at, 0, 0, 1, 0, 0, 0, 0, 1};
+    ctmSet(out, 0);
+    GxRect all{0, 0, w, h};
+    gxFillRect(&all, 0);
+  }
   std::vector<std::string> log;
 };
 
@@ -852,6 +867,163 @@ TEST_F(Dimen, TransformsTurnTheNormalAndScaleTheSizes) {
   EXPECT_FLOAT_EQ(d->d.arrowHeight, 0.75f);
   EXPECT_FLOAT_EQ(d->d.arrowLength, 0.375f);
   EXPECT_FLOAT_EQ(d->d.dotSize, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Drawn for real at 20 pixels a unit: the text lands where its own
+// transform puts it, not at the world's origin.
+TEST_F(Dimen, TheTextIsDrawnWhereItsTransformPlacesIt) {
+  dimDrawSeamsReset();
+  constexpr int kW = 200, kH = 100;
+  sheet(kW, kH, 10);
+  DimObj* d = make();
+  d->d.value = 88;
+  dimBuildText(d, unitLengthToStrF);
+  ASSERT_EQ(getText(d, "dimtext"), "88");
+  textSetAttr(d->d.text, kTxAttrFontName, "Arial", 5, kTxAttrSize, 0.8, kTxAttrEnd);
+  auto* t = reinterpret_cast<TextObj*>(d->d.text);
+  t->matrix[3] = 6;  // pixel (130, 50)
+  t->matrix[7] = -2;
+  t->xformChanged = 1;
+  const std::vector<uint32_t> before = gxtest::snapshot(*mem);
+  objSend(d, objmDraw);
+  const std::vector<uint32_t> after = gxtest::snapshot(*mem);
+  long n = 0, sx = 0, sy = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (after[static_cast<size_t>(y * kW + x)] != before[static_cast<size_t>(y * kW + x)]) ++n, sx += x, sy += y;
+  ASSERT_GT(n, 20) << "the text drew on the device";
+  const double cx = static_cast<double>(sx) / static_cast<double>(n), cy = static_cast<double>(sy) / static_cast<double>(n);
+  EXPECT_LT(std::hypot(cx - 130, cy - 50), 20) << "ink centred at " << cx << "," << cy << "; the origin is at 10,10";
+}
+
+}  // namespace
+
+namespace {
+
+// Kind 0 open, its tails towards the other end as the program's own
+// arrowheads have them (the fixture's point away).
+void programArrowhead() {
+  const int32_t xy[] = {10, 3, 0, 0, 10, -3};
+  arrowDefine(0, 0, 1, 3, 10, xy);
+}
+
+// One dimension per tolerance style, 12.5 with +0.05 / -0.02, drawn headless
+// at 20 pixels a unit through the drawing messages: the reviewed picture.
+TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
+  dimDrawSeamsReset();
+  sheet(400, 260, 0);
+  // The named units, for the dual style's inches over millimetres.
+  struct UnitsOn {
+    UnitsOn() { unitInit(); }
+    ~UnitsOn() { unitClose(); }
+  } units;
+  programArrowhead();
+  for (uint8_t style = kDimTolNone; style <= kDimTolDual; ++style) {
+    SCOPED_TRACE(static_cast<int>(style));
+    const double x = 1 + 10.0 * (style % 2), y = -3 - 3.0 * (style / 2);
+    DimObj* d = make();
+    d->d.arrowLength = 0.4f;
+    d->d.arrowHeight = 0.15f;
+    d->d.value = 12.5;
+    d->d.tolStyle = style;
+    d->d.tolUpper = 0.05f;
+    d->d.tolLower = -0.02f;
+    d->d.precision = 2;
+    d->d.tolPrecision = 2;
+    const double anchor[3] = {x + 4, y + 0.8, 0};
+    textSetAttr(d->d.text, kTxAttrFontName, "Arial", 5, kTxAttrSize, 0.5, kTxAttrAnchor, anchor, kTxAttrEnd);
+    dimBuildText(d, unitLengthToStrF);
+    const double a[3] = {x, y, 0}, b[3] = {x + 8, y, 0}, up[3] = {0, 1, 0};
+    const double a0[3] = {x, y - 1, 0}, a1[3] = {x, y + 0.3, 0}, b0[3] = {x + 8, y - 1, 0}, b1[3] = {x + 8, y + 0.3, 0};
+    dimLineAdd(d, kDimLine, a0, a1, nullptr, nullptr);
+    dimLineAdd(d, kDimLine, b0, b1, nullptr, nullptr);
+    dimLineAdd(d, kDimLineArrows, a, b, up, nullptr);
+    double c[12];
+    const double margin[2] = {0.1, 0.1};
+    textCorners(d->d.text, c, margin);
+    dimFrameText(d, c);
+    objSend(d, objmDraw);
+  }
+  const std::string dir = kxPath(KX_TEST_BIN_DIR, "/golden-out");
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(platform::goldenCompare(mem->surf(), kxPath(KX_SOURCE_DIR, "/tests/golden/dimen_tolerances.png"),
+                                    dir + "/dimen_tolerances.actual.png", dir + "/dimen_tolerances.diff.png",
+                                    golden_update::on()),
+            "");
+}
+
+}  // namespace
+
+namespace {
+
+// The records of a recording (metafile) device as drawing calls in device
+// pixels: moves, lines, arcs and polylines; state records left out.
+std::vector<std::string> drawingRecords(HMETAFILE mf) {
+  std::vector<uint8_t> b(GetMetaFileBitsEx(mf, 0, nullptr));
+  GetMetaFileBitsEx(mf, static_cast<UINT>(b.size()), b.data());
+  auto word = [&](size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); };
+  std::vector<std::string> out;
+  for (size_t at = 18; at + 6 <= b.size();) {
+    const size_t words = static_cast<size_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    const uint16_t fn = static_cast<uint16_t>(word(at + 4));
+    const size_t p = at + 6;
+    std::ostringstream o;
+    if (fn == 0x0214) o << "m " << word(p + 2) << ' ' << word(p);
+    else if (fn == 0x0213) o << "l " << word(p + 2) << ' ' << word(p);
+    else if (fn == 0x0817) {
+      o << "a";
+      for (int i = 7; i >= 0; --i) o << ' ' << word(p + 2 * static_cast<size_t>(i));
+    } else if (fn == 0x0325 || fn == 0x0324) {
+      const int n = word(p);
+      o << (fn == 0x0325 ? "p" : "g");
+      for (int i = 0; i < 2 * n; ++i) o << ' ' << word(p + 2 + 2 * static_cast<size_t>(i));
+    }
+    if (!o.str().empty()) out.push_back(o.str());
+    if (words < 3) break;
+    at += 2 * words;
+  }
+  return out;
+}
+
+// Drawn through the real drawing calls into a metafile at 20 pixels a unit
+// about pixel (100, 100): a line record with arrowheads at both ends and an
+// arc record with its tails on the arc, the newest record first.
+TEST_F(Dimen, LineRecordsReachARecordingDeviceAsExactCalls) {
+  dimDrawSeamsReset();
+  programArrowhead();
+  HDC rec = CreateMetaFileA(nullptr);
+  {
+    gxtest::PortOn on(rec, 72, GxRect{0, 0, 200, 200});
+    const double out[16] = {20, 0, 0, 100, 0, -20, 0, 100, 0, 0, 1, 0, 0, 0, 0, 1};
+    ctmSet(out, 0);
+    DimObj* d = make();
+    objDeRef(&d->d.text);
+    d->d.arrowLength = 0.5f;
+    d->d.arrowHeight = 0.25f;
+    d->d.textSize = 0.5f;  // the arc tails' distance follows the text size
+    const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, up[3] = {0, 1, 0};
+    const double c[3] = {0, 0, 0}, s[3] = {2, 0, 0}, e[3] = {0, 2, 0}, n[3] = {0, 0, 1};
+    dimLineAdd(d, kDimLineArrows, a, b, up, nullptr);
+    dimLineAdd(d, kDimArcArrows, s, e, c, n);
+    objSend(d, objmDraw);
+  }
+  HMETAFILE mf = CloseMetaFile(rec);
+  const std::vector<std::string> got = drawingRecords(mf);
+  DeleteMetaFile(mf);
+  // Pixels: the arc from (140, 100) to (100, 60) about (100, 100); its two
+  // arrowheads mirror each other across the diagonal, tails towards the arc.
+  const std::vector<std::string> want = {
+      "m 132 93", "l 140 100", "l 136 90",  // the arc's start
+      "m 110 64", "l 100 60", "l 107 68",  // its end
+      "a 60 60 141 141 140 100 100 60",  // box, start, end
+      "m 130 103", "l 140 100", "l 130 98",  // the line's arrowheads, tails inwards
+      "m 110 103", "l 100 100", "l 110 98",
+      "m 100 100", "l 140 100"};
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
