@@ -68,7 +68,11 @@ fuzz_one() {
   work=$(mktemp -d)
   made=$(mktemp -d)
   if [ -x "fuzz/seeds/$name.sh" ]; then
-    "fuzz/seeds/$name.sh" "$made"
+    if ! "fuzz/seeds/$name.sh" "$made"; then
+      echo "fuzz: $name FAILED: its seed script fuzz/seeds/$name.sh failed"
+      rm -rf "$work" "$made"
+      return 1
+    fi
     seeds+=("$made")
   fi
   (cd "$work" && LD_PRELOAD=$preload "$root/$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb="$rss" \
@@ -96,6 +100,8 @@ preload=
 if ldd "$build/fuzz/${targets[0]}" | grep -q 'libclang_rt\.asan'; then
   preload=$("$cxx" -print-file-name=libclang_rt.asan-x86_64.so)
 fi
+# Seed scripts that run a target find it, and the runtime, here.
+export KX_FUZZ_BUILD=$root/$build KX_FUZZ_PRELOAD=$preload
 echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
 started=$SECONDS
 for t in "${targets[@]}"; do
