@@ -352,11 +352,8 @@ void copyTexts(const DimRec& s, DimRec& t, bool textToo) {
   }
 }
 
-void copyRec(const DimObj* src, DimObj* dst) {
-  const DimRec& s = src->d;
-  DimRec& t = dst->d;
-  copyTexts(s, t, true);
-  t.value = s.value;
+// The fields a copy and the eyedropper both carry over.
+void copyLook(const DimRec& s, DimRec& t) {
   t.tolUpper = s.tolUpper;
   t.tolLower = s.tolLower;
   t.textSize = s.textSize;
@@ -368,10 +365,18 @@ void copyRec(const DimObj* src, DimObj* dst) {
   t.textPos = s.textPos;
   t.textOrient = s.textOrient;
   t.zeroFlags = s.zeroFlags;
+  t.tolTextPercent = s.tolTextPercent;
   t.arrowHeight = s.arrowHeight;
   t.arrowLength = s.arrowLength;
+}
+
+void copyRec(const DimObj* src, DimObj* dst) {
+  const DimRec& s = src->d;
+  DimRec& t = dst->d;
+  copyTexts(s, t, true);
+  copyLook(s, t);
+  t.value = s.value;
   t.dotSize = s.dotSize;
-  t.tolTextPercent = s.tolTextPercent;
   t.tolPrecision = s.tolPrecision;
   dst->g.flags |= kGobjChanged;
 }
@@ -1108,20 +1113,7 @@ void dimEyedropperCopy(GObj* source, GObj* target, const char* sourceClass, cons
   const DimRec& s = reinterpret_cast<DimObj*>(source)->d;
   DimRec& t = reinterpret_cast<DimObj*>(target)->d;
   copyTexts(s, t, t.text != nullptr);
-  t.tolUpper = s.tolUpper;
-  t.tolLower = s.tolLower;
-  t.textSize = s.textSize;
-  t.precision = s.precision;
-  t.tolStyle = s.tolStyle;
-  t.arrowType = s.arrowType;
-  t.textMode = s.textMode;
-  t.pointMask = s.pointMask;
-  t.textPos = s.textPos;
-  t.textOrient = s.textOrient;
-  t.zeroFlags = s.zeroFlags;
-  t.tolTextPercent = s.tolTextPercent;
-  t.arrowHeight = s.arrowHeight;
-  t.arrowLength = s.arrowLength;
+  copyLook(s, t);
   t.dotSize = static_cast<float>(0.75 * s.textSize);
   target->style = source->style;
   target->color = source->color;
