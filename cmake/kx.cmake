@@ -41,8 +41,11 @@ set(KX_TEST_PCH_HEADERS <gtest/gtest.h> <string> <vector> <cmath> <cstring> <cst
 function(kx_test_precompiled_headers target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_precompile_headers(${target} PRIVATE ${KX_TEST_PCH_HEADERS})
-    # No time stamps in the header, so that the cache can compare it by content.
-    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    # No time stamps in the header, so that the cache can compare it by
+    # content; and the files it was made from inside it, so that one the cache
+    # gives to another clone still loads after the folder that made it is gone.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
+      "SHELL:-Xclang -fmodules-embed-all-files")
   endif()
 endfunction()
 

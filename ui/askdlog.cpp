@@ -6,6 +6,7 @@
 #include "fe/array.h"
 #include "model/achkl.h"
 #include "platform/win/user.h"
+#include "ui/splash.h"
 #include "ui/wind.h"
 
 namespace {
@@ -23,6 +24,14 @@ std::string programTitle() {
   messageSeams.productInfo(2, buffer, sizeof buffer, "");
   buffer[sizeof buffer - 1] = '\0';
   return buffer;
+}
+
+// The splash stays above every other window: a box shown while it is up (a
+// document named on the command line that fails to open) would sit hidden
+// under it, and the program would seem to hang.
+int showBox(const std::string& text, const std::string& title, UINT type) {
+  if (uiBootWindowShown()) uiBootWindow(0);
+  return MessageBoxA(windFrameSeams.mainWnd(), text.c_str(), title.c_str(), type);
 }
 
 }  // namespace
@@ -50,7 +59,7 @@ int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
   }
   if (!hasTitle) title = programTitle();
   if (!hasMessage) message = "???";
-  switch (MessageBoxA(windFrameSeams.mainWnd(), message.c_str(), title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  switch (showBox(message, title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
     case IDOK: *answer = 1; break;
     case IDNO: *answer = 0; break;
@@ -61,7 +70,7 @@ int uiOpAskDlog(const FeObj* pairs, int32_t* answer) {
 }
 
 void uiAlert(const std::string& text) {
-  MessageBoxA(windFrameSeams.mainWnd(), text.c_str(), programTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+  showBox(text, programTitle(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 int uiOpAlertBox(FeText message) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+
 #include "app/pmw.h"
 #include "base/ini.h"
 #include "base/message.h"
 #include "platform/testing.h"
 #include "tests/platform/golden_store.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/askdlog.h"
 
 namespace {
 
@@ -91,6 +93,20 @@ TEST_F(SplashTest, IconSizeSettingIsReadEachTime) {
   ASSERT_EQ(run("false aBootWindow"), "");
   EXPECT_EQ(largeIconsSetting, 2) << "an empty value keeps the last";
   uiIniClose();
+}
+
+// A box shown while the splash is up (a document named on the command line
+// that cannot be opened) would sit under it, out of reach.
+TEST_F(SplashTest, AnAlertTakesTheSplashDownFirst) {
+  ASSERT_EQ(run("true aBootWindow"), "");
+  HWND splash = uiBootWindowHandle();
+  ASSERT_TRUE(splash);
+  pt::clearAnswers();
+  pt::pushAnswer("box IDOK");
+  uiAlert("Could not open x.kx6: It is not a document.");
+  EXPECT_EQ(pt::transcript().size(), 1u);
+  EXPECT_FALSE(uiBootWindowShown());
+  EXPECT_FALSE(IsWindow(splash));
 }
 
 }  // namespace
