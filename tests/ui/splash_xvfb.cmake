@@ -5,5 +5,4 @@ add_executable(KxSplashStore ${CMAKE_CURRENT_LIST_DIR}/splash_xvfb/splash_store.
 target_link_libraries(KxSplashStore PRIVATE kcore platform)
 set_target_properties(KxSplashStore PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
-kx_display_test(splash_xvfb TIMEOUT 90 DEPENDS KxSplashStore)
-target_link_libraries(splash_xvfb_tests PRIVATE ${X11_Xfixes_LIB})
+kx_display_test(splash_xvfb TIMEOUT 90 DEPENDS KxSplashStore LIBS ${X11_Xfixes_LIB})

@@ -49,7 +49,7 @@ Shot shoot(Display* dpy, Window w) {
   return shot;
 }
 
-class ProgramOnXvfb : public DisplayTest {
+class ProgramEndToEnd : public DisplayTest {
  protected:
   // A run whose user folder is empty, as a first start finds it.
   Session freshSession(const std::string& name) {
@@ -59,7 +59,7 @@ class ProgramOnXvfb : public DisplayTest {
   }
 };
 
-TEST_F(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
+TEST_F(ProgramEndToEnd, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
   const Session s = freshSession("e2e");
   const pid_t pid = startOnServer(s);
 
@@ -87,7 +87,7 @@ TEST_F(ProgramOnXvfb, FrameAppearsPaintedAndTheCloseRequestEndsWithZero) {
 
 // An idle program costs nothing: with two document windows open and nobody
 // touching anything, the program sleeps.
-TEST_F(ProgramOnXvfb, AnIdleProgramWithDocumentsOpenUsesNoProcessorTime) {
+TEST_F(ProgramEndToEnd, AnIdleProgramWithDocumentsOpenUsesNoProcessorTime) {
   const Session s = freshSession("idle");
   const fs::path fe = s.dir / "fe", opened = s.dir / "opened", ini = s.dir / "test.ini";
   fs::create_directories(fe);

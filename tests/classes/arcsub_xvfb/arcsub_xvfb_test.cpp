@@ -29,9 +29,9 @@ constexpr char kStart[] =
     "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc "
     "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
 
-using ArcXvfb = ProgramTest;
+using ArcSubXvfb = ProgramTest;
 
-TEST_F(ArcXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
+TEST_F(ArcSubXvfb, ThreePointsMakeOneArcAndLeaveNoRubberBand) {
   KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
   int hbox[4];
