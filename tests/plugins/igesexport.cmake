@@ -17,5 +17,6 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   target_link_options(KxIgesOutOcct PRIVATE -fno-sanitize=all)
   set_target_properties(KxIgesOutOcct PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(plugins_tests KxIgesOutOcct)
-  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_write_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OUT_OCCT=1)
+  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_write_test.cpp ${CMAKE_CURRENT_LIST_DIR}/iges_export_program_test.cpp
+    APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OUT_OCCT=1)
 endif()
