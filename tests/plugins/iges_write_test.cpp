@@ -752,6 +752,7 @@ TEST_F(IgesWrite, OpenCascadeReadsTheDrawingAsWritten) {
   std::istringstream in(occt.out);
   int32_t fails = -1, faces = -1;
   double worst = 1;
+  std::vector<double> areas;
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string word, count;
@@ -766,12 +767,19 @@ TEST_F(IgesWrite, OpenCascadeReadsTheDrawingAsWritten) {
       words >> faces;
     } else if (word == "worst") {
       words >> worst;
+    } else if (word == "area") {
+      areas.emplace_back();
+      words >> areas.back();
     }
   }
   for (const Entity& e : r.file.entities) ++ours[e.type()];
   EXPECT_EQ(theirs, ours) << occt.out;
   EXPECT_EQ(fails, 0) << occt.err;
   EXPECT_EQ(faces, 2) << occt.out;
+  // The trimmed patch of 4 x 3: the outer square of 0.6 less the hole of
+  // 0.2, in the unit square's terms.
+  EXPECT_TRUE(std::any_of(areas.begin(), areas.end(), [](double a) { return std::fabs(a - 12 * 0.32) < 1e-6; }))
+      << occt.out;
   EXPECT_LT(worst, 1e-12) << occt.out;
 }
 #endif

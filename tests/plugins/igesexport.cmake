@@ -11,7 +11,7 @@ find_library(KX_OCCT_IGES TKIGES)
 if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   add_executable(KxIgesOutOcct ${CMAKE_CURRENT_LIST_DIR}/occt/iges_out_check.cpp)
   target_include_directories(KxIgesOutOcct SYSTEM PRIVATE ${KX_OCCT_INCLUDE})
-  target_link_libraries(KxIgesOutOcct PRIVATE TKIGES TKXSBase TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath
+  target_link_libraries(KxIgesOutOcct PRIVATE TKIGES TKXSBase TKTopAlgo TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d TKMath
     TKernel)
   target_compile_options(KxIgesOutOcct PRIVATE -fno-sanitize=all -w)
   target_link_options(KxIgesOutOcct PRIVATE -fno-sanitize=all)

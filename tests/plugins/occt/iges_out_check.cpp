@@ -3,11 +3,14 @@
 //   KxIgesOutOcct FILE [POINTS]
 // Prints "entities N", one "type T count C" line per entity type, "fails F"
 // (entities the loader or the transfer reported failed, and roots that gave
-// no shape), "globalfails G" (the Global section's), "shapes S", "faces F", and with POINTS (per object: its size,
+// no shape), "globalfails G" (the Global section's), "shapes S", "area A" per
+// face (in the file's unit), "faces F", and with POINTS (per object: its size,
 // its point count and the points) "worst D", the largest distance of a point
 // from the nearest edge read, relative to its object's size. Exit 0 when
 // the file was read.
+#include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom_Curve.hxx>
 #include <IGESControl_Controller.hxx>
@@ -80,12 +83,21 @@ int main(int argc, char** argv) {
     }
   std::printf("fails %d\n", fails);
   std::printf("globalfails %d\n", globalFails);
+  // The reader converts the file's lengths to its own unit: the points,
+  // in the file's unit, are converted alike, and areas back.
+  const double toShapes = model->GlobalSection().UnitValue() / model->GlobalSection().CascadeUnit();
+  std::printf("scale %.6g\n", toShapes);
   const int shapes = reader.NbShapes();
   std::printf("shapes %d\n", shapes);
   int faces = 0;
   std::vector<std::pair<Handle(Geom_Curve), std::pair<double, double>>> curves;
   for (int s = 1; s <= shapes; ++s) {
-    for (TopExp_Explorer e(reader.Shape(s), TopAbs_FACE); e.More(); e.Next()) ++faces;
+    for (TopExp_Explorer e(reader.Shape(s), TopAbs_FACE); e.More(); e.Next()) {
+      ++faces;
+      GProp_GProps props;
+      BRepGProp::SurfaceProperties(e.Current(), props);
+      std::printf("area %.12g\n", props.Mass() / (toShapes * toShapes));
+    }
     for (TopExp_Explorer e(reader.Shape(s), TopAbs_EDGE); e.More(); e.Next()) {
       double first = 0, last = 0;
       const Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Current()), first, last);
@@ -98,10 +110,6 @@ int main(int argc, char** argv) {
   }
   std::printf("faces %d\n", faces);
   if (argc < 3) return 0;
-  // The reader converts the file's lengths to its own unit: the points,
-  // in the file's unit, are converted alike.
-  const double toShapes = model->GlobalSection().UnitValue() / model->GlobalSection().CascadeUnit();
-  std::printf("scale %.6g\n", toShapes);
   std::ifstream points(argv[2]);
   double worst = 0;
   int object = 0;
