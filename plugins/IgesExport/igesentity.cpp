@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "plugins/EpsExport/epsends.h"
 #include "plugins/IgesExport/igeshost.h"
 #include "plugins/IgesExport/igesout.h"
 
@@ -90,54 +91,9 @@ int32_t compositeOut(GObj* first, const std::vector<int32_t>& pointers) {
 
 }  // namespace
 
-bool igesGroupMembers(const Group* g, std::vector<GObj*>* out) {
-  out->clear();
-  if (!g) return true;
-  const int32_t n = CountGroup(g);
-  if (n <= 0) return true;
-  // A group's first chunk ends at a null entry; when it holds every member
-  // they are read in place.
-  int32_t inFirst = 0;
-  while (inFirst < n && getObj(g, inFirst)) ++inFirst;
-  if (inFirst == n) {
-    for (int32_t i = 0; i < n; ++i) out->push_back(getObj(g, i));
-    return true;
-  }
-  // Later chunks are reached only by the interpreter's forall, in arrays of
-  // at most its longest array.
-  const int32_t height = feOpStackHeight();
-  FeObj v;
-  feFobMake(&v, const_cast<Group*>(g));
-  int32_t rc = fePushOpStack(&v);
-  feFree(&v);
-  if (rc == 0)
-    rc = feExecute(
-        "mark exch 0 32767 array 3 -1 roll { 1 index 3 index 3 -1 roll put exch 1 add exch "
-        "1 index 32767 eq { exch pop 0 32767 array } if } forall exch 0 exch getinterval ]");
-  bool ok = false;
-  if (rc == 0 && feOpStackHeight() == height + 1) {
-    FeObj parts;
-    fePopOpStack(&parts);
-    ok = true;
-    for (int32_t k = 0; k < feArrayLength(&parts) && ok; ++k) {
-      const FeObj* part = feGetPtr(&parts, k);
-      for (int32_t i = 0; i < feArrayLength(part) && ok; ++i) {
-        void* rec = nullptr;
-        ok = feFobConvert(feGetPtr(part, i), nullptr, &rec) == 0 && rec;
-        if (ok) out->push_back(static_cast<GObj*>(rec));
-      }
-    }
-    ok = ok && static_cast<int32_t>(out->size()) == n;
-    feFree(&parts);
-  }
-  while (feOpStackHeight() > height) {
-    FeObj junk;
-    fePopOpStack(&junk);
-    feFree(&junk);
-  }
-  if (!ok) out->clear();
-  return ok;
-}
+// The EPS writer's walk serves here too: it reads a group's later chunks,
+// which only the interpreter reaches.
+bool igesGroupMembers(const Group* g, std::vector<GObj*>* out) { return epsGroupMembers(g, out); }
 
 void igesWriteEntity(GObj* obj) {
   const int32_t method = igesFindClass(obj);
