@@ -15,7 +15,6 @@ namespace {
 
 constexpr int32_t kThreeDoubles = '3' * 256 + 'D';
 constexpr int32_t kNineDoubles = '9' * 256 + 'D';
-constexpr int32_t kEnumMembers = 325;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kLevel = 1e-15;
 
@@ -47,23 +46,6 @@ V3 v3(const double* p) { return {p[0], p[1], p[2]}; }
 void frameRows(V3 x, V3 y, V3 z, V3 o, double* m) {
   const double rows[12] = {x.x, y.x, z.x, o.x, x.y, y.y, z.y, o.y, x.z, y.z, z.z, o.z};
   std::memcpy(m, rows, sizeof rows);
-}
-
-std::string className(GObj* obj) {
-  char name[32] = {};
-  objClassName(obj, name, sizeof name);
-  return name;
-}
-
-std::vector<GObj*> membersOf(GObj* obj) {
-  std::vector<GObj*> out;
-  auto take = [](void* item, void* data) -> int {
-    static_cast<std::vector<GObj*>*>(data)->push_back(static_cast<GObj*>(item));
-    return 0;
-  };
-  objMeth(objFindClass(className(obj).c_str()), kEnumMembers, obj, reinterpret_cast<intptr_t>(+take),
-          reinterpret_cast<intptr_t>(&out), 0);
-  return out;
 }
 
 std::vector<GObj*> chain(GObj* first) {
@@ -397,6 +379,7 @@ int32_t igesTrimmedNurbSurfOut(GObj* surface) {
 }
 
 void igesVolumeOut(GObj* volume) {
-  for (GObj* m : membersOf(volume))
+  // The class's member walk hands out only its curves.
+  for (GObj* m : chain(field<GObj*>(volume, kIgesVolumeFirstAt)))
     if (igesFindClass(m) == 23) igesWriteEntity(m);
 }

@@ -10,7 +10,8 @@
 struct GObj;
 struct Group;
 
-// The NURBS surface record as the writer reads its trim regions: fixed
+// The NURBS surface record as the writer reads its trim regions, and a
+// volume's as it reads its members (chained through their links): fixed
 // offsets, native byte order (the tests pin them to the program's record).
 inline constexpr size_t kIgesGobjNextAt = 8;
 inline constexpr size_t kIgesGobjFlagsAt = 16;
@@ -25,6 +26,7 @@ inline constexpr size_t kIgesRegionTrimCurvesAt = 24;
 inline constexpr size_t kIgesRegionBytes = 40;
 inline constexpr size_t kIgesLoopFirstAt = 8;
 inline constexpr size_t kIgesLoopBytes = 40;
+inline constexpr size_t kIgesVolumeFirstAt = 96;
 inline constexpr uint8_t kIgesSurfTrimmed = 0x2;
 inline constexpr uint16_t kIgesRegionRemoved = 0x1;
 inline constexpr int32_t kIgesMaxLoopCurves = 3000;

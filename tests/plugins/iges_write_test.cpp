@@ -51,6 +51,7 @@ static_assert(offsetof(TrimRegion, trimCurves) == kIgesRegionTrimCurvesAt);
 static_assert(sizeof(TrimRegion) == kIgesRegionBytes);
 static_assert(offsetof(TrimLoop, first) == kIgesLoopFirstAt);
 static_assert(sizeof(TrimLoop) == kIgesLoopBytes);
+static_assert(offsetof(VolumeObj, first) == kIgesVolumeFirstAt);
 static_assert(kNurbTrimmed == kIgesSurfTrimmed && kTrimRegionRemoved == kIgesRegionRemoved);
 
 std::string slurp(const fs::path& p) {
@@ -646,6 +647,28 @@ TEST_F(IgesWrite, SurfacesPlainTrimmedAndRefused) {
                                         std::to_string(two->regionCount - 1) + " (isn't 1) !!! skip\n"),
             std::string::npos)
       << vwdraw_testing::logged;
+}
+
+TEST_F(IgesWrite, AVolumeWritesItsSurfaces) {
+  freeform_testing::Rng rng;
+  GObj* surface = keep(nurbsurf_testing::randomNet(rng, 3, 3, 4, 4, false).make());
+  ASSERT_NE(surface, nullptr);
+  GObj* edge = &line(0, 0, 0, 1, 1, 1)->g;
+  Group* hidden = group({surface});
+  Group* shown = group({edge});
+  Group* made = nullptr;
+  ASSERT_EQ(volumeMake(hidden, shown, nullptr, &made), 0);
+  freeGroupKeeping(hidden, {surface});
+  freeGroupKeeping(shown, {edge});
+  ASSERT_NE(made, nullptr);
+  GObj* volume = getObj(made, 0);
+  objRef(volume);
+  grpFree(made);
+  keep(volume);
+  const Result r = write({volume}, 8);
+  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.file.entities.size(), 1u);
+  EXPECT_EQ(r.file.entities[0].type(), 128);
 }
 
 // --- Failures ----------------------------------------------------------------------------
