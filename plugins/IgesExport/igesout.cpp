@@ -31,6 +31,7 @@ constexpr const char* kMethodClasses[kIgesMethodCount + 1] = {
     "gdt",      "wall",    "instanc2", "balloon", "fill", "nurbsurf", "volume"};
 
 int32_t failWriteAt = 0;
+bool failParameterFile = false;
 
 IgesOut& st() { return *igesOut; }
 
@@ -83,6 +84,10 @@ std::string format(const char* fmt, ...) {
 // A new parameter file of a unique name in the per-user folder, created
 // exclusively so that two exports at once never share one.
 FILE* createParameterFile(std::string* path) {
+  if (failParameterFile) {
+    errno = EACCES;
+    return nullptr;
+  }
   char folder[1024] = {};
   if (uiTmpPath("IGES0001-XXXXXX.TMP", folder) != 0) return nullptr;
   std::vector<char> name(folder, folder + std::strlen(folder) + 1);
@@ -254,6 +259,7 @@ extern "C" int32_t igesOutInit(void) {
 }
 
 void igesOutFailWriteAt(int32_t n) { failWriteAt = n; }
+void igesOutFailParameterFile(bool on) { failParameterFile = on; }
 
 int32_t igesWriteCallback(const char* path, int32_t length, uint32_t option, void* io) {
   IgesOut state;

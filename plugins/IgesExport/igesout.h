@@ -49,8 +49,10 @@ extern "C" int32_t igesOutInit(void);
 // made or written (nothing is left behind then).
 int32_t igesWriteCallback(const char* path, int32_t length, uint32_t option, void* io);
 
-// Test hook: the n-th buffered write from now fails (0: none fails).
+// Test hooks: the n-th buffered write from now fails (0: none fails); the
+// parameter file cannot be made while `on`.
 void igesOutFailWriteAt(int32_t n);
+void igesOutFailParameterFile(bool on);
 
 // The method table and dispatch.
 void igesMakeMethodTable();

@@ -176,6 +176,7 @@ class IgesWrite : public nurbsurf_testing::SurfaceWorld {
   }
   void TearDown() override {
     igesOutFailWriteAt(0);
+    igesOutFailParameterFile(false);
     for (GObj* f : fills) objFree(f);
     ctabFree(table);
     ctabClose();
@@ -715,6 +716,18 @@ TEST_F(IgesWrite, FailuresRaiseCannotOpenFileAndLeaveNothing) {
     EXPECT_FALSE(fs::exists(c.path));
     EXPECT_TRUE(tempsLeft().empty());
   }
+
+  // No parameter file can be made: the output is not even created.
+  igesOutFailParameterFile(true);
+  Group* g = group(many);
+  objRef(reinterpret_cast<GObj*>(g));
+  const std::string path = (dir / "d.igs").string();
+  const int32_t rc = xlateRun("IGES 4.0", 0, path, 6, g);
+  freeGroupKeeping(g, many);
+  igesOutFailParameterFile(false);
+  EXPECT_EQ(rc, -4101);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_NE(vwdraw_testing::logged.find("[igesOpenFile] Cannot create temp file; errno: "), std::string::npos);
 }
 
 // --- OpenCASCADE ------------------------------------------------------------------------
