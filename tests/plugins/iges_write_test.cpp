@@ -334,9 +334,12 @@ TEST_F(IgesWrite, ALongPathCrossesIntoTheSecondGlobalLineFilledTo72) {
   ASSERT_GE(g.size(), 3u);
   const std::string path = (dir / name).string();
   const std::string first = "1H,,1H;,10HTarvinIGES," + std::to_string(path.size()) + "H" + path;
+  ASSERT_GT(first.size(), 72u);
   EXPECT_EQ(g[0].substr(0, 72), first.substr(0, 72));
   EXPECT_EQ(g[0].substr(72), "G      1");
-  EXPECT_EQ(g[1].substr(0, 72 - 0).find(path.substr(72 - 22 - std::to_string(path.size()).size() - 1)), 0u);
+  std::string joined;
+  for (const std::string& l : g) joined += l.substr(0, 72);
+  EXPECT_EQ(joined.substr(0, first.size() + 1), first + ",");
 }
 
 TEST_F(IgesWrite, PrecisionGivesTheDecimalsClampedTo15) {
