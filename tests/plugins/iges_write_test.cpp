@@ -28,6 +28,7 @@
 #include "model/group.h"
 #include "plugins/IgesExport/igesentity.h"
 #include "plugins/IgesExport/igesout.h"
+#include "platform/testing.h"
 #include "tests/freeform/nurbsurf_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/test_paths.h"
@@ -416,6 +417,37 @@ TEST_F(IgesWrite, HollerithStringsStayWholeAndTheMarkerIsDropped) {
   EXPECT_EQ(written.find('\xFF'), std::string::npos);
   EXPECT_EQ(lines[3], std::string("110,1,2;").append(56, ' ') + "       9P      4");
   EXPECT_EQ(lines[4].substr(0, 32), "S      1G      0D      0P      4");
+}
+
+// A Hollerith count the splitter cannot read is shown as a warning and the
+// record is written as far as it goes.
+TEST_F(IgesWrite, BrokenHollerithStringsWarn) {
+  namespace pt = platform::testing;
+  struct Case {
+    const char* what;
+    std::string record;
+    const char* shown;
+    std::string written;
+  } cases[] = {
+      {"no count before H", std::string("212,") + kIgesHollerith + "xHab;", "Incompatible H String", "212,xHab;"},
+      {"a count past the end", std::string("212,") + kIgesHollerith + "9Hab;", "String too long", "212,9Hab;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IgesOut state;
+    igesOut = &state;
+    state.par = std::tmpfile();
+    ASSERT_NE(state.par, nullptr);
+    pt::clearAnswers();
+    pt::pushAnswer("box IDOK");
+    const size_t before = pt::transcript().size();
+    EXPECT_EQ(igesWriteParams(c.record, 1), 1);
+    ASSERT_EQ(pt::transcript().size(), before + 1);
+    EXPECT_NE(pt::transcript().back().text.find(c.shown), std::string::npos) << pt::transcript().back().text;
+    EXPECT_EQ(state.parBuf.substr(0, 64), c.written + std::string(64 - c.written.size(), ' '));
+    std::fclose(state.par);
+    igesOut = nullptr;
+  }
 }
 
 TEST_F(IgesWrite, ColoursFontsAndArrowFormsMap) {
