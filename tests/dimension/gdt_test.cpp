@@ -119,8 +119,7 @@ class Gdt : public tx_testing::TextWorld {
   void TearDown() override {
     for (GObj*& o : made) objDeRef(&o);
     gdtClose();
-    gdtSeamsReset();
-    txEditReset();
+      txEditReset();
     ctmPop();
     ctmClose();
     port.reset();
