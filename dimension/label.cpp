@@ -203,7 +203,8 @@ void rebuildLeader(GdtLabel* l, bool fromRecord) {
   labelPoints(l, a, t, b);
   dimLineListFree(&l->lines);
   if (fromRecord) {
-    dimLineListAdd(&l->lines, l->kind == 0 ? kDimLineArrow0 : kDimLine, a, b, nullptr, nullptr);
+    if (l->kind == 0) dimLineListAdd(&l->lines, kDimLineArrow0, a, b, nullptr, nullptr);
+    else if (l->kind == 1 || l->kind == 2) dimLineListAdd(&l->lines, kDimLine, a, b, nullptr, nullptr);
     dimLineListAdd(&l->lines, kDimLine, b, t, nullptr, nullptr);
   } else if (l->kind == 0) {
     dimLineListAdd(&l->lines, kDimLine, b, t, nullptr, nullptr);

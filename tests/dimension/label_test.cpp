@@ -11,11 +11,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/errcodes.h"
+#include "classes/arrow.h"
 #include "dimension/gdt.h"
 #include "fe/exec.h"
 #include "fe/stack.h"
@@ -30,11 +33,13 @@
 #include "text/fntmeasure.h"
 #include "text/fntsel.h"
 #include "text/font.h"
+#include "text/txapi.h"
 #include "text/txapic.h"
 #include "text/txedit.h"
 #include "tools/polysel.h"
 #include "tools/ptdrag.h"
 #include "tools/snap.h"
+#include "view/doc.h"
 #include "view/vwio.h"
 #include "view/vwview.h"
 #include "view/wplane.h"
@@ -570,6 +575,217 @@ TEST_F(Label, ASelectedLabelIsFoundAndDraggedByItsFrame) {
   EXPECT_NEAR(p.b[1], moved[1], 0.05);
   EXPECT_NEAR(p.t[0], p.b[0] + h, 1e-9);
   EXPECT_NEAR(l->frame->rows[0].start[0], p.t[0], 1e-9);
+}
+
+// A fence (polygon selection) around a label selects it through its frame.
+TEST_F(Label, AFenceAroundALabelSelectsIt) {
+  const int32_t arrowPx[2] = {60, 150}, labelPx[2] = {120, 100};
+  double a[3], b[3];
+  vwScreenToWPlane(arrowPx, a);
+  vwScreenToWPlane(labelPx, b);
+  GdtLabel* l = stored(0, a, b);
+  ASSERT_NE(l, nullptr);
+  txApiConnect();  // the texts' boxes
+  double box[6];
+  ASSERT_EQ(objEnvelope(&l->g, box), 0);
+  int32_t lo[2], hi[2];
+  const double p0[3] = {box[0], box[1], 0}, p1[3] = {box[3], box[4], 0};
+  vwWorldToPixel(p0, lo);
+  vwWorldToPixel(p1, hi);
+  const double x0 = std::min(lo[0], hi[0]) - 10, x1 = std::max(lo[0], hi[0]) + 10;
+  const double y0 = std::min(lo[1], hi[1]) - 10, y1 = std::max(lo[1], hi[1]) + 10;
+  const double poly[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
+  grpBegin();
+  for (int i = 0; i < 4; ++i) {
+    const int32_t s[2] = {static_cast<int32_t>(poly[2 * i]), static_cast<int32_t>(poly[2 * i + 1])};
+    const int32_t e[2] = {static_cast<int32_t>(poly[2 * ((i + 1) % 4)]),
+                          static_cast<int32_t>(poly[2 * ((i + 1) % 4) + 1])};
+    double ws[3], we[3];
+    vwScreenToWPlane(s, ws);
+    vwScreenToWPlane(e, we);
+    grpAdd(lineMake(ws, we));
+  }
+  Group* edges = grpEnd();
+  objRef(edges);
+  Group* candidates = grpObj(&l->g);
+  objRef(candidates);
+  EXPECT_EQ(polySelectInside(4, poly, candidates, edges, 1, nullptr), 1);
+  EXPECT_TRUE(l->g.flags & kGobjSelected);
+  objDeRef(&candidates);
+  objDeRef(&edges);
+  selPolySeamsReset();
+}
+
+// ---- Records ---------------------------------------------------------------------
+
+class LabelFiles : public Label {
+ protected:
+  void SetUp() override {
+    Label::SetUp();
+    folder = checker::scratch("labels");
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder);
+    Label::TearDown();
+  }
+  std::string file(const char* name) const { return folder + "/" + name; }
+  static int32_t write(const std::string& p, GObj* o) {
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
+      EXPECT_GT(objWrite(o, s), 0);
+      return ioClose(s);
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+  int32_t read(const std::string& p, GdtLabel** out) {
+    *out = nullptr;
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
+      int32_t end = 0;
+      void* obj = nullptr;
+      const int32_t rc = objRead(s, &end, &obj);
+      if (obj) {
+        GdtLabel* l = labelOf(static_cast<GObj*>(obj));
+        if (l) *out = hold(l);
+        else objFree(obj);
+      }
+      const int32_t closed = ioClose(s);
+      return rc < 0 ? rc : closed;
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+  // The labels of a document's first model, in their order.
+  static std::vector<GdtLabel*> labelsOf(Doc* d) {
+    std::vector<GdtLabel*> found;
+    if (!d->models) return found;
+    sieveEnum(
+        d->models->sieve,
+        [](GObj* o, void* data) {
+          if (GdtLabel* l = labelOf(o)) static_cast<std::vector<GdtLabel*>*>(data)->push_back(l);
+          return 0;
+        },
+        &found, -1, nullptr, 0, 0);
+    return found;
+  }
+  std::string folder;
+};
+
+// Written and read again: points, kind, arrow word, sizes, the frame with
+// its placement, and the leader rebuilt from the points.
+TEST_F(LabelFiles, ALabelReadsBackAsItWasWritten) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 2, 0};
+  GdtLabel* l = make(0, a, b, "[ /arrowtype 5 /arrowprefsize 0.3 /arrowprefwidth 0.4 /arrowprefptsize 0.2 ]");
+  ASSERT_NE(l, nullptr);
+  l->frame->placement[3] = 10;
+  l->pointSel = kLabelSelArrow;
+  const std::string p = file("label.kx");
+  ASSERT_EQ(write(p, &l->g), 0);
+  GdtLabel* r = nullptr;
+  ASSERT_EQ(read(p, &r), 0);
+  ASSERT_NE(r, nullptr);
+  const Points w = pointsOf(l), q = pointsOf(r);
+  EXPECT_EQ(pt(q.a), pt(w.a));
+  EXPECT_EQ(pt(q.t), pt(w.t));
+  EXPECT_EQ(pt(q.b), pt(w.b));
+  EXPECT_EQ(r->kind, 0);
+  EXPECT_EQ(r->arrowType, 5);
+  EXPECT_EQ(r->pointSel, kLabelSelArrow);
+  EXPECT_TRUE(r->g.flags & kGobjPtsSelected);
+  EXPECT_EQ(r->arrowHeight, 0.3);
+  EXPECT_EQ(r->arrowLength, 0.4);
+  EXPECT_EQ(r->dotSize, 0.2);
+  EXPECT_EQ(leader(r), (std::vector<std::string>{"2: 0 0 4 2", "1: 4 2 4.5 2"}));
+  ASSERT_NE(r->frame, nullptr);
+  EXPECT_EQ(r->frame->placement[3], 10);
+  EXPECT_EQ(gdtRowString(r->frame->rows[0]), gdtRowString(l->frame->rows[0]));
+  EXPECT_EQ(pt(r->frame->rows[0].start), pt(l->frame->rows[0].start));
+  grpForEach(r->frame->members, [](GObj* m) {
+    EXPECT_EQ(m->color, 3);
+    return 0;
+  });
+  // A record cut anywhere fails, and leaves nothing behind (ASan).
+  std::ifstream in(p, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (size_t cut : {bytes.size() - 1, bytes.size() - 30, bytes.size() - 200, bytes.size() / 2}) {
+    SCOPED_TRACE(cut);
+    const std::string c = file("cut.kx");
+    std::ofstream(c, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(cut));
+    GdtLabel* none = nullptr;
+    EXPECT_LT(read(c, &none), 0);
+  }
+}
+
+// Writing a label needs the label: without a record the class answers -1.
+TEST_F(LabelFiles, WritingWithoutARecordFails) {
+  const std::string p = file("none.kx");
+  IoExit exit;
+  IOStream* s = nullptr;
+  ASSERT_EQ(ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit), 0);
+  EXPECT_EQ(objMeth(labelClass(), objmIO, nullptr, reinterpret_cast<intptr_t>(s)), -1);
+  ioDiscard(s);
+}
+
+// The documents label_files.py writes from the file layout: revisions 0 to
+// 2 of the record, and one whose frame has a row of kind 4.
+TEST_F(LabelFiles, LabelsReadWithTheirDocuments) {
+  KX_ASSERT_CHECKER(checker::python({checker::script("dimension/label_files.py"), folder}));
+  Doc* before = vwGetCurDoc();
+  struct Case {
+    const char* name;
+    int32_t rc;
+    int32_t arrowType;
+    uint16_t pointSel;
+    double arrowHeight;  // revision 2's stored size, else the height's own
+  } cases[] = {
+      {"label-v0.kx6", 0, 0, 0, -1},
+      {"label-v1.kx6", 0, 3, kLabelSelArrow, -1},
+      {"label-v2.kx6", 0, 3, kLabelSelArrow, 0.125},
+      {"label-bad.kx6", errBadData, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Doc* d = vwDocNew();
+    vwDocLink(d);
+    vwSetCurDoc(d);
+    const std::string p = file(c.name);
+    ASSERT_EQ(vwReadDoc(d, p.c_str(), static_cast<int32_t>(p.size()), 0), c.rc);
+    if (c.rc == 0) {
+      std::vector<GdtLabel*> found = labelsOf(d);
+      ASSERT_EQ(found.size(), 2u);
+      if (found[0]->kind != 0) std::swap(found[0], found[1]);
+      GdtLabel* l = found[0];
+      EXPECT_EQ(l->arrowType, c.arrowType);
+      EXPECT_EQ(l->pointSel, c.pointSel);
+      double length = 0, height = 0, dot = 0;
+      arrowDims(0.5, c.arrowType, &length, &height, &dot);
+      EXPECT_EQ(l->arrowHeight, c.arrowHeight > 0 ? c.arrowHeight : height);
+      EXPECT_EQ(leader(l), (std::vector<std::string>{"2: 1 1 3 2", "1: 3 2 3.5 2"}));
+      ASSERT_NE(l->frame, nullptr);
+      EXPECT_EQ(l->frame->placement[3], 10);
+      EXPECT_EQ(l->frame->placement[7], 20);
+      grpForEach(l->frame->members, [](GObj* m) {
+        EXPECT_EQ(m->color, 4);
+        return 0;
+      });
+      // Kind 5: the leader's end only; its height put refuses and keeps the frame.
+      GdtLabel* k = found[1];
+      EXPECT_EQ(k->kind, 5);
+      EXPECT_EQ(leader(k), (std::vector<std::string>{"1: 2 0 2 0"}));
+      const GdtFrame* kept = k->frame;
+      EXPECT_EQ(put(k, "height", 1), -1);
+      EXPECT_EQ(k->frame, kept);
+      EXPECT_EQ(k->frame->height, 0.5);
+    }
+    vwDocRemove(d);
+  }
+  vwSetCurDoc(before);
 }
 
 }  // namespace
