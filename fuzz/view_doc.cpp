@@ -4,9 +4,8 @@
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
 // symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures,
 // texts, balloons, splines, dimensions, feature-control frames and their
-// labels) so that
-// objects are read too, the symbol section, the models' work planes and the
-// grid's variables.
+// labels) so that objects are read too, the symbol section, the models' work
+// planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
