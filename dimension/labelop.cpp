@@ -25,6 +25,7 @@ constexpr int32_t kTrackMode = 3;
 constexpr uint16_t kSkipFlags = kGobjHidden | kGobjMasked;
 
 bool lineShown = false;
+bool markerShown = false;
 
 void rubberLine() {
   const GdtTracked& t = labelTracked();
@@ -36,11 +37,14 @@ int trackStep(IePoint* buffer, int32_t count, const IePoint* previous, int32_t, 
   GdtTracked& t = labelTracked();
   const double* p = buffer[count - 1].point;
   if (count == 1) {
-    if (previous) ptDrawMode(previous->point, kTrackMarker, kGxErase);
+    // The marker in exclusive-or, so that taking it away leaves the
+    // drawing as it was.
+    if (previous && markerShown) ptDrawMode(previous->point, kTrackMarker, kGxXor);
     vectCopy3(p, t.arrow);
     // A label made from one point has its two points together.
     vectCopy3(p, t.label);
-    ptDrawMode(p, kTrackMarker, kGxCopy);
+    ptDrawMode(p, kTrackMarker, kGxXor);
+    markerShown = true;
     setLastPt(p);
     return 0;
   }
@@ -55,6 +59,7 @@ int trackStep(IePoint* buffer, int32_t count, const IePoint* previous, int32_t, 
 
 void trackFeedback(int32_t mode) {
   gxMode(mode);
+  if (markerShown) ptDrawMode(labelTracked().arrow, kTrackMarker, mode);
   if (lineShown) rubberLine();
 }
 
@@ -149,6 +154,9 @@ int aGDTLabel(const FeObj* attrs, int32_t kind, int32_t arrowType, int32_t colou
 int aGDTTrack(const FeArgSlot* start, int32_t acceptOne, int32_t* done) {
   *done = 0;
   lineShown = false;
+  int32_t held = 0;
+  ieGetPtBuf(nullptr, &held);
+  if (held == 0) markerShown = false;  // a marker of an abandoned tracking went with its redraw
   const int32_t pixel[2] = {start[0].i, start[1].i};
   gxPushState();
   gxNormal();
@@ -159,9 +167,11 @@ int aGDTTrack(const FeArgSlot* start, int32_t acceptOne, int32_t* done) {
   ieGetPtBuf(&buffer, &count);
   if (count == 2 || (count == 1 && acceptOne)) {
     ieClear();
-    // The rubber line goes; the label draws itself.
+    // The rubber line and the marker go; the label draws itself.
     gxMode(kGxXor);
     if (lineShown) rubberLine();
+    if (markerShown) ptDrawMode(labelTracked().arrow, kTrackMarker, kGxXor);
+    markerShown = false;
     *done = 1;
   }
   lineShown = false;
