@@ -167,11 +167,12 @@ int aGDTTrack(const FeArgSlot* start, int32_t acceptOne, int32_t* done) {
   ieGetPtBuf(&buffer, &count);
   if (count == 2 || (count == 1 && acceptOne)) {
     ieClear();
-    // The rubber line and the marker go; the label draws itself.
-    gxMode(kGxXor);
-    if (lineShown) rubberLine();
+    // The marker and the rubber line go (erasing the line takes every pixel
+    // it drew, whatever line font drew it); the label draws itself.
     if (markerShown) ptDrawMode(labelTracked().arrow, kTrackMarker, kGxXor);
     markerShown = false;
+    gxMode(kGxErase);
+    if (lineShown) rubberLine();
     *done = 1;
   }
   lineShown = false;
