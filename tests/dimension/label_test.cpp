@@ -493,6 +493,37 @@ TEST_F(Label, SelectedPointsMoveAndTheLeaderFollows) {
   EXPECT_EQ(labelFrame(&l->frame->g), nullptr);
 }
 
+// The nearest distance comes from the leader as well as the frame; the
+// members are the frame's; "aGDTEdit" takes a label as kind 2.
+TEST_F(Label, TheLeaderIsHitAndTheFrameAnswersForTheMembers) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 2, 0};
+  GdtLabel* l = stored(0, a, b);
+  ASSERT_NE(l, nullptr);
+  const double mid[3] = {2, 1, 0}, far[3] = {-40, -40, 0};
+  double onLeader[3], away[3];
+  vwWorldToScreen(mid, onLeader);
+  vwWorldToScreen(far, away);
+  double d = -1, t = -1;
+  ASSERT_EQ(objNearest2d(&l->g, onLeader, nullptr, nullptr, &d, &t, nullptr), 0);
+  EXPECT_LT(d, 1);
+  double dFar = -1;
+  ASSERT_EQ(objNearest2d(&l->g, away, nullptr, nullptr, &dFar, &t, nullptr), 0);
+  EXPECT_GT(dFar, 10);
+  int32_t n = 0;
+  objEnumMembers(&l->g, [](void*, void* data) { return ++*static_cast<int32_t*>(data), 0; }, &n, 0);
+  EXPECT_EQ(n, CountGroup(l->frame->members));
+  FeObj g;
+  feFobMake(&g, grpObj(&l->g));
+  ASSERT_EQ(fePushOpStack(&g), 0);
+  feFree(&g);
+  ASSERT_EQ(run("aGDTEdit"), 0);
+  EXPECT_EQ(popReal(), 2);  // kind
+  EXPECT_EQ(popReal(), kH);  // height
+  EXPECT_NEAR(popReal(), l->frame->rows[0].start[1] + 1.5 * kH, 1e-9);
+  EXPECT_NEAR(popReal(), l->frame->rows[0].start[0], 1e-9);
+  EXPECT_EQ(gdtSettings().editedLabel, &l->g);
+}
+
 // ---- Built-ins with the mouse -------------------------------------------------------------
 
 // Two points give true and clear the buffer; one gives true only with
