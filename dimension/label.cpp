@@ -264,6 +264,7 @@ int ptSelect(GdtLabel* l, intptr_t mode, intptr_t index) {
   l->pointSel = static_cast<uint16_t>(select ? l->pointSel | bit : l->pointSel & ~bit);
   if (l->pointSel) l->g.flags |= kGobjPtsSelected;
   else l->g.flags &= static_cast<uint16_t>(~kGobjPtsSelected);
+  if (index == 2) return 0;  // no point of its own to mark
   double a[3], t[3], b[3];
   labelPoints(l, a, t, b);
   double w[3];

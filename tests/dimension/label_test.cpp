@@ -28,6 +28,7 @@
 #include "model/stream.h"
 #include "model/style.h"
 #include "tests/kit/checker.h"
+#include "tests/model/record_io.h"
 #include "tests/text/font_testing.h"
 #include "tests/tools/ptsel_testing.h"
 #include "text/fntmeasure.h"
@@ -661,36 +662,17 @@ class LabelFiles : public Label {
     Label::TearDown();
   }
   std::string file(const char* name) const { return folder + "/" + name; }
-  static int32_t write(const std::string& p, GObj* o) {
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
-      EXPECT_GT(objWrite(o, s), 0);
-      return ioClose(s);
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
-  }
+  static int32_t write(const std::string& p, GObj* o) { return record_io::writeOne(p, o); }
   int32_t read(const std::string& p, GdtLabel** out) {
+    void* obj = nullptr;
+    const int32_t rc = record_io::readOne(p, &obj);
     *out = nullptr;
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
-      int32_t end = 0;
-      void* obj = nullptr;
-      const int32_t rc = objRead(s, &end, &obj);
-      if (obj) {
-        GdtLabel* l = labelOf(static_cast<GObj*>(obj));
-        if (l) *out = hold(l);
-        else objFree(obj);
-      }
-      const int32_t closed = ioClose(s);
-      return rc < 0 ? rc : closed;
-    } catch (const IoAbort& abort) {
-      return abort.code;
+    if (obj) {
+      GdtLabel* l = labelOf(static_cast<GObj*>(obj));
+      if (l) *out = hold(l);
+      else objFree(obj);
     }
+    return rc;
   }
   // The labels of a document's first model, in their order.
   static std::vector<GdtLabel*> labelsOf(Doc* d) {
