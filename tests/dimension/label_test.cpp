@@ -27,6 +27,7 @@
 #include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
+#include "tests/gx/gx_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/model/record_io.h"
 #include "tests/text/font_testing.h"
@@ -523,6 +524,41 @@ TEST_F(Label, TheLeaderIsHitAndTheFrameAnswersForTheMembers) {
   EXPECT_NEAR(popReal(), l->frame->rows[0].start[1] + 1.5 * kH, 1e-9);
   EXPECT_NEAR(popReal(), l->frame->rows[0].start[0], 1e-9);
   EXPECT_EQ(gdtSettings().editedLabel, &l->g);
+}
+
+// Drawn into a memory device at 20 pixels a unit: the leader runs from A to
+// B and along the shoulder, and an arrowhead at A shows only with a size.
+TEST_F(Label, TheLeaderAndItsArrowheadAreDrawn) {
+  const double a[3] = {1, 1, 0}, b[3] = {5, 4, 0};
+  GdtLabel* l = make(0, a, b, "[ /arrowtype 1 ]");
+  ASSERT_NE(l, nullptr);
+  auto draw = [&](double size) {
+    l->arrowLength = l->arrowHeight = l->dotSize = size;
+    gxtest::MemDc mem(200, 200);
+    {
+      gxtest::PortOn port(mem.dc, 72, GxRect{0, 0, 200, 200});
+      ctmPush();
+      const double out[16] = {20, 0, 0, 0, 0, -20, 0, 200, 0, 0, 1, 0, 0, 0, 0, 1};
+      ctmSet(out, 0);
+      objSend(&l->g, objmDraw);
+      ctmPop();
+    }
+    return mem.notColour(gditest::kWhite);
+  };
+  // Dark pixels within r of the pixel (x, y).
+  auto near = [](const std::vector<std::pair<int, int>>& px, int x, int y, int r) {
+    int n = 0;
+    for (auto [px0, py0] : px) n += std::abs(px0 - x) <= r && std::abs(py0 - y) <= r;
+    return n;
+  };
+  const auto plain = draw(0), arrowed = draw(0.5);
+  // A at (20, 180), the leader's middle at (60, 150), the shoulder from
+  // B (100, 120) to T (110, 120).
+  EXPECT_GT(near(plain, 20, 180, 1), 0);
+  EXPECT_GT(near(plain, 60, 150, 1), 0);
+  EXPECT_GT(near(plain, 105, 120, 1), 0);
+  EXPECT_GT(near(arrowed, 22, 178, 6), near(plain, 22, 178, 6) + 3) << "the arrowhead at A";
+  EXPECT_EQ(near(arrowed, 100, 120, 3), near(plain, 100, 120, 3)) << "none at B";
 }
 
 // ---- Built-ins with the mouse -------------------------------------------------------------
