@@ -1020,6 +1020,12 @@ void dimSetRotation(DimRec& d, int32_t mode) {
 
 DimObj* dimLineAdd(DimObj* dim, int32_t kind, const double* p0, const double* p1, const double* aux,
                    const double* normal) {
+  dimLineListAdd(&dim->d.lines, kind, p0, p1, aux, normal);
+  return dim;
+}
+
+void dimLineListAdd(DimLine** lines, int32_t kind, const double* p0, const double* p1, const double* aux,
+                    const double* normal) {
   DimLine* l = nullptr;
   uAllocT(&l, nullptr, 1);
   l->kind = kind;
@@ -1047,14 +1053,15 @@ DimObj* dimLineAdd(DimObj* dim, int32_t kind, const double* p0, const double* p1
       vectCopy3(u, l->normal);
     }
   }
-  l->next = dim->d.lines;
-  dim->d.lines = l;
-  return dim;
+  l->next = *lines;
+  *lines = l;
 }
 
-void dimLinesFree(DimObj* dim) {
-  while (DimLine* l = dim->d.lines) {
-    dim->d.lines = l->next;
+void dimLinesFree(DimObj* dim) { dimLineListFree(&dim->d.lines); }
+
+void dimLineListFree(DimLine** lines) {
+  while (DimLine* l = *lines) {
+    *lines = l->next;
     uFree(&l);
   }
 }

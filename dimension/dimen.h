@@ -98,6 +98,10 @@ void dimSetDefaults(const Group* g);
 DimObj* dimLineAdd(DimObj* dim, int32_t kind, const double* p0, const double* p1, const double* aux,
                    const double* normal);
 void dimLinesFree(DimObj* dim);
+// The same on a list of records of another owner (a label's leader).
+void dimLineListAdd(DimLine** lines, int32_t kind, const double* p0, const double* p1, const double* aux,
+                    const double* normal);
+void dimLineListFree(DimLine** lines);
 // Style 5: the four edges of the frame; style 6: its bottom edge.
 void dimFrameText(DimObj* dim, const double corners[12]);
 void dimResetFromUnits(DimObj* dim);

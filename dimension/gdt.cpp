@@ -7,6 +7,7 @@
 #include "base/alloc.h"
 #include "base/errcodes.h"
 #include "classes/contain.h"
+#include "dimension/label.h"
 #include "fe/api.h"
 #include "fe/exec.h"
 #include "fe/op.h"
@@ -36,7 +37,6 @@ uint16_t supGdtCls = 0;
 AChklEntry* gdtChkl = nullptr;
 
 constexpr int32_t kErrRange = 267;
-constexpr int32_t kNotAvailable = 275;
 constexpr uint16_t kGdtClassVersion = 3;
 constexpr double kFarAway = 10000.0;
 
@@ -53,16 +53,6 @@ int32_t parent(int32_t msg, void* rec, intptr_t a = 0, intptr_t b = 0, intptr_t 
   return objMeth(supGdtCls, msg, rec, a, b, c);
 }
 GdtFrame* frameOf(GObj* obj) { return gdtIsFrame(obj) ? reinterpret_cast<GdtFrame*>(obj) : nullptr; }
-
-// aGetViewScale code 1 with the frame's view current; 0 reads as 1.
-double frameViewScale(GObj* obj) {
-  View* view = vwObjView(obj);
-  View* was = nullptr;
-  if (view) vwSwapCurView(view, &was);
-  const double s = viewSeams.viewScale ? viewSeams.viewScale(1) : 1;
-  if (view) vwSwapCurView(was, &view);
-  return s != 0 ? s : 1;
-}
 
 // C: O mapped through L, the start of row 0.
 void currentOrigin(const GdtFrame* f, double c[3]) { vectXform3(f->origin, f->localXform, c); }
@@ -253,7 +243,7 @@ int attrPut(GdtFrame* f, const FeObj* key, const FeObj* value, intptr_t c) {
   if (probe == kLineFont || probe == kLineWidth) return 0;
   if (uiAChkl(gdtChkl, key, value, &v) != probe) return v.error;
   switch (probe) {
-    case kHeight: gdtRebuild(f, v.real / frameViewScale(&f->g)); return 0;
+    case kHeight: gdtRebuild(f, v.real / gdtViewScale(&f->g)); return 0;
     case kOriginX: moveTo(f, 0, v.real); return 0;
     case kOriginY: moveTo(f, 1, v.real); return 0;
     case kOriginZ: moveTo(f, 2, v.real); return 0;
@@ -290,7 +280,7 @@ int info(GdtFrame* f) {
   const int32_t edit = (f->g.flags & kGobjLocked) ? 0 : 1;
   double c[3];
   currentOrigin(f, c);
-  if (objSeams.infoAddTextSize) objSeams.infoAddTextSize("height", f->height * frameViewScale(&f->g), edit);
+  if (objSeams.infoAddTextSize) objSeams.infoAddTextSize("height", f->height * gdtViewScale(&f->g), edit);
   if (objSeams.infoAddLength) {
     objSeams.infoAddLength("origin.x", c[0], edit);
     objSeams.infoAddLength("origin.y", c[1] + 1.5 * f->height, edit);
@@ -347,37 +337,48 @@ int aGdtStand(double x, double y, double z, double h, int32_t color, void** out)
   return 0;
 }
 
-// The first frame of the group; it becomes the edited frame and loads the settings.
-GdtFrame* editFirst(void* group) {
+// The first frame or label of the group; it becomes the edited frame or
+// label, and the settings are loaded from the frame (a label's own).
+GdtFrame* editFirst(void* group, GdtLabel** label) {
+  *label = nullptr;
   if (!group) return nullptr;
   GObj* found = nullptr;
   grpForEach(static_cast<const Group*>(group), [&](GObj* m) {
-    if (!gdtIsFrame(m)) return 0;
+    if (!gdtIsFrame(m) && !labelFrame(m)) return 0;
     found = m;
     return 1;
   });
   if (!found) return nullptr;
   GdtSettings& s = gdtSettings();
   objRef(found);
-  releaseEdited(s.editedFrame);
-  s.editedFrame = found;
-  auto* f = reinterpret_cast<GdtFrame*>(found);
+  *label = labelOf(found);
+  GObj*& slot = *label ? s.editedLabel : s.editedFrame;
+  releaseEdited(slot);
+  slot = found;
+  auto* f = reinterpret_cast<GdtFrame*>(*label ? labelFrame(found) : found);
   gdtParse(f, s);
   return f;
 }
 
 int aGdtEdit(void* group, double* x, double* y, double* h, int32_t* kind) {
-  GdtFrame* f = editFirst(group);
+  GdtLabel* label = nullptr;
+  GdtFrame* f = editFirst(group, &label);
   if (!f || f->rowCount == 0) return 0;
   *x = f->rows[0].start[0];
   *y = f->rows[0].start[1] + 1.5 * f->height;
   *h = f->height;
-  *kind = 1;
+  *kind = label ? 2 : 1;
   return 0;
 }
 
 int aGdtParse(void* group, int32_t* kind, double* x, double* y, double* z) {
-  GdtFrame* f = editFirst(group);
+  GdtLabel* label = nullptr;
+  GdtFrame* f = editFirst(group, &label);
+  if (label) {
+    *kind = label->kind == 0 ? 2 : 3;
+    labelTrackPoints(label);
+    return 0;
+  }
   if (!f || f->rowCount == 0) return 0;
   *kind = 1;
   *x = f->rows[0].start[0];
@@ -385,15 +386,6 @@ int aGdtParse(void* group, int32_t* kind, double* x, double* y, double* z) {
   *z = f->rows[0].start[2];
   return 0;
 }
-
-// The label built-ins wait for the label class.
-int aGdtLabel(const FeObj*, int32_t, int32_t, int32_t, double, void**) { return kNotAvailable; }
-int aGdtTrack(const FeArgSlot*, int32_t, int32_t*) { return kNotAvailable; }
-int aGdtTest(const FeArgSlot*, int32_t*) { return kNotAvailable; }
-int aGdtDrag(const FeArgSlot*) { return kNotAvailable; }
-
-void noLabel(uint16_t) {}
-constexpr GdtSeams kLeastGdtSeams = {.labelInit = noLabel};
 
 }  // namespace
 
@@ -450,8 +442,14 @@ int aGetGDT_M(int32_t row, int32_t cell, FeTextOut* out) {
   return 0;
 }
 
-GdtSeams gdtSeams = kLeastGdtSeams;
-void gdtSeamsReset() { gdtSeams = kLeastGdtSeams; }
+double gdtViewScale(GObj* obj) {
+  View* view = vwObjView(obj);
+  View* was = nullptr;
+  if (view) vwSwapCurView(view, &was);
+  const double s = viewSeams.viewScale ? viewSeams.viewScale(1) : 1;
+  if (view) vwSwapCurView(was, &view);
+  return s != 0 ? s : 1;
+}
 
 uint16_t supGdtClass() { return supGdtCls; }
 
@@ -661,12 +659,12 @@ void gdtInit() {
   feInstallOpDS<aGdtStand>("aGDTStand", "!RRRRI#Q");
   feInstallOpDS<aGdtEdit>("aGDTEdit", "!Q#RRRI");
   feInstallOpDS<aGdtParse>("aGDTParse", "!Q#IRRR");
-  feInstallOpDS<aGdtLabel>("aGDTLabel", "OIIIR#Q");
-  feInstallOpDS<aGdtTrack>("aGDTTrack", "!A{II}B#B");
-  feInstallOpDS<aGdtTest>("aGDTTest", "!A{II}#B");
-  feInstallOpDS<aGdtDrag>("aGDTDrag", "!A{II}");
+  feInstallOpDS<aGDTLabel>("aGDTLabel", "OIIIR#Q");
+  feInstallOpDS<aGDTTrack>("aGDTTrack", "!A{II}B#B");
+  feInstallOpDS<aGDTTest>("aGDTTest", "!A{II}#B");
+  feInstallOpDS<aGDTDrag>("aGDTDrag", "!A{II}");
   selPolySeams.gdtPlacement = gdtPlacement;
-  gdtSeams.labelInit(supGdtCls);
+  labelInit(supGdtCls);
 }
 
 void gdtClose() {
@@ -676,4 +674,5 @@ void gdtClose() {
   releaseEdited(s.editedLabel);
   uiAChklFree(&gdtChkl);
   gdtForgetTemplate();
+  labelClose();
 }

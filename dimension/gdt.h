@@ -49,12 +49,8 @@ int aGetGDT_S(int32_t row, int32_t* n);
 int aGetGDT_D(int32_t row, int32_t* type);
 int aGetGDT_M(int32_t row, int32_t cell, FeTextOut* out);
 
-// The label class's place at the end of gdtInit, filled by its module.
-struct GdtSeams {
-  void (*labelInit)(uint16_t supGdt);
-};
-extern GdtSeams gdtSeams;
-void gdtSeamsReset();
+// aGetViewScale code 1 with the object's view current; 0 reads as 1.
+double gdtViewScale(GObj* obj);
 
 void gdtInit();
 void gdtClose();

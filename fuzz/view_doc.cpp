@@ -3,9 +3,9 @@
 // and a class whose records hold groups) and the drawing classes (lines,
 // arcs, ellipses, chains, points, origins, fills, crosshatches, clumps, placed
 // symbols, lights, volumes, poly-curves, NURBS surfaces, walls, pictures,
-// texts, balloons, splines, dimensions and feature-control frames) so that
-// objects are read too, the symbol section, the models' work planes and the
-// grid's variables.
+// texts, balloons, splines, dimensions, feature-control frames and their
+// labels) so that objects are read too, the symbol section, the models' work
+// planes and the grid's variables.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   winClassInit();
   if (feExecute("/aTextUpdateNameArray { } def") != 0) std::abort();
   docDataOwners.styleBracket = styleDocBracket;  // texts share styles across the models
-  // Feature-control frames: row counts, byte counts and row kinds are checked as read.
+  // Feature-control frames and labels: row counts, byte counts and row kinds are checked as read.
   if (feExecute("/aGDTUpdateNameArray { } def") != 0) std::abort();
   gdtInit();
   // Balloons: their texts are replaced when dropped and their frames rebuilt.

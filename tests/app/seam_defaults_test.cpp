@@ -343,7 +343,6 @@ const Left kLeft[] = {
     {"logSeams.consoleWrite", "console"},
     // Dimensions, GD&T and parametric constraints.
     {"exprSeams.resolveVarLookup", "later: dimensions"},
-    {"selPolySeams.labelGdt", "later: dimensions"},
     {"symbSolverSeams.cleanup", "later: dimensions"},
     {"symbSolverSeams.resolve", "later: dimensions"},
     {"symbSolverSeams.resolvePoints", "later: dimensions"},

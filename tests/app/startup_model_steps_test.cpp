@@ -408,8 +408,8 @@ TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
                                       "atTrackLine !II#IIII", "aSelectByPolygon !AR QQII#QL"}));
 }
 
-// The frames' step: "supGDT" and "gdt", the thirteen settings and frame
-// built-ins in order, then the four label built-ins.
+// The frames' step: "supGDT", "gdt" and "label", the thirteen settings and
+// frame built-ins in order, then the four label built-ins.
 TEST_F(StartupTest, GdtInitRegistersItsClassesAndBuiltInsInOrder) {
   marks.clear();
   appSeams.trace = markStep;
@@ -420,7 +420,7 @@ TEST_F(StartupTest, GdtInitRegistersItsClassesAndBuiltInsInOrder) {
                          "aGDTStr !IS", "aGetGDTStr !I#S", "aGetGDT_S !I#I", "aGetGDT_D !I#I", "aGetGDT_M !II#S",
                          "aGDTStand !RRRRI#Q", "aGDTEdit !Q#RRRI", "aGDTParse !Q#IRRR", "aGDTLabel OIIIR#Q",
                          "aGDTTrack !A{II}B#B", "aGDTTest !A{II}#B", "aGDTDrag !A{II}"}));
-  EXPECT_EQ(gdt.classes, 2);
+  EXPECT_EQ(gdt.classes, 3);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "model/sieve.h"
 #include "tests/golden_update.h"
 #include "tests/kit/checker.h"
+#include "tests/model/record_io.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
@@ -119,8 +120,7 @@ class Gdt : public tx_testing::TextWorld {
   void TearDown() override {
     for (GObj*& o : made) objDeRef(&o);
     gdtClose();
-    gdtSeamsReset();
-    txEditReset();
+      txEditReset();
     ctmPop();
     ctmClose();
     port.reset();
@@ -678,35 +678,12 @@ TEST_F(Gdt, InfoGivesTheHeightAtTheViewScaleAndTheMovedCorner) {
 class GdtFiles : public Gdt {
  protected:
   std::string file(const char* name) { return path(name); }
-  int32_t write(const std::string& p, GObj* o, int32_t version = 6) {
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, version, &exit)) return r;
-      EXPECT_GT(objWrite(o, s), 0);
-      return ioClose(s);
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
-  }
+  int32_t write(const std::string& p, GObj* o, int32_t version = 6) { return record_io::writeOne(p, o, version); }
   int32_t read(const std::string& p, GdtFrame** out) {
-    *out = nullptr;
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
-      int32_t end = 0;
-      void* obj = nullptr;
-      const int32_t rc = objRead(s, &end, &obj);
-      if (obj) {
-        *out = reinterpret_cast<GdtFrame*>(obj);
-        keep(*out);
-      }
-      const int32_t closed = ioClose(s);
-      return rc < 0 ? rc : closed;
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
+    void* obj = nullptr;
+    const int32_t rc = record_io::readOne(p, &obj);
+    *out = obj ? keep(static_cast<GdtFrame*>(obj)) : nullptr;
+    return rc;
   }
   static std::vector<uint8_t> bytes(const std::string& p) {
     std::ifstream in(p, std::ios::binary);

@@ -260,7 +260,6 @@ TEST_F(PolySel, AFrameIsTestedThroughItsPlacedMembers) {
   GObj* g = &f->g;
   objDeRef(&g);
   gdtClose();
-  gdtSeamsReset();
 }
 
 TEST_F(PolySel, PolySelectGroupTakesTheVerticesFromTheEdges) {
