@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@
 #include "tests/view/vwio_testing.h"
 #include "text/txapic.h"
 #include "text/txobj.h"
+#include "model/sieve.h"
+#include "view/doc.h"
+#include "view/vwio.h"
 #include "view/vwview.h"
 #include "view/wplane.h"
 
@@ -544,6 +548,33 @@ TEST_F(LDim, TheDXFEntryMakesEachClass) {
   EXPECT_TRUE(panics.empty());
 }
 
+// Dimensions ezdxf made and measured, their definition points passed in
+// the entry's order: each measures as ezdxf does.
+TEST_F(LDim, TheDXFEntryMeasuresAsEzdxfDoes) {
+  const checker::Run r = checker::python({checker::script("dimension/ldimen_dxf.py")});
+  KX_ASSERT_CHECKER(r) << "ezdxf (python3-ezdxf) is needed";
+  std::istringstream lines(r.out);
+  int cases = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string name;
+    int32_t type = 0, count = 0;
+    double pts[5][3], measurement = 0;
+    in >> name >> type >> count;
+    for (auto& p : pts)
+      for (double& c : p) in >> c;
+    in >> measurement;
+    ASSERT_FALSE(in.fail()) << line;
+    SCOPED_TRACE(name);
+    GObj* dim = hold(dimDXFIn(type, "#", 1, count, pts, 0, 0, 0));
+    ASSERT_NE(dim, nullptr);
+    objChanged(dim, 0);
+    EXPECT_NEAR(*dimValue(dim), measurement, 1e-9);
+    ++cases;
+  }
+  EXPECT_EQ(cases, 10);
+}
+
 TEST_F(LDim, AttributesReadAndWriteTheirFields) {
   LDimObj* l = make({0, 0}, {4, 0}, {4, 1});
   struct Case {
@@ -674,6 +705,74 @@ TEST_F(LDim, TheRecordRoundTripsEveryStoredField) {
     objChanged(&back->g, 0);
     EXPECT_NEAR(back->d.value, 4, 1e-9);
   }
+}
+
+// Documents ldimen_files.py writes from the record's field table, one
+// aligned dimension at each class version.
+TEST_F(LDim, EveryClassVersionReadsToItsFields) {
+  const std::string folder = testing::TempDir() + "/ldimen-files";
+  std::filesystem::create_directories(folder);
+  KX_ASSERT_CHECKER(checker::python({checker::script("dimension/ldimen_files.py"), folder}));
+  Doc* before = vwGetCurDoc();
+  for (int v = 0; v <= 7; ++v) {
+    SCOPED_TRACE(v);
+    Doc* doc = vwDocNew();
+    vwDocLink(doc);
+    vwSetCurDoc(doc);
+    const std::string file = folder + "/ldimen-v" + std::to_string(v) + ".kx6";
+    ASSERT_EQ(vwReadDoc(doc, file.c_str(), static_cast<int32_t>(file.size()), 0), 0);
+    ASSERT_NE(doc->models, nullptr);
+    LDimObj* l = nullptr;
+    sieveEnum(
+        doc->models->sieve,
+        [](GObj* o, void* data) {
+          if (LDimObj* found = ldimOf(o)) *static_cast<LDimObj**>(data) = found;
+          return 0;
+        },
+        &l, -1, nullptr, 0, 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(point(l->firstPt), (std::vector<double>{1, 2, 0}));
+    EXPECT_EQ(point(l->secondPt), (std::vector<double>{5, 2, 0}));
+    EXPECT_FLOAT_EQ(l->offset, 1.5f);
+    EXPECT_STREQ(l->d.templ, "L#");
+    // Types 4 and 5 carry their measuring direction from version 2 on.
+    EXPECT_EQ(l->dimType, kLDimAligned);
+    EXPECT_EQ(l->textMoved, v >= 2 ? 1 : 0);
+    if (v >= 2) EXPECT_EQ(point(l->measureDir), (std::vector<double>{1, 0, 0}));
+    if (v >= 2) EXPECT_EQ(l->dirVect[1], 1);
+    if (v >= 5) {
+      EXPECT_FLOAT_EQ(l->witOffset, 0.0625f);
+      EXPECT_EQ(l->witLines, 2);
+      EXPECT_FLOAT_EQ(l->witExtension, 0.09375f);
+      EXPECT_EQ(l->leaderStyle, 2);
+      EXPECT_FLOAT_EQ(l->headRoom, 0.125f);
+      EXPECT_FLOAT_EQ(l->textBaseOffset, 0.15625f);
+      EXPECT_FLOAT_EQ(l->outsideFactor, 1.5f);
+      EXPECT_FLOAT_EQ(l->outsideValue, 0.5f);
+      EXPECT_FLOAT_EQ(l->firstOffset, 0.75f);
+      EXPECT_FLOAT_EQ(l->stackOffset, 0.375f);
+      EXPECT_EQ(l->d.textPos, 1);
+      EXPECT_EQ(l->d.tolTextPercent, 70);
+      EXPECT_STREQ(l->d.tolUpperText, "MAX");
+    } else {
+      EXPECT_EQ(l->d.tolUpperText, nullptr);
+    }
+    if (v >= 6) {
+      EXPECT_EQ(l->v6Byte, 7);
+      EXPECT_FLOAT_EQ(l->v6Floats[2], 3);
+      EXPECT_EQ(l->v6Flag, 1);
+      EXPECT_EQ(l->v6Vector[2], 6);
+    }
+    // The parameter follows the stored text point: the middle.
+    EXPECT_NEAR(l->textParam, 0.5, 1e-6);
+    objChanged(&l->g, 0);
+    // Before version 2 no measuring direction is stored: the work plane's X
+    // stands in for the zero one.
+    EXPECT_NEAR(l->d.value, 4, 1e-9);
+    expectFinite(l, "read");
+    vwDocRemove(doc);
+  }
+  vwSetCurDoc(before);
 }
 
 }  // namespace
