@@ -5,8 +5,10 @@
 #include "dimension/ldimen.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -640,46 +642,81 @@ TEST_F(LDim, AMirrorNegatesTheOffsetAndTransformsKeepTheValue) {
   expectFinite(l, "scaled");
 }
 
-TEST_F(LDim, TheRecordRoundTripsEveryStoredField) {
-  const std::string dir = testing::TempDir();
-  LDimObj* l = make({0, 0}, {4, 0}, {4, 1});
-  l->dimType = kLDimAligned;
-  const double md[3] = {1, 0, 0};
-  vertexSet(const_cast<double*>(md), &l->measureDir);
-  vectSet3(l->dirVect, 0, 1, 0);
-  l->witOffset = 0.11f;
-  l->witLines = 2;
-  l->witExtension = 0.12f;
-  l->leaderStyle = 2;
-  l->headRoom = 0.13f;
-  l->textBaseOffset = 0.14f;
-  l->outsideFactor = 1.5f;
-  l->outsideValue = 0.16f;
-  l->firstOffset = 0.17f;
-  l->stackOffset = 0.18f;
-  l->d.textPos = 1;
-  l->d.tolTextPercent = 70;
-  l->textMoved = 1;
-  objChanged(&l->g, 0);
-  for (int format : {6, 2}) {
-    SCOPED_TRACE(format);
-    const std::string p = dir + "/ldimen" + std::to_string(format) + ".kx";
+class LDimRecord : public LDim {
+ protected:
+  std::string path(const char* name) {
+    const char* tmp = std::getenv("TEST_TMPDIR");
+    std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / ("ldimen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+  }
+  int32_t write(const std::string& p, GObj* obj, int32_t format) {
     IoExit exit;
     IOStream* s = nullptr;
-    ASSERT_EQ(ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, format, &exit), 0);
-    styleIOBegin(s);
-    EXPECT_GT(objWrite(&l->g, s), 0);
-    styleIOEnd(s);
-    ASSERT_EQ(ioClose(s), 0);
-    s = nullptr;
-    ASSERT_EQ(ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit), 0);
-    styleIOBegin(s);
-    int32_t end = 0;
-    void* obj = nullptr;
-    objRead(s, &end, &obj);
-    styleIOEnd(s);
-    ioClose(s);
-    LDimObj* back = ldimOf(hold(static_cast<GObj*>(obj)));
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, format, &exit)) return r;
+      styleIOBegin(s);
+      EXPECT_GT(objWrite(obj, s), 0);
+      styleIOEnd(s);
+      return ioClose(s);
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+  // 0 with the object read (held), or the stream's error.
+  int32_t read(const std::string& p, GObj** out) {
+    *out = nullptr;
+    IoExit exit;
+    IOStream* s = nullptr;
+    try {
+      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
+      styleIOBegin(s);
+      int32_t end = 0;
+      void* obj = nullptr;
+      const int32_t r = objRead(s, &end, &obj);
+      if (obj) *out = hold(static_cast<GObj*>(obj));
+      styleIOEnd(s);
+      const int32_t c = ioClose(s);
+      return r < 0 ? r : c;
+    } catch (const IoAbort& abort) {
+      return abort.code;
+    }
+  }
+  LDimObj* everyField() {
+    LDimObj* l = make({0, 0}, {4, 0}, {4, 1});
+    l->dimType = kLDimAligned;
+    const double md[3] = {1, 0, 0};
+    vertexSet(const_cast<double*>(md), &l->measureDir);
+    vectSet3(l->dirVect, 0, 1, 0);
+    l->witOffset = 0.11f;
+    l->witLines = 2;
+    l->witExtension = 0.12f;
+    l->leaderStyle = 2;
+    l->headRoom = 0.13f;
+    l->textBaseOffset = 0.14f;
+    l->outsideFactor = 1.5f;
+    l->outsideValue = 0.16f;
+    l->firstOffset = 0.17f;
+    l->stackOffset = 0.18f;
+    l->d.textPos = 1;
+    l->d.tolTextPercent = 70;
+    l->textMoved = 1;
+    objChanged(&l->g, 0);
+    return l;
+  }
+};
+
+// Format 6 writes class version 5 with every field; format 2 writes
+// version 2, which has no room for the later fields.
+TEST_F(LDimRecord, TheRecordRoundTripsItsFieldsAndOldFormatsGetVersionTwo) {
+  LDimObj* l = everyField();
+  for (int format : {6, 2}) {
+    SCOPED_TRACE(format);
+    const std::string p = path(("ldimen" + std::to_string(format) + ".kx").c_str());
+    ASSERT_EQ(write(p, &l->g, format), 0);
+    GObj* obj = nullptr;
+    ASSERT_EQ(read(p, &obj), 0);
+    LDimObj* back = ldimOf(obj);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(point(back->firstPt), point(l->firstPt));
     EXPECT_EQ(point(back->secondPt), point(l->secondPt));
@@ -701,9 +738,42 @@ TEST_F(LDim, TheRecordRoundTripsEveryStoredField) {
       EXPECT_FLOAT_EQ(back->stackOffset, 0.18f);
       EXPECT_EQ(back->d.textPos, 1);
       EXPECT_EQ(back->d.tolTextPercent, 70);
+    } else {
+      EXPECT_EQ(back->witLines, 3) << "version 2 stores no extension-line bits";
+      EXPECT_EQ(back->leaderStyle, 0);
+      EXPECT_FLOAT_EQ(back->stackOffset, -1);
     }
     objChanged(&back->g, 0);
     EXPECT_NEAR(back->d.value, 4, 1e-9);
+  }
+}
+
+// Every cut within the record's last bytes and every one of them flipped
+// reads as an error or as a dimension whose layout is finite.
+TEST_F(LDimRecord, DamagedRecordsFailCleanly) {
+  LDimObj* l = everyField();
+  const std::string p = path("whole.kx6");
+  ASSERT_EQ(write(p, &l->g, 6), 0);
+  const std::vector<uint8_t> whole = vwio_testing::fileBytes(p);
+  ASSERT_GT(whole.size(), 16u);
+  // The class names follow the records and their end mark (two bytes).
+  const size_t names = static_cast<size_t>(whole[12]) << 24 | whole[13] << 16 | whole[14] << 8 | whole[15];
+  const size_t own = 110;
+  ASSERT_GT(names, own + 66);
+  const std::string q = path("damaged.kx6");
+  for (size_t at = names - 2 - own; at < names - 2; ++at) {
+    SCOPED_TRACE(at);
+    vwio_testing::writeBytes(q, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(at)));
+    GObj* back = nullptr;
+    read(q, &back);
+    std::vector<uint8_t> bad = whole;
+    bad[at] ^= 0xA5;
+    vwio_testing::writeBytes(q, bad);
+    read(q, &back);
+    if (LDimObj* b = ldimOf(back)) {
+      objChanged(&b->g, 0);
+      expectFinite(b, "damaged");
+    }
   }
 }
 
