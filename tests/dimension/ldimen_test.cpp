@@ -642,6 +642,64 @@ TEST_F(LDim, AMirrorNegatesTheOffsetAndTransformsKeepTheValue) {
   expectFinite(l, "scaled");
 }
 
+// Aligned text reads from left to right and upright: in a view turned half
+// a turn the text's axes turn with it; the lines stay where they are.
+TEST_F(LDim, AlignedTextTurnsTowardsTheViewer) {
+  View* v = vwGetCurView();
+  ASSERT_NE(v, nullptr);
+  auto axes = [](LDimObj* l) {
+    double a[6];
+    textGetAttr(l->d.text, kTxAttrAxes, a, kTxAttrEnd);
+    return std::vector<double>{std::round(a[0]), std::round(a[1]), std::round(a[3]), std::round(a[4])};
+  };
+  auto lines = [](LDimObj* l) {
+    std::vector<double> all;
+    for (const DimLine* r = l->d.lines; r; r = r->next)
+      for (int k = 0; k < 2; ++k) all.insert(all.end(), {r->p0[k], r->p1[k]});
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::vector<double> second, line, planAxes;
+  } cases[] = {
+      {"horizontal", {20, 0}, {20, 1}, {1, 0, 0, 1}},
+      {"vertical", {0, 20}, {1, 20}, {1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LDimObj* l = make({0, 0}, c.second, c.line);
+    dimSetRotation(l->d, 1);
+    objChanged(&l->g, 0);
+    const std::vector<double> plan = axes(l), planLines = lines(l);
+    if (std::string(c.what) == "horizontal") EXPECT_EQ(plan, c.planAxes);
+    // Never upside down or mirrored on the screen: X to the right, Y up.
+    double x[3] = {plan[0], plan[1], 0}, y[3] = {plan[2], plan[3], 0}, o[3] = {0, 0, 0}, sx[3], sy[3], so[3];
+    vwWorldToScreen(o, so);
+    vwWorldToScreen(x, sx);
+    vwWorldToScreen(y, sy);
+    EXPECT_GE(sx[0] - so[0], 0);
+    // Y′ × X′ points at the viewer: upright, not mirrored (screen y grows downwards).
+    EXPECT_GE((sy[0] - so[0]) * (sx[1] - so[1]) - (sy[1] - so[1]) * (sx[0] - so[0]), 0);
+    const double up[3] = {0, -1, 0};
+    double saved[3];
+    vectCopy3(v->zoom[0].up, saved);
+    ASSERT_EQ(vwViewDirSet(v, nullptr, nullptr, up, false), 0);
+    vwSetCurView(v);
+    vwViewUpdateXforms(v);
+    const double unitX[3] = {1, 0, 0};
+    vwWorldToScreen(unitX, sx);
+    vwWorldToScreen(o, so);
+    ASSERT_LT(sx[0] - so[0], 0) << "the view is turned";
+    objChanged(&l->g, 0);
+    const std::vector<double> turned = axes(l);
+    EXPECT_EQ(turned, (std::vector<double>{-plan[0], -plan[1], -plan[2], -plan[3]}));
+    EXPECT_EQ(lines(l), planLines);
+    vwViewDirSet(v, nullptr, nullptr, saved, false);
+    vwSetCurView(v);
+    vwViewUpdateXforms(v);
+  }
+}
+
 class LDimRecord : public LDim {
  protected:
   std::string path(const char* name) {
