@@ -309,9 +309,14 @@ struct Layout {
       meet(p.text, m, corners + 6, e, a);
       meet(p.text, m, corners + 9, e, b);
       vectCopy3(vectDistSq3(a, measured) >= vectDistSq3(b, measured) ? a : b, end);
-    } else {
+    } else if (!emptyFrame()) {
       dimClipToTextFrame(corners, from, end, n);
     }
+  }
+  // A text of no size has no frame to stop at: every point would count as
+  // inside it and the line would shrink to its start.
+  bool emptyFrame() const {
+    return vectDistSq3(corners, corners + 3) < 1e-24 || vectDistSq3(corners, corners + 9) < 1e-24;
   }
   void add(int32_t kind, const double a[3], const double b[3], const double* aux) {
     dimLineAdd(dimOf(l), kind, a, b, aux, nullptr);
@@ -339,7 +344,7 @@ void ordinateLeader(Layout& z, double gap) {
     b[k] = z.p.text[k] - d * ep[k];
   }
   vectCopy3(z.p.text, end);
-  dimClipToTextFrame(z.corners, b, end, z.n);
+  if (!z.emptyFrame()) dimClipToTextFrame(z.corners, b, end, z.n);
   z.add(kDimLine, s, a, nullptr);
   z.add(kDimLine, a, b, nullptr);
   z.add(kDimLine, b, end, nullptr);

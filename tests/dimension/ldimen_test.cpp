@@ -234,6 +234,20 @@ TEST_F(LDim, AGivenTextPointGivesParameterAndOffset) {
   EXPECT_THAT(point(l->textPt), corner_world::Near2(4, 7));
 }
 
+// A text of no size (a new dimension's, unless its attributes give one)
+// leaves the dimension line whole: both halves run to the text point.
+TEST_F(LDim, ATextOfNoSizeLeavesTheDimensionLineWhole) {
+  const double a[3] = {0, 0, 0}, b[3] = {20, 0, 0}, line[3] = {20, 1, 0};
+  LDimObj* l = ldimOf(hold(MakeLinearDimension("#", a, b, line, nullptr)));
+  ASSERT_NE(l, nullptr);
+  objChanged(&l->g, 0);
+  ASSERT_EQ(dimTextSize(l->d), 0);
+  const std::vector<const DimLine*> lines = records(l, kDimLineArrow0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_THAT(lines[0]->p1, corner_world::Near2(10, 1));
+  EXPECT_THAT(lines[1]->p1, corner_world::Near2(10, 1));
+}
+
 // An ordinate measures from the datum with its sign.
 TEST_F(LDim, AnOrdinateBehindTheDatumKeepsItsNegativeValue) {
   for (double x : {-2.0, 2.0}) {
