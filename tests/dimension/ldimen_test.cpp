@@ -27,6 +27,7 @@
 #include "model/stream.h"
 #include "model/style.h"
 #include "model/vertex.h"
+#include "tests/dimension/dimen_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/tools/corner_world.h"
 #include "tests/view/vwio_testing.h"
@@ -187,6 +188,14 @@ class LDim : public corner_world::CornerWorld {
     });
     grpFree(g);
     return l ? sized(l) : nullptr;
+  }
+
+  // The fields class version 5 added, in the record's order.
+  static std::vector<double> lateFields(const LDimObj* l) {
+    return {l->witOffset,      static_cast<double>(l->witLines), l->witExtension, static_cast<double>(l->leaderStyle),
+            l->headRoom,       l->textBaseOffset, l->outsideFactor, l->outsideValue,
+            l->firstOffset,    l->stackOffset,   static_cast<double>(l->d.textPos),
+            static_cast<double>(l->d.tolTextPercent)};
   }
 
   std::vector<GObj*> dims;
@@ -722,37 +731,12 @@ class LDimRecord : public LDim {
     std::filesystem::create_directories(dir);
     return (dir / name).string();
   }
-  int32_t write(const std::string& p, GObj* obj, int32_t format) {
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, format, &exit)) return r;
-      styleIOBegin(s);
-      EXPECT_GT(objWrite(obj, s), 0);
-      styleIOEnd(s);
-      return ioClose(s);
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
-  }
+  int32_t write(const std::string& p, GObj* obj, int32_t format) { return dim_testing::writeObject(p, obj, format); }
   // 0 with the object read (held), or the stream's error.
   int32_t read(const std::string& p, GObj** out) {
-    *out = nullptr;
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
-      styleIOBegin(s);
-      int32_t end = 0;
-      void* obj = nullptr;
-      const int32_t r = objRead(s, &end, &obj);
-      if (obj) *out = hold(static_cast<GObj*>(obj));
-      styleIOEnd(s);
-      const int32_t c = ioClose(s);
-      return r < 0 ? r : c;
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
+    const int32_t r = dim_testing::readObject(p, out);
+    if (*out) dims.push_back(*out);
+    return r;
   }
   LDimObj* everyField() {
     LDimObj* l = make({0, 0}, {4, 0}, {4, 1});
@@ -798,18 +782,7 @@ TEST_F(LDimRecord, TheRecordRoundTripsItsFieldsAndOldFormatsGetVersionTwo) {
     EXPECT_EQ(back->textMoved, 1);
     EXPECT_EQ(point(back->measureDir), point(l->measureDir));
     if (format == 6) {
-      EXPECT_FLOAT_EQ(back->witOffset, 0.11f);
-      EXPECT_EQ(back->witLines, 2);
-      EXPECT_FLOAT_EQ(back->witExtension, 0.12f);
-      EXPECT_EQ(back->leaderStyle, 2);
-      EXPECT_FLOAT_EQ(back->headRoom, 0.13f);
-      EXPECT_FLOAT_EQ(back->textBaseOffset, 0.14f);
-      EXPECT_FLOAT_EQ(back->outsideFactor, 1.5f);
-      EXPECT_FLOAT_EQ(back->outsideValue, 0.16f);
-      EXPECT_FLOAT_EQ(back->firstOffset, 0.17f);
-      EXPECT_FLOAT_EQ(back->stackOffset, 0.18f);
-      EXPECT_EQ(back->d.textPos, 1);
-      EXPECT_EQ(back->d.tolTextPercent, 70);
+      EXPECT_EQ(lateFields(back), lateFields(l));
     } else {
       EXPECT_EQ(back->witLines, 3) << "version 2 stores no extension-line bits";
       EXPECT_EQ(back->leaderStyle, 0);
@@ -883,18 +856,9 @@ TEST_F(LDim, EveryClassVersionReadsToItsFields) {
     if (v >= 2) EXPECT_EQ(point(l->measureDir), (std::vector<double>{1, 0, 0}));
     if (v >= 2) EXPECT_EQ(l->dirVect[1], 1);
     if (v >= 5) {
-      EXPECT_FLOAT_EQ(l->witOffset, 0.0625f);
-      EXPECT_EQ(l->witLines, 2);
-      EXPECT_FLOAT_EQ(l->witExtension, 0.09375f);
-      EXPECT_EQ(l->leaderStyle, 2);
-      EXPECT_FLOAT_EQ(l->headRoom, 0.125f);
-      EXPECT_FLOAT_EQ(l->textBaseOffset, 0.15625f);
-      EXPECT_FLOAT_EQ(l->outsideFactor, 1.5f);
-      EXPECT_FLOAT_EQ(l->outsideValue, 0.5f);
-      EXPECT_FLOAT_EQ(l->firstOffset, 0.75f);
-      EXPECT_FLOAT_EQ(l->stackOffset, 0.375f);
-      EXPECT_EQ(l->d.textPos, 1);
-      EXPECT_EQ(l->d.tolTextPercent, 70);
+      // As ldimen_files.py writes them (binary fractions, exact as floats).
+      EXPECT_EQ(lateFields(l), (std::vector<double>{0.0625, 2, 0.09375, 2, 0.125, 0.15625, 1.5, 0.5, 0.75, 0.375, 1,
+                                                    70}));
       EXPECT_STREQ(l->d.tolUpperText, "MAX");
     } else {
       EXPECT_EQ(l->d.tolUpperText, nullptr);
