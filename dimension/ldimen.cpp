@@ -871,7 +871,8 @@ int16_t olderTypeCode(const LDimObj* l) {
 }
 
 void afterRead(LDimObj* l, uint16_t version) {
-  for (float* f : {&l->offset, &l->witOffset, &l->witExtension, &l->headRoom, &l->textBaseOffset, &l->outsideFactor,
+  l->offset = dimFiniteOr(l->offset, 0);
+  for (float* f : {&l->witOffset, &l->witExtension, &l->headRoom, &l->textBaseOffset, &l->outsideFactor,
                    &l->outsideValue, &l->firstOffset, &l->stackOffset})
     *f = dimFiniteOr(*f, -1);
   l->textParam = dimFiniteOr(l->textParam, 0.5f);

@@ -471,6 +471,32 @@ TEST_F(LDim, BaselineContinuedAndOrdinatePlacement) {
   expectFinite(g, "ordinate");
 }
 
+// In a placement mode the remembered text point follows a drag of the text
+// it came from, so that the next dimension lines up with the dragged one.
+TEST_F(LDim, ADraggedTextTakesTheRememberedPointAlong) {
+  ldimStateReset();
+  LDimObj* a = made({{"dimtype", integer(1)}, {"pt0", pointValue(0, 0)}, {"pt1", pointValue(2, 0)},
+                     {"ftxoffset", real(1)}},
+                    1, 2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_THAT(ldimState.lastText, corner_world::Near2(1, 1));
+  a->d.pointMask = kLDimTextPt;
+  const double delta[3] = {0, 0.5, 0};
+  objPtMove(&a->g, delta, 0, 0);
+  EXPECT_THAT(ldimState.lastText, corner_world::Near2(1, 1.5));
+  EXPECT_FLOAT_EQ(a->offset, 1.5f) << "the offset follows the text beyond both points";
+  LDimObj* b = made({{"dimtype", integer(1)}, {"pt0", pointValue(2, 0)}, {"pt1", pointValue(5, 0)},
+                     {"ftxoffset", real(1)}},
+                    0, 2);
+  EXPECT_NEAR(point(b->textPt)[1], 1.5, 1e-9);
+  // Moving the first point alone re-places the text from the parameter.
+  b->d.pointMask = kLDimFirstPt;
+  const double left[3] = {-1, 0, 0};
+  objPtMove(&b->g, left, 0, 0);
+  EXPECT_NEAR(b->d.value, 4, 1e-9);
+  EXPECT_NEAR(point(b->textPt)[0], 3, 1e-9) << "still in the middle";
+}
+
 TEST_F(LDim, TheBuiltInsThroughTheInterpreter) {
   ASSERT_EQ(run("/r [ /dimtype 1 /pt0 [ 0 0 0 ] /pt1 [ 2 0 0 ] ] false 0 aLDimen def"), 0);
   ASSERT_EQ(run("/r2 null false 0 aLDimen def"), 0);
