@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -747,6 +748,49 @@ TEST_F(LDim, AlignedTextTurnsTowardsTheViewer) {
     vwSetCurView(v);
     vwViewUpdateXforms(v);
   }
+}
+
+std::vector<std::string>* fields = nullptr;
+
+TEST_F(LDim, InfoListsTheLinearFieldsAfterTheDimensionOnes) {
+  const ObjSeams saved = objSeams;
+  std::vector<std::string> got;
+  fields = &got;
+  objSeams.infoAddText = [](const char* name, const char*, int32_t, int32_t) { fields->push_back(name); };
+  objSeams.infoAddChoice = [](const char* name, int32_t, char, int32_t, const char*) { fields->push_back(name); };
+  objSeams.infoAddReal = [](const char* name, double, int32_t) { fields->push_back(name); };
+  objSeams.infoAddLength = [](const char* name, double, int32_t) { fields->push_back(name); };
+  objSeams.infoAddPoint = [](const char* name, const double*, int32_t) { fields->push_back(name); };
+  LDimObj* l = make({0, 0}, {20, 0}, {20, 1});
+  objSend(&l->g, objmInfo);
+  const std::vector<std::string> tail = {"dimtype", "First Offset", "pt0", "pt1", "witness-line", "gap",
+                                         "extension", "Text Offset", "arrow-leader", "solid-leader"};
+  ASSERT_GT(got.size(), tail.size());
+  EXPECT_NE(std::find(got.begin(), got.end(), "dimstyle"), got.end()) << "the dimension's own fields come first";
+  EXPECT_EQ(std::vector<std::string>(got.end() - static_cast<long>(tail.size()), got.end()), tail);
+  objSeams = saved;
+}
+
+// A character style put re-reads the text's size and places the text again
+// from its parameter.
+TEST_F(LDim, ACharacterStylePutReplacesTheText) {
+  LDimObj* l = make({0, 0}, {20, 0}, {20, 1});
+  setPoint(&l->textPt, 0, 0);  // somewhere else; the parameter still says the middle
+  FeObj key, value;
+  feMakeNameX(&key, "size");
+  feMakeReal(&value, 0.5);
+  EXPECT_EQ(objSend(&l->g, objmPutStyleChar, reinterpret_cast<intptr_t>(&key), reinterpret_cast<intptr_t>(&value)), 0);
+  feFree(&value);
+  EXPECT_THAT(point(l->textPt), corner_world::Near2(10, 1));
+  double size = 0;
+  textGetAttr(l->d.text, kTxAttrSize, &size, kTxAttrEnd);
+  EXPECT_FLOAT_EQ(l->d.textSize, static_cast<float>(size));
+  EXPECT_NE(size, kSize);
+  // Without a text there is nothing to put on.
+  GObj* text = l->d.text;
+  l->d.text = nullptr;
+  EXPECT_EQ(objSend(&l->g, objmPutStyleChar, reinterpret_cast<intptr_t>(&key), 0), -1);
+  l->d.text = text;
 }
 
 class LDimRecord : public LDim {
