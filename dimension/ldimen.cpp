@@ -1145,14 +1145,13 @@ GObj* linearFromDXF(int32_t type, const char* text, int32_t length, int32_t coun
     l->dimType = l->dirVect[0] == 0 ? kLDimHorizontal : l->dirVect[1] != 0 ? kLDimPerpendicular : kLDimVertical;
   }
   l->offset = static_cast<float>(-PtDistance3(p[1], p[2]));
-  if (count >= 4) {
-    setPt(&l->textPt, p[3]);
-    ldimDeriveParam(l);
-    ldimPlaceText(l);
-  } else {
-    l->textParam = 0.5f;
-    ldimPlaceText(l);
-  }
+  // Without a text point the negative offset would put the dimension line on
+  // the far side of the measured points from the third point, which lies on
+  // it: the offset is taken from that point when it lies beyond both.
+  setPt(&l->textPt, count >= 4 ? p[3] : p[2]);
+  ldimDeriveParam(l);
+  if (count < 4) l->textParam = 0.5f;
+  ldimPlaceText(l);
   obj->flags |= kGobjChanged;
   return obj;
 }

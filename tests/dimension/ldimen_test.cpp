@@ -622,6 +622,18 @@ TEST_F(LDim, TheDXFEntryMeasuresAsEzdxfDoes) {
     ASSERT_NE(dim, nullptr);
     objChanged(dim, 0);
     EXPECT_NEAR(*dimValue(dim), measurement, 1e-9);
+    if (type == 0 || type == 1) {
+      // Without its text point the dimension line still runs through the
+      // third point.
+      GObj* bare = hold(dimDXFIn(type, "#", 1, 3, pts, 0, 0, 0));
+      ASSERT_NE(ldimOf(bare), nullptr);
+      objChanged(bare, 0);
+      EXPECT_NEAR(*dimValue(bare), measurement, 1e-9);
+      double m[3], e[3], n[3], text[3];
+      ldimFrame(ldimOf(bare), m, e, n);
+      vertexPoint(ldimOf(bare)->textPt, text);
+      EXPECT_NEAR(vectDot3(e, text), vectDot3(e, pts[2]), 1e-6) << "the offset is a float";
+    }
     ++cases;
   }
   EXPECT_EQ(cases, 10);
