@@ -45,6 +45,7 @@
 #include "classes/wall.h"
 #include "classes/walljoin.h"
 #include "dimension/adimen.h"
+#include "dimension/ldimen.h"
 #include "dimension/arclendi.h"
 #include "dimension/dimen.h"
 #include "dimension/gdt.h"
@@ -387,6 +388,7 @@ void connectClasses() {
   fntConnectMeasure();
   gobjectSeams.dimInit = dimInit;
   gobjectSeams.dimClose = dimClose;
+  dimSubclassSeams.ldimenInit = ldimenInit;
   dimSubclassSeams.adimenInit = adimenInit;
   dimSubclassSeams.arclendiInit = arclendiInit;
   dimConnect();

@@ -34,6 +34,7 @@ inline constexpr const char* kFillUpdateNameArray = "aFillUpdateNameArray";
 inline constexpr const char* kCrosshatchUpdateNameArray = "aCrosshatchUpdateNameArray";
 inline constexpr const char* kEllipseUpdateNameArray = "aEllipseUpdateNameArray";
 inline constexpr const char* kRadialDimUpdateNameArray = "aRadialDimUpdateNameArray";
+inline constexpr const char* kLinearDimUpdateNameArray = "aLinearDimUpdateNameArray";
 inline constexpr const char* kGroupsUpdateNameArray = "aGroupsUpdateNameArray";
 inline constexpr const char* kSymbolsUpdateNameArray = "aSymbolsUpdateNameArray";
 inline constexpr const char* kLightsUpdateNameArray = "aLightsUpdateNameArray";

@@ -36,6 +36,7 @@
 #include "model/style.h"
 #include "platform/testing.h"
 #include "dimension/adimen.h"
+#include "dimension/ldimen.h"
 #include "dimension/arclendi.h"
 #include "text/balloon.h"
 #include "text/txobj.h"
@@ -69,10 +70,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // points and fields.
   gobjectSeams.dimInit = dimInit;
   gobjectSeams.dimClose = dimClose;
+  dimSubclassSeams.ldimenInit = ldimenInit;
   dimSubclassSeams.adimenInit = adimenInit;
   dimSubclassSeams.arclendiInit = arclendiInit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aRadialDimUpdateNameArray { } def /aAngularDimUpdateNameArray { } def") != 0) std::abort();
+  if (feExecute("/aLinearDimUpdateNameArray { } def") != 0) std::abort();
   if (feExecute("/aGroupsUpdateNameArray { } def /aSymbolsUpdateNameArray { } def") != 0) std::abort();
   objSeams.instEnumMembers = instSeamMembers;
   objSeams.instPlacement = instSeamPlacement;

@@ -19,6 +19,7 @@ packages=(
   libgeos-dev
   python3-pil  # the thumbnail tests compare with Pillow's resize
   python3-sympy  # the solver rules are checked against exact geometry
+  python3-ezdxf  # the DXF dimension entry is checked against its dimensions
   openbox  # a window manager for the tests of windows fitting its work area
   libocct-data-exchange-dev  # OpenCASCADE's IGES writer, an outside oracle for the IGES reader's tests
   libgtk-3-dev  # the file-dialog program's open and save dialogs (GTK 3 file chooser)

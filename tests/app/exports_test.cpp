@@ -153,9 +153,7 @@ const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpen
 // list only shrinks: a name that becomes exported must leave it. Names that
 // once shared a body behave each as its own function: when they land,
 // getNext and nextObj answer as PrevPara, and ldimflags as adimflags.
-const std::map<std::string, int> kMissing = {
-    {"dimDXFIn", 143}, {"MakeLinearDimension", 143}, {"SetTextWorkPlane", 143},
-};
+const std::map<std::string, int> kMissing = {};
 
 }  // namespace
 

@@ -158,6 +158,9 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       // dimInit: "dimen" and its built-ins, then its subclasses' inits in order.
       "aDimenDefault !#Q", "aSetDimenDefaults !Q[group]", "aDimenTrack !", "aOverDimenText !A{II}#B",
       "aDimenDragText !A{II}", "aDimPrefActivate !B",
+      // ldimenInit: "ldimen".
+      "aLDimen !OBI#Q/attributes # dimen/", "aPDimenRef !Q[group] /group aPDimenRef/",
+      "aDimPref !OQ[group] /group aPDimenRef/",
       // rdimenInit: "rdimen", "raddimen", "diadimen".
       "aRDimen !A{DD}Q[group]O#Q/point group [attributes] # dimen/",
       // then the angular and arc-length dimensions' inits.
@@ -183,10 +186,10 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aGetSelectStyle #S",        "aGetSelectWeight #S",             "aSetObjAttrAttr Q[gobject]SiB",
       "aGetObjAttrAttr Q[gobject]Si#B", "aGetSelectGobj !Q[clump]A{3R}#R", "FeedBoxForObjects !"};
   EXPECT_EQ(obj.ops, objOps);
-  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "textEd"; "dimen"; "rdimen",
+  // "arc3pt", "arcctr", "arctan"; "ellipse", "chain"; "myCurve", "spline"; "textEd"; "dimen"; "ldimen"; "rdimen",
   // "raddimen", "diadimen"; "adimen", "arclendi"; "contain", "clump", "symbmast", "symbcopy", "instanc2",
   // "wall"; "surface", "pcurve" and "nurbsurf" last
-  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 1 + 1 + 3 + 2 + 6 + 3);
+  EXPECT_EQ(obj.classes, 6 + 3 + 2 + 2 + 1 + 1 + 1 + 3 + 2 + 6 + 3);
   EXPECT_TRUE(splineUnderMyCurve);
   // arrowInit: the built-in kinds and "aDefArrow".
   EXPECT_EQ(addedBy("arrowInit").ops, std::vector<std::string>{"aDefArrow iBRRO"});

@@ -31,6 +31,45 @@
 
 namespace dim_testing {
 
+// Documents of one object: written with the style bracket in the stream
+// format given; 0 or the stream's error.
+inline int32_t writeObject(const std::string& p, GObj* obj, int32_t format = 6) {
+  IoExit exit;
+  IOStream* s = nullptr;
+  try {
+    if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, format, &exit)) return r;
+    styleIOBegin(s);
+    EXPECT_GT(objWrite(obj, s), 0);
+    styleIOEnd(s);
+    return ioClose(s);
+  } catch (const IoAbort& abort) {
+    return abort.code;
+  }
+}
+// 0 with the object read back (one reference, the caller's), or the
+// stream's error.
+inline int32_t readObject(const std::string& p, GObj** out) {
+  *out = nullptr;
+  IoExit exit;
+  IOStream* s = nullptr;
+  try {
+    if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
+    styleIOBegin(s);
+    int32_t end = 0;
+    void* obj = nullptr;
+    const int32_t r = objRead(s, &end, &obj);
+    if (obj) {
+      objRef(obj);
+      *out = static_cast<GObj*>(obj);
+    }
+    styleIOEnd(s);
+    const int32_t c = ioClose(s);
+    return r < 0 ? r : c;
+  } catch (const IoAbort& abort) {
+    return abort.code;
+  }
+}
+
 class DimWorld : public tx_testing::TextWorld {
  protected:
   // Fills the subclass seams before the classes start.
@@ -120,41 +159,12 @@ class DimWorld : public tx_testing::TextWorld {
   }
   // Documents of one object: written with the style bracket, read back
   // (held by the fixture); 0 or the stream's error.
-  int32_t writeObject(const std::string& p, GObj* obj) {
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoWrite, 6, &exit)) return r;
-      styleIOBegin(s);
-      EXPECT_GT(objWrite(obj, s), 0);
-      styleIOEnd(s);
-      return ioClose(s);
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
-  }
+  int32_t writeObject(const std::string& p, GObj* obj) { return dim_testing::writeObject(p, obj); }
   // 0 with the object read (held by the fixture), or the stream's error.
   int32_t readObject(const std::string& p, GObj** out) {
-    *out = nullptr;
-    IoExit exit;
-    IOStream* s = nullptr;
-    try {
-      if (int32_t r = ioOpen(&s, p.c_str(), static_cast<int32_t>(p.size()), kIoRead, 0, &exit)) return r;
-      styleIOBegin(s);
-      int32_t end = 0;
-      void* obj = nullptr;
-      const int32_t r = objRead(s, &end, &obj);
-      if (obj) {
-        objRef(obj);
-        made.push_back(static_cast<GObj*>(obj));
-        *out = static_cast<GObj*>(obj);
-      }
-      styleIOEnd(s);
-      const int32_t c = ioClose(s);
-      return r < 0 ? r : c;
-    } catch (const IoAbort& abort) {
-      return abort.code;
-    }
+    const int32_t r = dim_testing::readObject(p, out);
+    if (*out) made.push_back(*out);
+    return r;
   }
   // The document cut short at every length in [from, cutTo), then with each
   // byte in [from, flipTo) flipped, read back; check sees what each read
