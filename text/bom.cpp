@@ -110,6 +110,15 @@ int findLayout(const FeObj* db, const FeObj* name, Db* d, Layout* out) {
   return checkPair(out->def, &out->attributes, &out->names);
 }
 
+// A counted copy of one part of the layout's definition.
+int layoutPart(const FeObj* db, const FeObj* name, const FeObj* Layout::*part, FeObj* out) {
+  Db d;
+  Layout l;
+  if (int rc = findLayout(db, name, &d, &l)) return rc;
+  feDup(l.*part, out);
+  return 0;
+}
+
 int makeText(const char* text, FeObj* out) {
   return feMakeString(out, text, static_cast<int32_t>(std::strlen(text)));
 }
@@ -309,19 +318,11 @@ int aBOMLayoutRedefine(const FeObj* db, const FeObj* oldName, const FeObj* newNa
 }
 
 int aBOMAttributeGetList(const FeObj* db, const FeObj* layout, FeObj* names) {
-  Db d;
-  Layout l;
-  if (int rc = findLayout(db, layout, &d, &l)) return rc;
-  feDup(l.names, names);
-  return 0;
+  return layoutPart(db, layout, &Layout::names, names);
 }
 
 int bomLayoutAttrDict(const FeObj* db, const FeObj* layout, FeObj* dict) {
-  Db d;
-  Layout l;
-  if (int rc = findLayout(db, layout, &d, &l)) return rc;
-  feDup(l.attributes, dict);
-  return 0;
+  return layoutPart(db, layout, &Layout::attributes, dict);
 }
 
 int aBOMAttributeGetDef(const FeObj* db, const FeObj* layout, const FeObj* attribute, FeObj* def) {

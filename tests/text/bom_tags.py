@@ -3,19 +3,12 @@
 program: each list is written as 0, 0, its entry count and its text size,
 then each key and value as a counted string. Prints every list found, one a
 line as key=value|key=value, the lines sorted."""
+import os
 import sys
 
-
-def varint(b, at):
-    first = b[at]
-    v = first - 256 if first >= 128 else first
-    k = {4: 1, 0xB: 1, 5: 2, 0xA: 2, 6: 3, 9: 3, 7: 4, 8: 4}.get(first >> 4, 0)
-    if k:
-        v ^= 0x30 + 0x10 * k
-    for i in range(k):
-        v = v * 256 + b[at + 1 + i]
-    v &= 0xFFFFFFFF
-    return (v - (1 << 32) if v & 0x80000000 else v), at + 1 + k
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'model'))
+from stream_layout import varint  # noqa: E402  the document's integer form
 
 
 def text(b, at):

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,19 +18,12 @@
 #include "fe/stack.h"
 #include "fe/string.h"
 #include "model/attrlist.h"
-#include "model/ctm.h"
 #include "model/group.h"
 #include "model/sieve.h"
-#include "tests/classes/classes_testing.h"
-#include "tests/gx/gx_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/test_paths.h"
-#include "tests/text/font_testing.h"
+#include "tests/text/balloon_world.h"
 #include "tests/text/tx_testing.h"
-#include "text/balloon.h"
-#include "text/fntmeasure.h"
-#include "text/fntsel.h"
-#include "text/font.h"
 #include "view/vwsheet.h"
 
 namespace {
@@ -620,49 +612,15 @@ TEST_F(BomTags, TheLaterBuiltInsAnswerNotAvailableYet) {
 
 // --- Balloons -----------------------------------------------------------------------------
 
-class BomBalloon : public tx_testing::TextWorld {
+class BomBalloon : public balloon_world::BalloonWorld {
  protected:
   void SetUp() override {
-    gobjectSeams.lineInit = lineInit;
-    gobjectSeams.arcInit = arcInit;
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    fntConnectMeasure();
-    viewSeams.viewScale = vwGetViewScaleCode;
-    viewFactor(1);
-    ctmInit();
-    ctmPush();
-    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    ctmSet(kIdentity, 0);
-    ballInit();
+    BalloonWorld::SetUp();
     ASSERT_EQ(feExecute("/aBalloonsUpdateNameArray { } def"), 0);
   }
-  void TearDown() override {
-    for (GObj*& o : made) objDeRef(&o);
-    ballClose();
-    txEditReset();
-    ctmPop();
-    ctmClose();
-    TextWorld::TearDown();
-    fontSeamsReset();
-    layer.reset();
-  }
   GObj* balloon(int kind, const char* t1, const char* t2) {
-    const double tip[3] = {0, 0, 0}, end[3] = {2, 1, 0};
-    ballSetTracked(tip, end);
-    GObj* obj = nullptr;
-    EXPECT_EQ(ballCreate(nullptr, kind, 1, 1.0, 0.25, t1, static_cast<int32_t>(std::strlen(t1)), t2,
-                         static_cast<int32_t>(std::strlen(t2)), 5, &obj),
-              0);
-    objRef(obj);
-    made.push_back(obj);
-    return obj;
+    return &BalloonWorld::balloon(kind, {0, 0, 0}, {2, 1, 0}, 1.0, t1, t2)->g;
   }
-  std::vector<GObj*> made;
-  std::unique_ptr<gxtest::GxLayer> layer;
 };
 
 TEST_F(BomBalloon, ABomBalloonIsABalloonWithAPositionNumber) {
