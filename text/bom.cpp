@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/alloc.h"
 #include "fe/array.h"
@@ -123,20 +124,35 @@ int makeText(const char* text, FeObj* out) {
   return feMakeString(out, text, static_cast<int32_t>(std::strlen(text)));
 }
 
+// The number k when the text is exactly "word k" as "%s %d" writes it, else 0.
+int32_t numberIn(const FeObj* v, const char* word) {
+  if (!feIs(v, FeType::String)) return 0;
+  const char* text;
+  int32_t n;
+  feValString(v, &text, &n);
+  const auto w = static_cast<int32_t>(std::strlen(word));
+  if (n < w + 2 || n > w + 6 || std::memcmp(text, word, static_cast<size_t>(w)) != 0 || text[w] != ' ' ||
+      text[w + 1] == '0')
+    return 0;
+  int32_t k = 0;
+  for (int32_t i = w + 1; i < n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    k = k * 10 + (text[i] - '0');
+  }
+  return k;
+}
+
 // "%s %d" with the smallest number from 1 upward not yet in the name list.
 int newName(const char* word, const FeObj* names, FeObj* out) {
+  const int32_t n = feArrayLength(names);
+  std::vector<bool> taken(static_cast<size_t>(n) + 2);
+  for (int32_t i = 0; i < n; ++i)
+    if (int32_t k = numberIn(feArrayAt(names, i), word); k <= n + 1) taken[static_cast<size_t>(k)] = true;
+  int32_t k = 1;
+  while (taken[static_cast<size_t>(k)]) ++k;
   char text[64];
-  for (int32_t k = 1;; ++k) {
-    std::snprintf(text, sizeof text, "%s %d", word, k);
-    const int32_t n = static_cast<int32_t>(std::strlen(text));
-    bool taken = false;
-    for (int32_t i = 0; i < feArrayLength(names) && !taken; ++i) {
-      const FeObj* e = feArrayAt(names, i);
-      taken = feIs(e, FeType::String) && e->len == n &&
-              std::memcmp(feStrBytes(e->str) + e->start, text, static_cast<size_t>(n)) == 0;
-    }
-    if (!taken) return makeText(text, out);
-  }
+  std::snprintf(text, sizeof text, "%s %d", word, k);
+  return makeText(text, out);
 }
 
 // A new array of the elements (each with a reference of its own).

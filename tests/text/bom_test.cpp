@@ -169,6 +169,11 @@ const Row kRows[] = {
     {"a new layout on the default database is number 2", "D1", "db aBOMLayoutNew", "D2 (Layout 2)", true},
     {"after layout 1 is deleted a new one is layout 1 again", "D2 (Layout 1) aBOMLayoutDelete", "db aBOMLayoutNew",
      "[ << (Layout 2) L1 (Layout 1) L1 >> [ (Layout 2) (Layout 1) ] ] (Layout 1)", true},
+    {"only names written as the format writes them take a number",
+     "[ << >> [ (Layout 01) (Layout 2x) (Layout 1) (Layout) (Layout 3) (layout 2) 5 ] ]", "db aBOMLayoutNew",
+     "[ << (Layout 2) L1 >> [ (Layout 01) (Layout 2x) (Layout 1) (Layout) (Layout 3) (layout 2) 5 (Layout 2) ] ] "
+     "(Layout 2)",
+     true},
     {"deleting a layout", "D2", "db (Layout 1) aBOMLayoutDelete", "[ << (Layout 2) L1 >> [ (Layout 2) ] ]", true},
     {"deleting a layout that is not there", "D1", "db (Layout 9) aBOMLayoutDelete", "D1", true},
     {"renaming a layout keeps its place", "D2", "db (Layout 1) (Parts) aBOMLayoutRedefine",
