@@ -77,7 +77,12 @@ FeObj deepCopy(const FeObj* v) {
 std::string show(const FeObj* v) {
   std::string out;
   switch (feTypeOf(v)) {
-    case FeType::String: return "(" + std::string(reinterpret_cast<const char*>(feStrBytes(v->str)) + v->start, v->len) + ")";
+    case FeType::String: {
+      const char* t;
+      int32_t n;
+      feValString(v, &t, &n);
+      return "(" + std::string(t, static_cast<size_t>(n)) + ")";
+    }
     case FeType::Name: {
       const char* t;
       int32_t n;
@@ -191,8 +196,8 @@ const Row kRows[] = {
      "[ << (Layout 1) [ << (Attribute 1) attr >> [ ] ] >> [ (Layout 1) ] ] true", true},
     {"deleting an attribute that is not there", "D1", "db (Layout 1) (Size) aBOMAttributeDelete", "D1 false", true},
     {"a new attribute after a delete takes the number again and the default",
-     "D1 (Layout 1) (Attribute 1) (Attribute 1) part aBOMAttributeRedefine pop pop (Layout 1) (Attribute 1) aBOMAttributeDelete "
-     "pop",
+     "D1 (Layout 1) (Attribute 1) (Attribute 1) part aBOMAttributeRedefine pop pop "
+     "(Layout 1) (Attribute 1) aBOMAttributeDelete pop",
      "db (Layout 1) aBOMAttributeNew", "D1 (Attribute 1)", true},
     {"renaming an attribute moves and replaces its definition",
      "D1 (Layout 1) aBOMAttributeNew pop", "db (Layout 1) (Attribute 1) (Bolt) part aBOMAttributeRedefine",
@@ -604,7 +609,8 @@ TEST_F(BomTags, TagsSurviveASaveAndReopen) {
   Doc* back = newDoc();
   ASSERT_EQ(read(back, p), 0);
   std::vector<std::string> lists;
-  for (GObj* o : objectsOf(back->models)) lists.push_back(tag(o, "Part No") + " " + tag(o, ".ID") + " " + tag(o, "Qty"));
+  for (GObj* o : objectsOf(back->models))
+    lists.push_back(tag(o, "Part No") + " " + tag(o, ".ID") + " " + tag(o, "Qty"));
   std::sort(lists.begin(), lists.end());
   EXPECT_EQ(lists, (std::vector<std::string>{"A-17 41 3", "A-17 41 <none>"}));
 }
