@@ -223,16 +223,22 @@ int pairOf(const FeObj* dict, const FeObj* names, FeObj* out) {
   return arrayOf(elements, 2, out);
 }
 
+// [ << first → value >> [ first ] ] where first is the word's first name.
+int firstEntry(const char* word, const FeObj* value, FeObj* out) {
+  Held none, name, names, dict;
+  if (int rc = feMakeArray(&none.v, nullptr, 0)) return rc;
+  if (int rc = newName(word, &none.v, &name.v)) return rc;
+  if (int rc = appended(&none.v, &name.v, &names.v)) return rc;
+  if (int rc = feMakeDict(&dict.v, FE_DICT_MIN)) return rc;
+  if (int rc = feDictPut(&dict.v, &name.v, value)) return rc;
+  return pairOf(&dict.v, &names.v, out);
+}
+
 // A layout whose one attribute has the first name and the default definition.
 int newLayout(FeObj* out) {
-  Held none, attribute, def, names, dict, attributes;
-  if (int rc = feMakeArray(&none.v, nullptr, 0)) return rc;
-  if (int rc = newName("Attribute", &none.v, &attribute.v)) return rc;
+  Held def;
   if (int rc = defaultAttribute(&def.v)) return rc;
-  if (int rc = appended(&none.v, &attribute.v, &names.v)) return rc;
-  if (int rc = feMakeDict(&dict.v, FE_DICT_MIN)) return rc;
-  if (int rc = feDictPut(&dict.v, &attribute.v, &def.v)) return rc;
-  return pairOf(&dict.v, &names.v, out);
+  return firstEntry("Attribute", &def.v, out);
 }
 
 // Puts the new element into the database array and returns the array.
@@ -419,14 +425,9 @@ int aBOMAttributeRedefine(const FeObj* db, const FeObj* layout, const FeObj* old
 }
 
 int aBOMLayoutMakeDefaultDB(FeObj* db) {
-  Held none, name, def, names, layouts;
-  if (int rc = feMakeArray(&none.v, nullptr, 0)) return rc;
-  if (int rc = newName("Layout", &none.v, &name.v)) return rc;
-  if (int rc = newLayout(&def.v)) return rc;
-  if (int rc = appended(&none.v, &name.v, &names.v)) return rc;
-  if (int rc = feMakeDict(&layouts.v, FE_DICT_MIN)) return rc;
-  if (int rc = feDictPut(&layouts.v, &name.v, &def.v)) return rc;
-  return pairOf(&layouts.v, &names.v, db);
+  Held layout;
+  if (int rc = newLayout(&layout.v)) return rc;
+  return firstEntry("Layout", &layout.v, db);
 }
 
 int32_t bomAttrType(const FeObj* def) {
