@@ -89,6 +89,7 @@
 #include "model/viewseams.h"
 #include "model/vertexop.h"
 #include "text/balloon.h"
+#include "text/bom.h"
 #include "text/fntmeasure.h"
 #include "text/font.h"
 #include "text/txobj.h"
@@ -178,7 +179,7 @@ constexpr DraftStep kGroup13[] = {{"ieInit", ieInit}, {"subDivideInit", subDivid
 constexpr DraftStep kGroup14[] = {{"ver2DInit", ver2DInit}, {"hatchInit", hatchInit}, {"fillInit", fillInit},
                                   {"daInit", daInit}};
 constexpr DraftStep kGroup15[] = {
-    {"winClassInit", winClassInit}, {"ballInit", ballInit},     {"bomInit", nullptr},      {"gdtInit", gdtInit},
+    {"winClassInit", winClassInit}, {"ballInit", ballInit},     {"bomInit", bomInit},       {"gdtInit", gdtInit},
     {"userFolderInit", userFolderInit}, {"isAnyObjInit", isAnyObjInit}, {"ticketInit", ticketInit},   {"lnfontPicInit", lnfontPicInit},
     {"envelopeInit", envelopeInit},   {"docdictInit", docdictInit},  {"lightClassInit", lightClassInit}, {"volumeInit", volumeInit},
     {"formsInit", formsInit}};

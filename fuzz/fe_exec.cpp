@@ -23,6 +23,7 @@
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "text/bom.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ bool runOnce(const uint8_t* data, size_t size, bool plain, std::string* out) {
   feFuzzResetUniqueIds();
   if (feInitFresh() != 0) std::abort();
   for (const char* name : kHarmful) feInstallOpDS<standIn>(name, "");
+  bomDatabaseInit();  // built-ins on script values alone
   // The wrapper {enter stopped check} holds its operators as values, in no
   // dictionary, so that no script can call them.
   FeObj wrapper, parts[3];

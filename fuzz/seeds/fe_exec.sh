@@ -68,3 +68,27 @@ done <<'EOF'
 /p { 1 /p load 0 2 getinterval aload pop ] } def mark p
 0 1 1 3 { 3 array astore 40 array execstack pop aload pop add add } for
 EOF
+# The bill-of-materials database built-ins on malformed databases, layout
+# definitions, attribute definitions and names, and on a database that
+# holds itself.
+n=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  printf '%s\n' "$line" >"$1/bom-$n"
+done <<'EOF'
+/d aBOMLayoutMakeDefaultDB def d aBOMLayoutNew exch aBOMLayoutNew pop pop d (Layout 1) aBOMLayoutDelete aBOMLayoutNew
+/d aBOMLayoutMakeDefaultDB def [ d aload pop 0 ] aBOMLayoutNew d 5 aBOMLayoutGetDef [ << >> ] aBOMLayoutGetList
+/d aBOMLayoutMakeDefaultDB def d 0 get (Layout 1) [ 1 2 3 ] put { d (Layout 1) aBOMAttributeNew } stopped d
+/d aBOMLayoutMakeDefaultDB def d 0 get (Layout 1) [ 7 (x) ] put { d (Layout 1) aBOMAttributeGetList } stopped
+/d aBOMLayoutMakeDefaultDB def d 1 d put d aBOMLayoutNew d (Layout 1) (Parts) aBOMLayoutRedefine
+/d aBOMLayoutMakeDefaultDB def d 1 [ 1 /Layout (Layout 1) d ] put d aBOMLayoutNew d (Layout 1) aBOMLayoutDelete
+/d aBOMLayoutMakeDefaultDB def d (Layout 1) (Attribute 1) (Bolt) [ 1 2 3 4 ] aBOMAttributeRedefine pop pop (Layout 1) (Bolt) aBOMAttributeGetDef
+/d aBOMLayoutMakeDefaultDB def d (Layout 1) (Attribute 1) (Attribute 1) 7 aBOMAttributeRedefine
+/d aBOMLayoutMakeDefaultDB def d (Layout 1) 300 string aBOMAttributeDelete d /Layout (x) aBOMLayoutRedefine
+/d aBOMLayoutMakeDefaultDB def d (Layout 1) (Attribute 1) aBOMAttributeDelete pop (Layout 1) aBOMAttributeNew pop (Layout 1) (Attribute 1) aBOMAttributeGetDef
+/d aBOMLayoutMakeDefaultDB def 0 1 40 { pop d aBOMLayoutNew pop pop } for d aBOMLayoutGetList length
+/d aBOMLayoutMakeDefaultDB def d 0 get (Layout 1) get 0 get (Attribute 1) null put d (Layout 1) (Attribute 1) aBOMAttributeGetDef
+/d aBOMLayoutMakeDefaultDB def d 0 get (Layout 1) d put { d (Layout 1) aBOMAttributeNew } stopped d (Layout 1) (Layout 1) aBOMLayoutRedefine
+null aBOMLayoutGetList 5 (a) aBOMLayoutGetDef (s) aBOMLayoutNew [ 1 2 ] (x) aBOMLayoutDelete
+[ << >> [ ] ] dup (a) (b) aBOMLayoutRedefine pop pop dup (a) aBOMAttributeGetList [ << >> [ ] ] (a) aBOMAttributeNew
+EOF

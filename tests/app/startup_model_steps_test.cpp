@@ -426,6 +426,25 @@ TEST_F(StartupTest, GdtInitRegistersItsClassesAndBuiltInsInOrder) {
   EXPECT_EQ(gdt.classes, 3);
 }
 
+// The bill of materials: the database's eleven built-ins, the four tag
+// built-ins, then the seven balloon, table and export ones in their places.
+TEST_F(StartupTest, BomInitRegistersItsTwentyTwoBuiltInsInOrder) {
+  marks.clear();
+  appSeams.trace = markStep;
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  Added bom = addedBy("bomInit");
+  EXPECT_EQ(bom.ops,
+            (std::vector<std::string>{
+                "aBOMLayoutGetList O#O", "aBOMLayoutGetDef OO#O", "aBOMLayoutNew O#OO", "aBOMLayoutDelete OO#O",
+                "aBOMLayoutRedefine OOO#OO", "aBOMAttributeGetList OO#O", "aBOMAttributeGetDef OOO#O",
+                "aBOMAttributeNew OO#OO", "aBOMAttributeDelete OOO#OB", "aBOMAttributeRedefine OOOOO#OOB",
+                "aBOMLayoutMakeDefaultDB #O", "aBOMTagTest QO#B", "aBOMTagGet QS#OI", "aBOMTagSet QSS",
+                "aBOMTagDelete QS", "aBOMBallTest Q#B", "aBOMBallLabel QIIOIRRIOO#QII", "aBOMBallQueueRenum QI#QI",
+                "aBOMBallApplyRenumber QIB#I", "aBOMTable AP{3D}OOO#IB", "aBOMTableSymbol AP{3D}OO#IB",
+                "aExportBOMTable SOOO#"}));
+  EXPECT_EQ(bom.classes, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -37,6 +37,7 @@
 #include "view/wplane.h"
 #include "tests/classes/classes_testing.h"
 #include "tests/gx/gx_testing.h"
+#include "tests/text/balloon_world.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
 #include "text/fntmeasure.h"
@@ -158,51 +159,25 @@ std::string textOf(GObj* t) {
   return s ? std::string(s, static_cast<size_t>(n)) : "";
 }
 
-class Balloon : public tx_testing::TextWorld {
+class Balloon : public balloon_world::BalloonWorld {
  protected:
   void SetUp() override {
-    gobjectSeams.lineInit = lineInit;
-    gobjectSeams.arcInit = arcInit;
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    fntConnectMeasure();
-    viewSeams.viewScale = vwGetViewScaleCode;
-    viewFactor(1);
+    BalloonWorld::SetUp();
     mem = std::make_unique<gxtest::MemDc>(64, 64);
     port = std::make_unique<gxtest::PortOn>(mem->dc, 72, GxRect{0, 0, 64, 64});
-    ctmInit();
-    ctmPush();
-    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    ctmSet(kIdentity, 0);
-    ballInit();
     ASSERT_EQ(feExecute("/aBalloonsUpdateNameArray { /ballNames ballNames 1 add def } def /ballNames 0 def"), 0);
     // An open arrowhead, its tails along +x as the built-in kinds have them.
     const int32_t xy[] = {10, 3, 0, 0, 10, -3};
     for (int k = 0; k < 8; ++k) arrowDefine(k, 0, 1, 3, 10, xy);
   }
   void TearDown() override {
-    for (GObj*& o : made) objDeRef(&o);
-    ballClose();
-    txEditReset();
-    ctmPop();
-    ctmClose();
     port.reset();
     mem.reset();
-    TextWorld::TearDown();
-    fontSeamsReset();
-    layer.reset();
+    BalloonWorld::TearDown();
   }
   BalloonObj* create(int kind, const std::vector<double>& tip, const std::vector<double>& end, double width = 1.2,
                      const char* t1 = "7", const char* t2 = "Q3") {
-    ballSetTracked(tip.data(), end.data());
-    GObj* obj = nullptr;
-    EXPECT_EQ(ballCreate(nullptr, kind, 1, width, 0.25, t1, static_cast<int32_t>(std::strlen(t1)), t2,
-                         static_cast<int32_t>(std::strlen(t2)), 5, &obj),
-              0);
-    return hold(obj);
+    return balloon(kind, tip, end, width, t1, t2);
   }
   // Lets go of a held object now (many held texts would share one style
   // past its 8-bit count).
@@ -211,12 +186,6 @@ class Balloon : public tx_testing::TextWorld {
     if (it == made.end()) return;
     objDeRef(&*it);
     made.erase(it);
-  }
-  BalloonObj* hold(GObj* obj) {
-    if (!obj) return nullptr;
-    objRef(obj);
-    made.push_back(obj);
-    return ballOf(obj);
   }
   int put(BalloonObj* b, const char* key, FeObj value) {
     FeObj k;
@@ -248,8 +217,6 @@ class Balloon : public tx_testing::TextWorld {
     b->pointSel = 0;
   }
 
-  std::vector<GObj*> made;
-  std::unique_ptr<gxtest::GxLayer> layer;
   std::unique_ptr<gxtest::MemDc> mem;
   std::unique_ptr<gxtest::PortOn> port;
 };
