@@ -22,10 +22,10 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
 endif()
 
 # The writer on the kit's display server, beside the readers' display tests.
-if(TARGET iges_xvfb_tests)
-  add_dependencies(iges_xvfb_tests IgesExport)
+if(TARGET display_tests)
+  add_dependencies(display_tests IgesExport)
   if(TARGET KxIgesOutOcct)
-    add_dependencies(iges_xvfb_tests KxIgesOutOcct)
+    add_dependencies(display_tests KxIgesOutOcct)
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_xvfb/iges_export_xvfb_test.cpp APPEND PROPERTY
       COMPILE_DEFINITIONS KX_IGES_OUT_OCCT=1)
   endif()

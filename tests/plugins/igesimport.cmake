@@ -24,8 +24,8 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   add_dependencies(plugins_tests KxIgesOcct)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_read_test.cpp ${CMAKE_CURRENT_LIST_DIR}/iges_curves_test.cpp
     APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
-  if(TARGET iges_xvfb_tests)
-    add_dependencies(iges_xvfb_tests KxIgesOcct)
+  if(TARGET display_tests)
+    add_dependencies(display_tests KxIgesOcct)
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_xvfb/iges_xvfb_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
       KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
   endif()
