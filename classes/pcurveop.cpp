@@ -12,6 +12,8 @@
 #include "classes/pcurve.h"
 #include "fe/argcode.h"
 #include "fe/op.h"
+#include "freeform/loop.h"
+#include "freeform/loopop.h"
 #include "model/achkl.h"
 #include "model/ctm.h"
 #include "model/gobject.h"
@@ -356,8 +358,8 @@ int aPCLNH(void* group) {
 
 namespace {
 
-// The loop and surface-selection built-ins come later; until then their
-// places hold stand-ins.
+// The surface-selection built-ins come later; until then their places hold
+// stand-ins. (The loop built-ins' rows are no longer installed.)
 struct Later {
   const char* name;
   const char* signature;
@@ -387,8 +389,8 @@ void installLater() {
 
 void pcurveBuiltinsInit() {
   feInstallOpDS<aPcurve>("aPcurve", "Q[group]O#Q/group attrs # pcurve/");
-  installLater<0>();
-  installLater<1>();
+  feInstallOpDS<aPolyFace>("aPolyFace", "!Q i#Q");
+  feInstallOpDS<aPolyLine>("aPolyLine", "!Q#Q");
   feInstallOpDS<aPolyHoles>("aPolyHoles", "!QQ");
   feInstallOpDS<aPCLNH>("aPCLNH", "!Q");
   uiAChklFree(&surfSelectAttrTbl);
@@ -399,8 +401,11 @@ void pcurveBuiltinsInit() {
   installLater<5>();
   installLater<6>();
   installLater<7>();
-  installLater<8>();
+  feInstallOpDS<aLoopSetJoint>("aLoopSetJoint", "!Q[group]i");
   installLater<9>();
 }
 
-void pcurveBuiltinsExit() { uiAChklFree(&surfSelectAttrTbl); }
+void pcurveBuiltinsExit() {
+  uiAChklFree(&surfSelectAttrTbl);
+  loopClose();
+}
