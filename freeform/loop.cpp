@@ -204,6 +204,19 @@ void appendCopy(GObj* src, bool against, int32_t layer, std::vector<GObj*>* memb
 
 }  // namespace
 
+Group* loopGroupInOrder(const std::vector<GObj*>& objs) {
+  // A group is walked newest chunk first and each chunk in the order it was
+  // filled: the last objects go in first, a full chunk at a time.
+  grpBegin();
+  const size_t n = objs.size();
+  for (size_t end = n; end > 0;) {
+    const size_t start = end > static_cast<size_t>(kGrpChunk) ? end - kGrpChunk : 0;
+    for (size_t k = start; k < end; ++k) grpAdd(objs[k]);
+    end = start;
+  }
+  return grpEnd();
+}
+
 LoopJunction* loopMakeJunction(LoopGraph* g, LoopVertex* v) {
   if (v->junction) return v->junction;
   LoopJunction* j = made<LoopJunction>(g);
@@ -448,9 +461,7 @@ void loopMakePcurves(LoopGraph* g, int32_t layer, std::vector<GObj*>* out) {
         appendCopy(ee.edge->curve, (ee.dir != 0) != (pe.dir != 0), layer, &members);
       }
     }
-    grpBegin();
-    for (GObj* m : members) grpAdd(m);
-    Group* group = grpEnd();
+    Group* group = loopGroupInOrder(members);
     for (GObj* m : members) objDeRef(&m);
     Group* result = nullptr;
     pcurveMake(group, nullptr, &result);

@@ -110,6 +110,8 @@ void loopDrawFeedback(const LoopGraph* g);
 // A stored pcurve on the layer (when not negative) for every face, newest
 // face first, in out; each members run head to tail.
 void loopMakePcurves(LoopGraph* g, int32_t layer, std::vector<GObj*>* out);
+// A group walked in the vector's order.
+Group* loopGroupInOrder(const std::vector<GObj*>& objs);
 // The number of the layer "Loops" of the current document, made when
 // missing; negative without a layer table. Kept in loopLayerNo.
 int32_t loopLayer();

@@ -10,6 +10,7 @@
 #include "fe/class.h"
 #include "freeform/loop.h"
 #include "model/group.h"
+#include "view/undo.h"
 #include "view/vwdraw.h"
 
 namespace {
@@ -34,18 +35,11 @@ bool prepare(const Group* group, bool split) {
   return false;
 }
 
-Group* groupOf(const std::vector<GObj*>& objs) {
-  if (objs.empty()) return nullptr;
-  grpBegin();
-  for (GObj* o : objs) grpAdd(o);
-  return grpEnd();
-}
-
 void* finish(int32_t layer) {
   loopDrawFeedback(&loopGraph);
   std::vector<GObj*> made;
   loopMakePcurves(&loopGraph, layer, &made);
-  return groupOf(made);
+  return made.empty() ? nullptr : loopGroupInOrder(made);
 }
 
 bool sameSpot(const double* a, const double* b) {
@@ -54,10 +48,23 @@ bool sameSpot(const double* a, const double* b) {
   return true;
 }
 
+constexpr uint8_t kJoints = kCurveJointStart | kCurveJointEnd;
+
+// The object's record in the undo files leaves the curve-flag byte out: the
+// joint bits are put back by a record of their own, which records the bits
+// it replaces for the redo.
+void restoreJoints(void* obj, int32_t bits, void*) {
+  auto* curve = static_cast<GObj*>(obj);
+  undoRememberFn(restoreJoints, curve, curve->undoMark & kJoints, nullptr);
+  curve->undoMark = static_cast<uint8_t>((curve->undoMark & ~kJoints) | (bits & kJoints));
+  objDrawDeferred(curve);
+}
+
 // Recorded for undo and redraw before the byte changes.
 void mark(GObj* curve, uint8_t bits, int32_t flag) {
   if (!bits) return;
   objUpdate(curve, 1);
+  undoRememberFn(restoreJoints, curve, curve->undoMark & kJoints, nullptr);
   curve->undoMark = static_cast<uint8_t>(flag ? curve->undoMark | bits : curve->undoMark & ~bits);
 }
 
