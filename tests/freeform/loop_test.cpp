@@ -16,6 +16,7 @@
 #include "classes/surface.h"
 #include "freeform/loop.h"
 #include "freeform/loopop.h"
+#include "model/ctm.h"
 #include "model/layer.h"
 #include "model/layerc.h"
 #include "model/sieve.h"
@@ -211,6 +212,49 @@ TEST_F(Loops, TheFacesOfSmallNetworks) {
     for (PcurveObj* p : got) expectChained(p);
     EXPECT_TRUE(boxTexts().empty());
   }
+}
+
+TEST_F(Loops, ScriptsReachTheBuiltIns) {
+  // Two lines of a square's corner, then the rest of a triangle.
+  ASSERT_EQ(run("/kxG null aGList def "
+                "[ [ 0 0 2 0 ] [ 2 0 0 2 ] [ 0 2 0 0 ] [ 0 2 -1 3 ] ] { /kxE exch def "
+                "/kxG kxG [ /pt0 [ kxE 0 get kxE 1 get 0 ] /pt1 [ kxE 2 get kxE 3 get 0 ] ] aLineMake "
+                "aGListAppend def } forall "
+                "kxG 0 aPolyFace aCount kxG aPolyLine null eq"),
+            0);
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{"More than two objects jointing together"});
+  FeObj none;
+  fePopOpStack(&none);
+  EXPECT_EQ(feValBool(&none), 1);
+  EXPECT_EQ(popReal(), 1.0);
+  // Curves in no drawing are marked all the same.
+  ASSERT_EQ(run("kxG 1 aLoopSetJoint kxG aCount"), 0);
+  EXPECT_EQ(popReal(), 4.0);
+  int32_t marked = 0;
+  for (const LoopEdge* e : loopGraph.edges) marked += e->curve->undoMark != 0;
+  EXPECT_EQ(marked, 2);
+  loopClose();
+  ASSERT_EQ(run("/kxG null def"), 0);
+}
+
+TEST_F(Loops, TheFeedbackDrawsTheFacesAlone) {
+  // Two triangles, and a stray line in no face.
+  std::vector<GObj*> ls = lines({{2, 2, 8, 2}, {8, 2, 8, 8}, {8, 8, 2, 8}, {2, 8, 2, 2}, {2, 2, 8, 8}, {8, 8, 14, 10}});
+  std::vector<uint8_t> styles;
+  for (GObj* l : ls) styles.push_back(l->style);
+  ASSERT_EQ(faces(ls).size(), 2u);
+  gxtest::MemDc m(vwdraw_testing::kSceneW, vwdraw_testing::kSceneH);
+  gxtest::PortOn port(m.dc);
+  ctmPush();
+  ctmSet(vwdraw_testing::kSceneXform, 0);
+  const uint32_t flags = vwDrawFlags(kVwDrawFlagsRead);
+  const int32_t locks = objColorLock(0);
+  loopDrawFeedback(&loopGraph);
+  EXPECT_EQ(vwDrawFlags(kVwDrawFlagsRead), flags);
+  EXPECT_EQ(objColorLock(0), locks);
+  ctmPop();
+  EXPECT_EQ(classes_testing::goldenMatches(m, "loop_feedback"), "");
+  for (size_t k = 0; k < ls.size(); ++k) EXPECT_EQ(ls[k]->style, styles[k]) << k;
 }
 
 TEST_F(Loops, AJointOnBothEndsIsNoCorner) {
