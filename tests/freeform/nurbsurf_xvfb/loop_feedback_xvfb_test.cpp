@@ -3,54 +3,27 @@
 // the reviewed picture's size show exactly what the same calls draw into a
 // memory store, which is the headless test's picture.
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 // The class fixtures first: the X11 headers define names they use.
-#include "tests/classes/classes_testing.h"
+#include "tests/classes/pcurve_scene.h"
 
 #include "classes/line.h"
-#include "classes/pcurve.h"
-#include "classes/surface.h"
 #include "freeform/loop.h"
 #include "model/ctm.h"
-#include "tests/classes/sheet_scene.h"
 
 namespace {
 
-class LoopFeedbackXvfb : public kit::InProcessTest {
+class LoopFeedbackXvfb : public pcurve_scene::PcurveScene {
  protected:
   void TearDown() override {
-    if (started) {
-      loopClose();
-      world.stopClasses();
-      surfaceExit();
-      surfaceSeamsReset();
-      gx.reset();
-    }
-    if (frame && IsWindow(frame)) DestroyWindow(frame);
-    InProcessTest::TearDown();
+    loopClose();
+    PcurveScene::TearDown();
   }
-  // This process on the server, the window shown and settled, the classes
-  // started and the loop graph built; check HasFatalFailure.
-  void open() {
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("PLATFORM_BACKEND", "x11", 1);
-    MSG m;
-    PeekMessageA(&m, HWND{}, 0, 0, PM_NOREMOVE);
-    ASSERT_TRUE(platform::x11::active());
-    frame = vwdraw_testing::makeWindow(kW, kH);
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(kit::pumpFor(10000, [&] { return (xwin = kit::findWindow(dpy, "draw")) != 0; }));
-    ASSERT_TRUE(kit::settled(dpy, xwin));
-    gx = std::make_unique<gxtest::GxLayer>();
-    world.startClasses();
+  // The window open and the loop graph of the headless test built (without
+  // pcurves: the graph alone); check HasFatalFailure.
+  void openWithGraph() {
+    open();
     if (HasFatalFailure()) return;
-    surfaceSeams.pcurveInit = pcurveInit;
-    surfaceSeams.pcurveExit = pcurveExit;
-    surfaceInit(gobjectClass());
-    started = true;
-    // The network of the headless test, without pcurves: the graph alone.
     loopGraphFree(&loopGraph);
     const double segs[][4] = {{2, 2, 8, 2}, {8, 2, 8, 8}, {8, 8, 2, 8}, {2, 8, 2, 2}, {2, 2, 8, 8}, {8, 8, 14, 10}};
     // The graph's counts are the lines' only ones.
@@ -73,17 +46,10 @@ class LoopFeedbackXvfb : public kit::InProcessTest {
     loopDrawFeedback(&loopGraph);
     ctmPop();
   }
-
-  static constexpr int kW = vwdraw_testing::kSceneW, kH = vwdraw_testing::kSceneH;
-  classes_testing::ClassWorld world;
-  std::unique_ptr<gxtest::GxLayer> gx;
-  HWND frame{};
-  ::Window xwin = 0;
-  bool started = false;
 };
 
 TEST_F(LoopFeedbackXvfb, TheWindowShowsTheHeadlessFeedback) {
-  open();
+  openWithGraph();
   if (HasFatalFailure()) return;
   kit::Snap want;
   want.width = kW, want.height = kH, want.x = want.y = 0;
