@@ -250,9 +250,9 @@ std::vector<GObj*> loopCollectCurves(const Group* group) {
       objRef(o);
       out.push_back(o);
     } else if (isClump(o)) {
-      Group* inner = nullptr;
-      objSend(o, objmFlatten, reinterpret_cast<intptr_t>(&inner));
-      if (inner) pending.push_back(inner);
+      // Flattened under a kept transform of its own: outside one the copies
+      // would be placed by whatever the stack holds.
+      if (auto* inner = reinterpret_cast<Group*>(gobjFlatten(o))) pending.push_back(inner);
     }
     return 0;
   };

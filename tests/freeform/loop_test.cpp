@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classes/arc.h"
+#include "classes/clump.h"
 #include "classes/pcurve.h"
 #include "classes/surface.h"
 #include "freeform/loop.h"
@@ -255,6 +256,106 @@ TEST_F(Loops, TheFeedbackDrawsTheFacesAlone) {
   ctmPop();
   EXPECT_EQ(classes_testing::goldenMatches(m, "loop_feedback"), "");
   for (size_t k = 0; k < ls.size(); ++k) EXPECT_EQ(ls[k]->style, styles[k]) << k;
+}
+
+TEST_F(Loops, ClumpsAreFlattenedAndOtherObjectsLeftOut) {
+  // A triangle whose two sides sit in a clump inside a clump, beside a
+  // pcurve of a square that is no curve of the network.
+  std::vector<GObj*> sides = lines({{0, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 0, 0}});
+  Group* inner = group({sides[1], sides[2]});
+  GObj* innerClump = clumpMake2(inner);
+  grpFree(inner);
+  Group* outer = group({innerClump});
+  GObj* clump = clumpMake2(outer);
+  grpFree(outer);
+  ASSERT_NE(clump, nullptr);
+  GObj* square = pcurve_testing::squareOfLines(5, 5, 1);
+  const std::vector<PcurveObj*> got = faces({sides[0], clump, square});
+  EXPECT_EQ(sizes(got), std::vector<size_t>{3});
+  EXPECT_EQ(loopGraph.edges.size(), 3u);
+  for (PcurveObj* p : got) expectChained(p);
+}
+
+TEST_F(Loops, VerticesMatchWithinATolerancePerCoordinate) {
+  struct Case {
+    const char* what;
+    std::vector<Seg> segs;
+    size_t vertices, edges;
+  };
+  const Case cases[] = {
+      {"ends 0.0009 apart meet", {{0, 0, 1, 0}, {1.0009, 0.0009, 2, 0}}, 3, 2},
+      {"ends 0.0011 apart in one coordinate do not", {{0, 0, 1, 0}, {1, 0.0011, 2, 0}}, 4, 2},
+      {"a curve whose ends meet and shorter than the tolerance is left out", {{0, 0, 0.0005, 0}}, 1, 0},
+      {"a line of no length likewise", {{3, 3, 3, 3}}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    loopGraphFree(&loopGraph);
+    for (GObj* l : lines(c.segs)) loopAddCurve(&loopGraph, l);
+    EXPECT_EQ(loopGraph.vertices.size(), c.vertices);
+    EXPECT_EQ(loopGraph.edges.size(), c.edges);
+    int32_t serial = 0;
+    for (const LoopVertex* v : loopGraph.vertices) EXPECT_GT(v->serial, serial), serial = v->serial;
+  }
+}
+
+TEST_F(Loops, CrossingsCutACurveOutsideTheirWindows) {
+  struct Case {
+    const char* what;
+    std::vector<Seg> others;  // crossing the line from (0, 0) to (10, 0)
+    std::vector<double> cuts;
+  };
+  const Case cases[] = {
+      {"one crossing in the middle", {{5, -1, 5, 1}}, {5}},
+      {"two, in either order", {{7, -1, 7, 1}, {2, -1, 2, 1}}, {2, 7}},
+      {"one within 0.01 of the start is none", {{0.05, -1, 0.05, 1}}, {}},
+      {"one within 0.01 of the last counts once", {{4, -1, 4, 1}, {4.05, -1, 4.05, 1}}, {4}},
+      {"the other touched at its end counts", {{5, 0, 5, 1}}, {5}},
+      {"the other missed beyond its end does not", {{5, 0.5, 5, 1}}, {}},
+  };
+  GObj* base = lines({{0, 0, 10, 0}})[0];
+  base->undoMark = kCurveJointStart | kCurveUndoMark;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<GObj*> all = lines(c.others);
+    all.push_back(base);
+    std::vector<GObj*> pieces = loopSplitAtCrossings(base, all);
+    std::vector<double> cuts;
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+      double end[3], next[3];
+      objEvalPt(pieces[k], 1, end);
+      objEvalPt(pieces[k + 1], 0, next);
+      EXPECT_LT(PtDistance3(end, next), kHeadToTail);
+      cuts.push_back(std::round(end[0] * 1000) / 1000);
+    }
+    EXPECT_EQ(cuts, c.cuts);
+    if (c.cuts.empty()) EXPECT_EQ(pieces, std::vector<GObj*>{base});
+    else
+      for (GObj* p : pieces) EXPECT_EQ(p->undoMark, kCurveJointStart);
+    for (GObj* p : pieces) objDeRef(&p);
+  }
+}
+
+TEST_F(Loops, AJointIsMarkedWhereverTheTwoCurvesMeet) {
+  struct Case {
+    const char* what;
+    Seg second;  // the first runs from (0, 0) to (1, 0)
+    uint8_t first, secondBits;
+  };
+  const Case cases[] = {
+      {"start at start", {0, 0, 0, 1}, kCurveJointStart, kCurveJointStart},
+      {"end at start", {0, 1, 0, 0}, kCurveJointStart, kCurveJointEnd},
+      {"start at end", {1, 0, 1, 1}, kCurveJointEnd, kCurveJointStart},
+      {"end at end", {1, 1, 1, 0}, kCurveJointEnd, kCurveJointEnd},
+      {"apart", {2, 0, 3, 0}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<GObj*> ls = lines({{0, 0, 1, 0}, c.second});
+    joint(ls[0], ls[1]);
+    EXPECT_EQ(ls[0]->undoMark & ~kCurveUndoMark, c.first);
+    EXPECT_EQ(ls[1]->undoMark & ~kCurveUndoMark, c.secondBits);
+  }
 }
 
 TEST_F(Loops, AJointOnBothEndsIsNoCorner) {
