@@ -44,15 +44,9 @@ T* made(LoopGraph* g) {
   return r;
 }
 
-bool near(const double* a, const double* b) {
-  for (int i = 0; i < 3; ++i)
-    if (!(std::fabs(a[i] - b[i]) < kLoopVertexTol)) return false;
-  return true;
-}
-
 LoopVertex* vertexAt(LoopGraph* g, const double* p) {
   for (auto it = g->vertices.rbegin(); it != g->vertices.rend(); ++it)
-    if (near((*it)->pt, p)) return *it;
+    if (loopSameSpot((*it)->pt, p)) return *it;
   LoopVertex* v = made<LoopVertex>(g);
   std::copy(p, p + 3, v->pt);
   v->index = static_cast<int32_t>(g->vertices.size()) + 1;
@@ -85,12 +79,13 @@ void walkPath(LoopGraph* g, LoopJunction* j, size_t k) {
   LoopVertex* start = j->vertex;
   LoopVertex* at = start;
   LoopEdge* e = start->edges[k];
-  // A closed edge is listed twice here: forwards first, then backwards.
   int32_t dir = e->start == at ? 0 : 1;
-  if (e->start == e->end) dir = std::find(start->edges.begin(), start->edges.end(), e) - start->edges.begin() ==
-                                        static_cast<std::ptrdiff_t>(k)
-                                    ? 0
-                                    : 1;
+  if (e->start == e->end) {
+    // A closed edge is listed twice here: walked forwards from its first
+    // entry, backwards from its second.
+    const auto first = std::find(start->edges.begin(), start->edges.end(), e) - start->edges.begin();
+    dir = first == static_cast<std::ptrdiff_t>(k) ? 0 : 1;
+  }
   const int32_t stamp = ++walkStamp;
   start->visited = stamp;
   std::vector<LoopEdgeEntry> edges;
@@ -188,15 +183,17 @@ void appendCopy(GObj* src, bool against, int32_t layer, std::vector<GObj*>* memb
   if (against) {
     GObj* piece = nullptr;
     objReParam(copy, 1, 0, &piece);
-    if (piece && piece != copy) {
-      objRef(piece);
-      const uint8_t m = copy->undoMark;
-      piece->undoMark = static_cast<uint8_t>((m & ~(kCurveJointStart | kCurveJointEnd)) |
-                                             ((m & kCurveJointStart) ? kCurveJointEnd : 0) |
-                                             ((m & kCurveJointEnd) ? kCurveJointStart : 0) | kCurveReversed);
+    if (piece != copy) {
+      if (piece) objRef(piece);
       objDeRef(&copy);
+      // A curve that cannot be reversed would break the chain's order.
+      if (!piece) return;
       copy = piece;
     }
+    const uint8_t m = static_cast<uint8_t>(src->undoMark & ~kCurveUndoMark);
+    copy->undoMark = static_cast<uint8_t>((m & ~(kCurveJointStart | kCurveJointEnd)) |
+                                          ((m & kCurveJointStart) ? kCurveJointEnd : 0) |
+                                          ((m & kCurveJointEnd) ? kCurveJointStart : 0) | kCurveReversed);
   }
   if (layer >= 0) copy->layer = static_cast<uint8_t>(layer);
   members->push_back(copy);
@@ -215,6 +212,12 @@ Group* loopGroupInOrder(const std::vector<GObj*>& objs) {
     end = start;
   }
   return grpEnd();
+}
+
+bool loopSameSpot(const double* a, const double* b) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(a[i] - b[i]) < kLoopVertexTol)) return false;
+  return true;
 }
 
 LoopJunction* loopMakeJunction(LoopGraph* g, LoopVertex* v) {
@@ -241,28 +244,28 @@ void loopGraphFree(LoopGraph* g) {
   *g = LoopGraph{};
 }
 
+namespace {
+
+// The curve taken, or the clump flattened and what it holds taken at once.
+void collect(GObj* o, bool inClump, std::vector<GObj*>* out) {
+  if (isCurve(o)) {
+    if (inClump && (o->flags & kGobjChanged)) objChanged(o, 0);
+    objRef(o);
+    out->push_back(o);
+  } else if (isClump(o)) {
+    // Flattened under a kept transform of its own: outside one the copies
+    // would be placed by whatever the stack holds.
+    auto* inner = reinterpret_cast<Group*>(gobjFlatten(o));
+    grpForEach(inner, [out](GObj* m) { return collect(m, true, out), 0; });
+    grpFree(inner);
+  }
+}
+
+}  // namespace
+
 std::vector<GObj*> loopCollectCurves(const Group* group) {
   std::vector<GObj*> out;
-  std::vector<Group*> pending;  // flattened clumps, the newest taken first
-  auto take = [&](GObj* o, bool inClump) {
-    if (isCurve(o)) {
-      if (inClump && (o->flags & kGobjChanged)) objChanged(o, 0);
-      objRef(o);
-      out.push_back(o);
-    } else if (isClump(o)) {
-      // Flattened under a kept transform of its own: outside one the copies
-      // would be placed by whatever the stack holds.
-      if (auto* inner = reinterpret_cast<Group*>(gobjFlatten(o))) pending.push_back(inner);
-    }
-    return 0;
-  };
-  grpForEach(group, [&](GObj* o) { return take(o, false); });
-  while (!pending.empty()) {
-    Group* g = pending.back();
-    pending.pop_back();
-    grpForEach(g, [&](GObj* o) { return take(o, true); });
-    grpFree(g);
-  }
+  grpForEach(group, [&out](GObj* o) { return collect(o, false, &out), 0; });
   return out;
 }
 

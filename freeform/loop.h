@@ -80,10 +80,12 @@ extern LoopGraph loopGraph;
 inline constexpr double kLoopVertexTol = 0.001;
 inline constexpr double kLoopCrossTol = 1e-10;
 
+// Whether two points are one vertex: every coordinate within the tolerance.
+bool loopSameSpot(const double* a, const double* b);
 // Frees every record (and the counts they hold); serials start again at 1.
 void loopGraphFree(LoopGraph* g);
-// The curves of the group: curves as they are, clumps flattened (nested ones
-// again, the newest flattened first), anything else left out. A curve from a
+// The curves of the group: curves as they are, clumps flattened and their
+// curves taken at once (nested ones again), anything else left out. A curve from a
 // clump with its changed flag is passed to objChanged first. Counts held.
 std::vector<GObj*> loopCollectCurves(const Group* group);
 // The curve's pieces at its crossings with the others, or the curve itself;

@@ -2,7 +2,6 @@
 // the one cycle, the feedback and the pcurves on the layer "Loops".
 #include "freeform/loopop.h"
 
-#include <cmath>
 #include <vector>
 
 #include "base/message.h"
@@ -40,12 +39,6 @@ void* finish(int32_t layer) {
   std::vector<GObj*> made;
   loopMakePcurves(&loopGraph, layer, &made);
   return made.empty() ? nullptr : loopGroupInOrder(made);
-}
-
-bool sameSpot(const double* a, const double* b) {
-  for (int i = 0; i < 3; ++i)
-    if (!(std::fabs(a[i] - b[i]) < kLoopVertexTol)) return false;
-  return true;
 }
 
 constexpr uint8_t kJoints = kCurveJointStart | kCurveJointEnd;
@@ -136,7 +129,7 @@ int aLoopSetJoint(void* group, int32_t flag) {
   // Every meeting is marked: two arcs of a circle meet twice.
   uint8_t firstBits = 0, secondBits = 0;
   for (const Case& c : cases)
-    if (sameSpot(c.first, c.second)) {
+    if (loopSameSpot(c.first, c.second)) {
       firstBits |= c.firstBit;
       secondBits |= c.secondBit;
     }

@@ -294,8 +294,9 @@ TEST_F(Loops, VerticesMatchWithinATolerancePerCoordinate) {
     for (GObj* l : lines(c.segs)) loopAddCurve(&loopGraph, l);
     EXPECT_EQ(loopGraph.vertices.size(), c.vertices);
     EXPECT_EQ(loopGraph.edges.size(), c.edges);
-    int32_t serial = 0;
-    for (const LoopVertex* v : loopGraph.vertices) EXPECT_GT(v->serial, serial), serial = v->serial;
+    // Serials start again at each rebuild.
+    ASSERT_FALSE(loopGraph.vertices.empty());
+    EXPECT_EQ(loopGraph.vertices[0]->serial, 1);
   }
 }
 
@@ -406,6 +407,18 @@ TEST_F(Loops, APolyLineWarnsInOrderAndMakesNothing) {
     platform::testing::clearAnswers();
     EXPECT_TRUE(polyLine(lines(c.segs)).empty());
     EXPECT_EQ(boxTexts(), c.warnings);
+  }
+}
+
+TEST_F(Loops, APolyFaceOfNoCurveWarnsOnce) {
+  for (bool withPcurve : {false, true}) {
+    SCOPED_TRACE(withPcurve ? "a pcurve alone" : "an empty group");
+    platform::testing::clearAnswers();
+    std::vector<GObj*> objs;
+    if (withPcurve) objs.push_back(pcurve_testing::squareOfLines(0, 0, 1));
+    EXPECT_TRUE(faces(objs).empty());
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"No object for polyface"});
+    EXPECT_TRUE(loopGraph.edges.empty());
   }
 }
 
