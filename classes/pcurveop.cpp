@@ -1,6 +1,7 @@
-// The poly-curve's built-ins ("aPcurve", "aPolyHoles", "aPCLNH"), the places
-// of the loop and surface-selection built-ins still to come, flattening to
-// plain curves and the hole-free polygon.
+// The poly-curve's built-ins ("aPcurve", "aPolyHoles", "aPCLNH"), the loop
+// built-ins' registration in their places, the places of the
+// surface-selection built-ins still to come, flattening to plain curves and
+// the hole-free polygon.
 #include <cstring>
 #include <vector>
 
@@ -359,7 +360,8 @@ int aPCLNH(void* group) {
 namespace {
 
 // The surface-selection built-ins come later; until then their places hold
-// stand-ins. (The loop built-ins' rows are no longer installed.)
+// stand-ins. The loop built-ins' rows stay unused, so that each index below
+// keeps its name.
 struct Later {
   const char* name;
   const char* signature;
