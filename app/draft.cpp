@@ -54,6 +54,7 @@
 #include "exchange/pdfexportop.h"
 #include "exchange/picture.h"
 #include "exchange/xlate.h"
+#include "freeform/loop.h"
 #include "freeform/mycurve.h"
 #include "freeform/nurbsurf.h"
 #include "freeform/nurbsurfclass.h"
@@ -218,6 +219,7 @@ void docCloseStep() {
   ptSelClose();
   selClose();
   infoClose();
+  loopClose();  // the last loop graph holds counts on curves and faces
   docClose();
 }
 

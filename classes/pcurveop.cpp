@@ -1,6 +1,7 @@
-// The poly-curve's built-ins ("aPcurve", "aPolyHoles", "aPCLNH"), the places
-// of the loop and surface-selection built-ins still to come, flattening to
-// plain curves and the hole-free polygon.
+// The poly-curve's built-ins ("aPcurve", "aPolyHoles", "aPCLNH"), the loop
+// built-ins' registration in their places, the places of the
+// surface-selection built-ins still to come, flattening to plain curves and
+// the hole-free polygon.
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "classes/pcurve.h"
 #include "fe/argcode.h"
 #include "fe/op.h"
+#include "freeform/loop.h"
+#include "freeform/loopop.h"
 #include "model/achkl.h"
 #include "model/ctm.h"
 #include "model/gobject.h"
@@ -356,8 +359,9 @@ int aPCLNH(void* group) {
 
 namespace {
 
-// The loop and surface-selection built-ins come later; until then their
-// places hold stand-ins.
+// The surface-selection built-ins come later; until then their places hold
+// stand-ins. The loop built-ins' rows stay unused, so that each index below
+// keeps its name.
 struct Later {
   const char* name;
   const char* signature;
@@ -387,8 +391,8 @@ void installLater() {
 
 void pcurveBuiltinsInit() {
   feInstallOpDS<aPcurve>("aPcurve", "Q[group]O#Q/group attrs # pcurve/");
-  installLater<0>();
-  installLater<1>();
+  feInstallOpDS<aPolyFace>("aPolyFace", "!Q i#Q");
+  feInstallOpDS<aPolyLine>("aPolyLine", "!Q#Q");
   feInstallOpDS<aPolyHoles>("aPolyHoles", "!QQ");
   feInstallOpDS<aPCLNH>("aPCLNH", "!Q");
   uiAChklFree(&surfSelectAttrTbl);
@@ -399,8 +403,11 @@ void pcurveBuiltinsInit() {
   installLater<5>();
   installLater<6>();
   installLater<7>();
-  installLater<8>();
+  feInstallOpDS<aLoopSetJoint>("aLoopSetJoint", "!Q[group]i");
   installLater<9>();
 }
 
-void pcurveBuiltinsExit() { uiAChklFree(&surfSelectAttrTbl); }
+void pcurveBuiltinsExit() {
+  uiAChklFree(&surfSelectAttrTbl);
+  loopClose();
+}
