@@ -231,3 +231,208 @@ TEST_F(TextOps, StylesAreScaledByTheViewFactor) {
 }
 
 }  // namespace
+
+// ---- Import ------------------------------------------------------------------------------
+
+class TextImport : public TextOps {
+ protected:
+  // A file of the bytes printf makes from the format.
+  std::string printed(const std::string& name, const std::string& format) {
+    const std::string path = dir + "_" + name;
+    const std::string cmd = "printf '" + format + "' > '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  }
+  std::string repeated(const std::string& name, int count) {
+    const std::string path = dir + "_" + name;
+    const std::string cmd = "head -c " + std::to_string(count) + " /dev/zero | tr '\\0' x > '" + path + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+  }
+  int import(const std::string& path, int mode) {
+    return run("(" + path + ") " + std::to_string(mode) + " aTextImport pop");
+  }
+};
+
+TEST_F(TextImport, LineBreaksFollowTheMode) {
+  const struct {
+    const char* format;
+    int mode;
+    const char* paras;
+  } rows[] = {
+      {"a\\nb\\n\\nc", 2, "a b|c"},
+      {"a\\nb\\n\\nc", 0, "a|b||c"},
+      {"a\\r\\nb\\r\\n\\r\\nc", 0, "a|b||c"},  // CR LF as its LF twin
+      {"a\\r\\nb\\r\\n\\r\\nc", 2, "a b|c"},
+      {"x\\010\\001y\\tz", 0, "keepxy\tz"},  // backspace and escape bytes dropped
+  };
+  int k = 0;
+  for (const auto& r : rows) {
+    TextObj* t = make({std::string(r.format[0] == 'x' ? "keep" : "")});
+    select(t);
+    EXPECT_EQ(import(printed("in" + std::to_string(k++), r.format), r.mode), 0) << r.format;
+    EXPECT_EQ(chars(t), r.paras) << r.format << " mode " << r.mode;
+    EXPECT_EQ(txEditState()->insertMode, kTxInsertFast) << "the insertion mode is 1 again";
+    txSelGroupEnd();
+  }
+}
+
+TEST_F(TextImport, AFileIsCutAt32768BytesWithAWarning) {
+  for (int size : {kTxImportMax, kTxImportMax + 1}) {
+    platform::testing::clearAnswers();
+    TextObj* t = make({""});
+    select(t);
+    EXPECT_EQ(import(repeated("big" + std::to_string(size), size), 0), 0);
+    EXPECT_EQ(t->firstPara->length, kTxImportMax) << size;
+    EXPECT_EQ(warnings(), size > kTxImportMax ? 1 : 0) << size;
+    txSelGroupEnd();
+  }
+  bool sawText = false;
+  for (const auto& e : transcript())
+    sawText |= e.text == "File size greater than 32768, text partially imported.";
+  EXPECT_TRUE(sawText);
+}
+
+TEST_F(TextImport, AnInterruptStopsAfterTheChunkAndTheBusyCursorGoes) {
+  static int spins, busy;
+  spins = busy = 0;
+  classToolSeams.spin = [](int32_t units) {
+    EXPECT_EQ(units, kTxImportSpin);
+    return ++spins == 2;  // the Esc comes while the first chunk goes in
+  };
+  classToolSeams.busy = [](bool on) { busy += on ? 1 : -1; };
+  TextObj* t = make({""});
+  select(t);
+  EXPECT_EQ(import(repeated("esc", 1000), 0), 0);
+  EXPECT_EQ(t->firstPara->length, kTxImportChunk);
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(txEditState()->insertMode, kTxInsertFast);
+}
+
+TEST_F(TextImport, AnUnreadableFileOrANonTextAnswersMinusOne) {
+  TextObj* t = make({"stays"});
+  select(t);
+  EXPECT_EQ(import(dir + "_missing", 0), -1);
+  EXPECT_EQ(chars(t), "stays");
+}
+
+TEST_F(TextImport, WithoutASelectionANewTextIsMadeAndFitted) {
+  const std::string path = printed("new", "Hello\\nworld");
+  ASSERT_EQ(feExecute(("(" + path + ") 0 aTextImport").c_str()), 0);
+  ASSERT_EQ(feStackDepth(feOperandStack), 2);
+  EXPECT_EQ(feValBool(feStackPeek(feOperandStack, 0)), 1);
+  auto* g = static_cast<Group*>(feStackPeek(feOperandStack, 1)->inst);
+  TextObj* t = txOf(grpEntries(g)[0]);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(chars(t), "Hello|world");
+  EXPECT_FALSE(txIsEdited(t)) << "editing ended";
+  EXPECT_LT(t->width, 7) << "fitted to the content";
+  feStackClear(feOperandStack);
+}
+
+// ---- Export ------------------------------------------------------------------------------
+
+class TextExport : public TextOps {
+ protected:
+  // python3 reads the file: true when it holds exactly the strings joined by LF.
+  static bool holdsJoined(const std::string& path, const std::vector<std::string>& parts) {
+    std::string cmd = "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read(); "
+                      "sys.exit(0 if d == '\\n'.join(sys.argv[2:]).encode() else 1)\" '" + path + "'";
+    for (const auto& p : parts) cmd += " '" + p + "'";
+    return std::system(cmd.c_str()) == 0;
+  }
+  int exportTo(const std::string& path, int flags, int* status) {
+    const int rc = feExecute(("(" + path + ") " + std::to_string(flags) + " aTextExport").c_str());
+    *status = rc == 0 && feStackDepth(feOperandStack) > 0 ? static_cast<int>(feStackPeek(feOperandStack, 0)->i) : -99;
+    feStackClear(feOperandStack);
+    return rc;
+  }
+  static bool leftoverTemp(const std::string& path) {
+    return std::system(("ls '" + path + "'.~kx* >/dev/null 2>&1").c_str()) == 0;
+  }
+};
+
+TEST_F(TextExport, TheParagraphsJoinedByLineFeeds) {
+  TextObj* t = make({"first one", "", "last"});
+  select(t);
+  const std::string path = file("out", "old contents that are longer");
+  int status = -1;
+  ASSERT_EQ(exportTo(path, 0, &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(holdsJoined(path, {"first one", "", "last"})) << read(path);
+  EXPECT_FALSE(leftoverTemp(path));
+}
+
+TEST_F(TextExport, TheSelectionOnlyAndAnEmptySelection) {
+  TextObj* t = make({"ab", "cd"});
+  select(t);
+  const std::string path = file("sel", "old");
+  int status = -1;
+  ASSERT_EQ(exportTo(path, kTxExportSelection, &status), 0);
+  EXPECT_EQ(status, kTxExportEmptySelection);
+  EXPECT_TRUE(holdsJoined(path, {""})) << "left empty";
+  ASSERT_EQ(run("aTextAllSel"), 0);
+  ASSERT_EQ(exportTo(path, kTxExportSelection, &status), 0);
+  EXPECT_EQ(status, 0);
+  // The copy of a selection that ends its paragraph ends in an empty one.
+  EXPECT_TRUE(holdsJoined(path, {"ab", "cd", ""})) << read(path);
+}
+
+TEST_F(TextExport, LaidOutLinesAreTheSameForTheEditedTextAndAnother) {
+  const std::vector<std::string> paras = {"A first paragraph long enough to wrap onto a second line", "", "end"};
+  TextObj* edited = make(paras, 2);
+  TextObj* other = make(paras, 2);
+  select(edited);
+  const std::string a = dir + "_edited", b = dir + "_other";
+  int status = -1;
+  ASSERT_EQ(exportTo(a, kTxExportLines, &status), 0);
+  std::string fromCache = read(a);
+  ASSERT_GT(std::count(fromCache.begin(), fromCache.end(), '\n'), 5) << fromCache;
+  EXPECT_EQ(fromCache.find('\r'), std::string::npos);
+  // The other text has no cached lines: it is measured.
+  txSelGroupEnd();
+  select(other);
+  txSelGroupSet(grpObj(&edited->g));
+  ASSERT_EQ(exportTo(b, kTxExportLines, &status), 0);
+  EXPECT_EQ(read(b), fromCache);
+  std::string s;
+  txExportString(edited, kTxExportLines, &s);
+  EXPECT_EQ(s, fromCache);
+}
+
+TEST_F(TextExport, AFailingFileCallLeavesTheOldFileWhole) {
+  TextObj* t = make({"new text"});
+  select(t);
+  const std::string path = file("keep", "the old file");
+  const struct {
+    const char* call;
+    void (*breakIt)();
+    int rc;
+  } rows[] = {
+      {"open", [] { txFileSeams.open = [](const char*) { return -1; }; }, -1},
+      {"write", [] { txFileSeams.write = [](int, const void*, uint32_t n) { return static_cast<int>(n) - 1; }; }, 1},
+      {"commit", [] { txFileSeams.commit = [](int) { return -1; }; }, 1},
+      {"close",
+       [] {
+         txFileSeams.close = [](int fd) {
+           _close(fd);
+           return -1;
+         };
+       },
+       1},
+      {"rename", [] { txFileSeams.rename = [](const char*, const char*) { return false; }; }, 1},
+  };
+  for (const auto& r : rows) {
+    txFileSeamsReset();
+    r.breakIt();
+    int status = -1;
+    EXPECT_EQ(exportTo(path, 0, &status), r.rc) << r.call;
+    EXPECT_EQ(read(path), "the old file") << r.call;
+    EXPECT_FALSE(leftoverTemp(path)) << r.call;
+  }
+  txFileSeamsReset();
+  int status = -1;
+  EXPECT_EQ(exportTo(dir + "_no/such/folder", 0, &status), -1);
+  ASSERT_EQ(exportTo(path, 0, &status), 0);
+  EXPECT_EQ(read(path), "new text");
+}
