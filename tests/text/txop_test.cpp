@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "fe/dict.h"
 #include "fe/stack.h"
 #include "model/group.h"
+#include "model/sieve.h"
 #include "model/style.h"
 #include "model/viewseams.h"
 #include "platform/testing.h"
@@ -35,6 +38,8 @@
 #include "view/vwdraw.h"
 #include "view/vwmodel.h"
 #include "view/vwsheet.h"
+#include "view/vwview.h"
+#include "view/wplane.h"
 
 namespace {
 
@@ -435,4 +440,60 @@ TEST_F(TextExport, AFailingFileCallLeavesTheOldFileWhole) {
   EXPECT_EQ(exportTo(dir + "_no/such/folder", 0, &status), -1);
   ASSERT_EQ(exportTo(path, 0, &status), 0);
   EXPECT_EQ(read(path), "new text");
+}
+
+// ---- A text under the mouse -------------------------------------------------------------
+
+TEST_F(TextOps, TheTestFindsAVisibleTextOfThisViewUnderThePoint) {
+  Sieve* sieve = sieveCurrent();
+  ASSERT_NE(sieve, nullptr);
+  TextObj* t = make({"turned"}, 2);
+  t->height = 1;
+  // Turned by 45 degrees about its top-left corner at the origin.
+  const double c = std::sqrt(0.5);
+  const double m[16] = {c, -c, 0, 0, c, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::memcpy(t->matrix, m, sizeof m);
+  t->xformChanged = 1;
+  sieveInsert(sieve, &t->g);
+  double corners[12];
+  txCorners(&t->g, corners);
+  auto pixelOf = [&](double u, double v) {
+    // Text point (u, v) of the box, v downward from the top, in world.
+    const double w[3] = {corners[0] + u * (corners[3] - corners[0]) + v * (corners[9] - corners[0]),
+                         corners[1] + u * (corners[4] - corners[1]) + v * (corners[10] - corners[1]), 0};
+    int32_t px[2];
+    vwWorldToPixel(w, px);
+    return std::pair{px[0], px[1]};
+  };
+  auto over = [&](std::pair<int32_t, int32_t> p) {
+    return boolOf("[" + std::to_string(p.first) + " " + std::to_string(p.second) + "] aTextTest");
+  };
+  const auto inside = pixelOf(0.5, 0.5);
+  // Inside the envelope of the turned box, outside the box itself.
+  int32_t env[2];
+  const double corner[3] = {std::min({corners[0], corners[3], corners[6], corners[9]}) + 0.05,
+                            std::min({corners[1], corners[4], corners[7], corners[10]}) + 0.05, 0};
+  vwWorldToPixel(corner, env);
+  const struct {
+    const char* what;
+    uint16_t flags;
+    uint8_t viewNo;
+    std::pair<int32_t, int32_t> at;
+    bool over;
+  } rows[] = {
+      {"inside", 0, 0, inside, true},
+      {"in the envelope only", 0, 0, {env[0], env[1]}, false},
+      {"hidden", kGobjHidden, 0, inside, false},
+      {"masked", kGobjMasked, 0, inside, false},
+      {"locked", kGobjLocked, 0, inside, false},
+      {"another view's", 0, static_cast<uint8_t>(vwGetCurViewNo() + 1), inside, false},
+      {"this view's", 0, static_cast<uint8_t>(vwGetCurViewNo()), inside, true},
+  };
+  for (const auto& r : rows) {
+    t->g.flags = static_cast<uint16_t>((t->g.flags & ~(kGobjHidden | kGobjMasked | kGobjLocked)) | r.flags);
+    t->g.viewNo = r.viewNo;
+    EXPECT_EQ(over(r.at), r.over) << r.what;
+  }
+  t->g.flags &= static_cast<uint16_t>(~(kGobjHidden | kGobjMasked | kGobjLocked));
+  sieveRemove(sieve, &t->g);
 }
