@@ -7,6 +7,7 @@
 
 #include "fe/exec.h"
 #include "fuzz/file_input.h"
+#include "model/ctm.h"
 #include "model/gobj.h"
 #include "platform/testing.h"
 #include "tests/view/vwio_classes.h"
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gobjectSeams.textInit = txClassInit;
   if (!vwio_classes::start()) std::abort();
   if (feExecute("/aTextUpdateNameArray { } def") != 0) std::abort();
+  ctmInit();
   return 0;
 }
 
