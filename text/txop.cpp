@@ -217,6 +217,7 @@ int putDefault(int32_t msg, const FeObj* key, const FeObj* value) {
 }
 
 int putStyle(Group* g, int32_t msg, const FeObj* key, const FeObj* value) {
+  if (!feIs(key, FeType::Name)) return FE_TYPECHECK;
   objUpdateList(g, 1);
   eachMember(g, [&](GObj* m) { objSend(m, msg, reinterpret_cast<intptr_t>(key), reinterpret_cast<intptr_t>(value)); });
   return putDefault(msg, key, value);

@@ -225,6 +225,8 @@ TEST_F(TextOps, StylesAreScaledByTheViewFactor) {
       {"null (size) 1 aTextPutCharStyle", FE_TYPECHECK},
       {"null /size (big) aTextPutCharStyle", FE_TYPECHECK},
       {"null 7 1 aTextPutCharStyleX", FE_TYPECHECK},
+      {"null (leftMargin) 1 aTextPutTextStyle", FE_TYPECHECK},
+      {"null 3 1 aTextPutParaStyle", FE_TYPECHECK},
       {"null /size (big) aTextPutCharStyleX", FE_TYPECHECK},
       {"5 aText", FE_TYPECHECK},
       {"[] aText", FE_LENGTHCHECK},
@@ -270,13 +272,16 @@ TEST_F(TextImport, LineBreaksFollowTheMode) {
       {"a\\r\\nb\\r\\n\\r\\nc", 0, "a|b||c"},  // CR LF as its LF twin
       {"a\\r\\nb\\r\\n\\r\\nc", 2, "a b|c"},
       {"x\\010\\001y\\tz", 0, "keepxy\tz"},  // backspace and escape bytes dropped
+      // A blank line whose two breaks fall on both sides of a chunk boundary.
+      {"%0255d\\n\\nb", 2, nullptr},
   };
   int k = 0;
   for (const auto& r : rows) {
     TextObj* t = make({std::string(r.format[0] == 'x' ? "keep" : "")});
     select(t);
     EXPECT_EQ(import(printed("in" + std::to_string(k++), r.format), r.mode), 0) << r.format;
-    EXPECT_EQ(chars(t), r.paras) << r.format << " mode " << r.mode;
+    const std::string want = r.paras ? r.paras : std::string(255, '0') + "  b";
+    EXPECT_EQ(chars(t), want) << r.format << " mode " << r.mode;
     EXPECT_EQ(txEditState()->insertMode, kTxInsertFast) << "the insertion mode is 1 again";
     txSelGroupEnd();
   }

@@ -11,6 +11,7 @@
 
 #include "fe/stack.h"
 #include "model/group.h"
+#include "model/sieve.h"
 #include "model/stream.h"
 #include "model/style.h"
 #include "tests/tools/tools_testing.h"
@@ -25,7 +26,9 @@ class TextTrack : public tools_testing::Tools {
   void SetUp() override {
     gobjectSeams.textInit = txClassInit;
     Tools::SetUp();
-    ioSeams.styleRelease = styleIOClose;  // a text's record carries its styles
+    // A text's record carries its styles.
+    styleClassInit();
+    ioSeams.styleRelease = styleIOClose;
     txOpsInit();
     ASSERT_EQ(run("/aTextUpdateNameArray { } def /heard 0 def"), 0);
   }
@@ -33,12 +36,20 @@ class TextTrack : public tools_testing::Tools {
     txSelGroupSet(nullptr);
     if (feOperandStack) feStackClear(feOperandStack);
     Tools::TearDown();
+    styleClose();
   }
   static std::array<double, 3> plane(int32_t x, int32_t y) {
     const int32_t px[2] = {x, y};
     std::array<double, 3> w{};
     vwScreenToWPlane(px, w.data());
     return w;
+  }
+  // The texts the model's index holds.
+  int storedTexts() const {
+    int n = 0;
+    sieveEnum(m->sieve, [](GObj* o, void* d) { return (*static_cast<int*>(d) += txOf(o) != nullptr), 0; }, &n, -1,
+              nullptr, 0, 0);
+    return n;
   }
   // Runs "aTextTrack" from (100, 100); the text made, or null.
   TextObj* track(const std::vector<POINT>& path, bool clicks) {
@@ -95,6 +106,9 @@ TEST_F(TextTrack, ItsUndoEntryEndsTheTextEditing) {
   aUndoStart(0);
   TextObj* t = track({{100, 100}, {60, 40}, {60, 40}}, false);
   ASSERT_NE(t, nullptr);
+  // The script stores what it made, as the program's scripts do.
+  ASSERT_EQ(objSend(feStackPeek(feOperandStack, 1)->inst, objmStore), 0);
+  EXPECT_EQ(storedTexts(), 1);
   ASSERT_EQ(run("pop 100 100 aTextSetSel"), 0) << "the pushed group and a click in it";
   EXPECT_TRUE(txIsEdited(t));
   EXPECT_NE(txSelGroup(), nullptr);
@@ -102,6 +116,7 @@ TEST_F(TextTrack, ItsUndoEntryEndsTheTextEditing) {
   ASSERT_EQ(aUndo(), 0);
   EXPECT_EQ(txSelGroup(), nullptr);
   EXPECT_FALSE(txIsEdited(t));
+  EXPECT_EQ(storedTexts(), 0) << "the text is gone with the step";
   undoOff();
 }
 
