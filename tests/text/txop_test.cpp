@@ -344,11 +344,21 @@ TEST_F(TextImport, WithoutASelectionANewTextIsMadeAndFitted) {
 
 class TextExport : public TextOps {
  protected:
-  // python3 reads the file: true when it holds exactly the strings joined by LF.
-  static bool holdsJoined(const std::string& path, const std::vector<std::string>& parts) {
-    std::string cmd = "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read(); "
-                      "sys.exit(0 if d == '\\n'.join(sys.argv[2:]).encode() else 1)\" '" + path + "'";
-    for (const auto& p : parts) cmd += " '" + p + "'";
+  // python3 reads each file: true when every one holds exactly its strings
+  // joined by LF. One run for all (the interpreter is slow to start).
+  using Joined = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  bool holdJoined(const Joined& files) {
+    std::string json = "[";
+    for (const auto& [path, parts] : files) {
+      json += std::string(json.size() > 1 ? "," : "") + "[\"" + path + "\", [";
+      for (size_t k = 0; k < parts.size(); ++k) json += std::string(k ? "," : "") + "\"" + parts[k] + "\"";
+      json += "]]";
+    }
+    const std::string cases = file("cases.json", json + "]");
+    const std::string cmd =
+        "python3 -c \"import json, sys; cases = json.load(open(sys.argv[1])); "
+        "sys.exit(0 if all(open(p, 'rb').read() == '\\n'.join(parts).encode() for p, parts in cases) else 1)\" '" +
+        cases + "'";
     return std::system(cmd.c_str()) == 0;
   }
   int exportTo(const std::string& path, int flags, int* status) {
@@ -362,30 +372,23 @@ class TextExport : public TextOps {
   }
 };
 
-TEST_F(TextExport, TheParagraphsJoinedByLineFeeds) {
+TEST_F(TextExport, TheParagraphsOrTheSelectionJoinedByLineFeeds) {
   TextObj* t = make({"first one", "", "last"});
   select(t);
-  const std::string path = file("out", "old contents that are longer");
+  const std::string all = file("all", "old contents that are longer"), none = file("none", "old"),
+                    sel = file("sel", "old");
   int status = -1;
-  ASSERT_EQ(exportTo(path, 0, &status), 0);
+  ASSERT_EQ(exportTo(all, 0, &status), 0);
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(holdsJoined(path, {"first one", "", "last"})) << read(path);
-  EXPECT_FALSE(leftoverTemp(path));
-}
-
-TEST_F(TextExport, TheSelectionOnlyAndAnEmptySelection) {
-  TextObj* t = make({"ab", "cd"});
-  select(t);
-  const std::string path = file("sel", "old");
-  int status = -1;
-  ASSERT_EQ(exportTo(path, kTxExportSelection, &status), 0);
-  EXPECT_EQ(status, kTxExportEmptySelection);
-  EXPECT_TRUE(holdsJoined(path, {""})) << "left empty";
+  EXPECT_FALSE(leftoverTemp(all));
+  ASSERT_EQ(exportTo(none, kTxExportSelection, &status), 0);
+  EXPECT_EQ(status, kTxExportEmptySelection) << "nothing selected";
   ASSERT_EQ(run("aTextAllSel"), 0);
-  ASSERT_EQ(exportTo(path, kTxExportSelection, &status), 0);
+  ASSERT_EQ(exportTo(sel, kTxExportSelection, &status), 0);
   EXPECT_EQ(status, 0);
   // The copy of a selection that ends its paragraph ends in an empty one.
-  EXPECT_TRUE(holdsJoined(path, {"ab", "cd", ""})) << read(path);
+  EXPECT_TRUE(holdJoined({{all, {"first one", "", "last"}}, {none, {""}}, {sel, {"first one", "", "last", ""}}}))
+      << read(all) << "|" << read(none) << "|" << read(sel);
 }
 
 TEST_F(TextExport, LaidOutLinesAreTheSameForTheEditedTextAndAnother) {
