@@ -77,7 +77,8 @@ int32_t onPiece(GObj*, Style*, const char* chars, int32_t count, double, double 
     auto& spans = w.lines[k];
     if (w.lastPara != static_cast<int32_t>(k) || depth != w.lastDepth || spans.empty()) {
       if (!spans.empty()) spans.back().end = at;
-      spans.push_back(LineSpan{at, p->length});
+      // The first line holds whatever comes before its first piece.
+      spans.push_back(LineSpan{spans.empty() ? 0 : at, p->length});
     }
     w.lastPara = static_cast<int32_t>(k);
     w.lastDepth = depth;

@@ -392,7 +392,8 @@ TEST_F(TextExport, TheParagraphsOrTheSelectionJoinedByLineFeeds) {
 }
 
 TEST_F(TextExport, LaidOutLinesAreTheSameForTheEditedTextAndAnother) {
-  const std::vector<std::string> paras = {"A first paragraph long enough to wrap onto a second line", "", "end"};
+  const std::vector<std::string> paras = {"A first paragraph long enough to wrap onto a second line", "",
+                                          "  spaces first, and a line break here"};
   TextObj* edited = make(paras, 2);
   TextObj* other = make(paras, 2);
   select(edited);
