@@ -20,6 +20,7 @@
 #include "fe/obj.h"
 #include "fe/dict.h"
 #include "fe/stack.h"
+#include "fe/string.h"
 #include "model/group.h"
 #include "model/sieve.h"
 #include "model/style.h"
@@ -58,6 +59,15 @@ class TextOps : public tx_testing::TextOnDevice {
         {kStyleText, styleSetDefText}, {kStylePara, styleSetDefPara}, {kStyleChar, styleSetDefChar}};
     for (auto [kind, set] : defaults) {
       Style* s = styleNew(kind);
+      if (kind == kStyleChar) {
+        // What is typed over a whole selection takes it: 0.2-inch Arial.
+        s->chr.size = 0.2f;
+        FeObj key{}, value{};
+        ASSERT_EQ(feMakeName(&key, "fontName", 8), 0);
+        ASSERT_EQ(feMakeString(&value, "Arial", 5), 0);
+        ASSERT_EQ(styleAttrPut(s, &key, &value), 0);
+        feFree(&value);
+      }
       set(s);
       styleUnref(s);
     }
@@ -201,6 +211,17 @@ TEST_F(TextOps, ASetSelOnTheSelectionGroupEndsTheEditFirst) {
   ASSERT_EQ(feExecute("(!) aTextIns g 30 30 aTextSetSel aTextAllSel (X) aTextIns"), 0);
   EXPECT_EQ(txSelGroup(), g) << "the group is the selection again";
   EXPECT_EQ(chars(t), "X");
+  // A double click takes the word under it.
+  ASSERT_EQ(feExecute("(one two) aTextIns"), 0);
+  TxPos p{};
+  {
+    TxUnderText under(t);
+    p = txPosAt(t, t->firstPara, 6);  // inside "two"
+  }
+  const std::string at = std::to_string(20 + 96 * p.at.x) + " " + std::to_string(20 + 96 * p.at.depth);
+  ASSERT_EQ(feExecute(("g " + at + " aTextDblSel (2) aTextIns").c_str()), 0);
+  EXPECT_EQ(chars(t), "Xone 2") << at;
+  EXPECT_EQ(txSelGroup(), g);
   ASSERT_EQ(feExecute("aTextClrSel /g null def"), 0);
   objDeRef(&g);
 }
