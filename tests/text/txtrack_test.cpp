@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 #include <string>
 
@@ -118,6 +119,33 @@ TEST_F(TextTrack, ItsUndoEntryEndsTheTextEditing) {
   EXPECT_FALSE(txIsEdited(t));
   EXPECT_EQ(storedTexts(), 0) << "the text is gone with the step";
   undoOff();
+}
+
+}  // namespace
+
+namespace {
+
+// A text selection whose first member is not a text: import and export
+// answer -1 and leave the file alone.
+TEST_F(TextTrack, ASelectionOfAnotherKindAnswersMinusOne) {
+  const std::string path = ::testing::TempDir() + "txtrack_other_" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("kept", f);
+  std::fclose(f);
+  ASSERT_EQ(run("[/pt0 [0 0 0] /pt1 [1 1 0]] aLineMake 50 50 aTextSetSel"), 0);
+  ASSERT_NE(txSelGroup(), nullptr);
+  EXPECT_EQ(run("(" + path + ") 0 aTextImport"), -1);
+  feStackClear(feOperandStack);
+  EXPECT_EQ(run("(" + path + ") 0 aTextExport"), -1);
+  feStackClear(feOperandStack);
+  char back[8] = {};
+  f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fread(back, 1, sizeof back, f), 4u);
+  std::fclose(f);
+  EXPECT_STREQ(back, "kept");
+  std::remove(path.c_str());
 }
 
 }  // namespace
