@@ -187,10 +187,12 @@ TEST_F(TextOps, TheSelectionsMessagesAndTheirAnswers) {
   EXPECT_EQ(run("999 aTextCursCtl"), kTxNoText) << "an unknown cursor code";
   EXPECT_EQ(run("aTextAllSel aTextDel"), 0);
   EXPECT_EQ(chars(t), "");
-  // A paragraph at its length refuses the next character.
+  // A paragraph at its length refuses the next character. One word on
+  // one line: laying it out stays cheap.
   const std::string full(kTxParaMax, 'x');
   txParaSetChars(t->firstPara, full.data(), kTxParaMax);
   txEditReset();
+  t->width = kTxNoWrap;
   select(t);
   EXPECT_EQ(run("(y) aTextIns"), FE_LIMITCHECK);
   EXPECT_EQ(t->firstPara->length, kTxParaMax);
@@ -526,4 +528,40 @@ TEST_F(TextOps, TheTestFindsAVisibleTextOfThisViewUnderThePoint) {
   }
   t->g.flags &= static_cast<uint16_t>(~(kGobjHidden | kGobjMasked | kGobjLocked));
   sieveRemove(sieve, &t->g);
+}
+
+// ---- Texts from attribute lists --------------------------------------------------------
+
+TEST_F(TextOps, ATextFromPairsTakesItsBoxThenItsCharactersAndAttributes) {
+  const struct {
+    const char* pairs;
+    const char* chars;
+    bool fitted;
+    double width, height;
+  } rows[] = {
+      {"[/string (ab\ncd) /origin [1 2 0] /height -0.5]", "ab|cd", true, 0, 0.5},
+      {"[/width -2 /string (one)]", "one", false, 2, 1},
+      {"[/origin [0 0 0]]", "", true, 0, 1},
+  };
+  for (const auto& r : rows) {
+    ASSERT_EQ(feExecute((std::string(r.pairs) + " aText").c_str()), 0) << r.pairs;
+    ASSERT_EQ(feStackDepth(feOperandStack), 1);
+    auto* g = static_cast<Group*>(feStackPeek(feOperandStack, 0)->inst);
+    TextObj* t = txOf(grpEntries(g)[0]);
+    ASSERT_NE(t, nullptr) << r.pairs;
+    EXPECT_EQ(chars(t), r.chars) << r.pairs;
+    if (r.fitted) EXPECT_LT(t->width, 2) << r.pairs << ": fitted to the characters";
+    else EXPECT_DOUBLE_EQ(t->width, r.width) << r.pairs;
+    EXPECT_TRUE(t->flags & kTxBox);
+    feStackClear(feOperandStack);
+  }
+  ASSERT_EQ(feExecute("[/origin [1 2 0] /height -0.5] aText"), 0);
+  TextObj* t = txOf(grpEntries(static_cast<Group*>(feStackPeek(feOperandStack, 0)->inst))[0]);
+  EXPECT_DOUBLE_EQ(t->height, 0.5);
+  EXPECT_DOUBLE_EQ(t->matrix[3], 1);
+  feStackClear(feOperandStack);
+  // An attribute the class refuses: its error, and no text.
+  EXPECT_EQ(run("[/string (x) /noSuchKey 1] aText"), run("[/noSuchKey 1] aText"));
+  EXPECT_NE(run("[/string (x) /noSuchKey 1] aText"), 0);
+  EXPECT_EQ(run("[/origin 5] aText"), FE_TYPECHECK);
 }
