@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "gx/gx.h"
@@ -87,8 +88,10 @@ void fntQuadOp(const POINT quad[4], int32_t mode) {
     if (mode == kFntRectErase) {
       FillRect(dc, &rc, uiDocBrush());
     } else if (mode == kFntRectInval) {
-      ++rc.right;
-      ++rc.bottom;
+      // A box reaching the end of the pixel range (a text that does not
+      // wrap) takes in no more.
+      if (rc.right < INT32_MAX) ++rc.right;
+      if (rc.bottom < INT32_MAX) ++rc.bottom;
       if (window) InvalidateRect(window, &rc, TRUE);
     } else {
       InvertRect(dc, &rc);

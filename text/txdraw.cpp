@@ -17,6 +17,7 @@
 #include "view/vwdraw.h"
 #include "view/vwdrawc.h"
 #include "view/vwobj.h"
+#include "view/vwview.h"
 
 namespace {
 
@@ -71,11 +72,13 @@ void txDrawFrame(TextObj* t, int32_t mode) {
   if (mode == kGxErase) {
     double c[8];
     fntBoxCorners(t, c);
+    // A box wider than any device (a text that does not wrap yet) stops
+    // at the ends of the pixel range.
     GxRect r{};
-    r.left = static_cast<int32_t>(std::floor(std::min({c[0], c[2], c[4], c[6]})));
-    r.top = static_cast<int32_t>(std::floor(std::min({c[1], c[3], c[5], c[7]})));
-    r.right = static_cast<int32_t>(std::ceil(std::max({c[0], c[2], c[4], c[6]}))) + 2;
-    r.bottom = static_cast<int32_t>(std::ceil(std::max({c[1], c[3], c[5], c[7]}))) + 2;
+    r.left = vwRoundPixel(std::floor(std::min({c[0], c[2], c[4], c[6]})));
+    r.top = vwRoundPixel(std::floor(std::min({c[1], c[3], c[5], c[7]})));
+    r.right = vwRoundPixel(std::ceil(std::max({c[0], c[2], c[4], c[6]})) + 2);
+    r.bottom = vwRoundPixel(std::ceil(std::max({c[1], c[3], c[5], c[7]})) + 2);
     gxRect(kGxRectEraseInvalidate, &r);
     return;
   }

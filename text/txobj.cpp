@@ -20,6 +20,7 @@
 #include "text/txedit.h"
 #include "text/txgeom.h"
 #include "text/txline.h"
+#include "text/txop.h"
 #include "text/txpara.h"
 #include "text/txstyle.h"
 #include "view/forms.h"
@@ -318,9 +319,11 @@ void txClassInit() {
 
 void txInit() {
   txCls = objClassDefD("textEd", gobjectClass(), txMethod);
-  txGeomInit();
-  // The style module started at its own place; the fonts start here.
+  // The style module started at its own place; the fonts start here, then
+  // the built-ins, the attribute list and the editor.
   fntInit();
+  txOpsInit();
+  txGeomInit();
   txEditInit();
   feAddExitHook(txClose);
 }

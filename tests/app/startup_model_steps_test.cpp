@@ -155,6 +155,12 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
       "aUpdateStyles Q[group]",
       // textInit: "textEd", then the fonts.
       "aListSysFonts ", "aListSysFontSize S", "aVFontInit !S", "aVFontList ",
+      // then the text built-ins.
+      "aTextSetSel QRR", "aTextDblSel QRR", "aTextAllSel ", "aTextClrSel ", "aTextIns S", "aTextDel ",
+      "aTextCursCtl i", "aTextSize #I", "aTextCur #B", "aTextGetTextStyle Q#Q", "aTextGetParaStyle Q#Q",
+      "aTextGetCharStyle Q#Q", "aTextPutTextStyle QOO", "aTextPutParaStyle QOO", "aTextPutCharStyle QOO",
+      "aTextPutCharStyleX QOO", "aTextImport Si#B", "aTextExport Si#i", "aText O#Q", "aTextTrack !A{II}RRBS#B",
+      "aTextTest !A{II}#B",
       // dimInit: "dimen" and its built-ins, then its subclasses' inits in order.
       "aDimenDefault !#Q", "aSetDimenDefaults !Q[group]", "aDimenTrack !", "aOverDimenText !A{II}#B",
       "aDimenDragText !A{II}", "aDimPrefActivate !B",
