@@ -10,6 +10,7 @@
 #include "plugins/IgesImport/igeshost.h"
 #include "plugins/IgesImport/igesin.h"
 #include "plugins/IgesImport/igesstate.h"
+#include "plugins/IgesImport/igestrim.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void placeInParamSpace(GObj* obj) {
   m[5] = 1.0 / dv;
   m[7] = -r.v0 / dv;
   apply(&obj, m, false);
-  grpAdd(obj);
+  igesBoundaryAdd(obj);
 }
 
 int32_t entryColor() { return igesColorMap(igesState.entry.color); }
