@@ -143,6 +143,8 @@ void placeInParamSpace(GObj* obj) {
     objFree(obj);
     return;
   }
+  // The stack holds the parameter-plane curve's own transformations alone.
+  applyStack(&obj, objInClass(obj, "arc") > 0);
   double m[16];
   identity(m);
   m[0] = 1.0 / du;

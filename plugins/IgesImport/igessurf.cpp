@@ -1,6 +1,7 @@
 #include "plugins/IgesImport/igessurf.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "plugins/IgesImport/igescurve.h"
 #include "plugins/IgesImport/igesfield.h"
@@ -23,9 +24,13 @@ constexpr int64_t kMaxNetPoints = int64_t{1} << 20;
 struct KeepEntry {
   IgesEntry entry;
   int32_t depth;
-  KeepEntry() : entry(igesState.entry), depth(igesStackDepth()) {}
+  int32_t stack[kIgesStackMax];
+  KeepEntry() : entry(igesState.entry), depth(igesState.depth) {
+    std::memcpy(stack, igesState.stack, sizeof stack);
+  }
   ~KeepEntry() {
-    igesSetStackDepth(depth);
+    std::memcpy(igesState.stack, stack, sizeof stack);
+    igesState.depth = depth;
     igesState.entry = entry;
   }
   KeepEntry(const KeepEntry&) = delete;
@@ -77,6 +82,13 @@ int32_t ratBSplineSurf(char* line) {
     if (igesState.quirkC) {
       range[0] = range[2] = 0.0;
       range[1] = range[3] = 1.0;
+    } else {
+      // Curves on the surface are in its knots' parameters, which the
+      // surface normalises; U(0) to U(1) may be only a part of them.
+      range[0] = uKnots[0];
+      range[1] = uKnots[k1 + m1 + 1];
+      range[2] = vKnots[0];
+      range[3] = vKnots[k2 + m2 + 1];
     }
     buildNurbSurf(k1, k2, m1, m2, prop[0], prop[1], prop[2], uKnots, vKnots, weights, net, range[0], range[1],
                   range[2], range[3]);
@@ -100,6 +112,10 @@ int32_t curveOnSurf(char* line) {
   KeepEntry keep;
   char pd[kIgesLineBuf];
   if (!igesEnterEntity(bptr, pd)) return 0;
+  // A curve in the parameter plane is placed by its own transformations
+  // only, not by those of the surface in the model.
+  igesState.depth = 0;
+  pushTForm();
   const int32_t type = igesState.entry.type;
   const Reader read = uvCurveReader(type, true);
   if (!read) {
@@ -126,7 +142,9 @@ int32_t compositeEntityIn142(char* line) {
   char pd[kIgesLineBuf];
   int32_t code = 0;
   for (int32_t i = 0; i < n && code == 0; ++i) {
+    igesState.depth = keep.depth;
     if (!igesEnterEntity(members[i], pd)) continue;
+    pushTForm();
     const int32_t type = igesState.entry.type;
     const Reader read = uvCurveReader(type, false);
     if (!read) {
