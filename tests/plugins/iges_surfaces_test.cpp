@@ -599,6 +599,24 @@ TEST_F(IgesSurfaces, TrimFailuresGiveTheirCodes) {
   }
 }
 
+// The fuzz target's seed of a trimmed surface reads as one: an outer
+// boundary of lines, a closed B-spline hole and a mirrored circle as hole.
+TEST_F(IgesSurfaces, TheFuzzSeedIsATrimmedSurfaceWithTwoHoles) {
+  importBytes(readBytes(kxPath(KX_SOURCE_DIR, "/fuzz/corpus/iges_read/surfaces_trimmed.igs")));
+  NurbSurf* s = surface();
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(printed().find("igesNurbSurfTrim rc = 0\n"), std::string::npos) << printed();
+  ASSERT_EQ(s->regionCount, 4);
+  EXPECT_TRUE(s->regions[0].flags & kTrimRegionRemoved);
+  EXPECT_FALSE(s->regions[1].flags & kTrimRegionRemoved);
+  EXPECT_EQ(s->regions[1].loopCount, 3);
+  const Kept area(s);
+  EXPECT_TRUE(area.at(0.3, 0.3));
+  EXPECT_FALSE(area.at(0.5, 0.5));  // the B-spline hole
+  EXPECT_FALSE(area.at(0.5, 0.3));  // the circle, mirrored to v = 0.8 / 3
+  EXPECT_FALSE(area.at(0.1, 0.5));  // outside the outer boundary
+}
+
 // In a parameter square a curve is mapped into the unit square by the
 // surface's range after its own transformations, and noted in the open
 // boundary; an empty range drops it.
