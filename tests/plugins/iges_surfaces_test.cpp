@@ -29,6 +29,7 @@
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/kit/checker.h"
 #include "tests/plugins/iges_files.h"
+#include "tests/plugins/iges_import_fixture.h"
 #include "tests/plugins/iges_world.h"
 #include "tests/required_tool.h"
 
@@ -39,10 +40,7 @@ using namespace iges_files;
 using iges_world::keepPrint;
 using iges_world::printed;
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using iges_world::readBytes;
 
 std::string num(double v) {
   char b[40];
@@ -107,6 +105,11 @@ struct Doc {
     std::vector<std::pair<double, double>> pts;
     for (const auto& d : dir) pts.push_back({cu + ru * d[0], cv + s * rv * d[1]});
     return bspline(8, 2, 0, {0, 0, 0, .25, .25, .5, .5, .75, .75, 1, 1, 1}, {1, w, 1, w, 1, w, 1, w, 1}, pts, 0, 1);
+  }
+  // A box of lines whose third side starts short of the second's end.
+  int gappedBox() {
+    return composite({line(0.4, 0.6, 1.6, 0.6), line(1.6, 0.6, 1.6, 2.4), line(1.5, 2.4, 0.4, 2.4),
+                      line(0.4, 2.4, 0.4, 0.6)});
   }
   int onSurface(int bptr) { return add(142, "142,1,0," + std::to_string(bptr) + ",0,1;"); }
   int trimmed(int surface, int n1, const std::vector<int>& inner, int outer) {
@@ -175,50 +178,8 @@ Surf plainSurface(bool rational = true) {
   return s;
 }
 
-class IgesSurfaces : public misc_testing::MiscFixture {
+class IgesSurfaces : public iges_world::ImportFixture {
  protected:
-  void SetUp() override {
-    MiscFixture::SetUp();
-    printed().clear();
-    logSeams.consoleWrite = keepPrint;
-    ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
-    ASSERT_TRUE(iges_world::startCurveClasses());
-    ASSERT_EQ(feExecute("/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def"), 0);
-    scratch_.enter(checker::scratch("surfaces"));
-    home_ = scratch_.path;
-    pt::clearAnswers();
-  }
-  void TearDown() override {
-    release();
-    igesCleanup();
-    unitSetMetric(0);
-    logSeamsReset();
-    scratch_.leave(HasFailure());
-    iges_world::stopCurveClasses();
-    grpClose();
-    MiscFixture::TearDown();
-  }
-
-  void release() {
-    if (group_) objFree(group_);
-    group_ = nullptr;
-    objs_.clear();
-  }
-
-  // Imports the bytes; the objects made in objs_.
-  void importBytes(const std::string& bytes, int boxes = 0) {
-    release();
-    printed().clear();
-    const std::string path = home_ + "/in.igs";
-    std::ofstream(path, std::ios::binary) << bytes;
-    pt::clearAnswers();
-    for (int i = 0; i < boxes; ++i) pt::pushAnswer("box IDOK");
-    EXPECT_EQ(igesIn(path.data(), static_cast<int32_t>(path.size()), 0, &group_), 0);
-    int32_t n = 0;
-    if (group_) grpCount(group_, &n);
-    for (int32_t i = 0; i < n; ++i) objs_.push_back(getObj(group_, i));
-    EXPECT_EQ(pt::pendingAnswers(), 0u);
-  }
   void import(const Doc& d, int boxes = 0) { importBytes(joined(d.file.lines(), "\n"), boxes); }
 
   // The one surface made.
@@ -226,12 +187,6 @@ class IgesSurfaces : public misc_testing::MiscFixture {
     EXPECT_EQ(objs_.size(), 1u) << printed();
     return objs_.size() == 1 ? nurbSurfOf(objs_[0]) : nullptr;
   }
-  std::string logText() const { return readBytes(home_ + "/Kestrune/igesin.log"); }
-
-  iges_world::ScratchHome scratch_;
-  std::string home_;
-  Group* group_ = nullptr;
-  std::vector<GObj*> objs_;
 };
 
 // A closed polygon with the boxes of its runs of segments, so that a
@@ -565,8 +520,7 @@ TEST_F(IgesSurfaces, TrimFailuresGiveTheirCodes) {
       {"an outer boundary with a gap",
        [](Doc& d) {
          const int s = d.add(128, plainSurface().params());
-         const int gap = d.composite({d.line(0.4, 0.6, 1.6, 0.6), d.line(1.6, 0.6, 1.6, 2.4), d.line(1.5, 2.4, 0.4, 2.4),
-                                      d.line(0.4, 2.4, 0.4, 0.6)});
+         const int gap = d.gappedBox();
          d.trimmed(s, 1, {d.onSurface(d.circle(1.0, 1.5, 0.2, 0.2, true))}, d.onSurface(gap));
        },
        {"[makeObjectTableLine] can't find loop of uvcurves!!!\n", "igesNurbSurfTrim rc = -7\n"},
@@ -574,8 +528,7 @@ TEST_F(IgesSurfaces, TrimFailuresGiveTheirCodes) {
       {"the only inner boundary has a gap",
        [](Doc& d) {
          const int s = d.add(128, plainSurface().params());
-         const int gap = d.composite({d.line(0.4, 0.6, 1.6, 0.6), d.line(1.6, 0.6, 1.6, 2.4), d.line(1.5, 2.4, 0.4, 2.4),
-                                      d.line(0.4, 2.4, 0.4, 0.6)});
+         const int gap = d.gappedBox();
          d.trimmed(s, 1, {d.onSurface(gap)}, d.onSurface(d.box(0, 0, 2, 3)));
        },
        {"igesNurbSurfTrim rc = -1\n"}, "translate to Untrimmed Surface.", 1, false},

@@ -130,9 +130,11 @@ std::vector<TopoDS_Face> trimmedFaces() {
   const Handle(Geom_BSplineSurface) plane = planarSurface(), cylinder = cylinderSurface();
   std::vector<TopoDS_Face> faces;
   faces.push_back(trimmedFace(plane, nullptr, {circleWire(plane, 0.5, 1.0, 0.3)}));
-  faces.push_back(trimmedFace(plane, nullptr, {circleWire(plane, 0.3, 0.6, 0.15), boxWire(plane, 0.55, 0.85, 1.0, 1.6)}));
+  faces.push_back(
+      trimmedFace(plane, nullptr, {circleWire(plane, 0.3, 0.6, 0.15), boxWire(plane, 0.55, 0.85, 1.0, 1.6)}));
   faces.push_back(trimmedFace(cylinder, nullptr, {circleWire(cylinder, 0.5, 0.5, 0.2)}));
-  faces.push_back(trimmedFace(cylinder, nullptr, {circleWire(cylinder, 0.25, 0.3, 0.12), circleWire(cylinder, 0.7, 0.7, 0.15)}));
+  faces.push_back(trimmedFace(cylinder, nullptr,
+                              {circleWire(cylinder, 0.25, 0.3, 0.12), circleWire(cylinder, 0.7, 0.7, 0.15)}));
   const TopoDS_Wire inside = circleWire(plane, 0.5, 1.0, 0.35);
   faces.push_back(trimmedFace(plane, &inside, {}));
   return faces;
