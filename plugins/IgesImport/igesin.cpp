@@ -10,8 +10,8 @@
 #include "plugins/IgesImport/igeshost.h"
 #include "plugins/IgesImport/igeslog.h"
 #include "plugins/IgesImport/igesscan.h"
-#include "plugins/IgesImport/igessurf.h"
 #include "plugins/IgesImport/igesstate.h"
+#include "plugins/IgesImport/igessurf.h"
 #include "plugins/IgesImport/igesview.h"
 
 IgesReader igesState;

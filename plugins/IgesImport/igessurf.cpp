@@ -63,9 +63,10 @@ int32_t ratBSplineSurf(char* line) {
     print("[ratBSplineSurf] degree is over for tarvin !!!\n");
     return -1;
   }
-  const int64_t points = static_cast<int64_t>(k1 + 1) * (k2 + 1);
-  if (k1 < 1 || k2 < 1 || k1 > kIgesListMax || k2 > kIgesListMax || m1 < 1 || m2 < 1 || points > kMaxNetPoints) {
-    print("[ratBSplineSurf] %d x %d points of degree %d, %d: not read\n", k1 + 1, k2 + 1, m1, m2);
+  const bool counted = k1 >= 1 && k2 >= 1 && k1 <= kIgesListMax && k2 <= kIgesListMax && m1 >= 1 && m2 >= 1;
+  const int64_t points = counted ? static_cast<int64_t>(k1 + 1) * (k2 + 1) : 0;
+  if (!counted || points > kMaxNetPoints) {
+    print("[ratBSplineSurf] upper indices %d, %d of degree %d, %d: not read\n", k1, k2, m1, m2);
     return 1;
   }
   double* uKnots = igesNewReals(k1 + m1 + 2);

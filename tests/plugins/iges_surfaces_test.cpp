@@ -338,7 +338,9 @@ TEST_F(IgesSurfaces, SurfacesOutOfBoundsAreNotRead) {
        "Infomation of reading Rational B-Spline Surface : \n     degree is over 3. skip reading this entity\n"},
       {"degree 4 in v", 2, 2, 4, "[ratBSplineSurf] degree is over for tarvin !!!\n",
        "degree is over 3. skip reading this entity"},
-      {"5000 points in u", 5000, 2, 2, "not read", "reading error entity type : 128"},
+      {"an upper index of 5000 in u", 5000, 2, 2, "not read", "reading error entity type : 128"},
+      {"the largest upper index", 2147483647, 2, 2, "not read", "reading error entity type : 128"},
+      {"degree 0 in u", 2, 0, 2, "not read", "reading error entity type : 128"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
