@@ -388,6 +388,20 @@ TEST_F(IgesSurfaces, TrimmedSurfacesKeepTheRightRegions) {
          const bool hole = u > 0.4 && u < 0.6 && v > 0.4 && v < 0.6;
          return outer && !hole;
        }},
+      {"outer inside the square, a polynomial hole with a corner where its knots repeat",
+       [](Doc& d, int* outer, std::vector<int>* inner) {
+         *outer = d.onSurface(d.box(0.4, 0.6, 1.6, 2.4));
+         inner->push_back(d.onSurface(d.bspline(4, 2, 1, {0, 0, 0, .5, .5, 1, 1, 1}, {1, 1, 1, 1, 1},
+                                                {{0.8, 1.2}, {1.0, 1.8}, {1.2, 1.2}, {1.0, 0.9}, {0.8, 1.2}}, 0, 1)));
+       },
+       3, {4, 2},
+       [](double u, double v) {
+         const bool outer = u > 0.2 && u < 0.8 && v > 0.2 && v < 0.8;
+         // Two parabolic arcs over x from 0.8 to 1.2 in the file's range.
+         const double s = (2 * u - 0.8) / 0.4, y = 3 * v;
+         const bool hole = s > 0 && s < 1 && y > 1.2 - 0.6 * s * (1 - s) && y < 1.2 + 1.2 * s * (1 - s);
+         return outer && !hole;
+       }},
       {"no outer boundary, two holes",
        [](Doc& d, int* outer, std::vector<int>* inner) {
          *outer = 0;
