@@ -45,8 +45,9 @@ int32_t GTrimmedNurbSurf144(Group* surface, int32_t count, IgesBoundary* boundar
                             bool outer);
 
 // What the plug-in cannot do through the program's interface: marking a
-// trimmed surface's regions and taking its trim back. The program's own
-// build sets them; left null they do nothing.
+// trimmed surface's regions and taking its trim back. A build of the reader
+// linked with the program (the tests, the fuzz target) sets them; left null,
+// as in the plug-in, every region stays drawn.
 struct IgesSurfaceSeams {
   // Region `index` keeps bit 0 of its flags clear, every other gets it.
   int32_t (*keepRegion)(GObj* surface, int32_t index);
