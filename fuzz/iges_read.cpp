@@ -1,7 +1,8 @@
 // The IGES reader over any bytes: the scan and its line index, the Global
 // section, the view table and the pass over the Directory Entries with the
-// curve readers and their placement, as an import runs them. Warnings answer at once; the log, the index files and
-// the error log go to a private folder.
+// curve and surface readers and their placement, as an import runs them.
+// Warnings answer at once; the log, the index files and the error log go to
+// a private folder.
 #include <stdlib.h>
 #include <unistd.h>
 

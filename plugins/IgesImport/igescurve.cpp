@@ -7,47 +7,13 @@
 #include "plugins/IgesImport/igesfield.h"
 #include "plugins/IgesImport/igeshost.h"
 #include "plugins/IgesImport/igeslog.h"
+#include "plugins/IgesImport/igesparams.h"
 #include "plugins/IgesImport/igesplace.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
 
 namespace {
-
-// The parameters of one record in order; past its end every value is 0.
-struct Params {
-  char* buf;
-  int32_t cursor = 0;
-  bool ended = false;
-  char text[kIgesParamBuf];
-
-  explicit Params(char* line) : buf(line) { next(); }  // the type
-  void next() {
-    text[0] = '\0';
-    if (ended) return;
-    igesNextParam(&cursor, buf, text);
-    if (cursor == 0) ended = true;
-  }
-  double real() {
-    next();
-    double v = 0.0;
-    igesParseReal(text, &v);
-    return v;
-  }
-  int32_t integer() {
-    next();
-    int32_t v = 0;
-    igesParseInt(text, &v);
-    return v;
-  }
-  void reals(double* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) out[i] = real();
-  }
-};
-
-double* newReals(int64_t n) {
-  return static_cast<double*>(std::calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(double)));
-}
-
+using Params = IgesParams;
 }  // namespace
 
 int32_t lineEntity(char* line) {
@@ -173,7 +139,7 @@ int32_t copiousData(char* line) {
   if (ip != 1 && ip != 2) return 0;
   if (n > kIgesListMax) print("[copiousData] %d points: not read\n", n);
   if (n < 2 || n > kIgesListMax) return 0;
-  double* pts = newReals(3 * static_cast<int64_t>(n));
+  double* pts = igesNewReals(3 * static_cast<int64_t>(n));
   if (!pts) return 0;
   const double zt = ip == 1 ? p.real() : 0.0;
   for (int32_t i = 0; i < n; ++i) {
@@ -202,9 +168,9 @@ MemberReader compositeMember(int32_t type) {
   }
 }
 
-// Makes the entity of Directory Entry `seq` the current entry, its first
-// Parameter Data line in pd; false when either cannot be fetched.
-bool enterEntity(int32_t seq, char* pd) {
+}  // namespace
+
+bool igesEnterEntity(int32_t seq, char* pd) {
   IgesReader& r = igesState;
   int32_t at = 0;
   char de[kIgesLineBuf];
@@ -220,8 +186,6 @@ bool enterEntity(int32_t seq, char* pd) {
   return fptrGet(kIgesPD, e.param, &pdAt) && readstring(&pdAt, pd);
 }
 
-}  // namespace
-
 int32_t compositeCurve(char* line) {
   IgesReader& r = igesState;
   Params p(line);
@@ -236,7 +200,7 @@ int32_t compositeCurve(char* line) {
   char pd[kIgesLineBuf];
   for (int32_t i = 0; i < n; ++i) {
     igesSetStackDepth(depth);
-    if (!enterEntity(members[i], pd)) continue;
+    if (!igesEnterEntity(members[i], pd)) continue;
     const MemberReader read = compositeMember(r.entry.type);
     if (!read) {
       print("[compositeCurve] no support %d entity\n", r.entry.type);
@@ -261,8 +225,8 @@ int32_t paramSpline(char* line) {
     igesWarn("wToo Many Spline Segments");
     return 1;
   }
-  double* breaks = newReals(n + 1);
-  double* coef = newReals(12 * static_cast<int64_t>(n + 1));
+  double* breaks = igesNewReals(n + 1);
+  double* coef = igesNewReals(12 * static_cast<int64_t>(n + 1));
   if (breaks && coef) {
     p.reals(breaks, n + 1);
     p.reals(coef, 12 * (n + 1));
@@ -283,9 +247,9 @@ int32_t ratBSplineCurve(char* line) {
     igesWarn("wToo Many Spline Segments");
     return 1;
   }
-  double* knots = newReals(k + m + 2);
-  double* weights = newReals(k + 1);
-  double* points = newReals(3 * static_cast<int64_t>(k + 1));
+  double* knots = igesNewReals(k + m + 2);
+  double* weights = igesNewReals(k + 1);
+  double* points = igesNewReals(3 * static_cast<int64_t>(k + 1));
   if (knots && weights && points) {
     p.reals(knots, k + m + 2);
     p.reals(weights, k + 1);

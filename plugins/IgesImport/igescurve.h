@@ -20,3 +20,8 @@ constexpr int32_t kIgesSlot = 80;
 // characters (NUL-terminated); those past the last slot are dropped. The
 // number of slots filled.
 int32_t readParamSlots(char* line, char (*slots)[kIgesSlot], int32_t count);
+
+// Makes the entity of Directory Entry `seq` the current entry, its first
+// Parameter Data line in pd (kIgesLineBuf bytes); false when either cannot
+// be fetched.
+bool igesEnterEntity(int32_t seq, char* pd);

@@ -11,6 +11,7 @@
 #include "plugins/IgesImport/igeslog.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
+#include "plugins/IgesImport/igessurf.h"
 #include "plugins/IgesImport/igesview.h"
 
 IgesReader igesState;
@@ -81,8 +82,8 @@ int32_t property406(char*) {
 constexpr DispatchRow kDispatch[] = {
     {100, false, circularArc}, {102, false, compositeCurve}, {104, false, conicArc},
     {106, true, copiousData},  {110, false, lineEntity},     {112, false, paramSpline},
-    {126, false, ratBSplineCurve}, {128, false, nullptr},
-    {144, false, nullptr}, {202, true, nullptr},  {206, true, nullptr},  {210, true, nullptr},
+    {126, false, ratBSplineCurve}, {128, false, ratBSplineSurf},
+    {144, false, trimmedSurf}, {202, true, nullptr},  {206, true, nullptr},  {210, true, nullptr},
     {212, true, nullptr},  {214, false, nullptr}, {216, true, nullptr},  {218, true, nullptr},
     {220, false, nothing}, {222, true, nullptr},  {228, true, nullptr},  {230, true, nullptr},
     {404, true, nullptr},  {406, false, property406}, {408, true, nullptr},

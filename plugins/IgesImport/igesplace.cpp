@@ -10,6 +10,7 @@
 #include "plugins/IgesImport/igeshost.h"
 #include "plugins/IgesImport/igesin.h"
 #include "plugins/IgesImport/igesstate.h"
+#include "plugins/IgesImport/igestrim.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ void placeInParamSpace(GObj* obj) {
     objFree(obj);
     return;
   }
+  // The stack holds the parameter-plane curve's own transformations alone.
+  applyStack(&obj, objInClass(obj, "arc") > 0);
   double m[16];
   identity(m);
   m[0] = 1.0 / du;
@@ -149,7 +152,7 @@ void placeInParamSpace(GObj* obj) {
   m[5] = 1.0 / dv;
   m[7] = -r.v0 / dv;
   apply(&obj, m, false);
-  grpAdd(obj);
+  igesBoundaryAdd(obj);
 }
 
 int32_t entryColor() { return igesColorMap(igesState.entry.color); }

@@ -29,6 +29,7 @@
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/kit/checker.h"
 #include "tests/plugins/iges_files.h"
+#include "tests/plugins/iges_import_fixture.h"
 #include "tests/plugins/iges_world.h"
 #include "tests/required_tool.h"
 
@@ -42,61 +43,17 @@ constexpr int32_t kThreeDoubles = '3' * 256 + 'D';
 using iges_world::keepPrint;
 using iges_world::printed;
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using iges_world::readBytes;
 
 struct P3 {
   double x, y, z;
 };
 
-class IgesCurves : public misc_testing::MiscFixture {
+class IgesCurves : public iges_world::ImportFixture {
  protected:
-  void SetUp() override {
-    MiscFixture::SetUp();
-    printed().clear();
-    logSeams.consoleWrite = keepPrint;
-    ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
-    ASSERT_TRUE(iges_world::startCurveClasses());
-    ASSERT_EQ(feExecute("/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def"), 0);
-    scratch_.enter(checker::scratch("curves"));
-    home_ = scratch_.path;
-    pt::clearAnswers();
-  }
-  void TearDown() override {
-    release();
-    igesCleanup();
-    unitSetMetric(0);
-    logSeamsReset();
-    scratch_.leave(HasFailure());
-    iges_world::stopCurveClasses();
-    grpClose();
-    MiscFixture::TearDown();
-  }
-
-  void release() {
-    if (group_) objFree(group_);
-    group_ = nullptr;
-    objs_.clear();
-  }
-
   // Imports the file; its objects in objs_, the warning boxes shown.
   std::vector<std::string> import(const IgesFile& f, int boxes = 0) {
-    release();
-    printed().clear();
-    const std::string path = home_ + "/in.igs";
-    std::ofstream(path, std::ios::binary) << joined(f.lines(), "\n");
-    pt::clearAnswers();
-    for (int i = 0; i < boxes; ++i) pt::pushAnswer("box IDOK");
-    EXPECT_EQ(igesIn(path.data(), static_cast<int32_t>(path.size()), 0, &group_), 0);
-    int32_t n = 0;
-    if (group_) grpCount(group_, &n);
-    for (int32_t i = 0; i < n; ++i) objs_.push_back(getObj(group_, i));
-    std::vector<std::string> shown;
-    for (const pt::TranscriptEntry& e : pt::transcript()) shown.push_back(e.text);
-    EXPECT_EQ(pt::pendingAnswers(), 0u);
-    return shown;
+    return importBytes(joined(f.lines(), "\n"), boxes);
   }
 
   static std::string cls(GObj* o) {
@@ -125,12 +82,6 @@ class IgesCurves : public misc_testing::MiscFixture {
     EXPECT_EQ(tblName2Num(dxLayerTbl(), name, static_cast<int32_t>(std::strlen(name)), 0, &n), 0) << name;
     return n;
   }
-  std::string logText() const { return readBytes(home_ + "/Kestrune/igesin.log"); }
-
-  iges_world::ScratchHome scratch_;
-  std::string home_;
-  Group* group_ = nullptr;
-  std::vector<GObj*> objs_;
 };
 
 void expectNear(const P3& p, double x, double y, double z, double tol = 1e-9) {

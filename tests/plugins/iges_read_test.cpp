@@ -694,10 +694,10 @@ TEST_F(IgesRead, FilesOfAnotherWriterScanCleanly) {
     igesReadGlobal();
     EXPECT_EQ(igesState.unitsFlag, c.flag);
     igesCleanup();
-    // The curves are read (their geometry is checked with the curve
-    // readers); the solids' surfaces are not yet.
+    // The curves and the B-spline face are read (their geometry is checked
+    // with their readers); the box's planes are no B-spline surfaces.
     const Import r = import(bytes, 0);
-    EXPECT_EQ(r.objects > 0, std::string(c.kind) == "curves") << r.objects;
+    EXPECT_EQ(r.objects > 0, std::string(c.kind) != "box") << r.objects;
     EXPECT_NE(logText().find("entities read >"), std::string::npos);
     EXPECT_EQ(tempFilesLeft(), 0);
   }

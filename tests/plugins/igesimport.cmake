@@ -16,13 +16,14 @@ find_library(KX_OCCT_IGES TKIGES)
 if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   add_executable(KxIgesOcct ${CMAKE_CURRENT_LIST_DIR}/occt/iges_writer.cpp)
   target_include_directories(KxIgesOcct SYSTEM PRIVATE ${KX_OCCT_INCLUDE})
-  target_link_libraries(KxIgesOcct PRIVATE TKIGES TKXSBase TKTopAlgo TKPrim TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d
+  target_link_libraries(KxIgesOcct PRIVATE TKIGES TKXSBase TKShHealing TKTopAlgo TKPrim TKBRep TKGeomAlgo TKGeomBase TKG3d TKG2d
     TKMath TKernel)
   target_compile_options(KxIgesOcct PRIVATE -fno-sanitize=all -w)
   target_link_options(KxIgesOcct PRIVATE -fno-sanitize=all)
   set_target_properties(KxIgesOcct PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(plugins_tests KxIgesOcct)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_read_test.cpp ${CMAKE_CURRENT_LIST_DIR}/iges_curves_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/iges_surfaces_test.cpp
     APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
   if(TARGET display_tests)
     add_dependencies(display_tests KxIgesOcct)
