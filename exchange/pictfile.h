@@ -48,6 +48,14 @@ int32_t pictImportCounter();
 // False for an empty group.
 bool pictScreenBox(const Group* g, int32_t box[4]);
 
+// The group as the current view shows it scaled by k, recorded in memory
+// with the box (scaled screen pixels) as window origin and extent; null when
+// it cannot be recorded.
+HMETAFILE pictRecordGroup(const Group* g, const int32_t box[4], double k);
+// The group drawn into a new bitmap of the screen box on the window colour
+// (monochrome: one bit a pixel); null when none could be made.
+HBITMAP pictGroupBitmap(const Group* g, const int32_t box[4], bool mono);
+
 // The metafile of a ".wmf" file's bytes (placeable or not) and its size in
 // inches: the placeable box over its units, else 4 x 4. 273 for bytes that
 // hold none, the size field reaching past them included.
