@@ -2,7 +2,8 @@
 // clipboard (the metafile picture's mode and extents in inches and
 // millimetres, the bitmap only of small selections, the marker only with the
 // scratch document written), the paste bit, the missing per-user folder, and
-// the pictures another program offers pasted at their size.
+// the pictures another program offers pasted at their size, and another
+// instance's copy dropping the scratch group.
 #include "exchange/clip.h"
 
 #include <cmath>
@@ -10,7 +11,11 @@
 #include <iterator>
 #include <string>
 
+#include <chrono>
+
 #include "exchange/pictfile.h"
+#include "fe/exec.h"
+#include "fe/script.h"
 #include "exchange/picture.h"
 #include "model/group.h"
 #include "model/units.h"
@@ -18,6 +23,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/metafile.h"
 #include "tests/exchange/picture_testing.h"
+#include "tests/exchange/program_run.h"
 #include "tests/kit/checker.h"
 #include "ui/menucmd.h"
 #include "ui/wind.h"
@@ -31,6 +37,15 @@ std::string scratchFile;
 bool scratchAt(std::string* out) {
   *out = scratchFile;
   return !out->empty();
+}
+
+// The owner's answer to WM_DESTROYCLIPBOARD, as the program's windows give it.
+LRESULT ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DESTROYCLIPBOARD) {
+    feExecuteX(feproc::kObjScratchReset);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -234,6 +249,46 @@ TEST_F(Clip, AnotherProgramTakingTheClipboardLeavesOnlyItsData) {
   grpFree(g);
   platform::testing::foreignClipboardMetafile(readFile(dir + "/place.wmf"));
   EXPECT_NE(pasted(), nullptr) << "their picture";
+}
+
+}  // namespace
+
+namespace {
+
+// Another instance on the shared clipboard file copies: this one hears it at
+// its next poll, through its window, and drops its scratch group.
+TEST_F(Clip, AnotherInstancesCopyDropsOurScratchGroup) {
+  static const bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ownerProc;
+    wc.lpszClassName = "clipOwnerWindow";
+    return RegisterClassA(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  mainWindow = CreateWindowExA(0, "clipOwnerWindow", "owner", WS_POPUP, 0, 0, 10, 10, HWND{}, HMENU{}, HINSTANCE{},
+                               nullptr);
+  ASSERT_TRUE(mainWindow);
+  const std::filesystem::path home = std::filesystem::path(dir) / "home";
+  std::filesystem::create_directories(home / "scripts" / "Languages");
+  setenv("PLATFORM_CLIPBOARD_FILE", (dir + "/clipboard").c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("PLATFORM_CLIPBOARD_FILE"); }
+  } unset;
+
+  ASSERT_EQ(clipCopy(lineGroup(1, 1)), 0);
+  ASSERT_NE(clipScratch(), nullptr);
+  const pid_t pid = scripts_testing::spawnShipped(
+      home, scripts_testing::readAll(kxPath(KX_SOURCE_DIR, "/tests/exchange/clip_peer_copy.fe")), home / "verdicts.txt",
+      "");
+  ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);
+  scripts_testing::expectVerdictsOk(home / "verdicts.txt", scripts_testing::readAll(home / "err.txt"));
+  // Polled as the message loop polls, until told (a loaded machine is slow).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (MSG m; clipScratch() && std::chrono::steady_clock::now() < end;)
+    while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(clipScratch(), nullptr);
+  EXPECT_NE(GetClipboardOwner(), mainWindow);
+  DestroyWindow(mainWindow);
 }
 
 }  // namespace
