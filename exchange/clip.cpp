@@ -77,18 +77,6 @@ int noTempFile() {
 
 bool textEdited() { return txSelGroup() != nullptr; }
 
-double plotScale() {
-  const Sheet* s = vwGetCurSheet();
-  return s && s->scale > 0 ? s->scale : 1;
-}
-
-int screenPpi() {
-  HDC screen = GetDC(HWND{});
-  const int ppi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(HWND{}, screen);
-  return ppi > 0 ? ppi : 96;
-}
-
 void dropScratch() {
   if (scratch) objDeRef(&scratch);
   if (scratchLayers) layerTblFree(scratchLayers);
@@ -168,7 +156,7 @@ std::string clipboardText() {
 bool putMetafile(const Group* g, const int32_t box[4]) {
   double e[6];
   if (!envelopeOf(g, e)) return false;
-  const double perUnit = plotScale() * kClipExtentPerInch / unitCorrection();
+  const double perUnit = pictPlotScale() * kClipExtentPerInch / unitCorrection();
   const double ext[2] = {std::ceil((e[3] - e[0]) * perUnit), std::ceil((e[4] - e[1]) * perUnit)};
   if (!(ext[0] <= INT32_MAX && ext[1] <= INT32_MAX)) return false;
   HMETAFILE meta = pictRecordGroup(g, box, 1);
@@ -228,7 +216,7 @@ GObj* pasteMetafile(const HANDLE h, const double point[3]) {
   double inches[2] = {std::fabs(static_cast<double>(pict->xExt)), std::fabs(static_cast<double>(pict->yExt))};
   GlobalUnlock(block);
   if (!copy) return nullptr;
-  const double k = unitCorrection() / (kClipExtentPerInch * plotScale());
+  const double k = unitCorrection() / (kClipExtentPerInch * pictPlotScale());
   for (double& s : inches) s = s > 0 ? s * k : kDefaultInches * unitCorrection();
   GObj* obj = pictureMakeMeta(copy, point, inches[0], inches[1]);
   if (!obj) DeleteMetaFile(copy);
@@ -241,7 +229,7 @@ GObj* pasteBitmap(const HANDLE h, const double point[3]) {
   if (!GetObjectA(bitmap, sizeof bm, &bm)) return nullptr;
   const HBITMAP copy = bitmapCopy(bitmap);
   if (!copy) return nullptr;
-  const double per = screenPpi() * plotScale() / unitCorrection();
+  const double per = pictScreenPpi() * pictPlotScale() / unitCorrection();
   GObj* obj = pictureMakeBitmap(copy, bm.bmBitsPixel == 1 ? 1 : 24, point, (bm.bmWidth + 4) / per,
                                 (bm.bmHeight + 4) / per);
   if (!obj) DeleteObject(copy);
@@ -350,7 +338,7 @@ int clipCopy(const Group* g) {
 
   // Pictures at the plot scale.
   vwPushSheetZoom(sheet);
-  vwSetSheetScale(sheet, plotScale(), false, sheet->screenPt, sheet->sheetPt, kSheetNoRedraw);
+  vwSetSheetScale(sheet, pictPlotScale(), false, sheet->screenPt, sheet->sheetPt, kSheetNoRedraw);
   if (view) vwSetCurView(view);
   int32_t box[4];
   const bool boxed = pictScreenBox(g, box);

@@ -46,18 +46,6 @@ using le::get32;
 using le::put16;
 using le::put32;
 
-int screenPpi() {
-  HDC screen = GetDC(HWND{});
-  const int ppi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(HWND{}, screen);
-  return ppi > 0 ? ppi : 96;
-}
-
-double plotScale() {
-  const Sheet* s = vwGetCurSheet();
-  return s && s->scale > 0 ? s->scale : 1;
-}
-
 struct File {
   FILE* f;
   ~File() {
@@ -94,7 +82,7 @@ bool deviceMatrix(double k, double dx, double dy, double m[16]) {
 // resolution, clipped to the device rectangle only: every drawing flag, no
 // inverted colours, no grid.
 void drawInto(HDC dc, const Group* g, const double m[16], const GxRect& clip) {
-  const double ppi = screenPpi();
+  const double ppi = pictScreenPpi();
   const double resolution[2] = {ppi, -ppi};
   gxPushPort(dc, resolution, nullptr);
   const uint32_t flags = vwDrawFlags(kVwDrawOwnColors | kVwDrawDeferred | kVwDrawNoTextMarks | kVwDrawNoMarkers);
@@ -245,6 +233,18 @@ int previewPicture(const char* bmpPath) { return bmpExport(bmpPath, kBmpWholeShe
 
 }  // namespace
 
+int pictScreenPpi() {
+  HDC screen = GetDC(HWND{});
+  const int ppi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(HWND{}, screen);
+  return ppi > 0 ? ppi : 96;
+}
+
+double pictPlotScale() {
+  const Sheet* s = vwGetCurSheet();
+  return s && s->scale > 0 ? s->scale : 1;
+}
+
 // ---- Placeable header -------------------------------------------------------------------
 
 uint16_t placeableChecksum(const uint8_t header[kPlaceableHeader]) {
@@ -385,7 +385,7 @@ int pictExport(const char* path, const Group* g) {
   if (!g || !pictScreenBox(g, box)) return FE_RANGECHECK;
   // Units per inch lowered, and the recording scaled with them, until the
   // header's box fits its signed 16-bit fields.
-  const int ppi = screenPpi();
+  const int ppi = pictScreenPpi();
   int units = ppi;
   int32_t scaled[4] = {box[0], box[1], box[2], box[3]};
   const auto fits = [&] {
@@ -479,7 +479,7 @@ int bmpImport(const char* path, Group** out) {
   }
   GlobalFree(dib);
   if (!bitmap) return showFailure("TTCould not create bitmap!", path);
-  const double per = screenPpi() * plotScale() / unitCorrection();
+  const double per = pictScreenPpi() * pictPlotScale() / unitCorrection();
   RECT r{};
   vwGetCurViewBox(&r);
   const int32_t pixel[2] = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};

@@ -37,6 +37,11 @@ bool placeableDecode(std::span<const uint8_t> bytes, PlaceableHeader* out);
 // The exclusive or of the first ten 16-bit words.
 uint16_t placeableChecksum(const uint8_t header[kPlaceableHeader]);
 
+// The display's pixels per inch (96 when it has none), and the current
+// sheet's plot scale (1 without a sheet): what picture sizes are measured by.
+int pictScreenPpi();
+double pictPlotScale();
+
 // Where the next pasted or imported picture goes: the current view's centre
 // moved 5n pixels right and 4n down onto the work plane; n then counts up.
 void pictPlacementPoint(double out[3]);
