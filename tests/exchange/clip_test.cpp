@@ -17,7 +17,9 @@
 #include "fe/exec.h"
 #include "fe/script.h"
 #include "exchange/picture.h"
+#include "model/docvar.h"
 #include "model/group.h"
+#include "model/stream.h"
 #include "model/units.h"
 #include "platform/testing.h"
 #include "platform/win/clipboard.h"
@@ -289,6 +291,37 @@ TEST_F(Clip, AnotherInstancesCopyDropsOurScratchGroup) {
   EXPECT_EQ(clipScratch(), nullptr);
   EXPECT_NE(GetClipboardOwner(), mainWindow);
   DestroyWindow(mainWindow);
+}
+
+}  // namespace
+
+namespace {
+
+// "$SCRATCHTOWORKLAYER" is taken over from the preferences
+// document alone.
+TEST_F(Clip, OnlyThePreferencesDocumentSetsTheWorkLayerFlag) {
+  const std::string file = dir + "/flag.kx6";
+  clipSetToWorkLayer(true);
+  IOStream* s = nullptr;
+  ASSERT_EQ(ioOpen(&s, file.c_str(), static_cast<int32_t>(file.size()), kIoWrite, 6, nullptr), 0);
+  clipToWorkLayerIO("$SCRATCHTOWORKLAYER", nullptr, s);
+  ASSERT_EQ(ioClose(s), 0);
+  struct Row {
+    const char* what;
+    uint32_t flags;
+    bool taken;
+  };
+  for (const Row& r : {Row{"an ordinary document", 0, false}, Row{"a view import", kIoSaveCopy | kDocVarViewImport, false},
+                       Row{"a locked preferences file", kIoSaveCopy | kIoLocked, false},
+                       Row{"the preferences document", kIoSaveCopy, true}}) {
+    clipSetToWorkLayer(false);
+    IoExit exit;
+    ASSERT_EQ(ioOpen(&s, file.c_str(), static_cast<int32_t>(file.size()), kIoRead | r.flags, 0, &exit), 0);
+    clipToWorkLayerIO("$SCRATCHTOWORKLAYER", nullptr, s);
+    ioClose(s);
+    EXPECT_EQ(clipToWorkLayer(), r.taken) << r.what;
+  }
+  EXPECT_NE(docVarFind("$SCRATCHTOWORKLAYER"), nullptr) << "registered with the picture classes";
 }
 
 }  // namespace
