@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/log.h"
 #include "exchange/clip.h"
 #include "exchange/pictfile.h"
+#include "model/ctm.h"
 #include "model/group.h"
 #include "model/stream.h"
 #include "platform/win/clipboard.h"
@@ -42,6 +44,7 @@ World& world() {
     setenv("XDG_DATA_HOME", (made.dir + "/xdg").c_str(), 1);
     logSeams.consoleWrite = [](const char*, int32_t) { return true; };
     if (!start()) std::abort();
+    ctmInit();  // the drawing's transform stack, which the program starts
     made.doc = vwDocNew();
     vwDocLink(made.doc);
     vwSetCurDoc(made.doc);
@@ -105,6 +108,7 @@ void ObjectCopy(benchmark::State& state) {
   state.counters["copy_ms"] = c * 1e3;
   state.counters["parts_ms"] = p * 1e3;
   state.counters["copy/parts"] = c / p;
+  std::filesystem::remove_all(world().dir);
 }
 BENCHMARK(ObjectCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
 
