@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/alloc.h"
 #include "base/message.h"
@@ -199,6 +200,7 @@ int pasteOtherInstance(const std::string& path, Group** out) {
   const int rc = aImportOmbrel(FeText{path.data(), static_cast<int32_t>(path.size())}, 0, &read);
   feExecute(" oldplane aSetWPlane ");
   auto* g = static_cast<Group*>(read);
+  if (rc != 0 && g) grpFree(std::exchange(g, nullptr));  // a read cut short gives nothing
   if (g) grpForEach(g, [](GObj* obj) {
       objSelect(obj, 1);
       return 0;

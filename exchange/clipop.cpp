@@ -14,9 +14,13 @@ int aObjScratchCopy(void* group) { return clipCopy(static_cast<const Group*>(gro
 int aObjScratchPaste(void** out) {
   Group* g = nullptr;
   const int rc = clipPaste(&g);
+  if (rc != 0) {
+    if (g) grpFree(g);
+    return rc;
+  }
   // Nothing to paste answers an empty group.
   *out = g ? g : grpObj(nullptr);
-  return rc;
+  return 0;
 }
 
 int aObjScratchReset() {
