@@ -14,9 +14,7 @@
 #include "model/viewseams.h"
 #include "platform/testing.h"
 #include "platform/win/clipboard.h"
-#include "tests/gx/gx_testing.h"
-#include "tests/text/font_testing.h"
-#include "tests/text/tx_testing.h"
+#include "tests/text/tx_device_testing.h"
 #include "text/font.h"
 #include "text/fntsel.h"
 #include "text/txapi.h"
@@ -29,10 +27,6 @@
 
 namespace {
 
-constexpr int kW = 480, kH = 320;
-constexpr double kDpi = 96;
-constexpr double kOut[16] = {kDpi, 0, 0, 20, 0, -kDpi, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
-
 std::string clipboardText() {
   std::string text;
   if (!OpenClipboard(HWND{})) return text;
@@ -44,19 +38,10 @@ std::string clipboardText() {
   return text;
 }
 
-class ClipText : public tx_testing::TextWorld {
+class ClipText : public tx_testing::TextOnDevice {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(font_testing::fontsPinned);
-    layer = std::make_unique<gxtest::GxLayer>();
-    TextWorld::SetUp();
-    fntConnectStyles();
-    fntInit();
-    mem = std::make_unique<gxtest::MemDc>(kW, kH);
-    port = std::make_unique<gxtest::PortOn>(mem->dc, kDpi, GxRect{0, 0, kW, kH});
-    ctmInit();
-    ctmPush();
-    ctmSet(kOut, 0);
+    TextOnDevice::SetUp();
     viewSeams.objDraw = [](GObj* o) { objSend(o, objmDraw); };
     vwMenuStateSet(0);
     txSetInsertMode(kTxInsertFast);
@@ -66,17 +51,10 @@ class ClipText : public tx_testing::TextWorld {
     clipExit();
     platform::testing::clearClipboard();
     txSelGroupSet(nullptr);
-    txEditReset();
     txFastPathsReset();
     viewSeamsReset();
     vwMenuStateSet(0);
-    ctmPop();
-    ctmClose();
-    port.reset();
-    mem.reset();
-    TextWorld::TearDown();
-    fontSeamsReset();
-    layer.reset();
+    TextOnDevice::TearDown();
   }
   TextObj* make(const std::string& chars) {
     GObj* g = txMakeTextBox(chars.data(), static_cast<int32_t>(chars.size()), 3, 0.1, nullptr, nullptr);
@@ -93,7 +71,7 @@ class ClipText : public tx_testing::TextWorld {
   static void edit(TextObj* t, int32_t caret, int32_t anchor) {
     objRef(&t->g);  // the world's; the group's goes with it
     txSelGroupSet(grpObj(&t->g));
-    double at[2] = {20 + kDpi * 0.2, 20 + kDpi * 0.1};
+    double at[2] = {20 + tx_testing::kDeviceDpi * 0.2, 20 + tx_testing::kDeviceDpi * 0.1};
     ASSERT_EQ(objTextSetSel(&t->g, &at[0], &at[1]), 0);
     TxEditState* e = txEditState();
     e->caret = txPosAt(t, t->firstPara, caret);
@@ -109,9 +87,6 @@ class ClipText : public tx_testing::TextWorld {
     return s;
   }
 
-  std::unique_ptr<gxtest::GxLayer> layer;
-  std::unique_ptr<gxtest::MemDc> mem;
-  std::unique_ptr<gxtest::PortOn> port;
 };
 
 TEST_F(ClipText, TheSelectedCharactersGoToTheClipboardAndIntoAnotherText) {
