@@ -136,7 +136,7 @@ TEST_F(ClipProgram, CopiesAndPastesWithinAndBetweenInstances) {
     differing += drawn[i] != replay[i];
   }
   EXPECT_GT(inked, bm.bmWidth);  // two lines across it
-  EXPECT_LE(differing, inked / 20) << "of " << inked << " inked pixels";
+  EXPECT_EQ(differing, 0) << "of " << inked << " inked pixels";
 
   // A second instance on the same home folder pastes the two lines.
   ASSERT_NO_FATAL_FAILURE(run("/tests/exchange/clip_peer.fe", "peer.txt"));
