@@ -50,6 +50,7 @@
 #include "dimension/dimen.h"
 #include "dimension/gdt.h"
 #include "dimension/resolve.h"
+#include "exchange/clip.h"
 #include "exchange/defdir.h"
 #include "exchange/pdfexportop.h"
 #include "exchange/picture.h"
@@ -652,6 +653,7 @@ int draftInit() {
   appSeams.feRunStart();
   appSeams.bootWindow(0);
   appSeams.trace("aPasteMenu");
+  clipPasteMenu();
   appSeams.feExecute("aPostToolPalette");
   return 0;
 }

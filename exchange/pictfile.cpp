@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/message.h"
@@ -45,18 +46,6 @@ using le::get32;
 using le::put16;
 using le::put32;
 
-int screenPpi() {
-  HDC screen = GetDC(HWND{});
-  const int ppi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(HWND{}, screen);
-  return ppi > 0 ? ppi : 96;
-}
-
-double plotScale() {
-  const Sheet* s = vwGetCurSheet();
-  return s && s->scale > 0 ? s->scale : 1;
-}
-
 struct File {
   FILE* f;
   ~File() {
@@ -93,7 +82,7 @@ bool deviceMatrix(double k, double dx, double dy, double m[16]) {
 // resolution, clipped to the device rectangle only: every drawing flag, no
 // inverted colours, no grid.
 void drawInto(HDC dc, const Group* g, const double m[16], const GxRect& clip) {
-  const double ppi = screenPpi();
+  const double ppi = pictScreenPpi();
   const double resolution[2] = {ppi, -ppi};
   gxPushPort(dc, resolution, nullptr);
   const uint32_t flags = vwDrawFlags(kVwDrawOwnColors | kVwDrawDeferred | kVwDrawNoTextMarks | kVwDrawNoMarkers);
@@ -190,6 +179,11 @@ struct Canvas {
     old = SelectObject(dc, bitmap);
     return written ? 0 : FE_IOERROR;
   }
+  // The bitmap, no longer selected, becomes the caller's.
+  HBITMAP take() {
+    SelectObject(dc, old);
+    return std::exchange(bitmap, HBITMAP{});
+  }
   int width, height;
   HDC dc{};
   HBITMAP bitmap{};
@@ -238,6 +232,18 @@ int previewReduced(const char* path) {
 int previewPicture(const char* bmpPath) { return bmpExport(bmpPath, kBmpWholeSheet, nullptr); }
 
 }  // namespace
+
+int pictScreenPpi() {
+  HDC screen = GetDC(HWND{});
+  const int ppi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(HWND{}, screen);
+  return ppi > 0 ? ppi : 96;
+}
+
+double pictPlotScale() {
+  const Sheet* s = vwGetCurSheet();
+  return s && s->scale > 0 ? s->scale : 1;
+}
 
 // ---- Placeable header -------------------------------------------------------------------
 
@@ -339,12 +345,47 @@ int pictImport(const char* path, Group** out) {
   return answer(pictureMakeMeta(meta, point, inches[0] * e, inches[1] * e), out);
 }
 
+HMETAFILE pictRecordGroup(const Group* g, const int32_t box[4], double k) {
+  double m[16];
+  if (!g || !deviceMatrix(k, 0, 0, m)) return HMETAFILE{};
+  HDC rec = CreateMetaFileA(nullptr);
+  if (!rec) return HMETAFILE{};
+  // Readers scale the window onto the picture's box only in this mode.
+  SetMapMode(rec, MM_ANISOTROPIC);
+  SetWindowOrgEx(rec, box[0], box[1], nullptr);
+  SetWindowExtEx(rec, box[2] - box[0], box[3] - box[1], nullptr);
+  {
+    // Put back however the drawing ends.
+    struct Recording {
+      Recording() {
+        exporting = true;
+        gxSetMetafileOutput(true);
+      }
+      ~Recording() {
+        gxSetMetafileOutput(false);
+        exporting = false;
+      }
+    } recording;
+    drawInto(rec, g, m, GxRect{box[0], box[1], box[2], box[3]});
+  }
+  return CloseMetaFile(rec);
+}
+
+HBITMAP pictGroupBitmap(const Group* g, const int32_t box[4], bool mono) {
+  double m[16];
+  if (!g || !deviceMatrix(1, -box[0], -box[1], m)) return HBITMAP{};
+  Canvas canvas(box[2] - box[0], box[3] - box[1], mono, false);
+  if (!canvas.ok()) return HBITMAP{};
+  drawInto(canvas.dc, g, m, GxRect{0, 0, canvas.width, canvas.height});
+  return canvas.take();
+}
+
 int pictExport(const char* path, const Group* g) {
   int32_t box[4];
   if (!g || !pictScreenBox(g, box)) return FE_RANGECHECK;
   // Units per inch lowered, and the recording scaled with them, until the
   // header's box fits its signed 16-bit fields.
-  const int ppi = screenPpi();
+  const int ppi = pictScreenPpi();
   int units = ppi;
   int32_t scaled[4] = {box[0], box[1], box[2], box[3]};
   const auto fits = [&] {
@@ -362,32 +403,9 @@ int pictExport(const char* path, const Group* g) {
     scaled[3] = static_cast<int32_t>(std::ceil(box[3] * k));
     if (fits()) break;
   }
-  if (units < 1) return FE_RANGECHECK;
-  double m[16];
-  if (!deviceMatrix(k, 0, 0, m)) return FE_RANGECHECK;
-
+  if (units < 1 || !vwGetCurView()) return FE_RANGECHECK;
   // Recorded in memory: no file for another instance to meet.
-  HDC rec = CreateMetaFileA(nullptr);
-  if (!rec) return FE_LIMITCHECK;
-  // Readers scale the window onto the placeable box only in this mode.
-  SetMapMode(rec, MM_ANISOTROPIC);
-  SetWindowOrgEx(rec, scaled[0], scaled[1], nullptr);
-  SetWindowExtEx(rec, scaled[2] - scaled[0], scaled[3] - scaled[1], nullptr);
-  {
-    // Put back however the drawing ends.
-    struct Recording {
-      Recording() {
-        exporting = true;
-        gxSetMetafileOutput(true);
-      }
-      ~Recording() {
-        gxSetMetafileOutput(false);
-        exporting = false;
-      }
-    } recording;
-    drawInto(rec, g, m, GxRect{scaled[0], scaled[1], scaled[2], scaled[3]});
-  }
-  HMETAFILE meta = CloseMetaFile(rec);
+  HMETAFILE meta = pictRecordGroup(g, scaled, k);
   if (!meta) return FE_LIMITCHECK;
   std::vector<uint8_t> bytes(GetMetaFileBitsEx(meta, 0, nullptr));
   const UINT got = GetMetaFileBitsEx(meta, static_cast<UINT>(bytes.size()), bytes.data());
@@ -461,7 +479,7 @@ int bmpImport(const char* path, Group** out) {
   }
   GlobalFree(dib);
   if (!bitmap) return showFailure("TTCould not create bitmap!", path);
-  const double per = screenPpi() * plotScale() / unitCorrection();
+  const double per = pictScreenPpi() * pictPlotScale() / unitCorrection();
   RECT r{};
   vwGetCurViewBox(&r);
   const int32_t pixel[2] = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -518,12 +536,11 @@ int bmpExport(const char* path, int32_t option, const Group* g) {
   if (option & kBmpWholeSheet) return previewReduced(path);
   int32_t box[4];
   if (!g || !pictScreenBox(g, box)) return FE_RANGECHECK;
-  double m[16];
-  if (!deviceMatrix(1, -box[0], -box[1], m)) return FE_RANGECHECK;
-  Canvas canvas(box[2] - box[0], box[3] - box[1], option & kBmpMonochrome, false);
-  if (!canvas.ok()) return showFailure("TTCould not create bitmap!", path);
-  drawInto(canvas.dc, g, m, GxRect{0, 0, canvas.width, canvas.height});
-  return canvas.save(path);
+  HBITMAP bitmap = pictGroupBitmap(g, box, option & kBmpMonochrome);
+  if (!bitmap) return showFailure("TTCould not create bitmap!", path);
+  const bool written = writeBitmap(path, bitmap);
+  DeleteObject(bitmap);
+  return written ? 0 : FE_IOERROR;
 }
 
 int bmpExportWH(const char* path, int32_t option, const Group* g, int32_t width, int32_t height) {

@@ -37,6 +37,11 @@ bool placeableDecode(std::span<const uint8_t> bytes, PlaceableHeader* out);
 // The exclusive or of the first ten 16-bit words.
 uint16_t placeableChecksum(const uint8_t header[kPlaceableHeader]);
 
+// The display's pixels per inch (96 when it has none), and the current
+// sheet's plot scale (1 without a sheet): what picture sizes are measured by.
+int pictScreenPpi();
+double pictPlotScale();
+
 // Where the next pasted or imported picture goes: the current view's centre
 // moved 5n pixels right and 4n down onto the work plane; n then counts up.
 void pictPlacementPoint(double out[3]);
@@ -47,6 +52,14 @@ int32_t pictImportCounter();
 // its envelope in the current view, rounded outward, grown by 4 pixels.
 // False for an empty group.
 bool pictScreenBox(const Group* g, int32_t box[4]);
+
+// The group as the current view shows it scaled by k, recorded in memory
+// with the box (scaled screen pixels) as window origin and extent; null when
+// it cannot be recorded.
+HMETAFILE pictRecordGroup(const Group* g, const int32_t box[4], double k);
+// The group drawn into a new bitmap of the screen box on the window colour
+// (monochrome: one bit a pixel); null when none could be made.
+HBITMAP pictGroupBitmap(const Group* g, const int32_t box[4], bool mono);
 
 // The metafile of a ".wmf" file's bytes (placeable or not) and its size in
 // inches: the placeable box over its units, else 4 x 4. 273 for bytes that

@@ -9,6 +9,8 @@
 #include "base/log.h"
 #include "classes/classesc.h"
 #include "classes/ptmark.h"
+#include "exchange/clip.h"
+#include "exchange/clipop.h"
 #include "exchange/dib.h"
 #include "exchange/pictfile.h"
 #include "exchange/pictfileop.h"
@@ -21,7 +23,6 @@
 #include "model/vect.h"
 #include "tools/polysel.h"
 #include "tools/sel.h"
-#include "tools/toolop.h"
 #include "view/vwdraw.h"
 #include "view/vwdrawc.h"
 #include "view/vwview.h"
@@ -687,21 +688,6 @@ bool bitmapCorners(GObj* obj, double corners[12]) {
   return true;
 }
 
-// ---- Stand-ins ---------------------------------------------------------------------------
-
-// The clipboard's scratch built-ins and the text scratch's; they take their
-// places, among the picture files' built-ins, until their module is there.
-constexpr ToolStandIn kClipboardLater[] = {
-    {"aObjScratchCopy", "!Q[group]"},
-    {"aObjScratchPaste", "!#Q"},
-    {"aObjScratchReset", "!"},
-    {"aPasteMenu", "!"},
-    {"aScratchToWorkLayerSetState", "!B"},
-    {"aScratchToWorkLayerGetState", "!#B"},
-    {"aTextScratchCopy", ""},
-    {"aTextScratchPaste", ""},
-};
-
 }  // namespace
 
 // ---- Frame geometry ------------------------------------------------------------------------
@@ -853,10 +839,11 @@ void winClassInit() {
   winCls = objClassDefD("win", gobjectCls, winMethod);
   metaCls = objClassDefD("meta", winCls, metaMethod);
   pictFileOpInstallFilter();
-  toolInstallStandIns<kClipboardLater, 0>(std::make_index_sequence<4>{});
+  clipOpInstallScratch();
   pictFileOpInstallFiles();
-  toolInstallStandIns<kClipboardLater, 4>(std::make_index_sequence<4>{});
+  clipOpInstallFlagAndText();
   pictFileOpInstallTranslators();
+  clipOpInstallVariable();
   bitmapCls = objClassDefD("bitmap", winCls, bitmapMethod);
   selPolySeams.bitmapCorners = bitmapCorners;
 }
@@ -864,4 +851,5 @@ void winClassInit() {
 void winClassExit() {
   uiAChklFree(&winChkl);
   pictFileExit();
+  clipExit();
 }

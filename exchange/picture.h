@@ -62,8 +62,8 @@ void pictureSize(const PictureFrame* f, double* width, double* height);
 GObj* pictureMakeMeta(HMETAFILE meta, const double centre[3], double width, double height);
 GObj* pictureMakeBitmap(HBITMAP bitmap, int16_t bits, const double centre[3], double width, double height);
 
-// Registers "win" and "meta", the clipboard's built-ins and the text
-// scratch's two (stand-ins until those modules are there), then "bitmap";
-// sets the polygon selection's corner seam.
+// Registers "win" and "meta", the clipboard's built-ins, the text
+// scratch's two and "$SCRATCHTOWORKLAYER", then "bitmap"; sets the polygon
+// selection's corner seam.
 void winClassInit();
 void winClassExit();
