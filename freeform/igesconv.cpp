@@ -341,6 +341,20 @@ extern "C" int32_t igesNurbSurfTrim(Group* group, int32_t count, Group** boundar
   return code;
 }
 
+extern "C" int32_t igesNurbSurfKeepRegion(GObj* surface, int32_t index) {
+  NurbSurf* s = surface ? nurbSurfOf(surface) : nullptr;
+  return s ? nurbSurfKeepRegion(s, index) : -1;
+}
+
+extern "C" int32_t igesNurbSurfUntrim(GObj* surface) {
+  NurbSurf* s = surface ? nurbSurfOf(surface) : nullptr;
+  if (!s) return -1;
+  FreeRegions(&s->regions, s->regionCount);
+  s->regionCount = 0;
+  s->flags &= static_cast<uint8_t>(~kNurbTrimmed);
+  return 0;
+}
+
 extern "C" int32_t getNurbSurfInfo(GObj* surface, int32_t* nu, int32_t* nv, int32_t* orderU, int32_t* orderV) {
   const NurbSurf* s = surface ? nurbSurfOf(surface) : nullptr;
   const int32_t values[4] = {s ? s->nu : 0, s ? s->nv : 0, s ? s->orderU : 0, s ? s->orderV : 0};

@@ -2,7 +2,7 @@
    the program: parametric splines (entity 112) and rational B-spline curves
    (entity 126) made into spline objects, a surface trimmed by boundaries of
    parameter-plane curves (x is u, y is v), and a surface's net read back.
-   Plain C, so that plug-ins built by any C compiler call them; the five that
+   Plain C, so that plug-ins built by any C compiler call them; the seven that
    the plug-in interface library lists are declared again in
    hostlink/hostlink.h with the same types. */
 #ifndef KX_FREEFORM_IGESCONV_H
@@ -70,6 +70,14 @@ int32_t igesUnitSquareLoop(GObj*** curves, int32_t* count);
    (the surface untouched); -7 the outer one failed, -8 another failed (the
    rest used); 2 no surface; 4 trimming failed. */
 int32_t igesNurbSurfTrim(Group* surface, int32_t count, Group** boundaries);
+
+/* A trimmed surface's regions as a reader marks them: region `index` is
+   kept, every other removed. 0; -1 (nothing changed) for an object that is
+   no NURBS surface or an index not below its region count. */
+int32_t igesNurbSurfKeepRegion(GObj* surface, int32_t index);
+/* Takes a surface's trim back: its regions with their trim curves freed,
+   the trimmed mark cleared. 0; -1 for an object that is no NURBS surface. */
+int32_t igesNurbSurfUntrim(GObj* surface);
 
 /* The net's counts and orders (each output may be null); the v order, or
    0 (outputs 0) when the object is no NURBS surface. */

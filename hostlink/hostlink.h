@@ -144,6 +144,8 @@ Spline* IGES126toTarvinSpline(int16_t upperIndex, int32_t degree, int32_t prop1,
 int32_t getNurbSurfData(GObj* surface, double* x, double* y, double* z, double* w, double* uKnots, double* vKnots);
 int32_t getNurbSurfInfo(GObj* surface, int32_t* nu, int32_t* nv, int32_t* orderU, int32_t* orderV);
 int32_t igesNurbSurfTrim(Group* surface, int32_t count, Group** boundaries);
+int32_t igesNurbSurfKeepRegion(GObj* surface, int32_t index);
+int32_t igesNurbSurfUntrim(GObj* surface);
 
 /* Translators and assertions */
 int32_t xlateLoad(const char* descriptor, XlateProc proc, int32_t flags);

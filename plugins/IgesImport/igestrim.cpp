@@ -10,8 +10,6 @@
 #include "plugins/IgesImport/igesplace.h"
 #include "plugins/IgesImport/igesstate.h"
 
-IgesSurfaceSeams igesSurfaceSeams = {nullptr, nullptr};
-
 namespace {
 
 // Curves shorter than this in the parameter square are dropped.
@@ -93,9 +91,9 @@ GObj* surfaceOf(Group* g) {
   return found;
 }
 
-void markTrimRegions(GObj* surface, bool outer) {
-  if (igesSurfaceSeams.keepRegion) igesSurfaceSeams.keepRegion(surface, outer ? 1 : 0);
-}
+// Only the region the boundaries enclose stays drawn: the second when an
+// outer boundary was given, else the first.
+void markTrimRegions(GObj* surface, bool outer) { igesNurbSurfKeepRegion(surface, outer ? 1 : 0); }
 
 }  // namespace
 
@@ -207,7 +205,7 @@ int32_t GTrimmedNurbSurf144(Group* surfaceGroup, int32_t count, IgesBoundary* bo
         outer = false;
         break;
       case -1:
-        if (igesSurfaceSeams.untrim) igesSurfaceSeams.untrim(surface);
+        igesNurbSurfUntrim(surface);
         break;
       default:
         print("[GTrimmedNurbSurf144] igesNurbSurfTrim error return !!!\n");

@@ -43,15 +43,3 @@ double loopArea(GObj* const* curves, int32_t count);
 // stays untrimmed) with the surface added; 2 or 4 without.
 int32_t GTrimmedNurbSurf144(Group* surface, int32_t count, IgesBoundary* boundaries, int32_t color, int32_t font,
                             bool outer);
-
-// What the plug-in cannot do through the program's interface: marking a
-// trimmed surface's regions and taking its trim back. A build of the reader
-// linked with the program (the tests, the fuzz target) sets them; left null,
-// as in the plug-in, every region stays drawn.
-struct IgesSurfaceSeams {
-  // Region `index` keeps bit 0 of its flags clear, every other gets it.
-  int32_t (*keepRegion)(GObj* surface, int32_t index);
-  // Releases the trim curves and regions and clears the trimmed mark.
-  void (*untrim)(GObj* surface);
-};
-extern IgesSurfaceSeams igesSurfaceSeams;

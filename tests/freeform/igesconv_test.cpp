@@ -631,6 +631,35 @@ TEST_F(IgesTrim, AnOuterAndAnInnerBoundaryMakeThreeRegions) {
   }
 }
 
+// What a reader does with the trim's regions: keeps one, or takes the
+// trim back; an object that is no surface, or a region past the last, is
+// refused and nothing changes.
+TEST_F(IgesTrim, AReaderKeepsOneRegionOrTakesTheTrimBack) {
+  NurbSurf* s = nullptr;
+  Group* g = surfaceGroup(&s);
+  Group* b[2] = {lines(kOuter), lines(kInner)};
+  ASSERT_EQ(igesNurbSurfTrim(g, 2, b), 0);
+  ASSERT_EQ(s->regionCount, 3);
+  auto removed = [s] {
+    std::vector<int> r;
+    for (int32_t k = 0; k < s->regionCount; ++k) r.push_back(s->regions[k].flags & kTrimRegionRemoved);
+    return r;
+  };
+  EXPECT_EQ(igesNurbSurfKeepRegion(&s->g, 1), 0);
+  EXPECT_EQ(removed(), (std::vector<int>{1, 0, 1}));
+  for (int32_t index : {3, -1}) EXPECT_EQ(igesNurbSurfKeepRegion(&s->g, index), -1) << index;
+  EXPECT_EQ(igesNurbSurfKeepRegion(&line(0, 0, 1, 1)->g, 0), -1);
+  EXPECT_EQ(igesNurbSurfKeepRegion(nullptr, 0), -1);
+  EXPECT_EQ(removed(), (std::vector<int>{1, 0, 1}));
+
+  EXPECT_EQ(igesNurbSurfUntrim(&line(0, 0, 1, 1)->g), -1);
+  EXPECT_EQ(igesNurbSurfUntrim(&s->g), 0);
+  EXPECT_FALSE(nurbSurfIsTrimmed(s));
+  EXPECT_EQ(s->regionCount, 0);
+  EXPECT_EQ(s->regions, nullptr);
+  EXPECT_EQ(igesNurbSurfKeepRegion(&s->g, 0), -1);
+}
+
 TEST_F(IgesTrim, TheNetComesBackUIndexFastestWithItsWeights) {
   for (bool rational : {false, true}) {
     SCOPED_TRACE(rational);
@@ -689,7 +718,12 @@ TEST_F(IgesTrim, ACPlugInCallsEveryFunction) {
   EXPECT_EQ(r.squareCount, 4);
   EXPECT_EQ(r.squareStart[0], 1);
   EXPECT_EQ(r.trimRc, 0);
-  EXPECT_EQ(nurbSurfOf(getObj(r.groups[0], 0))->regionCount, 3);
+  const NurbSurf* trimmed = nurbSurfOf(getObj(r.groups[0], 0));
+  ASSERT_EQ(trimmed->regionCount, 3);
+  EXPECT_EQ(r.keepRc, 0);
+  EXPECT_EQ(r.keepPastRc, -1);
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(trimmed->regions[k].flags & kTrimRegionRemoved, k == 2 ? 0 : 1) << k;
+  EXPECT_EQ(r.untrimRc, -1);
   EXPECT_EQ(r.infoRc, 2);
   EXPECT_EQ((std::array<int32_t, 4>{r.nu, r.nv, r.orderU, r.orderV}), (std::array<int32_t, 4>{2, 2, 2, 2}));
   EXPECT_EQ(r.dataRc, 4);

@@ -27,7 +27,7 @@ TEST(HostlinkHeader, DeclaresEveryListedFunctionAndNoOther) {
   std::set<std::string> listed;
   for (const hostlink_testing::Entry& e : hostlink_testing::readList())
     if (e.kind != "member") listed.insert(e.symbols[0]);
-  ASSERT_EQ(listed.size(), 377u);
+  ASSERT_EQ(listed.size(), 379u);
   // a declaration: a line of the form "<result> name(...);" outside comments and typedefs
   const std::regex declaration(R"(^[A-Za-z_][\w\s\*]*?[\s\*](\w+)\([^;]*\)( KX_PRINTF\(\d, \d\))?;$)");
   std::set<std::string> declared;

@@ -43,10 +43,10 @@ TEST(HostlinkNames, GroupsHoldTheirCounts) {
   }
   EXPECT_EQ(tests, 1);
   EXPECT_EQ(members, 31);
-  EXPECT_EQ(plain, 376);
+  EXPECT_EQ(plain, 378);
   const std::map<std::string, int> expected = {
       {"script", 58}, {"model", 137},    {"windows", 9},    {"views", 56},   {"classes", 39},  {"tools", 11},
-      {"text", 34},   {"dimensions", 5}, {"curves", 21},    {"exchange", 2}, {"custom", 3},    {"unowned", 1}};
+      {"text", 34},   {"dimensions", 5}, {"curves", 23},    {"exchange", 2}, {"custom", 3},    {"unowned", 1}};
   EXPECT_EQ(count, expected);
 }
 

@@ -2,7 +2,10 @@
 // Entry fields and free-format parameters, laid out in 80-column records.
 #pragma once
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace iges_files {
@@ -83,5 +86,83 @@ inline std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
+
+inline std::string num(double v) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.15g", v);
+  std::string s = b;
+  if (s.find_first_of(".e") == std::string::npos) s += ".";
+  return s;
+}
+
+inline std::string list(const std::vector<double>& v) {
+  std::string s;
+  for (double x : v) s += "," + num(x);
+  return s;
+}
+
+// A file of entities, each subordinate one made physically dependent so
+// that only what points at it reads it; the pointer of each is its first
+// Directory Entry line.
+struct Doc {
+  IgesFile file;
+  int add(int type, const std::string& params, bool sub = true, int form = 0) {
+    Ent e{type, params};
+    e.subord = sub ? 1 : 0;
+    e.form = form;
+    file.ents.push_back(e);
+    return 2 * static_cast<int>(file.ents.size()) - 1;
+  }
+  int line(double x0, double y0, double x1, double y1) {
+    return add(110, "110" + list({x0, y0, 0, x1, y1, 0}) + ";");
+  }
+  int composite(const std::vector<int>& members) {
+    std::string p = "102," + std::to_string(members.size());
+    for (int m : members) p += "," + std::to_string(m);
+    return add(102, p + ";");
+  }
+  // A closed polygon of lines through the corners.
+  int polygon(const std::vector<std::pair<double, double>>& c) {
+    std::vector<int> lines;
+    for (size_t i = 0; i < c.size(); ++i) {
+      const auto& a = c[i];
+      const auto& b = c[(i + 1) % c.size()];
+      lines.push_back(line(a.first, a.second, b.first, b.second));
+    }
+    return composite(lines);
+  }
+  int box(double u0, double v0, double u1, double v1, bool clockwise = false) {
+    if (clockwise) return polygon({{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}});
+    return polygon({{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}});
+  }
+  // A 126 in the plane z = 0.
+  int bspline(int k, int m, int prop3, const std::vector<double>& knots, const std::vector<double>& weights,
+              const std::vector<std::pair<double, double>>& pts, double v0, double v1) {
+    std::string p = "126," + std::to_string(k) + "," + std::to_string(m) + ",0,0," + std::to_string(prop3) + ",0";
+    p += list(knots) + list(weights);
+    for (const auto& q : pts) p += list({q.first, q.second, 0});
+    return add(126, p + list({v0, v1, 0, 0, 1}) + ";");
+  }
+  // A full circle as one rational quadratic, clockwise when asked.
+  int circle(double cu, double cv, double ru, double rv, bool clockwise) {
+    const double s = clockwise ? -1 : 1, w = std::sqrt(0.5);
+    const double dir[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+    std::vector<std::pair<double, double>> pts;
+    for (const auto& d : dir) pts.push_back({cu + ru * d[0], cv + s * rv * d[1]});
+    return bspline(8, 2, 0, {0, 0, 0, .25, .25, .5, .5, .75, .75, 1, 1, 1}, {1, w, 1, w, 1, w, 1, w, 1}, pts, 0, 1);
+  }
+  // A box of lines whose third side starts short of the second's end.
+  int gappedBox() {
+    return composite({line(0.4, 0.6, 1.6, 0.6), line(1.6, 0.6, 1.6, 2.4), line(1.5, 2.4, 0.4, 2.4),
+                      line(0.4, 2.4, 0.4, 0.6)});
+  }
+  int onSurface(int bptr) { return add(142, "142,1,0," + std::to_string(bptr) + ",0,1;"); }
+  int trimmed(int surface, int n1, const std::vector<int>& inner, int outer) {
+    std::string p = "144," + std::to_string(surface) + "," + std::to_string(n1) + "," +
+                    std::to_string(inner.size()) + "," + std::to_string(outer);
+    for (int i : inner) p += "," + std::to_string(i);
+    return add(144, p + ";", false);
+  }
+};
 
 }  // namespace iges_files

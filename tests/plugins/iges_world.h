@@ -20,7 +20,6 @@
 #include "freeform/spline.h"
 #include "model/ctm.h"
 #include "model/vertex.h"
-#include "plugins/IgesImport/igestrim.h"
 #include "tests/classes/classes_start.h"
 #include "tests/classes/curves_testing.h"
 
@@ -36,20 +35,6 @@ inline bool keepPrint(const char* text, int32_t length) {
   return true;
 }
 
-// What the program's build of the reader does to a trimmed surface's
-// regions, through the surface's record.
-inline int32_t keepRegion(GObj* surface, int32_t index) {
-  NurbSurf* s = nurbSurfOf(surface);
-  return s ? nurbSurfKeepRegion(s, index) : -1;
-}
-inline void untrim(GObj* surface) {
-  NurbSurf* s = nurbSurfOf(surface);
-  if (!s) return;
-  FreeRegions(&s->regions, s->regionCount);
-  s->regionCount = 0;
-  s->flags &= static_cast<uint8_t>(~kNurbTrimmed);
-}
-
 // Over a started interpreter; false when a script procedure could not be
 // defined. The surface classes come with the curves.
 inline bool startCurveClasses() {
@@ -61,7 +46,6 @@ inline bool startCurveClasses() {
   surfaceSeams.nurbsurfInit = nurbsurfInit;
   surfaceSeams.nurbsurfExit = nurbsurfExit;
   surfaceInit(gobjectClass());
-  igesSurfaceSeams = {keepRegion, untrim};
   ctmInit();  // trimming linearises the loops in world coordinates
   // A circle in a parameter square of unequal sides becomes an ellipse.
   arcGeomSeams.ellipseArc = elMakeEllipseArc1;
@@ -69,7 +53,6 @@ inline bool startCurveClasses() {
 }
 
 inline void stopCurveClasses() {
-  igesSurfaceSeams = {};
   ctmClose();
   arcGeomSeamsReset();
   surfaceExit();

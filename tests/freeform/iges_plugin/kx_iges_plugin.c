@@ -90,6 +90,9 @@ static void kxIgesPluginInit(void) {
   result.groups[1] = polygon(outer, 4, 2);
   result.groups[2] = polygon(inner, 4, -1);
   result.trimRc = igesNurbSurfTrim(result.groups[0], 2, &result.groups[1]);
+  result.keepRc = igesNurbSurfKeepRegion(surface, 2);
+  result.keepPastRc = igesNurbSurfKeepRegion(surface, 3);
+  result.untrimRc = igesNurbSurfUntrim(NULL);
   result.infoRc = getNurbSurfInfo(surface, &result.nu, &result.nv, &result.orderU, &result.orderV);
   double y[4];
   result.dataRc = getNurbSurfData(surface, result.x, y, result.z, result.w, result.uKnots, result.vKnots);

@@ -19,6 +19,7 @@ typedef struct KxIgesPluginResult {
   int32_t trimRc;                       /* igesNurbSurfTrim, an outer and an inner boundary */
   int32_t infoRc, nu, nv, orderU, orderV; /* getNurbSurfInfo */
   int32_t dataRc;                       /* getNurbSurfData */
+  int32_t keepRc, keepPastRc, untrimRc; /* igesNurbSurfKeepRegion 2 and 3, igesNurbSurfUntrim of no surface */
   double x[4], z[4], w[4], uKnots[4], vKnots[4];
   Group* groups[4];                     /* the surface's group and the three boundaries, for the test to free */
 } KxIgesPluginResult;

@@ -4,14 +4,17 @@
 // user, and the program goes on. Headless, message boxes are answered
 // without being drawn, so there is no headless picture to compare with: the
 // boxes are told apart by their size, the longer text giving the wider box.
-// Then a wireframe another program wrote, imported into a new document and
-// zoomed to: the frame comes to show what the headless program showed.
+// Then a wireframe another program wrote, and a trimmed surface with a hole,
+// each imported into a new document and zoomed to: the frame comes to show
+// what the headless program showed, the hole with no iso-curve across it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/kit/display.h"
+#include "tests/plugins/iges_files.h"
 #include "tests/plugins/iges_xvfb/plugin_xvfb.h"
 #include "tests/required_tool.h"
 
@@ -69,6 +72,52 @@ TEST_F(IgesXvfb, AnImportedWireframeShowsAsHeadless) {
     for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
   EXPECT_GT(drawn, 500);
 #endif
+}
+
+// A flat square of 100 by 100 with a square hole over the middle half of
+// its parameter square; the surface's four by four iso-curves run at
+// thirds, so two of each cross where the hole is unless the trim's outer
+// region alone is drawn (the plug-in marks it through the interface).
+TEST_F(IgesXvfb, AnImportedTrimmedSurfaceShowsItsHole) {
+  iges_files::Doc d;
+  const int surface = d.add(128, "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1." +
+                                     iges_files::list({0, 0, 0, 100, 0, 0, 0, 100, 0, 100, 100, 0, 0, 1, 0, 1}) + ";");
+  const int hole = d.onSurface(d.box(0.25, 0.25, 0.75, 0.75, true));
+  d.trimmed(surface, 0, {hole}, 0);
+  const fs::path file = home / "hole.igs";
+  writeFile(file, iges_files::joined(d.file.lines(), "\n"));
+  const Snap snap = importShowsAsHeadless(
+      [&](const Session& r) {
+        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + file.string() +
+               ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "hole.kx6").string() + ") aWrite";
+      },
+      "hole.kx6");
+  ASSERT_FALSE(snap.empty());
+  // The square's edges bound the ink off the scroll bars.
+  int left = snap.width, right = -1, top = snap.height, bottom = -1;
+  for (int row = 0; row + 20 < snap.height; ++row)
+    for (int col = 0; col + 20 < snap.width; ++col)
+      if (snap.at(col, row) == 0) {
+        left = std::min(left, col), right = std::max(right, col);
+        top = std::min(top, row), bottom = std::max(bottom, row);
+      }
+  ASSERT_GT(right - left, 40) << "the surface was not drawn";
+  ASSERT_GT(bottom - top, 40) << "the surface was not drawn";
+  // Ink in the part of the square between the fractions, in from its edges.
+  auto inked = [&](double c0, double c1, double r0, double r1) {
+    int n = 0;
+    for (int row = top + static_cast<int>(r0 * (bottom - top)); row <= top + static_cast<int>(r1 * (bottom - top)); ++row)
+      for (int col = left + static_cast<int>(c0 * (right - left)); col <= left + static_cast<int>(c1 * (right - left));
+           ++col)
+        n += snap.at(col, row) == 0;
+    return n;
+  };
+  EXPECT_EQ(inked(0.3, 0.7, 0.3, 0.7), 0) << "an iso-curve crosses the hole";
+  // Above, below and beside the hole the iso-curves at the thirds are drawn.
+  EXPECT_GT(inked(0.3, 0.7, 0.05, 0.2), 0);
+  EXPECT_GT(inked(0.3, 0.7, 0.8, 0.95), 0);
+  EXPECT_GT(inked(0.05, 0.2, 0.3, 0.7), 0);
+  EXPECT_GT(inked(0.8, 0.95, 0.3, 0.7), 0);
 }
 
 }  // namespace
