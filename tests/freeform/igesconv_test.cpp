@@ -362,6 +362,16 @@ class IgesTrim : public nurbsurf_testing::SurfaceWorld {
     Group* g = grpObj(s);
     return held(g);
   }
+  // The patch trimmed by the two loops; null (a failure) when the trim did
+  // not answer 0.
+  NurbSurf* trimmedPatch(const std::vector<Pt>& outer, const std::vector<Pt>& inner) {
+    NurbSurf* s = nullptr;
+    Group* g = surfaceGroup(&s);
+    Group* b[2] = {lines(outer), lines(inner)};
+    const int32_t rc = igesNurbSurfTrim(g, 2, b);
+    EXPECT_EQ(rc, 0);
+    return rc == 0 ? s : nullptr;
+  }
   std::vector<Group*> groups;
 };
 
@@ -589,10 +599,8 @@ bool inside(const TrimLoop& l, Pt p) {
 }
 
 TEST_F(IgesTrim, AnOuterAndAnInnerBoundaryMakeThreeRegions) {
-  NurbSurf* s = nullptr;
-  Group* g = surfaceGroup(&s);
-  Group* b[2] = {lines(kOuter), lines(kInner)};
-  ASSERT_EQ(igesNurbSurfTrim(g, 2, b), 0);
+  NurbSurf* s = trimmedPatch(kOuter, kInner);
+  ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->regionCount, 3);
   // The square less the outer boundary, the outer less the inner, the inner.
   struct Want {
@@ -635,10 +643,8 @@ TEST_F(IgesTrim, AnOuterAndAnInnerBoundaryMakeThreeRegions) {
 // trim back; an object that is no surface, or a region past the last, is
 // refused and nothing changes.
 TEST_F(IgesTrim, AReaderKeepsOneRegionOrTakesTheTrimBack) {
-  NurbSurf* s = nullptr;
-  Group* g = surfaceGroup(&s);
-  Group* b[2] = {lines(kOuter), lines(kInner)};
-  ASSERT_EQ(igesNurbSurfTrim(g, 2, b), 0);
+  NurbSurf* s = trimmedPatch(kOuter, kInner);
+  ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->regionCount, 3);
   auto removed = [s] {
     std::vector<int> r;
