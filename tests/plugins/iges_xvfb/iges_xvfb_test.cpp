@@ -76,10 +76,12 @@ TEST_F(IgesXvfb, AnImportedWireframeShowsAsHeadless) {
 
 // A flat square of 100 by 100 with a square hole over the middle half of
 // its parameter square; the surface's four by four iso-curves run at
-// thirds, so two of each cross where the hole is unless the trim's outer
-// region alone is drawn (the plug-in marks it through the interface).
+// thirds, so two of each cross where the hole is unless only the region
+// around the hole is drawn (the plug-in marks it through the interface).
 TEST_F(IgesXvfb, AnImportedTrimmedSurfaceShowsItsHole) {
   iges_files::Doc d;
+  // Degree 1 both ways over 2 x 2 points: the knots, the weights, the
+  // points (u fastest) and the parameter range.
   const int surface = d.add(128, "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1." +
                                      iges_files::list({0, 0, 0, 100, 0, 0, 0, 100, 0, 100, 100, 0, 0, 1, 0, 1}) + ";");
   const int hole = d.onSurface(d.box(0.25, 0.25, 0.75, 0.75, true));
