@@ -48,7 +48,8 @@ for f in fuzz/*.cpp; do
   targets+=("fuzz_${n%.cpp}")
 done
 started=$SECONDS
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+# One program holds every target; fuzz_<name> is a link to it.
+cmake --build "$build" -j"$(nproc)" --target fuzz_targets
 echo "fuzz: built in $((SECONDS - started))s"
 seconds=${FUZZ_SECONDS:-20}
 # A script that overflows a stack keeps every older block of it until its
