@@ -201,12 +201,20 @@ double arcSweep(const DimLine& l) {
   return t < 1e-8 ? 1 : t;
 }
 
-// The arrowhead tail on the arc at angle a (turns) from the start.
+// The arrowhead tail on the arc at angle a (turns) from the start. Without
+// a length the tail lies along the tangent, on the arc's side of the tip:
+// forwards at the start, backwards at the end.
 void arcTail(const DimLine& l, double length, bool end, double out[3]) {
   double e[3], f[3];
   arcFrame(l, e, f);
   if (length == 0) {
-    vectAdd3(end ? l.p1 : l.p0, f, out);
+    if (!end) {
+      vectAdd3(l.p0, f, out);
+      return;
+    }
+    double g[3], back[3];
+    vectCross(l.normal, vectSub3(l.p1, l.aux, g), back);
+    vectSub3(l.p1, back, out);
     return;
   }
   const double r = vectMag3(e);

@@ -16,6 +16,11 @@ void edgePlane(const double c[12], int i, const double view[3], double normal[3]
 }  // namespace
 
 bool dimPtInTextFrame(const double c[12], const double p[3], const double view[3]) {
+  // A frame without area (a text of no size) holds nothing: every point
+  // would lie on all its edges at once.
+  double d0[3], d1[3], across[3];
+  vectCross(vectSub3(c + 6, c, d0), vectSub3(c + 9, c + 3, d1), across);
+  if (std::fabs(vectDot3(across, view)) < 1e-20) return false;
   int positive = 0;
   for (int i = 0; i < 4; ++i) {
     double n[3], d[3];

@@ -42,6 +42,10 @@ constexpr int32_t kTableStep = 8;
 Style* defText = nullptr;
 Style* defPara = nullptr;
 Style* defChar = nullptr;
+// The character style of a document made without one: an eighth of an inch,
+// the drafting text height, in the face the vector fonts fall back to.
+constexpr float kProgramCharSize = 0.125f;
+constexpr char kProgramCharFace[] = "Arial";
 
 int32_t loadNothing(const char*, int32_t) { return -1; }
 void noFontRef(uint16_t) {}
@@ -781,8 +785,15 @@ int styleSetDefChar(const Style* s) { return setDefault(&defChar, s); }
 
 Style* styleDocCharMake() {
   Style* own = nullptr;
-  if (defChar) styleCopyChar(defChar, &own);
-  else own = styleNew(kStyleChar);
+  if (defChar) {
+    styleCopyChar(defChar, &own);
+  } else {
+    // No preferences document gave one: without a size and a face every
+    // text a new document makes (a dimension's among them) is invisible.
+    own = styleNew(kStyleChar);
+    own->chr.size = kProgramCharSize;
+    putFontName(own, kProgramCharFace, static_cast<int32_t>(std::strlen(kProgramCharFace)));
+  }
   styleRef(own);
   return own;
 }

@@ -224,6 +224,39 @@ TEST_F(Dimen, ArcRecordsDrawWithTailsOnTheArc) {
   }
 }
 
+// Without an arrowhead length the tails lie along the tangent on the arc's
+// side of each tip: one radius forwards at the start, backwards at the end,
+// so both arrowheads point out of the arc.
+TEST_F(Dimen, ArcTailsWithoutALengthPointEachArrowheadOutOfTheArc) {
+  DimObj* d = make();
+  objDeRef(&d->d.text);
+  d->d.textSize = 0;
+  const double c[3] = {0, 0, 0}, s[3] = {2, 0, 0}, n[3] = {0, 0, 1};
+  const double quarter[3] = {0, 2, 0}, half[3] = {-2, 0, 0};
+  struct Case {
+    const double* end;
+    const double* normal;
+    const char* startTail;
+    const char* endTail;
+  };
+  const double down[3] = {0, 0, -1};
+  const Case cases[] = {
+      {quarter, n, "f 2 2 0", "f 2 2 0"},
+      {half, n, "f 2 2 0", "f -2 2 0"},
+      // the normal down: three quarters clockwise
+      {quarter, down, "f 2 -2 0", "f -2 2 0"},
+  };
+  for (const Case& k : cases) {
+    dimLinesFree(d);
+    log.clear();
+    dimLineAdd(d, kDimArcArrows, s, k.end, c, k.normal);
+    objSend(d, objmDraw);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], pt("v", s) + " " + k.startTail) << pt("e", k.end) << pt(" n", k.normal);
+    EXPECT_EQ(log[1], pt("v", k.end) + " " + k.endTail) << pt("e", k.end) << pt(" n", k.normal);
+  }
+}
+
 TEST_F(Dimen, ArcNormalsFollowTheEndsAndAgreeWithTheGivenOne) {
   DimObj* d = make();
   const double c[3] = {0, 0, 0}, s[3] = {1, 0, 0}, e[3] = {0, 1, 0};

@@ -166,6 +166,32 @@ TEST_F(RDim, TheFrameTellsInsideAndPullsASegmentBack) {
   double same[3] = {1.5, 0.5, 0};
   dimClipToTextFrame(c, in, same, z);
   EXPECT_EQ(pt(same), pt(in)) << "a start inside pulls the end onto it";
+  // A frame without area (a text of no size, or flat) holds no point and
+  // stops no segment.
+  const double point[12] = {1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0, 1, 0.5, 0};
+  const double flat[12] = {0, 0.5, 0, 2, 0.5, 0, 2, 0.5, 0, 0, 0.5, 0};
+  for (const double* f : {point, flat}) {
+    EXPECT_FALSE(dimPtInTextFrame(f, in, z));
+    EXPECT_FALSE(dimPtInTextFrame(f, out, z));
+    double to[3] = {1, 0.5, 0};
+    dimClipToTextFrame(f, out, to, z);
+    EXPECT_EQ(pt(to), pt(in));
+  }
+}
+
+// A text of no size: the lines run to the text point instead of shrinking
+// to nothing at their starts.
+TEST_F(RDim, ATextOfNoSizeLetsTheLinesRunToItsPoint) {
+  const double c[3] = {0, 0, 0}, e[3] = {0.6, 0.8, 0}, m[3] = {0.3, 0.4, 0};
+  RDimObj* r = dim(c, e, -0.3, -0.4, 1);
+  ASSERT_EQ(put(&r->g, "textsize", real(0)), 0);
+  objChanged(&r->g, 0);
+  const std::vector<Rec> got = records(r);
+  ASSERT_EQ(got.size(), 2u);
+  expectNear(got[0].p0, e, "from the circle point");
+  expectNear(got[0].p1, m, "to the text point");
+  expectNear(got[1].p0, c, "from the centre");
+  expectNear(got[1].p1, m, "to the text point");
 }
 
 // Made from arcs: the snapped circle point, the automatic offsets, the

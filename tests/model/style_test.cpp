@@ -240,6 +240,31 @@ TEST_F(StyleTest, BuiltInsMakeCopyAndSetDefaults) {
   styleUnref(odd);
 }
 
+// A document made while no default character style is set (no preferences
+// document gave one) gets a visible one; otherwise a copy of the default.
+TEST_F(StyleTest, ADocumentsOwnCharacterStyleHasASizeAndAFaceWithoutADefault) {
+  ASSERT_EQ(styleDefChar(), nullptr);
+  Style* own = styleDocCharMake();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->kind, kStyleChar);
+  EXPECT_FLOAT_EQ(own->chr.size, 0.125f);
+  EXPECT_EQ(own->chr.font, 1);
+  ASSERT_NE(own->chr.fontName, nullptr);
+  EXPECT_EQ(std::string(own->chr.fontName, static_cast<size_t>(own->chr.fontNameLen)), "Arial");
+  styleDocCharCurrent(own);
+  EXPECT_EQ(styleDefChar(), own);
+  Style* next = styleDocCharMake();
+  EXPECT_NE(next, own);
+  EXPECT_TRUE(styleEqual(next, own));
+  styleDocCharRelease(&next);
+  ASSERT_EQ(feExecute("[/size 8 /fontName (Times)] aStyleChar aStyleSetDefChar"), 0);
+  Style* copied = styleDocCharMake();
+  EXPECT_EQ(copied->chr.size, 8.0f);
+  EXPECT_EQ(copied->chr.font, 2);
+  styleDocCharRelease(&copied);
+  styleDocCharRelease(&own);
+}
+
 // Writes the styles (each through styleWrite) to one stream, then reads as
 // many back.
 class StyleStreamTest : public StyleTest {

@@ -91,19 +91,24 @@ TEST_F(AdimenXvfb, TwoClicksOnTwoLinesMakeTheirAngleAsTheHeadlessProgramDoes) {
 // Radius, diameter and arc-length dimensions of stored arcs: the start
 // stores a circle and an arc and logs where their centres and their points
 // at angle 0 lie ("circle at CX CY EX EY"). A digit key picks the next
-// click's dimension ("1" radius and "2" diameter of the circle, "3" radius
-// and "4" diameter of the arc), which runs "aRDimen" at the click; after
-// "l" a click runs "aArclenDimen" on a copy of the arc, which the dimension
-// consumes. "b" logs what the document holds.
+// click's dimension, which runs "aRDimen" at the click: "1" the circle's
+// radius on a leader (kind 0), "2" its diameter with the line across it
+// (kind 3), "3" the arc's radius with the line from its centre (kind 1),
+// "4" its diameter on a leader (kind 2); after "l" a click runs
+// "aArclenDimen" on a copy of the arc, which the dimension consumes. Each
+// made dimension is stored ("kxText") and logs where its text lies ("text
+// at X Y"); "b" logs what the document holds.
 constexpr char kArcStart[] =
     "/kxInt { 12 string cvs print } def /kxMode 0 def "
     "/kxAt { aWorldToScreen aload pop pop exch kxReal ( ) print kxReal } def "
     "/kxReal { 24 string cvs print } def "
+    "/kxText { dup { /kxDim exch def } forall aStore kxDim /textpt get (text at ) print kxAt (\\n) print } def "
     "/onKey { exch dup 4096 eq { pop pop "
-    "kxMode 5 eq { kxArc aDuplicate dup aStore null aArclenDimen exch aStore (rejected ) print kxInt (\\n) print } "
+    "kxMode 5 eq { kxArc aDuplicate dup aStore null aArclenDimen exch kxText (rejected ) print kxInt "
+    "(\\n) print } "
     "{ (click at ) print aEventPos exch kxInt ( ) print kxInt (\\n) print "
     "[ aEventPos ] kxMode 2 le { kxCircle } { kxArc } ifelse "
-    "[ /dimtype kxMode 1 sub 2 mod 1 add ] aRDimen aStore (dimensioned\\n) print } ifelse } "
+    "[ /dimtype [ 0 3 1 2 ] kxMode 1 sub get ] aRDimen kxText (dimensioned\\n) print } ifelse } "
     "{ dup 49 ge 1 index 52 le and { dup 48 sub /kxMode exch def (mode\\n) print } if "
     "dup 108 eq { /kxMode 5 def (mode\\n) print } if "
     "dup 98 eq { (radii ) print aAll (raddimen) aTypeCount kxInt ( diameters ) print aAll (diadimen) aTypeCount kxInt "
@@ -133,9 +138,9 @@ bool roundOf(const std::string& log, const char* what, Round* r) {
 }
 
 // The clicks: each key, then a click outside or inside the target (a
-// radius of the circle outside at 40 degrees, its diameter inside, the
-// arc's radius inside and its diameter outside, both within its sweep), and
-// last the arc length.
+// radius of the circle outside below it, its diameter inside, the arc's
+// radius inside and its diameter outside, both within its sweep), and last
+// the arc length; placed so that no text runs into another dimension.
 struct ArcClick {
   const char* key;
   bool onCircle;
@@ -144,8 +149,8 @@ struct ArcClick {
   const char* logged;
 };
 constexpr ArcClick kArcClicks[] = {
-    {"1", true, 1.5, 40.0 / 360, "dimensioned\n"}, {"2", true, 0.5, 0.3, "dimensioned\n"},
-    {"3", false, 0.5, 0.1, "dimensioned\n"},       {"4", false, 1.6, 0.2, "dimensioned\n"},
+    {"1", true, 1.5, 0.7, "dimensioned\n"},  {"2", true, 0.5, 0.3, "dimensioned\n"},
+    {"3", false, 0.5, 0.1, "dimensioned\n"}, {"4", false, 1.6, 0.36, "dimensioned\n"},
     {"l", false, 1.3, 0.15, "rejected 0\n"},
 };
 // The click's pixel, from the view's corner at (dx, dy) (the view's y runs
@@ -157,6 +162,26 @@ Pixel clickAt(const ArcClick& c, const Round& circle, const Round& arc, int dx, 
           dy + r.centre.y - static_cast<int>(std::lround(c.along * r.radius * std::sin(a)))};
 }
 
+// Where the made dimensions' texts lie, as logged ("text at X Y").
+std::vector<Pixel> textsOf(const std::string& log) {
+  std::vector<Pixel> at;
+  for (size_t from = log.find("text at "); from != std::string::npos; from = log.find("text at ", from + 1)) {
+    double x = 0, y = 0;
+    if (std::sscanf(log.c_str() + from, "text at %lf %lf", &x, &y) == 2)
+      at.push_back({static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))});
+  }
+  return at;
+}
+// The pixels around a text point that the dimensions changed: a text of an
+// eighth of an inch is some twelve pixels high here.
+int changedAround(const Snap& before, const Snap& after, Pixel p) {
+  int n = 0;
+  for (int row = p.y - 6; row <= p.y + 6; ++row)
+    for (int col = p.x - 14; col <= p.x + 14; ++col)
+      if (after.at(col, row) != before.at(col, row)) ++n;
+  return n;
+}
+
 TEST_F(AdimenXvfb, ClicksOnStoredArcsMakeRadiiDiametersAndAnArcLengthAsTheHeadlessProgramDoes) {
   KX_NEEDS_XDOTOOL();
   const std::string settle = settleSteps();
@@ -164,8 +189,10 @@ TEST_F(AdimenXvfb, ClicksOnStoredArcsMakeRadiiDiametersAndAnArcLengthAsTheHeadle
   int hbox[4];
   Round circle, arc;
   ASSERT_TRUE(sheetBox(first, hbox) && roundOf(first, "circle", &circle) && roundOf(first, "arc", &arc)) << first;
-  const fs::path snapPath = home / "frame.ppm";
-  std::string steps = settle;
+  const fs::path snapPath = home / "frame.ppm", beforePath = home / "before.ppm";
+  // The pointer's first move lets the view draw what the start stored.
+  const Pixel aside = {hbox[0] + 20, hbox[1] + 20};
+  std::string steps = settle + input::move(aside) + input::pause(300) + "snap mpKestrune " + beforePath.string() + "\n";
   for (const ArcClick& c : kArcClicks)
     steps += "key " + std::string(c.key) + "\n" + input::pause(200) + input::move(clickAt(c, circle, arc, hbox[0], hbox[1])) +
              input::pause(200) + input::click() + input::pause(300);
@@ -182,12 +209,19 @@ TEST_F(AdimenXvfb, ClicksOnStoredArcsMakeRadiiDiametersAndAnArcLengthAsTheHeadle
   }
   // The copy of the arc is consumed; the stored arc and circle stay.
   EXPECT_NE(headlessLog.find("radii 2 diameters 2 lengths 1 arcs 2\n"), std::string::npos) << headlessLog;
-  const Snap client = readSnap(snapPath);
+  const Snap client = readSnap(snapPath), before = readSnap(beforePath);
   ASSERT_GT(client.width * client.height, 0) << logs();
+  ASSERT_EQ(before.width * before.height, client.width * client.height) << logs();
+  // Every dimension shows its text away from the arcs (a text without a
+  // size, or with no face, leaves its point bare).
+  const std::vector<Pixel> texts = textsOf(headlessLog);
+  EXPECT_EQ(texts.size(), std::size(kArcClicks)) << headlessLog;
+  for (const Pixel& t : texts) EXPECT_GE(changedAround(before, client, t), 12) << "the text at " << t.x << " " << t.y;
 
   pid_t pid = 0;
   int box[4];
   ASSERT_TRUE(startShown(kArcStart, &pid, box)) << logs();
+  moveTo({box[0] + 20, box[1] + 20});
   for (const ArcClick& c : kArcClicks) {
     SCOPED_TRACE(c.key);
     ASSERT_TRUE(keyLogged(c.key, "mode\n")) << log();
