@@ -23,7 +23,8 @@ sh "$(dirname "$0")/../app/start_helpers/run_sources.sh" "$@" <<'FE' || status=$
 FE
 # What the script printed, its labels between the values (each print ends
 # with a carriage return).
-want='[front] true Front; [nowhere] false; [vdirname] Front; [no view] 1;'
+# Code 1 carries the name the text module registers for it.
+want='[front] true Front; [nowhere] false; [vdirname] Front; [no view] NoText;'
 if [ "$status" -ne 0 ] || ! tr -d '\r' < "$work/out.txt" | tr -d '\n' | grep -qF "$want"; then
   cat "$work/out.txt"
   echo "want: $want"
