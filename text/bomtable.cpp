@@ -433,23 +433,16 @@ GObj* bomMakeCell(const BomTable* t, const std::string& text, const double corne
     for (const char* key : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"})
       txPutStyleReal(tx, objmPutStyleText, key, o.margin);
   const double margin = o.margin > 0 ? o.margin : 0;
+  // The fit leaves the natural size in the text's width and height, and
+  // justification 20 puts the anchor at the top-left corner.
+  textSetAttr(cell, kTxAttrAnchor, corner, kTxAttrEnd);
   if (measuredWidth) {
-    double natural = 0;
-    txNaturalWidth(cell, &natural);
-    double corners[12];
-    textCorners(cell, corners, nullptr);
-    *measuredWidth = natural + 2 * margin;
-    *measuredHeight = std::hypot(corners[0] - corners[9], corners[1] - corners[10]) + 2 * margin;
+    *measuredWidth = tx->width + 2 * margin;
+    *measuredHeight = tx->height + 2 * margin;
     return cell;
   }
   if (width - 2 * margin > 0) tx->width = width - 2 * margin;
   tx->height = height;
-  double m[16];
-  std::memcpy(m, tx->matrix, sizeof m);
-  m[3] = corner[0];
-  m[7] = corner[1];
-  m[11] = corner[2];
-  textSetAttr(cell, kTxAttrMatrix, m, kTxAttrEnd);
   return cell;
 }
 
@@ -567,7 +560,10 @@ int aBOMTableSymbol(const FeArgSlot* origin, const FeObj* options, const FeObj* 
   const std::string text = bomAttributeTableText(&t);
   if (!clump || attrListPut(&clump->attrs, kBomTagAttributeTable, static_cast<int32_t>(sizeof kBomTagAttributeTable - 1),
                             text.data(), static_cast<int32_t>(text.size())) != 0) {
-    if (clump) objFree(clump);
+    if (clump) {
+      objRef(clump);
+      objDeRef(&clump);
+    }
     *success = 0;
     return 0;
   }

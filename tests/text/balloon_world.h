@@ -17,12 +17,16 @@
 #include "fe/stack.h"
 #include "model/attrlist.h"
 #include "model/sieve.h"
+#include "model/style.h"
 #include "model/ctm.h"
 #include "tests/gx/gx_testing.h"
 #include "tests/text/font_testing.h"
 #include "tests/text/tx_testing.h"
 #include "text/balloon.h"
 #include "text/bom.h"
+#include "text/txapic.h"
+#include "text/txobj.h"
+#include "text/txpara.h"
 #include "text/fntmeasure.h"
 #include "text/fntsel.h"
 #include "text/font.h"
@@ -98,6 +102,13 @@ class BomWorld : public BalloonWorld {
     viewSeams.vwGetCurDoc = [] { return static_cast<void*>(vwGetCurDoc()); };
     viewSeams.vwForEachModel = vwForEachModel;
     viewSeams.vwModelSieve = vwModelSieve;
+    // Cells are measured in the default character style, a pinned font, on
+    // a device.
+    mem = std::make_unique<gxtest::MemDc>(400, 300);
+    port = std::make_unique<gxtest::PortOn>(mem->dc, 96, GxRect{0, 0, 400, 300});
+    GObj* sample = textMake(kTxAttrText, "x", 1, kTxAttrFontName, "Arial", 5, kTxAttrSize, 0.25, kTxAttrEnd);
+    styleSetDefChar(txOf(sample)->firstPara->runs.items[0].charStyle);
+    objFree(sample);
     doc = newDoc();
     model = newModel(doc);
     Sheet* s = vwNewSheet(doc, model, HWND{});
@@ -107,6 +118,8 @@ class BomWorld : public BalloonWorld {
   void TearDown() override {
     feStackClear(feOperandStack);
     sieveSetCurrent(nullptr);
+    port.reset();
+    mem.reset();
     BalloonWorld::TearDown();
   }
   static void tag(GObj* obj, const char* key, const std::string& value) {
@@ -142,6 +155,8 @@ class BomWorld : public BalloonWorld {
 
   Doc* doc = nullptr;
   Model* model = nullptr;
+  std::unique_ptr<gxtest::MemDc> mem;
+  std::unique_ptr<gxtest::PortOn> port;
 };
 
 }  // namespace balloon_world
