@@ -167,7 +167,7 @@ bool mergeable(const BomTable* t, const BomRow& a, const BomRow& b) {
   return both;
 }
 
-void merge(const BomTable* t, const Layout& l, BomRow* into, const BomRow& row) {
+void merge(const BomTable* t, BomRow* into, const BomRow& row) {
   for (size_t c = 0; c < into->cells.size(); ++c) {
     if (t->columnTypes[c] == kBomQuantity && into->present[c]) {
       char buffer[16];
@@ -175,21 +175,9 @@ void merge(const BomTable* t, const Layout& l, BomRow* into, const BomRow& row) 
       into->cells[c] = buffer;
     } else if (t->columnMass[c] && into->present[c]) {
       into->mass[c] += row.mass[c];
-      into->cells[c] = formatMass(into->mass[c], massOf(l.attrs[static_cast<size_t>(l.columns[c])].name)->dimension);
+      into->cells[c] = formatMass(into->mass[c], massOf(t->columnNames[c])->dimension);
     }
   }
-}
-
-void addRow(const BomTable* t, const Layout& l, std::vector<BomRow>* rows, BomRow row) {
-  auto bySignature = [](const BomRow& r, const std::string& s) { return r.signature < s; };
-  auto it = std::lower_bound(rows->begin(), rows->end(), row.signature, bySignature);
-  for (auto same = it; same != rows->end() && same->signature == row.signature; ++same)
-    if (mergeable(t, *same, row)) {
-      merge(t, l, &*same, row);
-      return;
-    }
-  while (it != rows->end() && it->signature == row.signature && it->object->id < row.object->id) ++it;
-  rows->insert(it, std::move(row));
 }
 
 void sortRows(BomTable* t) {
@@ -378,7 +366,7 @@ int bomTableSetup(BomTable* t, const FeObj* options, const FeObj* db, const FeOb
         }
       }
     }
-    addRow(t, l, &t->rows, std::move(row));
+    bomAddRow(t, std::move(row));
   }
   t->rowCount = static_cast<int32_t>(t->rows.size());
   sortRows(t);
@@ -498,6 +486,19 @@ GObj* bomTableDraw(const BomTable* t, const double origin[3]) {
   GObj* clump = clumpMake2(g);
   grpFree(g);
   return clump;
+}
+
+void bomAddRow(BomTable* t, BomRow row) {
+  auto bySignature = [](const BomRow& r, const std::string& s) { return r.signature < s; };
+  auto it = std::lower_bound(t->rows.begin(), t->rows.end(), row.signature, bySignature);
+  for (auto same = it; same != t->rows.end() && same->signature == row.signature; ++same)
+    if (mergeable(t, *same, row)) {
+      merge(t, &*same, row);
+      return;
+    }
+  auto id = [](const BomRow& r) { return r.object ? r.object->id : 0u; };
+  while (it != t->rows.end() && it->signature == row.signature && id(*it) < id(row)) ++it;
+  t->rows.insert(it, std::move(row));
 }
 
 std::string bomTableText(const BomTable* t) {

@@ -70,6 +70,10 @@ int bomReadOptions(const FeObj* options, BomOptions* out);
 int bomTableSetup(BomTable* t, const FeObj* options, const FeObj* db, const FeObj* layout);
 // The same for an attribute table of name/value pairs.
 int bomSymbolSetup(BomTable* t, const FeObj* options, const FeObj* pairs);
+// Merges the row into an identical item's (equal signature, quantities in
+// the same columns) or inserts it, keeping the rows ordered by signature
+// and object id.
+void bomAddRow(BomTable* t, BomRow row);
 // Column widths, row heights and totals from measured cells.
 void bomTableMeasure(BomTable* t);
 // A cell's text object at the corner (top-left) of a column width and row

@@ -220,4 +220,29 @@ TEST_F(BomBall, TheTestLooksAtTheFirstMember) {
   EXPECT_EQ(got, 1);
 }
 
+TEST_F(BomBall, TheScriptBuiltInsTakeAndLeaveWhatTheirSignaturesSay) {
+  GObj* a = part({{"Name", "bolt"}, {"Qty", "2"}});
+  FeObj v{};
+  v.flags = static_cast<uint16_t>(FeType::Instance);
+  v.inst = a;
+  fePushOpStack(&v);
+  ASSERT_EQ(feExecute("/q exch def"), 0);
+  ASSERT_EQ(feExecute((std::string("/db ") + kDb + " def").c_str()), 0);
+  static const double kTip[3] = {0, 0, 0}, kEnd[3] = {3, 2, 0};
+  ballSetTracked(kTip, kEnd);
+  ASSERT_EQ(feExecute("q 4 20 null 1 1.0 0.25 5 db (L) aBOMBallLabel /nextId exch def /nextNo exch def /g exch def"),
+            0);
+  ASSERT_EQ(feExecute("nextNo nextId g aBOMBallTest g 1 aBOMBallQueueRenum /n2 exch def 1 true aBOMBallApplyRenumber n2"), 0);
+  FeObj next = value(""), number = value(""), isBalloon = value(""), id = value(""), no = value("");
+  EXPECT_EQ(feValInt(&no), 5);
+  EXPECT_EQ(feValInt(&id), 22);
+  EXPECT_TRUE(feValBool(&isBalloon));
+  EXPECT_EQ(feValInt(&next), 2) << "the queue's next number";
+  EXPECT_EQ(feValInt(&number), 1);
+  const std::vector<GObj*> balloons = docBalloons();
+  ASSERT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(shown(balloons[0]), "1");
+  ASSERT_EQ(feExecute("/q null def /g null def"), 0);
+}
+
 }  // namespace
