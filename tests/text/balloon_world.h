@@ -116,6 +116,8 @@ class BomWorld : public BalloonWorld {
     sieveSetCurrent(model->sieve);
   }
   void TearDown() override {
+    feFree(&db);
+    feFree(&layout);
     feStackClear(feOperandStack);
     sieveSetCurrent(nullptr);
     port.reset();
@@ -153,8 +155,17 @@ class BomWorld : public BalloonWorld {
     return v;
   }
 
+  // The database the script builds, and the layout "L".
+  void useDb(const char* script) {
+    feFree(&db);
+    feFree(&layout);
+    db = value(script);
+    layout = value("(L)");
+  }
+
   Doc* doc = nullptr;
   Model* model = nullptr;
+  FeObj db{}, layout{};
   std::unique_ptr<gxtest::MemDc> mem;
   std::unique_ptr<gxtest::PortOn> port;
 };

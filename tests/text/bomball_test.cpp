@@ -27,13 +27,7 @@ class BomBall : public BomWorld {
  protected:
   void SetUp() override {
     BomWorld::SetUp();
-    db = value(kDb);
-    layout = value("(L)");
-  }
-  void TearDown() override {
-    feFree(&db);
-    feFree(&layout);
-    BomWorld::TearDown();
+    useDb(kDb);
   }
   struct Labelled {
     std::vector<GObj*> balloons;
@@ -74,7 +68,6 @@ class BomBall : public BomWorld {
     return grpEnd();
   }
 
-  FeObj db{}, layout{};
 };
 
 TEST_F(BomBall, IdenticalPartsShareOneNumberAndALaterOneGetsItToo) {

@@ -42,12 +42,9 @@ class BomTableTest : public BomWorld {
  protected:
   void SetUp() override {
     BomWorld::SetUp();
-    db = value(kDb);
-    layout = value("(L)");
+    useDb(kDb);
   }
   void TearDown() override {
-    feFree(&db);
-    feFree(&layout);
     txFileSeamsReset();
     BomWorld::TearDown();
   }
@@ -87,7 +84,6 @@ class BomTableTest : public BomWorld {
     return s.str();
   }
 
-  FeObj db{}, layout{};
   int32_t nextNumber = 1, nextId = 1;
 };
 
@@ -109,11 +105,9 @@ TEST_F(BomTableTest, IdenticalItemsMergeIntoOneRowWithTheQuantitiesSummed) {
 
 TEST_F(BomTableTest, TagsInDifferentAttributesNeverMeetInTheSignature) {
   // Name untagged with Qty... against Name "1": the fields stay apart.
-  FeObj two = value(
+  useDb(
       "[ << /L [ << /A [(D) true /stringtype true] /B [(D) true /stringtype true] /Q [(D) true /qttytype true] >> "
       "[(A) (B) (Q)] ] >> [(L)] ]");
-  feFree(&db);
-  db = two;
   part({{"B", "1"}, {"Q", "2"}});
   part({{"A", "1"}, {"Q", "3"}});
   part({{"A", "1"}, {"Q", "4"}});
