@@ -8,7 +8,8 @@
 #include "text/bomball.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -187,8 +188,12 @@ bool bomHasQuantity(GObj* obj, const std::vector<BomAttr>& attrs) {
 }
 
 int32_t bomNumber(const std::string& text, int32_t fallback) {
-  int32_t n = 0;
-  return std::sscanf(text.c_str(), "%d", &n) == 1 ? n : fallback;
+  const char* start = text.c_str();
+  char* end = nullptr;
+  const long long n = std::strtoll(start, &end, 10);
+  if (end == start) return fallback;
+  // Numbers near the ends stay clear of them: renumbering adds to them.
+  return static_cast<int32_t>(std::clamp<long long>(n, INT32_MIN / 2, INT32_MAX / 2));
 }
 
 std::string bomBallLabelText(GObj* balloon, int32_t which) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <unordered_map>
 
 #include "base/alloc.h"
@@ -121,7 +122,9 @@ std::string formatMass(double value, int32_t dimension) {
   return out;
 }
 
-int32_t intOf(const std::string& s) { return static_cast<int32_t>(std::strtol(s.c_str(), nullptr, 10)); }
+int32_t intOf(const std::string& s) {
+  return static_cast<int32_t>(std::clamp<long long>(std::strtoll(s.c_str(), nullptr, 10), INT32_MIN, INT32_MAX));
+}
 
 // The layout columns the table shows, with everything the rows need.
 struct Layout {
@@ -170,8 +173,10 @@ bool mergeable(const BomTable* t, const BomRow& a, const BomRow& b) {
 void merge(const BomTable* t, BomRow* into, const BomRow& row) {
   for (size_t c = 0; c < into->cells.size(); ++c) {
     if (t->columnTypes[c] == kBomQuantity && into->present[c]) {
+      // Sums of tags past the integers saturate instead of wrapping.
+      const int64_t sum = std::clamp<int64_t>(int64_t{intOf(into->cells[c])} + intOf(row.cells[c]), INT32_MIN, INT32_MAX);
       char buffer[16];
-      std::snprintf(buffer, sizeof buffer, "%d", intOf(into->cells[c]) + intOf(row.cells[c]));
+      std::snprintf(buffer, sizeof buffer, "%d", static_cast<int32_t>(sum));
       into->cells[c] = buffer;
     } else if (t->columnMass[c] && into->present[c]) {
       into->mass[c] += row.mass[c];

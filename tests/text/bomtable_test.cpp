@@ -103,6 +103,15 @@ TEST_F(BomTableTest, IdenticalItemsMergeIntoOneRowWithTheQuantitiesSummed) {
             (std::vector<std::string>{"1|bolt|5||", "2|nut|4||"}));
 }
 
+TEST_F(BomTableTest, QuantitiesPastTheIntegersSaturate) {
+  part({{"Name", "grain"}, {"Qty", "2147483647"}});
+  part({{"Name", "grain"}, {"Qty", "99999999999"}});
+  part({{"Name", "debt"}, {"Qty", "-2147483648"}});
+  part({{"Name", "debt"}, {"Qty", "-1"}});
+  EXPECT_EQ(rows("<< /sortby (Name) /drawDir true >>"),
+            (std::vector<std::string>{"-1|debt|-2147483648||", "-1|grain|2147483647||"}));
+}
+
 TEST_F(BomTableTest, TagsInDifferentAttributesNeverMeetInTheSignature) {
   // Name untagged with Qty... against Name "1": the fields stay apart.
   useDb(
