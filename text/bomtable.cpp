@@ -430,11 +430,16 @@ GObj* bomMakeCell(const BomTable* t, const std::string& text, const double corne
   // justification 20 puts the anchor at the top-left corner.
   textSetAttr(cell, kTxAttrAnchor, corner, kTxAttrEnd);
   if (measuredWidth) {
-    *measuredWidth = tx->width + 2 * margin;
+    // The laid-out width holds both margins and the layout's own slack, so
+    // that a box of that width does not wrap; the fitted one may.
+    double natural = 0;
+    *measuredWidth = txNaturalWidth(cell, &natural) == 0 ? natural : tx->width + 2 * margin;
     *measuredHeight = tx->height + 2 * margin;
     return cell;
   }
-  if (width - 2 * margin > 0) tx->width = width - 2 * margin;
+  // A box's width holds its margins (the layout puts them inside), so the
+  // cell takes the whole column: less two margins would wrap the widest text.
+  if (width > 0) tx->width = width;
   tx->height = height;
   return cell;
 }

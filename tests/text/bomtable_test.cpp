@@ -20,12 +20,14 @@
 #include "fe/string.h"
 #include "model/units.h"
 #include "tests/fe/gs/gsrun.h"
+#include "tests/classes/classes_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/test_paths.h"
 #include "tests/text/balloon_world.h"
 #include "text/bomball.h"
 #include "text/txapic.h"
 #include "text/txport.h"
+#include "view/vwdraw.h"
 
 namespace {
 
@@ -219,6 +221,32 @@ TEST_F(BomTableTest, TheGridLinesAndCellsOfTheClump) {
     objRef(clump);
     objDeRef(&clump);
   }
+}
+
+// Three parts, header and position column, at 40 pixels a unit.
+TEST_F(BomTableTest, ATableMatchesTheReviewedImage) {
+  label(part({{"Name", "hex bolt M8"}, {"Qty", "4"}}));
+  label(part({{"Name", "nut M8"}, {"Qty", "4"}}));
+  label(part({{"Name", "washer"}, {"Qty", "8"}}));
+  FeObj o = value("<< /header true /positionNumber true /positionHeader (Pos) /drawDir true /height 0.25 "
+                  "/margin 0.05 >>");
+  BomTable t;
+  ASSERT_EQ(bomTableSetup(&t, &o, &db, &layout), 0);
+  feFree(&o);
+  bomTableMeasure(&t);
+  static constexpr double kOrigin[3] = {0, 0, 0};
+  GObj* clump = bomTableDraw(&t, kOrigin);
+  ASSERT_NE(clump, nullptr);
+  const int w = static_cast<int>(std::ceil(40 * t.totalWidth)) + 20;
+  const int h = static_cast<int>(std::ceil(40 * t.totalHeight)) + 20;
+  const double toPixels[16] = {40, 0, 0, 10, 0, -40, 0, 10, 0, 0, 1, 0, 0, 0, 0, 1};
+  Group* g = grpObj(clump);
+  gxtest::MemDc m(w, h);
+  gxtest::PortOn port(m.dc);
+  const GxRect all{0, 0, w, h};
+  vwDrawGroupIn(g, HWND{}, toPixels, &all, kGxCopy);
+  grpFree(g);
+  EXPECT_EQ(classes_testing::goldenMatches(m, "bom_table"), "");
 }
 
 TEST_F(BomTableTest, TheBuiltInStoresOneClumpOrNothing) {
