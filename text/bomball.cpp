@@ -392,7 +392,11 @@ int aBOMBallApplyRenumber(void* group, int32_t number, int32_t apply, int32_t* n
   if (!group) return FE_TYPECHECK;
   Group* g = bomIsGroup(group) ? static_cast<Group*>(group) : nullptr;
   std::vector<GObj*> marked = g ? members(g) : std::vector<GObj*>{static_cast<GObj*>(group)};
-  if (apply && g) bomRenumberResolve(g);
+  if (apply) {
+    Group* own = g ? nullptr : grpObj(marked[0]);
+    bomRenumberResolve(g ? g : own);
+    grpFree(own);
+  }
   for (GObj* obj : marked) {
     BalloonObj* b = ballOf(obj);
     if (!b) continue;

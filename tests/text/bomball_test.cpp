@@ -194,6 +194,21 @@ TEST_F(BomBall, ASingleObjectIsQueuedAsItsOwnGroupWithTheNumberKept) {
   grpFree(static_cast<Group*>(out));
 }
 
+TEST_F(BomBall, ApplyingOnASingleDividedBalloonStillFreesItsNumber) {
+  GObj* b = bomBalloon(3);
+  GObj* other = bomBalloon(1);
+  Group* g = groupOf({b});
+  void* out = nullptr;
+  int32_t next = 0;
+  ASSERT_EQ(aBOMBallQueueRenum(g, 1, &out, &next), 0);
+  grpFree(g);
+  grpFree(static_cast<Group*>(out));
+  int32_t number = 0;
+  ASSERT_EQ(aBOMBallApplyRenumber(b, 0, 1, &number), 0);
+  EXPECT_EQ(shown(b), "1");
+  EXPECT_EQ(shown(other), "2") << "past the greatest number in use, the queued 1";
+}
+
 TEST_F(BomBall, TheTestLooksAtTheFirstMember) {
   GObj* bom = bomBalloon(2);
   GObj* plain = part({{"Name", "x"}});
