@@ -72,6 +72,5 @@ int aBOMTagDelete(void* objOrGroup, FeText key);
 
 // Registers the eleven database built-ins alone (what needs no drawing).
 void bomDatabaseInit();
-// Registers the twenty-two built-ins in order; the balloon, table and export
-// ones answer FE_UNIMPLEMENTED until their module is built.
+// Registers the twenty-two built-ins in order.
 void bomInit();

@@ -1,14 +1,13 @@
-// The bill-of-materials built-ins: the database's, the tags', and stand-ins
-// for the balloon, table and export ones until their module is built.
-#include <utility>
-
+// The bill-of-materials built-ins: the database's and the tags' here, the
+// balloons' (bomball.cpp) and the tables' (bomtable.cpp) registered after.
 #include "fe/array.h"
 #include "fe/op.h"
 #include "fe/string.h"
 #include "model/attrlist.h"
 #include "model/group.h"
 #include "text/bom.h"
-#include "tools/toolop.h"
+#include "text/bomball.h"
+#include "text/bomtable.h"
 
 namespace {
 
@@ -27,17 +26,6 @@ int32_t targetCount(void* objOrGroup) {
   forEachTarget(objOrGroup, [&n](GObj*) { return ++n, 0; });
   return n;
 }
-
-// Later built-ins, registered in their places so that images keep their indexes.
-constexpr ToolStandIn kLater[] = {
-    {"aBOMBallTest", "Q#B"},
-    {"aBOMBallLabel", "QIIOIRRIOO#QII"},
-    {"aBOMBallQueueRenum", "QI#QI"},
-    {"aBOMBallApplyRenumber", "QIB#I"},
-    {"aBOMTable", "AP{3D}OOO#IB"},
-    {"aBOMTableSymbol", "AP{3D}OO#IB"},
-    {"aExportBOMTable", "SOOO#"},
-};
 
 }  // namespace
 
@@ -113,5 +101,11 @@ void bomInit() {
   feInstallOpDS<aBOMTagGet>("aBOMTagGet", "QS#OI");
   feInstallOpDS<aBOMTagSet>("aBOMTagSet", "QSS");
   feInstallOpDS<aBOMTagDelete>("aBOMTagDelete", "QS");
-  toolInstallStandIns<kLater, 0>(std::make_index_sequence<std::size(kLater)>{});
+  feInstallOpDS<aBOMBallTest>("aBOMBallTest", "Q#B");
+  feInstallOpDS<aBOMBallLabel>("aBOMBallLabel", "QIIOIRRIOO#QII");
+  feInstallOpDS<aBOMBallQueueRenum>("aBOMBallQueueRenum", "QI#QI");
+  feInstallOpDS<aBOMBallApplyRenumber>("aBOMBallApplyRenumber", "QIB#I");
+  feInstallOpDS<aBOMTable>("aBOMTable", "AP{3D}OOO#IB");
+  feInstallOpDS<aBOMTableSymbol>("aBOMTableSymbol", "AP{3D}OO#IB");
+  feInstallOpDS<aExportBOMTable>("aExportBOMTable", "SOOO#");
 }

@@ -615,12 +615,6 @@ TEST_F(BomTags, TagsSurviveASaveAndReopen) {
   EXPECT_EQ(lists, (std::vector<std::string>{"A-17 41 3", "A-17 41 <none>"}));
 }
 
-TEST_F(BomTags, TheLaterBuiltInsAnswerNotAvailableYet) {
-  logged.clear();
-  EXPECT_EQ(feExecute("null aBOMBallTest"), FE_UNIMPLEMENTED);
-  EXPECT_NE(logged.find("aBOMBallTest is not available yet"), std::string::npos) << logged;
-}
-
 // --- Balloons -----------------------------------------------------------------------------
 
 class BomBalloon : public balloon_world::BalloonWorld {
