@@ -154,17 +154,6 @@ void projectOntoPlane(const double* a, const double* b, const double* c, double*
 
 void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
 
-// The reader's own entry and stack depth put back before its dimension is
-// placed.
-struct Outer {
-  IgesEntry entry = igesState.entry;
-  int32_t depth = igesStackDepth();
-  void restore() const {
-    igesState.entry = entry;
-    igesSetStackDepth(depth);
-  }
-};
-
 }  // namespace
 
 bool buildDimension(int32_t strings, int32_t kind, double height, const char* text, const double (*points)[3],
@@ -203,7 +192,7 @@ bool buildDimension(int32_t strings, int32_t kind, double height, const char* te
 }
 
 int32_t linearDim(char* line) {
-  const Outer outer;
+  const IgesKeep outer;
   IgesParams p(line);
   const int32_t note = p.integer(), dl1 = p.integer();
   p.integer();  // the second leader: the arrows come from the first
@@ -235,7 +224,7 @@ int32_t linearDim(char* line) {
 }
 
 int32_t angularDim(char* line) {
-  const Outer outer;
+  const IgesKeep outer;
   IgesParams p(line);
   const int32_t note = p.integer(), w[2] = {p.integer(), p.integer()};
   const double vertex[2] = {p.real(), p.real()};
@@ -270,7 +259,7 @@ int32_t angularDim(char* line) {
 }
 
 int32_t diameterDim(char* line) {
-  const Outer outer;
+  const IgesKeep outer;
   IgesParams p(line);
   const int32_t note = p.integer(), dl1 = p.integer(), dl2 = p.integer();
   const double centre[2] = {p.real(), p.real()};
@@ -295,7 +284,7 @@ int32_t diameterDim(char* line) {
 }
 
 int32_t radiusDim(char* line) {
-  const Outer outer;
+  const IgesKeep outer;
   IgesParams p(line);
   const int32_t note = p.integer(), dl = p.integer();
   const double centre[3] = {p.real(), p.real(), 0.0};

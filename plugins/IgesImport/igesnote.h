@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "plugins/IgesImport/igesfield.h"
+#include "plugins/IgesImport/igesstate.h"
+
 // One placed text: origin, text and its length, character height, angle in
 // degrees, slant, colour number, whether it is narrowed to the box width,
 // and that width. 1 when no text could be made.
@@ -22,3 +25,14 @@ int32_t arrowKind(int32_t form);
 // A text made by buildText while a subfigure definition is read keeps its
 // size in a view of state 1.
 extern bool igesInSubfigureDef;
+
+// The current entry and stack depth of a reader that reads other entities,
+// put back before it places its own result.
+struct IgesKeep {
+  IgesEntry entry = igesState.entry;
+  int32_t depth = igesStackDepth();
+  void restore() const {
+    igesState.entry = entry;
+    igesSetStackDepth(depth);
+  }
+};
