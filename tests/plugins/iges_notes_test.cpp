@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/objattr.h"
 #include "base/log.h"
+#include "classes/contain.h"
+#include "classes/fill.h"
+#include "classes/clump.h"
 #include "dimension/adimen.h"
 #include "dimension/arclendi.h"
 #include "dimension/dimen.h"
@@ -34,13 +38,17 @@ class IgesNotes : public dim_testing::DimWorld {
     dimSubclassSeams.ldimenInit = ldimenInit;
     dimSubclassSeams.adimenInit = adimenInit;
     dimSubclassSeams.arclendiInit = arclendiInit;
+    gobjectSeams.containerInit = containerInit;
   }
   void SetUp() override {
     DimWorld::SetUp();
     ASSERT_EQ(feExecute("/aAngularDimUpdateNameArray { } def /aLinearDimUpdateNameArray { } def "
                         "/aRadialDimUpdateNameArray { } def /aLineUpdateNameArray { } def "
-                        "/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def"),
+                        "/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def "
+                        "/aFillUpdateNameArray { } def /aGroupsUpdateNameArray { } def "
+                        "/aSymbolsUpdateNameArray { } def"),
               0);
+    fillInit();
     ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
     scratch_.enter(checker::scratch("notes"));
   }
@@ -51,6 +59,8 @@ class IgesNotes : public dim_testing::DimWorld {
     ldimenClose();
     adimenClose();
     arclendiClose();
+    fillExit();
+    containerExit();
     grpClose();
     DimWorld::TearDown();
   }
@@ -268,6 +278,99 @@ TEST_F(IgesNotes, SkippingAnnotationsKeepsLeaders) {
   import(f, 0);
   EXPECT_EQ(of("line").size(), 3u);
   EXPECT_EQ(of("textEd").size(), 1u);
+}
+
+// Labels, ordinate dimensions and symbols gather their parts in one clump;
+// a symbol of too many parts is refused with its log line.
+TEST_F(IgesNotes, AnnotationsOfSeveralPartsBecomeClumps) {
+  const Ent note = sub(212, "212,1," + str212(1, 0.25, 0, 3, 1, "AB") + ";");
+  const Ent leader = sub(214, "214,2,0.1,0.05,0.,0.,0.,1.,0.,1.,1.;", 1);
+  const Ent line = sub(110, "110,0.,0.,0.,5.,0.,0.;");
+  struct Case {
+    const char* name;
+    std::vector<Ent> ents;
+    size_t clumps;
+    const char* log;
+  } cases[] = {
+      {"ordinate", {note, leader, {218, "218,1,3;"}}, 1, nullptr},
+      {"label", {note, leader, leader, {210, "210,1,2,3,5;"}}, 1, nullptr},
+      {"symbol", {note, line, leader, {228, "228,1,1,3,1,5;"}}, 1, nullptr},
+      {"label leader past the index", {note, leader, {210, "210,1,2,3,99;"}}, 0, nullptr},
+      {"label without leaders", {note, {210, "210,1,0;"}}, 0, nullptr},
+      {"symbol of 3000", {note, line, {228, "228,1,3000,3,0;"}}, 0, "[igesin] symbolGen Error: N=3000 is out-of-bounds.\n"},
+      {"symbol of 2999 leaders past", {note, line, {228, "228,1,1,3,3001;"}}, 0, "[igesin] symbolGen Error Lptr:3001\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IgesFile f;
+    f.ents = c.ents;
+    import(f);
+    EXPECT_EQ(of("clump").size(), c.clumps) << logged;
+    EXPECT_EQ(objs_.size(), c.clumps) << "nothing outside the clump";
+    if (c.log) EXPECT_NE(logged.find(c.log), std::string::npos) << logged;
+    if (!c.clumps || of("clump").empty()) continue;
+    int32_t n = 0, texts = 0;
+    containEach(clumpOf(of("clump")[0])->first, [&](GObj* m) {
+      ++n;
+      texts += objInClass(m, "textEd") > 0;
+    });
+    EXPECT_EQ(texts, 1);
+    EXPECT_GE(n, 3) << "the text and the leader's two lines";
+  }
+}
+
+// Outer instance at (10, 0) scaled 2, inner at (1, 0) scaled 3: the inner
+// transformation comes first.
+TEST_F(IgesNotes, NestedSubfiguresApplyTheInnerInstanceFirst) {
+  IgesFile f;
+  f.ents = {sub(110, "110,0.,0.,0.,1.,0.,0.;"),  // DE 1
+            {308, "308,0,1HB,1,1;"},              // DE 3
+            sub(408, "408,3,1.,0.,0.,3.;"),      // DE 5
+            {308, "308,1,1HA,1,5;"},              // DE 7
+            {408, "408,7,10.,0.,0.,2.;"}};       // DE 9
+  f.ents[1].subord = 1;
+  f.ents[3].subord = 1;
+  import(f);
+  const std::vector<GObj*> lines = of("line");
+  ASSERT_EQ(lines.size(), 1u) << logged;
+  double a[3] = {}, b[3] = {};
+  objGetAttr(lines[0], "pt0", '3' * 256 + 'D', a, nullptr);
+  objGetAttr(lines[0], "pt1", '3' * 256 + 'D', b, nullptr);
+  EXPECT_NEAR(a[0], 12, 1e-9);
+  EXPECT_NEAR(b[0], 18, 1e-9);
+}
+
+TEST_F(IgesNotes, SectionedAreasOfSolidPatternBecomeFills) {
+  for (int pattern : {1, 19}) {
+    SCOPED_TRACE(pattern);
+    IgesFile f;
+    f.ents = {sub(110, "110,0.,0.,0.,1.,0.,0.;"), sub(110, "110,1.,0.,0.,1.,1.,0.;"),
+              sub(110, "110,1.,1.,0.,0.,0.,0.;"), sub(102, "102,3,1,3,5;"),
+              {230, "230,7," + std::to_string(pattern) + ",0.,0.,0.,0.1,0.,0;"}};
+    import(f);
+    EXPECT_EQ(of("line").size(), 0u);
+    EXPECT_EQ(objs_.size(), pattern == 19 ? 1u : 0u) << logged;
+    EXPECT_EQ(of("fill").size(), objs_.size());
+  }
+}
+
+// The drawing's annotations are read when it has properties and no
+// associativities, in model placement whatever its views.
+TEST_F(IgesNotes, ADrawingReadsItsAnnotations) {
+  for (int properties : {1, 0}) {
+    SCOPED_TRACE(properties);
+    IgesFile f;
+    f.ents = {{410, "410,1,1.,0,0,0,0,0,0;"}, {410, "410,2,1.,0,0,0,0,0,0;"}, {410, "410,3,1.,0,0,0,0,0,0;"},
+              sub(212, "212,1," + str212(1, 0.25, 0, 3, 1, "AB") + ";"),
+              {406, "406,2,17.,11.;", 16},
+              {404, "404,3,1,0.,0.,3,0.,0.,5,0.,0.,1,7,0," + std::to_string(properties) +
+                        (properties ? ",9;" : ";")}};
+    f.ents[4].subord = 1;
+    import(f);
+    const std::vector<GObj*> texts = of("textEd");
+    ASSERT_EQ(texts.size(), static_cast<size_t>(properties)) << logged;
+    if (properties) EXPECT_NEAR(anchor(texts[0])[0], 3, 1e-9);
+  }
 }
 
 }  // namespace
