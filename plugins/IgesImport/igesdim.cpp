@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "plugins/IgesImport/igescurve.h"
@@ -154,6 +155,15 @@ void projectOntoPlane(const double* a, const double* b, const double* c, double*
 
 void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
 
+// The dimension of the parts from its points in order, the text point last.
+void build(const DimParts& d, int32_t kind, std::initializer_list<const double*> points) {
+  double pts[5][3] = {};
+  int32_t n = 0;
+  for (const double* q : points)
+    if (n < 5) copy3(pts[n++], q);
+  buildDimension(d.strings, kind, d.ht, d.text.c_str(), pts, d.form);
+}
+
 }  // namespace
 
 bool buildDimension(int32_t strings, int32_t kind, double height, const char* text, const double (*points)[3],
@@ -202,13 +212,7 @@ int32_t linearDim(char* line) {
   if (ok && w1 > 0 && w2 > 0) {
     ok = witnessLine(w1, 0, d) && witnessLine(w2, 1, d);
     outer.restore();
-    if (ok) {
-      const double pts[4][3] = {{d.wit[0][0][0], d.wit[0][0][1], d.wit[0][0][2]},
-                                {d.wit[1][0][0], d.wit[1][0][1], d.wit[1][0][2]},
-                                {d.wit[1][2][0], d.wit[1][2][1], d.wit[1][2][2]},
-                                {d.textPt[0], d.textPt[1], d.textPt[2]}};
-      buildDimension(d.strings, kIgesDimLinear, d.ht, d.text.c_str(), pts, d.form);
-    }
+    if (ok) build(d, kIgesDimLinear, {d.wit[0][0], d.wit[1][0], d.wit[1][2], d.textPt});
     return 0;
   }
   if (ok && w1 > 0) {
@@ -248,13 +252,7 @@ int32_t angularDim(char* line) {
   }
   outer.restore();
   if (!ok) return 0;
-  double pts[5][3];
-  copy3(pts[0], d.wit[1][0]);
-  copy3(pts[1], d.wit[0][0]);
-  copy3(pts[2], d.wit[1][2]);
-  copy3(pts[3], d.wit[0][2]);
-  copy3(pts[4], d.textPt);
-  buildDimension(d.strings, kIgesDimAngular, d.ht, d.text.c_str(), pts, d.form);
+  build(d, kIgesDimAngular, {d.wit[1][0], d.wit[0][0], d.wit[1][2], d.wit[0][2], d.textPt});
   return 0;
 }
 
@@ -275,11 +273,7 @@ int32_t diameterDim(char* line) {
   }
   outer.restore();
   if (!ok) return 0;
-  double pts[3][3];
-  copy3(pts[0], d.arrow[0]);
-  copy3(pts[1], d.arrow[1]);
-  copy3(pts[2], d.textPt);
-  buildDimension(d.strings, kIgesDimDiameter, d.ht, d.text.c_str(), pts, d.form);
+  build(d, kIgesDimDiameter, {d.arrow[0], d.arrow[1], d.textPt});
   return 0;
 }
 
@@ -292,10 +286,6 @@ int32_t radiusDim(char* line) {
   const bool ok = dimNote(note, false, kNoQuirk, d) && dimLeader(dl, 0, d);
   outer.restore();
   if (!ok) return 0;
-  double pts[3][3];
-  copy3(pts[0], centre);
-  copy3(pts[1], d.arrow[0]);
-  copy3(pts[2], d.textPt);
-  buildDimension(d.strings, kIgesDimRadius, d.ht, d.text.c_str(), pts, d.form);
+  build(d, kIgesDimRadius, {centre, d.arrow[0], d.textPt});
   return 0;
 }
