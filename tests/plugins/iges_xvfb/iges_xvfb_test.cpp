@@ -5,13 +5,16 @@
 // without being drawn, so there is no headless picture to compare with: the
 // boxes are told apart by their size, the longer text giving the wider box.
 // Then a wireframe another program wrote, imported into a new document and
-// zoomed to: the frame comes to show what the headless program showed.
+// zoomed to: the frame comes to show what the headless program showed; and
+// an annotated drawing (notes, dimensions of three kinds, a label) the same
+// way.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/app/start_helpers/spawn.h"
 #include "tests/kit/display.h"
+#include "tests/plugins/iges_files.h"
 #include "tests/plugins/iges_xvfb/plugin_xvfb.h"
 #include "tests/required_tool.h"
 
@@ -69,6 +72,54 @@ TEST_F(IgesXvfb, AnImportedWireframeShowsAsHeadless) {
     for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
   EXPECT_GT(drawn, 500);
 #endif
+}
+
+// Notes, a linear, a radius and an angular dimension and a label, their
+// parts subordinate as a sender writes them.
+std::string annotatedDrawing() {
+  using iges_files::Ent;
+  auto sub = [](int type, const std::string& params, int form = 0) {
+    Ent e{type, params};
+    e.form = form;
+    e.subord = 1;
+    return e;
+  };
+  auto note = [](double x, double y, const std::string& text) {
+    return "212,1," + std::to_string(text.size()) + ",1.,0.25,1,0.,0.,0,0," + std::to_string(x) + "," +
+           std::to_string(y) + ",0.," + std::to_string(text.size()) + "H" + text + ";";
+  };
+  iges_files::IgesFile f;
+  f.ents = {sub(212, note(1.5, 3.2, "4.00")),  // DE 1
+            sub(214, "214,1,0.1,0.05,0.,0.,3.,1.,3.;", 2), sub(214, "214,1,0.1,0.05,0.,4.,3.,3.,3.;", 2),
+            sub(106, "106,1,3,0.,0.,0.1,0.,2.,0.,3.;", 40), sub(106, "106,1,3,0.,4.,0.1,4.,2.,4.,3.;", 40),
+            {216, "216,1,3,5,7,9;"},  // DE 11
+            sub(212, note(9., 1.5, "R1.50")), sub(214, "214,1,0.1,0.05,0.,8.,1.5,9.,2.;", 1),
+            {222, "222,13,15,8.,0.;"},  // DE 17
+            sub(212, note(2., -3., "90")), sub(214, "214,1,0.1,0.05,0.,2.,-5.,2.,-4.;", 1),
+            sub(214, "214,1,0.1,0.05,0.,0.,-3.,1.,-3.;", 1),
+            {202, "202,19,0,0,0.,-5.,2.,21,23;"},  // DE 25
+            {212, note(5., 5., "ANNOTATED")},      // DE 27
+            sub(212, note(6., -2., "LABEL")), sub(214, "214,2,0.1,0.05,0.,5.,-4.,5.5,-3.,6.,-2.;", 1),
+            {210, "210,29,1,31;"},  // DE 33
+            {110, "110,-1.,-6.,0.,11.,-6.,0.;"}};
+  return iges_files::joined(f.lines(), "\n");
+}
+
+TEST_F(IgesXvfb, AnImportedAnnotatedDrawingShowsAsHeadless) {
+  const fs::path drawing = home / "notes.igs";
+  writeFile(drawing, annotatedDrawing());
+  const Snap snap = importShowsAsHeadless(
+      [&](const Session& r) {
+        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + drawing.string() +
+               ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "notes.kx6").string() + ") aWrite";
+      },
+      "notes.kx6");
+  // Texts, dimensions and lines: about a thousand black pixels off the
+  // scroll bars, against some 600 when only the geometry is read.
+  int drawn = 0;
+  for (int row = 0; row + 20 < snap.height; ++row)
+    for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
+  EXPECT_GT(drawn, 800) << "texts, dimensions and lines drawn";
 }
 
 }  // namespace
