@@ -22,7 +22,23 @@ namespace {
 
 using namespace kit;
 
-class IgesXvfb : public plugin_xvfb::PluginXvfb {};
+class IgesXvfb : public plugin_xvfb::PluginXvfb {
+ protected:
+  // The file imported into a new document and zoomed to, on the server and
+  // headless; the black pixels of that picture off the scroll bars.
+  int importedInk(const fs::path& file, const std::string& saved) {
+    const Snap snap = importShowsAsHeadless(
+        [&](const Session& r) {
+          return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + file.string() +
+                 ") 0 aXlateIn aStore aZoomAll (" + (r.dir / saved).string() + ") aWrite";
+        },
+        saved);
+    int drawn = 0;
+    for (int row = 0; row + 20 < snap.height; ++row)
+      for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
+    return drawn;
+  }
+};
 
 TEST_F(IgesXvfb, ATextFileIsRefusedWithTheMissingStartSection) {
   const Session s = makeSession("iges", "");
@@ -59,18 +75,8 @@ TEST_F(IgesXvfb, AnImportedWireframeShowsAsHeadless) {
   const fs::path wire = home / "wire.igs";
   const pid_t writer = start_spawn::spawn(KX_IGES_OCCT, {wire.string(), "wireframe", "MM"}, {}, home, home / "occt.txt");
   ASSERT_EQ(start_spawn::waitExit(writer, 60000), 0) << readAll(home / "occt.txt");
-  const Snap snap = importShowsAsHeadless(
-      [&](const Session& r) {
-        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + wire.string() +
-               ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "wire.kx6").string() + ") aWrite";
-      },
-      "wire.kx6");
-  // The curves were drawn: black pixels off the scroll bars (the file's
-  // edges make about 1,100 of them).
-  int drawn = 0;
-  for (int row = 0; row + 20 < snap.height; ++row)
-    for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
-  EXPECT_GT(drawn, 500);
+  // The curves were drawn (the file's edges make about 1,100 black pixels).
+  EXPECT_GT(importedInk(wire, "wire.kx6"), 500);
 #endif
 }
 
@@ -108,18 +114,9 @@ std::string annotatedDrawing() {
 TEST_F(IgesXvfb, AnImportedAnnotatedDrawingShowsAsHeadless) {
   const fs::path drawing = home / "notes.igs";
   writeFile(drawing, annotatedDrawing());
-  const Snap snap = importShowsAsHeadless(
-      [&](const Session& r) {
-        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + drawing.string() +
-               ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "notes.kx6").string() + ") aWrite";
-      },
-      "notes.kx6");
-  // Texts, dimensions and lines: about a thousand black pixels off the
-  // scroll bars, against some 600 when only the geometry is read.
-  int drawn = 0;
-  for (int row = 0; row + 20 < snap.height; ++row)
-    for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
-  EXPECT_GT(drawn, 800) << "texts, dimensions and lines drawn";
+  // Texts, dimensions and lines: about a thousand black pixels, against some
+  // 600 when only the geometry is read.
+  EXPECT_GT(importedInk(drawing, "notes.kx6"), 800);
 }
 
 }  // namespace
