@@ -1,6 +1,7 @@
 // The IGES reader over any bytes: the scan and its line index, the Global
 // section, the view table and the pass over the Directory Entries with the
-// curve and surface readers and their placement, as an import runs them.
+// curve and surface readers and their placement, the notes, dimensions and
+// structure entities (texts measured without fonts), as an import runs them.
 // Warnings answer at once; the log, the index files and the error log go to
 // a private folder.
 #include <stdlib.h>
@@ -11,14 +12,22 @@
 #include <string>
 
 #include "base/log.h"
+#include "classes/fill.h"
+#include "dimension/adimen.h"
+#include "dimension/arclendi.h"
+#include "dimension/dimen.h"
+#include "dimension/ldimen.h"
 #include "fe/exec.h"
 #include "model/gobj.h"
 #include "model/group.h"
+#include "model/style.h"
+#include "model/gobject.h"
 #include "platform/testing.h"
 #include "plugins/IgesImport/igesin.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
 #include "tests/plugins/iges_world.h"
+#include "text/txobj.h"
 
 namespace {
 
@@ -35,8 +44,20 @@ bool start() {
   if (feInitFresh() != 0) std::abort();
   // The first enumerator starts the group module.
   if (grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0) != 0) std::abort();
-  // The classes of the curves the readers make.
+  // The classes of the curves, texts and dimensions the readers make.
+  gobjectSeams.textInit = txClassInit;
+  gobjectSeams.dimInit = dimInit;
+  gobjectSeams.dimClose = dimClose;
+  dimSubclassSeams.ldimenInit = ldimenInit;
+  dimSubclassSeams.adimenInit = adimenInit;
+  dimSubclassSeams.arclendiInit = arclendiInit;
+  styleClassInit();
+  if (feExecute("/aTextUpdateNameArray { } def /aAngularDimUpdateNameArray { } def "
+                "/aLinearDimUpdateNameArray { } def /aRadialDimUpdateNameArray { } def "
+                "/aFillUpdateNameArray { } def") != 0)
+    std::abort();
   if (!iges_world::startCurveClasses()) std::abort();
+  fillInit();
   if (feExecute("/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def") != 0) std::abort();
   return true;
 }

@@ -104,10 +104,11 @@ typedef int32_t (*FillXlateFn)(const double* bl, const double* br, const double*
                                const char* layer);
 typedef int32_t (*IeStepFn)(IePoint* buffer, int32_t count, const IePoint* previous, int32_t flag, void* data);
 typedef void (*IeFeedbackFn)(int32_t mode);
-/* One laid-out line: the text, its style, the characters and their count,
-   the line's offsets, width and height, and the text's 4 x 4 placement. */
-typedef int32_t (*TxDxfLineFn)(GObj* text, void* style, const char* chars, int32_t count, double dx, double dy,
-                               double width, double height, const double* matrix);
+/* One laid-out piece: the text, its style, the characters and their count,
+   the piece's x and depth, width, ascent and descent, and the text's 4 x 4
+   placement (the program calls it with exactly these types). */
+typedef int32_t (*TxDxfLineFn)(GObj* text, Style* style, const char* chars, int32_t count, double x, double depth,
+                               double width, double ascent, double descent, const double* matrix);
 typedef void (*GobjGLFn)(GObj* object);
 typedef void (*SceneGLFn)(void);
 typedef void (*LightGLFn)(GObj* light, int32_t number);

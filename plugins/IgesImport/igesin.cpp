@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "plugins/IgesImport/igescurve.h"
+#include "plugins/IgesImport/igesdim.h"
 #include "plugins/IgesImport/igesfield.h"
 #include "plugins/IgesImport/igesglobal.h"
+#include "plugins/IgesImport/igesgroup.h"
 #include "plugins/IgesImport/igeshost.h"
 #include "plugins/IgesImport/igeslog.h"
+#include "plugins/IgesImport/igesnote.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
 #include "plugins/IgesImport/igessurf.h"
@@ -83,10 +86,11 @@ constexpr DispatchRow kDispatch[] = {
     {100, false, circularArc}, {102, false, compositeCurve}, {104, false, conicArc},
     {106, true, copiousData},  {110, false, lineEntity},     {112, false, paramSpline},
     {126, false, ratBSplineCurve}, {128, false, ratBSplineSurf},
-    {144, false, trimmedSurf}, {202, true, nullptr},  {206, true, nullptr},  {210, true, nullptr},
-    {212, true, nullptr},  {214, false, nullptr}, {216, true, nullptr},  {218, true, nullptr},
-    {220, false, nothing}, {222, true, nullptr},  {228, true, nullptr},  {230, true, nullptr},
-    {404, true, nullptr},  {406, false, property406}, {408, true, nullptr},
+    {144, false, trimmedSurf}, {202, true, angularDim},  {206, true, diameterDim},  {210, true, generalLabel},
+    {212, true, generalNote},  {214, false, leaderEntity}, {216, true, linearDim},  {218, true, ordinateDim},
+    {220, false, nothing}, {222, true, radiusDim},  {228, true, symbolGen},  {230, true, sectionedArea},
+    {308, false, nothing},  // read through its instances
+    {404, true, drawingEntity},  {406, false, property406}, {408, true, subfigureInstance},
 };
 
 // Types another entity may lead to.
@@ -94,8 +98,9 @@ constexpr DispatchRow kNested[] = {
     {100, false, circularArc}, {102, false, compositeCurve}, {104, false, conicArc},
     {106, false, copiousData}, {110, false, lineEntity},     {112, false, paramSpline},
     {116, false, pointEntity}, {126, false, ratBSplineCurve},
-    {202, true, nullptr},  {206, true, nullptr},  {210, true, nullptr},  {212, true, nullptr},
-    {216, true, nullptr},  {222, true, nullptr},  {228, true, nullptr},  {408, false, nullptr},
+    {202, true, angularDim},  {206, true, diameterDim},  {210, true, generalLabel},  {212, true, generalNote},
+    {214, false, leaderEntity}, {216, true, linearDim},  {218, true, ordinateDim},  {222, true, radiusDim},
+    {228, true, symbolGen},  {230, true, sectionedArea},  {408, false, subfigureInstance},
 };
 
 template <size_t N>

@@ -544,9 +544,9 @@ TEST_F(IgesRead, AnnotationsSkippedByOptionBitZeroAreNotLogged) {
   IgesFile f;
   f.ents = {{212, "212,1,4,1.,2.,0.,0.,0.,0.,0.,0.,1HA;"}, {214, "214,1,1.,1.,0.,0.,0.,1.,1.;"}};
   import(joined(f.lines(), "\n"), 0, 1);
-  EXPECT_NE(logText().find("Unknown entity type : 214\n"), std::string::npos);
-  EXPECT_EQ(logText().find("Unknown entity type : 212\n"), std::string::npos);
-  EXPECT_NE(logText().find("< 1 / 2 entities read >"), std::string::npos);
+  // The leader is read even so.
+  EXPECT_EQ(logText().find("Unknown entity type"), std::string::npos) << logText();
+  EXPECT_NE(logText().find("< 2 / 2 entities read >"), std::string::npos) << logText();
 }
 
 TEST_F(IgesRead, ThermometerRunsInsideAMarkAndTheCallersStackStays) {

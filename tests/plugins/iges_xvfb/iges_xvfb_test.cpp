@@ -4,9 +4,10 @@
 // user, and the program goes on. Headless, message boxes are answered
 // without being drawn, so there is no headless picture to compare with: the
 // boxes are told apart by their size, the longer text giving the wider box.
-// Then a wireframe another program wrote, and a trimmed surface with a hole,
-// each imported into a new document and zoomed to: the frame comes to show
-// what the headless program showed, the hole with no iso-curve across it.
+// Then a wireframe another program wrote, a trimmed surface with a hole and
+// an annotated drawing (notes, dimensions of three kinds, a label), each
+// imported into a new document and zoomed to: the frame comes to show what
+// the headless program showed, the hole with no iso-curve across it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,27 @@ namespace {
 
 using namespace kit;
 
-class IgesXvfb : public plugin_xvfb::PluginXvfb {};
+class IgesXvfb : public plugin_xvfb::PluginXvfb {
+ protected:
+  // The file imported into a new document and zoomed to, on the server and
+  // headless; the picture both showed.
+  Snap imported(const fs::path& file, const std::string& saved) {
+    return importShowsAsHeadless(
+        [&](const Session& r) {
+          return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + file.string() +
+                 ") 0 aXlateIn aStore aZoomAll (" + (r.dir / saved).string() + ") aWrite";
+        },
+        saved);
+  }
+  // The black pixels of that picture off the scroll bars.
+  int importedInk(const fs::path& file, const std::string& saved) {
+    const Snap snap = imported(file, saved);
+    int drawn = 0;
+    for (int row = 0; row + 20 < snap.height; ++row)
+      for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
+    return drawn;
+  }
+};
 
 TEST_F(IgesXvfb, ATextFileIsRefusedWithTheMissingStartSection) {
   const Session s = makeSession("iges", "");
@@ -59,18 +80,8 @@ TEST_F(IgesXvfb, AnImportedWireframeShowsAsHeadless) {
   const fs::path wire = home / "wire.igs";
   const pid_t writer = start_spawn::spawn(KX_IGES_OCCT, {wire.string(), "wireframe", "MM"}, {}, home, home / "occt.txt");
   ASSERT_EQ(start_spawn::waitExit(writer, 60000), 0) << readAll(home / "occt.txt");
-  const Snap snap = importShowsAsHeadless(
-      [&](const Session& r) {
-        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + wire.string() +
-               ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "wire.kx6").string() + ") aWrite";
-      },
-      "wire.kx6");
-  // The curves were drawn: black pixels off the scroll bars (the file's
-  // edges make about 1,100 of them).
-  int drawn = 0;
-  for (int row = 0; row + 20 < snap.height; ++row)
-    for (int col = 0; col + 20 < snap.width; ++col) drawn += snap.at(col, row) == 0;
-  EXPECT_GT(drawn, 500);
+  // The curves were drawn (the file's edges make about 1,100 black pixels).
+  EXPECT_GT(importedInk(wire, "wire.kx6"), 500);
 #endif
 }
 
@@ -88,12 +99,7 @@ TEST_F(IgesXvfb, AnImportedTrimmedSurfaceShowsItsHole) {
   d.trimmed(surface, 0, {hole}, 0);
   const fs::path file = home / "hole.igs";
   writeFile(file, iges_files::joined(d.file.lines(), "\n"));
-  const Snap snap = importShowsAsHeadless(
-      [&](const Session& r) {
-        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + file.string() +
-               ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "hole.kx6").string() + ") aWrite";
-      },
-      "hole.kx6");
+  const Snap snap = imported(file, "hole.kx6");
   ASSERT_FALSE(snap.empty());
   // The square's edges bound the ink off the scroll bars.
   int left = snap.width, right = -1, top = snap.height, bottom = -1;
@@ -120,6 +126,45 @@ TEST_F(IgesXvfb, AnImportedTrimmedSurfaceShowsItsHole) {
   EXPECT_GT(inked(0.3, 0.7, 0.8, 0.95), 0);
   EXPECT_GT(inked(0.05, 0.2, 0.3, 0.7), 0);
   EXPECT_GT(inked(0.8, 0.95, 0.3, 0.7), 0);
+}
+
+// Notes, a linear, a radius and an angular dimension and a label, their
+// parts subordinate as a sender writes them.
+std::string annotatedDrawing() {
+  using iges_files::Ent;
+  auto sub = [](int type, const std::string& params, int form = 0) {
+    Ent e{type, params};
+    e.form = form;
+    e.subord = 1;
+    return e;
+  };
+  auto note = [](double x, double y, const std::string& text) {
+    return "212,1," + std::to_string(text.size()) + ",1.,0.25,1,0.,0.,0,0," + std::to_string(x) + "," +
+           std::to_string(y) + ",0.," + std::to_string(text.size()) + "H" + text + ";";
+  };
+  iges_files::IgesFile f;
+  f.ents = {sub(212, note(1.5, 3.2, "4.00")),  // DE 1
+            sub(214, "214,1,0.1,0.05,0.,0.,3.,1.,3.;", 2), sub(214, "214,1,0.1,0.05,0.,4.,3.,3.,3.;", 2),
+            sub(106, "106,1,3,0.,0.,0.1,0.,2.,0.,3.;", 40), sub(106, "106,1,3,0.,4.,0.1,4.,2.,4.,3.;", 40),
+            {216, "216,1,3,5,7,9;"},  // DE 11
+            sub(212, note(9., 1.5, "R1.50")), sub(214, "214,1,0.1,0.05,0.,8.,1.5,9.,2.;", 1),
+            {222, "222,13,15,8.,0.;"},  // DE 17
+            sub(212, note(2., -3., "90")), sub(214, "214,1,0.1,0.05,0.,2.,-5.,2.,-4.;", 1),
+            sub(214, "214,1,0.1,0.05,0.,0.,-3.,1.,-3.;", 1),
+            {202, "202,19,0,0,0.,-5.,2.,21,23;"},  // DE 25
+            {212, note(5., 5., "ANNOTATED")},      // DE 27
+            sub(212, note(6., -2., "LABEL")), sub(214, "214,2,0.1,0.05,0.,5.,-4.,5.5,-3.,6.,-2.;", 1),
+            {210, "210,29,1,31;"},  // DE 33
+            {110, "110,-1.,-6.,0.,11.,-6.,0.;"}};
+  return iges_files::joined(f.lines(), "\n");
+}
+
+TEST_F(IgesXvfb, AnImportedAnnotatedDrawingShowsAsHeadless) {
+  const fs::path drawing = home / "notes.igs";
+  writeFile(drawing, annotatedDrawing());
+  // Texts, dimensions and lines: about a thousand black pixels, against some
+  // 600 when only the geometry is read.
+  EXPECT_GT(importedInk(drawing, "notes.kx6"), 800);
 }
 
 }  // namespace
