@@ -113,12 +113,9 @@ void redrawFeedback(int32_t drawMode) {
   gxPopState();
 }
 
-// The buffer's feedback comes back on every redrawn view. The steps draw
-// and take it away in exclusive-or, so it is put back that way: drawn over
-// or wiped out, a mark would leave its own pixels, or other feedback's, on
-// the sheet when it goes.
+// The buffer's feedback comes back on every redrawn view.
 void afterRedraw(void*) {
-  if (buf.count && buf.feedback) redrawFeedback(kGxXor);
+  if (buf.count && buf.feedback) redrawFeedback(kGxCopy);
 }
 
 void editFlags() {
@@ -312,7 +309,7 @@ end:
   // Esc: the points this step took go, with their feedback, as if the
   // press had not been; what a class made is the caller's to drop.
   if (escaped && buf.count > entryCount) {
-    redrawFeedback(kGxXor);
+    redrawFeedback(kGxErase);
     for (int32_t i = buf.count - 1; i >= entryCount; --i) releaseEntry(buf.pts[i]);
     buf.count = entryCount;
     trackSnapSeams.clearFeedback(1);
@@ -448,7 +445,13 @@ bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
 }
 
 void ieClear() {
-  if (buf.count) redrawFeedback(kGxXor);
+  // The snap's marks, drawn in exclusive-or over the points, go first:
+  // painted over with the points' feedback, their own erase would draw
+  // them back.
+  if (buf.count) {
+    trackSnapSeams.clearFeedback(1);
+    redrawFeedback(kGxErase);
+  }
   for (int32_t i = kIeMaxPoints - 1; i >= 0; --i) releaseEntry(buf.pts[i]);
   if (isSaved) {
     buf = saved;
@@ -489,7 +492,7 @@ void ieSetCount(int32_t count) {
 }
 
 void ieSetEntryPoint(int32_t i, const double point[3]) {
-  redrawFeedback(kGxXor);
+  redrawFeedback(kGxErase);
   IePoint& e = buf.pts[i];
   vectCopy3(point, e.point);
   e.code = 'n';
