@@ -506,7 +506,7 @@ void connectServices() {
   objSeams.penSizeGet = PenWidth;
   objSeams.penSizeSet = penNearest;
   objSeams.widestPen = penMaxWidth;
-  objSeams.penNames = penSizeList;
+  objSeams.penNames = penSizeListShown;
   gxSeams.ctabInverted = ctabInverted;
   ctabSeams.defaultDocTable = defaultDocColors;
   ctabConnectObjSeams();

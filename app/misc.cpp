@@ -198,6 +198,7 @@ void miscOpsInit() {
   feInstallOpDS<aLineArrow>("aLineArrow", "QiRiB");
   feInstallOpDS<aLinearDup>("aLinearDup", "Q[group]O");
   feInstallOpDS<aListPenSizes>("aListPenSizes", "!B");
+  feInstallOpDS<aListPenSizesShown>("aListPenSizesShown", "!");
   feInstallOpDS<opMatrix>("aMatrix", "!i<4>#A{16D}");
   feInstallOpDS<opMirror>("aMirror", "A{16D}A{DDD}#A{16D}");
   feInstallOpDS<aOnEvent>("aOnEvent", "!OSS");

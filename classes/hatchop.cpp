@@ -26,10 +26,17 @@ void pushGroup(Group* g) {
 
 bool isHatchStyle(const void* s) { return styleIs(s) && static_cast<const Style*>(s)->kind == kStyleHatch; }
 
-// Every hatch of the group.
+bool isGroup(const void* rec) { return rec && static_cast<const ObjHeader*>(rec)->cls == grpClass(); }
+
+// Every hatch of the group, or the object itself when a single object is
+// given: read as a group, it would be walked as one.
 template <class F>
-void forEachHatch(const Group* g, F&& fn) {
-  grpForEach(g, [&](GObj* m) {
+void forEachHatch(const void* q, F&& fn) {
+  if (!isGroup(q)) {
+    if (HatchObj* h = q ? hatchOf(static_cast<GObj*>(const_cast<void*>(q))) : nullptr) fn(h);
+    return;
+  }
+  grpForEach(static_cast<const Group*>(q), [&](GObj* m) {
     if (HatchObj* h = hatchOf(m)) fn(h);
     return 0;
   });
@@ -41,7 +48,9 @@ bool anyLines(const HatchObj* h) {
   return false;
 }
 
+// Remembered first, so that Undo gives the hatch its old style back.
 void restyle(HatchObj* h, Style* style) {
+  objUpdate(&h->g, 1);
   if (hatchSetStyle(h, style)) uError(0, "wHatch spacing too small", nullptr);
 }
 
@@ -81,24 +90,23 @@ int aHatch(void* group, void* style, int32_t* made) {
 
 int aHatchChangeStyle(void* group, void* style) {
   if (!isHatchStyle(style)) return FE_TYPECHECK;
-  const auto* g = static_cast<const Group*>(group);
   auto* st = static_cast<Style*>(style);
   auto slotOf = [](GObj* m) -> Group** {
     HatchObj* h = hatchOf(m);
     return h ? &h->boundary : nullptr;
   };
-  if (GObj* only = fillTakeOthers(g, slotOf)) {
+  if (GObj* only = isGroup(group) ? fillTakeOthers(static_cast<const Group*>(group), slotOf) : nullptr) {
     restyle(hatchOf(only), st);
     return 0;
   }
-  forEachHatch(g, [st](HatchObj* h) { restyle(h, st); });
+  forEachHatch(group, [st](HatchObj* h) { restyle(h, st); });
   return 0;
 }
 
 int aHatchGetStyle(void* group, void** out) {
   *out = nullptr;
   bool found = false;
-  forEachHatch(static_cast<const Group*>(group), [&](HatchObj* h) {
+  forEachHatch(group, [&](HatchObj* h) {
     if (!found) *out = h->style;
     found = true;
   });

@@ -206,6 +206,11 @@ const char* penSizeList() {
   return pens.list;
 }
 
+const char* penSizeListShown() {
+  penSizeListBuild(unitShownMetric());
+  return pens.list;
+}
+
 // ---- Line styles -----------------------------------------------------------------
 
 int32_t lnstyleFind(uint8_t kind, float pointSize, float width, float height, const double* normal) {

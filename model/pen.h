@@ -42,6 +42,9 @@ int32_t penWidthsSwap(int32_t count, const double* widths, double* old);
 // unit is asked for.
 const char* penSizeList();
 void penSizeListBuild(bool millimetres);
+// The list rebuilt in the unit the current document shows lengths in: what
+// the user is shown and picks from.
+const char* penSizeListShown();
 // The device widths (sixteenths of a pixel) last computed.
 const int16_t* penDeviceWidths();
 // Start-up state again (tests).

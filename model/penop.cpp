@@ -10,6 +10,7 @@
 #include "model/gobj.h"
 #include "model/group.h"
 #include "model/pen.h"
+#include "model/units.h"
 #include "model/vect.h"
 #include "model/viewseams.h"
 
@@ -65,6 +66,8 @@ int aListPenSizes(int32_t millimetres) {
   }
   return 0;
 }
+
+int aListPenSizesShown() { return aListPenSizes(unitShownMetric() ? 1 : 0); }
 
 int aDefPenSizes(const FeObj* widths) {
   double values[kPenCount];

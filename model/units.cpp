@@ -643,6 +643,12 @@ double* unitCnvtInternalV(int32_t n, double* v) {
   return v;
 }
 int32_t unitGetMetric() { return metric; }
+bool unitShownMetric() {
+  const int32_t first = current()->units[0];
+  if (first < 0 || first >= static_cast<int32_t>(table.size())) return metric;
+  const double exponent = std::log10(table[first].millimetres);
+  return std::isfinite(exponent) && std::fabs(exponent - std::round(exponent)) < 1e-9;
+}
 extern "C" double aCnvtInternal(double value, double* result) {
   *result = metric ? value / 25.4 : value;
   return *result;

@@ -50,6 +50,10 @@ extern "C" double unitDefault(int32_t dimension);
 extern "C" double unitCorrection();
 double* unitCnvtInternalV(int32_t n, double* v);
 int32_t unitGetMetric();
+// Whether the current settings show lengths in a metric unit: the largest
+// listed unit is the millimetre times a power of ten (the internal unit
+// system when none is listed).
+bool unitShownMetric();
 // For plug-ins: a length in the current user unit converted to the internal
 // unit (inches), stored and returned; and whether the document is metric
 // (the flag), always answering 1.

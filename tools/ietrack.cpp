@@ -445,7 +445,13 @@ bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
 }
 
 void ieClear() {
-  if (buf.count) redrawFeedback(kGxErase);
+  // The snap's marks, drawn in exclusive-or over the points, go first:
+  // painted over with the points' feedback, their own erase would draw
+  // them back.
+  if (buf.count) {
+    trackSnapSeams.clearFeedback(1);
+    redrawFeedback(kGxErase);
+  }
   for (int32_t i = kIeMaxPoints - 1; i >= 0; --i) releaseEntry(buf.pts[i]);
   if (isSaved) {
     buf = saved;

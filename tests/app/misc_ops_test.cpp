@@ -38,6 +38,7 @@ constexpr OpRow kMiscOps[] = {
     {"aLineArrow", "QiRiB"},
     {"aLinearDup", "Q[group]O"},
     {"aListPenSizes", "!B"},
+    {"aListPenSizesShown", "!"},
     {"aMatrix", "!i<4>#A{16D}"},
     {"aMirror", "A{16D}A{DDD}#A{16D}"},
     {"aOnEvent", "!OSS"},

@@ -208,6 +208,57 @@ TEST_F(Editing, EditingToolsAndUndo) {
   }
 }
 
+// Modify > Hatch Pattern on a selected hatch: a sample and the name of
+// every style, the current one checked; a click checks another; Cancel
+// changes nothing; OK sets it for new hatches and restyles the selected
+// hatch as one step that Undo takes back.
+TEST_F(Editing, TheHatchPatternDialogChoosesAndAppliesAStyle) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string rectangle =
+      line({40, 40}, {160, 40}) + line({160, 40}, {160, 120}) + line({160, 120}, {40, 120}) + line({40, 120}, {40, 40});
+  const std::string out = runCase("", R"(
+      /kxHatch { /(hatch) kxOf dup length 1 eq { 0 get } { pop null } ifelse } def
+      % style -- [ angle spacing scale ]: what tells the shipped patterns apart.
+      /kxSig { /kxS exch def [ kxS [ 0 /rotation ] aget kxS [ 0 /spacing ] aget kxS /scale get ] } def
+      /kxSame { true 0 1 2 { 3 index 1 index get 3 index 3 -1 roll get sub abs 1e-9 lt and } for 3 1 roll pop pop } def
+      % -- name: the pattern whose style the hatch shares.
+      /kxStyleName {
+        kxHatch dup null eq { pop () } { aHatchGetStyle /kxHS exch def
+          () 0 2 edHatchStyles length 1 sub { dup 1 add edHatchStyles exch get kxHS eq { edHatchStyles exch get exch pop exit } { pop } ifelse } for
+        } ifelse
+      } def
+      /kxButton { edPatDlg [ 3 -1 roll /action ] aget exec } def
+      % k -- bool: the k-th sample alone is checked.
+      /kxOnly { /kxK exch def true 0 1 edPatN 1 sub { dup 2 mul edPatFirst add edPatDlg [ 3 -1 roll /check ] aget exch kxK eq eq and } for } def
+      /kxIndexOf { /kxName exch def -1 0 2 edHatchStyles length 1 sub { dup edHatchStyles exch get kxName eq { 2 idiv exch pop exit } { pop } ifelse } for } def
+      kxHatch null ne (a hatch made) kxCheck
+      kxSelCount 1 eq (and selected) kxCheck
+      kxStyleName /kxFirst exch def
+      kxFirst edHatchStyles 0 get eq (with the first style) kxCheck
+      /(Grid) kxIndexOf 2 mul 1 add edHatchStyles exch get kxSig edHatchStyles 1 get kxSig kxSame not (the first and Grid differ by value) kxCheck
+      edHatchPattern
+      edPatDlg null ne (the dialog is open) kxCheck
+      edPatN 2 mul edHatchStyles length eq edPatN 4 ge and (a sample for every style) kxCheck
+      true 0 1 edPatN 1 sub { dup 2 mul edPatFirst add 1 add edPatDlg [ 3 -1 roll /text ] aget exch 2 mul edHatchStyles exch get eq and } for
+      (each under its name) kxCheck
+      true 0 1 edPatN 1 sub { 2 mul edPatFirst add edPatDlg [ 3 -1 roll /draw ] aget null ne and } for (each drawn) kxCheck
+      0 kxOnly (the current style checked) kxCheck
+      /(Grid) edPatPick /(Grid) kxIndexOf dup 0 gt exch kxOnly and (a click checks another, alone) kxCheck
+      kxHatchName /() eq kxStyleName kxFirst eq and (not applied before OK) kxCheck
+      2 kxButton edPatWind null eq (Cancel closes) kxCheck
+      kxHatchName /() eq kxStyleName kxFirst eq and (Cancel changes nothing) kxCheck
+      edHatchPattern /(Grid) edPatPick 1 kxButton
+      edPatWind null eq (OK closes) kxCheck
+      kxHatchName /(Grid) eq (OK sets the style of new hatches) kxCheck
+      kxStyleName /(Grid) eq (and of the selected hatch) kxCheck
+      edHatchPattern /(Grid) kxIndexOf kxOnly (the dialog shows it as current) kxCheck edPatClose
+      % Undo reads the hatch back: its style is the first's by value.
+      aUndo kxHatch null ne { kxHatch aHatchGetStyle kxSig edHatchStyles 1 get kxSig kxSame } { false } ifelse
+      (one Undo: the hatch with its old style) kxCheck)",
+                                  rectangle + key('v') + key('k') + click({100, 80}));
+  script_steps::expectAllOk(out, log());
+}
+
 // The shipped pattern file: every pattern becomes a style whose first
 // family keeps the file's angle and whose own rotation is 0, so that hatches
 // and the samples draw the first family at the file's angle; nothing is

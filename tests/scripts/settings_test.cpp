@@ -364,6 +364,36 @@ TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
   expectAllOk();
 }
 
+// Pen widths are shown in the unit the document shows lengths in, whatever
+// unit was asked for last: in the Pen and Colour dialog and in the names
+// the selection's weight is set and read by.
+TEST_F(Settings, PenWidthsShowInTheDocumentsUnit) {
+  const std::string part = R"(
+% text suffix -- bool
+/kxEndsWith { 2 copy length exch length le { exch dup length 2 index length sub 2 index length getinterval eq } { pop pop false } ifelse } def
+/kxPenList { aPenDialog aSetDlg [ 3 /list ] aget kxCancel } def
+/start {
+  kxStart
+  aFileNew
+  [ [ /(mm) /(mm) ] [ /(cm) /(mm) ] [ /(m) /(mm) ] [ /(") /(") ] [ /(' ") /(") ] [ /(pt) /(") ] ] {
+    aload pop /kxUnit exch def /kxFormat exch def
+    aCurUnits /format kxFormat put
+    % Asked last in the other unit.
+    kxUnit /(mm) eq { mark false aListPenSizes cleartomark } { mark true aListPenSizes cleartomark } ifelse
+    kxPenList dup length 8 eq exch 0 get kxUnit kxEndsWith and
+    /(the dialog lists eight widths in ) kxFormat aCat kxCheck
+    mark true aListPenSizes cleartomark
+    [ aListPenSizesShown ] 2 get dup aSetSelectWeight
+    kxUnit /(mm) eq { mark false aListPenSizes cleartomark } { mark true aListPenSizes cleartomark } ifelse
+    aGetSelectWeight eq /(the weight named as shown in ) kxFormat aCat kxCheck
+  } forall
+  /(done) kxLine
+} def
+)";
+  ASSERT_EQ(run(part), 0) << log();
+  expectAllOk();
+}
+
 // From the keyboard: Return in a field is OK, Esc is Cancel.
 TEST_F(Settings, ReturnIsOkAndEscIsCancel) {
   std::string settle;

@@ -427,4 +427,41 @@ TEST_F(RubberSession, TheCurveToComeFollowsThePointerBetweenClicks) {
   }
 }
 
+
+// The pixels within r of (cx, cy) where the pictures differ.
+int differingNear(const Picture& a, const Picture& b, int cx, int cy, int r) {
+  int n = 0;
+  for (int y = cy - r; y <= cy + r; ++y)
+    for (int x = cx - r; x <= cx + r; ++x)
+      if (x >= 0 && y >= 0 && x < a.width && y < a.height && a.px[y * a.width + x] != b.px[y * a.width + x]) ++n;
+  return n;
+}
+
+// Each clicked point shows a mark until the command ends; Esc takes every
+// mark away to the last pixel, whether the pointer moved on or not, also
+// where the snap's own mark lay over it.
+TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::vector<Step> clicked;
+  };
+  const std::vector<Case> cases = {
+      {"a line's start", key('l') + click({40, 40}) + move({200, 120}), {{40, 40}}},
+      {"a line's start, the pointer still on it", key('l') + click({60, 60}), {{60, 60}}},
+      {"a circle's centre", key('c') + click({120, 120}) + move({200, 120}), {{120, 120}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture a, b, before;
+    snapWithAndWithout(c.steps, &a, &b, &before);
+    if (HasFatalFailure()) return;
+    for (const Step& p : c.clicked) {
+      EXPECT_GT(differingNear(a, before, p.x, p.y, 8), 0) << "no mark at " << p.x << ", " << p.y;
+      EXPECT_EQ(differingNear(before, b, p.x, p.y, 8), 0) << "left at " << p.x << ", " << p.y;
+    }
+  }
+}
+
 }  // namespace
