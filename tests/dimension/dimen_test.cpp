@@ -513,6 +513,14 @@ TEST_F(Dimen, ConvertingUnitsScalesPlainTolerancesAndKeepsTexts) {
   EXPECT_FLOAT_EQ(d->d.tolUpper, 25.4f);
   EXPECT_STREQ(d->d.tolLowerText, "LOW");
   EXPECT_TRUE(d->g.flags & kGobjChanged);
+  // An angle does not change with the length unit.
+  DimObj* a = make(tadimCls);
+  a->d.tolUpper = 0.01f;
+  a->d.tolLower = -0.02f;
+  objSend(a, objmConvertUnits, 0, 1);
+  EXPECT_FLOAT_EQ(a->d.tolUpper, 0.01f);
+  EXPECT_FLOAT_EQ(a->d.tolLower, -0.02f);
+  EXPECT_TRUE(a->g.flags & kGobjChanged);
 }
 
 TEST_F(Dimen, TheBuilderSetsTheShownText) {
