@@ -52,7 +52,7 @@ class DimArcs : public corner_world::CornerWorld {
     CornerWorld::SetUp();
     ASSERT_EQ(run("/aAngularDimUpdateNameArray { } def"), 0);
     // An open arrowhead for kind 0, so that gaps and arrowheads have a size.
-    const int32_t xy[] = {-10, 3, 0, 0, -10, -3};
+    const int32_t xy[] = {10, 3, 0, 0, 10, -3};
     arrowDefine(0, 0, 1, 3, 10, xy);
     // Drawing is recorded elsewhere; here only what draw decides matters.
     dimDrawSeams.moveTo = [](const double*) {};

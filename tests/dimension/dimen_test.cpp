@@ -1024,13 +1024,6 @@ TEST_F(Dimen, TheTextIsDrawnWhereItsTransformPlacesIt) {
 
 namespace {
 
-// Kind 0 open, its tails towards the other end as the program's own
-// arrowheads have them (the fixture's point away).
-void programArrowhead() {
-  const int32_t xy[] = {10, 3, 0, 0, 10, -3};
-  arrowDefine(0, 0, 1, 3, 10, xy);
-}
-
 // One dimension per tolerance style, 12.5 with +0.05 / -0.02, drawn headless
 // at 20 pixels a unit through the drawing messages: the reviewed picture.
 TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
@@ -1041,7 +1034,6 @@ TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
     UnitsOn() { unitInit(); }
     ~UnitsOn() { unitClose(); }
   } units;
-  programArrowhead();
   for (uint8_t style = kDimTolNone; style <= kDimTolDual; ++style) {
     SCOPED_TRACE(static_cast<int>(style));
     const double x = 1 + 10.0 * (style % 2), y = -3 - 3.0 * (style / 2);
@@ -1114,7 +1106,6 @@ std::vector<std::string> drawingRecords(HMETAFILE mf) {
 // arc record with its tails on the arc, the newest record first.
 TEST_F(Dimen, LineRecordsReachARecordingDeviceAsExactCalls) {
   dimDrawSeamsReset();
-  programArrowhead();
   HDC rec = CreateMetaFileA(nullptr);
   {
     gxtest::PortOn on(rec, 72, GxRect{0, 0, 200, 200});
