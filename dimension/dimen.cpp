@@ -601,7 +601,8 @@ int convertUnits(DimObj* dim, intptr_t from, intptr_t to) {
     if (over) {
       std::string text = over;
       dimSetTolerance(d, upper, text.c_str(), static_cast<int32_t>(text.size()), angular);
-    } else {
+    } else if (!angular) {
+      // An angle's tolerance is in turns, whatever the length unit.
       tol = static_cast<float>(tol * k);
     }
   }

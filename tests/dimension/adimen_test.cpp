@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -52,7 +53,7 @@ class DimArcs : public corner_world::CornerWorld {
     CornerWorld::SetUp();
     ASSERT_EQ(run("/aAngularDimUpdateNameArray { } def"), 0);
     // An open arrowhead for kind 0, so that gaps and arrowheads have a size.
-    const int32_t xy[] = {-10, 3, 0, 0, -10, -3};
+    const int32_t xy[] = {10, 3, 0, 0, 10, -3};
     arrowDefine(0, 0, 1, 3, 10, xy);
     // Drawing is recorded elsewhere; here only what draw decides matters.
     dimDrawSeams.moveTo = [](const double*) {};
@@ -463,6 +464,27 @@ class ArcLength : public DimArcs {
     objChanged(&a->dim.g, 0);
   }
 };
+
+// The angular class is the one the base class knows as angular: its info
+// offers both precisions as choices; the arc-length class, measuring a
+// length, gives them as step texts.
+TEST_F(ArcLength, OnlyTheAngularClassChoosesAngularPrecisionsInItsInfo) {
+  AdimObj* a = angular({10, 0, 0, 0}, {0, 10, 0, 0});
+  ASSERT_NE(a, nullptr);
+  int32_t rejected = 1;
+  ArclenObj* l = measure(arcTurns(2, 0, 0.25), &rejected);
+  ASSERT_NE(l, nullptr);
+  struct Case {
+    GObj* dim;
+    bool angular;
+  } cases[] = {{&a->dim.g, true}, {&l->dim.g, false}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(dimIsAngular(reinterpret_cast<DimObj*>(k.dim)), k.angular);
+    const std::vector<std::string> f = classes_testing::infoFieldsOf(k.dim);
+    for (const char* name : {"precision", "tol-precision"})
+      EXPECT_EQ(std::count(f.begin(), f.end(), name), k.angular ? 1 : 0) << name << (k.angular ? " angular" : " length");
+  }
+}
 
 TEST_F(ArcLength, AQuarterCircleOfRadiusTwoIsPi) {
   int32_t rejected = 1;

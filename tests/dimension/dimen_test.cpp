@@ -18,6 +18,7 @@
 
 #include "classes/arc.h"
 #include "classes/arrow.h"
+#include "base/translate.h"
 #include "classes/line.h"
 #include "dimension/dimtext.h"
 #include "fe/array.h"
@@ -71,6 +72,19 @@ int32_t tdimMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
   }
 }
 
+// The angular test subclass: the same method under its own class.
+uint16_t tadimCls = 0;
+int32_t tadimMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
+  if (msg == objmNew) {
+    auto** slot = reinterpret_cast<TDim**>(a);
+    if (!*slot) {
+      uAllocT(slot, nullptr, 1);
+      (*slot)->dim.g.head.cls = tadimCls;
+    }
+  }
+  return tdimMethod(rec, msg, a, b, c);
+}
+
 std::vector<std::string>* calls = nullptr;
 std::string pt(const char* tag, const double* p) {
   std::ostringstream o;
@@ -83,6 +97,10 @@ class Dimen : public dim_testing::DimWorld {
  protected:
   void connect() override {
     dimSubclassSeams.ldimenInit = [] { tdimCls = objClassDefD("tdim", dimenClass(), tdimMethod); };
+    dimSubclassSeams.adimenInit = [] {
+      tadimCls = objClassDefD("tadim", dimenClass(), tadimMethod);
+      dimSetAdimenClass(tadimCls);
+    };
   }
   void SetUp() override {
     DimWorld::SetUp();
@@ -101,6 +119,7 @@ class Dimen : public dim_testing::DimWorld {
   }
   void TearDown() override {
     calls = nullptr;
+    dimSetAdimenClass(0);
     DimWorld::TearDown();
   }
   DimObj* make(uint16_t cls = 0) { return reinterpret_cast<DimObj*>(hold(objNew(cls ? cls : tdimCls))); }
@@ -494,6 +513,14 @@ TEST_F(Dimen, ConvertingUnitsScalesPlainTolerancesAndKeepsTexts) {
   EXPECT_FLOAT_EQ(d->d.tolUpper, 25.4f);
   EXPECT_STREQ(d->d.tolLowerText, "LOW");
   EXPECT_TRUE(d->g.flags & kGobjChanged);
+  // An angle does not change with the length unit.
+  DimObj* a = make(tadimCls);
+  a->d.tolUpper = 0.01f;
+  a->d.tolLower = -0.02f;
+  objSend(a, objmConvertUnits, 0, 1);
+  EXPECT_FLOAT_EQ(a->d.tolUpper, 0.01f);
+  EXPECT_FLOAT_EQ(a->d.tolLower, -0.02f);
+  EXPECT_TRUE(a->g.flags & kGobjChanged);
 }
 
 TEST_F(Dimen, TheBuilderSetsTheShownText) {
@@ -734,6 +761,66 @@ TEST_F(Dimen, InfoListsItsFieldsInOrderByArrowEditingMode) {
   fields = nullptr;
 }
 
+// The fields that differ by kind, with their values and choice lists: an
+// angular dimension offers its precisions as choices from the angular list
+// and prints its tolerances as angles; the others give the steps as texts
+// and the tolerances as lengths. Overrides show as typed.
+TEST_F(Dimen, InfoOfAnAngularDimensionChoosesAngularPrecisionsAndPrintsAngles) {
+  const XlatePair pairs[] = {{"DimTolStyle", "plain;sym"}, {"DimTolStyleA", "plainA;symA"}, {"DimAngPrec", "d;dm;dms"}};
+  translateLoadPairs(pairs);
+  std::vector<std::string> got;
+  fields = &got;
+  objSeams.infoAddText = [](const char* name, const char* text, int32_t n, int32_t) {
+    fields->push_back(std::string(name) + " = " + std::string(text, static_cast<size_t>(n)));
+  };
+  objSeams.infoAddChoice = [](const char* name, int32_t index, char, int32_t, const char* list) {
+    fields->push_back(std::string(name) + " " + std::to_string(index) + " of " + list);
+  };
+  objSeams.infoAddReal = [](const char*, double, int32_t) {};
+  const std::string deg(1, static_cast<char>(kUnitDegree));
+  struct Case {
+    bool angular;
+    const char* upperText;  // an override, or none
+    float upper, lower;     // turns for the angular one, inches for the other
+    std::vector<std::string> want;
+  } cases[] = {
+      {true, nullptr, static_cast<float>(1.5 / 360), static_cast<float>(-0.25 / 360),
+       {"dimstyle 1 of plainA;symA", "precision 1 of d;dm;dms", "tolupper = 1" + deg + " 30'",
+        "tollower = -0" + deg + " 15'", "tol-precision 1 of d;dm;dms"}},
+      {true, "abc", 0, static_cast<float>(2.0 / 360),
+       {"dimstyle 1 of plainA;symA", "precision 1 of d;dm;dms", "tolupper = abc", "tollower = 2" + deg + " 0'",
+        "tol-precision 1 of d;dm;dms"}},
+      {false, nullptr, 0.5f, -0.2f,
+       {"dimstyle 1 of plain;sym", "dimprecstr = .1", "tolupper = .5", "tollower = -.2", "tolprecstr = .1"}},
+  };
+  for (const Case& k : cases) {
+    DimObj* d = make(k.angular ? tadimCls : tdimCls);
+    ASSERT_EQ(dimIsAngular(d), k.angular);
+    d->d.tolStyle = 1;
+    d->d.precision = d->d.tolPrecision = 1;
+    d->d.tolUpper = k.upper;
+    d->d.tolLower = k.lower;
+    if (k.upperText) strMake(k.upperText, static_cast<int32_t>(std::strlen(k.upperText)), &d->d.tolUpperText);
+    got.clear();
+    objSend(d, objmInfo);
+    const std::vector<std::string> names = {"dimstyle", "precision", "dimprecstr", "tolupper", "tollower",
+                                            "tol-precision", "tolprecstr"};
+    std::vector<std::string> picked;
+    for (const std::string& f : got)
+      if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return f.rfind(n + " ", 0) == 0; }))
+        picked.push_back(f);
+    EXPECT_EQ(picked, k.want) << (k.angular ? "angular" : "linear");
+  }
+  fields = nullptr;
+  translateClose();
+  for (const char* block : {"xlate-str", "xlate-buf"}) {
+    void* data = nullptr;
+    int32_t size = 0;
+    translateSeams.getBlock(block, &data, &size);
+    uFree(&data);
+  }
+}
+
 TEST_F(Dimen, ArrowSideAndAngleKeepEachOther) {
   DimObj* d = make();
   d->d.arrowLength = 3;
@@ -937,13 +1024,6 @@ TEST_F(Dimen, TheTextIsDrawnWhereItsTransformPlacesIt) {
 
 namespace {
 
-// Kind 0 open, its tails towards the other end as the program's own
-// arrowheads have them (the fixture's point away).
-void programArrowhead() {
-  const int32_t xy[] = {10, 3, 0, 0, 10, -3};
-  arrowDefine(0, 0, 1, 3, 10, xy);
-}
-
 // One dimension per tolerance style, 12.5 with +0.05 / -0.02, drawn headless
 // at 20 pixels a unit through the drawing messages: the reviewed picture.
 TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
@@ -954,7 +1034,6 @@ TEST_F(Dimen, OneDimensionPerToleranceStyleIsTheReviewedPicture) {
     UnitsOn() { unitInit(); }
     ~UnitsOn() { unitClose(); }
   } units;
-  programArrowhead();
   for (uint8_t style = kDimTolNone; style <= kDimTolDual; ++style) {
     SCOPED_TRACE(static_cast<int>(style));
     const double x = 1 + 10.0 * (style % 2), y = -3 - 3.0 * (style / 2);
@@ -1027,7 +1106,6 @@ std::vector<std::string> drawingRecords(HMETAFILE mf) {
 // arc record with its tails on the arc, the newest record first.
 TEST_F(Dimen, LineRecordsReachARecordingDeviceAsExactCalls) {
   dimDrawSeamsReset();
-  programArrowhead();
   HDC rec = CreateMetaFileA(nullptr);
   {
     gxtest::PortOn on(rec, 72, GxRect{0, 0, 200, 200});

@@ -93,8 +93,9 @@ class DimWorld : public tx_testing::TextWorld {
     ctmPush();
     static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ctmSet(kIdentity, 0);
-    // An open three-point arrowhead for kind 0.
-    const int32_t xy[] = {-10, 3, 0, 0, -10, -3};
+    // An open three-point arrowhead for kind 0, its tails on +x as the
+    // program's own kinds have them.
+    const int32_t xy[] = {10, 3, 0, 0, 10, -3};
     arrowDefine(0, 0, 1, 3, 10, xy);
   }
   void TearDown() override {

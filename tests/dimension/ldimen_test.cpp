@@ -62,7 +62,7 @@ class LDim : public corner_world::CornerWorld {
     ASSERT_EQ(run("/aAngularDimUpdateNameArray { } def /aLinearDimUpdateNameArray { } def "
                   "/aRadialDimUpdateNameArray { } def"),
               0);
-    const int32_t xy[] = {-10, 3, 0, 0, -10, -3};
+    const int32_t xy[] = {10, 3, 0, 0, 10, -3};
     arrowDefine(0, 0, 1, 3, 10, xy);
     panics.clear();
     logSeams.uiEvent = [](int32_t, int64_t, int64_t, void* text) {
