@@ -7,7 +7,6 @@
 #include "text/bomtable.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -255,28 +254,6 @@ void lineInto(const double p0[3], const double p1[3], int32_t colour) {
   grpAdd(l);
 }
 
-// Writes the characters to a new sibling of the target made exclusively,
-// which replaces the target only when every call on it succeeded.
-int writeReplacing(const std::string& target, const std::string& chars) {
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = target + ".~bom" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(attempt);
-    fd = txFileSeams.open(temp.c_str());
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return FE_IOERROR;
-  const auto size = static_cast<uint32_t>(chars.size());
-  bool ok = txFileSeams.write(fd, chars.data(), size) == static_cast<int>(size);
-  ok = txFileSeams.commit(fd) == 0 && ok;
-  ok = txFileSeams.close(fd) == 0 && ok;
-  ok = ok && txFileSeams.rename(temp.c_str(), target.c_str());
-  if (!ok) {
-    _unlink(temp.c_str());
-    return FE_IOERROR;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -586,5 +563,6 @@ int aBOMTableSymbol(const FeArgSlot* origin, const FeObj* options, const FeObj* 
 int aExportBOMTable(FeText path, const FeObj* options, const FeObj* db, const FeObj* layout) {
   BomTable t;
   if (bomTableSetup(&t, options, db, layout) != 0) return FE_IOERROR;
-  return writeReplacing(std::string(path.text, static_cast<size_t>(path.length)), bomTableText(&t));
+  const std::string target(path.text, static_cast<size_t>(path.length));
+  return txWriteReplacing(target, bomTableText(&t)) == 0 ? 0 : FE_IOERROR;
 }

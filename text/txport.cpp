@@ -200,6 +200,10 @@ int32_t txExportFile(TextObj* t, const char* path, int32_t length, int32_t flags
   } else {
     txExportString(t, flags, &chars);
   }
+  return txWriteReplacing(target, chars);
+}
+
+int32_t txWriteReplacing(const std::string& target, const std::string& chars) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -55,3 +55,9 @@ void txExportString(TextObj* text, int32_t flags, std::string* out);
 // file cannot be created; 1 when a write, flush, close or rename failed
 // (the old file stays as it was).
 int32_t txExportFile(TextObj* text, const char* path, int32_t length, int32_t flags, int32_t* status);
+
+// Writes the characters to a new sibling of the target made exclusively,
+// which replaces the target only when every call on it succeeded: 0; -1
+// when no sibling can be made; 1 when a write, flush, close or rename
+// failed (the sibling is removed, the target stays as it was).
+int32_t txWriteReplacing(const std::string& target, const std::string& chars);
