@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -161,7 +162,9 @@ TEST_F(ClipPeerXvfb, ASecondInstancePastesFromALiveFirstAsHeadless) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(fs::exists(ha.dir / "copied")) << ha.logs();
   scripts_testing::expectVerdictsOk(ha.dir / "peer.txt", hb.logs());
-  ASSERT_FALSE(readSnap(hb.snap("pasted")).empty()) << hb.logs();
+  // The pasted lines are drawn selected: equal frames then mean something.
+  const Snap shown = readSnap(hb.snap("pasted"));
+  EXPECT_GT(std::count(shown.pixels.begin(), shown.pixels.end(), 0xFF0000u), 20) << "the selected lines are drawn";
 
   // On the server, the first still up while the second pastes.
   Pair pair;
