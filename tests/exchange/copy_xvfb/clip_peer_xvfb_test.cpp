@@ -3,8 +3,8 @@
 // the second finds its marker text, pastes the lines from the scratch
 // document in World coordinates (tests/exchange/clip_peer.fe), and must come
 // to show what the same pair showed headless on a shared clipboard file.
-// Its own copy then takes the clipboard, and the first hears it through
-// "aObjScratchReset".
+// Its own copy then takes the clipboard, which the first must hear through
+// "aObjScratchReset" (a disabled test until the frame runs it).
 #include <gtest/gtest.h>
 #include <X11/Xutil.h>
 #include <signal.h>
