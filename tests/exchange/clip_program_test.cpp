@@ -2,7 +2,8 @@
 // file: tests/exchange/clip.fe copies and pastes within an instance and
 // leaves a copy of two lines on the clipboard, which this test then reads
 // (the marker text, the metafile picture and its extents, the bitmap and
-// the metafile played against it) and which a second instance pastes from
+// the metafile played against it and against the reviewed image
+// tests/golden/clip_copy_played.png) and which a second instance pastes from
 // the scratch document (clip_peer.fe).
 #include <gtest/gtest.h>
 
@@ -18,8 +19,11 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/gdi.h"
 #include "platform/win/metafile.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/png.h"
 #include "program_run.h"
 #include "tests/exchange/pdf_files.h"
+#include "tests/golden_update.h"
 #include "tests/kit/checker.h"
 #include "tests/scripts/scripts_testing.h"
 
@@ -54,8 +58,9 @@ std::vector<COLORREF> pixelsOf(HBITMAP bitmap, int w, int h) {
   return px;
 }
 
-// The metafile played into a w x h bitmap on the window colour.
-std::vector<COLORREF> played(HMETAFILE meta, int w, int h) {
+// The metafile played into a w x h bitmap on the window colour; *golden
+// the comparison of that bitmap with the reviewed image `name`.
+std::vector<COLORREF> played(HMETAFILE meta, int w, int h, const std::string& name, std::string* golden) {
   HDC screen = GetDC(HWND{});
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
@@ -66,6 +71,13 @@ std::vector<COLORREF> played(HMETAFILE meta, int w, int h) {
   SetMapMode(dc, MM_ANISOTROPIC);
   SetViewportExtEx(dc, w, h, nullptr);
   PlayMetaFile(dc, meta);
+  const std::string out = kxPath(KX_TEST_BIN_DIR, "/golden-out");
+  std::filesystem::create_directories(out);
+  const platform::gdi::Surface* surface = platform::gdi::dcSurface(dc);
+  *golden = surface ? platform::goldenCompare(*surface, kxPath(KX_SOURCE_DIR, ("/tests/golden/" + name + ".png").c_str()),
+                                              out + "/" + name + ".actual.png", out + "/" + name + ".diff.png",
+                                              golden_update::on())
+                    : "no surface";
   SelectObject(dc, old);
   DeleteDC(dc);
   std::vector<COLORREF> px = pixelsOf(bitmap, w, h);
@@ -127,7 +139,8 @@ TEST_F(ClipProgram, CopiesAndPastesWithinAndBetweenInstances) {
   BITMAP bm{};
   ASSERT_TRUE(GetObjectA(bitmap, sizeof bm, &bm));
   const std::vector<COLORREF> drawn = pixelsOf(bitmap, bm.bmWidth, bm.bmHeight);
-  const std::vector<COLORREF> replay = played(pict.hMF, bm.bmWidth, bm.bmHeight);
+  std::string golden;
+  const std::vector<COLORREF> replay = played(pict.hMF, bm.bmWidth, bm.bmHeight, "clip_copy_played", &golden);
   CloseClipboard();
   const COLORREF back = GetSysColor(COLOR_WINDOW) & 0xFFFFFF;
   int inked = 0, differing = 0;
@@ -137,6 +150,9 @@ TEST_F(ClipProgram, CopiesAndPastesWithinAndBetweenInstances) {
   }
   EXPECT_GT(inked, bm.bmWidth);  // two lines across it
   EXPECT_EQ(differing, 0) << "of " << inked << " inked pixels";
+  // The played metafile as reviewed: the two lines corner to corner and
+  // from the left middle to a quarter along the bottom.
+  EXPECT_EQ(golden, "");
 
   // A second instance on the same home folder pastes the two lines.
   ASSERT_NO_FATAL_FAILURE(run("/tests/exchange/clip_peer.fe", "peer.txt"));
