@@ -18,6 +18,7 @@
 #include "fe/op.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/crt.h"
 #include "platform/win/kernel.h"
 #include "platform/win/mdi.h"
@@ -322,6 +323,11 @@ LRESULT DLFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MEASUREITEM:
       if (appSeams.menuOwnerDraw(msg, wParam, lParam)) return 0;
       break;
+    // The clipboard is opened with the frame: when another program (or
+    // another instance) takes it, what Copy kept for Paste is dropped.
+    case WM_DESTROYCLIPBOARD:
+      appSeams.feExecute("aObjScratchReset");
+      return 0;
     case WM_COPYDATA:
       return receiveHandOff(hwnd, reinterpret_cast<const AppCopyData*>(lParam));
     case WM_NCACTIVATE:

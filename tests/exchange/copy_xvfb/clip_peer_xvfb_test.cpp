@@ -4,7 +4,7 @@
 // document in World coordinates (tests/exchange/clip_peer.fe), and must come
 // to show what the same pair showed headless on a shared clipboard file.
 // Its own copy then takes the clipboard, which the first must hear through
-// "aObjScratchReset" (a disabled test until the frame runs it).
+// "aObjScratchReset".
 #include <gtest/gtest.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -177,10 +177,9 @@ TEST_F(ClipPeerXvfb, ASecondInstancePastesFromALiveFirstAsHeadless) {
 }
 
 // The first hears the second's copy: the frame, which holds the clipboard
-// for the program, must answer WM_DESTROYCLIPBOARD with "aObjScratchReset"
-// as the document windows do. Disabled until it does: today only the
-// document windows' procedure runs it, so the first keeps its scratch group.
-TEST_F(ClipPeerXvfb, DISABLED_TheFirstDropsItsScratchGroupWhenTheSecondCopies) {
+// for the program, answers WM_DESTROYCLIPBOARD with "aObjScratchReset" as
+// the document windows do.
+TEST_F(ClipPeerXvfb, TheFirstDropsItsScratchGroupWhenTheSecondCopies) {
   Pair pair;
   startPair(&pair);
   ASSERT_FALSE(HasFatalFailure());
