@@ -31,30 +31,6 @@ enum : int32_t {
   kMatrix = 486,
 };
 
-void identity(double* m) {
-  for (int32_t i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0 : 0.0;
-}
-
-// out = b a: a applied first.
-void chain(const double* a, const double* b, double* out) {
-  double r[16];
-  for (int32_t i = 0; i < 4; ++i)
-    for (int32_t j = 0; j < 4; ++j) {
-      double s = 0.0;
-      for (int32_t k = 0; k < 4; ++k) s += b[i * 4 + k] * a[k * 4 + j];
-      r[i * 4 + j] = s;
-    }
-  std::memcpy(out, r, sizeof r);
-}
-
-void scaleMove(double s, double x, double y, double z, double* m) {
-  identity(m);
-  m[0] = m[5] = m[10] = s;
-  m[3] = x;
-  m[7] = y;
-  m[11] = z;
-}
-
 void transform(GObj** obj, const double* m) {
   GObj* slot = *obj;
   objXform(*obj, m, &slot, -1);
@@ -68,16 +44,16 @@ void transform(GObj** obj, const double* m) {
 // translation only (a text needs no arc adjustment).
 void textStack(double* acc) {
   const IgesReader& r = igesState;
-  identity(acc);
+  igesIdentity(acc);
   double m[16];
   for (int32_t i = r.depth - 1; i >= 0; --i) {
     const int32_t e = r.stack[i];
     if (e > 0) {
-      if (readTransform(e, m)) chain(acc, m, acc);
+      if (readTransform(e, m)) igesChain(acc, m, acc);
     } else if (-e >= 1 && -e <= kIgesInstanceMax) {
       const IgesInstance& k = r.instances[-e];
-      scaleMove(k.scale, k.x, k.y, k.z, m);
-      chain(acc, m, acc);
+      igesScaleMove(k.scale, k.x, k.y, k.z, m);
+      igesChain(acc, m, acc);
     }
   }
 }
@@ -135,7 +111,7 @@ int32_t buildText(const double* origin, const char* text, int32_t length, double
   double m[16];
   if (angle != 0.0) {
     const double a = angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-    identity(m);
+    igesIdentity(m);
     m[0] = c;
     m[1] = -s;
     m[4] = s;
@@ -149,8 +125,8 @@ int32_t buildText(const double* origin, const char* text, int32_t length, double
   if (r.viewState == 1 && r.viewIndex >= 0 && r.viewIndex < r.viewCount) {
     const IgesView& v = r.views[r.viewIndex];
     double s[16];
-    scaleMove(v.scale, v.x, v.y, 0.0, s);
-    if (v.transformed) chain(v.xform, s, s);
+    igesScaleMove(v.scale, v.x, v.y, 0.0, s);
+    if (v.transformed) igesChain(v.xform, s, s);
     transform(&obj, s);
     // The size in world units comes back to the file's height.
     if (!igesInSubfigureDef && v.scale != 0.0) {

@@ -12,23 +12,11 @@
 #include "plugins/IgesImport/igesstate.h"
 #include "plugins/IgesImport/igestrim.h"
 
-namespace {
-
-constexpr double kTiny = 1e-15;
-constexpr int32_t kConicSteps = 15;
-
-void identity(double* m) {
+void igesIdentity(double* m) {
   for (int32_t i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0 : 0.0;
 }
 
-bool isIdentity(const double* m) {
-  for (int32_t i = 0; i < 16; ++i)
-    if (m[i] != (i % 5 == 0 ? 1.0 : 0.0)) return false;
-  return true;
-}
-
-// out = b a: a applied to a point first, then b.
-void chain(const double* a, const double* b, double* out) {
+void igesChain(const double* a, const double* b, double* out) {
   double r[16];
   for (int32_t i = 0; i < 4; ++i)
     for (int32_t j = 0; j < 4; ++j) {
@@ -39,13 +27,23 @@ void chain(const double* a, const double* b, double* out) {
   std::memcpy(out, r, sizeof r);
 }
 
-// Scale s on the diagonal, then the translation.
-void scaleMove(double s, double x, double y, double z, double* m) {
-  identity(m);
+void igesScaleMove(double s, double x, double y, double z, double* m) {
+  igesIdentity(m);
   m[0] = m[5] = m[10] = s;
   m[3] = x;
   m[7] = y;
   m[11] = z;
+}
+
+namespace {
+
+constexpr double kTiny = 1e-15;
+constexpr int32_t kConicSteps = 15;
+
+bool isIdentity(const double* m) {
+  for (int32_t i = 0; i < 16; ++i)
+    if (m[i] != (i % 5 == 0 ? 1.0 : 0.0)) return false;
+  return true;
 }
 
 // Applies the matrix to the object, which may come back as another one
@@ -67,11 +65,11 @@ void apply(GObj** obj, const double* matrix, bool arc) {
 void applyStack(GObj** obj, bool arc) {
   IgesReader& r = igesState;
   double acc[16], m[16];
-  identity(acc);
+  igesIdentity(acc);
   for (int32_t i = r.depth - 1; i >= 0; --i) {
     const int32_t e = r.stack[i];
     if (e > 0) {
-      if (readTransform(e, m)) chain(acc, m, acc);
+      if (readTransform(e, m)) igesChain(acc, m, acc);
       continue;
     }
     if (-e < 1 || -e > kIgesInstanceMax) continue;
@@ -79,15 +77,15 @@ void applyStack(GObj** obj, bool arc) {
     if (k.xform > 0 && readTransform(k.xform, m)) {
       apply(obj, acc, arc);
       double s[16];
-      scaleMove(k.scale, 0.0, 0.0, 0.0, s);
+      igesScaleMove(k.scale, 0.0, 0.0, 0.0, s);
       apply(obj, s, arc);
       apply(obj, m, arc);
-      scaleMove(1.0, k.x, k.y, k.z, s);
+      igesScaleMove(1.0, k.x, k.y, k.z, s);
       apply(obj, s, arc);
-      identity(acc);
+      igesIdentity(acc);
     } else {
-      scaleMove(k.scale, k.x, k.y, k.z, m);
-      chain(acc, m, acc);
+      igesScaleMove(k.scale, k.x, k.y, k.z, m);
+      igesChain(acc, m, acc);
     }
   }
   apply(obj, acc, arc);
@@ -96,9 +94,9 @@ void applyStack(GObj** obj, bool arc) {
 // The view's own transform, then its scale and its origin.
 void viewMatrix(const IgesView& v, double* out) {
   double s[16];
-  scaleMove(v.scale, v.x, v.y, 0.0, s);
+  igesScaleMove(v.scale, v.x, v.y, 0.0, s);
   if (v.transformed)
-    chain(v.xform, s, out);
+    igesChain(v.xform, s, out);
   else
     std::memcpy(out, s, sizeof s);
 }
@@ -146,7 +144,7 @@ void placeInParamSpace(GObj* obj) {
   // The stack holds the parameter-plane curve's own transformations alone.
   applyStack(&obj, objInClass(obj, "arc") > 0);
   double m[16];
-  identity(m);
+  igesIdentity(m);
   m[0] = 1.0 / du;
   m[3] = -r.u0 / du;
   m[5] = 1.0 / dv;
@@ -273,11 +271,11 @@ void buildEllipseArc(double a, double b, const double* placement, double t0, dou
   if (placement)
     std::memcpy(m, placement, sizeof m);
   else
-    identity(m);
+    igesIdentity(m);
   if (r.depth > 0 && r.stack[r.depth - 1] > 0) {
     double t[16];
     const int32_t pointer = r.stack[--r.depth];
-    if (readTransform(pointer, t)) chain(m, t, m);
+    if (readTransform(pointer, t)) igesChain(m, t, m);
   }
   const double centre[3] = {m[3], m[7], m[11]};
   const double major[3] = {m[0] * a, m[4] * a, m[8] * a};

@@ -15,6 +15,11 @@ void ksetup(GObj* obj, int32_t color, int32_t font);
 // perpendicular to the first, the third their cross product, and the second
 // and third brought to the first axis's length unless already longer.
 void orthoArcMatrix(double* m);
+// 4 x 4 matrices, rows first: the identity; out = b a (a applied to a point
+// first, then b); scale s on the diagonal, then the translation.
+void igesIdentity(double* m);
+void igesChain(const double* a, const double* b, double* out);
+void igesScaleMove(double s, double x, double y, double z, double* m);
 // The object onto the layer of the level (a negative level points at a
 // definition-levels property); the layer is made when missing.
 void setLayerFromLevel(GObj* obj, int32_t level);
