@@ -15,6 +15,7 @@ constexpr LogSeams kLogDefaults = {.consoleWrite = consoleNotBuilt, .uiEvent = u
 // Shared by print and panic; longer texts are cut, never overrun.
 char formatBuffer[4096];
 std::FILE* logFile = nullptr;
+bool toTerminal = true;
 
 int formatInto(const char* format, va_list ap) {
   int n = std::vsnprintf(formatBuffer, sizeof formatBuffer, format, ap);
@@ -48,8 +49,9 @@ void uLogWrite(const char* text, int32_t length) {
   }
   bool shown = logSeams.consoleWrite(text, length);
   // Until a console opens, the text goes to the terminal the program was
-  // started from: the user never sees it, a developer (or a test) does.
-  if (!logFile && !shown) std::fwrite(text, 1, static_cast<size_t>(length), stderr);
+  // started from when traces are asked for: the user never reads it there,
+  // a developer (or a test) does.
+  if (!logFile && !shown && toTerminal) std::fwrite(text, 1, static_cast<size_t>(length), stderr);
 }
 
 int print(const char* format, ...) {
@@ -85,3 +87,5 @@ void uLogClose() {
 }
 
 bool uLogIsOpen() { return logFile != nullptr; }
+
+void uLogSetTerminal(bool on) { toTerminal = on; }

@@ -20,6 +20,11 @@ bool uLogOpen();
 void uLogClose();
 bool uLogIsOpen();
 
+// Whether text that has no console and no log file to go to reaches the
+// terminal (stderr). On by default; the program turns it off unless traces
+// are asked for, so that a normal run leaves the terminal quiet.
+void uLogSetTerminal(bool on);
+
 // The debug-flags word ("aSetDebugFlags"): while it is non-zero, traces and
 // messages of kind T are shown.
 // Read in line: the interpreter asks at every def and store.

@@ -998,6 +998,14 @@ uint16_t* arcOrLineStyleWord(GObj* obj) {
   return word ? word : arcStyleWord(obj);
 }
 
+void arcForEachArrowhead(const ArcObj* arc, ArcHeadFn fn, void* data) {
+  const LnStyle* s = arrowShownStyle(arc->style);
+  if (!s) return;
+  forEachHead(arc, s, [&](const double* tip, const double* towards, const double* side) {
+    fn(s, tip, towards, side, data);
+  });
+}
+
 double arcArrowAllowance(GObj* obj) {
   const ArcObj* a = arcOf(obj);
   const LnStyle* s = a ? arrowShownStyle(a->style) : nullptr;

@@ -72,6 +72,13 @@ void arcPlaneAxis(int32_t which, double out[3]);
 uint16_t* arcStyleWord(GObj* obj);
 // The style word of a line or an arc (lineArrowSeams.styleWord).
 uint16_t* arcOrLineStyleWord(GObj* obj);
+// The arrowheads the style word shows, placed as the arc draws its own:
+// fn(style, tip, towards, side, data) for each flagged end; nothing when the
+// word shows none or the radius is below 1e-30.
+struct LnStyle;
+using ArcHeadFn = void (*)(const LnStyle* style, const double* tip, const double* towards, const double* side,
+                           void* data);
+void arcForEachArrowhead(const ArcObj* arc, ArcHeadFn fn, void* data);
 // How far an arc's arrowheads reach beyond its envelope in x and y: the
 // largest size of its line style when it shows arrowheads; 0 otherwise
 // (objSeams.arrowAllowance).

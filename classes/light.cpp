@@ -14,6 +14,7 @@
 #include "model/achkl.h"
 #include "model/ctm.h"
 #include "model/damage.h"
+#include "model/edition.h"
 #include "model/gobject.h"
 #include "model/sieve.h"
 #include "model/stream.h"
@@ -427,6 +428,7 @@ int32_t answer(LightObj* l, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
     case objmAttrPut: return attrPut(l, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), c);
     case objmNew: return newLight(l, a);
     case objmDraw: return draw(l, a, b, c);
+    case objmGlLight: return editionSeams.lightSetupGL(&l->g, static_cast<int32_t>(a));
     case objmEnvelope: return envelope(l, reinterpret_cast<double*>(a));
     case objmIO: return io(l, reinterpret_cast<IOStream*>(a), b);
     case objmCopy: return copy(l, reinterpret_cast<LightObj**>(a));

@@ -16,6 +16,7 @@
 #include "fe/script.h"
 #include "model/achkl.h"
 #include "model/ctm.h"
+#include "model/edition.h"
 #include "model/gobject.h"
 #include "model/group.h"
 #include "model/isect.h"
@@ -936,6 +937,7 @@ int32_t lineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c) {
                           lineCls, &l->g);
     case objmMerge: return merge(l, reinterpret_cast<GObj*>(a), reinterpret_cast<GObj**>(b));
     case objmCarrierHash: return carrierKey(l);
+    case objmDrawGL: return editionSeams.lineDrawGL(&l->g);
     case objmCompare: return compare(l, reinterpret_cast<GObj*>(a));
     case objmTrack:
     case objmFeedbackSetup: return lineToolMessage(l, msg, a, b, c);

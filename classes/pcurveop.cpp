@@ -1,7 +1,6 @@
 // The poly-curve's built-ins ("aPcurve", "aPolyHoles", "aPCLNH"), the loop
-// built-ins' registration in their places, the places of the
-// surface-selection built-ins still to come, flattening to plain curves and
-// the hole-free polygon.
+// and surface-selection built-ins' registration in their places, flattening
+// to plain curves and the hole-free polygon.
 #include <cstring>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "fe/op.h"
 #include "freeform/loop.h"
 #include "freeform/loopop.h"
+#include "freeform/surfselop.h"
 #include "model/achkl.h"
 #include "model/ctm.h"
 #include "model/gobject.h"
@@ -315,13 +315,6 @@ int pcurveFlattenCurves(GObj* compound, Group** out) {
 
 // --- Built-ins ----------------------------------------------------------------------------
 
-namespace {
-
-AChklEntry* surfSelectAttrTbl = nullptr;
-constexpr AChklDef kSurfSelectAttrs[] = {{1, "probe", "2D"}, {7, "count", "I"}, {0, nullptr, nullptr}};
-
-}  // namespace
-
 int aPcurve(void* group, const FeObj* attrs, void** out) {
   Group* made = nullptr;
   const int rc = pcurveMake(static_cast<const Group*>(group), attrs, &made);
@@ -357,57 +350,24 @@ int aPCLNH(void* group) {
   return 0;
 }
 
-namespace {
-
-// The surface-selection built-ins come later; until then their places hold
-// stand-ins. The loop built-ins' rows stay unused, so that each index below
-// keeps its name.
-struct Later {
-  const char* name;
-  const char* signature;
-};
-constexpr Later kLater[] = {
-    {"aPolyFace", "!Q i#Q"},      {"aPolyLine", "!Q#Q"},        {"aSurfSelect", "!O#i"},
-    {"aSurfToggle", "!Ii"},       {"aSurfDeSelect", "!"},       {"aSurfDrawSelect", "!"},
-    {"aSurfGroup", "!Q[group]i"}, {"aSurfLayer", "!"},          {"aLoopSetJoint", "!Q[group]i"},
-    {"aLoopDiv4", "!Q[group]ii"}};
-
-template <size_t I>
-int notYet(FeArgSlot*) {
-  print("[pcurve] %s is not available yet\n", kLater[I].name);
-  return FE_UNIMPLEMENTED;
-}
-
-template <size_t I>
-void installLater() {
-  FeArgCode code;
-  std::vector<FeSlotKind> kinds;
-  if (kLater[I].signature[0] && feArgCompile(kLater[I].signature, &code) == 0) kinds = feArgSlotKinds(code);
-  kinds.push_back(FeSlotKind::End);
-  feInstallOpDictRaw(&feSystemDict, kLater[I].name, notYet<I>, kinds.data(), kLater[I].signature, 0);
-}
-
-}  // namespace
-
 void pcurveBuiltinsInit() {
   feInstallOpDS<aPcurve>("aPcurve", "Q[group]O#Q/group attrs # pcurve/");
   feInstallOpDS<aPolyFace>("aPolyFace", "!Q i#Q");
   feInstallOpDS<aPolyLine>("aPolyLine", "!Q#Q");
   feInstallOpDS<aPolyHoles>("aPolyHoles", "!QQ");
   feInstallOpDS<aPCLNH>("aPCLNH", "!Q");
-  uiAChklFree(&surfSelectAttrTbl);
-  uiDefAChkl(&surfSelectAttrTbl, kSurfSelectAttrs);
-  installLater<2>();
-  installLater<3>();
-  installLater<4>();
-  installLater<5>();
-  installLater<6>();
-  installLater<7>();
+  surfSelectAttrsInit();
+  feInstallOpDS<aSurfSelect>("aSurfSelect", "!O#i");
+  feInstallOpDS<aSurfToggle>("aSurfToggle", "!Ii");
+  feInstallOpDS<aSurfDeSelect>("aSurfDeSelect", "!");
+  feInstallOpDS<aSurfDrawSelect>("aSurfDrawSelect", "!");
+  feInstallOpDS<aSurfGroup>("aSurfGroup", "!Q[group]i");
+  feInstallOpDS<aSurfLayer>("aSurfLayer", "!");
   feInstallOpDS<aLoopSetJoint>("aLoopSetJoint", "!Q[group]i");
-  installLater<9>();
+  feInstallOpDS<aLoopDiv4>("aLoopDiv4", "!Q[group]ii");
 }
 
 void pcurveBuiltinsExit() {
-  uiAChklFree(&surfSelectAttrTbl);
+  surfSelectAttrsExit();
   loopClose();
 }

@@ -48,21 +48,13 @@
 
 namespace {
 
-// One line under the text's own device transform, which places it.
-void drawText(GObj* text) {
-  auto* t = reinterpret_cast<TextObj*>(text);
-  ctmPush();
-  fntTextXform(t);
-  txDrawOneLine(t);
-  ctmPop();
-}
 constexpr int32_t kSelectedMarker = 1;
 void drawMarker(const double* p) { ptDraw(p, kSelectedMarker); }
 constexpr DimDrawSeams kDimDrawSeams = {.moveTo = fMoveTo,
                                         .lineTo = fLineTo,
                                         .arc = arcDrawTemp,
                                         .arrow = arrowDrawHW,
-                                        .text = drawText,
+                                        .text = txDrawOneLinePlaced,
                                         .marker = drawMarker};
 
 uint16_t dimenCls = 0;
@@ -1221,4 +1213,7 @@ void dimClose() {
   }
   arrowEditMode = 0;
   prefActive = 0;
+  // A later start registers the classes anew; a stale id would make another
+  // class angular.
+  adimenCls = 0;
 }

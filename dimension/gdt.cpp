@@ -460,12 +460,8 @@ int gdtNew(GdtFrame** slot) { return newFrame(nullptr, arg(slot), 0, 0); }
 void gdtDrawMembers(GdtFrame* f) {
   objColorLock(1);
   grpForEach(f->members, [](GObj* m) {
-    if (TextObj* t = txOf(m)) {
-      // One line under the text's own device transform.
-      ctmPush();
-      fntTextXform(t);
-      txDrawOneLine(t);
-      ctmPop();
+    if (txOf(m)) {
+      txDrawOneLinePlaced(m);
     } else {
       objDraw(m);
     }

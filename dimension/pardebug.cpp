@@ -35,7 +35,10 @@ std::FILE* traceFile = nullptr;
 
 // ---- Trace ----
 
+// Records only while tracing: paraminit writes its line unasked, and every
+// resolve would log it.
 void traceRecord(const char* text) {
+  if (!tracing) return;
   if (traceFile) {
     std::fputs(text, traceFile);
     std::fflush(traceFile);

@@ -34,6 +34,7 @@
 #include "model/sieve.h"
 #include "model/units.h"
 #include "platform/win/kernel.h"
+#include "text/fntsel.h"
 #include "view/doc.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
@@ -80,8 +81,10 @@ struct Export {
   std::string temp;
   bool written = false;  // the temporary copy exists
   bool finished = false;
+  bool substituting = false;  // vector fonts drawn as their system substitutes
 
   ~Export() {
+    if (substituting) fntSubstVector(0);
     if (!finished) pdfAbandon();
     if (copy) {
       vwDocRemove(copy);
@@ -264,6 +267,9 @@ int pdfExport(const char* path, const std::vector<PdfAttachment>& attachments, b
   }
   // Saving took the marks off the user's document.
   user->flags = (user->flags & ~kChangedMarks) | x.marks;
+  // Vector text reaches the PDF as the system text it stands for.
+  fntSubstVector(1);
+  x.substituting = true;
   const int readRc = pdfExportSeams.readCopy(x.temp.data(), static_cast<int32_t>(x.temp.size()));
   Doc* copy = vwGetCurDoc();
   if (readRc != 0 || !copy || copy == user) {

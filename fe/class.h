@@ -91,6 +91,7 @@ enum ObjMethod : int32_t {
   objmNameList = 409,
   objmMerge = 410,
   objmCarrierHash = 411,
+  objmGlLight = 412,
   objmDrawGL = 413,
   objmFeedbackSetup = 415,
   objmFeBPrepare = 500,

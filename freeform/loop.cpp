@@ -17,10 +17,12 @@
 #include "model/group.h"
 #include "model/isect.h"
 #include "model/layerc.h"
+#include "model/lnfont.h"
 #include "model/pen.h"
 #include "model/penc.h"
 #include "model/vect.h"
 #include "view/vwdraw.h"
+#include "view/vwdrawc.h"
 
 LoopGraph loopGraph;
 int32_t loopLayerNo = 0;
@@ -485,6 +487,148 @@ int32_t loopLayer() {
   const int32_t layer = layerLookup("Loops", 1);
   if (layer >= 0) loopLayerNo = layer;
   return layer;
+}
+
+int loopSplitSides(GObj* loop, LoopSideFn fn, void* data) {
+  Group* flat = nullptr;
+  if (int rc = pcurveFlattenCurves(loop, &flat)) return rc;
+  std::vector<std::vector<GObj*>> runs(1);  // the first: before the first corner
+  grpForEach(flat, [&runs](GObj* c) {
+    if (!(c->undoMark & kCurveJointStart)) runs.emplace_back();
+    runs.back().push_back(c);
+    return 0;
+  });
+  if (runs.size() > 1) {
+    runs.back().insert(runs.back().end(), runs.front().begin(), runs.front().end());
+    runs.erase(runs.begin());
+  }
+  // A loop of no curves has no side.
+  if (runs.front().empty()) runs.clear();
+  for (size_t k = 0; k < runs.size(); ++k) {
+    Group* side = loopGroupInOrder(runs[k]);
+    fn(side, k + 1 < runs.size() ? 1 : 0, data);
+    grpFree(side);
+  }
+  grpFree(flat);
+  return 0;
+}
+
+std::vector<std::vector<GObj*>> loopSideCurves(GObj* loop) {
+  std::vector<std::vector<GObj*>> sides;
+  loopSplitSides(
+      loop,
+      [](Group* side, int32_t, void* data) {
+        auto* out = static_cast<std::vector<std::vector<GObj*>>*>(data);
+        out->emplace_back();
+        grpForEach(side, [out](GObj* c) {
+          objRef(c);
+          out->back().push_back(c);
+          return 0;
+        });
+      },
+      &sides);
+  return sides;
+}
+
+namespace {
+
+constexpr double kSideLengthTol = 0.01;
+constexpr int32_t kGridLineStyle = 1;
+constexpr int32_t kGridLineFont = 1;
+
+LoopPt at(GObj* c, double t) {
+  LoopPt p{0, 0, 0};
+  objEvalPt(c, t, p.data());
+  return p;
+}
+
+constexpr LoopPen kWorldPen = {.moveTo = fMoveTo, .lineTo = fLineTo};
+
+void polyline(const std::vector<LoopPt>& pts) {
+  for (size_t k = 0; k < pts.size(); ++k) (k ? loopPen.lineTo : loopPen.moveTo)(pts[k].data());
+}
+
+// The segments from one row's interior points to the next's.
+void joins(const std::vector<LoopPt>& from, const std::vector<LoopPt>& to) {
+  for (size_t j = 1; j + 1 < to.size() && j < from.size(); ++j) {
+    loopPen.moveTo(from[j].data());
+    loopPen.lineTo(to[j].data());
+  }
+}
+
+}  // namespace
+
+LoopPen loopPen = kWorldPen;
+void loopPenReset() { loopPen = kWorldPen; }
+
+std::vector<LoopPt> loopSampleSide(const std::vector<GObj*>& curves, int32_t n) {
+  std::vector<LoopPt> out;
+  if (curves.empty() || n < 1) return out;
+  std::vector<double> lengths;
+  double total = 0;
+  for (GObj* c : curves) {
+    double l = 0;
+    objLength(c, 0, 1, kSideLengthTol, &l);
+    lengths.push_back(l > 0 ? l : 0);
+    total += lengths.back();
+  }
+  const double step = total / n;
+  out.push_back(at(curves.front(), 0));
+  for (int32_t j = 1; j < n; ++j) {
+    const double s = step * j;
+    double before = 0;
+    size_t k = 0;
+    // The curve the length falls in; past the others, the last.
+    while (k + 1 < curves.size() && s > before + lengths[k]) before += lengths[k++];
+    const double t = lengths[k] > 0 ? std::clamp((s - before) / lengths[k], 0.0, 1.0) : 0.0;
+    out.push_back(at(curves[k], t));
+  }
+  out.push_back(at(curves.back(), 1));
+  return out;
+}
+
+std::vector<std::vector<LoopPt>> loopCoonsGrid(const std::vector<LoopPt>& bottom, const std::vector<LoopPt>& right,
+                                               const std::vector<LoopPt>& top, const std::vector<LoopPt>& left) {
+  const size_t N = bottom.size() - 1, M = left.size() - 1;
+  const LoopPt& p00 = bottom.front();
+  const LoopPt& p10 = bottom.back();
+  const LoopPt& p01 = top.front();
+  const LoopPt& p11 = top.back();
+  std::vector<std::vector<LoopPt>> grid(N + 1, std::vector<LoopPt>(M + 1));
+  for (size_t i = 0; i <= N; ++i)
+    for (size_t j = 0; j <= M; ++j) {
+      LoopPt& p = grid[i][j];
+      if (j == 0) p = bottom[i];
+      else if (j == M) p = top[i];
+      else if (i == 0) p = left[j];
+      else if (i == N) p = right[j];
+      else {
+        const double u = static_cast<double>(i) / static_cast<double>(N);
+        const double v = static_cast<double>(j) / static_cast<double>(M);
+        for (int c = 0; c < 3; ++c)
+          p[c] = (1 - v) * bottom[i][c] + v * top[i][c] + (1 - u) * left[j][c] + u * right[j][c] -
+                 ((1 - u) * (1 - v) * p00[c] + u * (1 - v) * p10[c] + (1 - u) * v * p01[c] + u * v * p11[c]);
+      }
+    }
+  return grid;
+}
+
+void loopDrawGrid(const std::vector<std::vector<LoopPt>>& grid) {
+  if (grid.size() < 2) return;
+  gxPushState();
+  gxLineStyle(kGridLineStyle);
+  linefontSelect(kGridLineFont);
+  const std::vector<LoopPt>* prev = &grid.front();
+  for (size_t i = 1; i + 1 < grid.size(); ++i) {
+    polyline(grid[i]);
+    joins(*prev, grid[i]);
+    prev = &grid[i];
+  }
+  polyline(grid.back());
+  joins(*prev, grid.back());
+  // The dashes are no part of the drawing state: later lines are solid.
+  linefontSelect(0);
+  gxPopState();
 }
 
 void loopClose() { loopGraphFree(&loopGraph); }

@@ -3,6 +3,7 @@
 // junctions and the three- and four-junction faces they bound.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -118,5 +119,37 @@ Group* loopGroupInOrder(const std::vector<GObj*>& objs);
 // missing; negative without a layer table. Kept in loopLayerNo.
 int32_t loopLayer();
 extern int32_t loopLayerNo;
+
+// The sides of a loop: its flattened curves cut into runs at the corners
+// (curve starts without a joint mark), the run before the first corner
+// joined to the end of the last. fn gets each run as a group (freed after
+// the call) and more = 1, the last run more = 0. 0, or the flattening's
+// error (nothing called).
+using LoopSideFn = void (*)(Group* side, int32_t more, void* data);
+int loopSplitSides(GObj* loop, LoopSideFn fn, void* data);
+
+// The curves of each side, in order, a count held on each for the caller.
+std::vector<std::vector<GObj*>> loopSideCurves(GObj* loop);
+
+using LoopPt = std::array<double, 3>;
+// n + 1 points of a side, every (total length / n) along it; the first the
+// first curve's start, the last the last curve's end.
+std::vector<LoopPt> loopSampleSide(const std::vector<GObj*>& curves, int32_t n);
+// The Coons patch of the four sampled sides (bottom and top of N + 1 points
+// in u, right and left of M + 1 in v); grid[i][j] is P(i / N, j / M), the
+// sides' own points on the border.
+std::vector<std::vector<LoopPt>> loopCoonsGrid(const std::vector<LoopPt>& bottom, const std::vector<LoopPt>& right,
+                                               const std::vector<LoopPt>& top, const std::vector<LoopPt>& left);
+// The world pen the grid is drawn with; tests record it.
+struct LoopPen {
+  void (*moveTo)(const double* point);
+  void (*lineTo)(const double* point);
+};
+extern LoopPen loopPen;
+void loopPenReset();
+// The grid's rows at u = i / N (i = 1 .. N - 1) with the joins from the row
+// before (the left side before the first), then the right side and its
+// joins to the last row; dotted, the drawing state kept.
+void loopDrawGrid(const std::vector<std::vector<LoopPt>>& grid);
 
 void loopClose();

@@ -2,8 +2,10 @@
 // the one cycle, the feedback and the pcurves on the layer "Loops".
 #include "freeform/loopop.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "base/log.h"
 #include "base/message.h"
 #include "classes/pcurve.h"
 #include "fe/class.h"
@@ -135,5 +137,30 @@ int aLoopSetJoint(void* group, int32_t flag) {
     }
   mark(a, firstBits, flag);
   mark(b, secondBits, flag);
+  return 0;
+}
+
+int aLoopDiv4(void* group, int32_t n1, int32_t n2) {
+  // A count below one divides by nothing.
+  if (n1 < 1 || n2 < 1) return FE_RANGECHECK;
+  grpForEach(static_cast<const Group*>(group), [n1, n2](GObj* loop) {
+    std::vector<std::vector<GObj*>> sides;
+    if (pcurveOf(loop)) sides = loopSideCurves(loop);
+    if (sides.size() == 4) {
+      std::vector<LoopPt> bottom = loopSampleSide(sides[0], n1);
+      std::vector<LoopPt> right = loopSampleSide(sides[1], n2);
+      std::vector<LoopPt> top = loopSampleSide(sides[2], n1);
+      std::vector<LoopPt> left = loopSampleSide(sides[3], n2);
+      // Sides 3 and 4 run back against 1 and 2.
+      std::reverse(top.begin(), top.end());
+      std::reverse(left.begin(), left.end());
+      loopDrawGrid(loopCoonsGrid(bottom, right, top, left));
+    } else {
+      print("Loop is not a Loop object or not four-sided\n");
+    }
+    for (auto& side : sides)
+      for (GObj*& c : side) objDeRef(&c);
+    return 0;
+  });
   return 0;
 }

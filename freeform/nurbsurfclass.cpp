@@ -10,6 +10,7 @@
 #include "model/achkl.h"
 #include "model/cbox.h"
 #include "model/damage.h"
+#include "model/edition.h"
 #include "model/gobject.h"
 #include "model/group.h"
 #include "model/stream.h"
@@ -343,6 +344,7 @@ int32_t nurbSurfMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t 
     case objmAttrPut: return putAttr(s, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b));
     case objmNew: return newSurface(rec, a);
     case objmDraw: return draw(s, a, b, c);
+    case objmDrawGL: return editionSeams.nurbSurfDrawGL(&s->g);
     case objmEnvelope: return envelope(s, reinterpret_cast<double*>(a));
     case objmIO: return io(s, reinterpret_cast<IOStream*>(a), b);
     case objmCopy: return copy(s, reinterpret_cast<GObj**>(a));

@@ -16,6 +16,7 @@
 #include "freeform/splsplit.h"
 #include "freeform/spltool.h"
 #include "freeform/xpoly.h"
+#include "model/edition.h"
 #include "model/gobj.h"
 #include "model/stream.h"
 #include "model/vect.h"
@@ -113,6 +114,7 @@ int32_t splineMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
       return splineAttrPut(s, reinterpret_cast<const FeObj*>(a), reinterpret_cast<const FeObj*>(b), c, parent);
     case objmNew: return newSpline(rec, a);
     case objmDraw: return draw(s, a, b, c);
+    case objmDrawGL: return editionSeams.splineDrawGL(&s->g);
     case objmRangeEnvelope: return splineSubBox(s, real(a), real(b), reinterpret_cast<double*>(c));
     case objmEnvelope: return envelope(s, reinterpret_cast<double*>(a));
     case objmEval: {

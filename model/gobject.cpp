@@ -23,6 +23,7 @@
 #include "model/attrlist.h"
 #include "model/curvelen.h"
 #include "model/damage.h"
+#include "model/edition.h"
 #include "model/group.h"
 #include "model/isect.h"
 #include "model/sieve.h"
@@ -760,6 +761,7 @@ int32_t gobjectMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c
     case objmEnumAttrs: return enumAttrs(obj, reinterpret_cast<ObjAttrNameFn>(a), reinterpret_cast<void*>(b));
     case objmFeedbackSetup: feExecute("10 aClearFeedback"); return 0;
     case objmCompare: return compare(obj, reinterpret_cast<const GObj*>(a));
+    case objmDrawGL: return editionSeams.gobjectDrawGL(obj);
     default: return parent(msg, rec, a, b, c);
   }
 }

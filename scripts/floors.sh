@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header from a floor above its own.
 # Floors, from the bottom: platform <- base <- fe <- model <- gx <- ui <-
-# view <- classes, tools (one floor, with hostlink/, text/ and freeform/)
+# view <- classes, tools (one floor, with hostlink/, text/, freeform/, custom/)
 # <- app <- main; the file-dialog program (filepicker/) takes only the
 # layer and base's header of the link; the thumbnailer (preview/) only
 # base's header of the preview block. A call that must go up goes through
@@ -15,6 +15,7 @@ declare -A floor=([platform]=0 [base]=1 [fe]=2 [model]=3 [gx]=4 [ui]=5 [view]=6 
 floor[hostlink]=7  # what plug-ins share, on the floor of classes/ and tools/
 floor[text]=7  # fonts and text, beside classes and tools
 floor[freeform]=7  # splines and surfaces, beside classes and tools
+floor[custom]=7  # the Custom edition's shaded view, beside classes and tools
 floor[exchange]=7  # beside classes and tools
 floor[dimension]=7  # dimensions and the constraint solver, beside classes and tools
 

@@ -334,15 +334,6 @@ int copy(BalloonObj* b, GObj** slot) {
 
 // --- Drawing, boxes, hits ----------------------------------------------------------------
 
-// One line drawn from its top, in the text's own frame.
-void drawText(GObj* text) {
-  auto* t = reinterpret_cast<TextObj*>(text);
-  ctmPush();
-  fntTextXform(t);
-  txDrawOneLine(t);
-  ctmPop();
-}
-
 int draw(BalloonObj* b, intptr_t x, intptr_t y, intptr_t z) {
   ctmPush();
   ctmConcatT(b->placement);
@@ -356,8 +347,8 @@ int draw(BalloonObj* b, intptr_t x, intptr_t y, intptr_t z) {
     objDraw(m);
     return 0;
   });
-  if (b->text1) drawText(b->text1);
-  if (b->text2 && divided(b)) drawText(b->text2);
+  if (b->text1) txDrawOneLinePlaced(b->text1);
+  if (b->text2 && divided(b)) txDrawOneLinePlaced(b->text2);
   objColorLock(-1);
   ctmPop();
   return 0;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -55,6 +56,14 @@ constexpr int32_t kUnderlineDrop = 5;
 ShapeTable* table(const FontRec* rec) { return static_cast<ShapeTable*>(rec->shape); }
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// An index entry whole: its number in the low half, its length in the high.
+uint32_t le32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
 
 // The place in the index of entry `at`.
 int32_t place(const ShapeTable* t, int32_t at) { return t->order.empty() ? at : t->order[static_cast<size_t>(at)]; }
@@ -132,19 +141,35 @@ int32_t halfBulge(int32_t bulge) {
   return bulge < 0 ? -half : half;
 }
 
-// The ends of the chords from (x, y), kept exact until they are rounded: in
-// whole units each level's error would carry into the next, and the points
-// would leave the circle by several units.
-void splitEnds(double x, double y, double dx, double dy, int32_t bulge, int32_t depth, double* ends, int32_t& n) {
-  if (depth <= 0 || (bulge > -64 && bulge < 64)) {
-    ends[n++] = x + dx;
-    ends[n++] = y + dy;
-    return;
+// The chord ends of a bulge arc from (x0, y0) to (x1, y1), kept exact
+// until they are rounded: in whole units each level's error would carry into
+// the next, and the points would leave the circle by several units. Each
+// level halves every chord with the same half bulge, so the levels are made
+// one after the other, in place. Into `points` (the start first, the end
+// exactly (x1, y1) last); gives the count of points.
+constexpr int32_t kShapeBulgePoints = kShapeBulgeOutMax / 2 + 1;
+int32_t splitEnds(double x0, double y0, double x1, double y1, int32_t bulge, int32_t depth, double* points) {
+  points[0] = x0;
+  points[1] = y0;
+  points[2] = x1;
+  points[3] = y1;
+  int32_t n = 2;
+  for (; depth > 0 && (bulge <= -64 || bulge >= 64); --depth) {
+    const double k = static_cast<double>(bulge) / kBulgeSpan;
+    // From the back: point i goes to 2i, the middle of its chord to 2i - 1,
+    // both behind every point still to be read.
+    for (int32_t i = n - 1; i > 0; --i) {
+      const double ax = points[2 * i - 2], ay = points[2 * i - 1], bx = points[2 * i], by = points[2 * i + 1];
+      const double dx = bx - ax, dy = by - ay;
+      points[4 * i] = bx;
+      points[4 * i + 1] = by;
+      points[4 * i - 2] = ax + (dy * k + dx * 0.5);
+      points[4 * i - 1] = ay + (dy * 0.5 - dx * k);
+    }
+    n = 2 * n - 1;
+    bulge = halfBulge(bulge);
   }
-  const int32_t half = halfBulge(bulge);
-  const double hx = dy * bulge / kBulgeSpan + dx * 0.5, hy = dy * 0.5 - dx * bulge / kBulgeSpan;
-  splitEnds(x, y, hx, hy, half, depth - 1, ends, n);
-  splitEnds(x + hx, y + hy, dx - hx, dy - hy, half, depth - 1, ends, n);
+  return n;
 }
 
 // The nearest whole unit, halves away from zero, as lround gives it for
@@ -155,12 +180,12 @@ int32_t nearest(double v) {
   return static_cast<int32_t>(whole + (rest >= 0.5) - (rest <= -0.5));
 }
 
-// Steps to the chord ends, each rounded to the nearest unit; (ax, ay) is
-// the pen's point in whole units, in the frame of the ends.
+// Steps to the points behind the first, each rounded to the nearest unit;
+// (ax, ay) is the pen's point in whole units, in the frame of the points.
 template <class Step>
-void chordsTo(const double* ends, int32_t n, Step& step, int32_t& ax, int32_t& ay) {
-  for (int32_t i = 0; i < n; i += 2) {
-    const int32_t qx = nearest(ends[i]), qy = nearest(ends[i + 1]);
+void chordsTo(const double* points, int32_t n, Step& step, int32_t& ax, int32_t& ay) {
+  for (int32_t i = 1; i < n; ++i) {
+    const int32_t qx = nearest(points[2 * i]), qy = nearest(points[2 * i + 1]);
     step(qx - ax, qy - ay);
     ax = qx;
     ay = qy;
@@ -170,24 +195,37 @@ void chordsTo(const double* ends, int32_t n, Step& step, int32_t& ax, int32_t& a
 // The arc is followed exactly from the current point, taken to lie on it,
 // and only the chord ends are rounded: every end then lies within one unit
 // of the circle (chords between rounded points would carry their error
-// into the points between them). Gives the point's move in (x, y).
+// into the points between them). Gives the point's move in (x, y). Without
+// `chords` (a pen that keeps only where it ends) the arc is one step to its
+// end, the same end its chords reach.
 template <class Step>
-void octantArc(int32_t start, int32_t sweep, int32_t radius, Step& step, int32_t& x, int32_t& y) {
+void octantArc(int32_t start, int32_t sweep, int32_t radius, bool chords, Step& step, int32_t& x, int32_t& y) {
   constexpr double kUnit = 2 * std::numbers::pi / 2048;
   const double r = radius;
   const double cx = -r * std::cos(start * kUnit), cy = -r * std::sin(start * kUnit);
+  int32_t ax = 0, ay = 0;
+  if (!chords) {
+    if (sweep != 0) {
+      const int32_t end = start + sweep;
+      ax = nearest(cx + r * std::cos(end * kUnit));
+      ay = nearest(cy + r * std::sin(end * kUnit));
+      step(ax, ay);
+    }
+    x = ax;
+    y = ay;
+    return;
+  }
   double ex = 0, ey = 0;
-  int32_t ax = 0, ay = 0, at = start;
+  int32_t at = start;
   while (sweep != 0) {
     const int32_t turn = std::clamp(sweep, -1024, 1024);
     at += turn;
     const double nx = cx + r * std::cos(at * kUnit), ny = cy + r * std::sin(at * kUnit);
     // The rise of an arc of angle a over its half chord is tan(a / 4).
     const int32_t bulge = nearest(std::tan(turn * kUnit / 4) * kHalfCircleBulge);
-    double ends[kShapeBulgeOutMax];
-    int32_t n = 0;
-    splitEnds(ex, ey, nx - ex, ny - ey, bulge, kShapeBulgeDepth, ends, n);
-    chordsTo(ends, n, step, ax, ay);
+    double points[2 * kShapeBulgePoints];
+    const int32_t n = splitEnds(ex, ey, nx, ny, bulge, kShapeBulgeDepth, points);
+    chordsTo(points, n, step, ax, ay);
     ex = nx;
     ey = ny;
     sweep -= turn;
@@ -196,23 +234,26 @@ void octantArc(int32_t start, int32_t sweep, int32_t radius, Step& step, int32_t
   y = ay;
 }
 
-// The chords of a bulge arc as steps, ending exactly at (dx, dy).
+// The chords of a bulge arc as steps, ending exactly at (dx, dy); without
+// `chords`, one step there.
 template <class Step>
-void bulgeChords(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, Step& step) {
-  double ends[kShapeBulgeOutMax];
-  int32_t n = 0;
-  splitEnds(0, 0, dx, dy, bulge, std::min(depth, kShapeBulgeDepth), ends, n);
-  ends[n - 2] = dx;
-  ends[n - 1] = dy;
+void bulgeChords(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, bool chords, Step& step) {
+  if (!chords) {
+    step(dx, dy);
+    return;
+  }
+  double points[2 * kShapeBulgePoints];
+  const int32_t n = splitEnds(0, 0, dx, dy, bulge, std::min(depth, kShapeBulgeDepth), points);
   int32_t px = 0, py = 0;
-  chordsTo(ends, n, step, px, py);
+  chordsTo(points, n, step, px, py);
 }
 
 // ---- The interpreter ----------------------------------------------------------------
 
 // The pen of a run, inlined. stretch() gives a pen for a stretch of steps
 // all drawn or all moved that keeps what it changes in locals; keep() puts
-// that back.
+// that back. chords() tells whether an arc's chords matter to the pen or
+// only where the arc ends.
 struct CallbackPen {
   struct Stretch {
     FntPen fn;
@@ -222,6 +263,7 @@ struct CallbackPen {
   void operator()(int32_t down, int32_t dx, int32_t dy) const { fn(down, dx, dy); }
   Stretch stretch(int32_t) const { return {fn}; }
   void keep(const Stretch&) const {}
+  static bool chords(int32_t) { return true; }
 };
 
 // The box takes in the measuring pen's point.
@@ -253,6 +295,8 @@ struct MeasuringPen {
     return s;
   }
   void keep(const Stretch& s) const { fntMeasureState = s.m; }
+  // Only a drawn stretch of a kept box widens it.
+  bool chords(int32_t down) const { return down && box; }
 };
 
 // One glyph's run through its shapes and subshapes.
@@ -301,7 +345,7 @@ void arc(const Render<Pen>& r, int32_t code, int32_t startOffset, int32_t endOff
   auto pen = r.pen.stretch(down);
   auto step = [&pen, down](int32_t dx, int32_t dy) { pen.step(down, dx, dy); };
   int32_t x, y;
-  octantArc(start, sweep, static_cast<int32_t>(r4 / 2), step, x, y);
+  octantArc(start, sweep, static_cast<int32_t>(r4 / 2), r.pen.chords(down), step, x, y);
   r.pen.keep(pen);
   fntShapeState.x = wrapAdd(fntShapeState.x, x);
   fntShapeState.y = wrapAdd(fntShapeState.y, y);
@@ -313,7 +357,7 @@ void bulgeArc(const Render<Pen>& r, int8_t dx, int8_t dy, int8_t bulge) {
   const int32_t x = length(dx), y = length(dy), down = fntShapeState.pen;
   auto pen = r.pen.stretch(down);
   auto step = [&pen, down](int32_t sx, int32_t sy) { pen.step(down, sx, sy); };
-  bulgeChords(x, y, bulge * 8, kShapeBulgeDepth, step);
+  bulgeChords(x, y, bulge * 8, kShapeBulgeDepth, r.pen.chords(down), step);
   r.pen.keep(pen);
   fntShapeState.x = wrapAdd(fntShapeState.x, x);
   fntShapeState.y = wrapAdd(fntShapeState.y, y);
@@ -555,14 +599,14 @@ void fntACRender(const FontRec* rec, int32_t code, FntPen pen) {
 void fntOctantArc(int32_t start, int32_t sweep, int32_t radius, FntPen penCb, int32_t pen, int32_t* x, int32_t* y) {
   auto step = [penCb, pen](int32_t dx, int32_t dy) { penCb(pen, dx, dy); };
   int32_t mx, my;
-  octantArc(start, sweep, radius, step, mx, my);
+  octantArc(start, sweep, radius, true, step, mx, my);
   *x = wrapAdd(*x, mx);
   *y = wrapAdd(*y, my);
 }
 
 void fntBulge(int32_t dx, int32_t dy, int32_t bulge, FntPen penCb, int32_t pen) {
   auto step = [penCb, pen](int32_t sx, int32_t sy) { penCb(pen, sx, sy); };
-  bulgeChords(dx, dy, bulge, kShapeBulgeDepth, step);
+  bulgeChords(dx, dy, bulge, kShapeBulgeDepth, true, step);
 }
 
 int32_t fntBulgeSplit(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, int32_t* out) {
@@ -571,7 +615,7 @@ int32_t fntBulgeSplit(int32_t dx, int32_t dy, int32_t bulge, int32_t depth, int3
     out[n++] = sx;
     out[n++] = sy;
   };
-  bulgeChords(dx, dy, bulge, depth, step);
+  bulgeChords(dx, dy, bulge, depth, true, step);
   return n;
 }
 
@@ -593,59 +637,85 @@ long remaining(std::FILE* f) {
   return end - at;
 }
 
-// Files up to this size are read whole in one call. A larger one has its
-// header read first, so that no more is read than its index can ask for.
+// Files up to this size get a buffer of their whole size at once. A larger
+// one has its header read first, so that no more is read than its index can
+// ask for.
 constexpr long kShapeWholeRead = 4 << 20;
 
 // The entry count the header gives.
 int32_t entriesIn(const uint8_t* header) { return le16(header + kShapeCountOffset); }
 
-// Reads the file into one buffer, `left` bytes at most: no more than the
-// file holds, nor than its index could ask for. 0 when cut short.
-size_t readFile(std::FILE* f, long left, ShapeTable* t) {
+// What the walk over the used index finds.
+struct IndexSums {
+  uint32_t lengths;  // of every used shape
+  bool backwards;    // a number below the one before it
+};
+
+// At most 16368 lengths of 16 bits: the sum fits 32 bits. A number below
+// the one before gives a negative difference, which leaves its sign in
+// `down`. Whole entries at a time, with no more than sums, the loop
+// vectorises; 16 bits at a time it did not.
+IndexSums walkIndex(const uint8_t* p, size_t n) {
+  uint32_t sum = n > 0 ? le32(p) >> 16 : 0;
+  int32_t down = 0;
+  for (size_t i = 1; i < n; ++i) {
+    const uint32_t entry = le32(p + 4 * i), before = le32(p + 4 * i - 4);
+    sum += entry >> 16;
+    down |= static_cast<int32_t>(entry & 0xFFFF) - static_cast<int32_t>(before & 0xFFFF);
+  }
+  return {sum, down < 0};
+}
+
+// Reads the file, `left` bytes at most, into one buffer: the header and the
+// used index first, walked while they are fresh, then the shapes, no
+// further than the index asks. The index walk's sums in `sums`; the bytes
+// read, or 0 when the file holds less than its index asks for.
+size_t readFile(std::FILE* f, long left, ShapeTable* t, IndexSums& sums) {
   if (left < kShapeHeaderSize) return 0;
-  size_t size = static_cast<size_t>(left);
+  size_t cap = static_cast<size_t>(left), got = 0;
   if (left > kShapeWholeRead) {
     uint8_t header[kShapeHeaderSize];
     if (std::fread(header, 1, sizeof header, f) != sizeof header) return 0;
     const size_t count = static_cast<size_t>(entriesIn(header));
     const size_t used = std::min<size_t>(count, kShapeEntryMax);
-    size = std::min(size, kShapeHeaderSize + 4 * count + used * 0xFFFF);
-    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+    cap = std::min(cap, kShapeHeaderSize + 4 * count + used * 0xFFFF);
+    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
     std::memcpy(t->bytes.get(), header, sizeof header);
-    const size_t rest = size - kShapeHeaderSize;
-    return std::fread(t->bytes.get() + kShapeHeaderSize, 1, rest, f) == rest ? size : 0;
+    got = kShapeHeaderSize;
+  } else {
+    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
   }
-  t->bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
-  return std::fread(t->bytes.get(), 1, size, f) == size ? size : 0;
+  uint8_t* bytes = t->bytes.get();
+  const size_t first = std::min<size_t>(cap, kShapeHeaderSize + 4 * kShapeEntryMax);
+  if (std::fread(bytes + got, 1, first - got, f) != first - got) return 0;
+  got = first;
+  const size_t count = static_cast<size_t>(entriesIn(bytes));
+  const size_t indexBytes = 4 * count;
+  // The used entries lie inside the first piece when the whole index does.
+  if (cap - kShapeHeaderSize < indexBytes) return 0;
+  sums = walkIndex(bytes + kShapeHeaderSize, std::min<size_t>(count, kShapeEntryMax));
+  // The shapes begin behind the whole index, used or not.
+  const size_t need = kShapeHeaderSize + indexBytes + sums.lengths;
+  if (need > cap) return 0;
+  if (need > got) {
+    if (std::fread(bytes + got, 1, need - got, f) != need - got) return 0;
+    got = need;
+  }
+  return got;
 }
 
-// Finds the index and the shapes in the `size` bytes read; each shape lies
-// behind the one before it.
-bool readBody(size_t size, int32_t count, int32_t used, ShapeTable* t) {
-  const size_t n = static_cast<size_t>(used), indexBytes = 4 * static_cast<size_t>(count);
-  if (size - kShapeHeaderSize < indexBytes) return false;
-  size -= kShapeHeaderSize;
-  // The shapes begin behind the whole index, used or not.
+// The index, the shapes, their order and the description in the bytes read.
+void readBody(int32_t count, int32_t used, bool backwards, ShapeTable* t) {
+  const size_t n = static_cast<size_t>(used);
   t->index = t->bytes.get() + kShapeHeaderSize;
-  t->shapes = t->index + indexBytes;
-  // At most 16368 lengths of 16 bits: the sum fits 32 bits. A number
-  // below the one before gives a negative difference, which leaves its
-  // sign in `down`; a loop with no more than sums vectorises.
-  const uint8_t* p = t->index;
-  uint32_t sum = n > 0 ? le16(p + 2) : 0;
-  int32_t down = 0;
-  for (size_t i = 1; i < n; ++i) {
-    sum += le16(p + 4 * i + 2);
-    down |= static_cast<int32_t>(le16(p + 4 * i)) - static_cast<int32_t>(le16(p + 4 * i - 4));
-  }
-  if (sum > size - indexBytes) return false;
+  t->shapes = t->index + 4 * static_cast<size_t>(count);
   // The offsets are summed when a shape is first looked at.
   t->offsets = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(n, 1));
   t->offsets[0] = 0;
   t->placed = 1;
   // Numbers that run backwards anywhere: the entries are put in order once.
-  if (down < 0) {
+  if (backwards) {
+    const uint8_t* p = t->index;
     t->order.resize(n);
     for (size_t i = 0; i < n; ++i) t->order[i] = static_cast<uint16_t>(i);
     std::stable_sort(t->order.begin(), t->order.end(),
@@ -657,7 +727,6 @@ bool readBody(size_t size, int32_t count, int32_t used, ShapeTable* t) {
     const size_t length = static_cast<size_t>(std::find(c.p, c.end, 0) - c.p);
     t->description.assign(reinterpret_cast<const char*>(c.p), std::min<size_t>(length, kShapeDescriptionMax));
   }
-  return true;
 }
 
 // What fntGlyphExtent gives for the code, whose shape is entry `at`, its pen
@@ -705,8 +774,8 @@ void measure(FontRec* rec, ShapeTable* t) {
 // The table from the file's current place, `left` bytes before its end.
 int32_t readTable(std::FILE* f, long left, const char* path, FontRec* rec) {
   auto t = std::make_unique<ShapeTable>();
-  const size_t size = readFile(f, left, t.get());
-  if (size == 0) return FE_IOERROR;
+  IndexSums sums{};
+  if (readFile(f, left, t.get(), sums) == 0) return FE_IOERROR;
   const int32_t count = entriesIn(t->bytes.get());
   int32_t used = count;
   if (count > kShapeEntryMax) {
@@ -714,7 +783,7 @@ int32_t readTable(std::FILE* f, long left, const char* path, FontRec* rec) {
     used = kShapeEntryMax;
   }
   t->entryCount = static_cast<uint16_t>(used);
-  if (!readBody(size, count, used, t.get())) return FE_IOERROR;
+  readBody(count, used, sums.backwards, t.get());
   rec->kind = kFntKindShape;
   rec->isSystem = 0;
   rec->shape = t.release();
@@ -729,9 +798,9 @@ int32_t fntReadShape(std::FILE* f, const char* path, FontRec* rec) { return read
 int32_t fntLoadShapeFile(const char* path, FontRec* rec) {
   std::FILE* f = mi_fopen(path, static_cast<int32_t>(std::strlen(path)), "rb");
   if (!f) return FE_IOERROR;
-  // The reader asks for the whole file at once: unbuffered, it goes
-  // straight from the system into its place, never through a buffer of the
-  // library's between.
+  // The reader asks for large pieces: unbuffered, each goes straight from
+  // the system into its place, never through a buffer of the library's
+  // between.
   std::setvbuf(f, nullptr, _IONBF, 0);
   struct stat st;
   const long size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;

@@ -66,6 +66,14 @@ int32_t txDrawOneLine(TextObj* t) {
   return 0;
 }
 
+void txDrawOneLinePlaced(GObj* text) {
+  auto* t = reinterpret_cast<TextObj*>(text);
+  ctmPush();
+  fntTextXform(t);
+  txDrawOneLine(t);
+  ctmPop();
+}
+
 void txDrawFrame(TextObj* t, int32_t mode) {
   if (!(t->flags & kTxBox) || !vwGetCurView()) return;
   if (vwDrawFlags(kVwDrawFlagsRead) & (kVwDrawOwnColors | kVwDrawNoTextMarks)) return;

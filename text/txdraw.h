@@ -24,6 +24,9 @@ int32_t txErase(TextObj* text);
 // The first paragraph as one line with its top at the origin: 2 when the
 // drawing mode is exclusive-or (nothing drawn), else 0.
 int32_t txDrawOneLine(TextObj* text);
+// The same under the text's own device transform, which places it: how a
+// dimension, frame or balloon draws the texts it holds.
+void txDrawOneLinePlaced(GObj* text);
 void txDrawFrame(TextObj* text, int32_t mode);
 void txDrawHandles(TextObj* text, int32_t mode);
 void txDrawCornerMarks(TextObj* text, int32_t mode);

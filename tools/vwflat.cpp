@@ -5,6 +5,7 @@
 #include "classes/hatch.h"
 #include "classes/line.h"
 #include "fe/obj.h"
+#include "model/edition.h"
 #include "model/gobj.h"
 #include "model/group.h"
 #include "model/sieve.h"
@@ -27,6 +28,7 @@ struct Translating {
 };
 
 struct Copying {
+  const View* view;
   const double* m;
   int32_t viewNo, draftNo;
 };
@@ -34,6 +36,7 @@ struct Copying {
 int copyObj(GObj* obj, void* data) {
   const auto* c = static_cast<const Copying*>(data);
   if (obj->viewNo != 0 && obj->viewNo != c->viewNo) return 0;
+  if (!editionSeams.flattenKeeps(c->view, obj)) return 0;
   GObj* made = nullptr;
   if (objCopyXform(obj, c->m, &made) != 0 || !made) return 0;
   // Bound to a view about to go, the copy would show nowhere: it belongs
@@ -127,7 +130,7 @@ int vwViewFlatten(View* view, Sheet* sheet, Group** out) {
   grpBegin();
   if (view->model && view->model->sieve) {
     Translating mode;
-    Copying c{m, view->number, draft->number};
+    Copying c{view, m, view->number, draft->number};
     sieveEnum(view->model->sieve, copyObj, &c, -1, nullptr, 0, 0);
   }
   Group* copies = grpEnd();

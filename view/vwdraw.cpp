@@ -20,6 +20,7 @@
 #include "fe/string.h"
 #include "model/ctm.h"
 #include "model/damage.h"
+#include "model/edition.h"
 #include "model/event.h"
 #include "model/gobj.h"
 #include "model/group.h"
@@ -376,7 +377,10 @@ void vwDrawView(View* view, int32_t budget) {
     gxPushState();
     gxMode(kGxCopy);
     const RECT rect{box.left, box.top, box.right, box.bottom};
-    if (!(sortOn && sortFn && drawSorted(sieve, rect))) sieveEnum(sieve, drawInPass, &pass, 0, &rect, 0, 0);
+    // A shaded view the edition cannot shade is drawn as wires.
+    const bool shaded = view->renderMode == kViewRenderShaded && editionSeams.drawShaded(view, &rect, budget);
+    if (!shaded && !(sortOn && sortFn && drawSorted(sieve, rect)))
+      sieveEnum(sieve, drawInPass, &pass, 0, &rect, 0, 0);
     gxPopState();
   }
   gxSetWindow(saved);

@@ -25,6 +25,7 @@
 #include "fe/class.h"
 #include "fe/script.h"
 #include "model/docvar.h"
+#include "model/edition.h"
 #include "model/event.h"
 #include "model/gobj.h"
 #include "model/group.h"
@@ -494,7 +495,9 @@ void readView(Reader& r, Sheet* sh) {
     int16_t ignored = 0;
     ioFormat(s, "s s 3d s 3d d d", &into->renderMode, &into->perspective, into->perspEye, &ignored, into->second,
              &into->perspDist, &into->perspAngle);
-    if (into->renderMode == 1 || into->renderMode == 2) into->renderMode = into->perspective = 0;
+    // Mode 1 is never kept; the shaded mode only where the edition draws it.
+    if (into->renderMode == 1 || (into->renderMode == 2 && !editionSeams.keepsRenderMode(into->renderMode)))
+      into->renderMode = into->perspective = 0;
   }
   ViewZoom& z = into->zoom[0];
   double eyePoint[3];
@@ -516,8 +519,9 @@ void reverseViews(Sheet* sh) {
   sh->views = prev;
 }
 
+// The box alone: a draft view the edition keeps shaded is still the draft view.
 bool placedAtZero(const View* v) {
-  return v->box[0] == 0 && v->box[1] == 0 && v->box[2] == 0 && v->box[3] == 0 && v->renderMode == 0;
+  return v->box[0] == 0 && v->box[1] == 0 && v->box[2] == 0 && v->box[3] == 0;
 }
 
 void readSheet(Reader& r) {

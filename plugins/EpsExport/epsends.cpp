@@ -1,7 +1,9 @@
 // The key table holds two entries per curve, sorted by trunc(x * 10000) of
 // the end's x, so that the ends near a point lie in one run of the table: a
 // halving search lands anywhere in the run (within 9 keys), and two scans
-// from there, down and then up, stop where x differs by more than 0.001.
+// from there, down and then up, stop where x differs by more than 0.001. A
+// run of equal keys wholly within 0.001 in x is searched by y, in the table's
+// order, rather than walked: ends in one column would make each scan long.
 // An end whose point is not finite sorts after every other and matches
 // nothing, so a damaged curve cannot break the table's order.
 #include "plugins/EpsExport/epsends.h"
@@ -89,6 +91,36 @@ void epsEndsBuild(EpsEnds* t, const std::vector<GObj*>& curves, uint16_t lineCla
   // Entries go in curve then end order, which a stable sort keeps among
   // equal keys.
   std::stable_sort(t->keys.begin(), t->keys.end(), [](const EpsKey& a, const EpsKey& b) { return a.key < b.key; });
+  t->runOf.assign(t->keys.size(), 0);
+  t->runBegin.clear();
+  t->runEnd.clear();
+  t->runMinX.clear();
+  t->runMaxX.clear();
+  t->byY.resize(t->keys.size());
+  for (size_t i = 0; i < t->keys.size(); ++i) {
+    const EpsEnd& e = t->at(t->keys[i].curve, t->keys[i].end);
+    if (i == 0 || t->keys[i].key != t->keys[i - 1].key) {
+      if (i > 0) t->runEnd.push_back(static_cast<int32_t>(i));
+      t->runBegin.push_back(static_cast<int32_t>(i));
+      t->runMinX.push_back(e.x);
+      t->runMaxX.push_back(e.x);
+    }
+    const size_t r = t->runBegin.size() - 1;
+    t->runOf[i] = static_cast<int32_t>(r);
+    t->runMinX[r] = std::min(t->runMinX[r], e.x);
+    t->runMaxX[r] = std::max(t->runMaxX[r], e.x);
+    t->byY[i] = static_cast<int32_t>(i);
+  }
+  if (!t->keys.empty()) t->runEnd.push_back(static_cast<int32_t>(t->keys.size()));
+  for (size_t r = 0; r < t->runBegin.size(); ++r) {
+    // The last run may hold the ends that are not finite: it is never
+    // searched by y.
+    if (t->keys[static_cast<size_t>(t->runBegin[r])].key == HUGE_VAL) continue;
+    std::stable_sort(t->byY.begin() + t->runBegin[r], t->byY.begin() + t->runEnd[r], [t](int32_t a, int32_t b) {
+      const EpsKey &ka = t->keys[static_cast<size_t>(a)], &kb = t->keys[static_cast<size_t>(b)];
+      return t->at(ka.curve, ka.end).y < t->at(kb.curve, kb.end).y;
+    });
+  }
 }
 
 void epsMatchEnds(const EpsEnds& t, int32_t c, int32_t k, std::vector<EpsEndRef>* out) {
@@ -108,16 +140,65 @@ void epsMatchEnds(const EpsEnds& t, int32_t c, int32_t k, std::vector<EpsEndRef>
     }
   }
   if (found < 0) return;
-  auto offer = [&](const EpsKey& e) {
+  auto take = [&](const EpsKey& e) {
     const EpsEnd& other = t.at(e.curve, e.end);
-    if (!(std::fabs(other.x - me.x) <= kMatch)) return false;
     if (std::fabs(other.y - me.y) <= kMatch && !t.isUsed(e.curve, 1 - e.end) && !(e.curve == c && e.end == k))
       out->push_back({e.curve, e.end});
-    return true;
   };
-  for (int32_t i = found; i >= 0 && offer(t.keys[static_cast<size_t>(i)]); --i) {
+  auto inReach = [&](const EpsKey& e) { return std::fabs(t.at(e.curve, e.end).x - me.x) <= kMatch; };
+  // A run whose least and greatest x are within reach has every x within
+  // reach: the scan cannot stop inside it.
+  auto whole = [&](int32_t r) {
+    const auto i = static_cast<size_t>(r);
+    return t.keys[static_cast<size_t>(t.runBegin[i])].key != HUGE_VAL && std::fabs(t.runMinX[i] - me.x) <= kMatch &&
+           std::fabs(t.runMaxX[i] - me.x) <= kMatch;
+  };
+  // The keys from `from` to before `to` of run r whose y is within reach,
+  // in the table's order.
+  std::vector<int32_t> hits;
+  auto near = [&](int32_t r, int32_t from, int32_t to) {
+    hits.clear();
+    const auto b = t.byY.begin() + t.runBegin[static_cast<size_t>(r)];
+    const auto e = t.byY.begin() + t.runEnd[static_cast<size_t>(r)];
+    auto yOf = [&](int32_t i) {
+      const EpsKey& key = t.keys[static_cast<size_t>(i)];
+      return t.at(key.curve, key.end).y;
+    };
+    const auto lo = std::partition_point(b, e, [&](int32_t i) {
+      const double y = yOf(i);
+      return y < me.y && !(std::fabs(y - me.y) <= kMatch);
+    });
+    const auto hi = std::partition_point(lo, e, [&](int32_t i) { return std::fabs(yOf(i) - me.y) <= kMatch; });
+    for (auto it = lo; it != hi; ++it)
+      if (*it >= from && *it < to) hits.push_back(*it);
+    std::sort(hits.begin(), hits.end());
+  };
+  // Down from where the search landed, then up past it, each scan ending
+  // at the first end out of reach in x.
+  for (int32_t i = found; i >= 0;) {
+    const int32_t r = t.runOf[static_cast<size_t>(i)];
+    if (whole(r)) {
+      near(r, t.runBegin[static_cast<size_t>(r)], i + 1);
+      for (auto it = hits.rbegin(); it != hits.rend(); ++it) take(t.keys[static_cast<size_t>(*it)]);
+      i = t.runBegin[static_cast<size_t>(r)] - 1;
+    } else {
+      if (!inReach(t.keys[static_cast<size_t>(i)])) break;
+      take(t.keys[static_cast<size_t>(i)]);
+      --i;
+    }
   }
-  for (size_t i = static_cast<size_t>(found) + 1; i < t.keys.size() && offer(t.keys[i]); ++i) {
+  const auto size = static_cast<int32_t>(t.keys.size());
+  for (int32_t i = found + 1; i < size;) {
+    const int32_t r = t.runOf[static_cast<size_t>(i)];
+    if (whole(r)) {
+      near(r, i, t.runEnd[static_cast<size_t>(r)]);
+      for (int32_t h : hits) take(t.keys[static_cast<size_t>(h)]);
+      i = t.runEnd[static_cast<size_t>(r)];
+    } else {
+      if (!inReach(t.keys[static_cast<size_t>(i)])) break;
+      take(t.keys[static_cast<size_t>(i)]);
+      ++i;
+    }
   }
 }
 

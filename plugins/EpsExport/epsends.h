@@ -37,6 +37,12 @@ struct EpsEnds {
   std::vector<uint8_t> isLine;  // per curve: of the class "line"
   std::vector<EpsEnd> ends;
   std::vector<EpsKey> keys;
+  // The runs of equal keys: each key's run, each run's first and past-last
+  // key, the least and greatest x of its ends, and the keys of each run
+  // sorted by the ends' y (byY[runBegin[r]] to byY[runEnd[r] - 1]), so that
+  // a run wholly within reach in x is searched by y instead of walked.
+  std::vector<int32_t> runOf, runBegin, runEnd, byY;
+  std::vector<double> runMinX, runMaxX;
   std::vector<uint8_t> used;
   // The turning of each curve traversed forward, computed on first use.
   std::vector<double> turning;

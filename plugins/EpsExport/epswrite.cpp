@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "plugins/EpsExport/epsends.h"
 #include "plugins/EpsExport/epshost.h"
@@ -111,6 +112,9 @@ struct Writer {
   int32_t curveCount = 0;
   // The class and layer of the object that failed, for the log.
   std::string failedClass;
+  // The colour lines written so far, by colour number and fill (the low
+  // bit): the table does not change during an export.
+  std::unordered_map<int64_t, std::string> colourLines;
 };
 
 Writer* w = nullptr;
@@ -137,7 +141,17 @@ std::string num(double v) {
   return b;
 }
 
-std::string pt(double x, double y) { return " " + num(x * w->s) + " " + num(y * w->s); }
+// " x y" in points, made in one buffer: it is written for every point.
+std::string pt(double x, double y) {
+  char b[80];
+  size_t n = 0;
+  for (double v : {x * w->s, y * w->s}) {
+    b[n++] = ' ';
+    epsFormatG(v, b + n, sizeof b / 2 - 1);
+    n += std::strlen(b + n);
+  }
+  return std::string(b, n);
+}
 
 std::string className(GObj* obj) {
   char name[16] = {};
@@ -155,6 +169,11 @@ int32_t colourOf(GObj* obj) {
 
 // " c m y 0 " then " k" (fill) or " K" (stroke).
 void putColour(int32_t colour, bool fill) {
+  std::string& known = w->colourLines[int64_t{colour} * 2 + (fill ? 1 : 0)];
+  if (!known.empty()) {
+    put(known);
+    return;
+  }
   uint16_t rgb[3] = {0, 0, 0};
   aGetIDColorInCurCTab(colour, rgb);
   std::string line;
@@ -162,6 +181,7 @@ void putColour(int32_t colour, bool fill) {
   line += " 0 ";
   line += fill ? " k\n" : " K\n";
   put(line);
+  known = std::move(line);
 }
 
 std::string layerOf(GObj* obj) {
@@ -545,7 +565,14 @@ std::string escaped(const std::string& name) {
   return out;
 }
 
-int32_t writeBody(const std::vector<GObj*>& members, const std::vector<std::string>& layers) {
+// The selection's members, and its layers in order of first use with the
+// members of each.
+struct Layers {
+  std::vector<std::string> names;
+  std::vector<std::vector<GObj*>> members;
+};
+
+int32_t writeBody(const std::vector<GObj*>& members, const Layers& layers) {
   void* sheet = nullptr;
   double bounds[4], scale = 1;
   if (aCurSheet(&sheet) != 0 || !sheet || vwGetPlotLimits(bounds, &scale) != 0) return kEpsNoSheet;
@@ -576,17 +603,16 @@ int32_t writeBody(const std::vector<GObj*>& members, const std::vector<std::stri
       num(std::ceil(b[3])) + "\n");
   put("%%HiResBoundingBox: " + num(b[0]) + " " + num(b[1]) + " " + num(b[2]) + " " + num(b[3]) + "\n");
   writeTemplateSection();
-  const int32_t count = static_cast<int32_t>(layers.size());
+  const int32_t count = static_cast<int32_t>(layers.names.size());
   print("num = %d\n", count);
   put("%AI5_NumLayers: " + std::to_string(count) + "\n");
-  put("%AI5_OpenViewLayers: " + std::string(layers.size(), '7') + "\n");
+  put("%AI5_OpenViewLayers: " + std::string(layers.names.size(), '7') + "\n");
   writeTemplateSection();
 
   int32_t result = kEpsWritten;
-  for (const std::string& layer : layers) {
-    std::vector<GObj*> group;
-    for (GObj* m : members)
-      if (layerOf(m) == layer) group.push_back(m);
+  for (size_t i = 0; i < layers.names.size(); ++i) {
+    const std::string& layer = layers.names[i];
+    const std::vector<GObj*>& group = layers.members[i];
     if (group.empty()) break;
     put("1 1 1 1 0 0 0 79 128 255 Lb\n");
     put("(" + escaped(layer) + ") Ln\n");
@@ -609,7 +635,9 @@ void epsFormatG(double v, char* out, size_t size) {
   const auto r = std::to_chars(out, out + size - 1, v, std::chars_format::general, 6);
   char* end = r.ec == std::errc() ? r.ptr : out;
   *end = '\0';
-  for (char* p = out; p < end; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  // The exponent's e, and inf and nan, in capitals; no locale is asked.
+  for (char* p = out; p < end; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
 }
 
 namespace {
@@ -644,10 +672,17 @@ int32_t epsExport(const char* path, int32_t length, void* selection, uint32_t op
       !epsGroupMembers(static_cast<const Group*>(selection), &members))
     return kEpsNothingToExport;
   if (std::none_of(members.begin(), members.end(), exportable)) return kEpsNothingToExport;
-  std::vector<std::string> layers;
+  // Each member's layer is read once: a layer's group is gathered here.
+  Layers layers;
   for (GObj* m : members) {
     std::string name = layerOf(m);
-    if (std::find(layers.begin(), layers.end(), name) == layers.end()) layers.push_back(std::move(name));
+    const auto at = std::find(layers.names.begin(), layers.names.end(), name);
+    if (at == layers.names.end()) {
+      layers.names.push_back(std::move(name));
+      layers.members.push_back({m});
+    } else {
+      layers.members[static_cast<size_t>(at - layers.names.begin())].push_back(m);
+    }
   }
 
   int32_t err = 0;

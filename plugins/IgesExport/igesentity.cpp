@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "plugins/EpsExport/epsends.h"
+#include "plugins/IgesExport/igesdim.h"
 #include "plugins/IgesExport/igeshost.h"
+#include "plugins/IgesExport/igesnote.h"
 #include "plugins/IgesExport/igesout.h"
 
 namespace {
@@ -20,9 +22,7 @@ constexpr double kLevel = 1e-15;
 
 template <class T>
 T field(const void* rec, size_t at) {
-  T v;
-  std::memcpy(&v, static_cast<const char*>(rec) + at, sizeof v);
-  return v;
+  return igesField<T>(rec, at);
 }
 
 // Appends "%.*f," of each value.
@@ -97,8 +97,16 @@ void igesWriteEntity(GObj* obj) {
       else igesNurbSurfOut(obj);
       return;
     case 24: igesVolumeOut(obj); return;
+    case 7: igesTextOut(obj); return;
+    case 8: igesLinearDimOut(obj); return;
+    case 9: igesDiameterDimOut(obj); return;
+    case 10: igesRadiusDimOut(obj); return;
+    case 11: igesAngularDimOut(obj); return;
+    case 17: igesLabelOut(obj); return;
+    case 18: igesGdtOut(obj); return;
+    case 21: igesBalloonOut(obj); return;
     case kIgesNoClass: print("[igesout] Unknown value from igesFindClass: %d", method); return;
-    default: return;  // rect and point; texts and dimensions have no writer yet
+    default: return;  // rect and point
   }
 }
 
@@ -114,13 +122,7 @@ void igesLineOut(GObj* line) {
 int32_t igesXformOut(const double* m, const char* status, int32_t font, int32_t weight, int32_t colour) {
   std::string r = "124,";
   for (int32_t i = 0; i < 12; ++i) r += igesReal(m[i]) + ",";
-  IgesDE de;
-  de.type = 124;
-  de.font = font;
-  de.weight = weight;
-  de.colour = colour;
-  de.status = status;
-  return igesEntity(de, r);
+  return igesEntity(igesDEWith(124, font, weight, colour, status), r);
 }
 
 void igesArcOut(GObj* arc) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct GObj;
@@ -30,6 +31,14 @@ inline constexpr size_t kIgesVolumeFirstAt = 96;
 inline constexpr uint8_t kIgesSurfTrimmed = 0x2;
 inline constexpr uint16_t kIgesRegionRemoved = 0x1;
 inline constexpr int32_t kIgesMaxLoopCurves = 3000;
+
+// A field of a record at its offset.
+template <class T>
+T igesField(const void* rec, size_t at) {
+  T v;
+  std::memcpy(&v, static_cast<const char*>(rec) + at, sizeof v);
+  return v;
+}
 
 // The members of a group in order; false (and none) when they cannot be read.
 bool igesGroupMembers(const Group* g, std::vector<GObj*>* out);

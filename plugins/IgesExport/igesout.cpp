@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -173,6 +174,9 @@ void igesWriteGlobal(std::string_view path) {
                             static_cast<long>(second));
   for (char& c : date)
     if (c == ' ') c = '0';
+  // Readers require the resolution (it has no default): the smallest step
+  // the written decimals tell apart. The largest coordinate may stay empty.
+  const std::string resolution = format("%.1E,", std::pow(10.0, -s.precision));
   const std::string params[] = {"1H,,1H;,",
                                 "10HTarvinIGES,",
                                 hollerith,
@@ -190,7 +194,7 @@ void igesWriteGlobal(std::string_view path) {
                                 "8,",
                                 metric ? "1.5," : "0.05,",
                                 "13H" + date.substr(0, 13) + ",",
-                                ",",
+                                resolution,
                                 ",",
                                 "7HUnknown,",
                                 "19HPelmor Incorporated,",
@@ -453,6 +457,16 @@ std::string igesReal(double v) {
 }
 
 std::string igesInt(int32_t v) { return std::to_string(v); }
+
+IgesDE igesDEWith(int32_t type, int32_t font, int32_t weight, int32_t colour, const char* status) {
+  IgesDE de;
+  de.type = type;
+  de.font = font;
+  de.weight = weight;
+  de.colour = colour;
+  de.status = status;
+  return de;
+}
 
 IgesDE igesDEOf(GObj* obj, int32_t type) {
   IgesDE de;

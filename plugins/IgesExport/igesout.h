@@ -96,5 +96,7 @@ struct IgesDE {
 // Writes the record (the last "," becomes ";") and its two Directory Entry
 // lines; the entity's pointer, also left as the last written.
 int32_t igesEntity(const IgesDE& de, std::string record);
+// The Directory Entry fields given.
+IgesDE igesDEWith(int32_t type, int32_t font, int32_t weight, int32_t colour, const char* status = nullptr);
 // The Directory Entry fields of an object: its line font, weight, colour.
 IgesDE igesDEOf(GObj* obj, int32_t type);

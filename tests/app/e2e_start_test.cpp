@@ -240,6 +240,12 @@ TEST_F(E2eStart, ProgramRunsStartFromTheImageAndFromTheSources) {
   EXPECT_NE(image.err.find("WinMain: Calling Close routines..."), std::string::npos) << image.err;
   EXPECT_EQ(image.err.find("Error: "), std::string::npos) << image.err;
 
+  // Without the trace switch only the reason it closes reaches the terminal.
+  ProgramRun quiet = runProgram(home, root, "", false);
+  EXPECT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find("[draft.fe] start"), std::string::npos) << quiet.err;
+  EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
+
   ProgramRun sources = runProgram(home, root, "-f");
   std::string log = readFile(root / "fe.log");
   EXPECT_EQ(sources.code, 0) << sources.err << log;

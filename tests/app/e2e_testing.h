@@ -132,10 +132,13 @@ struct ProgramRun {
   int code = -1;     // exit code, or -1 when it did not exit normally
   std::string err;   // its log before a console opened
 };
-inline ProgramRun runProgram(const fs::path& home, const fs::path& cwd, const std::string& arg = "") {
+inline ProgramRun runProgram(const fs::path& home, const fs::path& cwd, const std::string& arg = "",
+                             bool traces = true) {
   fs::path errPath = cwd / "program.err";
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (traces) ::setenv("KESTRUNE_TRACE", "1", 1);
+    else ::unsetenv("KESTRUNE_TRACE");
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
     ::setenv("PLATFORM_BACKEND", "headless", 1);
     ::unsetenv("DISPLAY");

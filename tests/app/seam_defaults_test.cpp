@@ -43,6 +43,7 @@
 #include "model/achkl.h"
 #include "model/ctab.h"
 #include "model/docdict.h"
+#include "model/edition.h"
 #include "model/expr.h"
 #include "model/gobj.h"
 #include "model/gobject.h"
@@ -125,6 +126,7 @@ const Record kRecords[] = {
     KX_SEAM(ctabSeams, "model/ctab.h"),
     KX_SEAM(unitsSeams, "model/units.h"),
     KX_SEAM(objSeams, "model/gobj.h"),
+    KX_SEAM(editionSeams, "model/edition.h"),
     KX_SEAM(penViewSeams, "model/pen.h"),
     KX_SEAM(lineArrowSeams, "model/penop.h"),
     KX_SEAM(ioSeams, "model/stream.h"),
@@ -207,6 +209,7 @@ void resetAll() {
   ctabSeamsReset();
   unitsSeamsReset();
   objSeamsReset();
+  editionSeamsReset();
   penViewSeamsReset();
   lineArrowSeamsReset();
   ioSeamsReset();
@@ -291,7 +294,8 @@ void copyRecords(const char* step) {
 // The members still at their defaults, with why each stays: "real" the
 // default is the service itself (tests put their own in); "console" set
 // while the console is open; "later: ..." the subsystem that fills it is
-// still to come; "unused" nothing gives it work; "none" no effect is asked.
+// still to come; "unused" nothing gives it work; "none" no effect is asked;
+// "standard edition" the default is this edition's answer.
 struct Left {
   const char* member;
   const char* why;
@@ -338,16 +342,19 @@ const Left kLeft[] = {
     {"uiFileSeams.write", "real"},
     {"viewSeams.vwWorldToPixel", "real"},
     {"windFrameSeams.taskBar", "real"},
+    // The standard edition's answers; the Custom edition fills them.
+    {"editionSeams.drawShaded", "standard edition"},
+    {"editionSeams.keepsRenderMode", "standard edition"},
+    {"editionSeams.flattenKeeps", "standard edition"},
+    {"editionSeams.gobjectDrawGL", "standard edition"},
+    {"editionSeams.lineDrawGL", "standard edition"},
+    {"editionSeams.splineDrawGL", "standard edition"},
+    {"editionSeams.nurbSurfDrawGL", "standard edition"},
+    {"editionSeams.lightSetupGL", "standard edition"},
     // Set only while the console window is open.
     {"feSeams.write", "console"},
     {"logSeams.consoleWrite", "console"},
     // Dimensions, GD&T and parametric constraints.
-    {"exprSeams.resolveVarLookup", "later: dimensions"},
-    {"symbSolverSeams.cleanup", "later: dimensions"},
-    {"symbSolverSeams.resolve", "later: dimensions"},
-    {"symbSolverSeams.resolvePoints", "later: dimensions"},
-    {"symbSolverSeams.setRefPoint", "later: dimensions"},
-    {"parSeams.dimValue", "later: dimensions"},
     {"parSeams.solveReset", "later: dimensions"},
     // Free-form curves and surfaces.
     // Nothing sets a held object; the line class gives the draw flag no meaning.

@@ -681,6 +681,14 @@ TEST(DimScreen, PointsLeftOfASegment) {
   EXPECT_EQ(scrPtLeftOf(p, o, big), 1) << "no overflow on large coordinates";
 }
 
+// The program closes and starts the classes again (a new language); the
+// angular class is registered anew by its own start, or not at all.
+TEST(DimClose, ForgetsTheAngularClass) {
+  dimSetAdimenClass(7);
+  dimClose();
+  EXPECT_EQ(adimenClass(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -1,12 +1,13 @@
 // The PDF export's ways out, in the whole program started in this process
 // from the shipped sources: faults injected through the export's seams stop
-// it with an error, leave no PDF and no temporary document behind, and the
-// user's document as it was.
+// it with an error, leave no PDF and no temporary document behind, the
+// user's document as it was, and vector fonts drawn as themselves again.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -20,6 +21,10 @@
 #include "fe/obj.h"
 #include "platform/testing.h"
 #include "platform/win/user.h"
+#include "model/style.h"
+#include "tests/text/fnt_bytes.h"
+#include "text/font.h"
+#include "text/fntsel.h"
 #include "view/doc.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
@@ -69,6 +74,7 @@ struct Seen {
   bool pdfLeft = true, tempLeft = true, userCurrent = false, marksKept = false;
   int docs = -1;
   std::string box;
+  bool vectorAfter = false;  // a vector font selects as itself after the export
 };
 const Fault* fault = nullptr;
 Seen seen;
@@ -80,10 +86,26 @@ int openDocs() {
   return n;
 }
 
+// A character style of a vector font made for the test, or null.
+Style* vectorStyle() {
+  std::vector<fnt_bytes::Glyph> glyphs = {{'A', 10, {0x22, 0, 0, 10, 20}}};
+  const fs::path file = root / "romans.FNT";
+  std::ofstream(file, std::ios::binary) << fnt_bytes::fntBytes(20, 6, glyphs);
+  int32_t index = -1;
+  if (fntVFontInit(file.c_str(), static_cast<int32_t>(file.string().size())) != 0 ||
+      fntLoad("romans", 6, &index) != 0)
+    return nullptr;
+  Style* s = styleNew(kStyleChar);
+  s->chr.size = 0.2f;
+  s->chr.font = static_cast<uint16_t>(index);
+  return s;
+}
+
 // Once the interface is up: a changed document with a line, exported with
 // the fault in place.
 void atReady(const char* step) {
   if (std::string(step) != "ready") return;
+  Style* vector = vectorStyle();
   if (feExecute("aFileNew [ /pt0 [ 0 0 0 ] /pt1 [ 1 1 0 ] ] aLineMake aStore") == 0) {
     Doc* user = vwGetCurDoc();
     const uint32_t marks = user->flags & (kDocDirty | kDocUntitled);
@@ -101,9 +123,11 @@ void atReady(const char* step) {
     seen.docs = openDocs() - before;
     for (const pt::TranscriptEntry& e : pt::transcript())
       if (e.kind == "box") seen.box = e.text;
+    seen.vectorAfter = vector && fntSelect(vector) == 0 && fntSel.font && !fntSel.isSystem;
     // Closed without the question a changed document asks.
     user->flags &= ~kDocDirty;
   }
+  if (vector) styleUnref(vector);
   PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
 }
 
@@ -139,6 +163,7 @@ TEST_P(PdfExportFailure, StopsWithAnErrorAndLeavesNothing) {
   EXPECT_TRUE(seen.userCurrent);
   EXPECT_TRUE(seen.marksKept);
   EXPECT_EQ(seen.docs, 0) << "the copy is closed";
+  EXPECT_TRUE(seen.vectorAfter) << "the vector-font substitution is off";
   if (GetParam().alert) {
     EXPECT_NE(seen.box.find(GetParam().alert), std::string::npos) << seen.box;
   }

@@ -24,76 +24,20 @@
 #include "model/vertex.h"
 #include "platform/testing.h"
 #include "tests/classes/pcurve_testing.h"
-#include "tests/tools/tools_testing.h"
+#include "tests/freeform/loop_testing.h"
+#include "tests/freeform/loopgrid_scene.h"
 #include "view/vwmodel.h"
 
 namespace {
 
 using pcurve_testing::members;
-using Seg = std::array<double, 4>;  // x0 y0 x1 y1
+using loop_testing::boxTexts;
+using loop_testing::Seg;
 
 constexpr double kHeadToTail = 1e-9;
 
-std::vector<std::string> boxTexts() {
-  std::vector<std::string> out;
-  for (const auto& box : platform::testing::transcript()) out.push_back(box.text);
-  return out;
-}
-
-// Each document its own layer table.
-std::map<Doc*, NamedTbl*>& tables() {
-  static std::map<Doc*, NamedTbl*> t;
-  return t;
-}
-
-class Loops : public tools_testing::Tools {
+class Loops : public loop_testing::LoopWorld {
  protected:
-  void SetUp() override {
-    Tools::SetUp();
-    surfaceSeams.pcurveInit = pcurveInit;
-    surfaceSeams.pcurveExit = pcurveExit;
-    surfaceInit(gobjectClass());
-    layerSeams.curDoc = [](LayerDocRef* ref) {
-      static uint8_t work = 0;
-      Doc* d = vwGetCurDoc();
-      if (!d) return false;
-      NamedTbl*& t = tables()[d];
-      if (!t) t = layerTblNew(0);
-      ref->table = reinterpret_cast<void**>(&t);
-      ref->workLayer = &work;
-      return true;
-    };
-    platform::testing::clearAnswers();
-  }
-  void TearDown() override {
-    loopClose();
-    for (Group* g : results) grpFree(g);
-    // The documents go with what is stored in them.
-    vwDocClose();
-    Tools::TearDown();
-    surfaceExit();
-    surfaceSeamsReset();
-    for (auto& [d, t] : tables()) layerTblFree(t);
-    tables().clear();
-    platform::testing::clearAnswers();
-  }
-
-  static Group* group(const std::vector<GObj*>& objs) {
-    grpBegin();
-    for (GObj* o : objs) grpAdd(o);
-    return grpEnd();
-  }
-  // Stored lines and arcs: the model holds them (and the joint marks' redraw queue
-  // may name them until it is drawn).
-  static std::vector<GObj*> lines(const std::vector<Seg>& segs) {
-    std::vector<GObj*> out;
-    for (const Seg& sg : segs) {
-      const double p0[3] = {sg[0], sg[1], 0}, p1[3] = {sg[2], sg[3], 0};
-      out.push_back(lineMake(p0, p1));
-      EXPECT_EQ(objStore(out.back()), 0);
-    }
-    return out;
-  }
   // The pcurves the built-in answered, its result group kept to the end.
   std::vector<PcurveObj*> faces(const std::vector<GObj*>& objs, int32_t split = 0) {
     Group* g = group(objs);
@@ -127,31 +71,10 @@ class Loops : public tools_testing::Tools {
   // Half of the circle of radius 1 about the origin, counter-clockwise from
   // the angle.
   ArcObj* half(double from) {
-    auto* a = reinterpret_cast<ArcObj*>(objNew(arcClass()));
-    double c[3] = {0, 0, 0}, s[3] = {std::cos(from), std::sin(from), 0}, e[3] = {-s[0], -s[1], 0},
-           n[3] = {0, 0, 1};
-    vertexSet(c, &a->centre);
-    vertexSet(s, &a->start);
-    vertexSet(e, &a->end);
-    vertexSet(n, &a->fourth);
-    arcSetNormal(a, n);
-    objChanged(&a->g, 0);
-    EXPECT_EQ(objStore(&a->g), 0);
-    return a;
+    GObj* a = loopgrid_scene::arc({0, 0}, {std::cos(from), std::sin(from)}, {-std::cos(from), -std::sin(from)});
+    EXPECT_EQ(objStore(a), 0);
+    return arcOf(a);
   }
-  // The objects of the fixture's model.
-  std::vector<GObj*> objects() const {
-    std::vector<GObj*> out;
-    sieveEnum(
-        m->sieve,
-        [](GObj* o, void* d) {
-          static_cast<std::vector<GObj*>*>(d)->push_back(o);
-          return 0;
-        },
-        &out, -1, nullptr, 0, 0);
-    return out;
-  }
-  static int32_t loopsLayer() { return LayerNameToId("Loops", 5); }
   // Members head to tail (the last back to the first) on "Loops".
   static void expectChained(PcurveObj* p) {
     const std::vector<GObj*> ms = members(p);
@@ -172,7 +95,6 @@ class Loops : public tools_testing::Tools {
     return out;
   }
 
-  std::vector<Group*> results;
 };
 
 // A square of side 2 with corners (0, 0) and (2, 2), walked round.

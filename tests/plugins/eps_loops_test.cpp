@@ -128,6 +128,67 @@ TEST_F(EpsLoops, EndsMeetWithinAThousandthInXAndY) {
   }
 }
 
+// The matcher as the key table alone defines it: the halving search, then
+// every entry walked down and up until one is out of reach in x.
+std::vector<EpsEndRef> walked(const EpsEnds& t, int32_t c, int32_t k) {
+  std::vector<EpsEndRef> out;
+  const EpsEnd& me = t.at(c, k);
+  const double key = std::trunc(me.x * 10000);
+  if (!std::isfinite(me.y) || !std::isfinite(key)) return out;
+  int32_t lo = 0, hi = static_cast<int32_t>(t.keys.size()) - 1, found = -1;
+  while (lo <= hi && found < 0) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const double d = t.keys[static_cast<size_t>(mid)].key - key;
+    if (d < -9) lo = mid + 1;
+    else if (d > 9) hi = mid - 1;
+    else found = mid;
+  }
+  auto offer = [&](const EpsKey& e) {
+    const EpsEnd& o = t.at(e.curve, e.end);
+    if (!(std::fabs(o.x - me.x) <= 0.001)) return false;
+    if (std::fabs(o.y - me.y) <= 0.001 && !t.isUsed(e.curve, 1 - e.end) && !(e.curve == c && e.end == k))
+      out.push_back({e.curve, e.end});
+    return true;
+  };
+  if (found < 0) return out;
+  for (int32_t i = found; i >= 0 && offer(t.keys[static_cast<size_t>(i)]); --i) {
+  }
+  for (size_t i = static_cast<size_t>(found) + 1; i < t.keys.size() && offer(t.keys[i]); ++i) {
+  }
+  return out;
+}
+
+// Ends crowded into columns (runs of one key, runs straddling the reach,
+// keys either side of zero) and a few used: the matcher, which searches
+// whole runs by y, finds what the walk finds, in the walk's order.
+TEST_F(EpsLoops, TheMatcherFindsWhatAWalkOfTheKeyTableFinds) {
+  const double columns[] = {-7.00004, -0.0003, 0, 0.00049, 1, 1.0004, 1.00095, 1.0011, 1.002, 5};
+  const double rows[] = {0, 0.0005, 0.0012, 1, 1.0009, 3};
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    auto pick = [&](const auto& from) { return from[rng() % std::size(from)]; };
+    std::uniform_real_distribution<double> jitter(-0.00004, 0.00004);
+    std::vector<GObj*> curves;
+    for (int i = 0; i < 400; ++i)
+      curves.push_back(seg({pick(columns) + (rng() % 2 ? jitter(rng) : 0), pick(rows) + jitter(rng)},
+                           {pick(columns) + jitter(rng), pick(rows) + (rng() % 2 ? jitter(rng) : 0)}));
+    EpsEnds t;
+    epsEndsBuild(&t, curves, epsLineClass());
+    for (int32_t c = 0; c < t.count(); ++c)
+      if (rng() % 7 == 0) t.use(c, static_cast<int32_t>(rng() % 2));
+    std::vector<EpsEndRef> got;
+    size_t matched = 0;
+    for (int32_t c = 0; c < t.count(); ++c)
+      for (int32_t k = 0; k < 2; ++k) {
+        epsMatchEnds(t, c, k, &got);
+        const std::vector<EpsEndRef> want = walked(t, c, k);
+        matched += want.size();
+        ASSERT_EQ(got, want) << "seed " << seed << " end " << c << "," << k;
+      }
+    EXPECT_GT(matched, 1000u) << "the ends crowd enough to meet often";
+  }
+}
+
 TEST_F(EpsLoops, TheTablesHoldPointsDirectionsAndSortedKeys) {
   GObj* l = seg({2, 1}, {5, 5});
   GObj* a = arc({0, 0}, 1, 0, std::numbers::pi / 2);

@@ -8,6 +8,7 @@
 #include <array>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,17 +17,27 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "base/sysbase.h"
 #include "classes/arcsub.h"
 #include "classes/classesc.h"
 #include "classes/clump.h"
 #include "classes/fill.h"
+#include "classes/hatch.h"
+#include "classes/contain.h"
+#include "classes/wall.h"
 #include "freeform/splinec.h"
 #include "model/ctab.h"
 #include "model/group.h"
 #include "model/layer.h"
+#include "model/style.h"
+#include "model/stylec.h"
+#include "model/units.h"
 #include "plugins/EpsExport/epswrite.h"
+#include "text/txobj.h"
 #include "tests/freeform/splclass_testing.h"
+#include "tests/kit/checker.h"
 #include "view/vwobj.h"
 
 namespace {
@@ -60,9 +71,14 @@ std::vector<std::string> layersOf(const std::string& text) {
 class EpsWrite : public splclass_testing::SplineWorld {
  protected:
   void SetUp() override {
+    gobjectSeams.textInit = txClassInit;
+    containSeams.wallInit = wallInit;
+    containSeams.wallExit = wallExit;
     SplineWorld::SetUp();
     fillInit();
-    ASSERT_EQ(feExecute("/aFillUpdateNameArray { } def"), 0);
+    styleClassInit();
+    hatchInit();
+    ASSERT_EQ(feExecute("/aFillUpdateNameArray { } def /aCrosshatchUpdateNameArray { } def /aWallsUpdateNameArray { } def"), 0);
     table = ctabNew();
     ctabSetCur(table);
     Model* m = model();
@@ -83,10 +99,14 @@ class EpsWrite : public splclass_testing::SplineWorld {
     vwSetCurSheet(nullptr);
     aSetPgmPath(nullptr);
     for (GObj* f : fills) objFree(f);
+    if (hatchStyle) styleUnref(hatchStyle);
+    hatchExit();
+    styleClose();
     ctabFree(table);
     ctabClose();
     fillExit();
     SplineWorld::TearDown();
+    containSeamsReset();
     if (!HasFailure()) fs::remove_all(dir);
   }
 
@@ -125,6 +145,27 @@ class EpsWrite : public splclass_testing::SplineWorld {
     if (made) fills.push_back(made);
     return made ? on(made, layerA, colour) : nullptr;
   }
+  // A hatch of one family of lines a unit apart.
+  GObj* hatchOfBoundary(const std::vector<GObj*>& boundary, uint8_t colour = 2) {
+    if (!hatchStyle) {
+      EXPECT_EQ(styleMakeHatch(nullptr, &hatchStyle), 0);
+      styleRef(hatchStyle);
+      stSetLong(hatchStyle, 1025, 1);
+      hlsSetFloat(hatchStyle->hatch.sets[0], kHlsSpacing, 1);
+      hlsSetShort(hatchStyle->hatch.sets[0], kHlsLines, 1);
+    }
+    Group* g = group(boundary);
+    Group* made = nullptr;
+    EXPECT_EQ(hatchMakeGrp(g, hatchStyle, &made), 0);
+    freeGroupKeeping(g, boundary);
+    GObj* h = made ? getObj(made, 0) : nullptr;
+    if (!h) return nullptr;
+    objRef(h);
+    grpFree(made);
+    hatchChange(h);
+    fills.push_back(h);
+    return on(h, layerA, colour);
+  }
   std::vector<GObj*> square(double x, double y, double size, bool ccw = true) {
     std::vector<P> c = {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
     if (!ccw) std::reverse(c.begin(), c.end());
@@ -155,6 +196,7 @@ class EpsWrite : public splclass_testing::SplineWorld {
   fs::path dir;
   int32_t layerA = 0;
   std::vector<GObj*> fills;
+  Style* hatchStyle = nullptr;
 };
 
 // --- Paths --------------------------------------------------------------------------------
@@ -189,6 +231,26 @@ TEST_F(EpsWrite, CurvesAloneOrJoinedIntoPaths) {
     want.push_back("LB");
     EXPECT_EQ(layersOf(r.text), want) << c.what;
   }
+}
+
+// Each object's own colour, as stroke or as fill; a clump of a standard
+// colour sets both for its members once.
+TEST_F(EpsWrite, ColoursFollowEachObjectAsStrokeOrFill) {
+  GObj* a = on(seg({0, 0}, {1, 0}), layerA, 1);
+  GObj* b = on(seg({0, 1}, {1, 1}), layerA, 2);
+  GObj* c = on(seg({0, 2}, {1, 2}), layerA, 1);
+  GObj* f = fillOf(square(3, 0, 1), 1);
+  std::vector<GObj*> inClump = {on(seg({0, 4}, {1, 4}), layerA, 2)};
+  Group* inner = group(inClump);
+  GObj* clump = on(keep(clumpMake2(inner)), layerA, 3);
+  freeGroupKeeping(inner, inClump);
+  const Result r = exportOf({a, b, c, f, clump}, 0);
+  ASSERT_EQ(r.code, kEpsWritten);
+  std::vector<std::string> colours;
+  for (const std::string& l : layersOf(r.text))
+    if (l.ends_with(" K") || l.ends_with(" k")) colours.push_back(l);
+  EXPECT_EQ(colours, (std::vector<std::string>{" 0 1 1 0  K", " 0 0 1 0  K", " 0 1 1 0  K", " 0 1 1 0  k",
+                                               " 1 0 1 0  k", " 1 0 1 0  K"}));
 }
 
 // Every cubic's end points lie on the circle, its handles a third of the
@@ -274,37 +336,101 @@ TEST_F(EpsWrite, SplinesOfOrderThreeAndFourFromTheirSpans) {
                                                            " 0 0 m", " 72 144 144 144 216 0 c", "S", "LB"}));
 }
 
-TEST_F(EpsWrite, FillsAreFilledLoopsWithTheirHolesTurnedTheOtherWay) {
+TEST_F(EpsWrite, FillsAndHatchesAreFilledLoopsWithTheirHolesTurnedTheOtherWay) {
   // A square with a square hole, both drawn counter-clockwise: the hole is
   // written clockwise, and both loops make one path filled once.
-  std::vector<GObj*> boundary = square(0, 0, 4);
-  for (GObj* o : square(1, 1, 1)) boundary.push_back(o);
-  GObj* f = fillOf(boundary);
-  ASSERT_NE(f, nullptr);
-  const Result r = exportOf({f}, 0);
-  ASSERT_EQ(r.code, kEpsWritten);
-  const auto body = layersOf(r.text);
-  ASSERT_GE(body.size(), 4u);
-  EXPECT_EQ(body[2], " 0 0 1 0  k") << "colour 2 (red and green) as a fill colour";
-  EXPECT_EQ(std::count(body.begin(), body.end(), " F"), 1);
-  EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& l) { return l.ends_with(" m"); }), 2);
-  EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& l) { return l.ends_with(" L"); }), 8);
-  // The signed area of each loop from its points.
-  std::vector<std::vector<P>> loops;
-  for (const std::string& line : body) {
-    std::istringstream in(line);
-    double x, y;
-    if (line.ends_with(" m")) loops.emplace_back();
-    if ((line.ends_with(" m") || line.ends_with(" L")) && in >> x >> y) loops.back().push_back({x, y});
+  for (bool hatch : {false, true}) {
+    SCOPED_TRACE(hatch ? "a hatch" : "a fill");
+    std::vector<GObj*> boundary = square(0, 0, 4);
+    for (GObj* o : square(1, 1, 1)) boundary.push_back(o);
+    GObj* f = hatch ? hatchOfBoundary(boundary) : fillOf(boundary);
+    ASSERT_NE(f, nullptr);
+    const Result r = exportOf({f}, 0);
+    EXPECT_NE(vwdraw_testing::logged.find(hatch ? "Exporting Hatch\n" : "Exporting Fill\n"), std::string::npos);
+    ASSERT_EQ(r.code, kEpsWritten);
+    const auto body = layersOf(r.text);
+    ASSERT_GE(body.size(), 4u);
+    EXPECT_EQ(body[2], " 0 0 1 0  k") << "colour 2 (red and green) as a fill colour";
+    EXPECT_EQ(std::count(body.begin(), body.end(), " F"), 1);
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& l) { return l.ends_with(" m"); }), 2);
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& l) { return l.ends_with(" L"); }), 8);
+    // The signed area of each loop from its points.
+    std::vector<std::vector<P>> loops;
+    for (const std::string& line : body) {
+      std::istringstream in(line);
+      double x, y;
+      if (line.ends_with(" m")) loops.emplace_back();
+      if ((line.ends_with(" m") || line.ends_with(" L")) && in >> x >> y) loops.back().push_back({x, y});
+    }
+    ASSERT_EQ(loops.size(), 2u);
+    auto area = [](const std::vector<P>& p) {
+      double a = 0;
+      for (size_t i = 0; i < p.size(); ++i) {
+        const P& q = p[(i + 1) % p.size()];
+        a += p[i][0] * q[1] - q[0] * p[i][1];
+      }
+      return a / 2;
+    };
+    EXPECT_NEAR(area(loops[0]), -16 * 72 * 72, 1) << "the outer loop turns clockwise";
+    EXPECT_NEAR(area(loops[1]), 72 * 72, 1) << "the hole turns the other way";
   }
-  ASSERT_EQ(loops.size(), 2u);
-  auto area = [](const std::vector<P>& p) {
-    double a = 0;
-    for (size_t i = 0; i < p.size(); ++i) a += p[i][0] * p[(i + 1) % p.size()][1] - p[(i + 1) % p.size()][0] * p[i][1];
-    return a / 2;
+}
+
+// A binary PGM, black where the store differs from its first pixel (the
+// background).
+void writeInk(const fs::path& to, const std::vector<uint32_t>& px, int width, int height) {
+  std::ofstream out(to, std::ios::binary);
+  out << "P5\n" << width << " " << height << "\n255\n";
+  for (uint32_t p : px) out.put(p != px[0] ? '\0' : '\xff');
+}
+
+// Lines joined, a circle, an arc, an ellipse, splines of order 4 and 3 and a
+// fill with a hole, drawn headless through the device layer at s pixels a
+// world inch and exported with its curves joined: Ghostscript draws the file
+// at 72 dpi (a point a pixel) with every ink pixel within 2 pixels of the
+// device layer's and the other way round.
+TEST_F(EpsWrite, GhostscriptDrawsTheExportAsTheDeviceLayerDoes) {
+  if (checker::located("gs").empty()) KX_TOOL_MISSING("gs (ghostscript)");
+  const double pi = std::numbers::pi;
+  const double c[3] = {5.1, 0.8, 0}, a1[3] = {0.8, 0.3, 0}, a2[3] = {-0.2, 0.5, 0};
+  std::vector<GObj*> boundary = square(4.6, 1.7, 1.2);
+  for (GObj* o : square(5, 2.1, 0.4)) boundary.push_back(o);
+  const std::vector<GObj*> scene = {
+      seg({0.2, 0.2}, {1.2, 0.2}),
+      seg({1.2, 1}, {1.2, 0.2}),
+      arc({2, 0.8}, 0.5, 0, 2 * pi),
+      arc({3.4, 0.5}, 0.6, 0.3, 2.5),
+      on(keep(elMakeEllipseArc1(1, c, a1, a2, 0, 2 * pi)), layerA),
+      spline(4, {{0.2, 1.7}, {0.8, 2.9}, {1.6, 2.9}, {2.2, 1.7}}),
+      spline(3, {{2.6, 1.7}, {3.3, 3.3}, {4, 1.7}}),
+      fillOf(boundary),
   };
-  EXPECT_NEAR(area(loops[0]), -16 * 72 * 72, 1) << "the outer loop turns clockwise";
-  EXPECT_NEAR(area(loops[1]), 72 * 72, 1) << "the hole turns the other way";
+  constexpr int kW = 480, kH = 300;
+  constexpr double kLeft = 20, kFoot = 280;
+  const double s = 72;  // the sheet's scale is 1
+  const double xform[16] = {s, 0, 0, kLeft, 0, -s, 0, kFoot, 0, 0, 1, 0, 0, 0, 0, 1};
+  gxtest::MemDc m(kW, kH);
+  {
+    gxtest::PortOn port(m.dc);
+    Group* g = group(scene);
+    vwDrawGroupIn(g, HWND{}, xform, nullptr, kGxCopy);
+    freeGroupKeeping(g, scene);
+  }
+  const fs::path device = dir / "device.pgm", page = dir / "page.pgm";
+  writeInk(device, gxtest::snapshot(m), kW, kH);
+
+  const Result r = exportOf(scene, 1);
+  ASSERT_EQ(r.code, kEpsWritten) << vwdraw_testing::logged;
+  // Each pixel's middle where the device puts the point.
+  char prelude[200];
+  std::snprintf(prelude, sizeof prelude, "<< /PageSize [%d %d] >> setpagedevice %g %g translate 0 setlinewidth", kW,
+                kH, kLeft + 0.5, kH - kFoot - 0.5);
+  const checker::Run gs = checker::run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72", "-o",
+                                        page.string(), "-c", prelude, "-f", checker::script("plugins/eps_procset.ps"),
+                                        (dir / "out.eps").string()});
+  ASSERT_TRUE(gs.exitedZero()) << gs.err;
+  EXPECT_EQ((gs.out + gs.err).find("rror"), std::string::npos) << gs.out << gs.err;
+  KX_EXPECT_CHECKER(checker::python({checker::script("plugins/eps_check.py"), "ink", device.string(), page.string()}));
 }
 
 // --- Layers, header and template ---------------------------------------------------------
@@ -410,7 +536,7 @@ TEST_F(EpsWrite, NumbersAreTheCFormatWhateverTheLocale) {
     double v;
     const char* want;
   } cases[] = {{0, "0"}, {72, "72"}, {0.5, "0.5"}, {1234567, "1.23457E+06"}, {-0.000012345, "-1.2345E-05"},
-               {1.0 / 3, "0.333333"}, {100000, "100000"}};
+               {1.0 / 3, "0.333333"}, {100000, "100000"}, {HUGE_VAL, "INF"}, {-HUGE_VAL, "-INF"}};
   const char* was = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = was ? was : "C";
   const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
@@ -420,6 +546,74 @@ TEST_F(EpsWrite, NumbersAreTheCFormatWhateverTheLocale) {
     EXPECT_STREQ(b, c.want) << c.v << (comma ? " (German locale)" : "");
   }
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// The scale: the sheet's times 72 points an inch, or 2.83... points a
+// millimetre when the document's units are metric.
+TEST_F(EpsWrite, MetricUnitsScaleByPointsAMillimetre) {
+  struct Case {
+    int32_t metric;
+    double sheet;
+    const char* end;
+  } cases[] = {{0, 1, " 72 0 L"}, {1, 1, " 2.83465 0 L"}, {0, 0.5, " 36 0 L"}, {1, 10, " 28.3465 0 L"}};
+  for (const Case& c : cases) {
+    unitSetMetric(c.metric);
+    sheetMade->scale = c.sheet;
+    const Result r = exportOf({seg({0, 0}, {1, 0})}, 0);
+    unitSetMetric(0);
+    ASSERT_EQ(r.code, kEpsWritten);
+    const auto body = layersOf(r.text);
+    EXPECT_NE(std::find(body.begin(), body.end(), c.end), body.end()) << c.metric << " " << c.sheet << "\n" << r.text;
+  }
+  sheetMade->scale = 1;
+}
+
+// A wall writes the lines of its outline, each its own stroked path.
+TEST_F(EpsWrite, WallsWriteTheirOutline) {
+  GObj* wall = on(keep(wallMake()), layerA);
+  WallObj* w = wallOf(wall);
+  ASSERT_NE(w, nullptr);
+  w->thickness = 0.5;
+  w->side = 1;
+  const double p0[3] = {0, 0, 0}, p1[3] = {2, 0, 0};
+  wallRebuild(w, p0, p1);
+  const Result r = exportOf({wall}, 0);
+  ASSERT_EQ(r.code, kEpsWritten);
+  EXPECT_NE(vwdraw_testing::logged.find("Exporting Wall\n"), std::string::npos);
+  const auto body = layersOf(r.text);
+  EXPECT_EQ(std::count(body.begin(), body.end(), "S"), 4) << r.text;
+  // The corners of the wall's rectangle, each the end of two lines.
+  for (const char* corner : {" 0 0 ", " 144 0 ", " 144 36 ", " 0 36 "}) {
+    const std::string m = std::string(corner) + "m", l = std::string(corner) + "L";
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [&](const std::string& s) { return s == m || s == l; }), 2)
+        << corner << "\n" << r.text;
+  }
+}
+
+// A text counts only directly in the selection, and draws nothing; a clump
+// counts when a curve lies in it at any depth.
+TEST_F(EpsWrite, TextsAreExportableOnlyOutsideClumps) {
+  auto clumpOf = [&](std::vector<GObj*> members) {
+    Group* inner = group(members);
+    GObj* c = on(keep(clumpMake2(inner)), layerA);
+    freeGroupKeeping(inner, members);
+    return c;
+  };
+  GObj* text = on(keep(&txNew()->g), layerA);
+  const Result alone = exportOf({text}, 0);
+  EXPECT_EQ(alone.code, kEpsWritten);
+  EXPECT_EQ(layersOf(alone.text), (std::vector<std::string>{"1 1 1 1 0 0 0 79 128 255 Lb", "(A) Ln", "LB"}));
+  EXPECT_NE(vwdraw_testing::logged.find("Exporting TextEdit\n"), std::string::npos);
+
+  GObj* textInClump = clumpOf({on(keep(&txNew()->g), layerA)});
+  EXPECT_EQ(exportOf({textInClump}, 0, "clumped.eps").code, kEpsNothingToExport);
+  EXPECT_FALSE(fs::exists(dir / "clumped.eps"));
+
+  GObj* deep = clumpOf({clumpOf({on(keep(&txNew()->g), layerA), seg({0, 0}, {1, 0})})});
+  const Result nested = exportOf({deep}, 0);
+  EXPECT_EQ(nested.code, kEpsWritten);
+  const auto body = layersOf(nested.text);
+  EXPECT_EQ(std::count(body.begin(), body.end(), " 72 0 L"), 1) << nested.text;
 }
 
 // --- Failures -----------------------------------------------------------------------------
@@ -451,6 +645,22 @@ TEST_F(EpsWrite, FailuresLeaveNoFile) {
     const Result r = exportOf(c.objs(), 1);
     EXPECT_EQ(r.code, c.code) << c.what;
     EXPECT_FALSE(r.exists) << c.what;
+  }
+
+  // A write the system refuses (the file may not grow past 100 bytes):
+  // 6, and the part written is removed.
+  {
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = was;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Result r = exportOf({seg({0, 0}, {1, 0})}, 0, "full.eps");
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(r.code, kEpsWriteFault);
+    EXPECT_FALSE(r.exists);
   }
 
   // Nothing exportable: the file at the path is not touched.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks an IGES file's fixed-format layout, from the format's rules alone:
 
-  iges_check.py FILE [--counts]
+  iges_check.py FILE [--counts] [--strings]
 
 Every line 80 columns ending in CR LF; no byte 0xFF; the sections S, G, D,
 P, T in that order, each numbered from 1 without gaps; the Terminate line
@@ -9,8 +9,11 @@ counting the lines of each section; Directory Entries in pairs of the same
 type, each entity's parameter pointer and line count covering exactly its
 Parameter Data lines, whose columns 65-72 point back at the entity's odd
 Directory Entry line and whose record starts with the entity type. With
---counts, prints "TYPE COUNT" per entity type. Exit 0 when the file passes;
-otherwise each fault on stderr and exit 1."""
+--counts, prints "TYPE COUNT" per entity type. Every record is read as free
+format: blanks outside strings are skipped, a count followed by "H" is a
+Hollerith string of that many characters, which a delimiter must follow;
+with --strings, prints "STRING POINTER TEXT" for each string of a note (212).
+Exit 0 when the file passes; otherwise each fault on stderr and exit 1."""
 import sys
 
 
@@ -18,7 +21,39 @@ def fail(faults, text):
     faults.append(text)
 
 
-def check(path, counts):
+def parameters(record):
+    """The record's parameters (strings as ('H', text)) and the faults."""
+    params, faults, i, n = [], [], 0, len(record)
+    while i < n:
+        while i < n and record[i] == ' ':
+            i += 1
+        start = i
+        while i < n and record[i].isdigit():
+            i += 1
+        if i > start and i < n and record[i] == 'H':
+            count = int(record[start:i])
+            text = record[i + 1:i + 1 + count]
+            if len(text) < count:
+                faults.append('a string of %d characters runs past the record' % count)
+            params.append(('H', text))
+            i += 1 + count
+            while i < n and record[i] == ' ':
+                i += 1
+            if i < n and record[i] not in ',;':
+                faults.append('string %r not followed by a delimiter' % text)
+                while i < n and record[i] not in ',;':
+                    i += 1
+        else:
+            while i < n and record[i] not in ',;':
+                i += 1
+            params.append(record[start:i].strip())
+        if i < n and record[i] == ';':
+            break
+        i += 1
+    return params, faults
+
+
+def check(path, counts, strings=False):
     data = open(path, 'rb').read()
     faults = []
     if b'\xff' in data:
@@ -93,6 +128,13 @@ def check(path, counts):
             if int(p[k][64:72]) != pointer:
                 fail(faults, 'P line %d points at %s, not %d' % (k + 1, p[k][64:72].strip(), pointer))
             record += p[k][:64]
+        params, found = parameters(record)
+        for f in found:
+            fail(faults, 'entity %d: %s' % (pointer, f))
+        if strings and kind == 212:
+            for p_ in params:
+                if isinstance(p_, tuple):
+                    print('STRING %d %s' % (pointer, p_[1]))
         if not record.startswith('%d,' % kind) and not record.startswith('%d, ' % kind):
             fail(faults, 'entity %d: record %r does not start with its type' % (pointer, record[:16]))
         if ';' not in record:
@@ -115,4 +157,4 @@ def check(path, counts):
 
 
 if __name__ == '__main__':
-    sys.exit(check(sys.argv[1], '--counts' in sys.argv[2:]))
+    sys.exit(check(sys.argv[1], '--counts' in sys.argv[2:], '--strings' in sys.argv[2:]))

@@ -73,6 +73,7 @@ TEST(IgesExportProgram, TheProgramWritesADrawingOthersRead) {
   ASSERT_TRUE(occt.exitedZero()) << occt.err;
   EXPECT_EQ(countsOf(occt.out, "type"), countsOf(ours.out, "")) << occt.out;
   EXPECT_NE(occt.out.find("\nfails 0\n"), std::string::npos) << occt.out << occt.err;
+  EXPECT_NE(occt.out.find("\nglobalfails 0\n"), std::string::npos) << occt.out << occt.err;
 #endif
   EXPECT_FALSE(fs::exists(dir / "no"));
   if (!HasFailure()) fs::remove_all(dir);

@@ -31,12 +31,18 @@
 #include "platform/testing.h"
 #include "tests/freeform/nurbsurf_testing.h"
 #include "tests/kit/checker.h"
+#include "tests/plugins/iges_out_file.h"
+#include "tests/plugins/iges_world.h"
 #include "tests/test_paths.h"
 #include "tests/view/vwdraw_testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using iges_out_file::Entity;
+using iges_out_file::File;
+using iges_out_file::parse;
+using iges_out_file::slurp;
 
 // The record offsets the writer reads surfaces by are the program's.
 static_assert(offsetof(GObj, next) == kIgesGobjNextAt);
@@ -54,95 +60,6 @@ static_assert(offsetof(TrimLoop, first) == kIgesLoopFirstAt);
 static_assert(sizeof(TrimLoop) == kIgesLoopBytes);
 static_assert(offsetof(VolumeObj, first) == kIgesVolumeFirstAt);
 static_assert(kNurbTrimmed == kIgesSurfTrimmed && kTrimRegionRemoved == kIgesRegionRemoved);
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// One entity of a written file: its two Directory Entry lines and its
-// record (the Parameter Data columns 1-64 joined, trailing blanks dropped).
-struct Entity {
-  int32_t pointer;
-  std::string de1, de2, record;
-  int32_t field(int i) const { return std::stoi((i < 10 ? de1 : de2).substr(static_cast<size_t>(i % 10) * 8, 8)); }
-  int32_t type() const { return field(0); }
-  int32_t xform() const { return field(6); }
-  std::string status() const { return de1.substr(64, 8); }
-  int32_t weight() const { return field(11); }
-  int32_t colour() const { return field(12); }
-  int32_t lines() const { return field(13); }
-  int32_t form() const { return field(14); }
-  // The record's parameters (blanks dropped), the type first.
-  std::vector<std::string> params() const {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : record) {
-      if (c == ' ') continue;
-      if (c == ',' || c == ';') {
-        out.push_back(cur);
-        cur.clear();
-        if (c == ';') break;
-      } else {
-        cur += c;
-      }
-    }
-    return out;
-  }
-  std::vector<double> reals() const {
-    std::vector<double> out;
-    for (const std::string& p : params()) out.push_back(std::stod(p));
-    return out;
-  }
-};
-
-struct File {
-  std::string text;
-  std::vector<std::string> lines;  // without CR LF
-  std::vector<Entity> entities;
-  std::vector<std::string> section(char letter) const {
-    std::vector<std::string> out;
-    for (const std::string& l : lines)
-      if (l.size() > 72 && l[72] == letter) out.push_back(l);
-    return out;
-  }
-  std::vector<const Entity*> ofType(int32_t type) const {
-    std::vector<const Entity*> out;
-    for (const Entity& e : entities)
-      if (e.type() == type) out.push_back(&e);
-    return out;
-  }
-  const Entity& at(int32_t pointer) const { return entities.at(static_cast<size_t>(pointer - 1) / 2); }
-};
-
-File parse(const std::string& text) {
-  File f;
-  f.text = text;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    f.lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  const auto d = f.section('D'), p = f.section('P');
-  for (size_t i = 0; i + 1 < d.size(); i += 2) {
-    Entity e{static_cast<int32_t>(i + 1), d[i], d[i + 1], {}};
-    const int32_t start = e.field(1);
-    // Blanks padding a line to column 64 are not part of the record.
-    for (int32_t k = 0; k < e.lines(); ++k) {
-      const size_t line = static_cast<size_t>(start - 1 + k);
-      if (line >= p.size()) continue;
-      std::string piece = p[line].substr(0, 64);
-      while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-      e.record += piece;
-    }
-    f.entities.push_back(e);
-  }
-  return f;
-}
 
 // The signed area of the polygon, positive counter-clockwise.
 double area(const std::vector<std::array<double, 2>>& pts) {
@@ -171,6 +88,9 @@ class IgesWrite : public nurbsurf_testing::SurfaceWorld {
       vwdraw_testing::logged.append(text, static_cast<size_t>(length));
       return true;
     };
+    // A per-user folder of its own: the readers' tests run beside it and
+    // make their own temporary files in theirs.
+    home.enter(checker::scratch("igeswrite"));
     char folder[kUiPathMax] = {};
     uiTmpPath("", folder);
     tempFolder = folder;
@@ -184,6 +104,7 @@ class IgesWrite : public nurbsurf_testing::SurfaceWorld {
     fillExit();
     logSeams.consoleWrite = nullptr;
     SurfaceWorld::TearDown();
+    home.leave(HasFailure());
     if (!HasFailure()) fs::remove_all(dir);
   }
 
@@ -288,6 +209,7 @@ class IgesWrite : public nurbsurf_testing::SurfaceWorld {
   }
 
   ColorTable* table = nullptr;
+  iges_world::ScratchHome home;
   fs::path dir;
   std::string tempFolder;
   std::vector<GObj*> fills;
@@ -322,7 +244,7 @@ TEST_F(IgesWrite, AnEmptySelectionGivesStartGlobalAndTerminate) {
   for (size_t i = 0; i < date.size(); ++i) EXPECT_TRUE(i == 6 ? date[i] == '.' : std::isdigit(date[i])) << date;
   std::string tail = global.substr(head.size() + 13);
   while (!tail.empty() && tail.back() == ' ') tail.pop_back();
-  EXPECT_EQ(tail, ",,,7HUnknown,19HPelmor Incorporated,6,0;");
+  EXPECT_EQ(tail, ",1.0E-06,,7HUnknown,19HPelmor Incorporated,6,0;");
   EXPECT_EQ(r.file.text.find('\xFF'), std::string::npos);
 }
 
@@ -821,7 +743,7 @@ TEST_F(IgesWrite, OpenCascadeReadsTheDrawingAsWritten) {
   ASSERT_TRUE(occt.exitedZero()) << occt.err;
   std::map<int32_t, int32_t> theirs, ours;
   std::istringstream in(occt.out);
-  int32_t fails = -1, faces = -1;
+  int32_t fails = -1, globalFails = -1, faces = -1;
   double worst = 1;
   std::vector<double> areas;
   for (std::string line; std::getline(in, line);) {
@@ -834,6 +756,8 @@ TEST_F(IgesWrite, OpenCascadeReadsTheDrawingAsWritten) {
       theirs[t] = n;
     } else if (word == "fails") {
       words >> fails;
+    } else if (word == "globalfails") {
+      words >> globalFails;
     } else if (word == "faces") {
       words >> faces;
     } else if (word == "worst") {
@@ -846,6 +770,8 @@ TEST_F(IgesWrite, OpenCascadeReadsTheDrawingAsWritten) {
   for (const Entity& e : r.file.entities) ++ours[e.type()];
   EXPECT_EQ(theirs, ours) << occt.out;
   EXPECT_EQ(fails, 0) << occt.err;
+  // The Global section too: its resolution is given.
+  EXPECT_EQ(globalFails, 0) << occt.err;
   EXPECT_EQ(faces, 2) << occt.out;
   // The trimmed patch of 4 x 3: the outer square of 0.6 less the hole of
   // 0.2, in the unit square's terms.

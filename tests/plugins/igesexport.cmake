@@ -18,6 +18,7 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   set_target_properties(KxIgesOutOcct PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(plugins_tests KxIgesOutOcct)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_write_test.cpp ${CMAKE_CURRENT_LIST_DIR}/iges_export_program_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/iges_export_notes_test.cpp
     APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OUT_OCCT=1)
 endif()
 

@@ -384,6 +384,44 @@ TEST_F(ShapeLoading, HeadingsAdvancesAndExtentsComeFromTheShapes) {
   EXPECT_EQ(fntShapeFind(rec, 300), 4);
 }
 
+// The load measures arcs with its own inlined pen, which takes an arc whose
+// chords leave no mark in the box as one step to its end: each advance and
+// box is the one the drawing pen measures chord by chord.
+TEST_F(ShapeLoading, ArcGlyphsMeasureAtLoadAsTheyDraw) {
+  const uint8_t cw = static_cast<uint8_t>(-0x25), low = static_cast<uint8_t>(-3);
+  const std::vector<uint8_t> arcs[] = {
+      {1, 10, 7, 0x13, 0x10, 0},                         // octant arc, drawn
+      {2, 10, 7, 0x13, 0x10, 0},                         // octant arc, moved
+      {1, 11, 10, 200, 0, 9, cw, 0x10, 0},               // clockwise fractional arc
+      {1, 11, 0, 77, 1, low, 0x56, 0x10, 0},             // fractional, long radius
+      {1, 12, 9, 3, 100, 1, 13, 5, 7, 127, 4, low, cw, 0, 0, 0, 0x10, 0},  // bulges
+      {2, 12, 9, 3, 100, 0x10, 0},                       // a bulge moved
+      // Scaled 3:2, and back to 1:1 for the glyphs measured after it.
+      {1, 4, 3, 3, 2, 10, 11, 0x46, 11, 0, 30, 0, 20, 0x37, 4, 2, 3, 3, 0},
+  };
+  std::vector<Shape> shapes{head()};
+  std::vector<int32_t> codes;
+  for (size_t k = 0; k < std::size(arcs); ++k)
+    for (int32_t code : {'a' + static_cast<int32_t>(k), 200 + static_cast<int32_t>(k)}) {
+      shapes.push_back({static_cast<uint16_t>(code), "arc", arcs[k]});
+      codes.push_back(code);
+    }
+  std::sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) { return a.number < b.number; });
+  FontRec* rec = table(shapes);
+  ASSERT_NE(rec, nullptr);
+  const ShapeTable* t = fntShapeTable(rec);
+  for (int32_t code : codes) {
+    SCOPED_TRACE(code);
+    fntShapeStateReset();
+    int8_t extent[4];
+    EXPECT_EQ(rec->advance[code], fntGlyphExtent(rec, code, extent));
+    if (code < kShapeCacheSize) EXPECT_EQ(std::vector<int8_t>(t->extent[code], t->extent[code] + 4),
+                                          std::vector<int8_t>(extent, extent + 4));
+    fntShapeStateReset();
+    EXPECT_EQ(rec->advance[code], sum(steps(rec, code)).dx);
+  }
+}
+
 TEST_F(ShapeLoading, DigitHeightFallsBackToAbove) {
   FontRec* rec = table({head(), {'A', "A", {1, 0x14, 0}}});
   ASSERT_NE(rec, nullptr);
@@ -545,7 +583,7 @@ TEST_F(ShapeLoading, ALargeFileIsReadNoFurtherThanItsIndexCanAsk) {
   ASSERT_NE(f, nullptr);
   FontRec mem{};
   ASSERT_EQ(fntReadShape(f, "mem.qvx", &mem), 0);
-  EXPECT_EQ(std::ftell(f), static_cast<long>(most));
+  EXPECT_LE(std::ftell(f), static_cast<long>(most));
   std::fclose(f);
   EXPECT_EQ(fntShapeTable(&mem)->description, "Test_Simplex");
   fntShapeStateReset();

@@ -23,11 +23,13 @@ namespace fs = std::filesystem;
 // An environment change: the value, or null to remove the variable.
 using EnvChange = std::pair<std::string, const char*>;
 
-// Starts `path` with `args` in `cwd`; its standard error goes to `errPath`.
+// Starts `path` with `args` in `cwd`; its standard error goes to `errPath`,
+// with the program's traces on unless `env` removes "KESTRUNE_TRACE".
 inline pid_t spawn(const std::string& path, const std::vector<std::string>& args,
                    const std::vector<EnvChange>& env, const fs::path& cwd, const fs::path& errPath) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
+  ::setenv("KESTRUNE_TRACE", "1", 1);
   for (const auto& [name, value] : env) {
     if (value) ::setenv(name.c_str(), value, 1);
     else ::unsetenv(name.c_str());

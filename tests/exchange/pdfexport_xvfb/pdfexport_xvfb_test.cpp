@@ -1,13 +1,21 @@
-// A sheet window on a real X server with lines across its draft view, and
-// the window's plot area exported as one page at the window's zoom (a point
-// a pixel), rendered by pdftoppm at 72 dots an inch without smoothing: each
-// pixel of the lines' colour in the window has one within a pixel on the
-// page, and the other way round.
+// A sheet window on a real X server with lines, arcs, ellipses, a spline, a
+// fill and texts across its draft view, and the window's plot area exported
+// as one page at the window's zoom (a point a pixel), rendered by pdftoppm
+// at 72 dots an inch without smoothing: each pixel of the drawing's colour
+// in the window has one within a pixel on the page, and the other way round;
+// the texts' ink has the same box. The page is also a reviewed picture.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "classes/arc.h"
+#include "classes/arcgeom.h"
+#include "classes/ellipse.h"
+#include "classes/fill.h"
 #include "classes/line.h"
 #include "exchange/pdfexport.h"
 #include "exchange/pdfobj.h"
@@ -16,12 +24,27 @@
 #include "text/pdfwidth.h"
 #include "view/vwpage.h"
 #include "view/vwsheet.h"
+#include "freeform/mycurve.h"
+#include "freeform/splclass.h"
+#include "freeform/spline.h"
+#include "model/group.h"
+#include "model/style.h"
+#include "tests/text/box_scene.h"
+#include "tests/text/font_testing.h"
+#include "text/fntmeasure.h"
+#include "text/fntsel.h"
+#include "text/font.h"
+#include "text/txedit.h"
+#include "text/txobj.h"
+#include "model/vertex.h"
+#include "platform/src/png.h"
 #include "tests/classes/sheet_scene.h"
+#include "tests/golden_update.h"
 #include "tests/pdf_check.h"
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
 
 struct Picture {
   int width = 0, height = 0;
@@ -69,38 +92,153 @@ std::string unmatched(const Picture& a, const Picture& b, uint32_t colour, int* 
   return missing ? std::to_string(missing) + " pixels, as" + out : "";
 }
 
-using PdfExportXvfb = sheet_scene::SheetScene;
+// The box of the colour's pixels: left, top, right, bottom (inclusive);
+// all -1 without any.
+std::vector<int> inkBox(const Picture& p, uint32_t colour) {
+  std::vector<int> box = {-1, -1, -1, -1};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      if (p.at(x, y) != colour) continue;
+      if (box[0] < 0) box = {x, y, x, y};
+      box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+      box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    }
+  return box;
+}
 
+class PdfExportXvfb : public sheet_scene::SheetScene {
+ protected:
+  void SetUp() override {
+    if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf and pdftoppm (poppler-utils, qpdf)");
+    ASSERT_TRUE(font_testing::fontsPinned);
+    gobjectSeams.textInit = txClassInit;
+    openSheet();
+    if (HasFatalFailure()) return;
+    styleClassInit();
+    fntConnectStyles();
+    fntInit();
+    fntConnectMeasure();
+    ASSERT_EQ(feExecute("/aTextUpdateNameArray { } def"), 0);
+    // The standard colours for the export's lookups, as a document has them.
+    colours = ctabNew();
+    ctabSetCur(colours);
+    // The whole plot area in the window, a margin round it.
+    const int32_t target[4] = {sheet->screenBox[0] + 20, sheet->screenBox[1] + 20, sheet->screenBox[2] - 20,
+                               sheet->screenBox[3] - 20};
+    ASSERT_EQ(vwSheetFitBox(sheet, sheet->plotBounds, target), 0);
+    vwPlotScreenBox(sheet, box);
+  }
+  void TearDown() override {
+    if (colours) ctabFree(colours);
+    for (Style* st : held) styleUnref(st);
+    txEditClose();
+    if (sheet) closeSheet();
+    styleClose();
+    if (madeSplines) {
+      splineExit();
+      splSetClass(0);
+    }
+    // The colour-table class goes with the class table the next test makes anew.
+    ctabClose();
+    if (madeFills) fillExit();
+    if (madeEllipses) ellipseExit();
+  }
+  // The world point at fractions (u, v) of the plot area's screen box.
+  void world(double u, double v, double out[3]) {
+    View* draft = sheet->draftView;
+    vwPushView(vwGetCurView());
+    vwSetCurView(draft);
+    ctmPush();
+    ctmSet(draft->worldToScreen, static_cast<uint32_t>(draft->changes));
+    const double s[3] = {box[0] + u * (box[2] - box[0]), box[1] + v * (box[3] - box[1]), 0};
+    vwScreenToWorld(s, out);
+    out[2] = 0;
+    ctmPop();
+    vwPopView();
+  }
+  // The window's plot area as the server shows it, and the same area
+  // exported and rendered; both the same size.
+  void windowAndPage(Picture* window, Picture* page) {
+    const std::vector<uint32_t> frame = shown();
+    if (HasFatalFailure()) return;
+    // The sheet window's client area in the frame's, and the plot area in it.
+    HWND f = appMainWnd();
+    RECT frameClient{}, client{};
+    GetClientRect(f, &frameClient);
+    GetClientRect(sheet->window, &client);
+    POINT fo{0, 0}, wo{0, 0};
+    ClientToScreen(f, &fo);
+    ClientToScreen(sheet->window, &wo);
+    const int left = std::max<int>(std::min(box[0], box[2]), 0),
+              right = std::min<int>(std::max(box[0], box[2]), client.right);
+    const int top = std::max<int>(std::min(box[1], box[3]), 0),
+              bottom = std::min<int>(std::max(box[1], box[3]), client.bottom);
+    ASSERT_GT(right - left, 100);
+    ASSERT_GT(bottom - top, 100);
+    window->width = right - left, window->height = bottom - top;
+    const int fw = frameClient.right;
+    ASSERT_EQ(frame.size(), static_cast<size_t>(fw) * static_cast<size_t>(frameClient.bottom));
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const int fx = x + wo.x - fo.x, fy = y + wo.y - fo.y;
+        ASSERT_TRUE(fx >= 0 && fy >= 0 && fx < fw && fy < frameClient.bottom);
+        window->px.push_back(frame[static_cast<size_t>(fy) * static_cast<size_t>(fw) + static_cast<size_t>(fx)] &
+                             0xFFFFFF);
+      }
+
+    const std::string pdf = (home / "sheet.pdf").string();
+    pdfWidthsFreeAll();
+    pdfNumberFonts();
+    pdfObjLayersReset();
+    ASSERT_EQ(pdfOpen(pdf.c_str()), 1);
+    const PdfPageCell cell{left, top, right, bottom, right - left, bottom - top};
+    pdfObjPageBegin(cell, false, 2);
+    pdfDrawSheetViews(sheet, cell);
+    EXPECT_EQ(pdfObjPageEnd(), 0);
+    EXPECT_EQ(pdfFinish(), 0);
+    pdfWidthsFreeAll();
+    const std::string scratch = (home / "page").string();
+    const checker::Run r =
+        checker::run({"pdftoppm", "-r", "72", "-aa", "no", "-aaVector", "no", "-singlefile", pdf, scratch});
+    KX_ASSERT_CHECKER(r) << r.out;
+    *page = readPpm(scratch + ".ppm");
+    ASSERT_EQ(page->width, window->width);
+    ASSERT_EQ(page->height, window->height);
+  }
+  // Each red pixel of either picture has one within a pixel in the other.
+  void expectSameRed(const Picture& window, const Picture& page) {
+    int inWindow = 0, onPage = 0;
+    const std::string fromWindow = unmatched(window, page, kRed, &inWindow);
+    const std::string fromPage = unmatched(page, window, kRed, &onPage);
+    EXPECT_GT(inWindow, 500);
+    EXPECT_GT(onPage, 500);
+    if (!fromWindow.empty() || !fromPage.empty()) {
+      const auto kept = [&](const std::string& name, const Picture& p) {
+        return keep(name, p.px, p.width, p.height).string();
+      };
+      ADD_FAILURE() << "the window's red has no page red within a pixel at " << fromWindow
+                    << "; the page's none in the window at " << fromPage << "; the pictures are "
+                    << kept("pdf_window.ppm", window) << " and " << kept("pdf_page.ppm", page);
+    }
+  }
+
+  ColorTable* colours = nullptr;
+  int32_t box[4] = {};
+  bool madeFills = false, madeEllipses = false, madeSplines = false;
+  std::vector<Style*> held;
+};
+
+// Lines, arcs either way round, a full circle, ellipses whole and in part,
+// a filled ring: the page's segments and Bezier pieces land on the window's
+// pixels. (One window: two such tests at once upset each other's server.)
 TEST_F(PdfExportXvfb, ThePageAtTheWindowsScaleMatchesTheSheetWindowWithinAPixel) {
-  if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf and pdftoppm (poppler-utils, qpdf)");
-  openSheet();
-  if (HasFatalFailure()) return;
-  // The standard colours for the export's lookups, as a document has them.
-  ColorTable* colours = ctabNew();
-  ctabSetCur(colours);
-  // The whole plot area in the window, a margin round it.
-  const int32_t target[4] = {sheet->screenBox[0] + 20, sheet->screenBox[1] + 20, sheet->screenBox[2] - 20,
-                             sheet->screenBox[3] - 20};
-  ASSERT_EQ(vwSheetFitBox(sheet, sheet->plotBounds, target), 0);
   // Level, upright and slanted both ways, crossing the page's edges too, in
   // fractions of the plot area's screen box.
-  int32_t box[4];
-  vwPlotScreenBox(sheet, box);
   const double ends[][4] = {
       {0.1, 0.8, 0.9, 0.8},  {0.2, 0.1, 0.2, 0.9},  {0.15, 0.15, 0.85, 0.7},
       {0.1, 0.9, 0.95, 0.3}, {0.5, 0.3, 0.6, 0.32}, {-0.2, 0.5, 1.2, 0.55},
   };
-  View* draft = sheet->draftView;
-  vwPushView(vwGetCurView());
-  vwSetCurView(draft);
-  ctmPush();
-  ctmSet(draft->worldToScreen, static_cast<uint32_t>(draft->changes));
   for (const auto& e : ends) {
-    auto world = [&](double u, double v, double out[3]) {
-      const double s[3] = {box[0] + u * (box[2] - box[0]), box[1] + v * (box[3] - box[1]), 0};
-      vwScreenToWorld(s, out);
-      out[2] = 0;
-    };
     double p0[3], p1[3];
     world(e[0], e[1], p0);
     world(e[2], e[3], p1);
@@ -108,71 +246,115 @@ TEST_F(PdfExportXvfb, ThePageAtTheWindowsScaleMatchesTheSheetWindowWithinAPixel)
     l->color = 1;
     store(l);
   }
-  ctmPop();
-  vwPopView();
-  const std::vector<uint32_t> frame = shown();
-  if (HasFatalFailure()) return;
-
-  // The sheet window's client area in the frame's, and the plot area in it.
-  HWND f = appMainWnd();
-  RECT frameClient{}, client{};
-  GetClientRect(f, &frameClient);
-  GetClientRect(sheet->window, &client);
-  POINT fo{0, 0}, wo{0, 0};
-  ClientToScreen(f, &fo);
-  ClientToScreen(sheet->window, &wo);
-  const int left = std::max<int>(std::min(box[0], box[2]), 0),
-            right = std::min<int>(std::max(box[0], box[2]), client.right);
-  const int top = std::max<int>(std::min(box[1], box[3]), 0),
-            bottom = std::min<int>(std::max(box[1], box[3]), client.bottom);
-  ASSERT_GT(right - left, 100);
-  ASSERT_GT(bottom - top, 100);
-  Picture window;
-  window.width = right - left, window.height = bottom - top;
-  const int fw = frameClient.right;
-  ASSERT_EQ(frame.size(), static_cast<size_t>(fw) * static_cast<size_t>(frameClient.bottom));
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) {
-      const int fx = x + wo.x - fo.x, fy = y + wo.y - fo.y;
-      ASSERT_TRUE(fx >= 0 && fy >= 0 && fx < fw && fy < frameClient.bottom);
-      window.px.push_back(frame[static_cast<size_t>(fy) * static_cast<size_t>(fw) + static_cast<size_t>(fx)] &
-                          0xFFFFFF);
-    }
-
-  const std::string pdf = (home / "sheet.pdf").string();
-  pdfWidthsFreeAll();
-  pdfNumberFonts();
-  pdfObjLayersReset();
-  ASSERT_EQ(pdfOpen(pdf.c_str()), 1);
-  const PdfPageCell cell{left, top, right, bottom, right - left, bottom - top};
-  pdfObjPageBegin(cell, false, 2);
-  pdfDrawSheetViews(sheet, cell);
-  EXPECT_EQ(pdfObjPageEnd(), 0);
-  EXPECT_EQ(pdfFinish(), 0);
-  pdfWidthsFreeAll();
-  const std::string scratch = (home / "page").string();
-  const checker::Run r =
-      checker::run({"pdftoppm", "-r", "72", "-aa", "no", "-aaVector", "no", "-singlefile", pdf, scratch});
-  KX_ASSERT_CHECKER(r) << r.out;
-  const Picture page = readPpm(scratch + ".ppm");
-  ASSERT_EQ(page.width, window.width);
-  ASSERT_EQ(page.height, window.height);
-
-  int inWindow = 0, onPage = 0;
-  const std::string fromWindow = unmatched(window, page, kRed, &inWindow);
-  const std::string fromPage = unmatched(page, window, kRed, &onPage);
-  EXPECT_GT(inWindow, 500);
-  EXPECT_GT(onPage, 500);
-  if (!fromWindow.empty() || !fromPage.empty()) {
-    const auto kept = [&](const std::string& name, const Picture& p) {
-      return keep(name, p.px, p.width, p.height).string();
-    };
-    ADD_FAILURE() << "the window's red has no page red within a pixel at " << fromWindow
-                  << "; the page's none in the window at " << fromPage << "; the pictures are "
-                  << kept("pdf_window.ppm", window) << " and " << kept("pdf_page.ppm", page);
+  if (!ellipseClass()) ellipseInit(), madeEllipses = true;
+  if (!fillClass()) fillInit(), madeFills = true;
+  ASSERT_EQ(feExecute("/aFillUpdateNameArray { } def /aEllipseUpdateNameArray { } def"), 0);
+  double c[3], s[3], e[3], u[3];
+  world(0, 0, c);
+  world(0.1, 0, u);
+  const double unit = std::fabs(u[0] - c[0]) * 10;  // the plot area's width in world units
+  auto arc = [&](double cu, double cv, double r, double a0, double a1, bool clockwise, bool full) {
+    world(cu, cv, c);
+    const double rad = r * unit;
+    for (int k = 0; k < 3; ++k) s[k] = e[k] = c[k];
+    s[0] += rad * std::cos(a0), s[1] += rad * std::sin(a0);
+    e[0] += rad * std::cos(a1), e[1] += rad * std::sin(a1);
+    auto* a = reinterpret_cast<ArcObj*>(objNew(arcClass()));
+    double n[3] = {0, 0, clockwise ? -1.0 : 1.0};
+    vertexSet(c, &a->centre);
+    vertexSet(s, &a->start);
+    vertexSet(full ? s : e, &a->end);
+    vertexSet(n, &a->fourth);
+    if (full) a->flags |= kArcFullCircle;
+    arcSetNormal(a, n);
+    objChanged(&a->g, 0);
+    a->g.color = 1;
+    store(&a->g);
+  };
+  arc(0.2, 0.3, 0.12, 0, 1.6, false, false);
+  arc(0.5, 0.3, 0.1, 0, 0, false, true);
+  arc(0.8, 0.3, 0.12, 0.3, 3.5, true, false);
+  auto ellipse = [&](double cu, double cv, double a, double b, double t0, double t1) {
+    world(cu, cv, c);
+    const double va[3] = {a * unit, 0.3 * b * unit, 0}, vb[3] = {-0.2 * a * unit, b * unit, 0};
+    GObj* el = ellipseMake(1, c, va, vb, t0, t1);
+    ASSERT_NE(el, nullptr);
+    el->color = 1;
+    store(el);
+  };
+  ellipse(0.25, 0.7, 0.15, 0.06, 0, 2 * std::numbers::pi);
+  ellipse(0.55, 0.7, 0.1, 0.08, 0.5, 4);
+  grpBegin();
+  for (double half : {0.08, 0.03}) {
+    double q[4][3];
+    world(0.85 - half, 0.7 - half, q[0]);
+    world(0.85 + half, 0.7 - half, q[1]);
+    world(0.85 + half, 0.7 + half, q[2]);
+    world(0.85 - half, 0.7 + half, q[3]);
+    for (int i = 0; i < 4; ++i) grpAdd(lineMake(q[i], q[(i + 1) % 4]));
   }
-  ctabFree(colours);
-  closeSheet();
+  Group* ring = grpEnd();
+  GObj* fill = nullptr;
+  ASSERT_EQ(fillMakeA(ring, 0.01, &fill), 0);
+  grpFree(ring);
+  fill->color = 1;
+  store(fill);
+  // A cubic spline: its span as it is.
+  if (!splClass()) myCurveInit(objFindClass("curve")), madeSplines = true;
+  double sp[4][3];
+  world(0.05, 0.95, sp[0]);
+  world(0.3, 0.75, sp[1]);
+  world(0.6, 1.05, sp[2]);
+  world(0.95, 0.9, sp[3]);
+  const double sx[4] = {sp[0][0], sp[1][0], sp[2][0], sp[3][0]}, sy[4] = {sp[0][1], sp[1][1], sp[2][1], sp[3][1]},
+               sz[4] = {0, 0, 0, 0}, knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  Spline* spline = MakeSpline(4, 4, 0, sx, sy, sz, nullptr, knots);
+  ASSERT_NE(spline, nullptr);
+  spline->g.color = 1;
+  store(&spline->g);
+  // Texts: upright in blue, turned in green.
+  auto text = [&](const char* chars, double u, double v, double degrees, uint8_t colour) {
+    TextObj* t = reinterpret_cast<TextObj*>(objNew(txClass()));
+    ASSERT_NE(t, nullptr);
+    Style* st = box_scene::font(held, "Arial", 0.04 * unit);
+    TextRun run{st, 0};
+    txCreatePara(t, nullptr, nullptr, chars, static_cast<int32_t>(std::strlen(chars)), &run, 1);
+    t->width = kTxNoWrap;
+    double o[3];
+    world(u, v, o);
+    const double turn = degrees * std::numbers::pi / 180;
+    t->matrix[0] = std::cos(turn), t->matrix[4] = std::sin(turn);
+    t->matrix[1] = -std::sin(turn), t->matrix[5] = std::cos(turn);
+    t->matrix[3] = o[0], t->matrix[7] = o[1];
+    t->g.color = colour;
+    store(&t->g);
+  };
+  text("Plan 3,5 mm (a)", 0.05, 0.45, 0, 5);
+  text("Turned", 0.6, 0.5, 30, 3);
+
+  Picture window, page;
+  windowAndPage(&window, &page);
+  if (HasFatalFailure()) return;
+  expectSameRed(window, page);
+  // The texts' ink spans the same box in both. Each word starts where the
+  // window has it; the glyphs themselves are the reader's substitute for
+  // the named face (fonts are not embedded), a little narrower here, so the
+  // last glyph's edge may fall two pixels short.
+  for (uint32_t colour : {kBlue, kGreen}) {
+    const std::vector<int> inWindow = inkBox(window, colour), onPage = inkBox(page, colour);
+    ASSERT_GE(inWindow[0], 0) << std::hex << colour;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(onPage[i], inWindow[i], i == 2 ? 2 : 1) << std::hex << colour << " edge " << i;
+  }
+
+  // The reviewed picture of the page.
+  platform::gdi::Surface surf;
+  surf.width = page.width, surf.height = page.height, surf.stride = page.width;
+  std::vector<uint32_t> px(page.px);
+  surf.pixels = px.data();
+  const std::string out = (home / "pdfexport_curves").string();
+  EXPECT_EQ(platform::goldenCompare(surf, std::string(KX_SOURCE_DIR) + "/tests/golden/pdfexport_curves.png",
+                                    out + ".actual.png", out + ".diff.png", golden_update::on()),
+            "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The IGES writer as a user runs it: the program on a real X server shows a
 // drawing in its document window, loads the plug-in and exports what the
-// window shows; the file is what outside readers accept.
+// window shows; the file is what outside readers accept. An annotated
+// drawing exported and imported into a second document shows there as the
+// headless program shows it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +40,31 @@ TEST_F(IgesExportXvfb, TheDrawingTheWindowShowsIsExported) {
   EXPECT_NE(occt.out.find("\nfails 0\n"), std::string::npos) << occt.out << occt.err;
   expectQuits(pid, s);
 #endif
+}
+
+// Two linear dimensions and a GD&T frame exported (and the drawing saved,
+// so that quitting asks nothing); a new document imports the file through
+// the reader plug-in and zooms to it.
+TEST_F(IgesExportXvfb, AnAnnotatedDrawingComesBackInASecondDocument) {
+  const std::string exporter = kxPath(KX_PROGRAM_DIR, "/IgesExport.so");
+  const std::string importer = kxPath(KX_PROGRAM_DIR, "/IgesImport.so");
+  const Snap snap = importShowsAsHeadless(
+      [&](const Session& r) {
+        const std::string igs = (r.dir / "annotated.igs").string();
+        return "aFileNew "
+               "[ /dimtype 1 /pt0 [ 0 0 0 ] /pt1 [ 3 0 0 ] /textsize 0.2 ] false 0 aLDimen aStore "
+               "[ /dimtype 0 /pt0 [ 3 0 0 ] /pt1 [ 3 2 0 ] /textsize 0.2 ] false 0 aLDimen aStore "
+               "aGDTClear 0 3 aSetGDT_S 1 (0.1) aGDTStr 2 (A) aGDTStr 0 3 0 0.25 3 aGDTStand aStore "
+               "(" + exporter + ") aLoadDLL (IGES 4.0) (" + igs + ") 0 6 aAll aXlateOut (" +
+               (r.dir / "drawn.kx6").string() + ") aWrite aFileNew (" + importer + ") aLoadDLL (IGES 4.0) (" + igs + ") 0 aXlateIn aStore aZoomAll (" +
+               (r.dir / "annotated.kx6").string() + ") aWrite";
+      },
+      "annotated.kx6");
+  // Something was drawn: the dimensions and the frame came back.
+  int ink = 0;
+  for (int row = 0; row + 20 < snap.height; ++row)
+    for (int col = 0; col + 20 < snap.width; ++col) ink += snap.at(col, row) == 0;
+  EXPECT_GT(ink, 100);
 }
 
 }  // namespace
