@@ -38,6 +38,7 @@ struct Table {
 Table table;
 
 constexpr int32_t kTableStep = 8;
+constexpr uint8_t kByteRefs = 128;
 
 Style* defText = nullptr;
 Style* defPara = nullptr;
@@ -651,13 +652,26 @@ Style* styleNew(uint16_t kind) {
   return s;
 }
 
+// The header counts in a byte and takes 255 for permanent, but one interned
+// style can have more holders than that (every text of a drawing may share
+// its character style): past kByteRefs the holders count in moreRefs, and
+// the byte keeps room for the interpreter's own references.
 int32_t styleRef(Style* s) {
-  if (s->h.ref != kRefPermanent) ++s->h.ref;
-  return s->h.ref;
+  if (s->h.ref == kRefPermanent) return s->h.ref;
+  if (s->h.ref < kByteRefs) {
+    ++s->h.ref;
+  } else {
+    ++s->moreRefs;
+  }
+  return s->h.ref + static_cast<int32_t>(s->moreRefs);
 }
 
 void styleUnref(Style* s) {
   if (!s || s->h.ref == kRefPermanent) return;
+  if (s->moreRefs > 0) {
+    --s->moreRefs;
+    return;
+  }
   if (s->h.ref > 0) --s->h.ref;
   if (s->h.ref == 0) freeStyle(s);
 }

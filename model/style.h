@@ -50,6 +50,8 @@ struct Style {
   uint16_t kind;
   char* name;  // owned, may be null
   uint16_t nameLen;
+  // Holders beyond the header's byte count (see styleRef).
+  uint32_t moreRefs;
   union {
     StyleText text;
     StylePara para;

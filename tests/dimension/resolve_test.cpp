@@ -365,7 +365,7 @@ namespace {
 // angle ("#"), the base along +x from the origin. The last edge closes the
 // chain, so each resolves.
 TEST_F(Resolve, TheSolversRandomPolygonsAsDrawingObjects) {
-  for (uint64_t seed = 1; seed <= 15; ++seed) {
+  for (uint64_t seed = 1; seed <= 120; ++seed) {
     SCOPED_TRACE(seed);
     const par_testing::GenSketch g = par_testing::makeSketch(seed);
     const size_t n = g.sketch.lines.size();  // the polygon's corners lead the points

@@ -93,6 +93,22 @@ TEST_F(StyleTest, InterningSharesEqualStylesAndBalancesFonts) {
   EXPECT_EQ(styleTableUsed(), 0);
 }
 
+// A drawing's texts share one character style: more holders than the
+// header's byte can count must still free it when the last lets go, with
+// its font given back.
+TEST_F(StyleTest, AStyleSharedByManyHoldersIsFreedWithTheLast) {
+  std::vector<Style*> held;
+  for (int i = 0; i < 600; ++i) held.push_back(styleIntern(made(kStyleChar, "[/size 12 /fontName (Arial)]")));
+  for (Style* s : held) ASSERT_EQ(s, held[0]);
+  EXPECT_EQ(styleTableUsed(), 1);
+  EXPECT_EQ(fontRefs[1], 1);
+  for (size_t i = 1; i < held.size(); ++i) styleUnref(held[i]);
+  EXPECT_EQ(styleTableUsed(), 1) << "one holder left";
+  styleUnref(held[0]);
+  EXPECT_EQ(styleTableUsed(), 0);
+  EXPECT_EQ(fontRefs[1], 0);
+}
+
 TEST_F(StyleTest, QueryContracts) {
   Style* text = made(kStyleText, "[/leftMargin 2.5]");
   Style* chr = made(kStyleChar, "[/flag 3 /fontName (Times) /name (body)]");
