@@ -315,6 +315,7 @@ void txClassInit() {
   txCls = objClassDefD("textEd", gobjectClass(), txMethod);
   txGeomInit();
   txEditInit();
+  feAddExitHook(txClose);
 }
 
 void txInit() {
@@ -331,6 +332,10 @@ void txInit() {
 void txClose() {
   txEditClose();
   txGeomClose();
+  // The class number goes with the interpreter's class table: a later one
+  // may give it to another class, and a text made through it would be that
+  // class's record.
+  txCls = 0;
 }
 
 void txConnect() {

@@ -83,7 +83,7 @@ TextObj* txNew();
 // editor record. txClassInit is the class alone (tests of the record).
 void txInit();
 void txClassInit();
-// Frees the editor record (an exit hook).
+// Frees the editor record and forgets the class (an exit hook of both starts).
 void txClose();
 // Gives the form fields their reading and writing of a text's characters,
 // and the selection tools a text's box and style.

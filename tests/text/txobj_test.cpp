@@ -119,6 +119,18 @@ TEST_F(TextRecords, ANewTextHasItsOwnTextStyleAndFreesAllItHolds) {
   styleSetDefText(nullptr);
 }
 
+// The class number belongs to the interpreter's class table: once that
+// closes, a later interpreter may give the number to another class, and a
+// text made through a kept number would be a record of that class.
+TEST_F(TextRecords, TheClassNumberGoesWithTheInterpreter) {
+  ASSERT_NE(txClass(), 0);
+  TearDown();
+  EXPECT_EQ(txClass(), 0);
+  SetUp();  // the world the fixture closes
+  EXPECT_NE(txClass(), 0);
+  EXPECT_NE(text(), nullptr);
+}
+
 TEST_F(TextRecords, AWrittenTextDecodesApartAndReadsBackByteForByte) {
   TextObj* t = sample();
   const std::string first = path("first.kx6"), second = path("second.kx6");
