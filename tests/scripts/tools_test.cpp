@@ -559,4 +559,21 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
   }
 }
 
+// The control-point tool shows the dotted polygon of the spline it draws
+// until the spline ends; the spline stays.
+TEST_F(FreeformSession, TheControlPolygonShowsUntilTheSplineEnds) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::filesystem::path a = home / "with.ppm", b = home / "without.ppm";
+  const std::string out =
+      runCase("", R"(kxSplines length 1 eq (the spline kept) kxCheck)",
+              key('h') + click({40, 40}) + click({200, 40}) + click({200, 200}) + pause(200) + "snap mpKestrune " +
+                  a.string() + "\n" + pause(100) + esc() + "snap mpKestrune " + b.string() + "\n" + pause(100));
+  script_steps::expectAllOk(out, log());
+  const Picture with = readPicture(a), without = readPicture(b);
+  ASSERT_GT(with.width * with.height, 0) << log();
+  ASSERT_EQ(with.px.size(), without.px.size());
+  // The polygon's first side, well away from the curve.
+  for (int x : {80, 120, 160}) EXPECT_TRUE(differsNear(with, without, x, 40)) << "no polygon at " << x << ", 40";
+}
+
 }  // namespace
