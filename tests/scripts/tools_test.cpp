@@ -538,12 +538,23 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
        "/kxCommand { ffRevolve } def /edAsk { pop pop pop mark 90 ffRevolveBy } def",
        key('g') + click({40, 100}) + click({120, 40}) + doubleClick({200, 100}) + key('m') + click({260, 40}) +
            click({260, 200}),
-       R"(/(nurbsurf) kxOf length 1 eq (one surface) kxCheck)"},
+       R"(/(nurbsurf) kxOf length 1 eq (one surface) kxCheck
+          kxSplines length 0 eq (no spline) kxCheck
+          tlTool 20 eq (the select tool) kxCheck)"},
+      {"Remove Points takes the handle in a dragged box and refits through the rest",
+       "/kxCommand { aSelected [ /control-pts true ] aSetAttr ffRemovePoints } def",
+       key('g') + click({40, 100}) + click({100, 40}) + click({160, 100}) + click({220, 40}) + doubleClick({280, 100}) +
+           key('m') + drag({150, 90}, {170, 110}),
+       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+          kxS 160 100 kxHasPx not (the boxed handle gone) kxCheck
+          kxS 100 40 kxHasPx kxS 220 40 kxHasPx and kxS 40 100 kxHasPx and kxS 280 100 kxHasPx and (the rest kept) kxCheck
+          tlWaiting null eq (the command ended) kxCheck)"},
       {"a square with a diagonal makes two faces on Loops", "/kxCommand { edSelectAll false ffMakeFaces } def",
        squareWithDiagonal() + key('m'),
        R"(kxLines length 5 eq (five lines) kxCheck
           kxFaces dup length 2 eq (two faces) kxCheck
-          true exch { /layer get /(Loops) eq and } forall (both on Loops) kxCheck)"},
+          true exch { /layer get /(Loops) eq and } forall (both on Loops) kxCheck
+          kxSel length 2 eq true kxSel { /(pcurve) aObjInClass and } forall and (the faces selected) kxCheck)"},
       {"Pick Face steps through the two faces at the diagonal",
        "/kxCommand { edSelectAll false ffMakeFaces } def /kxNote { /kxFirst kxSel def } def",
        squareWithDiagonal() + key('m') + key('j') + click({124, 118}) + key('v') + click({124, 118}),
