@@ -555,14 +555,17 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
           kxFaces dup length 2 eq (two faces) kxCheck
           true exch { /layer get /(Loops) eq and } forall (both on Loops) kxCheck
           kxSel length 2 eq true kxSel { /(pcurve) aObjInClass and } forall and (the faces selected) kxCheck)"},
-      {"Pick Face steps through the two faces at the diagonal",
-       "/kxCommand { edSelectAll false ffMakeFaces } def /kxNote { /kxFirst kxSel def } def",
-       squareWithDiagonal() + key('m') + key('j') + click({124, 118}) + key('v') + click({124, 118}),
-       R"(kxFirst length 1 eq (one face picked) kxCheck
-          kxSel dup length 1 eq (then one other) kxCheck
-          0 get dup kxFirst 0 get ne (not the same) kxCheck
-          false kxFaces { 2 index eq or } forall exch pop (a face) kxCheck
-          aSurfDeSelect kxSel length 0 eq (Esc's deselect leaves none) kxCheck)"},
+      {"Pick Face steps through the two faces at the diagonal; Esc unpicks",
+       "/kxCommand { edSelectAll false ffMakeFaces } def /kxNotes [ ] def "
+       "/kxNote { /kxNotes [ kxNotes aload pop kxSel ] def } def",
+       squareWithDiagonal() + key('m') + key('j') + click({124, 118}) + key('v') + click({124, 118}) + key('v') +
+           click({124, 118}) + key('v') + esc(),
+       R"(kxNotes length 3 eq (three notes) kxCheck
+          true kxNotes { length 1 eq and } forall (one face picked at a time) kxCheck
+          kxNotes 0 get 0 get kxNotes 1 get 0 get ne (the second click the other face) kxCheck
+          kxNotes 0 get 0 get kxNotes 2 get 0 get eq (the third the first again) kxCheck
+          false kxFaces { kxNotes 0 get 0 get eq or } forall (a face) kxCheck
+          kxSel length 0 eq tlTool 20 eq and (Esc: none picked, the select tool) kxCheck)"},
   };
   for (const script_steps::StepCase& c : cases) {
     SCOPED_TRACE(c.name);
