@@ -465,3 +465,129 @@ TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// The spline and face tools and the Freeform commands as a user runs them:
+// "g" and "h" pick the spline tools (through points, by control points),
+// "i" Add Control Point, "j" Pick Face; "m" runs the row's command and "v"
+// its note, which may answer a dialog the command asked.
+class FreeformSession : public script_steps::ScriptSteps {
+ protected:
+  static constexpr const char* kPart = R"(
+/kxKeys [ kxKeys aload pop /(g) 46 0 /(h) 47 0 /(i) 48 0 /(j) 49 0 ] def
+/kxOnKeyWas /onKey load def
+/onKey {
+  dup /(m) eq { pop pop kxCommand } { dup /(v) eq { pop pop kxNote } { kxOnKeyWas } ifelse } ifelse
+} def
+/kxCommand { } def
+/kxNote { } def
+/kxSplines { /(spline) kxOf } def
+/kxFaces { /(pcurve) kxOf } def
+/kxSel { [ aSelected { } forall ] } def
+% [x y z] -- [x y]: the sheet pixel of a point.
+/kxPx { aWorldToScreen aload pop pop 2 array astore } def
+% [x y] px py -- bool: within 1.5 pixels.
+/kxAtPx { 3 -1 roll dup 0 get 4 -1 roll sub abs 1.5 lt exch 1 get 3 -1 roll sub abs 1.5 lt and } def
+% spline px py -- bool: a handle of the spline lies within 2 pixels of the
+% pixel (its handles shown).
+/kxHasPx {
+  2 array astore exch aSelected 0 aSelect 1 aSelect aSelected dup [ /control-pts true ] aSetAttr exch 2 aPointCheck
+} def
+)";
+  std::string runCase(const std::string& setup, const std::string& checks, const std::string& input) {
+    return run(std::string(kPart) + "/kxSnaps { /kxSnapString /(e) store " + setup + " } def\n/kxChecks {\n" + checks +
+                   "\n} def\n",
+               input);
+  }
+  static std::string line(Step a, Step b) { return key('l') + click(a) + click(b); }
+  static std::string doubleClick(Step p) {
+    return move(p) + "down left\nup left\ndown left\nup left\n" + pause(600);
+  }
+  static std::string esc() { return "key escape\n" + pause(300); }
+  // A square of four lines, corner to corner, with the diagonal from its
+  // top left.
+  static std::string squareWithDiagonal() {
+    return line({40, 40}, {200, 40}) + line({201, 41}, {200, 200}) + line({199, 201}, {40, 200}) +
+           line({41, 199}, {41, 41}) + line({42, 42}, {199, 199});
+  }
+};
+
+TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::vector<script_steps::StepCase> cases = {
+      {"four clicks on snapped ends give one spline through them", "",
+       line({40, 40}, {200, 40}) + line({200, 140}, {40, 140}) + key('g') + click({42, 41}) + click({198, 42}) +
+           click({198, 139}) + click({41, 138}) + esc(),
+       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+          true [ [ 40 40 ] [ 200 40 ] [ 200 140 ] [ 40 140 ] ] { kxS exch aload pop kxHasPx and } forall
+          (through the four ends) kxCheck
+          false kxLines { /pt1 get kxS /lastPt get kxSame or } forall (the last exactly a line's end) kxCheck
+          tlTool 20 eq (Esc: the select tool) kxCheck)"},
+      {"a double click ends the spline, selected; the next press starts another", "",
+       key('g') + click({40, 100}) + click({120, 40}) + doubleClick({200, 100}) + click({40, 200}) +
+           doubleClick({200, 200}),
+       R"(kxSplines length 2 eq (two splines) kxCheck
+          kxSel dup length 1 eq exch 0 get /lastPt get kxPx 200 200 kxAtPx and (the second selected) kxCheck)"},
+      {"Add Control Point adds a handle at the click", "",
+       key('h') + click({40, 100}) + click({120, 100}) + click({200, 100}) + esc() + key('i') + click({80, 100}),
+       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+          kxS 80 100 kxHasPx (a handle at the click) kxCheck
+          kxS 40 100 kxHasPx kxS 200 100 kxHasPx and (the ends kept) kxCheck)"},
+      {"a spline revolved a quarter turn gives one surface and no spline",
+       "/kxCommand { ffRevolve } def /edAsk { pop pop pop mark 90 ffRevolveBy } def",
+       key('g') + click({40, 100}) + click({120, 40}) + doubleClick({200, 100}) + key('m') + click({260, 40}) +
+           click({260, 200}),
+       R"(/(nurbsurf) kxOf length 1 eq (one surface) kxCheck
+          kxSplines length 0 eq (no spline) kxCheck
+          tlTool 20 eq (the select tool) kxCheck)"},
+      {"Remove Points takes the handle in a dragged box and refits through the rest",
+       "/kxCommand { aSelected [ /control-pts true ] aSetAttr ffRemovePoints } def",
+       key('g') + click({40, 100}) + click({100, 40}) + click({160, 100}) + click({220, 40}) + doubleClick({280, 100}) +
+           key('m') + drag({150, 90}, {170, 110}),
+       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+          kxS 160 100 kxHasPx not (the boxed handle gone) kxCheck
+          kxS 100 40 kxHasPx kxS 220 40 kxHasPx and kxS 40 100 kxHasPx and kxS 280 100 kxHasPx and (the rest kept) kxCheck
+          tlWaiting null eq (the command ended) kxCheck)"},
+      {"a square with a diagonal makes two faces on Loops", "/kxCommand { edSelectAll false ffMakeFaces } def",
+       squareWithDiagonal() + key('m'),
+       R"(kxLines length 5 eq (five lines) kxCheck
+          kxFaces dup length 2 eq (two faces) kxCheck
+          true exch { /layer get /(Loops) eq and } forall (both on Loops) kxCheck
+          kxSel length 2 eq true kxSel { /(pcurve) aObjInClass and } forall and (the faces selected) kxCheck)"},
+      {"Pick Face steps through the two faces at the diagonal; Esc unpicks",
+       "/kxCommand { edSelectAll false ffMakeFaces } def /kxNotes [ ] def "
+       "/kxNote { /kxNotes [ kxNotes aload pop kxSel ] def } def",
+       squareWithDiagonal() + key('m') + key('j') + click({124, 118}) + key('v') + click({124, 118}) + key('v') +
+           click({124, 118}) + key('v') + esc(),
+       R"(kxNotes length 3 eq (three notes) kxCheck
+          true kxNotes { length 1 eq and } forall (one face picked at a time) kxCheck
+          kxNotes 0 get 0 get kxNotes 1 get 0 get ne (the second click the other face) kxCheck
+          kxNotes 0 get 0 get kxNotes 2 get 0 get eq (the third the first again) kxCheck
+          false kxFaces { kxNotes 0 get 0 get eq or } forall (a face) kxCheck
+          kxSel length 0 eq tlTool 20 eq and (Esc: none picked, the select tool) kxCheck)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_steps::expectAllOk(runCase(c.setup, c.checks, c.input), log());
+  }
+}
+
+// The control-point tool shows the dotted polygon of the spline it draws
+// until the spline ends; the spline stays.
+TEST_F(FreeformSession, TheControlPolygonShowsUntilTheSplineEnds) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::filesystem::path a = home / "with.ppm", b = home / "without.ppm";
+  const std::string out =
+      runCase("", R"(kxSplines length 1 eq (the spline kept) kxCheck)",
+              key('h') + click({40, 40}) + click({200, 40}) + click({200, 200}) + pause(200) + "snap mpKestrune " +
+                  a.string() + "\n" + pause(100) + esc() + "snap mpKestrune " + b.string() + "\n" + pause(100));
+  script_steps::expectAllOk(out, log());
+  const Picture with = readPicture(a), without = readPicture(b);
+  ASSERT_GT(with.width * with.height, 0) << log();
+  ASSERT_EQ(with.px.size(), without.px.size());
+  // The polygon's first side, well away from the curve.
+  for (int x : {80, 120, 160}) EXPECT_TRUE(differsNear(with, without, x, 40)) << "no polygon at " << x << ", 40";
+}
+
+}  // namespace
