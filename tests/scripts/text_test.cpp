@@ -16,26 +16,34 @@ using script_steps::Step;
 
 class TextScripts : public script_steps::ScriptSteps {
  protected:
-  // The document holds a line beside what the steps make; the text tool is
-  // current; F12 checks and quits; F2..F4 run the procs of Text menu items.
-  std::string part(const std::string& checks) const {
-    return "/kxSnaps { [ /pt0 [ 0 0 0 ] /pt1 [ 0.5 0.5 0 ] ] aLineMake aStore 43 tlPickTool } def\n"
+  // The document holds a line beside what the steps make; `setup` runs
+  // after it (the text tool is current unless it picks another). F1 to F11
+  // run the entries of "kxFKeys" (procedures the test gives), F12 checks
+  // and quits; every other key goes where a user's would.
+  std::string part(const std::string& checks, const std::string& fkeys = "",
+                   const std::string& setup = "") const {
+    return "/kxSnaps { [ /pt0 [ 0 0 0 ] /pt1 [ 0.5 0.5 0 ] ] aLineMake aStore 43 tlPickTool " + setup + " } def\n"
            "/kxMenuRun { aTextMenu [ 4 -1 roll /sub ] aget [ 3 -1 roll /proc ] aget exec } def\n"
-           "/kxExportSel { /(" + (home / "sel.txt").string() + ") 1 aTextExport pop } def\n"
-           "/kxExportAll { /(" + (home / "all.txt").string() + ") 1 aTextExport pop } def\n"
+           "/kxHome /(" + home.string() + "/) def\n"
+           "/kxExportTo { kxHome exch aCat 1 aTextExport pop } def\n"
+           "/kxFKeys [ " + fkeys + " ] def\n"
            "/onKey {\n"
-           "  1 index 16#FFFF and\n"
-           "  dup 16#807B eq { pop pop pop kxChecks /(done) kxLine quit } {\n"
-           "  dup 16#8071 eq { pop pop pop 7 1 kxMenuRun } {\n"
-           "  dup 16#8072 eq { pop pop pop 6 6 kxMenuRun } {\n"
-           "  dup 16#8073 eq { pop pop pop kxExportSel } {\n"
-           "  dup 16#8074 eq { pop pop pop kxExportAll } {\n"
-           "  pop tlOnKey } ifelse } ifelse } ifelse } ifelse } ifelse\n"
+           "  1 index 16#FFFF and 16#807B eq { pop pop kxChecks /(done) kxLine quit } {\n"
+           "  1 index 16#FFFF and 16#8070 sub dup 0 ge 1 index kxFKeys length lt and {\n"
+           "    3 1 roll pop pop kxFKeys exch get exec } { pop tlOnKey } ifelse } ifelse\n"
            "} def\n"
            "/kxText { null aAll { dup /(textEd) aObjInClass { exch pop } { pop } ifelse } forall } def\n"
            "/kxChecks {\n" + checks + "\n} def\n";
   }
   static std::string fkey(int n) { return "key f" + std::to_string(n) + "\n" + pause(100); }
+  static std::string chord(const char* mod, const char* key) {
+    return std::string("keydown ") + mod + "\nkey " + key + "\nkeyup " + mod + "\n" + pause(100);
+  }
+  static std::string keys(const char* name, int n = 1) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string("key ") + name + "\n" + pause(50);
+    return s;
+  }
   static std::string doubleClick(Step p) {
     return move(p) + "down left\nup left\n" + pause(50) + "down left\nup left\n" + pause(600);
   }
@@ -73,9 +81,9 @@ TEST_F(TextScripts, TypingStylingAndSelectAllInATextBox) {
   const std::string typed = "Shaft \xD8"
                             "20 \xB1"
                             "0.1";
-  const std::string input = drag({100, 100}, {400, 160}) + "type " + typed + "\n" + pause(100) + "key enter\n" +
-                            pause(100) + "type second line\n" + pause(100) + doubleClick({110, 108}) + fkey(2) + fkey(3) + fkey(4) +
-                            "keydown ctrl\nkey a\nkeyup ctrl\n" + pause(300) + fkey(5) + fkey(12);
+  const std::string input = drag({100, 100}, {400, 160}) + "type " + typed + "\n" + pause(100) + keys("enter") +
+                            "type second line\n" + pause(100) + doubleClick({110, 108}) + fkey(1) + fkey(2) + fkey(3) +
+                            chord("ctrl", "a") + pause(200) + fkey(4) + fkey(12);
   const std::string out = run(part(std::string(R"(
     /kxT kxText def
     kxT null ne (a text was made) kxCheck
@@ -85,11 +93,71 @@ TEST_F(TextScripts, TypingStylingAndSelectAllInATextBox) {
     txCharStyle txSizeOf 18 sub abs 1e-4 lt (18 points from the menu) kxCheck
     txMenuChecks txStyleMenu [ 1 /check ] aget txSizeMenu [ 6 /check ] aget and (the menu checks them) kxCheck
     aSelected aCount 0 eq (Ctrl+A selected nothing of the drawing) kxCheck
-  )")),
+  )"),
+                                   "{ 7 1 kxMenuRun } { 6 6 kxMenuRun } { /(sel.txt) kxExportTo } { /(all.txt) kxExportTo }"),
                               input);
   script_steps::expectAllOk(out, log());
   EXPECT_EQ(exported("sel.txt"), "Shaft ") << "the double-clicked word with its space";
   EXPECT_EQ(exported("all.txt"), typed + "\nsecond line\n") << "Ctrl+A selected the whole text (its end closes a paragraph)";
+}
+
+// The caret keys, BackSpace and Delete act in the edited text; Shift
+// extends the selection; Esc ends the typing and picks the select tool; a
+// click elsewhere ends it too, and a text left empty does not stay.
+TEST_F(TextScripts, CaretKeysDeletionAndTheEndOfTyping) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string input = drag({100, 100}, {400, 160}) + "type abcd\n" + pause(100) + keys("left", 2) +
+                            keys("backspace") + keys("delete") + keys("home") + "type <\n" + pause(100) + keys("end") +
+                            "type >\n" + pause(100) + chord("shift", "left") + chord("shift", "left") + fkey(1) +
+                            click({100, 250}) + fkey(2) + keys("escape") + pause(200) + fkey(12);
+  const std::string out = run(part(R"(
+    [ aAll { dup /(textEd) aObjInClass not { pop } if } forall ] /kxTexts exch def
+    kxTexts length 1 eq (the empty second text did not stay) kxCheck
+    kxTexts length 1 ge { kxTexts 0 get /string get /(<ad>) eq } { false } ifelse (the keys edited the text) kxCheck
+    txEditing not (Esc ended the typing) kxCheck
+    tlTool 20 eq (and picked the select tool) kxCheck
+    kxEditingAfterClick (a click elsewhere started a new text) kxCheck
+  )",
+                                   "{ /(sel.txt) kxExportTo } { /kxEditingAfterClick txEditing aTextSize 0 eq and def }"),
+                              input);
+  script_steps::expectAllOk(out, log());
+  EXPECT_EQ(exported("sel.txt"), "d>\n") << "Shift+Left twice from the end (its paragraph ends the copy)";
+}
+
+// The balloon tool numbers its balloons on from the settings; the info
+// palette has balloon rows; with the select tool a selected balloon's leader
+// end is dragged.
+TEST_F(TextScripts, BalloonsAreNumberedAndTheirLeaderDragged) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string input = drag({100, 150}, {200, 100}) + drag({100, 250}, {200, 200}) + fkey(1) +
+                            click({150, 225}) + fkey(2) + drag({200, 200}, {260, 230}) + fkey(12);
+  const std::string out = run(part(R"(
+    [ aAll { dup /(balloon) aObjInClass not { pop } if } forall ] /kxBalls exch def
+    kxBalls length 2 eq (two balloons) kxCheck
+    0 kxBalls { /text1 get cvi dup mul add } forall 5 eq (numbered 1 and 2) kxCheck
+    kxBallText1 /(3) eq (the next is 3) kxCheck
+    kxBalls 1 get aGList txInfoRowsOf txInfoBalloonRows eq (the info palette's balloon rows) kxCheck
+    kxBalls 1 get aGetEnvelope /kxAfter exch def
+    false 0 1 5 { dup kxBefore exch get exch kxAfter exch get sub abs 1e-6 gt or } for (the drag moved the leader's end) kxCheck
+  )",
+                                   "{ 20 tlPickTool } { aSelected aGetEnvelope /kxBefore exch def }", "44 tlPickTool"),
+                              input);
+  script_steps::expectAllOk(out, log());
+}
+
+// A plain-text file chosen in the open dialog becomes a new text, a line a
+// paragraph. (The checks run from the same key: once the dialog has closed,
+// keys no longer reach the headless document window.)
+TEST_F(TextScripts, ImportThroughTheOpenDialog) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  start_spawn::writeFile(home / "notes.txt", "first\nsecond\n");
+  const std::string out = run(part(R"(
+    kxText dup null ne { /string get /(first\nsecond\n) eq } { pop false } ifelse (the file's lines) kxCheck
+    aSelected aCount 1 eq (the new text is selected) kxCheck
+  )",
+                                   "{ 10 aTextMenu [ 3 -1 roll /proc ] aget exec kxChecks /(done) kxLine quit }"),
+                              fkey(1), "open " + (home / "notes.txt").string() + "\n");
+  script_steps::expectAllOk(out, log());
 }
 
 }  // namespace
