@@ -12,6 +12,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using script_steps::Step;
 
 class TextScripts : public script_steps::ScriptSteps {
@@ -158,6 +159,34 @@ TEST_F(TextScripts, ImportThroughTheOpenDialog) {
                                    "{ 10 aTextMenu [ 3 -1 roll /proc ] aget exec kxChecks /(done) kxLine quit }"),
                               fkey(1), "open " + (home / "notes.txt").string() + "\n");
   script_steps::expectAllOk(out, log());
+}
+
+// Parts tagged through the tag dialog, one labelled with the label tool,
+// a table placed with a click and the bill of materials exported through
+// the save dialog as tab-separated rows.
+TEST_F(TextScripts, BillOfMaterialsTagLabelTableAndExport) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string input = click({60, 300}) + click({160, 300}) + click({60, 340}) + click({160, 340}) + fkey(1) +
+                            fkey(2) + drag({100, 300}, {130, 260}) + fkey(3) + click({300, 100}) + fkey(4);
+  const fs::path bom = home / "bom.txt";
+  const std::string out = run(part(R"(
+    [ aAll { dup /(balloon) aObjInClass not { pop } if } forall ] /kxBalls exch def
+    kxBalls length 1 eq { kxBalls 0 get /text1 get /(1) eq } { false } ifelse (one balloon numbered 1) kxCheck
+    kxBalls length 1 eq { kxBalls 0 get aBOMBallTest } { false } ifelse (a bill-of-materials balloon) kxCheck
+    kxBOMNextNumber 2 eq (the next number is 2) kxCheck
+    0 aAll { /(clump) aObjInClass { 1 add } if } forall 1 eq (a table was placed) kxCheck
+    0 aAll { kxBOMDatabase kxBOMLayout aBOMAttributeGetList 0 get aBOMTagGet exch pop add } forall 3 eq
+    (three parts tagged) kxCheck
+  )",
+                                   "{ aDocAll 1 aSelect bmTagDialog aSetDlg [ 0 /text ] /(Bolt) aput aSetDlgAccept "
+                                   "aSelected 0 aSelect } { 45 tlPickTool } { bmPlaceTable } "
+                                   "{ bmExport kxChecks /(done) kxLine quit }",
+                                   "22 tlPickTool"),
+                              input, "save " + bom.string() + "\n");
+  script_steps::expectAllOk(out, log());
+  // Each cell ends in a tab; parts without a balloon have no number and
+  // come first in ascending order.
+  EXPECT_EQ(script_steps::readAll(bom), "Item\tAttribute 1\t\n\tBolt\t\n\tBolt\t\n1\tBolt\t\n");
 }
 
 }  // namespace
