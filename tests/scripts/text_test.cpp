@@ -189,4 +189,21 @@ TEST_F(TextScripts, BillOfMaterialsTagLabelTableAndExport) {
   EXPECT_EQ(script_steps::readAll(bom), "Item\tAttribute 1\t\n\tBolt\t\n\tBolt\t\n1\tBolt\t\n");
 }
 
+// The bill-of-materials database and counters are saved variables: a
+// document written with a second layout and reopened brings them back.
+TEST_F(TextScripts, TheBillOfMaterialsTravelsWithTheDocument) {
+  const fs::path doc = home / "parts.kx6";
+  const std::string out = run(part(R"(
+    kxBOMDatabase aBOMLayoutNew /kxBOMLayout exch store /kxBOMDatabase exch store
+    /kxBOMNextNumber 7 store
+    /()" + doc.string() + R"() aSaveTo (the document was written) kxCheck
+    /kxBOMDatabase aBOMLayoutMakeDefaultDB store /kxBOMNextNumber 1 store
+    aFileClose pop /()" + doc.string() + R"() aOpenPath (and opened again) kxCheck
+    kxBOMDatabase aBOMLayoutGetList length 2 eq (with both layouts) kxCheck
+    kxBOMNextNumber 7 eq (and the next number) kxCheck
+  )"),
+                              fkey(12));
+  script_steps::expectAllOk(out, log());
+}
+
 }  // namespace
