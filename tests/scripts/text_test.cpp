@@ -189,13 +189,20 @@ TEST_F(TextScripts, BillOfMaterialsTagLabelTableAndExport) {
   EXPECT_EQ(script_steps::readAll(bom), "Item\tAttribute 1\t\n\tBolt\t\n\tBolt\t\n1\tBolt\t\n");
 }
 
-// The bill-of-materials database and counters are saved variables: a
-// document written with a second layout and reopened brings them back.
+// The layouts dialog renames an attribute and sets its type, refusing an
+// unknown one; the bill-of-materials database and counters are saved
+// variables: a document written with a second layout and reopened brings
+// them back.
 TEST_F(TextScripts, TheBillOfMaterialsTravelsWithTheDocument) {
   const fs::path doc = home / "parts.kx6";
   const std::string out = run(part(R"(
     kxBOMDatabase aBOMLayoutNew /kxBOMLayout exch store /kxBOMDatabase exch store
     /kxBOMNextNumber 7 store
+    bmLayoutDialog aSetDlg [ 3 /text ] /(number) aput aSetDlgAccept
+    aSetDlg null ne (the layouts dialog refuses a type it does not know) kxCheck
+    aSetDlg [ 2 /text ] /(Qty) aput aSetDlg [ 3 /text ] /(qttytype) aput aSetDlgAccept
+    kxBOMDatabase kxBOMLayout aBOMAttributeGetList 0 get /(Qty) eq (and renames an attribute) kxCheck
+    kxBOMDatabase kxBOMLayout /(Qty) aBOMAttributeGetDef 2 get /qttytype eq (and sets its type) kxCheck
     /()" + doc.string() + R"() aSaveTo (the document was written) kxCheck
     /kxBOMDatabase aBOMLayoutMakeDefaultDB store /kxBOMNextNumber 1 store
     aFileClose pop /()" + doc.string() + R"() aOpenPath (and opened again) kxCheck
