@@ -65,8 +65,9 @@ TEST_F(TextScripts, TheNamesTheTextModulesRunKeepTheirContracts) {
     /aInfoStale false store aBalloonsUpdateNameArray aInfoStale and (each marks the info palette stale) kxCheck
     /kxAt -1 def 0 aBarMenus { aModifyMenu eq { dup /kxAt exch def } if 1 add } forall pop
     aBarMenus kxAt 1 add get aTextMenu eq (the Text menu follows Modify) kxCheck
-    mark 43 tlToolRow tlName aHelpId 1901 eq 44 tlToolRow tlName aHelpId 1902 eq and
-    45 tlToolRow tlName aHelpId 1903 eq and (the tools take the Text menu's ids) kxCheck cleartomark
+    [ 43 44 45 ] { tlToolRow tlName aHelpId } forall 1923 eq exch 1922 eq and exch 1921 eq and
+    aTextMenu [ 1 /helpid ] aget 1901 eq and aTextMenu [ 3 /helpid ] aget 1903 eq and
+    (the tools' ids in the Text menu's block) kxCheck
     kxBOMDatabase aBOMLayoutGetList length 1 eq (a default bill-of-materials database) kxCheck
   )"),
                               fkey(12));
