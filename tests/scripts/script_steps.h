@@ -109,8 +109,9 @@ class ScriptSteps : public ::testing::Test {
   void TearDown() override { fs::remove_all(home); }
 
   // Runs the program with the checks and the input (after start-up has
-  // settled; "q" is added); the verdicts.
-  std::string run(const std::string& checks, const std::string& input) {
+  // settled; "q" is added); the verdicts. File dialogs and boxes take the
+  // answers, one a line, when there are any.
+  std::string run(const std::string& checks, const std::string& input, const std::string& answers = "") {
     const fs::path scripts = home / "scripts";
     start_spawn::writeFile(scripts / "lang.fe", readAll(kProgramDir / "lang.fe"));
     start_spawn::writeFile(scripts / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
@@ -121,11 +122,13 @@ class ScriptSteps : public ::testing::Test {
     std::string steps;
     for (int i = 0; i < 600; ++i) steps += "wait 0\n";
     start_spawn::writeFile(home / "input.txt", steps + input + "key q\n");
+    start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
-    const std::string inputPath = (home / "input.txt").string();
+    const std::string inputPath = (home / "input.txt").string(), answersPath = (home / "answers.txt").string();
     pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
                                    {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                                    {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()}},
+                                    {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()},
+                                    {"PLATFORM_ANSWERS", answers.empty() ? nullptr : answersPath.c_str()}},
                                    home, home / "err.txt");
     EXPECT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
     return readAll(verdicts());
