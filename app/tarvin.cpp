@@ -83,7 +83,9 @@ enum class CopyResult { Done, NoSource };
 CopyResult copyFile(const std::string& from, const std::string& to) {
   std::FILE* in = win_fopen(from.c_str(), "rb");
   if (!in) return CopyResult::NoSource;
-  std::string tmp = to + ".part";
+  // A sibling of this process's own: two programs provisioning one fresh
+  // per-user folder at once each write and rename their own copy.
+  std::string tmp = to + ".part" + std::to_string(::getpid());
   ::unlink(tmp.c_str());
   std::FILE* out = win_fopen(tmp.c_str(), "wbx");
   bool ok = out != nullptr;

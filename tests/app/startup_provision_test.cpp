@@ -30,6 +30,16 @@ TEST_F(StartupTest, ProgramFoldersAreFoundWhateverTheirCase) {
   EXPECT_EQ(readFile(user / "PREFS.kx6"), "prefs en");
 }
 
+// Another program provisioning the same folder at this moment has its copy
+// half written beside the target: ours must neither remove nor take it.
+TEST_F(StartupTest, AnotherProgramsCopyInProgressIsLeftAlone) {
+  for (const char* f : {"Kestrune.ini", "Kestrune.feb"}) writeFile(user / (std::string(f) + ".part"), "theirs");
+  appProvisionUserFolder();
+  EXPECT_EQ(readFile(user / "Kestrune.ini"), readFile(pgm / "Kestrune.ini"));
+  EXPECT_EQ(readFile(user / "Kestrune.feb"), "image en");
+  for (const char* f : {"Kestrune.ini", "Kestrune.feb"}) EXPECT_EQ(readFile(user / (std::string(f) + ".part")), "theirs");
+}
+
 TEST_F(StartupTest, SameStampKeepsUserFiles) {
   appProvisionUserFolder();
   writeFile(user / "Kestrune.ini", "mine");

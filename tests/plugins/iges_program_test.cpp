@@ -1,7 +1,7 @@
 // The IGES reader as the program runs it: loaded by a script through
 // "aLoadDLL" (so its calls go through the plug-in interface library) and
-// run by "aXlateIn", in two programs at once, each with a per-user folder
-// of its own (a fresh shared one had both programs provisioning it at once).
+// run by "aXlateIn", in two programs at once that share one per-user
+// folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,29 +53,29 @@ TEST(IgesProgram, TwoProgramsImportAtOnceThroughTheInterfaceLibrary) {
   start_spawn::writeFile(scripts / "lang.fe", "");
   start_spawn::writeFile(scripts / "draft.fe", std::string(program_run::kPrelude) +
                                                    replaced(replaced(kScript, "LIB", KX_IGES_PLUGIN), "FILE", input.string()));
+  start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
+  start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
+  const std::vector<start_spawn::EnvChange> env{
+      {"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"}, {"XDG_DATA_HOME", home.c_str()}};
   pid_t pids[2];
   const fs::path runs[2] = {home / "a", home / "b"};
   for (int i = 0; i < 2; ++i) {
-    const fs::path user = runs[i] / "Kestrune";
-    start_spawn::writeFile(user / "verinfo.dat", "8.4.3");
-    start_spawn::writeFile(user / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
-    const std::vector<start_spawn::EnvChange> env{
-        {"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"}, {"XDG_DATA_HOME", runs[i].c_str()}};
+    fs::create_directories(runs[i]);
     pids[i] = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {"-f"}, env, runs[i], runs[i] / "err.txt");
   }
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(runs[i].string());
     const int code = start_spawn::waitExit(pids[i], 90000);
-    const std::string log = readAll(runs[i] / "err.txt") + readAll(runs[i] / "fe.log");
+    const std::string log = readAll(runs[i] / "err.txt") + readAll(runs[i] / "fe.log") + readAll(home / "fe.log");
     EXPECT_EQ(code, 0) << log;
     program_run::expectVerdicts(runs[i] / "verdicts.txt", log);
     EXPECT_EQ(log.find("[Hostlink]"), std::string::npos) << "a call reached a library fallback\n" << log;
     EXPECT_EQ(log.find("FAIL"), std::string::npos) << log;
-    // The import's index files are gone; its error log counts every entity.
-    for (const auto& entry : fs::directory_iterator(runs[i] / "Kestrune"))
-      EXPECT_NE(entry.path().filename().string().rfind("IGES", 0), 0u) << entry.path();
-    EXPECT_NE(readAll(runs[i] / "Kestrune" / "igesin.log").find("< 24 / 24 entities read >"), std::string::npos);
   }
+  // Each import's index files are gone; the error log counts every entity.
+  for (const auto& entry : fs::directory_iterator(home / "Kestrune"))
+    EXPECT_NE(entry.path().filename().string().rfind("IGES", 0), 0u) << entry.path();
+  EXPECT_NE(readAll(home / "Kestrune" / "igesin.log").find("< 24 / 24 entities read >"), std::string::npos);
   fs::remove_all(home);
 }
 
