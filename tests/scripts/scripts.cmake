@@ -1,6 +1,7 @@
 # The tests run the real program from the sources the build joined, and
-# open pages of the help folder beside it.
-add_dependencies(scripts_tests Kestrune kx_fe_sources)
+# open pages of the help folder beside it; "start" loads the exchange
+# plug-ins.
+add_dependencies(scripts_tests Kestrune kx_fe_sources CadImport IgesImport IgesExport EpsExport)
 
 # The shipped interface on a private Xvfb, the program started from its image.
 kx_display_test(scripts_xvfb IMAGE TIMEOUT 120)
