@@ -29,3 +29,8 @@ kx_display_test(edit_xvfb IMAGE TIMEOUT 240)
 # A save into a missing folder told by an alert on a private Xvfb, the
 # program started from its image.
 kx_display_test(failures_xvfb IMAGE TIMEOUT 180)
+
+# File > Import of an IGES drawing and File > Export of its selection as EPS
+# on a private Xvfb, the program started from its image, against the
+# headless program driven by the same keys.
+kx_display_test(xlate_xvfb IMAGE TIMEOUT 240 DEPENDS CadImport IgesImport IgesExport EpsExport)
