@@ -23,12 +23,13 @@ namespace fs = std::filesystem;
 
 const fs::path kProgramDir = KX_PROGRAM_DIR;
 
-using scripts_testing::linesOf;
 using scripts_testing::readAll;
 
-// After the verdict helpers: what the checks share.
+// After the verdict helpers: what the checks share. Each test's part
+// defines "kxBody", run after start.
 const char* const kPrelude = R"(
 /kxStart /start load def
+/start { kxStart kxBody /(done) kxLine quit } def
 /kxCount { 0 aAll { pop 1 add } forall } def
 % The objects of the drawing of a class, as a group.
 /kxOf { /kxClass exch def aAll dup aSetNot aAll { dup kxClass aObjInClass { aGListAppend } { pop } ifelse } forall } def
@@ -117,23 +118,7 @@ class Exchange : public ::testing::Test {
     return start_spawn::waitExit(pid, 120000);
   }
   void expectAllOk() { scripts_testing::expectVerdictsOk(verdicts(), log()); }
-  // The texts of the boxes the program showed, in order.
-  std::vector<std::string> boxTexts() const {
-    std::vector<std::string> out;
-    bool inBox = false;
-    std::string text;
-    for (const std::string& line : linesOf(readAll(home / "transcript.txt"))) {
-      if (line.rfind("kind=", 0) == 0) {
-        inBox = line == "kind=box";
-        text.clear();
-      } else if (inBox && line.rfind("answer=", 0) == 0) {
-        out.push_back(text);
-      } else if (inBox && line.rfind("title=", 0) != 0 && line.rfind("flags=", 0) != 0) {
-        text += (text.empty() ? "" : "\n") + line;
-      }
-    }
-    return out;
-  }
+  std::vector<std::string> boxTexts() const { return scripts_testing::boxTexts(home / "transcript.txt"); }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
   // The Claris CAD drawings the reader's tests use.
@@ -151,8 +136,7 @@ TEST_F(Exchange, StartLoadsThePluginsAndTheMenusListTheirFormats) {
   const std::string part = R"(
 /kxHas { false exch { 2 index eq or } forall exch pop } def
 /kxTexts { /kxM exch def [ 1 1 kxM /nitems get { kxM exch /text 2 array astore aget } for ] } def
-/start {
-  kxStart
+/kxBody {
   [ 1 aXlateList ] /kxIn exch def [ 0 aXlateList ] /kxOut exch def
   /(IGES 4.0) kxIn kxHas /(Claris CAD) kxIn kxHas and (the readers) kxCheck
   /(IGES 4.0) kxOut kxHas /(EPS) kxOut kxHas and (the writers) kxCheck
@@ -160,8 +144,6 @@ TEST_F(Exchange, StartLoadsThePluginsAndTheMenusListTheirFormats) {
   (Export) aMenuByName kxTexts kxOut kxSameList (Export lists every writer in order) kxCheck
   aFileMenu [ 15 /helpid ] aget 1115 eq aFileMenu [ 16 /helpid ] aget 1116 eq and (the help ids) kxCheck
   aFileMenu [ 15 /sub ] aget /name get (Import) eq (File's item 15 is Import) kxCheck
-  /(done) kxLine
-  quit
 } def
 )";
   ASSERT_EQ(run(part, ""), 0) << log();
@@ -177,8 +159,7 @@ TEST_F(Exchange, FixturesComeInAtTheDocumentsUnit) {
   writeCadFixtures();
   if (HasFatalFailure()) return;
   const std::string part = R"(
-/start {
-  kxStart
+/kxBody {
   [ (inches) 1 (millimetres) 25.4 ] {
     dup type /stringtype eq { /kxUnit exch def } {
       /kxK exch def kxK 1 eq { kxInches } { kxMM } ifelse
@@ -202,8 +183,6 @@ TEST_F(Exchange, FixturesComeInAtTheDocumentsUnit) {
     } ifelse
   } forall
   kxInchA kxInchB kxDist 1.5 gt (the Claris CAD line is inches long) kxCheck
-  /(done) kxLine
-  quit
 } def
 )";
   ASSERT_EQ(run("/kxCad /(" + (home / "cad" / "small.cad").string() + ") def\n" + part, ""), 0) << log();
@@ -215,8 +194,7 @@ TEST_F(Exchange, FixturesComeInAtTheDocumentsUnit) {
 // is selected.
 TEST_F(Exchange, ASelectionGoesOutAsIgesAndEps) {
   const std::string part = R"(
-/start {
-  kxStart
+/kxBody {
   kxInches /(IGES 4.0) kxIges 0 xlImportFile pop
   aSelected 0 aSelect /(line) kxOf 1 aSelect /(arc) kxOf 1 aSelect
   aSelected aCount 3 eq (the lines and the circle selected) kxCheck
@@ -231,8 +209,6 @@ TEST_F(Exchange, ASelectionGoesOutAsIgesAndEps) {
   kxCount 3 eq (three objects, no note) kxCheck
   kxEnds dup length 2 eq exch kxWere kxEndsIn and (the same lines) kxCheck
   /(arc) kxFirst dup /ctrpt get kxCentre kxNear exch /radius get kxRadius sub abs 1e-6 lt and (the same circle) kxCheck
-  /(done) kxLine
-  quit
 } def
 )";
   ASSERT_EQ(run(part, ""), 0) << log();
@@ -251,8 +227,7 @@ TEST_F(Exchange, FailuresLeaveTheDocumentAsItWas) {
   const std::string part = R"(
 /kxState { [ kxCount aSelected aCount aCurDoc /dirty get ] } def
 /kxSameState { kxBefore kxState kxSameList } def
-/start {
-  kxStart
+/kxBody {
   kxInches
   /kxBefore kxState def
   [ /(IGES 4.0) /(/missing.igs) /(IGES 4.0) /(/notes.txt) /(Claris CAD) /(/missing.cad) /(Claris CAD) /(/notes.txt) ] {
@@ -271,8 +246,6 @@ TEST_F(Exchange, FailuresLeaveTheDocumentAsItWas) {
   } forall
   aThermTitle null eq (the default title back) kxCheck
   kxInches /(EPS) kxDir /(/empty.eps) aCat 0 xlExportFile not (an empty drawing is not written) kxCheck
-  /(done) kxLine
-  quit
 } def
 )";
   ASSERT_EQ(run(part, ""), 0) << log();
@@ -294,8 +267,7 @@ TEST_F(Exchange, FailuresLeaveTheDocumentAsItWas) {
 // value where it was, showing the running translator's format or a default.
 TEST_F(Exchange, TheThermometersTitle) {
   const std::string part = R"(
-/start {
-  kxStart
+/kxBody {
   count /kxDepth exch def
   mark 5 aThermPost
   5 eq counttomark 1 eq and exch pop count kxDepth 1 add eq and (a value that is no string stays) kxCheck
@@ -305,8 +277,6 @@ TEST_F(Exchange, TheThermometersTitle) {
   /kxTitles () store
   /aThermTitle /(EPS) store mark aThermPost cleartomark kxTitles /(EPS|) eq (the running format's name) kxCheck
   xlUntitled edThermWind null eq (gone with the run) kxCheck
-  /(done) kxLine
-  quit
 } def
 )";
   ASSERT_EQ(run(part, ""), 0) << log();
@@ -324,8 +294,7 @@ TEST_F(Exchange, TheMenusAskForTheirOptions) {
   /kxF exch def aMenuByName /kxM exch def null
   1 1 kxM /nitems get { kxM exch 2 copy /text 2 array astore aget kxF eq { /proc 2 array astore aget exch pop } { pop pop } ifelse } for
 } def
-/start {
-  kxStart
+/kxBody {
   kxInches
   (Import) /(IGES 4.0) kxItem aMenuExec
   aSetDlg null ne (IGES asks first) kxCheck
@@ -351,8 +320,6 @@ TEST_F(Exchange, TheMenusAskForTheirOptions) {
   aSetDlg 0 aSetChecked not (curves not joined at first) kxCheck
   aSetDlg [ 0 /check ] true aput aSetDlgAccept
   xlJoin (joined) kxCheck
-  /(done) kxLine
-  quit
 } def
 )";
   const std::string igs = (home / "menu.igs").string(), eps = (home / "menu.eps").string();

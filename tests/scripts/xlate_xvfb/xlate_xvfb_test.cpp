@@ -1,11 +1,11 @@
 // File > Import and File > Export on an X server, the program started from
 // its image as a user starts it. Alt+F, I, I asks whether to skip
 // annotations, Return takes the answer and the open dialog takes a
-// fixture's name typed into it: the drawing comes to show as the headless
-// program, driven by the same keys (its dialog answered from the answers
-// file), showed it. Then Alt+F, X, E writes the imported selection as EPS
-// through the save dialog, and Ghostscript draws the file with the EPS
-// writer's stub procset. During an import of ten thousand entities the
+// fixture's name typed into it: the drawing comes and, once a click
+// deselects it, shows as the headless program, driven by the same keys
+// (its dialogs answered from the answers file), showed it. Then Ctrl+A
+// and Alt+F, X, E write the selection as EPS through the save dialog, and
+// Ghostscript draws the file with the EPS writer's stub procset. During an import of ten thousand entities the
 // thermometer, titled with the format, comes and goes; Esc during the next
 // one stops it with "User Aborted" and nothing is stored.
 #include <gtest/gtest.h>
