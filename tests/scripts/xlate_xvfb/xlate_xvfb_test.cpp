@@ -98,6 +98,7 @@ TEST_F(XlateXvfb, AnIgesDrawingComesInAndItsSelectionGoesOutAsEps) {
   // Selected objects blink: the drawing is compared unselected.
   const std::vector<Step> shown = {
       {"a click where nothing is drawn deselects", Act::Click, {{600, 100}}, "", Shows::Frame},
+      {"View > Zoom All draws it anew, with no trace of the blink", Act::Keys, {}, "alt+v a"},
       {"imported", Act::Checkpoint},
   };
   const std::vector<Step> exporting = {
