@@ -87,22 +87,7 @@ class Documents : public ::testing::Test {
     return out;
   }
   // The texts of the boxes the program showed, in order.
-  std::vector<std::string> boxTexts() const {
-    std::vector<std::string> out;
-    bool inBox = false;
-    std::string text;
-    for (const std::string& line : linesOf(readAll(home / "transcript.txt"))) {
-      if (line.rfind("kind=", 0) == 0) {
-        inBox = line == "kind=box";
-        text.clear();
-      } else if (inBox && line.rfind("answer=", 0) == 0) {
-        out.push_back(text);
-      } else if (inBox && line.rfind("title=", 0) != 0 && line.rfind("flags=", 0) != 0) {
-        text += (text.empty() ? "" : "\n") + line;
-      }
-    }
-    return out;
-  }
+  std::vector<std::string> boxTexts() const { return scripts_testing::boxTexts(home / "transcript.txt"); }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
   std::string drawing() const { return (home / "a.kx6").string(); }

@@ -1,6 +1,7 @@
 # The tests run the real program from the sources the build joined, and
-# open pages of the help folder beside it.
-add_dependencies(scripts_tests Kestrune kx_fe_sources)
+# open pages of the help folder beside it; "start" loads the exchange
+# plug-ins.
+add_dependencies(scripts_tests Kestrune kx_fe_sources CadImport IgesImport IgesExport EpsExport)
 
 # The shipped interface on a private Xvfb, the program started from its image.
 kx_display_test(scripts_xvfb IMAGE TIMEOUT 120)
@@ -32,3 +33,7 @@ kx_display_test(failures_xvfb IMAGE TIMEOUT 180)
 # The text tool and the Text menu on a private Xvfb, against the headless
 # program driven by the same steps.
 kx_display_test(textmenu_xvfb IMAGE TIMEOUT 240)
+# File > Import of an IGES drawing and File > Export of its selection as EPS
+# on a private Xvfb, the program started from its image, against the
+# headless program driven by the same keys.
+kx_display_test(xlate_xvfb IMAGE TIMEOUT 240 DEPENDS CadImport IgesImport IgesExport EpsExport)

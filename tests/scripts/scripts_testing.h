@@ -27,6 +27,25 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// The texts of the message boxes a program showed, in order, from the
+// transcript file its PLATFORM_TRANSCRIPT named.
+inline std::vector<std::string> boxTexts(const std::filesystem::path& transcript) {
+  std::vector<std::string> out;
+  bool inBox = false;
+  std::string text;
+  for (const std::string& line : linesOf(readAll(transcript))) {
+    if (line.rfind("kind=", 0) == 0) {
+      inBox = line == "kind=box";
+      text.clear();
+    } else if (inBox && line.rfind("answer=", 0) == 0) {
+      out.push_back(text);
+    } else if (inBox && line.rfind("title=", 0) != 0 && line.rfind("flags=", 0) != 0) {
+      text += (text.empty() ? "" : "\n") + line;
+    }
+  }
+  return out;
+}
+
 // The children of `parent` that have ended and not been waited for.
 inline int zombiesOf(pid_t parent) {
   int n = 0;
