@@ -445,10 +445,11 @@ bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
 }
 
 void ieClear() {
-  // The snap's marks, drawn in exclusive-or over the points, go first:
-  // painted over with the points' feedback, their own erase would draw
-  // them back.
+  // The snap's marks and the hover's rubber shape, drawn in exclusive-or
+  // over the points, go first: painted over with the points' feedback,
+  // their own erase would draw them back where they crossed it.
   if (buf.count) {
+    trackSnapSeams.eraseFeedback();
     trackSnapSeams.clearFeedback(1);
     redrawFeedback(kGxErase);
   }

@@ -240,6 +240,8 @@ TEST_F(DraftsmanSession, EscAtEachTrackingStepMakesNothing) {
       {"during the drag of a line's second click", "",
        first + key('l') + click({40, 40}) + heldEsc({140, 60}, {160, 90}), nothingMade},
       {"during a circle's drag", "", first + key('c') + heldEsc({200, 100}, {240, 120}), nothingMade},
+      {"before a three-point arc's second point", "", first + key('a') + click({40, 40}) + move({140, 60}) + esc,
+       nothingMade},
       {"before a three-point arc's last point", "",
        first + key('a') + click({40, 40}) + click({140, 60}) + move({100, 120}) + esc, nothingMade},
       {"during the drag of a three-point arc's last point", "",
@@ -439,7 +441,7 @@ int differingNear(const Picture& a, const Picture& b, int cx, int cy, int r) {
 
 // Each clicked point shows a mark until the command ends; Esc takes every
 // mark away to the last pixel, whether the pointer moved on or not, also
-// where the snap's own mark lay over it.
+// where the snap's own mark or the rubber shape to come lay over it.
 TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   struct Case {
@@ -451,6 +453,11 @@ TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
       {"a line's start", key('l') + click({40, 40}) + move({200, 120}), {{40, 40}}},
       {"a line's start, the pointer still on it", key('l') + click({60, 60}), {{60, 60}}},
       {"a circle's centre", key('c') + click({120, 120}) + move({200, 120}), {{120, 120}}},
+      {"a three-point arc's start", key('a') + click({40, 120}) + move({120, 40}), {{40, 120}}},
+      {"a three-point arc's start and second point", key('a') + click({40, 120}) + click({120, 40}) + move({200, 120}),
+       {{40, 120}, {120, 40}}},
+      {"a three-point arc's two points, the pointer still on the second",
+       key('a') + click({40, 120}) + click({120, 40}), {{40, 120}, {120, 40}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,6 +468,10 @@ TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
       EXPECT_GT(differingNear(a, before, p.x, p.y, 8), 0) << "no mark at " << p.x << ", " << p.y;
       EXPECT_EQ(differingNear(before, b, p.x, p.y, 8), 0) << "left at " << p.x << ", " << p.y;
     }
+    // Nor anything of the shape to come, where it crossed the marks.
+    int left = 0;
+    for (size_t k = 0; k < b.px.size(); ++k) left += before.px[k] != b.px[k];
+    EXPECT_EQ(left, 0) << "pixels left in the window";
   }
 }
 
