@@ -476,3 +476,64 @@ TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines a script makes as the program starts, with "aStore" and with
+// "aAddLine" and "aCmdEnd", show in the window's first picture once the
+// document window's timer has had its tick, as they do when the window is
+// drawn again in full ("r").
+TEST_F(RubberSession, LinesMadeAtStartShowInTheFirstPicture) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::filesystem::path first = home / "first.ppm", again = home / "again.ppm";
+  const std::string out = run(R"(
+/kxSnaps {
+  /kxSnapString /() store
+  [ /pt0 [ 0 0 0 ] /pt1 [ 1 0.5 0 ] ] aLineMake aStore
+  aNewCurrent 0 [ -1 0.25 0 ] aAddLine 0 [ -0.5 -0.75 0 ] aAddLine aCmdEnd
+} def
+% Where each line's middle is drawn in the window, and the current point.
+/kxAt { exch aWorldToScreen aload pop pop round cvi exch round cvi exch 3 -1 roll /( ) aCat 3 -1 roll kxInt aCat /( ) aCat exch kxInt aCat kxLine } def
+/kxChecks {
+  [ 0.5 0.25 0 ] /(at) kxAt [ -0.75 -0.25 0 ] /(at) kxAt [ -1 0.25 0 ] /(mark) kxAt [ -0.5 -0.75 0 ] /(mark) kxAt
+} def
+/kxOnKey /onKey load def
+/onKey { dup /(r) eq { pop pop aInvalAll } { kxOnKey } ifelse } def
+)",
+                              "wait 200\nsnap mpKestrune " + first.string() + "\n" + pause(100) + key('r') +
+                                  pause(300) + "snap mpKestrune " + again.string() + "\n" + pause(100));
+  script_steps::expectAllOk(out, log());
+  const Picture a = readPicture(first), b = readPicture(again);
+  ASSERT_GT(a.width * a.height, 0) << log();
+  ASSERT_EQ(a.px.size(), b.px.size());
+  const Picture blank{a.width, a.height, std::vector<uint32_t>(a.px.size(), 0xFFFFFFu)};
+  int at = 0;
+  for (const std::string& line : script_steps::linesOf(out)) {
+    int x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "at %d %d", &x, &y) != 2) continue;
+    ++at;
+    EXPECT_GT(differingNear(b, blank, x, y, 1), 0) << "no line drawn again at " << x << ", " << y;
+    EXPECT_GT(differingNear(a, blank, x, y, 1), 0) << "no line in the first picture at " << x << ", " << y;
+  }
+  EXPECT_EQ(at, 2) << out;
+  // Whatever the full drawing shows, the first picture showed, but at the
+  // marks of the start and current points: there the two differ in which
+  // is drawn over which, and a repaint drops the current point's.
+  std::vector<Step> marks;
+  for (const std::string& line : script_steps::linesOf(out)) {
+    Step m{};
+    if (std::sscanf(line.c_str(), "mark %d %d", &m.x, &m.y) == 2) marks.push_back(m);
+  }
+  EXPECT_EQ(marks.size(), 2u) << out;
+  int missing = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const size_t k = static_cast<size_t>(y * a.width + x);
+      bool nearMark = false;
+      for (const Step& m : marks) nearMark = nearMark || (std::abs(x - m.x) <= 4 && std::abs(y - m.y) <= 4);
+      if (!nearMark && b.px[k] != 0xFFFFFFu && a.px[k] != b.px[k]) ++missing;
+    }
+  EXPECT_EQ(missing, 0) << "pixels of the drawing not in the first picture";
+}
+
+}  // namespace
