@@ -78,9 +78,9 @@ TEST_F(DrawingTools, EachToolMakesWhatItsSnapsPromise) {
           aDrawMenu [ 1 /check ] aget (select checked) kxCheck
           aDrawMenu [ 3 /check ] aget not (line not checked) kxCheck)"},
       {"Delete removes the selection, typed values go to the input palette", "e",
-       key('l') + click({40, 40}) + click({140, 40}) + "key delete\n" + pause(300) + "type 1.5-x\n" + pause(300),
+       key('l') + click({40, 40}) + click({140, 40}) + "key delete\n" + pause(300) + "type 1.5-z\n" + pause(300),
        R"(kxAllCount 0 eq (the new line is gone) kxCheck
-          kxTyped /(1.5-) eq (digits, point and minus typed, other keys not) kxCheck)"},
+          kxTyped /(1.5-z) eq (the typed characters, letters too) kxCheck)"},
       {"a wheel step keeps the point under the pointer", "e",
        move({150, 110}) + key('w') + "wheel 120\n" + pause(300),
        R"(kxSheetPt aload pop aSheetToScreen kxAt 1 get sub abs 1 le exch kxAt 0 get sub abs 1 le and
