@@ -24,6 +24,7 @@
 #include "model/lnfont.h"
 #include "model/vect.h"
 #include "tools/constr.h"
+#include "tools/iehover.h"
 #include "tools/track.h"
 #include "tools/tracksnap.h"
 #include "platform/win/user.h"
@@ -449,7 +450,7 @@ void ieClear() {
   // over the points, go first: painted over with the points' feedback,
   // their own erase would draw them back where they crossed it.
   if (buf.count) {
-    trackSnapSeams.eraseFeedback();
+    ieRubberErase();
     trackSnapSeams.clearFeedback(1);
     redrawFeedback(kGxErase);
   }
