@@ -439,46 +439,6 @@ int differingNear(const Picture& a, const Picture& b, int cx, int cy, int r) {
   return n;
 }
 
-// Each clicked point shows a mark until the command ends; Esc takes every
-// mark away to the last pixel, whether the pointer moved on or not, also
-// where the snap's own mark or the rubber shape to come lay over it.
-TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
-  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
-  struct Case {
-    const char* name;
-    std::string steps;
-    std::vector<Step> clicked;
-  };
-  const std::vector<Case> cases = {
-      {"a line's start", key('l') + click({40, 40}) + move({200, 120}), {{40, 40}}},
-      {"a line's start, the pointer still on it", key('l') + click({60, 60}), {{60, 60}}},
-      {"a circle's centre", key('c') + click({120, 120}) + move({200, 120}), {{120, 120}}},
-      {"a three-point arc's start", key('a') + click({40, 120}) + move({120, 40}), {{40, 120}}},
-      {"a three-point arc's start and second point", key('a') + click({40, 120}) + click({120, 40}) + move({200, 120}),
-       {{40, 120}, {120, 40}}},
-      {"a three-point arc's two points, the pointer still on the second",
-       key('a') + click({40, 120}) + click({120, 40}), {{40, 120}, {120, 40}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Picture a, b, before;
-    snapWithAndWithout(c.steps, &a, &b, &before);
-    if (HasFatalFailure()) return;
-    for (const Step& p : c.clicked) {
-      EXPECT_GT(differingNear(a, before, p.x, p.y, 8), 0) << "no mark at " << p.x << ", " << p.y;
-      EXPECT_EQ(differingNear(before, b, p.x, p.y, 8), 0) << "left at " << p.x << ", " << p.y;
-    }
-    // Nor anything of the shape to come, where it crossed the marks.
-    int left = 0;
-    for (size_t k = 0; k < b.px.size(); ++k) left += before.px[k] != b.px[k];
-    EXPECT_EQ(left, 0) << "pixels left in the window";
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // Lines a script makes as the program starts, with "aStore" and with
 // "aAddLine" and "aCmdEnd", show in the window's first picture once the
 // document window's timer has had its tick, as they do when the window is
@@ -534,6 +494,42 @@ TEST_F(RubberSession, LinesMadeAtStartShowInTheFirstPicture) {
       if (!nearMark && b.px[k] != 0xFFFFFFu && a.px[k] != b.px[k]) ++missing;
     }
   EXPECT_EQ(missing, 0) << "pixels of the drawing not in the first picture";
+}
+
+// Each clicked point shows a mark until the command ends; Esc takes every
+// mark away to the last pixel, whether the pointer moved on or not, also
+// where the snap's own mark or the rubber shape to come lay over it.
+TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  struct Case {
+    const char* name;
+    std::string steps;
+    std::vector<Step> clicked;
+  };
+  const std::vector<Case> cases = {
+      {"a line's start", key('l') + click({40, 40}) + move({200, 120}), {{40, 40}}},
+      {"a line's start, the pointer still on it", key('l') + click({60, 60}), {{60, 60}}},
+      {"a circle's centre", key('c') + click({120, 120}) + move({200, 120}), {{120, 120}}},
+      {"a three-point arc's start", key('a') + click({40, 120}) + move({120, 40}), {{40, 120}}},
+      {"a three-point arc's start and second point", key('a') + click({40, 120}) + click({120, 40}) + move({200, 120}),
+       {{40, 120}, {120, 40}}},
+      {"a three-point arc's two points, the pointer still on the second",
+       key('a') + click({40, 120}) + click({120, 40}), {{40, 120}, {120, 40}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture a, b, before;
+    snapWithAndWithout(c.steps, &a, &b, &before);
+    if (HasFatalFailure()) return;
+    for (const Step& p : c.clicked) {
+      EXPECT_GT(differingNear(a, before, p.x, p.y, 8), 0) << "no mark at " << p.x << ", " << p.y;
+      EXPECT_EQ(differingNear(before, b, p.x, p.y, 8), 0) << "left at " << p.x << ", " << p.y;
+    }
+    // Nor anything of the shape to come, where it crossed the marks.
+    int left = 0;
+    for (size_t k = 0; k < b.px.size(); ++k) left += before.px[k] != b.px[k];
+    EXPECT_EQ(left, 0) << "pixels left in the window";
+  }
 }
 
 }  // namespace
