@@ -207,6 +207,8 @@ int32_t ieEraseFeedback() {
   return trackSnapSeams.clearFeedback(1);
 }
 
+void ieRubberErase() { rubberErase(); }
+
 bool ieHasPoint() { return (flags & kIeValid) != 0; }
 
 int32_t ieHoverPoint(double out[3]) {

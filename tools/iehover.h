@@ -24,6 +24,8 @@ void aIEReset();
 void aIEOff();
 void ieDropPoint();
 int32_t ieEraseFeedback();
+// Takes off the shape a click would make (the rubber line or curve), alone.
+void ieRubberErase();
 bool ieHasPoint();
 // 0 and the point when one is valid, else -1.
 int32_t ieHoverPoint(double out[3]);

@@ -24,6 +24,7 @@
 #include "model/lnfont.h"
 #include "model/vect.h"
 #include "tools/constr.h"
+#include "tools/iehover.h"
 #include "tools/track.h"
 #include "tools/tracksnap.h"
 #include "platform/win/user.h"
@@ -445,10 +446,11 @@ bool ieNextShape(const SnapState* s, double from[3], GObj** arc) {
 }
 
 void ieClear() {
-  // The snap's marks, drawn in exclusive-or over the points, go first:
-  // painted over with the points' feedback, their own erase would draw
-  // them back.
+  // The snap's marks and the hover's rubber shape, drawn in exclusive-or
+  // over the points, go first: painted over with the points' feedback,
+  // their own erase would draw them back where they crossed it.
   if (buf.count) {
+    ieRubberErase();
     trackSnapSeams.clearFeedback(1);
     redrawFeedback(kGxErase);
   }

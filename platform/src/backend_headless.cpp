@@ -31,8 +31,11 @@ struct Step {
   std::string className = {}, file = {};  // Snap
 };
 
-// A snapshot waits for pending paints, but not for ever: a window that
-// never validates is taken as it stands.
+// A snapshot waits until the program waits for input, with no paint pending
+// and no timer due (a program draws what its timer finds queued), rather
+// than being taken from a poll the program makes while it works (a drawing
+// checks for Esc between objects). Not for ever: a window that never
+// validates, or a loop that only polls, is taken as it stands.
 constexpr int kSnapPaintRounds = 100;
 
 struct Script {
@@ -177,13 +180,19 @@ void snap(const Step& step) {
     hooks::fail("snap: no picture of a top-level window of class \"" + step.className + "\" for " + step.file);
 }
 
-// Injects the next step; false when the script is finished.
-bool injectOne() {
+bool snapWaits(Step& step, bool programWaits) {
+  const bool busy = !programWaits || !user::queueIdle() || user::nextTimerDue(HWND{}) <= clock::now();
+  return busy && step.a++ < kSnapPaintRounds;
+}
+
+// Injects the next step; false when the script is finished. programWaits:
+// called because the program waits for input, not from a poll.
+bool injectOne(bool programWaits) {
   Script& s = script();
   if (!s.fileRead) readInputFile(s);
   if (s.steps.empty()) return false;
-  if (s.steps.front().op == Op::Snap && !user::queueIdle() && s.steps.front().a++ < kSnapPaintRounds)
-    return true;  // the paints first
+  if (s.steps.front().op == Op::Snap && snapWaits(s.steps.front(), programWaits))
+    return true;  // the program's work first
   Step step = s.steps.front();
   s.steps.pop_front();
   switch (step.op) {
@@ -205,7 +214,7 @@ uint64_t waits = 0;
 
 void poll(bool queueEmpty) {
   remote::serveAll();
-  if (queueEmpty) injectOne();
+  if (queueEmpty) injectOne(false);
 }
 
 bool waitForPeers() {
@@ -222,7 +231,7 @@ bool waitForPeers() {
 // jumps to the deadline instead of waiting.
 bool wait(uint64_t deadline) {
   ++waits;
-  if (injectOne()) return true;
+  if (injectOne(true)) return true;
   const bool peers = waitForPeers();
   if (deadline == UINT64_MAX) return peers && remote::waitAndServe(-1);
   if (peers && !clock::isVirtual()) {

@@ -36,6 +36,7 @@ constexpr char kPart[] = R"(
   aAll /(ellipse) aTypeCount 0 gt { /(length1 ) aAll /length1 get kxSay /(length2 ) aAll /length2 get kxSay } if
   /(arcs ) aAll /(arc) aTypeCount kxSay
   aAll /(arc) aTypeCount 0 gt { /(radius ) aAll /radius get kxSay } if
+  aInputWind null ne { aInputWind /visible get { /(said ) 0 /text aInputGet aCat kxLine } if } if
 } def
 /kxQuit true def
 /kxReturn /aInputReturn load def
@@ -67,6 +68,7 @@ using Report = std::map<std::string, double>;
 
 struct Outcome {
   std::vector<Report> reports;
+  std::vector<std::string> said;  // the shown palette's prompt line at each Return
   size_t beeps = 0;
   std::string log;
 };
@@ -145,6 +147,10 @@ class InputPalette : public ::testing::Test {
     EXPECT_EQ(failure, "") << "the steps did not end in the document's \"q\"";
     for (const std::string& line : linesOf(readFile(outPath))) {
       if (line == "report") r.reports.emplace_back();
+      if (line.rfind("said ", 0) == 0) {
+        r.said.push_back(line.substr(5));
+        continue;
+      }
       const size_t space = line.find(' ');
       if (line.rfind("sheet", 0) == 0 || space == std::string::npos || r.reports.empty()) continue;
       r.reports.back()[line.substr(0, space)] = std::stod(line.substr(space + 1));
@@ -174,6 +180,7 @@ struct LineCase {
   size_t beeps;
   size_t reports;
   double length, angle;
+  const char* firstSaid = nullptr;  // the palette's prompt line at the first Return
 };
 
 class TypedLines : public InputPalette, public ::testing::WithParamInterface<LineCase> {};
@@ -181,7 +188,8 @@ class TypedLines : public InputPalette, public ::testing::WithParamInterface<Lin
 // After the first click the typed length and angle make a line from the
 // click; a length in millimetres is read in the inch document; text that is
 // no angle beeps, makes nothing and stays selected, so that typing again
-// replaces it.
+// replaces it. The palette is not shown at first: typing shows it, letters
+// too, so that text that is no length is refused there in words.
 TEST_P(TypedLines, ReturnAddsTheTypedLine) {
   const LineCase& c = GetParam();
   Outcome r = run("22 0 tlPickVariant", click() + c.typed);
@@ -193,6 +201,10 @@ TEST_P(TypedLines, ReturnAddsTheTypedLine) {
   EXPECT_EQ(last["lines"], 1);
   EXPECT_NEAR(last["length"], c.length, 1e-6);  // the report writes six digits
   EXPECT_NEAR(last["angle"], c.angle, 1e-6);
+  if (c.firstSaid) {
+    ASSERT_FALSE(r.said.empty()) << "no input palette shown at the first Return";
+    EXPECT_EQ(r.said[0], c.firstSaid);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"LengthAndAngle", "type 2\nkey tab\ntype 45\nkey enter\n", 0, 1, 2, kTurnOf45},
                       LineCase{"Millimetres", "type 2mm\nkey tab\ntype 0\nkey enter\n", 0, 1, 2 / 25.4, 0},
                       LineCase{"BadAngleBeeps", "type 2\nkey tab\ntype abc\nkey enter\ntype 45\nkey enter\n", 1, 2, 2,
-                               kTurnOf45}),
+                               kTurnOf45, "Not an angle: abc"},
+                      LineCase{"LettersAreNoLength", "type abc\nkey enter\ntype 2\nkey tab\ntype 45\nkey enter\n", 1, 2,
+                               2, kTurnOf45, "Not a length: abc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A drawn ellipse shows its values (as selecting it does); its axes typed

@@ -16,9 +16,30 @@ namespace t = platform::testing;
 namespace {
 
 constexpr COLORREF kFill = RGB(10, 200, 30);
+constexpr COLORREF kTicked = RGB(200, 20, 90);
 
-// Fills its client area with kFill when painted.
+void fillPart(HDC dc, const RECT& r, COLORREF colour) {
+  HBRUSH b = CreateSolidBrush(colour);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+// Fills its client area with kFill when painted. Its timer's tick, once,
+// fills it with kTicked outside a paint in two halves, looking at the queue
+// between them as a long drawing looks for Esc.
 LRESULT CALLBACK fillingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_TIMER) {
+    KillTimer(h, w);
+    HDC dc = GetDC(h);
+    RECT r;
+    GetClientRect(h, &r);
+    fillPart(dc, RECT{0, 0, r.right / 2, r.bottom}, kTicked);
+    MSG msg;
+    PeekMessageA(&msg, HWND{}, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE);
+    fillPart(dc, RECT{r.right / 2, 0, r.right, r.bottom}, kTicked);
+    ReleaseDC(h, dc);
+    return 0;
+  }
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
@@ -121,6 +142,30 @@ TEST_F(InputSnap, ThePaintedClientAreaWithItsOffsetBelowTheBar) {
   const int bar = origin.y - window.top - frame - GetSystemMetrics(SM_CYCAPTION);
   EXPECT_GT(bar, 0);
   EXPECT_EQ(p.comment, "# client 0 " + std::to_string(bar));
+}
+
+// A timer due when the step comes runs first, and the picture is not taken
+// from the poll its drawing makes half-way: it waits until the program
+// waits for input.
+TEST_F(InputSnap, TheDueTimersDrawingWhole) {
+  w = CreateWindowExA(0, "SnapWnd", "snap", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 200, 150, HWND{}, HMENU{},
+                      HINSTANCE{}, nullptr);
+  ASSERT_TRUE(w);
+  UpdateWindow(w);
+  SetFocus(w);
+  SetTimer(w, 1, 100, nullptr);
+  // The key gives the loop a message to end on.
+  t::queueInput("wait 200\nsnap SnapWnd " + path + "\nkey a");
+  MSG m;
+  while (t::pendingInput() > 0 && GetMessageA(&m, HWND{}, 0, 0)) DispatchMessageA(&m);
+
+  const Ppm p = readPpm(path);
+  ASSERT_GT(p.width, 0);
+  ASSERT_EQ(p.pixels.size(), static_cast<size_t>(p.width * p.height * 3));
+  int other = 0;
+  const std::string ticked{static_cast<char>(200), 20, 90};
+  for (size_t i = 0; i < p.pixels.size(); i += 3) other += std::string(p.pixels, i, 3) != ticked;
+  EXPECT_EQ(other, 0) << "pixels not drawn by the tick";
 }
 
 }  // namespace

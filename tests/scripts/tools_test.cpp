@@ -78,9 +78,9 @@ TEST_F(DrawingTools, EachToolMakesWhatItsSnapsPromise) {
           aDrawMenu [ 1 /check ] aget (select checked) kxCheck
           aDrawMenu [ 3 /check ] aget not (line not checked) kxCheck)"},
       {"Delete removes the selection, typed values go to the input palette", "e",
-       key('l') + click({40, 40}) + click({140, 40}) + "key delete\n" + pause(300) + "type 1.5-x\n" + pause(300),
+       key('l') + click({40, 40}) + click({140, 40}) + "key delete\n" + pause(300) + "type 1.5-z\n" + pause(300),
        R"(kxAllCount 0 eq (the new line is gone) kxCheck
-          kxTyped /(1.5-) eq (digits, point and minus typed, other keys not) kxCheck)"},
+          kxTyped /(1.5-z) eq (the typed characters, letters too) kxCheck)"},
       {"a wheel step keeps the point under the pointer", "e",
        move({150, 110}) + key('w') + "wheel 120\n" + pause(300),
        R"(kxSheetPt aload pop aSheetToScreen kxAt 1 get sub abs 1 le exch kxAt 0 get sub abs 1 le and
@@ -240,6 +240,8 @@ TEST_F(DraftsmanSession, EscAtEachTrackingStepMakesNothing) {
       {"during the drag of a line's second click", "",
        first + key('l') + click({40, 40}) + heldEsc({140, 60}, {160, 90}), nothingMade},
       {"during a circle's drag", "", first + key('c') + heldEsc({200, 100}, {240, 120}), nothingMade},
+      {"before a three-point arc's second point", "", first + key('a') + click({40, 40}) + move({140, 60}) + esc,
+       nothingMade},
       {"before a three-point arc's last point", "",
        first + key('a') + click({40, 40}) + click({140, 60}) + move({100, 120}) + esc, nothingMade},
       {"during the drag of a three-point arc's last point", "",
@@ -437,9 +439,66 @@ int differingNear(const Picture& a, const Picture& b, int cx, int cy, int r) {
   return n;
 }
 
+// Lines a script makes as the program starts, with "aStore" and with
+// "aAddLine" and "aCmdEnd", show in the window's first picture once the
+// document window's timer has had its tick, as they do when the window is
+// drawn again in full ("r").
+TEST_F(RubberSession, LinesMadeAtStartShowInTheFirstPicture) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::filesystem::path first = home / "first.ppm", again = home / "again.ppm";
+  const std::string out = run(R"(
+/kxSnaps {
+  /kxSnapString /() store
+  [ /pt0 [ 0 0 0 ] /pt1 [ 1 0.5 0 ] ] aLineMake aStore
+  aNewCurrent 0 [ -1 0.25 0 ] aAddLine 0 [ -0.5 -0.75 0 ] aAddLine aCmdEnd
+} def
+% Where each line's middle is drawn in the window, and the current point.
+/kxAt { exch aWorldToScreen aload pop pop round cvi exch round cvi exch 3 -1 roll /( ) aCat 3 -1 roll kxInt aCat /( ) aCat exch kxInt aCat kxLine } def
+/kxChecks {
+  [ 0.5 0.25 0 ] /(at) kxAt [ -0.75 -0.25 0 ] /(at) kxAt [ -1 0.25 0 ] /(mark) kxAt [ -0.5 -0.75 0 ] /(mark) kxAt
+} def
+/kxOnKey /onKey load def
+/onKey { dup /(r) eq { pop pop aInvalAll } { kxOnKey } ifelse } def
+)",
+                              "wait 200\nsnap mpKestrune " + first.string() + "\n" + pause(100) + key('r') +
+                                  pause(300) + "snap mpKestrune " + again.string() + "\n" + pause(100));
+  script_steps::expectAllOk(out, log());
+  const Picture a = readPicture(first), b = readPicture(again);
+  ASSERT_GT(a.width * a.height, 0) << log();
+  ASSERT_EQ(a.px.size(), b.px.size());
+  const Picture blank{a.width, a.height, std::vector<uint32_t>(a.px.size(), 0xFFFFFFu)};
+  int at = 0;
+  for (const std::string& line : script_steps::linesOf(out)) {
+    int x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "at %d %d", &x, &y) != 2) continue;
+    ++at;
+    EXPECT_GT(differingNear(b, blank, x, y, 1), 0) << "no line drawn again at " << x << ", " << y;
+    EXPECT_GT(differingNear(a, blank, x, y, 1), 0) << "no line in the first picture at " << x << ", " << y;
+  }
+  EXPECT_EQ(at, 2) << out;
+  // Whatever the full drawing shows, the first picture showed, but at the
+  // marks of the start and current points: there the two differ in which
+  // is drawn over which, and a repaint drops the current point's.
+  std::vector<Step> marks;
+  for (const std::string& line : script_steps::linesOf(out)) {
+    Step m{};
+    if (std::sscanf(line.c_str(), "mark %d %d", &m.x, &m.y) == 2) marks.push_back(m);
+  }
+  EXPECT_EQ(marks.size(), 2u) << out;
+  int missing = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const size_t k = static_cast<size_t>(y * a.width + x);
+      bool nearMark = false;
+      for (const Step& m : marks) nearMark = nearMark || (std::abs(x - m.x) <= 4 && std::abs(y - m.y) <= 4);
+      if (!nearMark && b.px[k] != 0xFFFFFFu && a.px[k] != b.px[k]) ++missing;
+    }
+  EXPECT_EQ(missing, 0) << "pixels of the drawing not in the first picture";
+}
+
 // Each clicked point shows a mark until the command ends; Esc takes every
 // mark away to the last pixel, whether the pointer moved on or not, also
-// where the snap's own mark lay over it.
+// where the snap's own mark or the rubber shape to come lay over it.
 TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   struct Case {
@@ -451,6 +510,11 @@ TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
       {"a line's start", key('l') + click({40, 40}) + move({200, 120}), {{40, 40}}},
       {"a line's start, the pointer still on it", key('l') + click({60, 60}), {{60, 60}}},
       {"a circle's centre", key('c') + click({120, 120}) + move({200, 120}), {{120, 120}}},
+      {"a three-point arc's start", key('a') + click({40, 120}) + move({120, 40}), {{40, 120}}},
+      {"a three-point arc's start and second point", key('a') + click({40, 120}) + click({120, 40}) + move({200, 120}),
+       {{40, 120}, {120, 40}}},
+      {"a three-point arc's two points, the pointer still on the second",
+       key('a') + click({40, 120}) + click({120, 40}), {{40, 120}, {120, 40}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,6 +525,10 @@ TEST_F(RubberSession, EscLeavesNoPixelOfAClickedPointsMark) {
       EXPECT_GT(differingNear(a, before, p.x, p.y, 8), 0) << "no mark at " << p.x << ", " << p.y;
       EXPECT_EQ(differingNear(before, b, p.x, p.y, 8), 0) << "left at " << p.x << ", " << p.y;
     }
+    // Nor anything of the shape to come, where it crossed the marks.
+    int left = 0;
+    for (size_t k = 0; k < b.px.size(); ++k) left += before.px[k] != b.px[k];
+    EXPECT_EQ(left, 0) << "pixels left in the window";
   }
 }
 

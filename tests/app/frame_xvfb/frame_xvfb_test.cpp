@@ -158,4 +158,31 @@ TEST_F(FrameXvfb, TheScrollBarsArrowScrollsTheDrawingAsTheHeadlessProgramDoes) {
   closeProgram(pid, "scrolled");
 }
 
+// Lines a start makes, stored and as a command's lines, show in the new
+// window on the server as in the headless program's first picture, once
+// the window's timer has had its tick.
+constexpr char kLinesStart[] =
+    "/kxInt { 12 string cvs print } def "
+    "/onKey { exch pop 113 eq { quit } if } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewWind kxdoc aNewDoc "
+    "[ /pt0 [ 0 0 0 ] /pt1 [ 1 0.5 0 ] ] aLineMake aStore "
+    "aNewCurrent 0 [ -1 0.25 0 ] aAddLine 0 [ -0.5 -0.75 0 ] aAddLine aCmdEnd (lines made\\n) print "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+
+TEST_F(FrameXvfb, LinesMadeAtStartShowAsInTheHeadlessFirstPicture) {
+  const fs::path first = home / "first.ppm";
+  runHeadless(kLinesStart, settleSteps() + "wait 200\nsnap mpKestrune " + first.string() + "\n");
+  const Snap client = readSnap(first);
+  ASSERT_GT(client.width * client.height, 0) << run.logs();
+  size_t ink = 0;
+  for (uint32_t p : client.pixels) ink += (p & 0xFFFFFF) == 0;
+  EXPECT_GT(ink, 50u) << "no lines in the headless picture";
+
+  pid_t pid = 0;
+  int box[4];
+  ASSERT_TRUE(startShown(kLinesStart, &pid, box)) << run.logs();
+  expectShows(findWindow(dpy, kFrameNew), client, "frame");
+  closeProgram(pid, "lines made");
+}
+
 }  // namespace

@@ -69,4 +69,44 @@ TEST_F(InputPaletteXvfb, DuringALineDragThePaletteShowsTheLiveLengthAsHeadless) 
   closeProgram(pid, "tracked");
 }
 
+// With no input palette shown, "abc" typed after a line's first click and
+// Return: the palette comes up and says in its prompt line why nothing was
+// drawn, as headless. Each Return in the palette logs its prompt line.
+const std::string kHiddenStart = std::string(kStartProcs) +
+    "/onKey { 1 index 4096 eq { tlOnKey (tracked\\n) print } "
+    "{ dup (q) eq { pop pop quit } { tlOnKey } ifelse } ifelse } def "
+    "/kxReturn /aInputReturn load def "
+    "/aInputReturn { kxReturn (said ) print 0 /text aInputGet print (\\n) print } def "
+    "/kxdoc << /type /doc /name (Plan) /bbox [40 60 440 360] >> aWind def kxdoc aNewDoc aNewCurrent "
+    "22 0 tlPickVariant "
+    "(sheet at ) print aCurSheet /screenbox get { kxInt ( ) print } forall (\\n) print";
+
+TEST_F(InputPaletteXvfb, TextThatIsNoLengthIsRefusedInThePaletteWhenItWasHidden) {
+  const std::string settle = settleSteps();
+  int hbox[4];
+  ASSERT_TRUE(sheetBox(runHeadless(kHiddenStart, settle), hbox)) << log();
+  const int hx = hbox[0] + 100, hy = hbox[1] + 100;
+  const fs::path said = home / "said.ppm";
+  const std::string headless =
+      runHeadless(kHiddenStart, settle + input::move({hx, hy}) + input::click() + input::pause(200) +
+                                    "type abc\n" + input::pause(200) + "key return\n" + input::pause(300) +
+                                    "snap pmwtool " + said.string() + "\n");
+  ASSERT_NE(headless.find("said Not a length: abc\n"), std::string::npos) << headless;
+  const Snap refused = readSnap(said);
+  ASSERT_GT(refused.width * refused.height, 0) << run.logs();
+
+  pid_t pid = 0;
+  int box[4];
+  ASSERT_TRUE(startShown(kHiddenStart, &pid, box)) << run.logs();
+  EXPECT_EQ(findWindow(dpy, kPaletteTitle), 0u) << "no palette shown at first";
+  ASSERT_TRUE(clickUntilLogged({box[0] + 100, box[1] + 100}, "tracked")) << log();
+  type("abc");
+  ::Window palette = 0;
+  ASSERT_TRUE(until([&] { return (palette = findWindow(dpy, kPaletteTitle)) != 0; })) << windowList(dpy);
+  keys("Return");
+  EXPECT_TRUE(until([&] { return log().find("said Not a length: abc\n") != std::string::npos; })) << log();
+  expectShows(palette, refused, "the palette saying why");
+  closeProgram(pid, "tracked");
+}
+
 }  // namespace
