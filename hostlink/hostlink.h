@@ -112,6 +112,13 @@ typedef int32_t (*TxDxfLineFn)(GObj* text, Style* style, const char* chars, int3
 typedef void (*GobjGLFn)(GObj* object);
 typedef void (*SceneGLFn)(void);
 typedef void (*LightGLFn)(GObj* light, int32_t number);
+/* Custom edition: the track-move callback (the point in client pixels and
+   the track value), a sheet-event handler (the event is the program's own
+   record: pass it on to the handler replaced) and a call of three words. */
+typedef void (*IeTrackMoveFn)(const int32_t* point, void* value);
+typedef struct SheetEvent SheetEvent;
+typedef int32_t (*SheetEventFn)(Sheet* sheet, SheetEvent* event);
+typedef intptr_t (*UProc3Fn)(intptr_t a, intptr_t b, intptr_t c);
 
 /* The library's own: a message box "Test" with OK. */
 void xtest2(void);
@@ -514,6 +521,19 @@ void xGetStringWidth(const char* text, int32_t count, double* width);
 GobjGLFn SetGobjectOpenGLCallback(GobjGLFn callback);
 SceneGLFn SetInitializeOpenGLCallback(SceneGLFn callback);
 LightGLFn SetInitializeOpenGLLightCallback(LightGLFn callback);
+
+/* Further functions of the Custom edition (only its library has them) */
+int32_t glSendLightSetup(GObj* light, int32_t number);
+int32_t fePushExecStack(const FeObj* value);
+int32_t fePushExecStop(void);
+int32_t feExecStackHeight(void);
+void* ieSetTrackData(void* value);
+IeTrackMoveFn ieGetTrackMoveProc(void);
+void* ieGetTrackData(void);
+SheetEventFn ieSetSheetEventFn(SheetEventFn handler);
+intptr_t uCallProc3(UProc3Fn fn, intptr_t a, intptr_t b, intptr_t c);
+double* vwCurXform4(const double* point, double* out);
+int32_t vwGetCurWindowRect2(int32_t* topLeft, int32_t* bottomRight);
 
 /* Answered by the library in both editions */
 int32_t IsJISMSByte(int32_t byte);
