@@ -109,6 +109,11 @@ typedef void (*IeFeedbackFn)(int32_t mode);
    placement (the program calls it with exactly these types). */
 typedef int32_t (*TxDxfLineFn)(GObj* text, Style* style, const char* chars, int32_t count, double x, double depth,
                                double width, double ascent, double descent, const double* matrix);
+/* The Custom edition's shaded drawing: the per-object callback runs after
+   the object's colour is set (for a line between glBegin and glEnd, where
+   OpenGL takes only vertices and colours), the scene callback in place of
+   the default set-up, the light callback in place of each light's own
+   (glSendLightSetup runs that). */
 typedef void (*GobjGLFn)(GObj* object);
 typedef void (*SceneGLFn)(void);
 typedef void (*LightGLFn)(GObj* light, int32_t number);

@@ -43,5 +43,7 @@ add_custom_target(custom_gl_plugin ALL DEPENDS ${_glp})
 add_dependencies(custom_gl_plugin Hostlink_custom)
 add_test(NAME CustomGlPlugin
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/plugin/run_gl_plugin.sh ${KX_PROGRAM_DIR} ${CMAKE_BINARY_DIR}/custom-gl-plugin ${_glp})
-set_tests_properties(CustomGlPlugin PROPERTIES TIMEOUT 90 ENVIRONMENT
+# The program under the sanitizers and software OpenGL draws a full-screen
+# view twice: it takes two processors' share of a loaded machine.
+set_tests_properties(CustomGlPlugin PROPERTIES TIMEOUT 90 PROCESSORS 2 ENVIRONMENT
   "LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/gl/mesa_lsan.supp")

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Starts the Custom edition headless from the text sources, loads the C
 # plug-in that sets the shaded drawing's three callbacks, draws a shaded
-# view with two lines and two lights, gives the drawing back and draws
-# again (nothing of the plug-in's runs), then sets a light callback that
-# only looks at the background (the program's own scene: not magenta);
-# checks what the plug-in saw.
+# view with two lines and two lights, gives the drawing back, sets a light
+# callback that only looks at the background and draws again: the program's
+# own scene (not magenta), and no other callback of the plug-in's runs.
+# Checks what the plug-in saw.
 # Arguments: the program folder, a scratch folder, the plug-in.
 set -e
 program_dir=$1
@@ -47,8 +47,6 @@ sh "$(dirname "$0")/../../app/start_helpers/run_sources.sh" "$program_dir" "$wor
   aCurSheet aDrawSheet
   glpReport
   glpGiveBack
-  aCurSheet aDrawSheet
-  glpReport
   glpProbe
   aCurSheet aDrawSheet
   glpReport
@@ -61,9 +59,6 @@ expected="[glp] callbacks set, none before 1 rc=0
 [glp] lights 0 1 set up rc 0
 [glp] objects 4 calls 4
 [glp] gave back scene 1 light 1 object 1
-[glp] scenes 1 probes 0 background magenta 1
-[glp] lights 0 1 set up rc 0
-[glp] objects 4 calls 4
 [glp] probe replaces nothing 1
 [glp] scenes 1 probes 1 background magenta 0
 [glp] lights 0 1 set up rc 0
