@@ -1490,6 +1490,7 @@ int32_t feExecStackHeight() {
   if (!feExecStack) return 0;
   return feStackDepth(feExecStack) - (builtinRunning() ? 1 : 0);
 }
+
 const FeObj* feTraceMarker() { return &mk.st; }
 
 namespace {

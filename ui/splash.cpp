@@ -26,7 +26,7 @@ constexpr int32_t kVersionMax = 511;
 // The text stands below the picture's upper part; the window is at least the
 // text's height and this much more.
 constexpr LONG kTextLeft = 10, kTextMargin = 30, kHeightAboveText = 245;
-LONG textTop = 275;  // the edition's
+LONG textTop = 275;  // an edition constant, set by uiSplashSetTextTop
 
 struct Splash {
   HWND hwnd;
