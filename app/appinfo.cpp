@@ -1,6 +1,7 @@
 #include "app/appinfo.h"
 
 #include "platform/win/resource.h"
+#include "ui/splash.h"
 
 namespace {
 const AppEdition* current = &kEditionStandard;
@@ -15,4 +16,5 @@ void appSetEdition(const AppEdition& edition) {
   platform::setStringResource(21, edition.version[0]);
   platform::setStringResource(22, edition.version[1]);
   platform::setStringResource(23, edition.version[2]);
+  uiSplashSetTextTop(edition.splashTextTop);
 }

@@ -67,9 +67,13 @@ int opSetPgmPath(FeText text) {
   return 0;
 }
 int opPgmPath(FeText name, FeTextOut* out) { return giveText(uiPgmPathOf(name.text, name.length), out); }
-// Unlike aPgmPath, the name's trailing blanks stay.
+// Unlike aPgmPath, the name's trailing blanks stay. The Custom edition
+// appends its own name instead, as much of it as the argument is long.
 int opXcmdPath(FeText name, FeTextOut* out) {
-  return giveText(uiPgmFolder() + std::string(name.text, static_cast<size_t>(name.length)), out);
+  const size_t length = static_cast<size_t>(std::max<int32_t>(name.length, 0));
+  const char* fixed = appEdition().xcmdName;
+  const std::string tail = fixed ? std::string(fixed).substr(0, length) : std::string(name.text, length);
+  return giveText(uiPgmFolder() + tail, out);
 }
 int opUserHomePath(FeText name, FeTextOut* out) { return userHomePath(name.text, name.length, &out->text, &out->length); }
 int opAllUserHomePath(FeText name, FeTextOut* out) {

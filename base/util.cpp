@@ -74,3 +74,5 @@ int16_t uRound16(int mode, double x) {
 }
 
 int32_t uRound32(int mode, double x) { return roundClamped(roundByMode(mode, x), -2147483648.0, 2147483647.0); }
+
+intptr_t uCallProc3(UProc3Fn fn, intptr_t a, intptr_t b, intptr_t c) { return fn(a, b, c); }

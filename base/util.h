@@ -1,5 +1,6 @@
 // Small numeric and text utilities: the tick clock, special doubles, guarded
-// division and the bounded text copy offered to plug-ins.
+// division, the bounded text copy and the three-argument call offered to
+// plug-ins.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +29,8 @@ extern "C" int32_t safediv(double a, double b, double* quotient);
 // byte. Returns the number of bytes copied.
 extern "C" int32_t UTF8ToUTF16(const char* source, int32_t sourceLength, char* destination,
                     int32_t destinationSize);
+
+// Calls fn with the three arguments and returns its result: plug-ins hand
+// their functions to the program's callers through it.
+using UProc3Fn = intptr_t (*)(intptr_t a, intptr_t b, intptr_t c);
+extern "C" intptr_t uCallProc3(UProc3Fn fn, intptr_t a, intptr_t b, intptr_t c);

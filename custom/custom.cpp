@@ -1,10 +1,22 @@
 #include "custom/custom.h"
 
+#include <utility>
+
 #include "custom/glclass.h"
 #include "custom/glview.h"
 #include "model/edition.h"
 
 CustomCallbacks customCallbacks = {};
+
+CustomObjectGLFn SetGobjectOpenGLCallback(CustomObjectGLFn callback) {
+  return std::exchange(customCallbacks.objectGL, callback);
+}
+CustomSceneGLFn SetInitializeOpenGLCallback(CustomSceneGLFn callback) {
+  return std::exchange(customCallbacks.sceneGL, callback);
+}
+CustomLightGLFn SetInitializeOpenGLLightCallback(CustomLightGLFn callback) {
+  return std::exchange(customCallbacks.lightGL, callback);
+}
 
 void customInit() {
   editionSeams.drawShaded = glShadedDrawView;

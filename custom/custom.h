@@ -11,7 +11,7 @@ using CustomObjectGLFn = void (*)(GObj* obj);
 // Replaces the default scene set-up of a shaded view.
 using CustomSceneGLFn = void (*)();
 // Replaces message objmGlLight for each light object.
-using CustomLightGLFn = int32_t (*)(GObj* light, int32_t number);
+using CustomLightGLFn = void (*)(GObj* light, int32_t number);
 
 struct CustomCallbacks {
   CustomObjectGLFn objectGL;
@@ -20,6 +20,12 @@ struct CustomCallbacks {
 };
 // All null at start.
 extern CustomCallbacks customCallbacks;
+
+// The callbacks as plug-ins set them: each returns the one it replaces;
+// null puts back the program's own behaviour.
+extern "C" CustomObjectGLFn SetGobjectOpenGLCallback(CustomObjectGLFn callback);
+extern "C" CustomSceneGLFn SetInitializeOpenGLCallback(CustomSceneGLFn callback);
+extern "C" CustomLightGLFn SetInitializeOpenGLLightCallback(CustomLightGLFn callback);
 
 // Before start-up: the edition seams take the Custom answers.
 void customInit();

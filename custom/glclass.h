@@ -19,7 +19,7 @@ int32_t nurbSurfGLDraw(GObj* obj);
 // set) for an unknown type.
 int32_t lightGLSetup(GObj* obj, int32_t number);
 // Message objmGlLight with the number, through the object's class.
-int32_t glSendLightSetup(GObj* obj, int32_t number);
+extern "C" int32_t glSendLightSetup(GObj* obj, int32_t number);
 
 // The B-spline form GLU draws: the linked form of a piecewise spline, null
 // when there is none.

@@ -26,6 +26,13 @@ int feFobPush(void* rec);
 int feMakeRealArray(FeObj* out, const double* values, int32_t count);
 // All zero: no type. Does not release what the value held.
 int ClearFeObj(FeObj* v);
+// The execution stack for a built-in that hands work back to the running
+// script: a counted copy of the value runs next (nothing for an empty value),
+// the stop operator stops the script as "stop" does once the built-in
+// returns. FE_LIMITCHECK when the stack cannot grow.
+int fePushExecStack(const FeObj* v);
+int fePushExecStop();
+int32_t feExecStackHeight();
 }
 
 // Value readers: 0, or FE_TYPECHECK for another type; outputs are written only on

@@ -7,6 +7,7 @@
 
 #include "base/alloc.h"
 #include "base/log.h"
+#include "fe/api.h"
 #include "fe/array.h"
 #include "fe/class.h"
 #include "fe/console.h"
@@ -1460,6 +1461,36 @@ int feUnwind(uint16_t mask, uint16_t bits) {
 }
 
 const FeObj* feStopMarker() { return &mk.stop; }
+
+// A built-in runs from its own entry on top of the execution stack, popped
+// once it returns. What it hands to the script takes that entry's place, so
+// that it runs next and the built-in does not run again; later pushes go
+// above it. Seen from the built-in, its own entry is not on the stack.
+namespace {
+bool builtinRunning() {
+  return feExecCurrent && feExecStack && feExecStack->top >= 0 && feExecCurrent == execAt(0) &&
+         feIs(feExecCurrent, FeType::Operator);
+}
+}  // namespace
+
+int fePushExecStack(const FeObj* v) {
+  if (v->flags == 0) return 0;
+  if (builtinRunning()) {
+    replaceTop(v);
+    return 0;
+  }
+  if (int rc = pushExec(v)) return rc;
+  feExecChanged();
+  return 0;
+}
+
+int fePushExecStop() { return fePushExecStack(&mk.stop); }
+
+int32_t feExecStackHeight() {
+  if (!feExecStack) return 0;
+  return feStackDepth(feExecStack) - (builtinRunning() ? 1 : 0);
+}
+
 const FeObj* feTraceMarker() { return &mk.st; }
 
 namespace {

@@ -11,6 +11,9 @@ FeStack* feOperandStack;
 FeStack* feExecStack;
 FeStack* feDictStack;
 FeStack* feLocalStack;
+// The operand stack under a name plug-ins see: the program's own code
+// reaches it without the indirection an exported symbol costs.
+extern "C" __attribute__((alias("feOperandStack"), visibility("default"))) FeStack* feOpStack;
 
 namespace {
 

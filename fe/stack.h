@@ -29,6 +29,8 @@ extern FE_HOT FeStack* feOperandStack;
 extern FE_HOT FeStack* feExecStack;
 extern FE_HOT FeStack* feDictStack;   // systemdict at the bottom, userdict above it
 extern FE_HOT FeStack* feLocalStack;  // a local dictionary or null per scope
+// feOperandStack itself, exported to plug-ins under this name.
+extern "C" FeStack* feOpStack;
 
 void feStackNew(FeStack** var, int32_t capacity);
 void feStackFree(FeStack** var);

@@ -109,9 +109,21 @@ typedef void (*IeFeedbackFn)(int32_t mode);
    placement (the program calls it with exactly these types). */
 typedef int32_t (*TxDxfLineFn)(GObj* text, Style* style, const char* chars, int32_t count, double x, double depth,
                                double width, double ascent, double descent, const double* matrix);
+/* The Custom edition's shaded drawing: the per-object callback runs after
+   the object's colour is set (for a line between glBegin and glEnd, where
+   OpenGL takes only vertices and colours), the scene callback in place of
+   the default set-up, the light callback in place of each light's own
+   (glSendLightSetup runs that). */
 typedef void (*GobjGLFn)(GObj* object);
 typedef void (*SceneGLFn)(void);
 typedef void (*LightGLFn)(GObj* light, int32_t number);
+/* Custom edition: the track-move callback (the point in client pixels and
+   the track value), a sheet-event handler (the event is the program's own
+   record: pass it on to the handler replaced) and a call of three words. */
+typedef void (*IeTrackMoveFn)(const int32_t* point, void* value);
+typedef struct SheetEvent SheetEvent;
+typedef int32_t (*SheetEventFn)(Sheet* sheet, SheetEvent* event);
+typedef intptr_t (*UProc3Fn)(intptr_t a, intptr_t b, intptr_t c);
 
 /* The library's own: a message box "Test" with OK. */
 void xtest2(void);
@@ -514,6 +526,19 @@ void xGetStringWidth(const char* text, int32_t count, double* width);
 GobjGLFn SetGobjectOpenGLCallback(GobjGLFn callback);
 SceneGLFn SetInitializeOpenGLCallback(SceneGLFn callback);
 LightGLFn SetInitializeOpenGLLightCallback(LightGLFn callback);
+
+/* Further functions of the Custom edition (only its library has them) */
+int32_t glSendLightSetup(GObj* light, int32_t number);
+int32_t fePushExecStack(const FeObj* value);
+int32_t fePushExecStop(void);
+int32_t feExecStackHeight(void);
+void* ieSetTrackData(void* value);
+IeTrackMoveFn ieGetTrackMoveProc(void);
+void* ieGetTrackData(void);
+SheetEventFn ieSetSheetEventFn(SheetEventFn handler);
+intptr_t uCallProc3(UProc3Fn fn, intptr_t a, intptr_t b, intptr_t c);
+double* vwCurXform4(const double* point, double* out);
+int32_t vwGetCurWindowRect2(int32_t* topLeft, int32_t* bottomRight);
 
 /* Answered by the library in both editions */
 int32_t IsJISMSByte(int32_t byte);

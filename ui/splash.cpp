@@ -25,7 +25,8 @@ constexpr int32_t kAboutKind = 1, kVersionKind = 0;
 constexpr int32_t kVersionMax = 511;
 // The text stands below the picture's upper part; the window is at least the
 // text's height and this much more.
-constexpr LONG kTextLeft = 10, kTextTop = 275, kTextMargin = 30, kHeightAboveText = 245;
+constexpr LONG kTextLeft = 10, kTextMargin = 30, kHeightAboveText = 245;
+LONG textTop = 275;  // an edition constant, set by uiSplashSetTextTop
 
 struct Splash {
   HWND hwnd;
@@ -120,7 +121,7 @@ void show() {
     height = std::max(height, bm.bmHeight);
     width = std::max(width, bm.bmWidth);
   }
-  sp.textRect = RECT{kTextLeft, kTextTop, width, height};
+  sp.textRect = RECT{kTextLeft, textTop, width, height};
   RECT win{(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0};
   win.right = win.left + width;
   win.bottom = win.top + height;
@@ -194,6 +195,8 @@ const char* uiBootText() {
   }
   return sp.bootText.c_str();
 }
+
+void uiSplashSetTextTop(int32_t top) { textTop = top; }
 
 void splashInit() {
   feInstallOpDS<opVersion>("aVersion", "!#S");

@@ -34,5 +34,9 @@ HWND uiBootWindowHandle();
 // The about text with the version in place of "^0", built once.
 const char* uiBootText();
 
+// The top of the text area, in pixels: an edition constant, 275 until
+// the edition sets it; the next splash shown uses it.
+void uiSplashSetTextTop(int32_t top);
+
 // "aVersion", "aBootText", "aBootWindow".
 void splashInit();

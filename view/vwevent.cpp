@@ -424,6 +424,11 @@ void vwSetPointProc(VwClickHook click) { st.click = click; }
 void vwSetMoveProc(VwMoveHook move) { st.move = move; }
 VwClickHook vwGetPointProc() { return st.click; }
 
+void* ieSetTrackData(void* value) { return std::exchange(st.value, value); }
+void* ieGetTrackData() { return st.value; }
+IeTrackMoveFn ieGetTrackMoveProc() { return st.move.fn; }
+VwSheetHandler ieSetSheetEventFn(VwSheetHandler handler) { return vwSetSheetHandler(handler); }
+
 int vwOpPostMesgEvent(int32_t kind) {
   if (kind != 0) {
     uError(0, "TaPostEvent: unimplemented", nullptr);

@@ -80,6 +80,16 @@ void vwSetPointProc(VwClickHook click);
 void vwSetMoveProc(VwMoveHook move);
 VwClickHook vwGetPointProc();
 
+// The same state as plug-ins reach it: the value the track callbacks get
+// (ieSetTrackData returns the previous one), the move callback, and the
+// sheet-event handler (null puts back the built-in one; the previous
+// handler is returned).
+using IeTrackMoveFn = void (*)(const int32_t point[2], void* value);
+extern "C" void* ieSetTrackData(void* value);
+extern "C" void* ieGetTrackData();
+extern "C" IeTrackMoveFn ieGetTrackMoveProc();
+extern "C" VwSheetHandler ieSetSheetEventFn(VwSheetHandler handler);
+
 // The selection upkeep run by the events (kind 0 an event, 1 after a size
 // change, 2 at a command's end). Least default: the deferred lists drawn.
 struct VwSelIdleSeam {

@@ -33,9 +33,9 @@
 #include "view/vwpage.h"
 #include "view/vwview.h"
 
-namespace {
+HWND vwCurSheetWin;
 
-HWND curSheetWin;
+namespace {
 
 bool isSheet(const void* rec) {
   return rec && vwSheetClass() && static_cast<const ObjHeader*>(rec)->cls == vwSheetClass();
@@ -627,7 +627,7 @@ double vwScrollPosition(double e, double E, double o, double W) {
 
 void vwSheetDetachWindow(Sheet* s) {
   if (Wind* w = recordOf(s->window)) windDetach(w, s);
-  if (s->window && s->window == curSheetWin && s == vwGetCurSheet()) curSheetWin = HWND{};
+  if (s->window && s->window == vwCurSheetWin && s == vwGetCurSheet()) vwCurSheetWin = HWND{};
   s->window = HWND{};
   s->shown = false;
 }
@@ -691,7 +691,7 @@ int vwSheetSet(Sheet* s, int32_t tag, const void* value, int32_t length) {
     }
   }
   vwSheetSetWindow(s, h);
-  if (h && h == curSheetWin) vwWinActivate(s);
+  if (h && h == vwCurSheetWin) vwWinActivate(s);
   return 0;
 }
 
@@ -850,16 +850,26 @@ int vwGetPlotLimits(double bounds[4], double* scale) {
   return 0;
 }
 
-HWND vwGetCurSheetWin() { return curSheetWin; }
-void vwSetCurSheetWin(HWND window) { curSheetWin = window; }
+HWND vwGetCurSheetWin() { return vwCurSheetWin; }
+void vwSetCurSheetWin(HWND window) { vwCurSheetWin = window; }
 void vwGetCurWindow(HWND* out) {
   const Sheet* s = vwGetCurSheet();
   *out = s ? s->window : HWND{};
 }
 
+int32_t vwGetCurWindowRect2(int32_t topLeft[2], int32_t bottomRight[2]) {
+  const Sheet* s = vwGetCurSheet();
+  if (!s) return kVwNoCurSheet;
+  int32_t r[4] = {0, 0, 0, 0};
+  if (s->window) drawRectOf(s->window, r);
+  topLeft[0] = r[0], topLeft[1] = r[1];
+  bottomRight[0] = r[2], bottomRight[1] = r[3];
+  return 0;
+}
+
 void vwWinActivate(Sheet* s) {
   if (!s || gxSeams.isPrinting()) return;
-  if (s->window) curSheetWin = s->window;
+  if (s->window) vwCurSheetWin = s->window;
   View* v = s->activeView ? s->activeView : s->draftView;
   if (!v) return;
   vwSetCurView(v);

@@ -87,6 +87,9 @@ void zoomAll();
 void vwGetCurWindow(HWND* out);
 // The current sheet; kVwNoCurSheet without one.
 int aCurSheet(void** out);
+// The drawing rectangle of the current sheet's window as (left, top) and
+// (right, bottom); kVwNoCurSheet without a current sheet.
+int32_t vwGetCurWindowRect2(int32_t topLeft[2], int32_t bottomRight[2]);
 }
 // A world point through the current output transform, rounded.
 void vwPointToPixel(const double world[3], int32_t out[2]);
@@ -96,6 +99,9 @@ void vwSheetZoomToPoints(const double a[3], const double b[3]);
 // Fills a square of the side (halved to whole pixels) around a world
 // point's screen position, in the current drawing mode.
 void vwMarkPoint(const double world[3], int32_t size);
+// The current drawing window: the window of the sheet last made active. A
+// named variable, since the Custom edition's plug-ins read it in place.
+extern HWND vwCurSheetWin;
 HWND vwGetCurSheetWin();
 void vwSetCurSheetWin(HWND window);
 

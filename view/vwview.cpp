@@ -749,6 +749,17 @@ void vwWorldToScreen(const double point[3], double out[3]) {
   vectCopy3(r, out);
 }
 
+double* vwCurXform4(const double point[4], double out[4]) {
+  const double* m = vwGetCurView() ? ctmCurOut() : nullptr;
+  double r[4];
+  for (int row = 0; row < 4; ++row)
+    r[row] = m ? m[4 * row] * point[0] + m[4 * row + 1] * point[1] + m[4 * row + 2] * point[2] +
+                     m[4 * row + 3] * point[3]
+               : point[row];
+  std::copy_n(r, 4, out);
+  return out;
+}
+
 void vwScreenToWorld(const double point[3], double out[3]) {
   const View* v = vwGetCurView();
   if (!v) {

@@ -54,6 +54,9 @@ void vwSetViewXforms(View* view, bool recentre);
 // Rows x = |up × eye|, y = |eye × x|, z = |eye| (4×4), and the inverse.
 void vwGetVecXform2(const double eye[3], const double up[3], double* matrix, double* inverse);
 void vwWorldToScreen(const double point[3], double out[3]);
+// A homogeneous point (x, y, z, w) through the current output transform,
+// all four rows; copied unchanged without a current view. out may be point.
+double* vwCurXform4(const double point[4], double out[4]);
 Model* vwGetViewModel(View* view);
 Sheet* vwGetViewSheet(View* view);
 double* vwGetViewSheetbox(View* view);

@@ -144,8 +144,9 @@ std::vector<std::string> pluginFunctions() {
   return out;
 }
 
-// Names the library answers itself: no program defines them (the Custom
-// edition's callbacks arrive with that edition's own issue).
+// Names the library answers itself where the program lacks them: the
+// standard edition has no shaded view to call back from, and no edition
+// answers IsJISMSByte.
 const std::set<std::string> kAnsweredByLibrary = {"IsJISMSByte", "SetGobjectOpenGLCallback",
                                                   "SetInitializeOpenGLCallback", "SetInitializeOpenGLLightCallback"};
 
@@ -201,4 +202,24 @@ TEST(ProgramExports, NoLoadedLibraryDefinesAPluginFunction) {
     }
     EXPECT_GE(checked, 3) << ldd.out;  // at least libplatform, libstdc++ and libc
   }
+}
+
+// The Custom edition's additions and the two variables: only that edition
+// exports the additions and the drawing window; both the operand stack.
+TEST(ProgramExports, TheCustomEditionAddsItsFunctionsAndTheDrawingWindow) {
+  const std::set<std::string> additions = {
+      "SetGobjectOpenGLCallback", "SetInitializeOpenGLCallback", "SetInitializeOpenGLLightCallback",
+      "glSendLightSetup", "fePushExecStack", "fePushExecStop", "feExecStackHeight", "ieSetTrackData",
+      "ieGetTrackMoveProc", "ieGetTrackData", "ieSetSheetEventFn", "uCallProc3", "vwCurXform4",
+      "vwGetCurWindowRect2"};
+  const std::set<std::string> custom = definedDynamic(kxPath(KX_PROGRAM_DIR, "/KestruneCustom"));
+  const std::set<std::string> standard = definedDynamic(kxPath(KX_PROGRAM_DIR, "/Kestrune"));
+  for (const std::string& name : additions) {
+    EXPECT_TRUE(custom.count(name)) << name;
+    EXPECT_FALSE(standard.count(name)) << name;
+  }
+  EXPECT_TRUE(custom.count("feOpStack"));
+  EXPECT_TRUE(standard.count("feOpStack"));
+  EXPECT_TRUE(custom.count("vwCurSheetWin"));
+  EXPECT_FALSE(standard.count("vwCurSheetWin"));
 }

@@ -1,6 +1,6 @@
 # Helper processes of the start-up tests, beside the test program. The peer
 # announces itself and sleeps: its name is what the walks look for.
-foreach(peer KestruneStartPeer KxStartEditionPeer)
+foreach(peer KestruneStartPeer KxStartEditionPeer KestruneCustomPeer)
   add_executable(${peer} ${CMAKE_CURRENT_LIST_DIR}/start_helpers/start_peer.cpp)
   target_link_libraries(${peer} PRIVATE platform)
   set_target_properties(${peer} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -220,6 +220,42 @@ TEST(EarlierInstance, OtherEditionNotFoundWhenItDoesNotRun) {
   appSetEdition(kEditionStandard);
 }
 
+// Each edition refuses to start only beside the other one: a second
+// instance of its own edition passes the check.
+TEST_F(StartupTest, EachEditionRefusesOnlyBesideTheOther) {
+  OwnProcessesOnly own;
+  struct Case {
+    const AppEdition* edition;
+    const char* peer;  // its name holds the edition's name
+    bool refused;
+  } cases[] = {
+      {&kEditionCustom, "KestruneCustomPeer", false},
+      {&kEditionCustom, "KestruneStartPeer", true},
+      {&kEditionStandard, "KestruneStartPeer", false},
+      {&kEditionStandard, "KestruneCustomPeer", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.edition->programName) + " beside " + c.peer);
+    Child peer(c.peer);
+    // The walk sees the peer: an edition told to look for its very name
+    // finds it.
+    static AppEdition seeker = kEditionStandard;
+    seeker.otherEdition = c.peer;
+    appSetEdition(seeker);
+    ASSERT_TRUE(eventually(appOtherEditionRunning));
+    appSetEdition(*c.edition);
+    EXPECT_EQ(appOtherEditionRunning(), c.refused);
+    if (!c.refused) continue;
+    platform::testing::clearAnswers();
+    steps().clear();
+    EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+    ASSERT_EQ(platform::testing::transcript().size(), 1u);
+    EXPECT_EQ(platform::testing::transcript()[0].text, "Kestrune and KestruneCustom can't run be simultaneously.");
+    EXPECT_TRUE(steps().empty());
+  }
+  appSetEdition(kEditionStandard);
+}
+
 // With no earlier instance a start with a document name starts up at once,
 // without waiting for a frame to hand the name to.
 uint64_t clockAtReady = 0;

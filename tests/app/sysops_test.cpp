@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/appinfo.h"
 #include "app/pmw.h"
 #include "base/ini.h"
 #include "base/sysbase.h"
@@ -180,6 +181,30 @@ TEST_F(SysOps, ByEditionAndSystem) {
       {"7 aGetByOS", "error 269:7"},
   };
   for (const Case& c : cases) EXPECT_EQ(stack(c.script), c.expected) << c.script;
+}
+
+// The Custom edition appends its own name, cut to the argument's length,
+// whatever the argument says.
+TEST_F(SysOps, EditionsDifferInTheXcmdPathAndTheProductEntry) {
+  struct Case {
+    const AppEdition* edition;
+    const char* script;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {&kEditionStandard, "(abc) aXCMDPath", "(PGM/abc)"},
+      {&kEditionStandard, "(abcdef) aXCMDPath", "(PGM/abcdef)"},
+      {&kEditionCustom, "(abc) aXCMDPath", "(PGM/XCM)"},
+      {&kEditionCustom, "(abcdef) aXCMDPath", "(PGM/XCMD)"},
+      {&kEditionCustom, "() aXCMDPath", "(PGM/)"},
+      {&kEditionStandard, "[0 1 2 3 4] aGetByProduct", "2"},
+      {&kEditionCustom, "[0 1 2 3 4] aGetByProduct", "0"},
+  };
+  for (const Case& c : cases) {
+    appSetEdition(*c.edition);
+    EXPECT_EQ(stack(c.script), with(c.expected)) << c.edition->programName << ": " << c.script;
+  }
+  appSetEdition(kEditionStandard);
 }
 
 TEST_F(SysOps, ProgramFolderCanBeSet) {

@@ -25,3 +25,25 @@ add_test(NAME CustomShadedXvfb COMMAND custom_xvfb_tests)
 set_tests_properties(CustomShadedXvfb PROPERTIES TIMEOUT 90 LABELS display
   ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/gl/mesa_lsan.supp"
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# A plain-C plug-in built by gcc against the Custom edition's interface
+# library (so it sees the program only through it), loaded with "aLoadDLL"
+# into KestruneCustom headless, where it takes over the shaded drawing.
+set(_glp_dir ${CMAKE_BINARY_DIR}/tests/custom-plugin)
+set(_glp ${_glp_dir}/gl_plugin.so)
+add_custom_command(OUTPUT ${_glp}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_glp_dir}
+  COMMAND gcc -std=c11 -Wall -Wextra -Werror -shared -fPIC -fexceptions -I${CMAKE_SOURCE_DIR}
+          -o ${_glp} ${CMAKE_CURRENT_LIST_DIR}/plugin/gl_plugin.c ${KX_PROGRAM_DIR}/custom/Hostlink.so
+          -lOpenGL -Wl,--no-undefined -Wl,-rpath,$ORIGIN
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/plugin/gl_plugin.c ${CMAKE_SOURCE_DIR}/hostlink/hostlink.h Hostlink_custom
+  COMMENT "Building the C shaded-drawing plug-in with gcc"
+  VERBATIM)
+add_custom_target(custom_gl_plugin ALL DEPENDS ${_glp})
+add_dependencies(custom_gl_plugin Hostlink_custom)
+add_test(NAME CustomGlPlugin
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/plugin/run_gl_plugin.sh ${KX_PROGRAM_DIR} ${CMAKE_BINARY_DIR}/custom-gl-plugin ${_glp})
+# The program under the sanitizers and software OpenGL draws a full-screen
+# view twice: it takes two processors' share of a loaded machine.
+set_tests_properties(CustomGlPlugin PROPERTIES TIMEOUT 90 PROCESSORS 2 ENVIRONMENT
+  "LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/gl/mesa_lsan.supp")

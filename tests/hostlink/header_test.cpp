@@ -1,4 +1,4 @@
-// The plug-in interface header: it declares exactly the list's plain
+// The plug-in interface header: it declares exactly the lists' plain
 // functions, builds as C++ beside the translator header, and its records
 // have the sizes the program's have.
 #include "hostlink/hostlink.h"
@@ -25,9 +25,10 @@ std::string readFile(const std::string& path) {
 
 TEST(HostlinkHeader, DeclaresEveryListedFunctionAndNoOther) {
   std::set<std::string> listed;
-  for (const hostlink_testing::Entry& e : hostlink_testing::readList())
-    if (e.kind != "member") listed.insert(e.symbols[0]);
-  ASSERT_EQ(listed.size(), 379u);
+  for (const char* list : {"names.list", "names_custom.list"})
+    for (const hostlink_testing::Entry& e : hostlink_testing::readList(list))
+      if (e.kind != "member") listed.insert(e.symbols[0]);
+  ASSERT_EQ(listed.size(), 379u + 11u);
   // a declaration: a line of the form "<result> name(...);" outside comments and typedefs
   const std::regex declaration(R"(^[A-Za-z_][\w\s\*]*?[\s\*](\w+)\([^;]*\)( KX_PRINTF\(\d, \d\))?;$)");
   std::set<std::string> declared;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include "app/appinfo.h"
 #include "app/pmw.h"
 #include "base/ini.h"
 #include "base/message.h"
@@ -80,6 +81,26 @@ TEST_F(SplashTest, ShownCentredAboveTheTextAndRemovedByAClick) {
   UnregisterClassA("bootwin", HINSTANCE{});
   ASSERT_EQ(run("false aBootWindow"), "");
   EXPECT_EQ(dpSpinCount(), busy) << "removing no splash changes nothing";
+}
+
+// The text area's top is an edition constant: the Custom edition's text
+// stands 35 pixels higher.
+TEST_F(SplashTest, EachEditionPlacesTheTextAtItsOwnTop) {
+  struct Case {
+    const AppEdition* edition;
+    const char* golden;
+  } cases[] = {{&kEditionStandard, "splash"}, {&kEditionCustom, "splash_custom"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    appSetEdition(*c.edition);
+    ASSERT_EQ(run("true aBootWindow"), "");
+    HWND splash = uiBootWindowHandle();
+    ASSERT_TRUE(splash);
+    UpdateWindow(splash);
+    goldentest::expectStore(c.golden, splash);
+    uiBootWindow(0);
+  }
+  appSetEdition(kEditionStandard);
 }
 
 TEST_F(SplashTest, IconSizeSettingIsReadEachTime) {

@@ -250,7 +250,7 @@ TEST_F(CustomGlContext, LightsPastWhatOpenGLProvidesHaveNoneAndTheCallbackReplac
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   static std::vector<int32_t> numbers;
   numbers.clear();
-  customCallbacks.lightGL = [](GObj*, int32_t n) { return numbers.push_back(n), 0; };
+  customCallbacks.lightGL = [](GObj*, int32_t n) { numbers.push_back(n); };
   for (int n = 0; n < most; ++n) glDisable(GL_LIGHT0 + n);
   glShadedViewLights(m);
   ASSERT_EQ(numbers.size(), static_cast<size_t>(most));
