@@ -25,3 +25,9 @@ add_test(NAME CustomShadedXvfb COMMAND custom_xvfb_tests)
 set_tests_properties(CustomShadedXvfb PROPERTIES TIMEOUT 90 LABELS display
   ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/gl/mesa_lsan.supp"
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+
+# KestruneCustom itself on a private Xvfb, shading a document's view as the
+# same steps do headless. The display tests' program links neither GL nor
+# the Custom edition: it only starts KestruneCustom, and the IGES reader
+# plug-in through which the program takes the scene.
+kx_display_test(program_xvfb TIMEOUT 180 DEPENDS KestruneCustom IgesImport)
