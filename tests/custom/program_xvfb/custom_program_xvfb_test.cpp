@@ -20,8 +20,8 @@ namespace {
 using namespace kit;
 
 constexpr char kCustomFrame[] = "Kestrune Customizable v8 SP1";
-// What OpenGL drawings may differ by between drivers: a channel off by 16,
-// one pixel in a hundred.
+// What OpenGL drawings may differ by between drivers, as the headless GL
+// tests allow: a channel off by 16, one pixel in a hundred.
 constexpr int kGlChannel = 16;
 
 // The patch over x 0.3 to 1.8, y -0.2 to -1.35 bulging towards the viewer,
@@ -93,10 +93,11 @@ struct Running {
   }
 };
 
-// A shade of the patch's red.
+// A shade of the patch's red, from dark to the pink of a highlight; never
+// the white, black or grey around it.
 bool reddish(uint32_t p) {
   const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
-  return r >= 40 && g <= r / 2 && b <= r / 2;
+  return r - std::max(g, b) >= 24;
 }
 
 TEST_F(CustomProgramXvfb, AShadedViewShowsAsTheHeadlessProgramDrawsIt) {
@@ -165,8 +166,8 @@ TEST_F(CustomProgramXvfb, AShadedViewShowsAsTheHeadlessProgramDrawsIt) {
   }, 20000);
   EXPECT_TRUE(matched) << verdict << "\n" << x.logs();
   if (matched) fs::remove_all(kept);
-  // The document was saved: quitting asks nothing.
-  keys("ctrl+q");
+  // The document was saved: closing the frame asks nothing.
+  sendCloseRequest(dpy, f);
   const int status = waitOrKill(server.pid);
   server.pid = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
