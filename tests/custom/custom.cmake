@@ -47,3 +47,9 @@ add_test(NAME CustomGlPlugin
 # view twice: it takes two processors' share of a loaded machine.
 set_tests_properties(CustomGlPlugin PROPERTIES TIMEOUT 90 PROCESSORS 2 ENVIRONMENT
   "LIBGL_ALWAYS_SOFTWARE=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/gl/mesa_lsan.supp")
+
+# KestruneCustom itself on a private Xvfb, shading a document's view as the
+# same steps do headless. The display tests' program links neither GL nor
+# the Custom edition: it only starts KestruneCustom, and the IGES reader
+# plug-in through which the program takes the scene.
+kx_display_test(program_xvfb TIMEOUT 180 DEPENDS KestruneCustom IgesImport)
