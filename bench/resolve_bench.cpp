@@ -10,14 +10,18 @@
 // outside the timing) through the whole driver, then feeds the same points,
 // lines and dimensions straight to the builder and solves them (the core:
 // paraminit, the builder calls, the geometric check, the presolve). The
-// reported time is the driver's; the counters give both per iteration and
-// "ratio", the driver over the core. Goal: ratio at most 2 at every size.
+// reported time is the driver's, in processor time of this thread; the
+// counters give driver_us and core_us per iteration and "ratio", the driver
+// over the core. Goal: ratio at most 2 at every size. text_us is one rebuild
+// of the moved dimensions (which the driver does once), styles the size of
+// the style table each rebuild searches.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 #include <vector>
@@ -33,6 +37,7 @@
 #include "dimension/resolve.h"
 #include "model/gobject.h"
 #include "model/group.h"
+#include "model/style.h"
 #include "tests/dimension/par_sketchgen.h"
 #include "tests/dimension/resolve_stairs.h"
 #include "text/txobj.h"
@@ -196,19 +201,43 @@ int moved(const Problem& p, Group* g) {
   return n;
 }
 
+// This thread's processor time: the machine may be shared, and the driver
+// and the core are compared on what they spend, not on what they wait.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  static std::chrono::nanoseconds now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+};
+
 void compare(benchmark::State& state, const Problem& p) {
-  using Clock = std::chrono::steady_clock;
-  Clock::duration driver{}, core{};
+  Clock::duration driver{}, core{}, text{};
   int32_t failed = 0;
   int movedEnds = 0;
   for (auto _ : state) {
+    // A fresh copy of a dimension builds its text at its first change; in a
+    // drawing that has long happened.
     Group* g = grpCopy(p.drawn, 1);
+    grpForEach(g, [](GObj* o) {
+      if (o->flags & kGobjChanged) objChanged(o, 0);
+      return 0;
+    });
     const auto t0 = Clock::now();
     failed |= resolveRun(g, -1, 0, nullptr);
     const auto t1 = Clock::now();
     failed |= solveCore(p);
     const auto t2 = Clock::now();
     movedEnds = moved(p, g);
+    // What one more rebuild of the moved dimensions costs: the driver
+    // rebuilds each once, and that is most of what it adds at large sizes.
+    const auto t3 = Clock::now();
+    grpForEach(g, [](GObj* o) {
+      if (dimIsDimension(o)) objChanged(o, 0);
+      return 0;
+    });
+    text += Clock::now() - t3;
     grpFree(g);
     driver += t1 - t0;
     core += t2 - t1;
@@ -221,8 +250,12 @@ void compare(benchmark::State& state, const Problem& p) {
   const double iterations = static_cast<double>(state.iterations());
   state.counters["driver_us"] = d / iterations;
   state.counters["core_us"] = c / iterations;
+  state.counters["text_us"] = std::chrono::duration<double, std::micro>(text).count() / iterations;
   state.counters["ratio"] = c > 0 ? d / c : 0;
   state.counters["moved_ends"] = movedEnds;
+  // Interned styles: each dimension's text is rebuilt through a search of
+  // the whole table.
+  state.counters["styles"] = styleTableSize();
 }
 
 void BM_Polygon(benchmark::State& state) { compare(state, *polygon(static_cast<int>(state.range(0)))); }
