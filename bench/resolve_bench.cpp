@@ -145,10 +145,10 @@ Problem* polygon(int sides) {
   const par_testing::GenSketch g = par_testing::makeSketch(seed);
   const auto& pts = g.sketch.points;
   const size_t n = g.sketch.lines.size();
-  std::vector<GObj*> sides_;
-  for (size_t i = 0; i < n; ++i) sides_.push_back(line(pts[i], pts[(i + 1) % n]));
+  std::vector<GObj*> edges;
+  for (size_t i = 0; i < n; ++i) edges.push_back(line(pts[i], pts[(i + 1) % n]));
   grpBegin();
-  for (GObj* l : sides_) grpAdd(l);
+  for (GObj* l : edges) grpAdd(l);
   for (size_t i = 0; i + 1 < n; ++i) {
     const par_testing::Pt2 u = par_testing::unit(pts[i], pts[i + 1]);
     grpAdd(linear(par_testing::length(g.want[i], g.want[i + 1]), pts[i], pts[i + 1],
@@ -156,8 +156,8 @@ Problem* polygon(int sides) {
   }
   for (size_t i = 1; i + 1 < n; ++i) {
     grpBegin();
-    grpAdd(sides_[i - 1]);
-    grpAdd(sides_[i]);
+    grpAdd(edges[i - 1]);
+    grpAdd(edges[i]);
     Group* pair = grpEnd();
     GObj* angle = nullptr;
     adimMake(pair, nullptr, &angle);
