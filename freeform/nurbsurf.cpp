@@ -1,6 +1,7 @@
 #include "freeform/nurbsurf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -98,7 +99,10 @@ Spline** makeRowCurves(const NurbSurf* s) {
 }
 
 bool ensureRowCurves(NurbSurf* s) {
-  if (!s->rowCurves && s->rows && s->nu > 0) s->rowCurves = makeRowCurves(s);
+  if (!s->rowCurves && s->rows && s->nu > 0) {
+    s->rowCurves = makeRowCurves(s);
+    uFree(&s->evalRows);
+  }
   if (!s->rowCurves) return false;
   for (int32_t i = 0; i < s->nu; ++i)
     if (!s->rowCurves[i]) return false;
@@ -133,6 +137,43 @@ GObj* storedIso(const NurbSurf* s, Spline* b) {
 }
 
 double step(int32_t count) { return count < 2 ? 0.0 : 1.0 / (count - 1); }
+
+// The evaluation's working block (NurbSurf::evalRows), made with the first
+// evaluation over a set of row curves and freed whenever they are rebuilt,
+// so that what it keeps is always theirs: a flag (1 when the u knots make a
+// curve), the u knots as the curve across the rows holds them (normalised
+// once more), then for every row the v its value was last taken at (NaN at
+// first) and that homogeneous value.
+constexpr int32_t kRowSlot = 5;
+
+double* evalBlock(NurbSurf* s) {
+  if (s->evalRows) return s->evalRows;
+  const int32_t nk = s->nu + s->orderU;
+  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + kRowSlot * s->nu);
+  double* knots = b + 1;
+  std::copy_n(s->uKnots, nk, knots);
+  const bool curve = splNormalizeKnots(knots, nk) == 0 && splValid(s->orderU, 3, s->nu, knots) &&
+                     splClamped(s->orderU, s->nu, knots);
+  b[0] = curve ? 1.0 : 0.0;
+  for (int32_t i = 0; i < s->nu; ++i) knots[nk + kRowSlot * i] = NAN;
+  return b;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// Row i's homogeneous value at v (weight 1.0 when plain), as the curve
+// across the rows takes it, kept for the next point at the same v.
+const double* rowAt(NurbSurf* s, double* slots, int32_t i, double v) {
+  double* slot = slots + kRowSlot * i;
+  if (!sameBits(slot[0], v)) {
+    double h[4] = {0, 0, 0, 1};
+    splEvalHomogeneous(s->rowCurves[i], v, 0, 0, h);
+    if (!rational(s)) h[3] = 1.0;
+    std::copy_n(h, 4, slot + 1);
+    slot[0] = v;
+  }
+  return slot + 1;
+}
 
 // --- Trimming ------------------------------------------------------------------------------
 
@@ -365,7 +406,47 @@ int nurbSurfCurveOnSurface(GObj* curve, NurbSurf* s, GObj** result) {
   return c ? 0 : -1;
 }
 
+// The curve of order u across the rows' values at v is evaluated at u
+// without being made: only the order u rows of u's span are taken, through
+// the block above, and summed with the basis as that curve's evaluation
+// sums them, so the point is the same to the last bit.
 int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out[3]) {
+  if (derivative > 0) {
+    print("nurbSurf ideriv>0 not implemented\n");
+    return -1;
+  }
+  if (!ensureRowCurves(s)) return -1;
+  if (std::fabs(u) < kEndBand) return splEval(s->rowCurves[0], v, 0, 0, out);
+  if (std::fabs(u - 1) < kEndBand) return splEval(s->rowCurves[s->nu - 1], v, 0, 0, out);
+  const double* b = evalBlock(s);
+  if (b[0] == 0) return -1;  // no curve across: nothing computed
+  const int32_t k = s->orderU, n = s->nu;
+  const double* knots = b + 1;
+  double* slots = s->evalRows + 1 + n + k;
+  const double t = std::clamp(u, 0.0, 1.0);
+  const int32_t j = splFindSpan(t, knots, 0, k, n - 1);
+  double basis[kSplMaxOrder];
+  const double* at[kSplMaxOrder];
+  splBasis(j, knots, k, t, basis);
+  for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, slots, j - k + 1 + m, v);
+  double a[4];
+  for (int32_t r = 0; r < 4; ++r) {
+    double sum = 0;
+    for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
+    a[r] = sum;
+  }
+  if (!rational(s)) {
+    std::copy_n(a, 3, out);
+    return 0;
+  }
+  const double w = a[3];
+  double inv;
+  if (safediv(1.0, w, &inv) != 0) inv = 1e20;
+  for (int i = 0; i < 3; ++i) out[i] = w == 1.0 ? a[i] : a[i] * inv;
+  return 0;
+}
+
+int nurbSurfEvalReference(NurbSurf* s, double u, double v, int32_t derivative, double out[3]) {
   if (derivative > 0) {
     print("nurbSurf ideriv>0 not implemented\n");
     return -1;
@@ -396,6 +477,7 @@ void nurbSurfIsoCurves(NurbSurf* s, int32_t iu, int32_t iv) {
     s->iso[s->iu + k] = storedIso(s, across(rowsNew, s->nu, k * step(s->iv), s->orderU, s->uKnots, rat));
   freeRowCurves(s);
   s->rowCurves = rowsNew;
+  uFree(&s->evalRows);
   // Constant u: across the columns at each u.
   std::vector<Spline*> columns(s->nv);
   for (int32_t j = 0; j < s->nv; ++j) {
@@ -494,6 +576,7 @@ void nurbSurfFreeBody(NurbSurf* s) {
   uFree(&s->vKnots);
   freeIso(s);
   freeRowCurves(s);
+  uFree(&s->evalRows);
   if (s->owned) objDeRef(&s->owned);
   FreeRegions(&s->regions, s->regionCount);
   s->regionCount = 0;
