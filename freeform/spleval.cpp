@@ -18,7 +18,6 @@ namespace {
 // The evaluation buffers: fixed, so that evaluation allocates nothing.
 double basisTable[kSplMaxOrder][2 * kSplMaxOrder];
 double basisValues[kSplMaxOrder];
-double derivValues[kSplMaxOrder];
 
 // a / b, or 0 when the quotient is huge or b is zero: safediv's test,
 // inline, as it runs several times for every point evaluated.
@@ -61,8 +60,11 @@ void fillBasisTable(int32_t j, const double* u, int32_t k, double t) {
 // The same table, but only its triangle: level r is zero outside columns
 // k - 1 - r .. k - 1, so a term taken from outside adds nothing, and the
 // rest is the same arithmetic in the same order (the values agree but for
-// the sign of a zero). Level r's column k - 1 - r + i is kept in n[i].
-void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
+// the sign of a zero). Level r's column k - 1 - r + i is kept in n[i]. K is
+// the order when known when compiling (the loops then unroll), else 0.
+template <int32_t K>
+void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n) {
+  const int32_t k = K ? K : order;
   n[0] = 1.0;
   for (int32_t r = 1; r < k; ++r) {
     const int32_t g0 = j - r;  // the knot index of column k - 1 - r
@@ -75,6 +77,17 @@ void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
       carried = below;
       n[i] = i == 0 ? right : i == r ? left : left + right;
     }
+  }
+}
+
+void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
+  switch (k) {
+    case 2: return basisTriangle<2>(j, u, k, t, n);
+    case 3: return basisTriangle<3>(j, u, k, t, n);
+    case 4: return basisTriangle<4>(j, u, k, t, n);
+    case 5: return basisTriangle<5>(j, u, k, t, n);
+    case 6: return basisTriangle<6>(j, u, k, t, n);
+    default: return basisTriangle<0>(j, u, k, t, n);
   }
 }
 
@@ -114,7 +127,6 @@ int32_t splSign(double x) { return FPCmp(x, 0.0); }
 void splTablesInit() {
   std::fill(&basisTable[0][0], &basisTable[0][0] + sizeof basisTable / sizeof(double), 0.0);
   std::fill(std::begin(basisValues), std::end(basisValues), 0.0);
-  std::fill(std::begin(derivValues), std::end(derivValues), 0.0);
 }
 
 // --- Knots ------------------------------------------------------------------------------
@@ -215,26 +227,42 @@ void splBasis(int32_t span, const double* knots, int32_t order, double t, double
   fillBasis(span, knots, order, t, out);
 }
 
+namespace {
+
+// The d-th derivative of a B-spline form in span j at t (clamped): the
+// difference quotients of the control values and the basis of order k - d,
+// every row at once in four lanes (a plain curve's fourth is 0), each lane
+// the same arithmetic as a row on its own.
+void bsplineAt(const Spline* s, double t, int32_t d, int32_t j, double* out) {
+  const int32_t k = s->order, rows = rowCount(s);
+  const double* u = s->knots;
+  const int32_t kd = k - d;
+  fillBasis(j, u, kd, t, basisValues);
+  const double factor = fallingFactor(k, d);
+  const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
+  double v[kSplMaxOrder][4];
+  for (int32_t m = 0; m < k; ++m)
+    for (int32_t r = 0; r < 4; ++r) v[m][r] = r < rows ? p[r][j - k + 1 + m] : 0.0;
+  for (int32_t l = 1; l <= d; ++l)
+    for (int32_t m = 0; m < k - l; ++m) {
+      const double width = u[j + 1 + m] - u[j - k + 1 + l + m];
+      for (int32_t r = 0; r < 4; ++r) v[m][r] = quotient(v[m + 1][r] - v[m][r], width);
+    }
+  for (int32_t r = 0; r < rows; ++r) {
+    double sum = 0;
+    for (int32_t m = 0; m < kd; ++m) sum += basisValues[m] * v[m][r];
+    out[r] = factor * sum;
+  }
+}
+
+}  // namespace
+
 void splEvalBSpline(const Spline* s, double t, int32_t d, int32_t side, double* out) {
   const int32_t k = s->order, n = s->pointCount;
   if (d < 0) d = 0;
   if (d >= k || n < k) return zeroRows(s, out);
-  const double* u = s->knots;
   t = clamp01(t);
-  const int32_t j = splFindSpan(t, u, side, k, n - 1);
-  const int32_t kd = k - d;
-  fillBasis(j, u, kd, t, basisValues);
-  const double factor = fallingFactor(k, d);
-  for (int32_t r = 0; r < rowCount(s); ++r) {
-    const double* p = row(s, r);
-    std::copy_n(p + j - k + 1, k, derivValues);
-    for (int32_t l = 1; l <= d; ++l)
-      for (int32_t m = 0; m < k - l; ++m)
-        derivValues[m] = quotient(derivValues[m + 1] - derivValues[m], u[j + 1 + m] - u[j - k + 1 + l + m]);
-    double sum = 0;
-    for (int32_t m = 0; m < kd; ++m) sum += basisValues[m] * derivValues[m];
-    out[r] = factor * sum;
-  }
+  bsplineAt(s, t, d, splFindSpan(t, s->knots, side, k, n - 1), out);
 }
 
 double splBezierValue(const double* values, int32_t k, double u, int32_t d) {
@@ -279,11 +307,41 @@ void quotientRule(const double a[4], const double a1[4], const double a2[4], int
   for (int i = 0; i < 3; ++i) out[i] = (w * a2[i] - w2 * a[i]) * inv * inv - 2 * w1 * first[i] * inv;
 }
 
+// One span's homogeneous derivatives lo .. hi at the span's own u, every
+// row at once (rows of order values; the fourth lane 0 for a plain curve):
+// one de Casteljau triangle, each derivative taken from the triangle's
+// level as spanDerivative takes it (the same operations, so the same
+// numbers). K is the order when known when compiling, else 0.
+template <int32_t K>
+void spanAt(const double* const* rows, int32_t nrows, int32_t order, double u, double width, int32_t lo, int32_t hi,
+            double (*out)[4]) {
+  const int32_t k = K ? K : order;
+  double v[kSplMaxOrder][4];
+  for (int32_t m = 0; m < k; ++m)
+    for (int32_t r = 0; r < 4; ++r) v[m][r] = r < nrows ? rows[r][m] : 0.0;
+  int32_t level = 0;  // the de Casteljau levels done
+  for (int32_t d = hi; d >= lo; --d) {
+    if (d >= k) {
+      for (int32_t r = 0; r < nrows; ++r) out[d][r] = 0;
+      continue;
+    }
+    for (; level < k - 1 - d; ++level)
+      for (int32_t m = 0; m < k - level - 1; ++m)
+        for (int32_t r = 0; r < 4; ++r) v[m][r] += u * (v[m + 1][r] - v[m][r]);
+    const double factor = fallingFactor(k, d), scale = d == 0 ? 1.0 : d == 1 ? width : std::pow(width, d);
+    for (int32_t r = 0; r < nrows; ++r) {
+      double w[3];
+      for (int32_t m = 0; m <= d; ++m) w[m] = v[m][r];
+      for (int32_t l = 1; l <= d; ++l)
+        for (int32_t m = 0; m <= d - l; ++m) w[m] = w[m + 1] - w[m];
+      const double x = factor * w[0];
+      out[d][r] = d == 0 ? x : quotient(x, scale);
+    }
+  }
+}
+
 // A piecewise form's homogeneous derivatives lo .. hi at t, each row's in
-// out[d]: one span search and one de Casteljau triangle over every row at
-// once, each derivative taken from the triangle's level as spanDerivative
-// takes it (the same operations, so the same numbers). The weight slot is
-// 1.0 when not rational.
+// out[d]; the weight slot is 1.0 when not rational.
 void piecewiseAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t side, double (*out)[4]) {
   const int32_t k = s->order, rows = rowCount(s);
   const bool rational = s->splineFlags & kSplRational;
@@ -297,31 +355,15 @@ void piecewiseAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t side
     const int32_t b = splFindBreak(s, t, side);
     const double width = bp[b + 1] - bp[b];
     const double u = clamp01(std::fabs(width) > 1e-20 ? (t - bp[b]) / width : 0.0);
-    double v[kSplMaxOrder][4];
-    for (int32_t r = 0; r < rows; ++r) {
-      const double* p = row(s, r) + b * (k - 1);
-      for (int32_t m = 0; m < k; ++m) v[m][r] = p[m];
-    }
-    if (rows < 4)
-      for (int32_t m = 0; m < k; ++m) v[m][3] = 0;  // a plain curve's unused lane
-    int32_t level = 0;  // the de Casteljau levels done
-    for (int32_t d = hi; d >= lo; --d) {
-      if (d >= k) {
-        for (int32_t r = 0; r < rows; ++r) out[d][r] = 0;
-        continue;
-      }
-      for (; level < k - 1 - d; ++level)
-        for (int32_t m = 0; m < k - level - 1; ++m)
-          for (int32_t r = 0; r < 4; ++r) v[m][r] += u * (v[m + 1][r] - v[m][r]);
-      const double factor = fallingFactor(k, d), scale = d == 0 ? 1.0 : std::pow(width, d);
-      for (int32_t r = 0; r < rows; ++r) {
-        double w[3];
-        for (int32_t m = 0; m <= d; ++m) w[m] = v[m][r];
-        for (int32_t l = 1; l <= d; ++l)
-          for (int32_t m = 0; m <= d - l; ++m) w[m] = w[m + 1] - w[m];
-        const double x = factor * w[0];
-        out[d][r] = d == 0 ? x : quotient(x, scale);
-      }
+    const int32_t at = b * (k - 1);
+    const double* p[4] = {s->xRow + at, s->yRow + at, s->zRow + at, rational ? s->wRow + at : nullptr};
+    switch (k) {
+      case 2: spanAt<2>(p, rows, k, u, width, lo, hi, out); break;
+      case 3: spanAt<3>(p, rows, k, u, width, lo, hi, out); break;
+      case 4: spanAt<4>(p, rows, k, u, width, lo, hi, out); break;
+      case 5: spanAt<5>(p, rows, k, u, width, lo, hi, out); break;
+      case 6: spanAt<6>(p, rows, k, u, width, lo, hi, out); break;
+      default: spanAt<0>(p, rows, k, u, width, lo, hi, out); break;
     }
   }
   if (end) {
@@ -350,9 +392,18 @@ int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]
   // needs every one below it.
   const int32_t lo = rational ? 0 : type;
   double h[3][4];
-  if (s->splineFlags & kSplPiecewise) piecewiseAt(s, t, lo, type, side, h);
-  else
-    for (int32_t d = lo; d <= type; ++d) splEvalBSpline(s, t, d, side, h[d]);
+  if (s->splineFlags & kSplPiecewise) {
+    piecewiseAt(s, t, lo, type, side, h);
+  } else if (s->pointCount < s->order) {
+    for (int32_t d = lo; d <= type; ++d) zeroRows(s, h[d]);
+  } else {
+    // One span search for every derivative: each would find the same span.
+    const double tc = clamp01(t);
+    const int32_t j = splFindSpan(tc, s->knots, side, s->order, s->pointCount - 1);
+    for (int32_t d = lo; d <= type; ++d)
+      if (d >= s->order) zeroRows(s, h[d]);
+      else bsplineAt(s, tc, d, j, h[d]);
+  }
   if (!rational) {
     std::copy_n(h[type], 3, out);
     return 0;

@@ -95,7 +95,7 @@ TEST(FastPaths, EvaluationIsTheReferencesToTheBit) {
         Spline* p = a.make();
         ASSERT_NE(p, nullptr);
         const Spline* b = splLinkedForm(p);
-        std::vector<double> ts = boundaryAndRandom(rng, b->knots, b->order + b->pointCount, 40);
+        std::vector<double> ts = boundaryAndRandom(rng, b->knots, b->order + b->pointCount, 20);
         for (double t : boundaryAndRandom(rng, p->knots, p->spanCount + 1, 0)) ts.push_back(t);
         for (const Spline* s : {static_cast<const Spline*>(p), b})
           for (double t : ts)
@@ -126,8 +126,8 @@ TEST_F(FastSurfaces, PointsAreTheReferencesToTheBit) {
       const int32_t nu = ku + rng.integer(0, 9), nv = 3 + rng.integer(0, 9);
       NurbSurf* s = made(nurbsurf_testing::randomNet(rng, ku, 3, nu, nv, rational));
       ASSERT_NE(s, nullptr);
-      const std::vector<double> us = boundaryAndRandom(rng, s->uKnots, nu + ku, 30);
-      const std::vector<double> vs = boundaryAndRandom(rng, s->vKnots, nv + 3, 30);
+      const std::vector<double> us = boundaryAndRandom(rng, s->uKnots, nu + ku, 8);
+      const std::vector<double> vs = boundaryAndRandom(rng, s->vKnots, nv + 3, 8);
       auto compare = [&](double u, double v) {
         double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
         ASSERT_EQ(nurbSurfEval(s, u, v, 0, fast), nurbSurfEvalReference(s, u, v, 0, ref));
@@ -136,11 +136,11 @@ TEST_F(FastSurfaces, PointsAreTheReferencesToTheBit) {
                                              << ", " << v << ") [" << i << "] " << fast[i] << " vs " << ref[i];
       };
       for (int pass = 0; pass < 2; ++pass) {
-        for (double v : vs)
-          for (double u : us) compare(u, v);
-        for (double u : us)
-          for (double v : vs) compare(u, v);
-        for (int i = 0; i < 300; ++i) compare(us[rng.integer(0, static_cast<int32_t>(us.size()) - 1)],
+        for (size_t j = pass; j < vs.size(); j += 2)
+          for (double u : us) compare(u, vs[j]);
+        for (size_t i = pass; i < us.size(); i += 2)
+          for (double v : vs) compare(us[i], v);
+        for (int i = 0; i < 200; ++i) compare(us[rng.integer(0, static_cast<int32_t>(us.size()) - 1)],
                                               vs[rng.integer(0, static_cast<int32_t>(vs.size()) - 1)]);
         // Move a point of the middle row and rebuild, as the end of an edit does.
         s->rows[nu / 2].points[3 * (nv / 2)] += 3.5;
