@@ -279,6 +279,7 @@ struct SurfCase {
   std::string name;
   int32_t order, n;
   bool rational;
+  GObj* obj = nullptr;
   NurbSurf* ours = nullptr;
   Handle(Geom_BSplineSurface) peer;
   double size = 0;
@@ -308,6 +309,7 @@ void buildSurface(SurfCase& c, uint64_t seed) {
   if (nurbSurfMake(k, k, n, n, pts.data(), c.rational ? w.data() : nullptr, uk.data(), vk.data(), 0, 0, &o) != 0)
     std::abort();
   objRef(o);
+  c.obj = o;
   c.ours = nurbSurfOf(o);
   // The peer takes the knots as ours hold them after making.
   std::vector<double> uv, vv;
@@ -376,6 +378,14 @@ void checkEvaluation(CurveCase& c) {
   }
 }
 
+// Curve samples per polyline segment when measuring a deviation; fewer in
+// the sanitized build, whose evaluation is many times slower.
+#ifdef KX_BENCH_SANITIZED
+constexpr int64_t kSamplesPerSegment = 2;
+#else
+constexpr int64_t kSamplesPerSegment = 4;
+#endif
+
 // The largest distance from the curve, sampled span by span, to the
 // polyline. Curve and polyline run the same way, so each sample is looked
 // up just ahead of where the previous one was found, and more widely only
@@ -395,7 +405,7 @@ double deviation(const CurveCase& c, const std::vector<gp_Pnt>& line, double tol
   };
   const size_t segments = line.size() - 1;
   const Spline* pw = c.pw;
-  const int64_t perSpan = std::max<int64_t>(16, 4 * static_cast<int64_t>(segments) / pw->spanCount);
+  const int64_t perSpan = std::max<int64_t>(16, kSamplesPerSegment * static_cast<int64_t>(segments) / pw->spanCount);
   size_t at = 0;
   double worst2 = 0;
   const double tol2 = tol * tol;
@@ -805,6 +815,15 @@ void registerRows() {
   }
 }
 
+// Ours are released before the end, so that the leak checker of the
+// sanitized build sees nothing left.
+void releaseAll() {
+  for (CurveCase& c : curves()) FreeSpline(c.pw);
+  for (SurfCase& c : surfaces()) objDeRef(&c.obj);
+  curves().clear();
+  surfaces().clear();
+}
+
 // The surface class registered as start-up registers it.
 void startWorld() {
   setenv("PLATFORM_BACKEND", "headless", 1);
@@ -836,12 +855,19 @@ int main(int argc, char** argv) {
   makeInterpolations();
   makeSurfaces();
   runChecks();
-  if (checksFailed && !timeAnyway) return 1;
+  if (checksFailed && !timeAnyway) {
+    releaseAll();
+    return 1;
+  }
   if (!checksFailed) std::printf("every cross-check passed (seed %llu)\n", static_cast<unsigned long long>(baseSeed));
-  if (checkOnly) return 0;
+  if (checkOnly) {
+    releaseAll();
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   registerRows();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  releaseAll();
   return checksFailed ? 1 : 0;
 }

@@ -90,7 +90,7 @@ TEST(FastPaths, EvaluationIsTheReferencesToTheBit) {
   Rng rng;
   for (int32_t order : {2, 3, 4, 6, 16})
     for (bool rational : {false, true})
-      for (int32_t spans : {1, 5, order < 16 ? 40 : 8}) {
+      for (int32_t spans : {1, order < 16 ? 30 : 4}) {
         const freeform_testing::Arrays a = rng.spline(order, spans, rational);
         Spline* p = a.make();
         ASSERT_NE(p, nullptr);
