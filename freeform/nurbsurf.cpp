@@ -1,6 +1,7 @@
 #include "freeform/nurbsurf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -97,9 +98,70 @@ Spline** makeRowCurves(const NurbSurf* s) {
   return out;
 }
 
+// The evaluation's working block (NurbSurf::evalRows), made with every new
+// set of row curves and freed with them, so that what it keeps is always
+// theirs: a flag (1 when the u knots make a curve), the u knots as the
+// curve across the rows holds them (normalised once more), the u basis and
+// the v basis (each the parameter it was taken at, NaN at first, its span
+// and values), then for
+// every row the v its value was last taken at (NaN at first) and that
+// homogeneous value. Every row curve holds the v knots alike (made the same
+// way from the same knots), so one span and basis at v serve them all.
+constexpr int32_t kRowSlot = 5;
+constexpr int32_t kBasisSlot = 2 + kSplMaxOrder;
+
+double* evalBlock(NurbSurf* s) {
+  if (s->evalRows) return s->evalRows;
+  const int32_t nk = s->nu + s->orderU;
+  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu);
+  double* knots = b + 1;
+  std::copy_n(s->uKnots, nk, knots);
+  const bool curve = splNormalizeKnots(knots, nk) == 0 && splValid(s->orderU, 3, s->nu, knots) &&
+                     splClamped(s->orderU, s->nu, knots);
+  b[0] = curve ? 1.0 : 0.0;
+  knots[nk] = knots[nk + kBasisSlot] = NAN;
+  for (int32_t i = 0; i < s->nu; ++i) knots[nk + 2 * kBasisSlot + kRowSlot * i] = NAN;
+  return b;
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// Row i's homogeneous value at v (weight 1.0 when plain), as evaluating its
+// row curve gives it (the same span, basis and sums), kept for the next
+// point at the same v.
+const double* rowAt(NurbSurf* s, double* basis, double* slots, int32_t i, double v) {
+  double* slot = slots + kRowSlot * i;
+  if (sameBits(slot[0], v)) return slot + 1;
+  const Spline* c = s->rowCurves[i];
+  const int32_t k = c->order;
+  if (!sameBits(basis[0], v)) {
+    const double t = std::clamp(v, 0.0, 1.0);
+    const int32_t j = splFindSpan(t, c->knots, 0, k, c->pointCount - 1);
+    splBasis(j, c->knots, k, t, basis + 2);
+    basis[1] = j;
+    basis[0] = v;
+  }
+  const int32_t first = static_cast<int32_t>(basis[1]) - k + 1;
+  const double* n = basis + 2;
+  const double* rows[4] = {c->xRow, c->yRow, c->zRow, c->wRow};
+  double h[4] = {0, 0, 0, 1};
+  for (int32_t r = 0; r < (rational(s) ? 4 : 3); ++r) {
+    double sum = 0;
+    for (int32_t m = 0; m < k; ++m) sum += n[m] * rows[r][first + m];
+    h[r] = sum;
+  }
+  std::copy_n(h, 4, slot + 1);
+  slot[0] = v;
+  return slot + 1;
+}
+
 bool ensureRowCurves(NurbSurf* s) {
-  if (!s->rowCurves && s->rows && s->nu > 0) s->rowCurves = makeRowCurves(s);
+  if (!s->rowCurves && s->rows && s->nu > 0) {
+    s->rowCurves = makeRowCurves(s);
+    uFree(&s->evalRows);
+  }
   if (!s->rowCurves) return false;
+  evalBlock(s);
   for (int32_t i = 0; i < s->nu; ++i)
     if (!s->rowCurves[i]) return false;
   return true;
@@ -365,14 +427,64 @@ int nurbSurfCurveOnSurface(GObj* curve, NurbSurf* s, GObj** result) {
   return c ? 0 : -1;
 }
 
-int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out[3]) {
+// What both evaluations do first: refuse derivatives, make sure of the row
+// curves, and take the first or last row curve in the 0.00001 band. True
+// (with the answer in *rc) when that settled it.
+static bool answeredFirst(NurbSurf* s, double u, double v, int32_t derivative, double out[3], int* rc) {
+  *rc = -1;
   if (derivative > 0) {
     print("nurbSurf ideriv>0 not implemented\n");
-    return -1;
+    return true;
   }
-  if (!ensureRowCurves(s)) return -1;
-  if (std::fabs(u) < kEndBand) return splEval(s->rowCurves[0], v, 0, 0, out);
-  if (std::fabs(u - 1) < kEndBand) return splEval(s->rowCurves[s->nu - 1], v, 0, 0, out);
+  if (!ensureRowCurves(s)) return true;
+  if (std::fabs(u) < kEndBand) return *rc = splEval(s->rowCurves[0], v, 0, 0, out), true;
+  if (std::fabs(u - 1) < kEndBand) return *rc = splEval(s->rowCurves[s->nu - 1], v, 0, 0, out), true;
+  return false;
+}
+
+// The curve of order u across the rows' values at v is evaluated at u
+// without being made: only the order u rows of u's span are taken, through
+// the block above, and summed with the basis as that curve's evaluation
+// sums them, so the point is the same to the last bit.
+int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out[3]) {
+  if (int rc; answeredFirst(s, u, v, derivative, out, &rc)) return rc;
+  const double* b = evalBlock(s);
+  if (b[0] == 0) return -1;  // no curve across: nothing computed
+  const int32_t k = s->orderU, n = s->nu;
+  const double* knots = b + 1;
+  double* basisU = s->evalRows + 1 + n + k;
+  double* basisV = basisU + kBasisSlot;
+  double* slots = basisV + kBasisSlot;
+  if (!sameBits(basisU[0], u)) {
+    const double t = std::clamp(u, 0.0, 1.0);
+    const int32_t span = splFindSpan(t, knots, 0, k, n - 1);
+    splBasis(span, knots, k, t, basisU + 2);
+    basisU[1] = span;
+    basisU[0] = u;
+  }
+  const int32_t j = static_cast<int32_t>(basisU[1]);
+  const double* basis = basisU + 2;
+  const double* at[kSplMaxOrder];
+  for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
+  double a[4];
+  for (int32_t r = 0; r < 4; ++r) {
+    double sum = 0;
+    for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
+    a[r] = sum;
+  }
+  if (!rational(s)) {
+    std::copy_n(a, 3, out);
+    return 0;
+  }
+  const double w = a[3];
+  double inv;
+  if (safediv(1.0, w, &inv) != 0) inv = 1e20;
+  for (int i = 0; i < 3; ++i) out[i] = w == 1.0 ? a[i] : a[i] * inv;
+  return 0;
+}
+
+int nurbSurfEvalReference(NurbSurf* s, double u, double v, int32_t derivative, double out[3]) {
+  if (int rc; answeredFirst(s, u, v, derivative, out, &rc)) return rc;
   Spline* c = across(s->rowCurves, s->nu, v, s->orderU, s->uKnots, rational(s));
   if (!c) return -1;
   splEval(c, u, 0, 0, out);
@@ -396,6 +508,8 @@ void nurbSurfIsoCurves(NurbSurf* s, int32_t iu, int32_t iv) {
     s->iso[s->iu + k] = storedIso(s, across(rowsNew, s->nu, k * step(s->iv), s->orderU, s->uKnots, rat));
   freeRowCurves(s);
   s->rowCurves = rowsNew;
+  uFree(&s->evalRows);
+  evalBlock(s);  // made here, so that evaluating allocates nothing
   // Constant u: across the columns at each u.
   std::vector<Spline*> columns(s->nv);
   for (int32_t j = 0; j < s->nv; ++j) {
@@ -494,6 +608,7 @@ void nurbSurfFreeBody(NurbSurf* s) {
   uFree(&s->vKnots);
   freeIso(s);
   freeRowCurves(s);
+  uFree(&s->evalRows);
   if (s->owned) objDeRef(&s->owned);
   FreeRegions(&s->regions, s->regionCount);
   s->regionCount = 0;

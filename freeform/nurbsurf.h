@@ -57,6 +57,7 @@ struct NurbSurf {
   Spline** rowCurves;  // nu B-spline curves of order v
   int32_t iu, iv;
   GObj** iso;  // iu curves at constant u, then iv at constant v
+  double* evalRows;  // evaluation's working block over the row curves, or null
 };
 
 // The class index (0 until the class is registered) and the record of an
@@ -107,6 +108,10 @@ int nurbSurfCurveOnSurface(GObj* curve, NurbSurf* s, GObj** result);
 // The surface point at (u, v); derivative orders above 0 are logged and
 // leave out alone. 0, or -1 when nothing was computed.
 int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out[3]);
+// The same by the algorithm as first stated (every row curve evaluated, a
+// curve across them made and freed per point): the reference the fast path
+// is tested against.
+int nurbSurfEvalReference(NurbSurf* s, double u, double v, int32_t derivative, double out[3]);
 // Rebuilds the row curves and the IU + IV iso-curves, then, when trimmed,
 // the pieces and trim curves.
 void nurbSurfIsoCurves(NurbSurf* s, int32_t iu, int32_t iv);

@@ -18,13 +18,10 @@ namespace {
 // The evaluation buffers: fixed, so that evaluation allocates nothing.
 double basisTable[kSplMaxOrder][2 * kSplMaxOrder];
 double basisValues[kSplMaxOrder];
-double derivValues[kSplMaxOrder];
 
-// a / b, or 0 when the quotient is huge or b is zero.
-double quotient(double a, double b) {
-  double q;
-  return safediv(a, b, &q) == 0 ? q : 0.0;
-}
+// a / b, or 0 when the quotient is huge or b is zero: safediv's test,
+// inline, as it runs several times for every point evaluated.
+inline double quotient(double a, double b) { return std::fabs(a) >= std::fabs(b) * 1e60 ? 0.0 : a / b; }
 
 double clamp01(double t) { return t < 0 ? 0.0 : t > 1 ? 1.0 : t; }
 
@@ -46,7 +43,8 @@ double* row(const Spline* s, int32_t r) {
   }
 }
 
-// Cox-de Boor for span j, order k, into basisTable; row k - 1 holds the result.
+// The full Cox-de Boor table for span j, order k, into basisTable; row k - 1
+// holds the result. The reference the basis below is tested against.
 void fillBasisTable(int32_t j, const double* u, int32_t k, double t) {
   for (int32_t c = 0; c <= 2 * k - 2; ++c) basisTable[0][c] = c == k - 1 ? 1.0 : 0.0;
   for (int32_t r = 1; r < k; ++r) {
@@ -56,6 +54,40 @@ void fillBasisTable(int32_t j, const double* u, int32_t k, double t) {
       const double right = quotient(u[g + r + 1] - t, u[g + r + 1] - u[g + 1]) * basisTable[r - 1][c + 1];
       basisTable[r][c] = left + right;
     }
+  }
+}
+
+// The same table, but only its triangle: level r is zero outside columns
+// k - 1 - r .. k - 1, so a term taken from outside adds nothing, and the
+// rest is the same arithmetic in the same order (the values agree but for
+// the sign of a zero). Level r's column k - 1 - r + i is kept in n[i]. K is
+// the order when known when compiling (the loops then unroll), else 0.
+template <int32_t K>
+void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n) {
+  const int32_t k = K ? K : order;
+  n[0] = 1.0;
+  for (int32_t r = 1; r < k; ++r) {
+    const int32_t g0 = j - r;  // the knot index of column k - 1 - r
+    double carried = 0;        // level r - 1's column to the left, 0 outside
+    for (int32_t i = 0; i <= r; ++i) {
+      const int32_t g = g0 + i;
+      const double below = i < r ? n[i] : 0.0;
+      const double left = i > 0 ? quotient(t - u[g], u[g + r] - u[g]) * carried : 0.0;
+      const double right = i < r ? quotient(u[g + r + 1] - t, u[g + r + 1] - u[g + 1]) * below : 0.0;
+      carried = below;
+      n[i] = i == 0 ? right : i == r ? left : left + right;
+    }
+  }
+}
+
+void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
+  switch (k) {
+    case 2: return basisTriangle<2>(j, u, k, t, n);
+    case 3: return basisTriangle<3>(j, u, k, t, n);
+    case 4: return basisTriangle<4>(j, u, k, t, n);
+    case 5: return basisTriangle<5>(j, u, k, t, n);
+    case 6: return basisTriangle<6>(j, u, k, t, n);
+    default: return basisTriangle<0>(j, u, k, t, n);
   }
 }
 
@@ -95,7 +127,6 @@ int32_t splSign(double x) { return FPCmp(x, 0.0); }
 void splTablesInit() {
   std::fill(&basisTable[0][0], &basisTable[0][0] + sizeof basisTable / sizeof(double), 0.0);
   std::fill(std::begin(basisValues), std::end(basisValues), 0.0);
-  std::fill(std::begin(derivValues), std::end(derivValues), 0.0);
 }
 
 // --- Knots ------------------------------------------------------------------------------
@@ -133,14 +164,30 @@ int splHasMultipleKnots(const double* knots, int32_t n) {
 
 // Knots never fall, so the walk "advance while t > knots[j + 1]" (and, for
 // the span that starts at t, "while t == knots[j + 1]") is a binary search:
-// long curves are searched at every point drawn.
+// long curves are searched at every point drawn. The span the walk stops at
+// is the one whose own knots bracket t, which is checked in two reads: so
+// the last span found, or the one after it, is tried first (a drawing sweep
+// stays in a span for many points), whatever curve it was found on.
+namespace {
+int32_t lastSpan = 0;
+}
+
 int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, int32_t last) {
   t = clamp01(t);
   if (last < start) return start - 1;
+  const bool after = side > 0 && t < 1;  // the span that starts at t
+  auto brackets = [&](int32_t j) {
+    if (j < start - 1 || j > last) return false;
+    const bool below = j == start - 1 || (after ? knots[j] <= t : knots[j] < t);
+    const bool above = j == last || (after ? t < knots[j + 1] : t <= knots[j + 1]);
+    return below && above;
+  };
+  if (brackets(lastSpan)) return lastSpan;
+  if (brackets(lastSpan + 1)) return ++lastSpan;
   const double* from = knots + start;
   const double* to = knots + last + 1;
-  const double* at = side > 0 && t < 1 ? std::upper_bound(from, to, t) : std::lower_bound(from, to, t);
-  return static_cast<int32_t>(at - knots) - 1;
+  const double* at = after ? std::upper_bound(from, to, t) : std::lower_bound(from, to, t);
+  return lastSpan = static_cast<int32_t>(at - knots) - 1;
 }
 
 int32_t splSpanOf(const Spline* s, double t, int32_t side) {
@@ -177,30 +224,45 @@ Spline* splInsertKnot(Spline* s, double t) {
 // --- Basis and evaluation -------------------------------------------------------------
 
 void splBasis(int32_t span, const double* knots, int32_t order, double t, double* out) {
-  fillBasisTable(span, knots, order, t);
-  std::copy_n(basisTable[order - 1], order, out);
+  fillBasis(span, knots, order, t, out);
 }
+
+namespace {
+
+// The d-th derivative of a B-spline form in span j at t (clamped): the
+// difference quotients of the control values and the basis of order k - d,
+// every row at once in four lanes (a plain curve's fourth is 0), each lane
+// the same arithmetic as a row on its own.
+void bsplineAt(const Spline* s, double t, int32_t d, int32_t j, double* out) {
+  const int32_t k = s->order, rows = rowCount(s);
+  const double* u = s->knots;
+  const int32_t kd = k - d;
+  fillBasis(j, u, kd, t, basisValues);
+  const double factor = fallingFactor(k, d);
+  const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
+  double v[kSplMaxOrder][4];
+  for (int32_t m = 0; m < k; ++m)
+    for (int32_t r = 0; r < 4; ++r) v[m][r] = r < rows ? p[r][j - k + 1 + m] : 0.0;
+  for (int32_t l = 1; l <= d; ++l)
+    for (int32_t m = 0; m < k - l; ++m) {
+      const double width = u[j + 1 + m] - u[j - k + 1 + l + m];
+      for (int32_t r = 0; r < 4; ++r) v[m][r] = quotient(v[m + 1][r] - v[m][r], width);
+    }
+  for (int32_t r = 0; r < rows; ++r) {
+    double sum = 0;
+    for (int32_t m = 0; m < kd; ++m) sum += basisValues[m] * v[m][r];
+    out[r] = factor * sum;
+  }
+}
+
+}  // namespace
 
 void splEvalBSpline(const Spline* s, double t, int32_t d, int32_t side, double* out) {
   const int32_t k = s->order, n = s->pointCount;
   if (d < 0) d = 0;
   if (d >= k || n < k) return zeroRows(s, out);
-  const double* u = s->knots;
   t = clamp01(t);
-  const int32_t j = splFindSpan(t, u, side, k, n - 1);
-  const int32_t kd = k - d;
-  splBasis(j, u, kd, t, basisValues);
-  const double factor = fallingFactor(k, d);
-  for (int32_t r = 0; r < rowCount(s); ++r) {
-    const double* p = row(s, r);
-    std::copy_n(p + j - k + 1, k, derivValues);
-    for (int32_t l = 1; l <= d; ++l)
-      for (int32_t m = 0; m < k - l; ++m)
-        derivValues[m] = quotient(derivValues[m + 1] - derivValues[m], u[j + 1 + m] - u[j - k + 1 + l + m]);
-    double sum = 0;
-    for (int32_t m = 0; m < kd; ++m) sum += basisValues[m] * derivValues[m];
-    out[r] = factor * sum;
-  }
+  bsplineAt(s, t, d, splFindSpan(t, s->knots, side, k, n - 1), out);
 }
 
 double splBezierValue(const double* values, int32_t k, double u, int32_t d) {
@@ -221,62 +283,132 @@ double splBezierValue(const double* values, int32_t k, double u, int32_t d) {
   return reversed && (d % 2) ? -r : r;
 }
 
-void splEvalHomogeneous(const Spline* s, double t, int32_t d, int32_t side, double out[4]) {
-  if (!(s->splineFlags & kSplPiecewise)) return splEvalBSpline(s, t, d, side, out);
-  const int32_t k = s->order, rows = rowCount(s);
-  if (d < 0) d = 0;
-  if (s->spanCount < 1 || s->pointCount < s->spanCount * (k - 1) + 1) {
-    for (int32_t r = 0; r < 3; ++r) out[r] = 0;
-    out[3] = 1;
-    return;
-  }
-  if (d == 0 && (t == 1.0 || t == 0.0)) {
-    const int32_t at = t == 1.0 ? s->pointCount - 1 : 0;
-    for (int32_t r = 0; r < rows; ++r) out[r] = row(s, r)[at];
-  } else {
-    const double* bp = s->knots;
-    const int32_t b = splFindBreak(s, t, side);
-    const double width = bp[b + 1] - bp[b];
-    const double u = clamp01(std::fabs(width) > 1e-20 ? (t - bp[b]) / width : 0.0);
-    double values[kSplMaxOrder];
-    for (int32_t r = 0; r < rows; ++r) {
-      splSpanRow(row(s, r), k, b, values);
-      const double v = spanDerivative(values, k, u, d);
-      out[r] = d == 0 ? v : quotient(v, std::pow(width, d));
-    }
-  }
-  if (!(s->splineFlags & kSplRational)) out[3] = 1.0;
-}
+namespace {
 
-int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]) {
-  if (type < 0 || type > 2) return 0;
-  double a[4];
-  splEvalHomogeneous(s, t, 0, side, a);
-  if (!(s->splineFlags & kSplRational)) {
-    if (type > 0) splEvalHomogeneous(s, t, type, side, a);
-    std::copy_n(a, 3, out);
-    return 0;
-  }
+// The rational point (type 0) or derivative (1, 2) from the homogeneous
+// value a and its derivatives a1, a2 (weights in the fourth slots) by the
+// quotient rule.
+void quotientRule(const double a[4], const double a1[4], const double a2[4], int32_t type, double out[3]) {
   const double w = a[3];
   double inv;
   if (safediv(1.0, w, &inv) != 0) inv = 1e20;
   if (type == 0) {
     for (int i = 0; i < 3; ++i) out[i] = w == 1.0 ? a[i] : a[i] * inv;
-    return 0;
+    return;
   }
-  double a1[4];
-  splEvalHomogeneous(s, t, 1, side, a1);
   const double w1 = a1[3];
   double first[3];
   for (int i = 0; i < 3; ++i) first[i] = (w * a1[i] - w1 * a[i]) * inv * inv;
   if (type == 1) {
     std::copy_n(first, 3, out);
-    return 0;
+    return;
   }
-  double a2[4];
-  splEvalHomogeneous(s, t, 2, side, a2);
   const double w2 = a2[3];
   for (int i = 0; i < 3; ++i) out[i] = (w * a2[i] - w2 * a[i]) * inv * inv - 2 * w1 * first[i] * inv;
+}
+
+// One span's homogeneous derivatives lo .. hi at the span's own u, every
+// row at once (rows of order values; the fourth lane 0 for a plain curve):
+// one de Casteljau triangle, each derivative taken from the triangle's
+// level as spanDerivative takes it (the same operations, so the same
+// numbers). K is the order when known when compiling, else 0.
+template <int32_t K>
+void spanAt(const double* const* rows, int32_t nrows, int32_t order, double u, double width, int32_t lo, int32_t hi,
+            double (*out)[4]) {
+  const int32_t k = K ? K : order;
+  double v[kSplMaxOrder][4];
+  for (int32_t m = 0; m < k; ++m)
+    for (int32_t r = 0; r < 4; ++r) v[m][r] = r < nrows ? rows[r][m] : 0.0;
+  int32_t level = 0;  // the de Casteljau levels done
+  for (int32_t d = hi; d >= lo; --d) {
+    if (d >= k) {
+      for (int32_t r = 0; r < nrows; ++r) out[d][r] = 0;
+      continue;
+    }
+    for (; level < k - 1 - d; ++level)
+      for (int32_t m = 0; m < k - level - 1; ++m)
+        for (int32_t r = 0; r < 4; ++r) v[m][r] += u * (v[m + 1][r] - v[m][r]);
+    const double factor = fallingFactor(k, d), scale = d == 0 ? 1.0 : d == 1 ? width : std::pow(width, d);
+    for (int32_t r = 0; r < nrows; ++r) {
+      double w[3];
+      for (int32_t m = 0; m <= d; ++m) w[m] = v[m][r];
+      for (int32_t l = 1; l <= d; ++l)
+        for (int32_t m = 0; m <= d - l; ++m) w[m] = w[m + 1] - w[m];
+      const double x = factor * w[0];
+      out[d][r] = d == 0 ? x : quotient(x, scale);
+    }
+  }
+}
+
+// A piecewise form's homogeneous derivatives lo .. hi at t, each row's in
+// out[d]; the weight slot is 1.0 when not rational.
+void piecewiseAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t side, double (*out)[4]) {
+  const int32_t k = s->order, rows = rowCount(s);
+  const bool rational = s->splineFlags & kSplRational;
+  if (s->spanCount < 1 || s->pointCount < s->spanCount * (k - 1) + 1) {
+    for (int32_t d = lo; d <= hi; ++d) out[d][0] = out[d][1] = out[d][2] = 0, out[d][3] = 1;
+    return;
+  }
+  const bool end = lo == 0 && (t == 1.0 || t == 0.0);
+  if (!end || hi > 0) {
+    const double* bp = s->knots;
+    const int32_t b = splFindBreak(s, t, side);
+    const double width = bp[b + 1] - bp[b];
+    const double u = clamp01(std::fabs(width) > 1e-20 ? (t - bp[b]) / width : 0.0);
+    const int32_t at = b * (k - 1);
+    const double* p[4] = {s->xRow + at, s->yRow + at, s->zRow + at, rational ? s->wRow + at : nullptr};
+    switch (k) {
+      case 2: spanAt<2>(p, rows, k, u, width, lo, hi, out); break;
+      case 3: spanAt<3>(p, rows, k, u, width, lo, hi, out); break;
+      case 4: spanAt<4>(p, rows, k, u, width, lo, hi, out); break;
+      case 5: spanAt<5>(p, rows, k, u, width, lo, hi, out); break;
+      case 6: spanAt<6>(p, rows, k, u, width, lo, hi, out); break;
+      default: spanAt<0>(p, rows, k, u, width, lo, hi, out); break;
+    }
+  }
+  if (end) {
+    const int32_t at = t == 1.0 ? s->pointCount - 1 : 0;
+    for (int32_t r = 0; r < rows; ++r) out[0][r] = row(s, r)[at];
+  }
+  if (!rational)
+    for (int32_t d = lo; d <= hi; ++d) out[d][3] = 1.0;
+}
+
+}  // namespace
+
+void splEvalHomogeneous(const Spline* s, double t, int32_t d, int32_t side, double out[4]) {
+  if (!(s->splineFlags & kSplPiecewise)) return splEvalBSpline(s, t, d, side, out);
+  // Orders past the curve's are all zero, as the last one is.
+  d = std::clamp(d, 0, kSplMaxOrder);
+  double h[kSplMaxOrder + 1][4];
+  piecewiseAt(s, t, d, d, side, h);
+  std::copy_n(h[d], 4, out);
+}
+
+int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]) {
+  if (type < 0 || type > 2) return 0;
+  const bool rational = s->splineFlags & kSplRational;
+  // A plain curve needs only the derivative asked for; the quotient rule
+  // needs every one below it.
+  const int32_t lo = rational ? 0 : type;
+  double h[3][4];
+  if (s->splineFlags & kSplPiecewise) {
+    piecewiseAt(s, t, lo, type, side, h);
+  } else if (s->pointCount < s->order) {
+    for (int32_t d = lo; d <= type; ++d) zeroRows(s, h[d]);
+  } else {
+    // One span search for every derivative: each would find the same span.
+    const double tc = clamp01(t);
+    const int32_t j = splFindSpan(tc, s->knots, side, s->order, s->pointCount - 1);
+    for (int32_t d = lo; d <= type; ++d)
+      if (d >= s->order) zeroRows(s, h[d]);
+      else bsplineAt(s, tc, d, j, h[d]);
+  }
+  if (!rational) {
+    std::copy_n(h[type], 3, out);
+    return 0;
+  }
+  quotientRule(h[0], h[1], h[2], type, out);
   return 0;
 }
 
@@ -386,4 +518,88 @@ void splHalve(const double* values, int32_t n, double* left, double* right) {
 
 void splSpanRow(const double* row, int32_t order, int32_t span, double* out) {
   std::copy_n(row + span * (order - 1), order, out);
+}
+
+// --- Reference paths ---------------------------------------------------------------------
+// The kernel's algorithms as first stated, step by step; the fast paths
+// above are tested against them.
+
+int32_t splFindSpanWalk(double t, const double* knots, int32_t side, int32_t start, int32_t last) {
+  t = clamp01(t);
+  int32_t j = start - 1;
+  while (j < last && t > knots[j + 1]) ++j;
+  if (side > 0 && t < 1)
+    while (j < last && t == knots[j + 1]) ++j;
+  return j;
+}
+
+void splBasisReference(int32_t span, const double* knots, int32_t order, double t, double* out) {
+  fillBasisTable(span, knots, order, t);
+  std::copy_n(basisTable[order - 1], order, out);
+}
+
+namespace {
+
+void evalBSplineReference(const Spline* s, double t, int32_t d, int32_t side, double* out) {
+  const int32_t k = s->order, n = s->pointCount;
+  if (d < 0) d = 0;
+  if (d >= k || n < k) return zeroRows(s, out);
+  const double* u = s->knots;
+  t = clamp01(t);
+  const int32_t j = splFindSpanWalk(t, u, side, k, n - 1);
+  const int32_t kd = k - d;
+  double basis[kSplMaxOrder], p[kSplMaxOrder];
+  splBasisReference(j, u, kd, t, basis);
+  const double factor = fallingFactor(k, d);
+  for (int32_t r = 0; r < rowCount(s); ++r) {
+    std::copy_n(row(s, r) + j - k + 1, k, p);
+    for (int32_t l = 1; l <= d; ++l)
+      for (int32_t m = 0; m < k - l; ++m) p[m] = quotient(p[m + 1] - p[m], u[j + 1 + m] - u[j - k + 1 + l + m]);
+    double sum = 0;
+    for (int32_t m = 0; m < kd; ++m) sum += basis[m] * p[m];
+    out[r] = factor * sum;
+  }
+}
+
+void evalHomogeneousReference(const Spline* s, double t, int32_t d, int32_t side, double out[4]) {
+  if (!(s->splineFlags & kSplPiecewise)) return evalBSplineReference(s, t, d, side, out);
+  const int32_t k = s->order, rows = rowCount(s);
+  if (d < 0) d = 0;
+  if (s->spanCount < 1 || s->pointCount < s->spanCount * (k - 1) + 1) {
+    for (int32_t r = 0; r < 3; ++r) out[r] = 0;
+    out[3] = 1;
+    return;
+  }
+  if (d == 0 && (t == 1.0 || t == 0.0)) {
+    const int32_t at = t == 1.0 ? s->pointCount - 1 : 0;
+    for (int32_t r = 0; r < rows; ++r) out[r] = row(s, r)[at];
+  } else {
+    const double* bp = s->knots;
+    const int32_t b = splFindSpanWalk(t, bp, side, 1, s->spanCount - 1);
+    const double width = bp[b + 1] - bp[b];
+    const double u = clamp01(std::fabs(width) > 1e-20 ? (t - bp[b]) / width : 0.0);
+    double values[kSplMaxOrder];
+    for (int32_t r = 0; r < rows; ++r) {
+      splSpanRow(row(s, r), k, b, values);
+      const double v = spanDerivative(values, k, u, d);
+      out[r] = d == 0 ? v : quotient(v, std::pow(width, d));
+    }
+  }
+  if (!(s->splineFlags & kSplRational)) out[3] = 1.0;
+}
+
+}  // namespace
+
+int splEvalReference(const Spline* s, double t, int32_t type, int32_t side, double out[3]) {
+  if (type < 0 || type > 2) return 0;
+  double h[3][4];
+  evalHomogeneousReference(s, t, 0, side, h[0]);
+  if (!(s->splineFlags & kSplRational)) {
+    if (type > 0) evalHomogeneousReference(s, t, type, side, h[0]);
+    std::copy_n(h[0], 3, out);
+    return 0;
+  }
+  for (int32_t d = 1; d <= type; ++d) evalHomogeneousReference(s, t, d, side, h[d]);
+  quotientRule(h[0], h[1], h[2], type, out);
+  return 0;
 }

@@ -43,3 +43,11 @@ void splDeCasteljau(const double* values, int32_t n, double u, double* left, dou
 void splHalve(const double* values, int32_t n, double* left, double* right);
 void splSpanRow(const double* row, int32_t order, int32_t span, double* out);
 double splBezierValue(const double* values, int32_t order, double u, int32_t derivative);
+
+// Reference paths: the algorithms as first stated (the span search as a walk
+// from start - 1, the whole Cox-de Boor table, one pass per derivative and
+// row). The fast paths above are tested against them; nothing else calls
+// them.
+int32_t splFindSpanWalk(double t, const double* knots, int32_t side, int32_t start, int32_t last);
+void splBasisReference(int32_t span, const double* knots, int32_t order, double t, double* out);
+int splEvalReference(const Spline* spline, double t, int32_t type, int32_t side, double out[3]);

@@ -22,6 +22,7 @@ packages=(
   python3-ezdxf  # the DXF dimension entry is checked against its dimensions
   openbox  # a window manager for the tests of windows fitting its work area
   libocct-data-exchange-dev  # OpenCASCADE's IGES writer, an outside oracle for the IGES reader's tests
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev  # the spline benchmark's peer
   libgtk-3-dev  # the file-dialog program's open and save dialogs (GTK 3 file chooser)
   libpango1.0-dev  # the text layout benchmark compares with Pango
 )

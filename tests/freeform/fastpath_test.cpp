@@ -1,0 +1,152 @@
+// The kernel's fast paths against the reference paths they stand in for:
+// the binary span search against the walk, the triangle of Cox-de Boor
+// against the whole table, one-pass evaluation against one pass per
+// derivative, and surface points through the kept rows against a curve made
+// across every row. Random curves and surfaces, at random parameters and at
+// the boundaries (knots and their neighbours, 0, 1, outside, the 0.00001
+// band); the answers must be the same numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "freeform/nurbsurf.h"
+#include "freeform/spleval.h"
+#include "freeform/spline.h"
+#include "tests/freeform/freeform_testing.h"
+#include "tests/freeform/nurbsurf_testing.h"
+
+namespace {
+
+using freeform_testing::Rng;
+
+// The parameters worth trying over a knot vector: every knot and the
+// doubles either side of it, the ends and past them, the band where the
+// surface takes its first or last row, and random ones.
+std::vector<double> boundaryAndRandom(Rng& rng, const double* knots, int32_t n, int32_t randoms) {
+  std::vector<double> ts = {0.0, 1.0, -0.25, 1.25, 5e-6, 1e-5, 1 - 5e-6, 1 - 1e-5, 1e-300, -0.0};
+  for (int32_t i = 0; i < n; ++i) {
+    ts.push_back(knots[i]);
+    ts.push_back(std::nextafter(knots[i], -1.0));
+    ts.push_back(std::nextafter(knots[i], 2.0));
+  }
+  for (int32_t i = 0; i < randoms; ++i) ts.push_back(rng.uniform(0, 1));
+  return ts;
+}
+
+// Equal as numbers (a zero's sign aside), NaN matching NaN.
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+TEST(FastPaths, SpanSearchFindsTheWalksSpan) {
+  Rng rng;
+  for (int32_t order : {2, 3, 4, 6, 16})
+    for (int32_t spans : {1, 2, 7, 60}) {
+      const freeform_testing::Arrays a = rng.spline(order, spans, false);
+      Spline* p = a.make();
+      ASSERT_NE(p, nullptr);
+      const Spline* b = splLinkedForm(p);
+      const int32_t nk = b->order + b->pointCount;
+      for (double t : boundaryAndRandom(rng, b->knots, nk, 200))
+        for (int32_t side : {-1, 0, 1}) {
+          EXPECT_EQ(splFindSpan(t, b->knots, side, order, b->pointCount - 1),
+                    splFindSpanWalk(t, b->knots, side, order, b->pointCount - 1))
+              << "B-spline form, order " << order << " t " << t << " side " << side;
+          EXPECT_EQ(splFindSpan(t, p->knots, side, 1, p->spanCount - 1),
+                    splFindSpanWalk(t, p->knots, side, 1, p->spanCount - 1))
+              << "breakpoints, order " << order << " t " << t << " side " << side;
+        }
+      FreeSpline(p);
+    }
+  // Knots that stop short of 1 keep both searches on the last span.
+  const double shortKnots[] = {0, 0, 0.5, 0.9};
+  for (double t : {0.95, 1.0, 3.0}) EXPECT_EQ(splFindSpan(t, shortKnots, 1, 2, 1), splFindSpanWalk(t, shortKnots, 1, 2, 1));
+}
+
+TEST(FastPaths, BasisTriangleIsTheWholeTablesRow) {
+  Rng rng;
+  for (int32_t order : {2, 3, 4, 5, 8, 16}) {
+    const freeform_testing::Arrays a = rng.spline(order, 12, false);
+    Spline* b = a.makeBSpline();
+    ASSERT_NE(b, nullptr);
+    const int32_t nk = b->order + b->pointCount;
+    for (double t : boundaryAndRandom(rng, b->knots, nk, 30))
+      for (int32_t side : {-1, 1})
+        for (int32_t k = order; k >= 1; --k) {  // the lower orders derivatives take
+          const int32_t j = splFindSpan(t, b->knots, side, order, b->pointCount - 1);
+          double fast[kSplMaxOrder], ref[kSplMaxOrder];
+          const double tc = std::fmin(std::fmax(t, 0.0), 1.0);
+          splBasis(j, b->knots, k, tc, fast);
+          splBasisReference(j, b->knots, k, tc, ref);
+          for (int32_t m = 0; m < k; ++m)
+            EXPECT_TRUE(same(fast[m], ref[m])) << "order " << k << " span " << j << " t " << t << " [" << m << "] "
+                                               << fast[m] << " vs " << ref[m];
+        }
+    FreeSpline(b);
+  }
+}
+
+TEST(FastPaths, EvaluationIsTheReferencesToTheBit) {
+  Rng rng;
+  for (int32_t order : {2, 3, 4, 6, 16})
+    for (bool rational : {false, true})
+      for (int32_t spans : {1, order < 16 ? 30 : 4}) {
+        const freeform_testing::Arrays a = rng.spline(order, spans, rational);
+        Spline* p = a.make();
+        ASSERT_NE(p, nullptr);
+        const Spline* b = splLinkedForm(p);
+        std::vector<double> ts = boundaryAndRandom(rng, b->knots, b->order + b->pointCount, 20);
+        for (double t : boundaryAndRandom(rng, p->knots, p->spanCount + 1, 0)) ts.push_back(t);
+        for (const Spline* s : {static_cast<const Spline*>(p), b})
+          for (double t : ts)
+            for (int32_t side : {-1, 0, 1})
+              for (int32_t type = 0; type < 3; ++type) {
+                double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
+                splEval(s, t, type, side, fast);
+                splEvalReference(s, t, type, side, ref);
+                for (int i = 0; i < 3; ++i)
+                  ASSERT_TRUE(same(fast[i], ref[i]))
+                      << (s == p ? "piecewise" : "B-spline") << " order " << order << (rational ? " rational" : "")
+                      << " t " << t << " side " << side << " type " << type << " [" << i << "] " << fast[i]
+                      << " vs " << ref[i];
+              }
+        FreeSpline(p);
+      }
+}
+
+class FastSurfaces : public nurbsurf_testing::SurfaceWorld {};
+
+// Points through the kept rows, in sweeps along u, along v and at random,
+// against the curve made across every row; again after the net is edited
+// and the iso-curves rebuilt, so that no kept row outlives its curves.
+TEST_F(FastSurfaces, PointsAreTheReferencesToTheBit) {
+  Rng rng;
+  for (int32_t ku : {2, 3, 4, 5})
+    for (bool rational : {false, true}) {
+      const int32_t nu = ku + rng.integer(0, 9), nv = 3 + rng.integer(0, 9);
+      NurbSurf* s = made(nurbsurf_testing::randomNet(rng, ku, 3, nu, nv, rational));
+      ASSERT_NE(s, nullptr);
+      const std::vector<double> us = boundaryAndRandom(rng, s->uKnots, nu + ku, 8);
+      const std::vector<double> vs = boundaryAndRandom(rng, s->vKnots, nv + 3, 8);
+      auto compare = [&](double u, double v) {
+        double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
+        ASSERT_EQ(nurbSurfEval(s, u, v, 0, fast), nurbSurfEvalReference(s, u, v, 0, ref));
+        for (int i = 0; i < 3; ++i)
+          ASSERT_TRUE(same(fast[i], ref[i])) << "order " << ku << (rational ? " rational" : "") << " at (" << u
+                                             << ", " << v << ") [" << i << "] " << fast[i] << " vs " << ref[i];
+      };
+      for (int pass = 0; pass < 2; ++pass) {
+        for (size_t j = pass; j < vs.size(); j += 2)
+          for (double u : us) compare(u, vs[j]);
+        for (size_t i = pass; i < us.size(); i += 2)
+          for (double v : vs) compare(us[i], v);
+        for (int i = 0; i < 200; ++i) compare(us[rng.integer(0, static_cast<int32_t>(us.size()) - 1)],
+                                              vs[rng.integer(0, static_cast<int32_t>(vs.size()) - 1)]);
+        // Move a point of the middle row and rebuild, as the end of an edit does.
+        s->rows[nu / 2].points[3 * (nv / 2)] += 3.5;
+        nurbSurfIsoCurves(s, s->iu, s->iv);
+      }
+    }
+}
+
+}  // namespace
