@@ -110,8 +110,8 @@ TEST_F(DimensionTools, TheMenuListsItsToolsAndCommandsOnly) {
 }
 
 // A rectangle with a horizontal and a vertical dimension: a text typed into
-// the horizontal one makes the resolve stretch the rectangle; an extra
-// dimension across a triangle conflicts, and the message says so.
+// the horizontal one makes the resolve stretch the rectangle; a triangle's
+// hypotenuse that cannot be conflicts with the legs, and the message says so.
 TEST_F(DimensionTools, ResolveMakesTheDrawingMeasureItsTextsOrSaysWhyNot) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const std::string rectangle = key('n') + click({48, 240}) + click({240, 240}) + click({240, 144}) +
@@ -130,12 +130,9 @@ TEST_F(DimensionTools, ResolveMakesTheDrawingMeasureItsTextsOrSaysWhyNot) {
        key('n') + click({48, 240}) + click({240, 240}) + click({48, 48}) + move({48, 240}) +
            "down left\nup left\ndown left\nup left\n" + pause(600) + key('h') + click({48, 240}) +
            click({240, 240}) + click({144, 280}) + key('v') + click({48, 240}) + click({48, 48}) + click({20, 144}) +
-           key('g') + click({240, 240}) + click({48, 48}) + click({180, 120}) + key('h') + click({240, 240}) +
-           click({48, 48}) + click({144, 20}),
-       R"(/(ldimen) kxOf { dup /dimtext get kxNum 2 kxNearV { aGList [ /text /(3) ] aSetAttr exit } { pop } ifelse } forall
-          /(ldimen) kxValues pop
-          aAll 1 aSelect aSelected aCount 12 string cvs kxLine mark aSelected { aResolve } stopped { $error /errorname get 12 string cvs kxLine } if cleartomark aNGroups 12 string cvs kxLine aNConflicts 12 string cvs kxLine
-          /(ldimen) kxValues pop
+           key('g') + click({240, 240}) + click({48, 48}) + click({180, 120}),
+       R"(/(ldimen) kxOf { dup /dimtext get kxNum 2.828 kxNearV { aGList [ /text /(3) ] aSetAttr } { pop } ifelse } forall
+          aAll 1 aSelect dmResolve
           dmExplWind null ne (the explanation shows) kxCheck
           dmExplText (Conflict 1 of) search { pop pop pop true } { pop false } ifelse (it names the conflict) kxCheck
           dmExplNext dmExplText (Conflict) search { pop pop pop true } { pop false } ifelse (Next steps on) kxCheck
