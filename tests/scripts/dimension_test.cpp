@@ -140,4 +140,60 @@ TEST_F(DimensionTools, ResolveMakesTheDrawingMeasureItsTextsOrSaysWhyNot) {
   });
 }
 
+// The GD&T dialog makes a position frame with 0.1 and datum A where the
+// next double click goes; a double click opens the dialog filled from it
+// (noted as it opens: Esc closes it, since it takes the keys), and datum B
+// replaces the frame in place. Two clicks make a label instead.
+TEST_F(DimensionTools, GdtFramesAndLabelsFromTheDialog) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const char* fill = R"(/kxDialog /dmGDTDialog load def /kxSeen [ ] def
+                        /dmGDTDialog {
+                          kxDialog /kxSeen [ dmGDTDlg [ 10 /sel ] aget 0 get dmGDTDlg [ 12 /text ] aget
+                                             dmGDTDlg [ 14 /text ] aget ] store
+                        } def
+                        % After Esc in the dialog the headless keys come shifted.
+                        /kxOnKey /onKey load def /onKey { dup /(Q) eq { pop /(q) } if kxOnKey } def
+                        dmGDTMenu dmGDTDlg [ 10 /sel ] [ 12 ] aput dmGDTDlg [ 12 /text ] /(0.1) aput
+                        dmGDTDlg [ 14 /text ] /(A) aput dmGDTOk)";
+  const std::string twice = "down left\nup left\n" + pause(50) + "down left\nup left\n" + pause(600);
+  runCases({
+      {"a frame, reopened and replaced", fill, move({300, 200}) + twice + twice + "key escape\n" + pause(300),
+       R"(/(gdt) kxOf length 1 eq (one frame) kxCheck
+          kxSeen length 3 eq (the double click opened it) kxCheck
+          kxSeen aload pop /(A) eq (datum A) kxCheck /(0.1) eq (0.1) kxCheck 12 eq (position) kxCheck
+          /(gdt) kxOf 0 get aGList aGDTEdit pop pop pop /kxX exch def
+          /(gdt) kxOf 0 get aGList dmGDTOpenOn dmGDTDlg [ 14 /text ] /(B) aput dmGDTOk
+          /(gdt) kxOf length 1 eq (still one frame) kxCheck
+          /(gdt) kxOf 0 get aGList aGDTEdit pop pop pop kxX sub abs 1e-9 lt (in the same place) kxCheck
+          2 aGetGDTStr /(B) eq (it has datum B) kxCheck)"},
+      {"a label by two clicks", fill, click({100, 300}) + click({220, 240}),
+       R"(/(label) kxOf length 1 eq (one label) kxCheck /(gdt) kxOf length 0 eq (no loose frame) kxCheck)"},
+  });
+}
+
+// Dimension Settings: the selected dimension and new ones take the values;
+// Variables stores a name's value in the drawing, and a dimension naming it
+// resolves to it.
+TEST_F(DimensionTools, SettingsAndVariablesReachTheDrawing) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string line = key('l') + click({48, 144}) + click({240, 144}) + key('h') + click({48, 144}) +
+                           click({240, 144}) + click({144, 190});
+  runCases({
+      {"settings", "", line,
+       R"(dmSettingsDialog aSetDlg [ 1 /sel ] [ 1 ] aput aSetDlg [ 2 /text ] /(0.01) aput
+          aSetDlg [ 4 /text ] /(0.01) aput aSetDlgAccept
+          aSetDlg null eq (the dialog closed) kxCheck
+          /(ldimen) kxOf 0 get dup /dimstyle get 1 eq (symmetric tolerance) kxCheck /precision get 2 eq (2 decimals) kxCheck
+          aDimenDefault { /dimstyle get 1 eq } forall (new ones too) kxCheck
+          dmSettingsDialog aSetDlg [ 12 /text ] /(300) aput aSetDlgAccept
+          aSetDlg null ne (a size past 127 is refused) kxCheck)"},
+      {"variables", "", line,
+       R"(/(ldimen) kxOf 0 get aGList [ /text /(w+1) ] aSetAttr
+          aSelected 0 aSelect dmVariables aSetDlg [ 0 /text ] /(2) aput aSetDlgAccept
+          aDocAttr /(w) get /(2) eq (stored in the drawing) kxCheck
+          aAll 1 aSelect dmResolve
+          kxLines 0 get dup /pt0 get exch /pt1 get kxDist 3 kxNearV (the line is 3 long) kxCheck)"},
+  });
+}
+
 }  // namespace
