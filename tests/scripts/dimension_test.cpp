@@ -102,6 +102,7 @@ TEST_F(DimensionTools, TheMenuListsItsToolsAndCommandsOnly) {
              R"(aBarMenus 4 get aDimensionMenu eq (after Draw) kxCheck
                 aDimensionMenu [ 1 /text ] aget (Horizontal) eq (its first tool) kxCheck
                 aDimensionMenu [ 11 /text ] aget (Arc Length) eq (its last tool) kxCheck
+                aDimensionMenu [ 14 /helpid ] aget 1814 eq (GD&T...) kxCheck
                 aDimensionMenu [ 15 /text ] aget (Resolve) eq (Resolve) kxCheck
                 aDimensionMenu [ 15 /helpid ] aget 1815 eq (its help id) kxCheck
                 aDrawMenu [ 14 /text ] aget (Snap) eq (Draw keeps its own tools) kxCheck
@@ -148,21 +149,21 @@ TEST_F(DimensionTools, GdtFramesAndLabelsFromTheDialog) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const char* fill = R"(/kxDialog /dmGDTDialog load def /kxSeen [ ] def
                         /dmGDTDialog {
-                          kxDialog /kxSeen [ dmGDTDlg [ 10 /sel ] aget 0 get dmGDTDlg [ 12 /text ] aget
-                                             dmGDTDlg [ 14 /text ] aget ] store
+                          kxDialog /kxSeen [ dmGDTSym 0 get dmGDTDlg [ 121 /text ] aget
+                                             dmGDTDlg [ 123 /text ] aget ] store
                         } def
                         % After Esc in the dialog the headless keys come shifted.
                         /kxOnKey /onKey load def /onKey { dup /(Q) eq { pop /(q) } if kxOnKey } def
-                        dmGDTMenu dmGDTDlg [ 10 /sel ] [ 12 ] aput dmGDTDlg [ 12 /text ] /(0.1) aput
-                        dmGDTDlg [ 14 /text ] /(A) aput dmGDTOk)";
+                        dmGDTMenu 0 12 dmGDTPick dmGDTDlg [ 121 /text ] /(0.1) aput
+                        dmGDTDlg [ 123 /text ] /(A) aput dmGDTOk)";
   const std::string twice = "down left\nup left\n" + pause(50) + "down left\nup left\n" + pause(600);
   runCases({
       {"a frame, reopened and replaced", fill, move({300, 200}) + twice + twice + "key escape\n" + pause(300),
        R"(/(gdt) kxOf length 1 eq (one frame) kxCheck
           kxSeen length 3 eq (the double click opened it) kxCheck
-          kxSeen aload pop /(A) eq (datum A) kxCheck /(0.1) eq (0.1) kxCheck 12 eq (position) kxCheck
+          kxSeen aload pop /(A) eq (datum A) kxCheck /(0.1) eq (0.1) kxCheck 13 eq (position) kxCheck
           /(gdt) kxOf 0 get aGList aGDTEdit pop pop pop /kxX exch def
-          /(gdt) kxOf 0 get aGList dmGDTOpenOn dmGDTDlg [ 14 /text ] /(B) aput dmGDTOk
+          /(gdt) kxOf 0 get aGList dmGDTOpenOn dmGDTDlg [ 123 /text ] /(B) aput dmGDTOk
           /(gdt) kxOf length 1 eq (still one frame) kxCheck
           /(gdt) kxOf 0 get aGList aGDTEdit pop pop pop kxX sub abs 1e-9 lt (in the same place) kxCheck
           2 aGetGDTStr /(B) eq (it has datum B) kxCheck)"},

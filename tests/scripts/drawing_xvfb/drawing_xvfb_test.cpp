@@ -318,6 +318,9 @@ TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
     std::cout << "Not defined yet (text):" << awaited << "\n";
   }
   EXPECT_EQ(undefined, "");
+  // The dimension scripts gave these their content.
+  for (const char* filled : {"aDimenTrackHook", "aParamBadRigid", "aADimenFeedback"})
+    EXPECT_EQ((operandsOnly + " ").find(std::string(" ") + filled + " "), std::string::npos) << filled;
   std::cout << "Procedures that only take their operands:" << (operandsOnly.empty() ? " none" : operandsOnly) << "\n";
 
   sendCloseRequest(dpy, findPrefixed(dpy, kFrame));
