@@ -54,7 +54,9 @@ TEST_F(DimensionTools, EachToolMeasuresBetweenSnappedEnds) {
            click({144, 190}),
        R"(/(ldimen) kxValues [ 2 ] kxSameSet (measures 2) kxCheck
           /(ldimen) kxOf 0 get /kxD exch def kxLines 0 get /kxL exch def
-          kxD /pt0 get kxL /pt0 get kxSame kxD /pt1 get kxL /pt1 get kxSame and (on the line's very ends) kxCheck
+          kxD /pt0 get kxL /pt0 get kxSame kxD /pt1 get kxL /pt1 get kxSame and
+          kxD /pt0 get kxL /pt1 get kxSame kxD /pt1 get kxL /pt0 get kxSame and or (on the line's very ends) kxCheck
+          kxD /textpt get 1 get kxL /pt0 get 1 get sub -46 96 div kxNearV (its line through the text's click) kxCheck
           aSelected { /(ldimen) aObjInClass } forall (the new dimension is selected) kxCheck)"},
       {"vertical across a slanted line", "",
        key('l') + click({48, 48}) + click({96, 240}) + key('v') + click({48, 48}) + click({96, 240}) +

@@ -28,3 +28,7 @@ kx_display_test(edit_xvfb IMAGE TIMEOUT 240)
 # A save into a missing folder told by an alert on a private Xvfb, the
 # program started from its image.
 kx_display_test(failures_xvfb IMAGE TIMEOUT 180)
+
+# Dimension tools, Resolve from a typed text and the GD&T dialog on a private
+# Xvfb, against the headless program driven by the same steps.
+kx_display_test(dimension_xvfb IMAGE TIMEOUT 300)
