@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -172,30 +171,6 @@ inline void expectAllOk(const std::string& out, const std::string& log) {
   EXPECT_EQ(lines.back(), "done") << out << log;
   for (const std::string& line : lines)
     if (line.rfind("FAIL", 0) == 0) ADD_FAILURE() << line << "\n" << out;
-}
-
-// The pixels one inch of the drawing spans across the view a new document
-// opens with, as the view maps it (the program run from its scripts with a
-// check that asks the mapping); 0 when it could not be had.
-inline double pixelsPerInch(std::string* why) {
-  struct Probe : ScriptSteps {
-    void TestBody() override {}
-    std::string measure() {
-      SetUp();
-      const std::string out = run(
-          "/kxSnaps { } def /kxChecks { [ 1.0 0.0 0.0 ] aWorldToScreen 0 get [ 0.0 0.0 0.0 ] aWorldToScreen 0 get "
-          "sub 24 string cvs /(inch ) exch aCat kxLine } def\n",
-          "");
-      *why = out + log();
-      TearDown();
-      return out;
-    }
-    std::string* why;
-  } probe;
-  probe.why = why;
-  const std::string out = probe.measure();
-  const size_t at = out.find("inch ");
-  return at == std::string::npos ? 0 : std::strtod(out.c_str() + at + 5, nullptr);
 }
 
 }  // namespace script_steps

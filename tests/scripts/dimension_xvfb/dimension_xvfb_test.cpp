@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "tests/kit/display.h"
-#include "tests/scripts/script_steps.h"
 
 namespace {
 
 using namespace kit;
 
 // The palette's cells, two to a row from the select tool.
-enum Cell { kLines = 3, kHorizontal = 12, kVertical = 13 };
+enum Cell { kSelect = 0, kLines = 3, kHorizontal = 12, kVertical = 13 };
 
 // Where kWideIni puts the info palette, and the place of the dialogs the
 // scripts open.
@@ -85,18 +84,15 @@ TEST_F(DimensionXvfb, ATypedWidthResolvesTheRectangleAsHeadless) {
   ASSERT_FALSE(HasFatalFailure());
   probeWindows();
   ASSERT_FALSE(HasFatalFailure());
-  std::string why;
-  const double inch = script_steps::pixelsPerInch(&why);
-  ASSERT_GT(inch, 0) << why;
 
   const Session onX = makeSession("x", ini);
   writeFile(onX.answers(), "box IDNO\n");
   const pid_t pid = startOnServer(onX);
   ASSERT_NE(awaitStart(onX), 0u);
 
-  // A rectangle two inches wide and one high; the vertical dimension first,
-  // so that the horizontal one is selected when the palette shows.
-  const Pixel r0 = {200, 300}, r2 = {200 + static_cast<int>(std::lround(2 * inch)), 300 + static_cast<int>(std::lround(inch))};
+  // A rectangle twice as wide as high; the vertical dimension first, so
+  // that the horizontal one is selected when the palette shows.
+  const Pixel r0 = {200, 300}, r2 = {392, 396};
   std::vector<Step> steps = {{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew}};
   const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
   add(rectangle(kLines, r0, r2));
@@ -110,10 +106,21 @@ TEST_F(DimensionXvfb, ATypedWidthResolvesTheRectangleAsHeadless) {
       {"its right end", Act::Click, {{r2.x, r2.y}}},
       {"the text below it", Act::Click, {{(r0.x + r2.x) / 2, r2.y + 50}}, "", Shows::Frame},
       {"View > Info Palette", Act::Keys, {}, "alt+v n", Shows::Title, "Info"},
-      // The fifth row, below the four every object has: the template.
-      {"the info palette's text field", Act::Click, {inInfo({160, 123})}},
+      // The fifth row, below the four every object has: the template, "#"
+      // (the measured value) replaced.
+      {"the info palette's text field", Act::Click, {inInfo({220, 123})}},
+      {"# erased", Act::Keys, {}, "End BackSpace"},
       {"5 typed", Act::Type, {}, "5"},
       {"Return applies it", Act::Keys, {}, "Return", Shows::Frame},
+      {"the select tool", Act::PickTool, {}, "", Shows::Palette, "", kSelect},
+      {"the vertical dimension picked by its text", Act::Click, {{r2.x + 60, (r0.y + r2.y) / 2}}, "", Shows::Frame},
+      {"View > Info Palette: the palette takes the keys", Act::Keys, {}, "alt+v n"},
+      {"its text field", Act::Click, {inInfo({220, 123})}},
+      {"# erased", Act::Keys, {}, "End BackSpace"},
+      {"2 typed", Act::Type, {}, "2"},
+      {"Return applies it", Act::Keys, {}, "Return", Shows::Frame},
+      {"a box around the drawing selects it", Act::Drag, {{r0.x - 60, r0.y - 40}, {r2.x + 150, r2.y + 120}}, "",
+       Shows::Frame},
       {"Dimension > Resolve", Act::Keys, {}, "alt+i e", Shows::Frame},
   });
   add(redrawnCheckpoint("resolved"));
@@ -121,13 +128,19 @@ TEST_F(DimensionXvfb, ATypedWidthResolvesTheRectangleAsHeadless) {
   const Session h = makeSession("headless", ini);
   runHeadless(h, {}, input::settle() + inputOf(steps, h) + input::chord("ctrl+q"), "box IDNO\n");
   ASSERT_FALSE(HasFatalFailure());
-  // The rectangle's sides, halfway up, stand five inches apart.
+  // Five wide and two high: the sides halfway up, then the top and the
+  // bottom halfway across.
   const Snap resolved = readSnap(h.snap("resolved"));
   const uint32_t paper = resolved.at(resolved.width - 20, 20);
-  const std::vector<int> runs = inkRuns(resolved, (r0.y + r2.y) / 2, paper);
-  ASSERT_GE(runs.size(), 2u);
-  EXPECT_NEAR(runs[1] - runs[0], 5 * inch, 2) << "the sides are not five inches apart";
-
+  const std::vector<int> across = inkRuns(resolved, (r0.y + r2.y) / 2, paper);
+  ASSERT_GE(across.size(), 2u);
+  Snap turned;
+  turned.width = resolved.height;
+  for (int y = 0; y < resolved.height; ++y) turned.pixels.push_back(resolved.at((across[0] + across[1]) / 2, y));
+  turned.height = 1;
+  const std::vector<int> down = inkRuns(turned, 0, paper);
+  ASSERT_GE(down.size(), 2u);
+  EXPECT_NEAR(double(across[1] - across[0]) / (down[1] - down[0]), 2.5, 0.05) << "not five by two";
   click(onScreen({300, 150}));
   drive(steps, h);
   ASSERT_FALSE(HasFatalFailure());

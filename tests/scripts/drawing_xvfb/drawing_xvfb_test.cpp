@@ -91,6 +91,30 @@ std::vector<Step> drawingSteps(int inch) {
   return steps;
 }
 
+// The pixels one inch of the drawing spans across the view a new document
+// opens with, as the view maps it (the program run from its scripts with a
+// check that asks the mapping); 0 when it could not be had.
+double pixelsPerInch(std::string* why) {
+  struct Probe : script_steps::ScriptSteps {
+    void TestBody() override {}
+    std::string measure() {
+      SetUp();
+      const std::string out = run(
+          "/kxSnaps { } def /kxChecks { [ 1.0 0.0 0.0 ] aWorldToScreen 0 get [ 0.0 0.0 0.0 ] aWorldToScreen 0 get "
+          "sub 24 string cvs /(inch ) exch aCat kxLine } def\n",
+          "");
+      *why = out + log();
+      TearDown();
+      return out;
+    }
+    std::string* why;
+  } probe;
+  probe.why = why;
+  const std::string out = probe.measure();
+  const size_t at = out.find("inch ");
+  return at == std::string::npos ? 0 : std::strtod(out.c_str() + at + 5, nullptr);
+}
+
 class DrawingXvfb : public DisplayTest {
  protected:
   // The frame and the palettes side by side.
@@ -130,7 +154,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   const Session h = makeSession("headless", ini);
   // The circle moves 1 inch: a whole number of pixels at the view's scale.
   std::string why;
-  const double inch = script_steps::pixelsPerInch(&why);
+  const double inch = pixelsPerInch(&why);
   ASSERT_GT(inch, 0) << why;
   ASSERT_NEAR(inch, std::round(inch), 1e-9) << "an inch is not a whole number of pixels";
   std::vector<Step> steps = drawingSteps(static_cast<int>(std::lround(inch)));
