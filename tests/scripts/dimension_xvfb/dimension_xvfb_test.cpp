@@ -194,14 +194,21 @@ TEST_F(DimensionXvfb, AGdtLabelIsMadeReopenedAndReplacedAsHeadless) {
   // Only the datum's letter changed, beside the frame's place.
   const Snap label = readSnap(h.snap("label")), replaced = readSnap(h.snap("replaced"));
   ASSERT_EQ(label.width, replaced.width);
-  int changed = 0, far = 0;
+  const uint32_t paper = label.at(label.width - 20, 20);
+  int changed = 0, far = 0, inkBefore = 0, inkAfter = 0;
   for (int y = 0; y < label.height; ++y)
-    for (int x = 0; x < label.width; ++x)
+    for (int x = 0; x < label.width; ++x) {
+      inkBefore += label.at(x, y) != paper;
+      inkAfter += replaced.at(x, y) != paper;
       if (label.at(x, y) != replaced.at(x, y)) {
         ++changed;
         far += std::abs(x - at.x) > 200 || std::abs(y - at.y) > 100;
       }
+    }
+  EXPECT_GT(inkBefore, 200) << "no label drawn";
   EXPECT_GT(changed, 0) << "the datum did not change";
+  EXPECT_LT(changed, inkBefore / 4) << "more than a letter changed";
+  EXPECT_NEAR(inkAfter, inkBefore, inkBefore / 10) << "the label is not all there";
   EXPECT_EQ(far, 0) << "the frame moved";
 
   click(onScreen({300, 150}));
