@@ -175,9 +175,10 @@ TEST_F(DimensionTools, GdtFramesAndLabelsFromTheDialog) {
 }
 
 // Dimension Settings: the selected dimension and new ones take the values;
-// Variables stores a name's value in the drawing, and a dimension naming it
-// resolves to it.
-TEST_F(DimensionTools, SettingsAndVariablesReachTheDrawing) {
+// the select tool drags a selected dimension's text; the input palette
+// shows a dimension's template and tolerances; Variables stores a name's
+// value in the drawing, and a dimension naming it resolves to it.
+TEST_F(DimensionTools, SettingsTextDragsFeedbackAndVariables) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const std::string line = key('l') + click({48, 144}) + click({240, 144}) + key('h') + click({48, 144}) +
                            click({240, 144}) + click({144, 190});
@@ -190,6 +191,13 @@ TEST_F(DimensionTools, SettingsAndVariablesReachTheDrawing) {
           aDimenDefault { /dimstyle get 1 eq } forall (new ones too) kxCheck
           dmSettingsDialog aSetDlg [ 12 /text ] /(300) aput aSetDlgAccept
           aSetDlg null ne (a size past 127 is refused) kxCheck)"},
+      {"a selected dimension's text dragged", "", line + key('s') + click({144, 190}) + drag({144, 190}, {200, 230}),
+       R"(/(ldimen) kxOf 0 get /textpt get 1 get kxLines 0 get /pt0 get 1 get sub -86 96 div kxNearV
+          (the text went down with the pointer) kxCheck
+          /(ldimen) kxValues [ 2 ] kxSameSet (it measures as before) kxCheck)"},
+      {"the dimensions' feedback", "", "",
+       R"([ /(#) /(.500) /(-.500) ] aADimenFeedback aFeedbackSetup aInputLayout aInputDimenLayout eq
+          (the input palette takes the template and tolerances) kxCheck)"},
       {"variables", "", line,
        R"(/(ldimen) kxOf 0 get aGList [ /text /(w+1) ] aSetAttr
           aSelected 0 aSelect dmVariables aSetDlg [ 0 /text ] /(2) aput aSetDlgAccept

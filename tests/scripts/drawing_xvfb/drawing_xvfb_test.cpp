@@ -31,7 +31,7 @@ using namespace kit;
 
 // The palette's tools by their place, two to a row from the select tool.
 enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
-           kHatch = 11 };
+           kHatch = 11, kHorizontal = 12, kVertical = 13 };
 
 // The user's session up to the save, in frame client pixels; the line
 // crosses the rectangle's left side. The circle is dragged by its top point
@@ -83,6 +83,20 @@ std::vector<Step> drawingSteps(int inch) {
       // Esc leaves the select tool with nothing selected; the erase of the
       // last selection's marks may come after the palette shows the tool,
       // so the click on nothing below has nothing it must change.
+      // The rectangle's top and left sides dimensioned, and a frame of
+      // tolerance 0.1 placed by a double click.
+      {"the horizontal dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kHorizontal},
+      {"the top side's left end", Act::Click, {{r0.x, r0.y}}},
+      {"its right end", Act::Click, {{r2.x, r0.y}}},
+      {"the text above it", Act::Click, {{(r0.x + r2.x) / 2, r0.y - 40}}, "", Shows::Frame},
+      {"the vertical dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kVertical},
+      {"the left side's top", Act::Click, {{r0.x, r0.y}}},
+      {"its bottom", Act::Click, {{r0.x, r2.y}}},
+      {"the text left of it", Act::Click, {{r0.x - 40, r2.y - 30}}, "", Shows::Frame},
+      {"Dimension > GD&T...", Act::Keys, {}, "alt+i g", Shows::Title, "GD&T"},
+      {"0.1 into the first tolerance", Act::Type, {}, "0.1"},
+      {"Return: OK", Act::Keys, {}, "Return", Shows::TitleGone, "GD&T"},
+      {"a double click places the frame", Act::DoubleClick, {{760, 150}}, "", Shows::Frame},
       {"Esc: selecting", Act::Keys, {}, "Escape", Shows::Palette},
       {"a click on nothing keeps nothing selected", Act::Click, {{880, 250}}},
       {"View > Zoom All", Act::Keys, {}, "alt+v a"},
@@ -224,7 +238,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
-  for (const char* name : {"line", "chain", "point", "fill", "hatch"})
+  for (const char* name : {"line", "chain", "point", "fill", "hatch", "ldimen", "gdt"})
     EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
   EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
