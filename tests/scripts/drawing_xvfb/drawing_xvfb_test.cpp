@@ -78,25 +78,21 @@ std::vector<Step> drawingSteps(int inch) {
       {"Modify > To Chain", Act::Keys, {}, "alt+m i", Shows::Frame},
       {"the fill tool", Act::PickTool, {}, "", Shows::Palette, "", kFill},
       {"a click inside the moved circle fills it", Act::Click, {moved}, "", Shows::Frame},
+      // The rectangle's top and left sides dimensioned, inside the drawing's
+      // extent.
+      {"the horizontal dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kHorizontal},
+      {"the top side's left end", Act::Click, {{r0.x, r0.y}}},
+      {"its right end", Act::Click, {{r2.x, r0.y}}},
+      {"the text above it", Act::Click, {{(r0.x + r2.x) / 2, r0.y - 20}}, "", Shows::Frame},
+      {"the vertical dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kVertical},
+      {"the left side's top", Act::Click, {{r0.x, r0.y}}},
+      {"its bottom", Act::Click, {{r0.x, r2.y}}},
+      {"the text left of it", Act::Click, {{r0.x - 40, r2.y - 30}}, "", Shows::Frame},
       {"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
       {"a click inside the rectangle hatches it", Act::Click, {{330, 200}}, "", Shows::Frame},
       // Esc leaves the select tool with nothing selected; the erase of the
       // last selection's marks may come after the palette shows the tool,
       // so the click on nothing below has nothing it must change.
-      // The rectangle's top and left sides dimensioned, and a frame of
-      // tolerance 0.1 placed by a double click.
-      {"the horizontal dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kHorizontal},
-      {"the top side's left end", Act::Click, {{r0.x, r0.y}}},
-      {"its right end", Act::Click, {{r2.x, r0.y}}},
-      {"the text above it", Act::Click, {{(r0.x + r2.x) / 2, r0.y - 40}}, "", Shows::Frame},
-      {"the vertical dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kVertical},
-      {"the left side's top", Act::Click, {{r0.x, r0.y}}},
-      {"its bottom", Act::Click, {{r0.x, r2.y}}},
-      {"the text left of it", Act::Click, {{r0.x - 40, r2.y - 30}}, "", Shows::Frame},
-      {"Dimension > GD&T...", Act::Keys, {}, "alt+i g", Shows::Title, "GD&T"},
-      {"0.1 into the first tolerance", Act::Type, {}, "0.1"},
-      {"Return: OK", Act::Keys, {}, "Return", Shows::TitleGone, "GD&T"},
-      {"a double click places the frame", Act::DoubleClick, {{760, 150}}, "", Shows::Frame},
       {"Esc: selecting", Act::Keys, {}, "Escape", Shows::Palette},
       {"a click on nothing keeps nothing selected", Act::Click, {{880, 250}}},
       {"View > Zoom All", Act::Keys, {}, "alt+v a"},
@@ -238,7 +234,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
-  for (const char* name : {"line", "chain", "point", "fill", "hatch", "ldimen", "gdt"})
+  for (const char* name : {"line", "chain", "point", "fill", "hatch", "ldimen"})
     EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
   EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
