@@ -37,3 +37,6 @@ kx_display_test(textmenu_xvfb IMAGE TIMEOUT 240)
 # on a private Xvfb, the program started from its image, against the
 # headless program driven by the same keys.
 kx_display_test(xlate_xvfb IMAGE TIMEOUT 240 DEPENDS CadImport IgesImport IgesExport EpsExport)
+# Dimension tools, Resolve from a typed text and the GD&T dialog on a private
+# Xvfb, against the headless program driven by the same steps.
+kx_display_test(dimension_xvfb IMAGE TIMEOUT 300)

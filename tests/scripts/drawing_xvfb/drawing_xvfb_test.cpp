@@ -31,7 +31,7 @@ using namespace kit;
 
 // The palette's tools by their place, two to a row from the select tool.
 enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
-           kHatch = 11 };
+           kHatch = 11, kHorizontal = 12, kVertical = 13 };
 
 // The user's session up to the save, in frame client pixels; the line
 // crosses the rectangle's left side. The circle is dragged by its top point
@@ -78,6 +78,15 @@ std::vector<Step> drawingSteps(int inch) {
       {"Modify > To Chain", Act::Keys, {}, "alt+m i", Shows::Frame},
       {"the fill tool", Act::PickTool, {}, "", Shows::Palette, "", kFill},
       {"a click inside the moved circle fills it", Act::Click, {moved}, "", Shows::Frame},
+      // The rectangle's top and left sides dimensioned.
+      {"the horizontal dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kHorizontal},
+      {"the top side's left end", Act::Click, {{r0.x, r0.y}}},
+      {"its right end", Act::Click, {{r2.x, r0.y}}},
+      {"the text above it", Act::Click, {{(r0.x + r2.x) / 2, r0.y - 40}}, "", Shows::Frame},
+      {"the vertical dimension tool", Act::PickTool, {}, "", Shows::Palette, "", kVertical},
+      {"the left side's top", Act::Click, {{r0.x, r0.y}}},
+      {"its bottom", Act::Click, {{r0.x, r2.y}}},
+      {"the text left of it", Act::Click, {{r0.x - 40, r2.y - 30}}, "", Shows::Frame},
       {"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
       {"a click inside the rectangle hatches it", Act::Click, {{330, 200}}, "", Shows::Frame},
       // Esc leaves the select tool with nothing selected; the erase of the
@@ -224,7 +233,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
-  for (const char* name : {"line", "chain", "point", "fill", "hatch"})
+  for (const char* name : {"line", "chain", "point", "fill", "hatch", "ldimen"})
     EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
   EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
@@ -318,6 +327,9 @@ TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
     std::cout << "Not defined yet (text):" << awaited << "\n";
   }
   EXPECT_EQ(undefined, "");
+  // The dimension scripts gave these their content.
+  for (const char* filled : {"aDimenTrackHook", "aParamBadRigid", "aADimenFeedback"})
+    EXPECT_EQ((operandsOnly + " ").find(std::string(" ") + filled + " "), std::string::npos) << filled;
   std::cout << "Procedures that only take their operands:" << (operandsOnly.empty() ? " none" : operandsOnly) << "\n";
 
   sendCloseRequest(dpy, findPrefixed(dpy, kFrame));

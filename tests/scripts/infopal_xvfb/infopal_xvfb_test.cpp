@@ -14,8 +14,9 @@ namespace {
 
 using namespace kit;
 
-// The tool palette and the info palette where the user left them.
-constexpr char kPalettes[] = "\n[Palette]\nToolsLeft=700\nToolsTop=60\nInfoLeft=700\nInfoTop=340\n";
+// The tool palette and the info palette where the user left them, the
+// info palette below the tool palette grown with the dimension tools.
+constexpr char kPalettes[] = "\n[Palette]\nToolsLeft=700\nToolsTop=60\nInfoLeft=700\nInfoTop=500\n";
 constexpr int kLineCell = 2;
 
 class InfoPaletteXvfb : public DisplayTest {
