@@ -179,7 +179,9 @@ int objLengthToParam(GObj* curve, double length, double tolerance, double* t) {
     double lt = 0;
     objLength(curve, 0, *t, tolerance, &lt);
     if (*t < 0) lt = -std::fabs(lt);
-    print("%d: t[%g %g %g]  len[%g %g %g] %g %g\n", i, t0, *t, t1, l0, lt, l1, length, tolerance);
+    // A line per step of the search: only while tracing.
+    if (uDebugFlags())
+      print("%d: t[%g %g %g]  len[%g %g %g] %g %g\n", i, t0, *t, t1, l0, lt, l1, length, tolerance);
     if (std::fabs(length * tolerance) >= std::fabs(lt - length)) return 0;
     if (length <= lt) {
       t1 = *t;

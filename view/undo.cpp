@@ -92,10 +92,29 @@ void identityDrop(const void* obj) {
 // Until a document's record is loaded the names serve as paths.
 const char* pathOf(uint32_t file) { return loaded ? g.path[file] : g.name[file]; }
 
+// The entries' holds on the records they name. A record's own count is eight
+// bits and turns permanent when full, so a step of many entries naming one
+// record (every store names its model's index) takes a single reference on
+// it and counts the rest here.
+std::unordered_map<void*, uint32_t> holds;
+
+void hold(void* rec) {
+  if (rec && ++holds[rec] == 1) objRef(rec);
+}
+
+void release(void** slot) {
+  void* rec = *slot;
+  *slot = nullptr;
+  auto it = holds.find(rec);
+  if (it == holds.end() || --it->second > 0) return;
+  holds.erase(it);
+  objDeRef(&rec);
+}
+
 void entryFree(UndoEntry* e) {
   if (e->fn == undoRestore) identityDrop(e->obj);
-  objDeRef(&e->obj);
-  objDeRef(&e->second);
+  release(&e->obj);
+  release(&e->second);
   delete e;
 }
 
@@ -312,7 +331,7 @@ void undoRemember(GObj* obj, int32_t damage) {
   ioFormat(g.write, "ll", &offset, &id);
   void* slot = obj;
   objIO(obj, g.write, &slot);
-  objRef(obj);
+  hold(obj);
   obj->undoMark |= 1;
   *g.list = new UndoEntry{*g.list, undoRestore, obj, offset, nullptr};
   if (!g.available) {
@@ -335,8 +354,8 @@ void undoRememberFn(UndoFn fn, void* obj, int32_t value, void* second) {
   vwDocSetModified();
   if (!objSeams.selChanged()) objSeams.aResetSelection();
   if (!g.list) return;
-  objRef(obj);
-  objRef(second);
+  hold(obj);
+  hold(second);
   *g.list = new UndoEntry{*g.list, fn, obj, value, second};
   if (!g.available) {
     g.available = 1;

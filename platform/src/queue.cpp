@@ -35,8 +35,10 @@ struct Queue {
 };
 
 Queue& queue() {
-  static Queue q;
-  return q;
+  // Lives to the end, as the window tree does: windows destroyed from static
+  // destructors (a message box still open at exit) drop their messages here.
+  static Queue* q = new Queue;
+  return *q;
 }
 
 constexpr HWND kThreadOnly = kThreadMessagesOnly;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,37 @@ TEST(Queue, TimerFiltersAgreeBetweenPeekAndWait) {
   EXPECT_EQ(usertest::failures().size(), 1u);
   KillTimer(HWND{}, id);
   t::setClockStep(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A window a static object destroys at exit, after the queue was first used:
+// its messages are dropped from a queue that must still be there.
+struct ClosedAtExit {
+  HWND window{};
+  ~ClosedAtExit() {
+    if (window) DestroyWindow(window);
+  }
+};
+
+TEST(QueueDeathTest, AWindowDestroyedAtExitDropsItsMessagesSafely) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static ClosedAtExit closer;  // made before the queue, so it goes after it
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "QExitWnd";
+        RegisterClassA(&wc);
+        closer.window = CreateWindowExA(0, "QExitWnd", "", WS_POPUP, 0, 0, 50, 50, HWND{}, HMENU{}, HINSTANCE{},
+                                        nullptr);
+        PostMessageA(closer.window, WM_USER + 1, 0, 0);
+        PostMessageA(closer.window, WM_USER + 2, 0, 0);
+        std::exit(closer.window ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <cmath>
+#include <string>
 
+#include "base/log.h"
 #include "tests/tools/corner_world.h"
 
 namespace {
@@ -74,11 +76,25 @@ TEST_F(SubDivide, ABreakGivesNoGroup) {
   dropGroup(g);
 }
 
+// The search logs its steps only while the debug flags ask for traces.
 TEST_F(SubDivide, LengthToParameterOnAnArc) {
+  static std::string logged;
+  logged.clear();
+  logSeams.consoleWrite = [](const char* text, int32_t length) {
+    logged.append(text, static_cast<size_t>(length));
+    return true;
+  };
   GObj* arc = arcOfTurns(1, 0, 0.25, false);
-  double t = -1;
-  EXPECT_EQ(objLengthToParam(arc, M_PI / 4, 1e-8, &t), 0);  // half the quarter circle
-  EXPECT_NEAR(t, 0.5, 1e-8);
+  for (uint32_t flags : {0u, 1u}) {
+    uSetDebugFlags(flags);
+    logged.clear();
+    double t = -1;
+    EXPECT_EQ(objLengthToParam(arc, M_PI / 4, 1e-8, &t), 0);  // half the quarter circle
+    EXPECT_NEAR(t, 0.5, 1e-8);
+    EXPECT_EQ(logged.find(": t[") != std::string::npos, flags != 0) << flags << ": " << logged;
+  }
+  uSetDebugFlags(0);
+  logSeamsReset();
 }
 
 }  // namespace

@@ -206,3 +206,15 @@ TEST_F(Undo, DepthBuiltInsAndTheHighBit) {
 }
 
 }  // namespace
+
+// A step of more stores than a record's count can hold names the index in
+// every entry; the index goes back to its one holder afterwards, where a
+// saturated count would have made it permanent (and leaked it with its document).
+TEST_F(Undo, ManyStoresInAStepGiveTheIndexBack) {
+  ASSERT_EQ(sieve->head.ref, 1);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(objStore(&pin(i, false)->g), 0);
+  ASSERT_EQ(feExecute("aUndoStart aUndo"), 0);
+  EXPECT_EQ(modelCount(), 0) << "the step undoes whole";
+  ASSERT_EQ(feExecute("aUndoClear"), 0);
+  EXPECT_EQ(sieve->head.ref, 1);
+}
