@@ -107,7 +107,8 @@ TEST_F(DimensionTools, TheMenuListsItsToolsAndCommandsOnly) {
                 aDimensionMenu [ 14 /helpid ] aget 1814 eq (GD&T...) kxCheck
                 aDimensionMenu [ 15 /text ] aget (Resolve) eq (Resolve) kxCheck
                 aDimensionMenu [ 15 /helpid ] aget 1815 eq (its help id) kxCheck
-                aDrawMenu [ 14 /text ] aget (Snap) eq (Draw keeps its own tools) kxCheck
+                true 1400 tlRowsOf { tlNum dup 32 ge exch 42 le and { pop false } if } forall
+                aDrawMenu [ 1400 tlRowsOf length 2 add /text ] aget (Snap) eq and (Draw keeps its own tools) kxCheck
                 32 tlPickTool aDimensionMenu [ 1 /check ] aget aDrawMenu [ 1 /check ] aget not and
                 (the tool is checked where it is listed) kxCheck)"}});
 }

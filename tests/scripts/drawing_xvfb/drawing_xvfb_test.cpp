@@ -293,7 +293,7 @@ TEST_F(DrawingXvfb, EveryNameTheProgramRunsIsDefinedInTheImage) {
 
   // The console opens at the screen's top right: the palette goes below it.
   const Session r = makeSession("names", "[Defaults]\nScreenLeft=0\nScreenTop=0\nScreenWidth=600\nScreenHeight=420\n"
-                                 "\n[Palette]\nToolsLeft=100\nToolsTop=600\n");
+                                 "\n[Palette]\nToolsLeft=100\nToolsTop=440\n");
   const fs::path verdicts = r.dir / "verdicts.txt", check = r.dir / "check.fe";
   std::string list = "/kxOut /(" + verdicts.string() + ") def\n/kxNames [";
   for (const std::string& n : names) list += " /" + n;
