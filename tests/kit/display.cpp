@@ -423,18 +423,19 @@ Session DisplayTest::makeSession(const std::string& name, const std::string& use
   return r;
 }
 
-pid_t DisplayTest::spawnIn(const Session& r, const std::vector<std::string>& args, bool onScreen) {
+pid_t DisplayTest::spawnIn(const Session& r, const std::vector<std::string>& args, bool onScreen, const char* program,
+                           const std::vector<start_spawn::EnvChange>& more) {
   const std::string user = r.user().string(), in = r.input().string(), answers = r.answers().string(),
                     prints = r.prints().string(), sockets = (r.dir / "sockets").string();
-  return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", args,
-                            {{"DISPLAY", onScreen ? display.c_str() : nullptr},
-                             {"PLATFORM_BACKEND", onScreen ? "x11" : "headless"},
-                             {"XDG_DATA_HOME", user.c_str()},
-                             {"XDG_RUNTIME_DIR", sockets.c_str()},
-                             {"PLATFORM_PRINT_DIR", prints.c_str()},
-                             {"PLATFORM_INPUT", onScreen ? nullptr : in.c_str()},
-                             {"PLATFORM_ANSWERS", fs::exists(r.answers()) ? answers.c_str() : nullptr}},
-                            r.dir, r.log());
+  std::vector<start_spawn::EnvChange> env{{"DISPLAY", onScreen ? display.c_str() : nullptr},
+                                          {"PLATFORM_BACKEND", onScreen ? "x11" : "headless"},
+                                          {"XDG_DATA_HOME", user.c_str()},
+                                          {"XDG_RUNTIME_DIR", sockets.c_str()},
+                                          {"PLATFORM_PRINT_DIR", prints.c_str()},
+                                          {"PLATFORM_INPUT", onScreen ? nullptr : in.c_str()},
+                                          {"PLATFORM_ANSWERS", fs::exists(r.answers()) ? answers.c_str() : nullptr}};
+  env.insert(env.end(), more.begin(), more.end());
+  return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/" + program, args, env, r.dir, r.log());
 }
 
 void DisplayTest::runHeadless(const Session& r, const std::vector<std::string>& args, const std::string& steps,

@@ -192,7 +192,10 @@ class DisplayTest : public ::testing::Test {
   Session makeSession(const std::string& name, const std::string& ini);
   // The program from its image in the run's folder, headless (driven by the
   // run's input) or on the server; the answers when the run has them.
-  pid_t spawnIn(const Session& r, const std::vector<std::string>& args, bool onServer);
+  // Another executable of the program folder, or more of the environment,
+  // when given.
+  pid_t spawnIn(const Session& r, const std::vector<std::string>& args, bool onServer,
+                const char* program = "Kestrune", const std::vector<start_spawn::EnvChange>& more = {});
   // The headless program run to its end by `input`, exiting with 0 and
   // logging no error; `answers` empty for none.
   void runHeadless(const Session& r, const std::vector<std::string>& args, const std::string& input,

@@ -68,20 +68,9 @@ class CustomProgramXvfb : public DisplayTest {
   // KestruneCustom in the run's folder, headless (driven by its input) or
   // on the server; software OpenGL on both, Mesa's own leaks not counted.
   pid_t spawnCustom(const Session& r, bool onScreen) {
-    const std::string user = r.user().string(), in = r.input().string(), answers = r.answers().string(),
-                      prints = r.prints().string(), sockets = (r.dir / "sockets").string(),
-                      lsan = "suppressions=" + std::string(KX_SOURCE_DIR) + "/tests/platform/gl/mesa_lsan.supp";
-    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/KestruneCustom", {"-f"},
-                              {{"DISPLAY", onScreen ? display.c_str() : nullptr},
-                               {"PLATFORM_BACKEND", onScreen ? "x11" : "headless"},
-                               {"XDG_DATA_HOME", user.c_str()},
-                               {"XDG_RUNTIME_DIR", sockets.c_str()},
-                               {"PLATFORM_PRINT_DIR", prints.c_str()},
-                               {"PLATFORM_INPUT", onScreen ? nullptr : in.c_str()},
-                               {"PLATFORM_ANSWERS", fs::exists(r.answers()) ? answers.c_str() : nullptr},
-                               {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                               {"LSAN_OPTIONS", lsan.c_str()}},
-                              r.dir, r.log());
+    const std::string lsan = "suppressions=" + std::string(KX_SOURCE_DIR) + "/tests/platform/gl/mesa_lsan.supp";
+    return spawnIn(r, {"-f"}, onScreen, "KestruneCustom",
+                   {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"LSAN_OPTIONS", lsan.c_str()}});
   }
 };
 
