@@ -23,8 +23,16 @@ trap 'rm -f "$times_file"' EXIT
 processor_seconds() {
   awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
 }
+# The sanitizers name files and lines only through a symbolizer; clang 19's
+# run-time looks for one beside itself, where Debian ships none.
+symbolizer() {
+  local s
+  s=$(command -v llvm-symbolizer-19 || command -v llvm-symbolizer || true)
+  [ -z "$s" ] || export ASAN_SYMBOLIZER_PATH=$s
+}
 run_tests() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  symbolizer
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # Tests that drive a real X server can lose an event when the machine is
   # loaded; a test passes if one of two runs passes.

@@ -57,6 +57,10 @@ seconds=${FUZZ_SECONDS:-20}
 # and it may overflow three.
 rss=${FUZZ_RSS_MB:-4096}
 export ASAN_OPTIONS=detect_leaks=1
+# clang 19's run-time looks for its symbolizer beside itself, where Debian
+# ships none: without one a crash names no file or line.
+sym=$(command -v llvm-symbolizer-19 || command -v llvm-symbolizer || true)
+[ -z "$sym" ] || export ASAN_SYMBOLIZER_PATH=$sym
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 root=$PWD
 
@@ -79,7 +83,13 @@ fuzz_one() {
   (cd "$work" && LD_PRELOAD=$preload "$root/$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb="$rss" \
      -artifact_prefix="$root/$build/fuzz/$name-" "$work" "${seeds[@]}" >"$work/log" 2>&1) || status=$?
   if [ "$status" -ne 0 ]; then
-    tail -40 "$work/log"
+    # The whole report: the stack that failed comes before the one that
+    # allocated, and both are needed.
+    if grep -q '^==[0-9]*==ERROR\|runtime error' "$work/log"; then
+      sed -n '/^==[0-9]*==ERROR\|runtime error/,$p' "$work/log" | head -300
+    else
+      tail -60 "$work/log"
+    fi
     echo "fuzz: $name FAILED"
   else
     echo "fuzz: $name ran ${seconds}s"
