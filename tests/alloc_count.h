@@ -5,7 +5,16 @@
 
 #include <cstddef>
 
+// GCC says __SANITIZE_ADDRESS__; clang answers __has_feature instead.
 #if defined(__SANITIZE_ADDRESS__)
+#define KX_ALLOC_COUNT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_ALLOC_COUNT_ASAN 1
+#endif
+#endif
+
+#ifdef KX_ALLOC_COUNT_ASAN
 // The sanitizer runtime's hook interface (GCC ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
