@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one briefly
-# (FUZZ_SECONDS, default 20), as many at once as there are processors
+# (FUZZ_SECONDS, default 20, from the fixed FUZZ_SEED), as many at once as there are processors
 # (FUZZ_JOBS). Seeds come from fuzz/corpus/<name>/ when present, and from
 # what fuzz/seeds/<name>.sh writes into the folder it is given; a crash
 # leaves its input in <build>/fuzz/ and fails the run.
@@ -52,6 +52,10 @@ started=$SECONDS
 cmake --build "$build" -j"$(nproc)" --target fuzz_targets
 echo "fuzz: built in $((SECONDS - started))s"
 seconds=${FUZZ_SECONDS:-20}
+# One seed for every run unless asked otherwise (FUZZ_SEED=0 draws one): the
+# same inputs in the same order, so an input that fails on one machine fails
+# on the next given as long.
+seed=${FUZZ_SEED:-1}
 # A script that overflows a stack keeps every older block of it until its
 # run ends (about three times the last block, now that blocks grow by half),
 # and it may overflow three.
@@ -80,7 +84,7 @@ fuzz_one() {
     fi
     seeds+=("$made")
   fi
-  (cd "$work" && LD_PRELOAD=$preload "$root/$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb="$rss" \
+  (cd "$work" && LD_PRELOAD=$preload "$root/$build/fuzz/fuzz_$name" -seed="$seed" -max_total_time="$seconds" -rss_limit_mb="$rss" \
      -artifact_prefix="$root/$build/fuzz/$name-" "$work" "${seeds[@]}" >"$work/log" 2>&1) || status=$?
   if [ "$status" -ne 0 ]; then
     # The whole report: the stack that failed comes before the one that
@@ -113,7 +117,7 @@ if ldd "$build/fuzz/${targets[0]}" | grep -q 'libclang_rt\.asan'; then
 fi
 # Seed scripts that run a target find it, and the runtime, here.
 export KX_FUZZ_BUILD=$root/$build KX_FUZZ_PRELOAD=$preload
-echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at a time"
+echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at a time, seed $seed"
 started=$SECONDS
 for t in "${targets[@]}"; do
   if [ "$running" -ge "$jobs" ]; then
