@@ -109,6 +109,10 @@ TEST_F(DimensionTools, EachToolMeasuresBetweenSnappedEnds) {
        key('l') + click({48, 240}) + click({144, 144}) + key('l') + click({48, 240}) + click({240, 240}) + key('r') +
            click({96, 192}) + click({48, 240}) + click({240, 240}) + click({200, 150}),
        R"(/(ldimen) kxValues [ 2 sqrt ] kxSameSet (measures 2 inches' component square to it) kxCheck)"},
+      {"perpendicular to a horizontal reference line", "",
+       key('l') + click({48, 240}) + click({240, 240}) + key('l') + click({48, 144}) + click({240, 192}) + key('r') +
+           click({144, 240}) + click({48, 144}) + click({240, 192}) + click({280, 170}),
+       R"(/(ldimen) kxValues [ 0.5 ] kxSameSet (measures the half inch square to it) kxCheck)"},
       {"baseline: both from the first point", "",
        key('l') + click({48, 144}) + click({144, 144}) + key('l') + click({144, 144}) + click({240, 144}) + key('i') +
            click({48, 144}) + click({144, 144}) + click({96, 100}) + click({240, 144}),
