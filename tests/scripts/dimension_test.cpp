@@ -256,6 +256,14 @@ TEST_F(DimensionTools, GdtFramesAndLabelsFromTheDialog) {
           /(gdt) kxOf length 1 eq (still one frame) kxCheck
           /(gdt) kxOf 0 get aGList aGDTEdit pop pop pop kxX sub abs 1e-9 lt (in the same place) kxCheck
           2 aGetGDTStr /(B) eq (it has datum B) kxCheck)"},
+      {"a modifier that is none",
+       R"(/kxAlerted () def /aAlert { /kxAlerted exch store } def
+          dmGDTMenu dmGDTDlg [ 121 /text ] /(0.1) aput dmGDTDlg [ 122 /text ] /(X) aput dmGDTOk
+          /kxKept dmGDTWind null ne def /kxSaid kxAlerted def
+          dmGDTDlg [ 122 /text ] /(m) aput dmGDTOk)",
+       "",
+       R"(kxKept (X keeps the dialog open) kxCheck kxSaid (M, L or S) kxHas (it says what a modifier is) kxCheck
+          dmGDTWind null eq (m is taken) kxCheck 0 0 aGetGDT_M /(M) eq (as M) kxCheck)"},
       {"a label by two clicks", fill, click({100, 300}) + click({220, 240}),
        R"(/(label) kxOf length 1 eq (one label) kxCheck /(gdt) kxOf length 0 eq (no loose frame) kxCheck)"},
   });
