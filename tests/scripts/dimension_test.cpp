@@ -42,7 +42,6 @@ class DimensionTools : public script_steps::ScriptSteps {
     const std::string pa = readAll(snapPath(a)), pb = readAll(snapPath(b));
     ASSERT_FALSE(pa.empty() || pb.empty()) << a << ", " << b << " not written\n" << log();
     EXPECT_EQ(pa == pb, same) << a << (same ? " differs from " : " is the same as ") << b;
-    if ((pa == pb) != same) { fs::copy_file(snapPath(a), "/tmp/h151c_" + a + ".ppm", fs::copy_options::overwrite_existing); fs::copy_file(snapPath(b), "/tmp/h151c_" + b + ".ppm", fs::copy_options::overwrite_existing); }
   }
   // Keys for the dimension tools beside the drawing tools' own; "kxValues"
   // the numbers the dimensions of a class show, in the order made.
@@ -160,9 +159,8 @@ TEST_F(DimensionTools, TheMenuListsItsToolsAndCommandsOnly) {
 // the horizontal one makes the resolve stretch the rectangle. A triangle's
 // hypotenuse that cannot be conflicts with the legs, two lines tied by
 // nothing fall into two groups: the explanation says so and highlights the
-// conflict or the group, Next steps on, and Close leaves the drawing as it
-// was before the resolve. Keys 0 to 2: the texts set, all selected,
-// Resolve.
+// conflict or the group, Next steps on, and Close erases the highlight.
+// Keys 0 to 2: the texts set, all selected, Resolve.
 TEST_F(DimensionTools, ResolveMakesTheDrawingMeasureItsTextsOrSaysWhyNot) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const std::string rectangle = key('n') + click({48, 240}) + click({240, 240}) + click({240, 144}) +
@@ -256,7 +254,7 @@ TEST_F(DimensionTools, GdtFramesAndLabelsFromTheDialog) {
           /(gdt) kxOf length 1 eq (still one frame) kxCheck
           /(gdt) kxOf 0 get aGList aGDTEdit pop pop pop kxX sub abs 1e-9 lt (in the same place) kxCheck
           2 aGetGDTStr /(B) eq (it has datum B) kxCheck)"},
-      {"a modifier that is none",
+      {"a modifier other than M, L or S",
        R"(/kxAlerted () def /aAlert { /kxAlerted exch store } def
           dmGDTMenu dmGDTDlg [ 121 /text ] /(0.1) aput dmGDTDlg [ 122 /text ] /(X) aput dmGDTOk
           /kxKept dmGDTWind null ne def /kxSaid kxAlerted def
