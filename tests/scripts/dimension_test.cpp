@@ -4,6 +4,7 @@
 // checks read what the dimensions measure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,19 +13,35 @@
 
 namespace {
 
+using script_steps::readAll;
 using script_steps::Step;
+namespace fs = std::filesystem;
 
 class DimensionTools : public script_steps::ScriptSteps {
  protected:
   void runCases(const std::vector<script_steps::StepCase>& cases) {
-    for (const script_steps::StepCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      const std::string out = run(std::string(kPrelude) + "/kxSnaps { /kxSnapString /(e) store " + c.setup +
-                                      " } def\n/kxChecks {\n" + c.checks + "\n} def\n",
-                                  c.input);
-      script_steps::expectAllOk(out, log());
-      if (::testing::Test::HasFailure()) std::cerr << log();
-    }
+    for (const script_steps::StepCase& c : cases) runCase(c);
+  }
+  // The snapshots the case's steps took (snap) stay in the run's folder
+  // until the next case runs.
+  void runCase(const script_steps::StepCase& c) {
+    SCOPED_TRACE(c.name);
+    const std::string out = run(std::string(kPrelude) + "/kxSnaps { /kxSnapString /(e) store " + c.setup +
+                                    " } def\n/kxChecks {\n" + c.checks + "\n} def\n",
+                                c.input);
+    script_steps::expectAllOk(out, log());
+    if (::testing::Test::HasFailure()) std::cerr << log();
+  }
+  // A step that writes the frame's client area, once painted, as `name`.
+  std::string snap(const std::string& name) const {
+    return pause(300) + "snap mpKestrune " + snapPath(name).string() + "\n";
+  }
+  fs::path snapPath(const std::string& name) const { return home / (name + ".ppm"); }
+  // Whether two snapshots hold the same pixels; both must exist.
+  void expectSameSnaps(const std::string& a, const std::string& b, bool same) {
+    const std::string pa = readAll(snapPath(a)), pb = readAll(snapPath(b));
+    ASSERT_FALSE(pa.empty() || pb.empty()) << a << ", " << b << " not written\n" << log();
+    EXPECT_EQ(pa == pb, same) << a << (same ? " differs from " : " is the same as ") << b;
   }
   // Keys for the dimension tools beside the drawing tools' own; "kxValues"
   // the numbers the dimensions of a class show, in the order made.
@@ -38,6 +55,27 @@ class DimensionTools : public script_steps::ScriptSteps {
 } def
 /kxValues { [ exch kxOf { /dimtext get dup /(shows ) exch aCat kxLine kxNum } forall ] } def
 /kxNearV { sub abs 0.0015 lt } def
+% Digit keys run the procedures a case puts in kxDigits, by the digit.
+/kxDigits [ ] def
+/kxPartKey /onKey load def
+/onKey {
+  % After Esc in a dialog the headless keys come shifted.
+  dup /(Q) eq { pop /(q) } if
+  % A key comes as its press and as its character: the character runs it.
+  dup length 1 eq 2 index 16#8000 and 0 eq and { dup 0 get 48 sub } { -1 } ifelse
+  dup 0 ge 1 index kxDigits length lt and { 3 1 roll pop pop kxDigits exch get exec } { pop kxPartKey } ifelse
+} def
+% measure text -- : the dimensions that measure so much take the text.
+/kxRetext {
+  /kxTo exch def /kxFrom exch def
+  /(ldimen) kxOf { dup /dimtext get kxNum kxFrom kxNearV { aGList [ /text kxTo ] aSetAttr } { pop } ifelse } forall
+} def
+% The explanations shown, in order.
+/kxTexts [ ] def
+/kxExplain /dmExplain load def
+/dmExplain { kxExplain /kxTexts [ kxTexts aload pop dmExplText ] store } def
+% text part -- bool
+/kxHas { search { pop pop pop true } { pop false } ifelse } def
 % values expected -- bool: the same numbers in some order.
 /kxSameSet {
   /kxE exch def /kxV exch def kxV length kxE length eq
@@ -70,6 +108,10 @@ TEST_F(DimensionTools, EachToolMeasuresBetweenSnappedEnds) {
        key('l') + click({48, 240}) + click({144, 144}) + key('l') + click({48, 240}) + click({240, 240}) + key('r') +
            click({96, 192}) + click({48, 240}) + click({240, 240}) + click({200, 150}),
        R"(/(ldimen) kxValues [ 2 sqrt ] kxSameSet (measures 2 inches' component square to it) kxCheck)"},
+      {"perpendicular to a horizontal reference line", "",
+       key('l') + click({48, 240}) + click({240, 240}) + key('l') + click({48, 144}) + click({240, 192}) + key('r') +
+           click({144, 240}) + click({48, 144}) + click({240, 192}) + click({280, 170}),
+       R"(/(ldimen) kxValues [ 0.5 ] kxSameSet (measures the half inch square to it) kxCheck)"},
       {"baseline: both from the first point", "",
        key('l') + click({48, 144}) + click({144, 144}) + key('l') + click({144, 144}) + click({240, 144}) + key('i') +
            click({48, 144}) + click({144, 144}) + click({96, 100}) + click({240, 144}),
@@ -114,34 +156,76 @@ TEST_F(DimensionTools, TheMenuListsItsToolsAndCommandsOnly) {
 }
 
 // A rectangle with a horizontal and a vertical dimension: a text typed into
-// the horizontal one makes the resolve stretch the rectangle; a triangle's
-// hypotenuse that cannot be conflicts with the legs, and the message says so.
+// the horizontal one makes the resolve stretch the rectangle. A triangle's
+// hypotenuse that cannot be conflicts with the legs, two lines tied by
+// nothing fall into two groups: the explanation says so and highlights the
+// conflict or the group, Next steps on, and Close erases the highlight.
+// Keys 0 to 2: the texts set, all selected, Resolve.
 TEST_F(DimensionTools, ResolveMakesTheDrawingMeasureItsTextsOrSaysWhyNot) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const std::string rectangle = key('n') + click({48, 240}) + click({240, 240}) + click({240, 144}) +
                                 click({48, 144}) + move({48, 240}) + "down left\nup left\ndown left\nup left\n" +
                                 pause(600) + key('h') + click({48, 240}) + click({240, 240}) + click({144, 280}) +
                                 key('v') + click({240, 240}) + click({240, 144}) + click({280, 192});
-  runCases({
-      {"a rectangle 5 wide", "", rectangle,
-       R"(/(ldimen) kxOf { dup /dimtext get kxNum 2 kxNearV { aGList [ /text /(5) ] aSetAttr } { pop } ifelse } forall
-          aAll 1 aSelect dmResolve
-          0 kxLines { dup /pt0 get 0 get exch /pt1 get 0 get sub abs 5 kxNearV { 1 add } if } forall
-          2 eq (both long sides 5 wide) kxCheck
-          /(ldimen) kxValues [ 5 1 ] kxSameSet (the dimensions measure 5 and 1) kxCheck
-          dmExplWind null eq (no explanation) kxCheck)"},
-      {"an over-dimensioned triangle", "",
-       key('n') + click({48, 240}) + click({240, 240}) + click({48, 48}) + move({48, 240}) +
-           "down left\nup left\ndown left\nup left\n" + pause(600) + key('h') + click({48, 240}) +
-           click({240, 240}) + click({144, 280}) + key('v') + click({48, 240}) + click({48, 48}) + click({20, 144}) +
-           key('g') + click({240, 240}) + click({48, 48}) + click({180, 120}),
-       R"(/(ldimen) kxOf { dup /dimtext get kxNum 2.828 kxNearV { aGList [ /text /(3) ] aSetAttr } { pop } ifelse } forall
-          aAll 1 aSelect dmResolve
-          dmExplWind null ne (the explanation shows) kxCheck
-          dmExplText (Conflict 1 of) search { pop pop pop true } { pop false } ifelse (it names the conflict) kxCheck
-          dmExplNext dmExplText (Conflict) search { pop pop pop true } { pop false } ifelse (Next steps on) kxCheck
-          dmExplClose dmExplWind null eq (Close takes it away) kxCheck)"},
-  });
+  runCase({"a rectangle 5 wide", "", rectangle,
+           R"(2 /(5) kxRetext aAll 1 aSelect dmResolve
+              0 kxLines { dup /pt0 get 0 get exch /pt1 get 0 get sub abs 5 kxNearV { 1 add } if } forall
+              2 eq (both long sides 5 wide) kxCheck
+              /(ldimen) kxValues [ 5 1 ] kxSameSet (the dimensions measure 5 and 1) kxCheck
+              dmExplWind null eq (no explanation) kxCheck)"});
+
+  // The explanation takes the keys: Return is its Next, Esc its Close. Esc
+  // anywhere also drops the selection: what Close leaves is the drawing as
+  // it was with nothing selected.
+  const std::string explained = key('0') + "key escape\n" + snap("plain") + key('1') + snap("before") + key('2') +
+                                snap("shown") + "key return\n" + snap("next") + "key escape\n" + snap("closed");
+  const auto keys = [](const char* retext) {
+    return std::string("/kxDigits [ { ") + retext + " kxRetext } { aAll 1 aSelect } { dmResolve } ] store";
+  };
+  const std::string hypotenuse = keys("2.828 /(3)"), longer = keys("2 /(3)");
+  runCase({"an over-dimensioned triangle", hypotenuse.c_str(),
+           key('n') + click({48, 240}) + click({240, 240}) + click({48, 48}) + move({48, 240}) +
+               "down left\nup left\ndown left\nup left\n" + pause(600) + key('h') + click({48, 240}) +
+               click({240, 240}) + click({144, 280}) + key('v') + click({48, 240}) + click({48, 48}) +
+               click({20, 144}) + key('g') + click({240, 240}) + click({48, 48}) + click({180, 120}) + explained,
+           R"(kxTexts length 2 eq (the explanation showed) kxCheck
+              kxTexts 0 get (Conflict 1 of ) kxHas (it names the first conflict) kxCheck
+              kxTexts 1 get (Conflict ) aNConflicts 1 gt { 2 } { 1 } ifelse kxInt aCat ( of ) aCat kxHas
+              (Next steps on, round to the first after the last) kxCheck
+              dmExplWind null eq (Close takes it away) kxCheck)"});
+  expectSameSnaps("before", "shown", false);
+  expectSameSnaps("plain", "closed", true);
+
+  runCase({"two lines tied by nothing", longer.c_str(),
+           key('l') + click({48, 96}) + click({240, 96}) + key('l') + click({48, 240}) + click({144, 240}) +
+               key('h') + click({48, 96}) + click({240, 96}) + click({144, 60}) + key('h') + click({48, 240}) +
+               click({144, 240}) + click({96, 280}) + explained,
+           R"(kxTexts length 2 eq (the explanation showed) kxCheck
+              kxTexts 0 get (into 2 separate groups. Group 1 is highlighted.) kxHas (two groups, the first shown) kxCheck
+              kxTexts 1 get (Group 2 is highlighted.) kxHas (Next shows the second) kxCheck
+              dmExplWind null eq (Close takes it away) kxCheck
+              [ kxLines { dup /pt0 get exch /pt1 get kxDist } forall ] [ 1 2 ] kxSameSet (the lines kept their lengths) kxCheck)"});
+  expectSameSnaps("before", "shown", false);
+  expectSameSnaps("shown", "next", false);
+  expectSameSnaps("plain", "closed", true);
+}
+
+// Esc in the middle of a linear dimension gives its clicks up: the window
+// comes back as it was before the tool was picked, and the tool picked
+// again starts from its first point (a click there makes nothing).
+TEST_F(DimensionTools, EscGivesUpAHalfMadeDimension) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::string line = key('l') + click({48, 144}) + click({240, 144}) + "key escape\n" + snap("before");
+  const auto esc = [this](char tool) { return "key escape\n" + snap("after") + key(tool) + click({144, 250}); };
+  const char* nothing = R"(/(ldimen) kxOf length 0 eq (no dimension from the clicks given up) kxCheck)";
+  for (const script_steps::StepCase& c : std::vector<script_steps::StepCase>{
+           {"after the first point", "", line + key('h') + click({48, 144}) + esc('h'), nothing},
+           {"after the second point", "", line + key('h') + click({48, 144}) + click({240, 144}) + esc('h'), nothing},
+           {"the reference line of a perpendicular one", "", line + key('r') + click({144, 144}) + esc('r'), nothing},
+       }) {
+    runCase(c);
+    expectSameSnaps("before", "after", true);
+  }
 }
 
 // The GD&T dialog makes a position frame with 0.1 and datum A where the
@@ -170,6 +254,14 @@ TEST_F(DimensionTools, GdtFramesAndLabelsFromTheDialog) {
           /(gdt) kxOf length 1 eq (still one frame) kxCheck
           /(gdt) kxOf 0 get aGList aGDTEdit pop pop pop kxX sub abs 1e-9 lt (in the same place) kxCheck
           2 aGetGDTStr /(B) eq (it has datum B) kxCheck)"},
+      {"a modifier other than M, L or S",
+       R"(/kxAlerted () def /aAlert { /kxAlerted exch store } def
+          dmGDTMenu dmGDTDlg [ 121 /text ] /(0.1) aput dmGDTDlg [ 122 /text ] /(X) aput dmGDTOk
+          /kxKept dmGDTWind null ne def /kxSaid kxAlerted def
+          dmGDTDlg [ 122 /text ] /(m) aput dmGDTOk)",
+       "",
+       R"(kxKept (X keeps the dialog open) kxCheck kxSaid (M, L or S) kxHas (it says what a modifier is) kxCheck
+          dmGDTWind null eq (m is taken) kxCheck 0 0 aGetGDT_M /(M) eq (as M) kxCheck)"},
       {"a label by two clicks", fill, click({100, 300}) + click({220, 240}),
        R"(/(label) kxOf length 1 eq (one label) kxCheck /(gdt) kxOf length 0 eq (no loose frame) kxCheck)"},
   });

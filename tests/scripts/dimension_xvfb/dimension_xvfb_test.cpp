@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/kit/display.h"
+#include "tests/scripts/dimension_xvfb/dimension_display.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ using namespace kit;
 
 // The palette's cells, two to a row from the select tool.
 enum Cell { kSelect = 0, kLines = 3, kHorizontal = 12, kVertical = 13 };
-
-// Where kWideIni puts the info palette, and the place of the dialogs the
-// scripts open.
-constexpr Pixel kInfoAt = {1000, 700}, kGdtAt = {120, 100};
 
 std::vector<Step> redrawnCheckpoint(const char* name) {
   return {
@@ -45,38 +42,7 @@ std::vector<int> inkRuns(const Snap& s, int row, uint32_t paper) {
   return starts;
 }
 
-class DimensionXvfb : public DisplayTest {
- protected:
-  // The frame and the palettes side by side.
-  static void SetUpTestSuite() { startServer("1280x1024x24"); }
-
-  // Where the info palette's and the dialogs' client areas begin in their
-  // windows, from a headless run that opens them.
-  void probeWindows() {
-    const Session probe = makeSession("probe-windows", ini);
-    runHeadless(probe, {},
-                input::settle() + input::chord("ctrl+n") + input::settle() + input::chord("alt+i") +
-                    input::pause(100) + "key g\n" + input::pause(300) + "snap pmwdlg " +
-                    (probe.dir / "dialog.ppm").string() + "\nkey escape\n" + input::pause(300) +
-                    input::chord("alt+v") + input::pause(100) + "key n\n" + input::pause(300) + "snap pmwtool " +
-                    (probe.dir / "info.ppm").string() + "\n" + input::chord("ctrl+q"),
-                "box IDNO\n");
-    if (HasFatalFailure()) return;
-    const Snap info = readSnap(probe.dir / "info.ppm"), dialog = readSnap(probe.dir / "dialog.ppm");
-    ASSERT_GT(info.width * dialog.width, 0) << probe.logs();
-    infoClient = {info.x, info.y};
-    dialogClient = {dialog.x, dialog.y};
-  }
-  // A point of the info palette's or the GD&T dialog's client area as a
-  // frame client point, which the steps take.
-  Pixel inInfo(Pixel p) const {
-    return {kInfoAt.x + infoClient.x + p.x - frameAt.x, kInfoAt.y + infoClient.y + p.y - frameAt.y};
-  }
-  Pixel inDialog(Pixel p) const {
-    return {kGdtAt.x + dialogClient.x + p.x - frameAt.x, kGdtAt.y + dialogClient.y + p.y - frameAt.y};
-  }
-  Pixel infoClient{-1, -1}, dialogClient{-1, -1};
-};
+class DimensionXvfb : public dimension_display::DimensionDisplayTest {};
 
 TEST_F(DimensionXvfb, ATypedWidthResolvesTheRectangleAsHeadless) {
   KX_NEEDS_XDOTOOL();
@@ -159,24 +125,15 @@ TEST_F(DimensionXvfb, AGdtLabelIsMadeReopenedAndReplacedAsHeadless) {
   const pid_t pid = startOnServer(onX);
   ASSERT_NE(awaitStart(onX), 0u);
 
-  // The dialog's first row: the position symbol (the thirteenth picture),
-  // the tolerance and the first datum.
-  const Pixel position = inDialog({12 * 24 + 19, 39}), tolerance = inDialog({95, 68}), datum = inDialog({205, 68}),
-              datumEnd = inDialog({226, 68});
+  const Pixel datumEnd = inDialog({226, 68});
   const Pixel feature = {300, 400}, at = {420, 330};
-  std::vector<Step> steps = {
-      {"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew},
-      {"Dimension > GD&T...", Act::Keys, {}, "alt+i g", Shows::Title, "GD&T"},
-      {"the position symbol", Act::Click, {position}},
-      {"the tolerance field", Act::Click, {tolerance}},
-      {"0.1", Act::Type, {}, "0.1"},
-      {"the first datum's field", Act::Click, {datum}},
-      {"A", Act::Type, {}, "A"},
-      {"Return: OK", Act::Keys, {}, "Return", Shows::TitleGone, "GD&T"},
+  std::vector<Step> steps = {{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew}};
+  const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  add(positionFrame("0.1", "A"));
+  add({
       {"the feature", Act::Click, {feature}},
       {"where the frame goes", Act::Click, {at}, "", Shows::Frame},
-  };
-  const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  });
   add(redrawnCheckpoint("label"));
   add({
       {"a double click on the leader opens it", Act::DoubleClick, {{(feature.x + at.x) / 2, (feature.y + at.y) / 2}},

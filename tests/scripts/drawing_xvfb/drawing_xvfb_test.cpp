@@ -23,6 +23,7 @@
 #include "tests/kit/checker.h"
 #include "tests/kit/display.h"
 #include "tests/pdf_check.h"
+#include "tests/scripts/dimension_xvfb/dimension_display.h"
 #include "tests/scripts/script_steps.h"
 
 namespace {
@@ -33,10 +34,13 @@ using namespace kit;
 enum Tool { kPoint = 1, kLine = 2, kLines = 3, kArc = 4, kCircle = 5, kEllipse = 6, kTrim = 7, kFillet = 8, kFill = 10,
            kHatch = 11, kHorizontal = 12, kVertical = 13 };
 
+// Where the session places its GD&T frame.
+constexpr Pixel kFrameAt = {760, 150};
+
 // The user's session up to the save, in frame client pixels; the line
 // crosses the rectangle's left side. The circle is dragged by its top point
-// `inch` pixels to the right.
-std::vector<Step> drawingSteps(int inch) {
+// `inch` pixels to the right; `gdtDialog` fills the GD&T dialog.
+std::vector<Step> drawingSteps(int inch, const std::vector<Step>& gdtDialog) {
   const Pixel r0 = {200, 150}, r2 = {420, 320};
   const Pixel centre = {600, 330}, top = {600, 270}, moved = {centre.x + inch, centre.y};
   std::vector<Step> steps = {
@@ -87,6 +91,14 @@ std::vector<Step> drawingSteps(int inch) {
       {"the left side's top", Act::Click, {{r0.x, r0.y}}},
       {"its bottom", Act::Click, {{r0.x, r2.y}}},
       {"the text left of it", Act::Click, {{r0.x - 40, r2.y - 30}}, "", Shows::Frame},
+  });
+  // A position frame of 0.1 to datum A, placed by a double click.
+  add(gdtDialog);
+  add({
+      {"a double click places the frame", Act::DoubleClick, {kFrameAt}, "", Shows::Frame},
+      {"View > Zoom In: a redraw", Act::Keys, {}, "alt+v z", Shows::Frame},
+      {"View > Zoom Out: back as drawn", Act::Keys, {}, "alt+v o", Shows::Frame},
+      {"framed", Act::Checkpoint},
       {"the hatch tool", Act::PickTool, {}, "", Shows::Palette, "", kHatch},
       {"a click inside the rectangle hatches it", Act::Click, {{330, 200}}, "", Shows::Frame},
       // Esc leaves the select tool with nothing selected; the erase of the
@@ -124,10 +136,8 @@ double pixelsPerInch(std::string* why) {
   return at == std::string::npos ? 0 : std::strtod(out.c_str() + at + 5, nullptr);
 }
 
-class DrawingXvfb : public DisplayTest {
+class DrawingXvfb : public dimension_display::DimensionDisplayTest {
  protected:
-  // The frame and the palettes side by side.
-  static void SetUpTestSuite() { startServer("1280x1024x24"); }
   // Where a run saves its drawing.
   static fs::path drawingOf(const Session& r) { return r.dir / "s.kx6"; }
 };
@@ -144,6 +154,8 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   if (!pdf_check::haveTools()) KX_TOOL_MISSING("pdfinfo, qpdf and pdftoppm (poppler-utils, qpdf)");
 
   probeClientCorners();
+  ASSERT_FALSE(HasFatalFailure());
+  probeWindows();
   ASSERT_FALSE(HasFatalFailure());
 
   // The program starts from a folder holding only the version and the
@@ -166,7 +178,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   const double inch = pixelsPerInch(&why);
   ASSERT_GT(inch, 0) << why;
   ASSERT_NEAR(inch, std::round(inch), 1e-9) << "an inch is not a whole number of pixels";
-  std::vector<Step> steps = drawingSteps(static_cast<int>(std::lround(inch)));
+  std::vector<Step> steps = drawingSteps(static_cast<int>(std::lround(inch)), positionFrame("0.1", "A"));
   runHeadless(h, {},
               input::settle() + inputOf(steps, h) + input::chord("ctrl+s") + input::settle() + input::chord("ctrl+q"),
               "save " + drawingOf(h).string() + "\n");
@@ -205,6 +217,14 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
                                 input::settle() + input::chord("ctrl+q"),
               "print all\n");
   ASSERT_FALSE(HasFatalFailure());
+  // The frame hangs down and right from where it was placed, where nothing
+  // else is drawn.
+  const Snap framed = readSnap(h.snap("framed"));
+  ASSERT_FALSE(framed.empty());
+  int ink = 0;
+  for (int y = kFrameAt.y; y < kFrameAt.y + 40; ++y)
+    for (int x = kFrameAt.x; x < kFrameAt.x + 100; ++x) ink += framed.at(x, y) != framed.at(framed.width - 20, 20);
+  EXPECT_GT(ink, 100) << "no frame where it was placed: " << keepFile(h.snap("framed"), "framed.ppm").string();
   const Snap b = readSnap(h.snap("B")), c = readSnap(h.snap("C"));
   if (!(b.width == c.width && b.height == c.height && b.pixels == c.pixels))
     ADD_FAILURE() << "the reopened drawing does not show as it was saved" << differences(b.pixels, c.pixels, b.width)
@@ -233,7 +253,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
   std::set<std::string> classes;
   for (const std::string& name : wordsOf(read.out)) classes.insert(name);
   // The ellipse became the chain.
-  for (const char* name : {"line", "chain", "point", "fill", "hatch", "ldimen"})
+  for (const char* name : {"line", "chain", "point", "fill", "hatch", "ldimen", "gdt"})
     EXPECT_TRUE(classes.count(name)) << name << ": " << read.out;
   EXPECT_TRUE(classes.count("arc") || classes.count("arc3pt") || classes.count("arcctr")) << read.out;
   EXPECT_FALSE(classes.count("ellipse")) << "the ellipse is a chain now: " << read.out;
