@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/scripts/script_steps.h"
@@ -649,6 +650,22 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
   for (const script_steps::StepCase& c : cases) {
     SCOPED_TRACE(c.name);
     script_steps::expectAllOk(runCase(c.setup, c.checks, c.input), log());
+  }
+}
+
+// Make Faces asks whether to split the curves where they cross: Yes splits
+// (the question answers true for No).
+TEST_F(FreeformSession, MakeFacesSplitsOnlyWhenTheAnswerIsYes) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  for (const auto& [answer, split] : {std::pair{"IDYES", "true"}, std::pair{"IDNO", "false"}}) {
+    SCOPED_TRACE(answer);
+    const std::string out =
+        run(std::string(kPart) +
+                "/kxSnaps { /kxSnapString /(e) store /kxCommand { edSelectAll ffMakeFacesAsk } def "
+                "/ffMakeFaces { /kxSplit exch def } def } def\n/kxChecks {\n/kxSplit where { pop kxSplit " +
+                split + " eq } { false } ifelse (split " + split + ") kxCheck\n} def\n",
+            line({40, 40}, {200, 40}) + key('m'), std::string("box ") + answer + "\n");
+    script_steps::expectAllOk(out, log());
   }
 }
 
