@@ -650,6 +650,7 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
   for (const script_steps::StepCase& c : cases) {
     SCOPED_TRACE(c.name);
     script_steps::expectAllOk(runCase(c.setup, c.checks, c.input), log());
+    EXPECT_EQ(log().find("Error: "), std::string::npos) << "a script failed:\n" << log();
   }
 }
 
@@ -666,6 +667,7 @@ TEST_F(FreeformSession, MakeFacesSplitsOnlyWhenTheAnswerIsYes) {
                 split + " eq } { false } ifelse (split " + split + ") kxCheck\n} def\n",
             line({40, 40}, {200, 40}) + key('m'), std::string("box ") + answer + "\n");
     script_steps::expectAllOk(out, log());
+    EXPECT_EQ(log().find("Error: "), std::string::npos) << "a script failed:\n" << log();
   }
 }
 
