@@ -320,12 +320,16 @@ bool ptPointHit(const double point[2], double radius, int32_t mode) {
     }
   }
   if (!hit) return false;
-  // Points lying on top of the nearest one change with it.
+  // Points lying on top of the nearest one change with it. A click right
+  // on a point (the best distance 0) leaves no room below 1.1 times it:
+  // those at the best distance count too.
   const double threshold = 1.1 * best;
   std::vector<PtRef> sel;
   for (const auto& [obj, pts] : shown)
-    for (size_t i = 0; i < pts.size(); ++i)
-      if (dist2(pts[i].data(), point) < threshold) sel.push_back({obj, static_cast<int32_t>(i)});
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const double d = dist2(pts[i].data(), point);
+      if (d < threshold || d <= best) sel.push_back({obj, static_cast<int32_t>(i)});
+    }
   for (const PtRef& r : sel) sendPoint(r.obj, flag, r.index, st.lock);
   return true;
 }

@@ -143,6 +143,16 @@ void runOnKey(int32_t code, const char* text, int32_t length) {
   feFree(&v[1]);
 }
 
+// A typed key: "onKey" with the modifiers over the key word and the
+// character, in an undo step of its own.
+void keyToScript(const SheetEvent* e) {
+  aUndoStart(1);
+  const char ch = static_cast<char>(e->ch & 0xFF);
+  runOnKey(static_cast<int32_t>(static_cast<uint32_t>(e->modifiers) << 16 | e->key), &ch, 1);
+}
+
+bool returnCharacter(const SheetEvent* e) { return !(e->key & 0x8000) && (e->ch == '\r' || e->ch == '\n'); }
+
 // A fixed text run with the operand stack as it was afterwards.
 void runText(const char* text) {
   const int32_t depth = feStackDepth(feOperandStack);
@@ -351,13 +361,10 @@ int32_t vwSheetEventHandler(Sheet* s, SheetEvent* e) {
     case kSevLeftDown: result = leftDown(s, e); break;
     case kSevLeftUp:
     case kSevRightUp: result = buttonUp(s, e); break;
-    case kSevKey: {
-      aUndoStart(1);
-      const char ch = static_cast<char>(e->ch & 0xFF);
-      runOnKey(static_cast<int32_t>(static_cast<uint32_t>(e->modifiers) << 16 | e->key), &ch, 1);
+    case kSevKey:
+      keyToScript(e);
       result = 1;
       break;
-    }
     case kSevPaint:
       if (!gxSeams.isPrinting()) vwRedrawSheet(s);
       break;
@@ -375,6 +382,10 @@ int32_t vwSheetEventHandler(Sheet* s, SheetEvent* e) {
     case kSevCommand: runOnKey(e->command, "", 0); break;
     case kSevEnter:
       if (vwEnterSeam.typed(e)) break;
+      // Return's character reaches the scripts first, so that a tool whose
+      // command runs over several clicks can end it there; the key-down and
+      // the timer's tick only end the command.
+      if (returnCharacter(e)) keyToScript(e);
       docUiSeams.cmdEnd();
       vwSelIdleSeam.selIdle(2);
       break;

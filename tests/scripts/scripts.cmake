@@ -40,3 +40,6 @@ kx_display_test(xlate_xvfb IMAGE TIMEOUT 240 DEPENDS CadImport IgesImport IgesEx
 # Dimension tools, Resolve from a typed text and the GD&T dialog on a private
 # Xvfb, against the headless program driven by the same steps.
 kx_display_test(dimension_xvfb IMAGE TIMEOUT 300)
+# Splines and a revolved surface on a private Xvfb, against the
+# headless program driven by the same steps, saved and reopened.
+kx_display_test(freeform_xvfb IMAGE TIMEOUT 400)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/scripts/script_steps.h"
@@ -573,6 +574,7 @@ class FreeformSession : public script_steps::ScriptSteps {
     return move(p) + "down left\nup left\ndown left\nup left\n" + pause(600);
   }
   static std::string esc() { return "key escape\n" + pause(300); }
+  static std::string ret() { return "key return\n" + pause(300); }
   // A square of four lines, corner to corner, with the diagonal from its
   // top left.
   static std::string squareWithDiagonal() {
@@ -584,14 +586,24 @@ class FreeformSession : public script_steps::ScriptSteps {
 TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const std::vector<script_steps::StepCase> cases = {
-      {"four clicks on snapped ends give one spline through them", "",
+      {"four clicks on snapped ends and Return give one spline through them; the next press starts another", "",
        line({40, 40}, {200, 40}) + line({200, 140}, {40, 140}) + key('g') + click({42, 41}) + click({198, 42}) +
-           click({198, 139}) + click({41, 138}) + esc(),
-       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+           click({198, 139}) + click({41, 138}) + ret() + click({100, 200}) + click({180, 220}) + esc(),
+       R"(kxSplines length 2 eq (Return ended the first spline) kxCheck
+          null kxSplines { dup /lastPt get kxPx 40 140 kxAtPx { exch pop } { pop } ifelse } forall /kxS exch def
+          kxS null ne (one ends at the fourth click) kxCheck
           true [ [ 40 40 ] [ 200 40 ] [ 200 140 ] [ 40 140 ] ] { kxS exch aload pop kxHasPx and } forall
           (through the four ends) kxCheck
           false kxLines { /pt1 get kxS /lastPt get kxSame or } forall (the last exactly a line's end) kxCheck
           tlTool 20 eq (Esc: the select tool) kxCheck)"},
+      {"a handle dragged with the select tool refits through the new place",
+       "/kxCommand { aInfoShowPoints } def",
+       key('g') + click({40, 100}) + click({120, 40}) + doubleClick({200, 100}) + key('m') + key('s') +
+           click({120, 40}) + drag({120, 40}, {120, 70}),
+       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+          kxS 120 70 kxHasPx (a handle at the new place) kxCheck
+          kxS 120 40 kxHasPx not (none left at the old) kxCheck
+          kxS 40 100 kxHasPx kxS 200 100 kxHasPx and (the ends kept) kxCheck)"},
       {"a double click ends the spline, selected; the next press starts another", "",
        key('g') + click({40, 100}) + click({120, 40}) + doubleClick({200, 100}) + click({40, 200}) +
            doubleClick({200, 200}),
@@ -638,24 +650,57 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
   for (const script_steps::StepCase& c : cases) {
     SCOPED_TRACE(c.name);
     script_steps::expectAllOk(runCase(c.setup, c.checks, c.input), log());
+    EXPECT_EQ(log().find("Error: "), std::string::npos) << "a script failed:\n" << log();
+  }
+}
+
+// Make Faces asks whether to split the curves where they cross: Yes splits
+// (the question answers true for No).
+TEST_F(FreeformSession, MakeFacesSplitsOnlyWhenTheAnswerIsYes) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  for (const auto& [answer, split] : {std::pair{"IDYES", "true"}, std::pair{"IDNO", "false"}}) {
+    SCOPED_TRACE(answer);
+    const std::string out =
+        run(std::string(kPart) +
+                "/kxSnaps { /kxSnapString /(e) store /kxCommand { edSelectAll ffMakeFacesAsk } def "
+                "/ffMakeFaces { /kxSplit exch def } def } def\n/kxChecks {\n/kxSplit where { pop kxSplit " +
+                split + " eq } { false } ifelse (split " + split + ") kxCheck\n} def\n",
+            line({40, 40}, {200, 40}) + key('m'), std::string("box ") + answer + "\n");
+    script_steps::expectAllOk(out, log());
+    EXPECT_EQ(log().find("Error: "), std::string::npos) << "a script failed:\n" << log();
   }
 }
 
 // The control-point tool shows the dotted polygon of the spline it draws
-// until the spline ends; the spline stays.
+// until the spline ends, by Esc or by Return; the spline stays.
 TEST_F(FreeformSession, TheControlPolygonShowsUntilTheSplineEnds) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const std::filesystem::path a = home / "with.ppm", b = home / "without.ppm";
-  const std::string out =
-      runCase("", R"(kxSplines length 1 eq (the spline kept) kxCheck)",
-              key('h') + click({40, 40}) + click({200, 40}) + click({200, 200}) + pause(200) + "snap mpKestrune " +
-                  a.string() + "\n" + pause(100) + esc() + "snap mpKestrune " + b.string() + "\n" + pause(100));
-  script_steps::expectAllOk(out, log());
-  const Picture with = readPicture(a), without = readPicture(b);
-  ASSERT_GT(with.width * with.height, 0) << log();
-  ASSERT_EQ(with.px.size(), without.px.size());
-  // The polygon's first side, well away from the curve.
-  for (int x : {80, 120, 160}) EXPECT_TRUE(differsNear(with, without, x, 40)) << "no polygon at " << x << ", 40";
+  struct Ending {
+    const char* name;
+    std::string keys;
+    const char* checks;
+  };
+  const std::vector<Ending> endings = {
+      {"Esc", esc(), R"(kxSplines length 1 eq (the spline kept) kxCheck)"},
+      {"Return", ret(),
+       R"(kxSplines length 1 eq (the spline kept) kxCheck tlTool 47 eq (the tool stays) kxCheck
+          kxSel length 1 eq (the spline selected) kxCheck)"},
+  };
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    const std::string out =
+        runCase("", e.checks,
+                key('h') + click({40, 40}) + click({200, 40}) + click({200, 200}) + pause(200) + "snap mpKestrune " +
+                    a.string() + "\n" + pause(100) + e.keys + "snap mpKestrune " + b.string() + "\n" + pause(100));
+    script_steps::expectAllOk(out, log());
+    const Picture with = readPicture(a), without = readPicture(b);
+    ASSERT_GT(with.width * with.height, 0) << log();
+    ASSERT_EQ(with.px.size(), without.px.size());
+    // The polygon's first side, well away from the curve.
+    for (int x : {80, 120, 160}) EXPECT_TRUE(differsNear(with, without, x, 40)) << "no polygon at " << x << ", 40";
+  }
 }
 
 }  // namespace
+

@@ -87,6 +87,21 @@ TEST_F(PtSel, ANearestPointSharedByThreeObjectsSelectsAllThree) {
   EXPECT_EQ(farther->mask, 0) << "3 px against 1 px lies beyond 1.1 times the best";
 }
 
+// A click right on the point as the sheet maps it: the nearest distance is 0.
+TEST_F(PtSel, AClickRightOnASharedPointSelectsItInEachObject) {
+  LineObj* a = segment(150, 100, 250, 100, true);
+  LineObj* b = segment(150, 100, 150, 180, true);
+  LineObj* near = segment(151, 40, 151, 100, true);
+  double p[3], q[3];
+  objEvalPt(&a->g, 0, p);
+  vwWorldToScreen(p, q);
+  const double at[2] = {q[0], q[1]};
+  EXPECT_TRUE(ptPointHit(at, 8, 0));
+  EXPECT_EQ(a->mask, 1);
+  EXPECT_EQ(b->mask, 1);
+  EXPECT_EQ(near->mask, 0) << "a pixel off is no longer on it";
+}
+
 TEST_F(PtSel, PointCheckClearsEverySelectionEvenWithoutAHit) {
   LineObj* a = segment(20, 20, 80, 20, true);
   LineObj* b = segment(20, 60, 80, 60, true);

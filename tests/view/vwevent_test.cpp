@@ -411,6 +411,9 @@ TEST_F(SheetEvents, PaintSizeEnterAndTheShutdownQuery) {
   const std::vector<std::string> expected = {"idle 1 300", "cmdEnd", "idle 2 300", "cmdEnd",
                                              "idle 2 300", "cmdEnd", "idle 2 300", "idle 0 300"};
   EXPECT_EQ(upkeep, expected);
+  // Return's character alone reaches the script too (a tool may end its
+  // own command there); the key-down and the tick do not.
+  EXPECT_EQ(took(), "onKey\n13\n(\\r)\n");
 
   doc->flags &= ~kDocDirty;
   EXPECT_EQ(offer(WM_QUERYENDSESSION, 0, 0), 0);
