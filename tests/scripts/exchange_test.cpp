@@ -218,4 +218,36 @@ TEST_F(Sharing, OpenMyFolder) {
   EXPECT_EQ(seen.find('\n'), seen.size() - 1) << "opened once: " << seen;
 }
 
+// While a text is edited the keys work on its characters: Ctrl+C of two
+// and Ctrl+V at the end doubles them, Ctrl+X takes the three before the
+// caret away; the drawing's objects stay as they were.
+TEST_F(Sharing, CutCopyAndPasteInAnEditedText) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  // F1 notes the text, F12 checks; every other key goes where a user's would.
+  const std::string part = R"(
+/kxSnaps { [ /pt0 [ 0 0 0 ] /pt1 [ 0.5 0.5 0 ] ] aLineMake aStore 43 tlPickTool } def
+/kxText { null aAll { dup /(textEd) aObjInClass { exch pop } { pop } ifelse } forall } def
+/onKey {
+  1 index 16#FFFF and 16#807B eq { pop pop kxChecks /(done) kxLine quit } {
+  1 index 16#FFFF and 16#8070 eq { pop pop /kxPasted kxText /string get def } { tlOnKey } ifelse } ifelse
+} def
+/kxChecks {
+  kxPasted 0 6 getinterval /(abcdcd) eq (Ctrl+C, End, Ctrl+V doubled the two) kxCheck
+  kxText /string get dup length kxPasted length 3 sub eq exch 0 4 getinterval /(abcd) eq and
+    (Ctrl+X took the three before the caret away) kxCheck
+  txEditing (the text is still edited) kxCheck
+  0 aAll { pop 1 add } forall 2 eq (the line and the text, no more) kxCheck
+} def
+)";
+  const auto keys = [](const char* name, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string("key ") + name + "\n" + pause(50);
+    return s;
+  };
+  const auto shiftLeft = [&](int n) { return "keydown shift\n" + keys("left", n) + "keyup shift\n" + pause(100); };
+  const std::string input = drag({100, 100}, {400, 160}) + "type abcd\n" + pause(100) + shiftLeft(2) + ctrl('c') +
+                            keys("end", 1) + ctrl('v') + keys("f1", 1) + shiftLeft(3) + ctrl('x') + keys("f12", 1);
+  script_steps::expectAllOk(run(part, input), log());
+}
+
 }  // namespace

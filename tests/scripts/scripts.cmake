@@ -40,3 +40,7 @@ kx_display_test(xlate_xvfb IMAGE TIMEOUT 240 DEPENDS CadImport IgesImport IgesEx
 # Dimension tools, Resolve from a typed text and the GD&T dialog on a private
 # Xvfb, against the headless program driven by the same steps.
 kx_display_test(dimension_xvfb IMAGE TIMEOUT 300)
+# Cut, Copy and Paste from the keys, Export PDF and a picture pasted from
+# another client on a private Xvfb, against the headless program driven
+# by the same steps.
+kx_display_test(exchange_xvfb IMAGE TIMEOUT 300)
