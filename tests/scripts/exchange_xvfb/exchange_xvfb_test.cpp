@@ -114,10 +114,11 @@ TEST_F(ExchangeXvfb, CutCopyPasteAndExportPdfShowAsHeadless) {
   EXPECT_FALSE(onX.empty());
   EXPECT_TRUE(onX == headless) << keepFile(xPdf, "x.pdf").string() << " " << keepFile(hPdf, "headless.pdf").string();
 
-  // Another client's BMP on the clipboard, red and blue: Ctrl+V pastes it
-  // as a picture, drawn in the frame.
-  std::string ppm = "P3\n8 8\n255\n";
-  for (int i = 0; i < 64; ++i) ppm += (i + i / 8) % 2 ? "255 0 0\n" : "0 0 255\n";
+  // Another client's BMP on the clipboard, red and blue stripes: Ctrl+V
+  // pastes it as a picture, drawn in the frame in its colours once a click
+  // has deselected it.
+  std::string ppm = "P3\n64 64\n255\n";
+  for (int i = 0; i < 64 * 64; ++i) ppm += i / 64 % 8 < 4 ? "255 0 0\n" : "0 0 255\n";
   const fs::path bmp = xSession.dir / "clip.bmp";
   checker::Io io = checker::Io::text(ppm);
   io.outFile = bmp.string();
@@ -128,11 +129,15 @@ TEST_F(ExchangeXvfb, CutCopyPasteAndExportPdfShowAsHeadless) {
   const std::vector<uint32_t> before = pixelsOf(frame());
   keys("ctrl+v");
   ASSERT_TRUE(until([&] { return pixelsOf(frame()) != before; }, 10000)) << xSession.logs();
-  ASSERT_TRUE(until([&] {
-    for (uint32_t p : pixelsOf(frame()))
-      if ((p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 60 && (p & 0xFF) < 60) return true;
+  click(onScreen({800, 650}));
+  const auto has = [&](uint32_t want) {
+    for (uint32_t p : pixelsOf(frame())) {
+      const int r = p >> 16 & 0xFF, b = p & 0xFF, g = p >> 8 & 0xFF;
+      if (want == 0xFF0000u ? r > 160 && g < 90 && b < 90 : b > 160 && r < 90 && g < 90) return true;
+    }
     return false;
-  }, 10000)) << "no red of the picture in the frame: "
+  };
+  ASSERT_TRUE(until([&] { return has(0xFF0000u) && has(0x0000FFu); }, 10000)) << "no red and blue of the picture in the frame: "
                << keep("pasted_bmp", pixelsOf(frame()), placement(dpy, frame()).second.x,
                        placement(dpy, frame()).second.y).string()
                << "\n" << xSession.logs();
