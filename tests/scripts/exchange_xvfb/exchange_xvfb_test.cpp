@@ -146,4 +146,43 @@ TEST_F(ExchangeXvfb, CutCopyPasteAndExportPdfShowAsHeadless) {
   expectExit(pid, xSession);
 }
 
+// A text typed with a letter and a sign outside ASCII, selected whole with
+// Ctrl+A while it is edited and copied with Ctrl+C, reads back from the X
+// clipboard as UTF-8.
+TEST_F(ExchangeXvfb, TextCopiedFromAnEditedTextReadsBackAsUtf8) {
+  KX_NEEDS_XDOTOOL();
+  if (checker::located("xclip").empty()) KX_TOOL_MISSING("xclip (xclip)");
+  probeClientCorners();
+  ASSERT_FALSE(HasFatalFailure());
+  // ß and ° typed with keys of their own, as a national layout has them.
+  const BoundKey sharpS(dpy, 0xdf, 0xdf), degree(dpy, 0xb0, 0xb0);
+  ASSERT_NE(sharpS.code, 0);
+  ASSERT_NE(degree.code, 0);
+
+  xSession = makeSession("x", ini);
+  writeFile(xSession.answers(), "box IDNO\n");
+  const pid_t pid = startOnServer(xSession);
+  ASSERT_NE(awaitStart(xSession), 0u);
+  click(onScreen({300, 300}));
+  drive({{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew},
+         {"Text > Text Tool", Act::Keys, {}, "alt+t t", Shows::Nothing},
+         {"a box dragged for the text", Act::Drag, {{200, 200}, {400, 230}, {600, 260}}, "", Shows::Frame},
+         {"the text typed", Act::Type, {}, "Ma\xC3\x9F 20\xC2\xB0", Shows::Frame},
+         {"Ctrl+A selects the whole text", Act::Keys, {}, "ctrl+a", Shows::Frame},
+         {"Ctrl+C copies it", Act::Keys, {}, "ctrl+c"}},
+        Session{});
+  ASSERT_FALSE(HasFatalFailure());
+  std::string read;
+  EXPECT_TRUE(until([&] {
+    read = checker::run({"xclip", "-display", display, "-selection", "clipboard", "-o"}).out;
+    return !read.empty();
+  }, 10000)) << xSession.logs();
+  while (!read.empty() && (read.back() == '\n' || read.back() == '\r')) read.pop_back();
+  EXPECT_EQ(read, "Ma\xC3\x9F 20\xC2\xB0");
+
+  keys("Escape");
+  keys("ctrl+q");
+  expectExit(pid, xSession);
+}
+
 }  // namespace
