@@ -18,16 +18,6 @@ using namespace kit;
 
 enum Cell { kSelect = 0, kLine = 2 };
 
-// The current-point marks are drawn by exclusive-or as the events come:
-// only a redraw makes the frame the same on both displays.
-std::vector<Step> redrawnCheckpoint(const char* name) {
-  return {
-      {"View > Zoom In", Act::Keys, {}, "alt+v z", Shows::Frame},
-      {"View > Zoom Out", Act::Keys, {}, "alt+v o", Shows::Frame},
-      {name, Act::Checkpoint},
-  };
-}
-
 std::vector<Step> clipSteps() {
   std::vector<Step> steps = {
       {"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew},
