@@ -164,8 +164,9 @@ TEST_F(Sharing, ExportPdfWithAttachments) {
 }
 
 // A typed import folder is where the next Import's dialog starts (a bare
-// name answered is found there); a missing one is refused in words. The
-// folder outlives a restart only when Save As Preferences ran.
+// name answered is found there), a save folder where Save As's does; a
+// missing folder is refused in words. The folder outlives a restart only
+// when Save As Preferences ran.
 TEST_F(Sharing, TheImportFolderAndItsKeeping) {
   ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
   const fs::path pictures = path("pictures");
@@ -185,10 +186,13 @@ TEST_F(Sharing, TheImportFolderAndItsKeeping) {
     aSetDlg null eq 3 aGetDirectryPath kxDir eq and (the folder taken) kxCheck
     (Import) (Bitmaps) kxItem aMenuExec
     /(bitmap) kxOf length 1 eq (the bare name was found in it) kxCheck
+    (Window) (Folders...) kxItem aMenuExec aSetDlg [ 2 /text ] kxDir aput aSetDlgAccept
+    aFileSaveAs (Save As saved) kxCheck
   )";
-  std::string out = runCase("", typed, "", "box IDOK\nopen start.bmp\n");
+  std::string out = runCase("", typed, "", "box IDOK\nopen start.bmp\nsave saved.kx6\n");
   script_steps::expectAllOk(out, log());
   EXPECT_NE(log().find("is not an existing folder."), std::string::npos) << log();
+  EXPECT_TRUE(fs::exists(pictures / "saved.kx6")) << "Save As starts in the save folder";
   const std::string kept = set + "3 aGetDirectryPath kxDir eq (kept after the restart) kxCheck\n";
   const std::string gone = set + "3 aGetDirectryPath () eq (forgotten after the restart) kxCheck\n";
   script_steps::expectAllOk(runCase("", gone, ""), log());
