@@ -387,6 +387,14 @@ std::vector<Step> rectangle(int linesCell, Pixel r0, Pixel r2) {
   };
 }
 
+std::vector<Step> redrawnCheckpoint(const char* name) {
+  return {
+      {"View > Zoom In", Act::Keys, {}, "alt+v z", Shows::Frame},
+      {"View > Zoom Out", Act::Keys, {}, "alt+v o", Shows::Frame},
+      {name, Act::Checkpoint},
+  };
+}
+
 // The fixture.
 
 void DisplayTest::startServer(const char* screen) {

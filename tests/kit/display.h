@@ -149,6 +149,11 @@ struct Step {
 // A rectangle of four connected lines by its opposite corners, closed on
 // the first (the double click there ends the command).
 std::vector<Step> rectangle(int linesCell, Pixel r0, Pixel r2);
+// The current-point marks are drawn by exclusive-or as the events come:
+// only a redraw makes the frame the same on both displays. Zoom In and
+// Zoom Out about the window's middle redraw and leave the view as it was;
+// then the checkpoint so named.
+std::vector<Step> redrawnCheckpoint(const char* name);
 
 inline constexpr char kFrame[] = "Kestrune v8 SP1";
 inline constexpr char kFrameNew[] = "Kestrune v8 SP1 - [Document 1]";

@@ -43,3 +43,7 @@ kx_display_test(dimension_xvfb IMAGE TIMEOUT 300)
 # Splines and a revolved surface on a private Xvfb, against the
 # headless program driven by the same steps, saved and reopened.
 kx_display_test(freeform_xvfb IMAGE TIMEOUT 400)
+# Cut, Copy and Paste from the keys, Export PDF and a picture pasted from
+# another client on a private Xvfb, against the headless program driven
+# by the same steps.
+kx_display_test(exchange_xvfb IMAGE TIMEOUT 300)

@@ -22,14 +22,6 @@ using namespace kit;
 // The palette's cells, two to a row from the select tool.
 enum Cell { kSelect = 0, kLines = 3, kHorizontal = 12, kVertical = 13 };
 
-std::vector<Step> redrawnCheckpoint(const char* name) {
-  return {
-      {"View > Zoom In", Act::Keys, {}, "alt+v z", Shows::Frame},
-      {"View > Zoom Out", Act::Keys, {}, "alt+v o", Shows::Frame},
-      {name, Act::Checkpoint},
-  };
-}
-
 // Ink in a row of a snapshot: the starts of its runs of non-paper pixels.
 std::vector<int> inkRuns(const Snap& s, int row, uint32_t paper) {
   std::vector<int> starts;

@@ -17,17 +17,6 @@ using namespace kit;
 // The palette's cells, two to a row from the select tool.
 enum Cell { kSelect = 0, kLine = 2, kLines = 3, kFill = 10, kHatch = 11 };
 
-// The current-point marks are drawn by exclusive-or as the events come:
-// only a redraw makes the frame the same on both displays. Zoom In and
-// Zoom Out about the window's middle redraw and leave the view as it was.
-std::vector<Step> redrawnCheckpoint(const char* name) {
-  return {
-      {"View > Zoom In", Act::Keys, {}, "alt+v z", Shows::Frame},
-      {"View > Zoom Out", Act::Keys, {}, "alt+v o", Shows::Frame},
-      {name, Act::Checkpoint},
-  };
-}
-
 std::vector<Step> editSteps() {
   std::vector<Step> steps = {{"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew}};
   const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
