@@ -24,14 +24,6 @@ enum Cell { kLine = 2, kLines = 3, kSplineThrough = 26 };
 // dialog that asks for values.
 constexpr Pixel kInfoAt = {1000, 700}, kAskAt = {220, 180};
 
-std::vector<Step> redrawnCheckpoint(const char* name) {
-  return {
-      {"View > Zoom In", Act::Keys, {}, "alt+v z", Shows::Frame},
-      {"View > Zoom Out", Act::Keys, {}, "alt+v o", Shows::Frame},
-      {name, Act::Checkpoint},
-  };
-}
-
 class FreeformXvfb : public DisplayTest {
  protected:
   // The frame and the palettes side by side.
