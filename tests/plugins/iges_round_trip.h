@@ -34,6 +34,8 @@ inline constexpr Loss kLosses[] = {
      "larger semi-axis",
      "the writer gives the conic's coefficients as 1/a^2 and 1/b^2 with the precision's fixed decimals, so their "
      "significant digits fall with the square of the axes"},
+    {"text lines", "a text of several laid-out lines returns as one text per line",
+     "the writer gives each laid-out line of a text its own note (212)"},
     {"leader arrowheads", "a leader returns as its segments without arrowheads",
      "the reader makes a leader (214) into its segments and leaves the arrowhead out"},
     {"rect and point", "rects and points are not written",
