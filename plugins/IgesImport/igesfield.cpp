@@ -10,6 +10,7 @@
 
 int32_t readstring(int32_t* offset, char* buf) {
   IgesReader& r = igesState;
+  ++igesIndexTraffic.seeks;
   if (!r.in || std::fseek(r.in, *offset, SEEK_SET) != 0) {
     print("[readstring] Error returned by fseek. fpos:%ld\n", static_cast<long>(*offset));
     return 0;
