@@ -16,3 +16,10 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES AND TARGET KxIgesOutOcct)
   add_dependencies(plugins_tests KxIgesCorpus)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_corpus_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_CORPUS=1)
 endif()
+
+# The largest wire drawing on the kit's display server.
+if(TARGET KxIgesCorpus AND TARGET display_tests)
+  add_dependencies(display_tests KxIgesCorpus)
+  set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_xvfb/iges_corpus_xvfb_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    KX_IGES_CORPUS_TOOL="${CMAKE_BINARY_DIR}/tests/KxIgesCorpus" KX_IGES_PLUGIN="${KX_PROGRAM_DIR}/IgesImport.so")
+endif()
