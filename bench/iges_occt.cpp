@@ -7,11 +7,13 @@
 //         made and placed into a group), the thermometer stubbed;
 //   occt: IGESControl_Reader ReadFile and TransferRoots;
 //   scan: our scan and line index alone; cat: `cat file > /dev/null`.
-// Printed after the run, per file: OCCT / ours (goal: at least 2), scan
-// against cat, and the line index's block loads and seeks per entity.
+// Printed after the run, per file, in processor time: OCCT / ours (goal: at
+// least 2), scan against cat (wall clock), and the line index's block loads
+// and seeks per entity.
 // Run it from a release build: a sanitized build only compiles it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -149,7 +151,16 @@ std::map<std::string, Figures>& figures() {
   return m;
 }
 
-double seconds(const std::chrono::steady_clock::time_point& from) {
+// The process's processor time: the ratio holds on a busy machine, where
+// the wall clock charges both readers for what others run. `cat` runs in a
+// child, so it is timed by the wall clock.
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+double seconds(double from) { return cpuNow() - from; }
+double wallSeconds(const std::chrono::steady_clock::time_point& from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
@@ -157,7 +168,7 @@ void ours(benchmark::State& state, const File& f) {
   for (auto _ : state) {
     igesIndexTraffic = {};
     Group* group = nullptr;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuNow();
     const int32_t rc = igesIn(f.path.data(), static_cast<int32_t>(f.path.size()), 0, &group);
     const double t = seconds(t0);
     int32_t n = 0;
@@ -176,7 +187,7 @@ void ours(benchmark::State& state, const File& f) {
 
 void occt(benchmark::State& state, const File& f) {
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuNow();
     IGESControl_Reader reader;
     if (reader.ReadFile(f.path.c_str()) != IFSelect_RetDone) state.SkipWithError("OpenCASCADE did not read it");
     reader.TransferRoots();
@@ -187,7 +198,7 @@ void occt(benchmark::State& state, const File& f) {
 
 void scan(benchmark::State& state, const File& f) {
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuNow();
     igesStateReset();
     igesState.path = const_cast<char*>(f.path.c_str());
     if (igesReadFile() != kIgesScanOk) state.SkipWithError("the scan failed");
@@ -202,7 +213,7 @@ void cat(benchmark::State& state, const File& f) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("cat failed");
-    figures()[f.name].cat = seconds(t0);
+    figures()[f.name].cat = wallSeconds(t0);
   }
 }
 
