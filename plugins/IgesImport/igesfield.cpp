@@ -1,6 +1,7 @@
 #include "plugins/IgesImport/igesfield.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "plugins/IgesImport/igeshost.h"
@@ -8,8 +9,79 @@
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
 
+namespace {
+
+// The whole file into r.image, the stream left where it was; false when it
+// cannot be read (the stream is then read line by line).
+bool loadImage() {
+  IgesReader& r = igesState;
+  const long at = std::ftell(r.in);
+  if (at < 0 || std::fseek(r.in, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(r.in);
+  bool ok = size >= 0 && std::fseek(r.in, 0, SEEK_SET) == 0;
+  char* bytes = ok ? static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1)) : nullptr;
+  ok = bytes && std::fread(bytes, 1, static_cast<size_t>(size), r.in) == static_cast<size_t>(size);
+  std::fseek(r.in, at, SEEK_SET);
+  if (!ok) {
+    std::free(bytes);
+    return false;
+  }
+  r.image = bytes;
+  r.imageSize = size;
+  return true;
+}
+
+// igesReadLine over the image from *at, which moves past what was taken.
+int32_t imageLine(int64_t* at, int32_t lineEnd, char* buf) {
+  const IgesReader& r = igesState;
+  const char* data = r.image;
+  const int64_t size = r.imageSize;
+  int64_t p = *at;
+  int32_t n = 0;
+  if (lineEnd == kIgesNoLineEnd) {
+    while (n < kIgesRecord && p < size) buf[n++] = data[p++];
+    buf[n] = '\0';
+    *at = p;
+    return n == 0 && p >= size ? -1 : n;
+  }
+  const char stop = lineEnd == kIgesCR || lineEnd == kIgesCRLF ? '\r' : '\n';
+  bool ended = false;
+  while (n < kIgesLineMax && p < size) {
+    const char c = data[p++];
+    if (c == stop) {
+      ended = true;
+      break;
+    }
+    buf[n++] = c;
+  }
+  buf[n] = '\0';
+  *at = p;
+  if (!ended) return n == 0 && p >= size ? -1 : n;
+  if (lineEnd == kIgesCRLF || lineEnd == kIgesLFCR) {
+    const char want = lineEnd == kIgesCRLF ? '\n' : '\r';
+    if (p < size && data[p] == want)
+      *at = p + 1;
+    else
+      igesWarn("wBad Line Feed");
+  }
+  return n;
+}
+
+}  // namespace
+
 int32_t readstring(int32_t* offset, char* buf) {
   IgesReader& r = igesState;
+  if (r.in && !r.image) loadImage();
+  if (r.image && *offset >= 0 && *offset <= r.imageSize) {
+    int64_t at = *offset;
+    const int32_t n = imageLine(&at, r.lineEnd, buf);
+    r.lastLength = n;
+    igesPadLine(buf, n);
+    *offset = static_cast<int32_t>(at);
+    r.nextOffset = *offset;
+    return 1;
+  }
+  ++igesIndexTraffic.seeks;
   if (!r.in || std::fseek(r.in, *offset, SEEK_SET) != 0) {
     print("[readstring] Error returned by fseek. fpos:%ld\n", static_cast<long>(*offset));
     return 0;

@@ -171,6 +171,8 @@ bool fptrStore(int32_t stream, int32_t line, int32_t offset) {
   return true;
 }
 
+IgesIndexTraffic igesIndexTraffic;
+
 int32_t fptrGet(int32_t stream, int32_t line, int32_t* offset) {
   IgesIndex& x = igesState.index[stream];
   // Beyond the lines stored a block holds nothing of the file.
@@ -188,6 +190,7 @@ int32_t fptrGet(int32_t stream, int32_t line, int32_t* offset) {
     }
     decodeBlock(bytes, x.block);
     x.blockNo = blockNo;
+    ++igesIndexTraffic.blockLoads;
   }
   *offset = x.block[line % kIgesBlockSlots] + x.base;
   return 1;

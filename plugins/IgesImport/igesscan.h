@@ -24,6 +24,14 @@ bool fptrStore(int32_t stream, int32_t line, int32_t offset);
 int32_t fptrGet(int32_t stream, int32_t line, int32_t* offset);
 bool fptrSave(int32_t stream);
 
+// The line index's traffic since the last reset, for the benchmark: index
+// blocks read back from their files, and seeks in the IGES file.
+struct IgesIndexTraffic {
+  int64_t blockLoads = 0;
+  int64_t seeks = 0;
+};
+extern IgesIndexTraffic igesIndexTraffic;
+
 enum IgesScanResult : int32_t { kIgesScanOk = 0, kIgesScanFailed = 1, kIgesScanAborted = 2 };
 // Opens the file of igesState.path and scans it: section letters, counts,
 // sequence checks, the index. Warnings and log lines as it goes.

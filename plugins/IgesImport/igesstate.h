@@ -70,6 +70,10 @@ constexpr int32_t kIgesInstanceMax = 5;
 struct IgesReader {
   char* path;         // the terminated copy of the callback's path
   FILE* in;           // the IGES file
+  // The file's bytes, read whole at the first random read: a line by its
+  // offset is then copied out, not sought and read through the stream.
+  char* image;
+  int64_t imageSize;
   int32_t lineEnd;    // IgesLineEnd
   IgesIndex index[2];
 

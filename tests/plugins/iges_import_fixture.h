@@ -67,9 +67,12 @@ class ImportFixture : public misc_testing::MiscFixture {
     pt::clearAnswers();
     for (int i = 0; i < boxes; ++i) pt::pushAnswer("box IDOK");
     EXPECT_EQ(igesIn(path.data(), static_cast<int32_t>(path.size()), 0, &group_), 0);
-    int32_t n = 0;
-    if (group_) grpCount(group_, &n);
-    for (int32_t i = 0; i < n; ++i) objs_.push_back(getObj(group_, i));
+    // Through the chain of chunks: a large import fills more than one.
+    if (group_)
+      grpForEach(group_, [&](GObj* o) {
+        objs_.push_back(o);
+        return 0;
+      });
     std::vector<std::string> shown;
     for (const pt::TranscriptEntry& e : pt::transcript()) shown.push_back(e.text);
     EXPECT_EQ(pt::pendingAnswers(), 0u);
