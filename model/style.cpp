@@ -734,10 +734,10 @@ Style* styleRegister(Style* s) {
 }
 
 Style* styleIntern(Style* s) {
-  if (inTable(s)) return s;  // its own reference stands for the one it would gain
   if (const std::vector<int32_t>* list = kindSlots(s->kind)) {
     for (auto i = list->rbegin(); i != list->rend(); ++i) {
       Style* t = table.slots[*i];
+      if (t == s) return s;  // its own reference stands for the one it would gain
       if (t && styleEqual(t, s)) {
         styleRef(t);
         styleUnref(s);
