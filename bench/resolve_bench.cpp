@@ -14,7 +14,8 @@
 // counters give driver_us and core_us per iteration and "ratio", the driver
 // over the core. Goal: ratio at most 2 at every size. text_us is one rebuild
 // of the moved dimensions (which the driver does once), styles the size of
-// the style table each rebuild searches.
+// the style table: one text style per text, which a rebuild's search for
+// its character and paragraph styles no longer meets.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -253,8 +254,6 @@ void compare(benchmark::State& state, const Problem& p) {
   state.counters["text_us"] = std::chrono::duration<double, std::micro>(text).count() / iterations;
   state.counters["ratio"] = c > 0 ? d / c : 0;
   state.counters["moved_ends"] = movedEnds;
-  // Interned styles: each dimension's text is rebuilt through a search of
-  // the whole table.
   state.counters["styles"] = styleTableSize();
 }
 

@@ -475,20 +475,31 @@ int changed(LDimObj* l, intptr_t a, intptr_t b, intptr_t c) {
 
 void ldimFrame(LDimObj* l, double m[3], double e[3], double n[3]) { frameOf(l, m, e, n); }
 
-void ldimPlaceText(LDimObj* l) {
-  double m[3], e[3], n[3], x[3], y[3];
-  frameOf(l, m, e, n);
+namespace {
+
+// The text point from the text parameter and the offset, set and given in
+// text; the frame is the dimension's (m, e).
+void placeTextPoint(LDimObj* l, const double m[3], const double e[3], double text[3]) {
   const Points p(l);
   const double* base = basePoint(l, p, e);
   const double t = l->textParam;
   const double* h = t >= 1 ? p.second : p.first;
-  double foot[3], text[3];
+  double foot[3];
   meet(base, m, h, e, foot);
   const double dist = t >= 1 ? t - 1 : t >= 0 ? t * along(m, p.first, p.second) : t;
   for (int k = 0; k < 3; ++k) text[k] = foot[k] + dist * m[k] + l->offset * e[k];
-  for (double& v : text)
-    if (!std::isfinite(v)) v = 0;
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(text[k])) text[k] = 0;
   setPt(&l->textPt, text);
+}
+
+}  // namespace
+
+void ldimPlaceText(LDimObj* l) {
+  double m[3], e[3], n[3], x[3], y[3], text[3];
+  frameOf(l, m, e, n);
+  placeTextPoint(l, m, e, text);
+  const Points p(l);
   textAxes(l, m, e, x, y);
   placeAt(l, text, m, e, x, y, p.second);
 }
@@ -742,13 +753,23 @@ int ptXform(LDimObj* l, const double* m) {
   return 0;
 }
 
-int relink(LDimObj* l) {
+// Mode 0 is the resolve's question whether the object re-links at all,
+// asked before any vertex moved: the answer alone, the text left in place.
+int relink(LDimObj* l, intptr_t mode) {
+  if (mode == 0) return 0;
   const bool textChanged = vertexForward(&l->textPt) != 0;
   vertexForward(&l->firstPt);
   vertexForward(&l->secondPt);
   for (int i = 3; i < 6; ++i) vertexForward(slots(l, i));
-  if (textChanged) ldimDeriveParam(l);
-  else ldimPlaceText(l);
+  if (textChanged) {
+    ldimDeriveParam(l);
+  } else {
+    // The text object itself is placed by the recompute the change mark
+    // asks for (the resolve's at once): placing it here too doubled it.
+    double m[3], e[3], n[3], text[3];
+    frameOf(l, m, e, n);
+    placeTextPoint(l, m, e, text);
+  }
   l->g.flags |= kGobjChanged;
   return 0;
 }
@@ -1263,7 +1284,7 @@ int32_t ldimenMethod(void* rec, int32_t msg, intptr_t a, intptr_t b, intptr_t c)
     case objmChanged: return changed(l, a, b, c);
     case objmXform: return xform(l, reinterpret_cast<const double*>(a), reinterpret_cast<GObj**>(b));
     case objmEnumPts: return enumPts(l, reinterpret_cast<ObjEnumFn>(a), reinterpret_cast<void*>(b), c, false);
-    case objmRelinkVerts: return relink(l);
+    case objmRelinkVerts: return relink(l, a);
     case objmPtSelect: return ptSelect(l, b, c);
     case objmPtMove: return ptMove(l, reinterpret_cast<const double*>(a));
     case objmPtXform: return ptXform(l, reinterpret_cast<const double*>(a));

@@ -71,10 +71,8 @@ void passPoint(const double* plane, bool normal, double* out) {
   else out[0] = plane[0], out[1] = plane[1];
 }
 
-bool isRigid(GObj* obj) {
-  const ParObjKind k = parRigidSeams.kind(obj);
-  return k == kParObjClump || k == kParObjInstance;
-}
+bool isRigidKind(ParObjKind k) { return k == kParObjClump || k == kParObjInstance; }
+bool isRigid(GObj* obj) { return isRigidKind(parRigidSeams.kind(obj)); }
 
 // Message 324 where no vertex has a forward vertex other than itself: the
 // re-link moves nothing. A dimension marks itself changed at every re-link
@@ -147,7 +145,16 @@ struct Pass {
   // before the solve); kind 0 for what is no dimension.
   std::vector<Dim> dims = {};
   std::vector<bool> read = {};
+  // By object: its kind for the rigid groups, asked once (a clump is known
+  // by its class name).
+  std::vector<ParObjKind> kinds = {};
 };
+
+ParObjKind passKind(Pass& pass, size_t i) {
+  if (pass.kinds.empty())
+    for (GObj* o : pass.objects) pass.kinds.push_back(parRigidSeams.kind(o));
+  return pass.kinds[i];
+}
 
 // The object's dimension reading; null for what is no dimension.
 const Dim* passDim(Pass& pass, size_t i) {
@@ -207,7 +214,7 @@ int32_t validate(Pass& pass) {
   pass.resolvable.assign(pass.objects.size(), false);
   for (size_t i = 0; i < pass.objects.size(); ++i) {
     GObj* o = pass.objects[i];
-    if (isRigid(o)) continue;
+    if (isRigidKind(passKind(pass, i))) continue;
     if (!(pass.resolvable[i] = resolvable(o))) {
       if (pass.normal) {
         if (!warned) warnType(o, "WCannot resolve objects of type ^0");
@@ -253,9 +260,10 @@ int32_t markUserPoints() {
   return 0;
 }
 
-void addLines(const Pass& pass) {
-  for (GObj* o : pass.objects) {
-    if (pass.normal ? !lineOf(o) : parRigidSeams.kind(o) != kParObjLine) continue;
+void addLines(Pass& pass) {
+  for (size_t i = 0; i < pass.objects.size(); ++i) {
+    GObj* o = pass.objects[i];
+    if (pass.normal ? !lineOf(o) : passKind(pass, i) != kParObjLine) continue;
     double a[3], b[3];
     if (objEval(o, 0, 0, 0, a) != 0 || objEval(o, 1, 0, 0, b) != 0) continue;
     if (!pass.normal && std::fabs(a[0] - b[0]) < kSameEnd && std::fabs(a[1] - b[1]) < kSameEnd &&
@@ -338,7 +346,7 @@ void relink(Group* group, Pass& pass) {
   const bool moved = anyMoved(pass.held);
   for (size_t i = 0; i < pass.objects.size(); ++i) {
     GObj* o = pass.objects[i];
-    if (isRigid(o)) continue;
+    if (isRigidKind(passKind(pass, i))) continue;
     if (pass.normal)
       if (const Dim* d = passDim(pass, i); d && inPlaneDim(*d) && flatDim(*d)) continue;
     if (!moved) {

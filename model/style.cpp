@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <vector>
 
 #include "base/alloc.h"
 #include "base/errcodes.h"
@@ -34,8 +37,47 @@ struct Table {
   Style** slots = nullptr;
   uint32_t cap = 0;
   int32_t len = 0;  // slots handed out, empty ones included
+  // The slots of each kind's styles in slot order: a search meets only the
+  // styles that can be equal, in the order of a walk of the whole table.
+  // A drawing holds one text style per text, while its texts share a few
+  // character and paragraph styles that every rebuilt text interns.
+  std::vector<int32_t> ofKind[4];
+  // The empty slots below len, lowest first.
+  std::priority_queue<int32_t, std::vector<int32_t>, std::greater<>> empty;
 };
 Table table;
+
+// The kind's list; null for a kind no search can match.
+std::vector<int32_t>* kindSlots(uint16_t kind) {
+  switch (kind) {
+    case kStyleText: return &table.ofKind[0];
+    case kStylePara: return &table.ofKind[1];
+    case kStyleChar: return &table.ofKind[2];
+    case kStyleHatch: return &table.ofKind[3];
+    default: return nullptr;
+  }
+}
+
+// A style keeps its slot number past a close of the table (styleClose).
+bool inTable(const Style* s) {
+  const int32_t slot = s->tableSlot - 1;
+  return slot >= 0 && slot < table.len && table.slots[slot] == s;
+}
+
+void leaveTable(Style* s) {
+  if (!inTable(s)) return;
+  const int32_t slot = s->tableSlot - 1;
+  s->tableSlot = 0;
+  table.slots[slot] = nullptr;
+  table.empty.push(slot);
+  for (std::vector<int32_t>& list : table.ofKind) {
+    const auto at = std::lower_bound(list.begin(), list.end(), slot);
+    if (at != list.end() && *at == slot) {
+      list.erase(at);
+      return;
+    }
+  }
+}
 
 constexpr int32_t kTableStep = 8;
 constexpr uint8_t kByteRefs = 128;
@@ -180,8 +222,7 @@ void takeFont(Style* s, uint16_t font) {
 }
 
 void freeStyle(Style* s) {
-  for (int32_t i = 0; i < table.len; ++i)
-    if (table.slots[i] == s) table.slots[i] = nullptr;
+  leaveTable(s);
   strFree(&s->name);
   if (s->kind == kStyleChar) {
     if (s->chr.font != kStyleNoFont) styleFontSeams.release(s->chr.font);
@@ -677,24 +718,31 @@ void styleUnref(Style* s) {
 }
 
 Style* styleRegister(Style* s) {
-  int32_t i = 0;
-  while (i < table.len && table.slots[i]) ++i;
-  if (i == table.len) {
+  if (inTable(s)) return s;  // a style holds one slot
+  int32_t i = table.len;
+  if (!table.empty.empty()) {
+    i = table.empty.top();
+    table.empty.pop();
+  } else {
     if (table.len >= static_cast<int32_t>(table.cap)) uAllocT(&table.slots, &table.cap, table.len + kTableStep);
     ++table.len;
   }
   table.slots[i] = s;
+  s->tableSlot = i + 1;
+  if (std::vector<int32_t>* list = kindSlots(s->kind)) list->insert(std::upper_bound(list->begin(), list->end(), i), i);
   return s;
 }
 
 Style* styleIntern(Style* s) {
-  for (int32_t i = table.len - 1; i >= 0; --i) {
-    Style* t = table.slots[i];
-    if (t == s) return s;  // its own reference stands for the one it would gain
-    if (t && styleEqual(t, s)) {
-      styleRef(t);
-      styleUnref(s);
-      return t;
+  if (const std::vector<int32_t>* list = kindSlots(s->kind)) {
+    for (auto i = list->rbegin(); i != list->rend(); ++i) {
+      Style* t = table.slots[*i];
+      if (t == s) return s;  // its own reference stands for the one it would gain
+      if (t && styleEqual(t, s)) {
+        styleRef(t);
+        styleUnref(s);
+        return t;
+      }
     }
   }
   return styleRegister(s);

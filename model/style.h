@@ -52,6 +52,7 @@ struct Style {
   uint16_t nameLen;
   // Holders beyond the header's byte count (see styleRef).
   uint32_t moreRefs;
+  int32_t tableSlot;  // 1 + its slot in the style table, 0 when not there
   union {
     StyleText text;
     StylePara para;

@@ -688,6 +688,25 @@ TEST_F(LDim, TheValueQueryGivesTheFeetOnTheDimensionLine) {
   EXPECT_THAT(points[4], corner_world::Near2(4, 1));
 }
 
+// A resolve first asks every object whether it re-links (message 324 in
+// mode 0), and re-links with mode 2 once the solved vertices are forwarded:
+// the question alone leaves the dimension and its text where they are.
+TEST_F(LDim, TheResolvesQuestionLeavesTheDimensionWhereItIs) {
+  LDimObj* l = make({0, 0}, {4, 0}, {4, 1});
+  const std::vector<double> text = point(l->textPt);
+  const double moved[2] = {6, 0};
+  vertexMoveInPlane(l->secondPt, moved);
+  EXPECT_EQ(objRelinkVerts(&l->g, 0), 0);
+  EXPECT_EQ(point(l->secondPt), (std::vector<double>{4, 0, 0}));
+  EXPECT_EQ(point(l->textPt), text);
+  EXPECT_EQ(objRelinkVerts(&l->g, 2), 0);
+  vertexClearForward();
+  objChanged(&l->g, 0);
+  EXPECT_EQ(point(l->secondPt), (std::vector<double>{6, 0, 0}));
+  EXPECT_NEAR(l->d.value, 6, 1e-9);
+  EXPECT_THAT(point(l->textPt).data(), corner_world::Near2(3, 1)) << "the text stays at the middle";
+}
+
 TEST_F(LDim, AMirrorNegatesTheOffsetAndTransformsKeepTheValue) {
   LDimObj* l = make({0, 0}, {4, 0}, {4, 1});
   const double mirror[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -9,7 +9,9 @@
 
 #include <array>
 #include <random>
+#include <string>
 
+#include "base/log.h"
 #include "classes/arcsub.h"
 #include "classes/contain.h"
 #include "classes/symb.h"
@@ -363,8 +365,16 @@ namespace {
 // last measured (point to point) by the length of the perturbed copy, the
 // corners between measured edges held by angular dimensions of their drawn
 // angle ("#"), the base along +x from the origin. The last edge closes the
-// chain, so each resolves.
+// chain, so each resolves. The dimension lines lie off the polygon: every
+// dimension has both extension lines and the builder logs none missing (a
+// resolve that re-placed the texts before the solve collapsed them).
 TEST_F(Resolve, TheSolversRandomPolygonsAsDrawingObjects) {
+  static std::string logged;
+  logged.clear();
+  logSeams.consoleWrite = [](const char* text, int32_t length) {
+    logged.append(text, static_cast<size_t>(length));
+    return true;
+  };
   for (uint64_t seed = 1; seed <= 120; ++seed) {
     SCOPED_TRACE(seed);
     const par_testing::GenSketch g = par_testing::makeSketch(seed);
@@ -408,6 +418,8 @@ TEST_F(Resolve, TheSolversRandomPolygonsAsDrawingObjects) {
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(asLine(sides[i])->v1, asLine(sides[(i + 1) % n])->v0) << i;
     for (GObj* o : all) objDelete(o, 0);
   }
+  logSeamsReset();
+  EXPECT_EQ(logged.find("Dimension line not found"), std::string::npos) << logged.substr(0, 400);
 }
 
 }  // namespace

@@ -109,6 +109,49 @@ TEST_F(StyleTest, AStyleSharedByManyHoldersIsFreedWithTheLast) {
   EXPECT_EQ(fontRefs[1], 0);
 }
 
+// A drawing holds one registered text style per text; a search for a
+// character or paragraph style must still find the entry a walk of the whole
+// table from its last slot down finds: the last equal one, also one changed
+// in place since it was registered. Freed slots are reused lowest first, and
+// a style that outlives the table's close lets go of nothing.
+TEST_F(StyleTest, TheTableFindsWhatAWalkFromTheLastSlotFinds) {
+  std::vector<Style*> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(styleRegister(made(kStyleText, "[/leftMargin 1]")));
+  Style* chr = styleIntern(made(kStyleChar, "[/size 12]"));
+  Style* para = styleIntern(made(kStylePara, "[/name (body)]"));
+  EXPECT_EQ(styleIntern(made(kStyleChar, "[/size 12]")), chr);
+  EXPECT_EQ(styleIntern(made(kStyleText, "[/leftMargin 1]")), texts.back()) << "the last equal slot";
+  styleUnref(texts.back());
+  ASSERT_EQ(stSetReal(chr, 769, 14), 0);  // in place, as a script's put does
+  EXPECT_EQ(styleIntern(made(kStyleChar, "[/size 14]")), chr);
+  EXPECT_EQ(chr->h.ref, 3);
+
+  // Slots 3 and 5 freed: the next registrations take them, 3 first, so
+  // that a search meets the one in 5 before the one in 3.
+  const int32_t size = styleTableSize();
+  styleUnref(texts[5]);
+  styleUnref(texts[3]);
+  Style* first = styleRegister(made(kStyleText, "[/topMargin 2]"));
+  Style* second = styleRegister(made(kStyleText, "[/topMargin 2]"));
+  EXPECT_EQ(styleTableSize(), size);
+  EXPECT_EQ(styleIntern(made(kStyleText, "[/topMargin 2]")), second);
+  styleUnref(second);
+  styleUnref(first);
+  Style* third = styleRegister(made(kStyleText, "[/topMargin 2]"));
+  EXPECT_EQ(styleIntern(made(kStyleText, "[/topMargin 2]")), second) << "the third went to slot 3";
+  styleUnref(second);
+  styleUnref(second);
+  styleUnref(third);
+
+  for (int i = 0; i < 300; ++i)
+    if (i != 3 && i != 5) styleUnref(texts[i]);
+  for (int i = 0; i < 3; ++i) styleUnref(chr);
+  EXPECT_EQ(styleTableUsed(), 1);
+  styleClose();
+  styleUnref(para);  // outlived the table
+  EXPECT_EQ(styleTableUsed(), 0);
+}
+
 TEST_F(StyleTest, QueryContracts) {
   Style* text = made(kStyleText, "[/leftMargin 2.5]");
   Style* chr = made(kStyleChar, "[/flag 3 /fontName (Times) /name (body)]");
