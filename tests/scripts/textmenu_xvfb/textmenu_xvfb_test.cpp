@@ -55,6 +55,14 @@ class TextMenuXvfb : public DisplayTest {
  protected:
   static void SetUpTestSuite() { startServer("1280x1024x24"); }
 
+  // The steps as headless input, the hand resting after each: a loaded
+  // machine may still be making a menu or a dialog when the next key comes.
+  std::string paced(const std::vector<Step>& steps, const Session& r) const {
+    std::string in;
+    for (const Step& s : steps) in += inputOf({s}, r) + input::pause(500);
+    return in;
+  }
+
   // The file dialog titled `title` takes the path typed into its name
   // field, then Return, and goes.
   void answerChooser(const std::string& title, const std::string& path) {
@@ -87,7 +95,7 @@ TEST_F(TextMenuXvfb, TypingAndTheTextMenuShowAsHeadless) {
 
   const std::vector<Step> steps = textSteps();
   const Session h = makeSession("headless", ini);
-  runHeadless(h, {}, input::settle() + inputOf(steps, h) + input::chord("ctrl+q"), "box IDNO\n");
+  runHeadless(h, {}, input::settle() + paced(steps, h) + input::chord("ctrl+q"), "box IDNO\n");
   ASSERT_FALSE(HasFatalFailure());
   // Equal pictures prove nothing if both drew nothing: each text inks its
   // box, and the picked word, bold and larger, inks more than it did.
@@ -126,7 +134,8 @@ TEST_F(TextMenuXvfb, ImportAndTheBillOfMaterialsShowAsHeadless) {
 
   const std::vector<Step> opening = {
       {"Alt+F, N: a new document", Act::Keys, {}, "alt+f n", Shows::Title, kFrameNew},
-      {"Text > Import Text...: the open dialog", Act::Keys, {}, "alt+t i", Shows::Title, "Open"},
+      {"the Text menu", Act::Keys, {}, "alt+t", Shows::Popup},
+      {"Import Text...: the open dialog", Act::Keys, {}, "i", Shows::Title, "Open"},
   };
   std::vector<Step> parts = {
       {"a click where nothing is drawn deselects the new text", Act::Click, {kEmpty}, "", Shows::Nothing},
@@ -173,14 +182,14 @@ TEST_F(TextMenuXvfb, ImportAndTheBillOfMaterialsShowAsHeadless) {
   pid_t pid = startOnServer(onX);
   ASSERT_NE(awaitStart(onX), 0u);
   runHeadless(h, {},
-              input::settle() + inputOf(opening, h) + input::settle() + inputOf(parts, h) + input::settle() +
-                  input::chord("ctrl+s") + input::settle() + input::chord("ctrl+q"),
+              input::settle() + paced(opening, h) + input::pause(2000) + paced(parts, h) + input::pause(2000) +
+                  input::chord("ctrl+s") + input::pause(2000) + input::chord("ctrl+q"),
               "open " + (h.dir / "notes.txt").string() + "\nsave " + bomOf(h).string() + "\nsave " +
                   drawingOf(h).string() + "\n");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(fs::exists(drawingOf(h))) << h.logs();
   runHeadless(h, {drawingOf(h).filename().string()},
-              input::settle() + input::settle() + inputOf(reopened, h) + input::chord("ctrl+q"));
+              input::settle() + input::pause(2000) + inputOf(reopened, h) + input::chord("ctrl+q"));
   ASSERT_FALSE(HasFatalFailure());
   const Snap tagged = readSnap(h.snap("tagged")), again = readSnap(h.snap("reopened"));
   if (tagged.pixels != again.pixels)
