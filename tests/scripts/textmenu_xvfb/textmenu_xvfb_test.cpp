@@ -164,6 +164,9 @@ TEST_F(TextMenuXvfb, ImportAndTheBillOfMaterialsShowAsHeadless) {
       {"tagged", Act::Checkpoint},
       {"Text > Bill of Materials > Export Table...", Act::Keys, {}, "alt+t m e", Shows::Title, "Save As"},
   });
+  // A click where nothing is drawn gives the frame its keys back from the
+  // dialog that went.
+  const std::vector<Step> backToFrame = {{"a click on the frame", Act::Click, {kEmpty}, "", Shows::Nothing}};
   const std::vector<Step> reopened = {{"reopened", Act::Checkpoint}};
 
   const Session onX = makeSession("x", ini), h = makeSession("headless", ini);
@@ -183,11 +186,14 @@ TEST_F(TextMenuXvfb, ImportAndTheBillOfMaterialsShowAsHeadless) {
   ASSERT_NE(awaitStart(onX), 0u);
   runHeadless(h, {},
               input::settle() + paced(opening, h) + input::pause(2000) + paced(parts, h) + input::pause(2000) +
-                  input::chord("ctrl+s") + input::pause(2000) + input::chord("ctrl+q"),
+                  paced(backToFrame, h) + input::chord("ctrl+s") + input::pause(2000) + input::chord("ctrl+q"),
               "open " + (h.dir / "notes.txt").string() + "\nsave " + bomOf(h).string() + "\nsave " +
                   drawingOf(h).string() + "\n");
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(fs::exists(drawingOf(h))) << h.logs();
+  ASSERT_TRUE(fs::exists(drawingOf(h))) << "the headless drawing was not saved; its checkpoints are "
+                                         << keepFile(h.snap("imported"), "imported.ppm").string() << " and "
+                                         << keepFile(h.snap("tagged"), "tagged.ppm").string() << "\n"
+                                         << h.logs();
   runHeadless(h, {drawingOf(h).filename().string()},
               input::settle() + input::pause(2000) + inputOf(reopened, h) + input::chord("ctrl+q"));
   ASSERT_FALSE(HasFatalFailure());
@@ -216,7 +222,7 @@ TEST_F(TextMenuXvfb, ImportAndTheBillOfMaterialsShowAsHeadless) {
       << onX.logs();
 
   // Ctrl+S: the drawing's path typed over the offered one; Ctrl+Q.
-  click(onScreen(kEmpty));
+  drive(backToFrame, h);
   keys("ctrl+s");
   answerChooser("Save As", drawingOf(onX).string());
   ASSERT_FALSE(HasFatalFailure());
