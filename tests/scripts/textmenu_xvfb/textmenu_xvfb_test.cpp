@@ -185,7 +185,7 @@ TEST_F(TextMenuXvfb, ImportAndTheBillOfMaterialsShowAsHeadless) {
   pid_t pid = startOnServer(onX);
   ASSERT_NE(awaitStart(onX), 0u);
   runHeadless(h, {},
-              input::settle() + paced(opening, h) + input::pause(2000) + paced(parts, h) + input::pause(2000) +
+              input::settle() + paced(opening, h) + input::pause(5000) + paced(parts, h) + input::pause(2000) +
                   paced(backToFrame, h) + input::chord("ctrl+s") + input::pause(2000) + input::chord("ctrl+q"),
               "open " + (h.dir / "notes.txt").string() + "\nsave " + bomOf(h).string() + "\nsave " +
                   drawingOf(h).string() + "\n");
