@@ -368,6 +368,19 @@ std::string drag(const std::vector<Pixel>& path) {
 
 }  // namespace input
 
+std::string latin1(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> wordsOf(const std::string& text) {
   std::vector<std::string> words;
   std::stringstream in(text);
@@ -637,7 +650,7 @@ std::string DisplayTest::inputOf(const std::vector<Step>& steps, const Session& 
         break;
       }
       case Act::Type:
-        in += "type " + s.text + "\n" + input::pause(100);
+        in += "type " + latin1(s.text) + "\n" + input::pause(100);
         break;
       case Act::Checkpoint:
         in += input::move(parked) + input::pause(600) + "snap mpKestrune " + r.snap(s.what).string() + "\n";

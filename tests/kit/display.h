@@ -112,6 +112,9 @@ std::string drag(const std::vector<Pixel>& path);
 }  // namespace input
 
 std::vector<std::string> wordsOf(const std::string& text);
+// UTF-8 text as the program's single bytes: xdotool types UTF-8, the
+// headless input takes the bytes (Latin-1, which the code page shares).
+std::string latin1(const std::string& utf8);
 
 // A session as one table of steps: the headless program takes it as its
 // input, the server's program through XTest and xdotool, each step waited

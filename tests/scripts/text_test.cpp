@@ -200,9 +200,9 @@ TEST_F(TextScripts, TheBillOfMaterialsTravelsWithTheDocument) {
   const std::string out = run(part(R"(
     kxBOMDatabase aBOMLayoutNew /kxBOMLayout exch store /kxBOMDatabase exch store
     /kxBOMNextNumber 7 store
-    bmLayoutDialog aSetDlg [ 3 /text ] /(number) aput aSetDlgAccept
+    bmLayoutDialog aSetDlg [ 23 /text ] /(number) aput aSetDlgAccept
     aSetDlg null ne (the layouts dialog refuses a type it does not know) kxCheck
-    aSetDlg [ 2 /text ] /(Qty) aput aSetDlg [ 3 /text ] /(qttytype) aput aSetDlgAccept
+    aSetDlg [ 22 /text ] /(Qty) aput aSetDlg [ 23 /text ] /(qttytype) aput aSetDlgAccept
     kxBOMDatabase kxBOMLayout aBOMAttributeGetList 0 get /(Qty) eq (and renames an attribute) kxCheck
     kxBOMDatabase kxBOMLayout /(Qty) aBOMAttributeGetDef 2 get /qttytype eq (and sets its type) kxCheck
     /()" + doc.string() + R"() aSaveTo (the document was written) kxCheck
@@ -213,6 +213,88 @@ TEST_F(TextScripts, TheBillOfMaterialsTravelsWithTheDocument) {
   )"),
                               fkey(12));
   script_steps::expectAllOk(out, log());
+}
+
+// The layouts dialog shows every attribute of a layout, a page at a time;
+// names may trade places, but one name given twice or none is refused and
+// changes nothing.
+TEST_F(TextScripts, TheLayoutsDialogShowsEveryAttribute) {
+  const std::string out = run(part(R"(
+    13 { kxBOMDatabase kxBOMLayout aBOMAttributeNew pop /kxBOMDatabase exch store } repeat
+    /kxNames kxBOMDatabase kxBOMLayout aBOMAttributeGetList def
+    kxNames length 14 eq (a layout of 14 attributes) kxCheck
+    bmLayoutDialog
+    true 0 1 11 { dup 4 mul 22 add aSetDlg exch [ exch /text ] aget exch kxNames exch get eq and } for
+    (the first page shows twelve of them in order) kxCheck
+    aSetDlg [ 7 /text ] aget /(More Attributes) eq (and a button to the next) kxCheck
+    aSetDlg [ 7 /action ] aget exec
+    aSetDlg [ 22 /text ] aget kxNames 12 get eq aSetDlg [ 26 /text ] aget kxNames 13 get eq and
+    (the next page shows the last two) kxCheck
+    aSetDlg [ 26 /text ] /(Qty) aput aSetDlg [ 27 /text ] /(qttytype) aput aSetDlg [ 28 /text ] /(1) aput
+    aSetDlg [ 29 /check ] false aput aSetDlgAccept
+    kxBOMDatabase kxBOMLayout /(Qty) aBOMAttributeGetDef dup 0 get /(1) eq exch dup 2 get /qttytype eq exch 3 get not
+    and and (the last attribute renamed, typed, given a default and left out of tables) kxCheck
+    /bmPage 0 store bmLayoutDialog
+    aSetDlg [ 22 /text ] kxNames 1 get aput aSetDlg [ 26 /text ] kxNames 0 get aput aSetDlgAccept
+    kxBOMDatabase kxBOMLayout aBOMAttributeGetList dup 0 get kxNames 1 get eq exch 1 get kxNames 0 get eq and
+    (two names trade places) kxCheck
+    [ [ 22 /(Qty) ] [ 22 () ] ] {
+      aload pop /kxV exch def /kxI exch def
+      /kxBefore kxBOMDatabase kxBOMLayout aBOMAttributeGetList aload length array astore def
+      bmLayoutDialog aSetDlg [ kxI /text ] kxV aput aSetDlgAccept
+      kxBOMDatabase kxBOMLayout aBOMAttributeGetList /kxAfter exch def
+      aSetDlg null ne kxAfter length kxBefore length eq and
+      0 1 kxAfter length 1 sub { dup kxAfter exch get exch kxBefore exch get eq and } for
+      (the name ) kxV aCat /( is refused and nothing changes) aCat kxCheck
+      aSetDlgClose
+    } forall
+  )"),
+                              fkey(12));
+  script_steps::expectAllOk(out, log());
+}
+
+// The balloon settings dialog keeps each field where it belongs, lengths
+// typed in the document's units.
+TEST_F(TextScripts, BalloonSettingsKeepEachField) {
+  const std::string out = run(part(R"(
+    txBallDialog
+    [ [ 0 /(2) ] [ 1 /(3) ] [ 2 /(0.75) ] [ 3 /(0.2) ] [ 4 /(9) ] [ 5 /(B) ] ] { aload pop aSetDlg [ 4 -1 roll /text ] 3 -1 roll aput } forall
+    aSetDlgAccept
+    aSetDlg null eq (the settings are taken) kxCheck
+    kxBallFrame 2 eq kxBallArrow 3 eq and (frame and arrowhead kinds) kxCheck
+    kxBallWidth 0.75 txToInches sub abs 1e-9 lt kxBallSize 0.2 txToInches sub abs 1e-9 lt and (width and text size) kxCheck
+    kxBallText1 /(9) eq kxBallText2 /(B) eq and (the two texts) kxCheck
+  )"),
+                              fkey(12));
+  script_steps::expectAllOk(out, log());
+}
+
+// The table options reach the export: no position column, the rows sorted
+// by a column and descending; a colour or column the document does not
+// know is refused and changes nothing.
+TEST_F(TextScripts, TableOptionsReachTheExport) {
+  const fs::path bom = home / "sorted.txt";
+  const std::string out = run(part(R"(
+    /kxAttr kxBOMDatabase kxBOMLayout aBOMAttributeGetList 0 get def
+    [ /(Bolt) /(Washer) /(Nut) ] {
+      [ /pt0 [ 0 0 0 ] /pt1 [ 1 1 0 ] ] aLineMake dup aStore exch kxAttr exch aBOMTagSet
+    } forall
+    [ [ 3 /(NoSuchColour) ] [ 4 /(No Such Column) ] [ 6 /(-1) ] [ 9 /(1 x) ] ] {
+      aload pop /kxV exch def /kxI exch def
+      bmOptionsDialog aSetDlg [ kxI /text ] kxV aput aSetDlg [ 1 /check ] false aput aSetDlgAccept
+      aSetDlg null ne kxBOMPosition and (the field ) kxV aCat /( is refused) aCat kxCheck
+      aSetDlgClose
+    } forall
+    bmOptionsDialog
+    aSetDlg [ 1 /check ] false aput aSetDlg [ 4 /text ] kxAttr aput aSetDlg [ 5 /check ] false aput
+    aSetDlg [ 0 /text ] /(Pos) aput aSetDlgAccept
+    aSetDlg null eq (the options are taken) kxCheck
+    bmOptions dup /sortby get kxAttr eq exch /sorttype get /(stringtype) eq and (sorted as text by the column) kxCheck
+    kxHome /(sorted.txt) aCat bmOptions kxBOMDatabase kxBOMLayout aExportBOMTable
+  )"),
+                              fkey(12));
+  script_steps::expectAllOk(out, log());
+  EXPECT_EQ(script_steps::readAll(bom), "Attribute 1\t\nWasher\t\nNut\t\nBolt\t\n");
 }
 
 }  // namespace
