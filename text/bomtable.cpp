@@ -304,9 +304,10 @@ int bomTableSetup(BomTable* t, const FeObj* options, const FeObj* db, const FeOb
       if ((!columnsOnly || l.attrs[k].inTable) && bomHasTag(obj, l.attrs[k].name)) return true;
     return false;
   };
+  using Tagged = decltype(tagged);
   struct Pass {
     BomTable* t;
-    decltype(tagged)* tagged;
+    Tagged* isTagged;
     std::vector<GObj*> balloons;
   } pass{t, &tagged, {}};
   sieveEnumDoc(
@@ -315,7 +316,7 @@ int bomTableSetup(BomTable* t, const FeObj* options, const FeObj* db, const FeOb
         const bool balloon = bomIsBomBalloon(obj);
         if (balloon) p->balloons.push_back(obj);
         if (p->t->options.bDoSelected && !(obj->flags & kGobjSelected)) return 0;
-        if (balloon || ((*p->tagged)(obj, false) && (*p->tagged)(obj, true))) p->t->candidates.push_back(obj);
+        if (balloon || ((*p->isTagged)(obj, false) && (*p->isTagged)(obj, true))) p->t->candidates.push_back(obj);
         return 0;
       },
       &pass);
