@@ -364,7 +364,7 @@ void pcurveBuiltinsInit() {
   feInstallOpDS<aSurfGroup>("aSurfGroup", "!Q[group]i");
   feInstallOpDS<aSurfLayer>("aSurfLayer", "!");
   feInstallOpDS<aLoopSetJoint>("aLoopSetJoint", "!Q[group]i");
-  feInstallOpDS<aLoopDiv4>("aLoopDiv4", "!Q[group]ii");
+  feInstallOpDS<aLoopDiv4InView>("aLoopDiv4", "!Q[group]ii");
 }
 
 void pcurveBuiltinsExit() {

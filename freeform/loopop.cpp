@@ -13,6 +13,7 @@
 #include "model/group.h"
 #include "view/undo.h"
 #include "view/vwdraw.h"
+#include "view/vwobj.h"
 
 namespace {
 
@@ -163,4 +164,11 @@ int aLoopDiv4(void* group, int32_t n1, int32_t n2) {
     return 0;
   });
   return 0;
+}
+
+int aLoopDiv4InView(void* group, int32_t n1, int32_t n2) {
+  // A script may ask from a dialog, where the output is whatever the last
+  // paint left, clipped to what it redrew: the current view is set again.
+  if (View* v = vwGetCurView()) vwSetCurView(v);
+  return aLoopDiv4(group, n1, n2);
 }

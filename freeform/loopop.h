@@ -16,3 +16,5 @@ int aLoopSetJoint(void* group, int32_t flag);
 // divisions along sides 1 and 3, n2 along sides 2 and 4; nothing is made.
 // FE_RANGECHECK (nothing drawn) for a count below 1.
 int aLoopDiv4(void* group, int32_t n1, int32_t n2);
+// The built-in as scripts reach it: drawn in the current view.
+int aLoopDiv4InView(void* group, int32_t n1, int32_t n2);

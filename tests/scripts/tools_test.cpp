@@ -621,6 +621,13 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
        R"(/(nurbsurf) kxOf length 1 eq (one surface) kxCheck
           kxSplines length 0 eq (no spline) kxCheck
           tlTool 20 eq (the select tool) kxCheck)"},
+      {"once a surface exists, a box round a closed chain of lines selects all four",
+       "/kxCommand { ffRevolve } def /edAsk { pop pop pop mark 90 ffRevolveBy } def",
+       key('g') + click({40, 100}) + click({70, 70}) + click({100, 100}) + click({130, 70}) + click({160, 100}) + ret() +
+           esc() + drag({20, 50}, {180, 120}) + key('m') + click({20, 200}) + click({220, 200}) + drag({10, 40}, {240, 230}) +
+           key('n') + click({260, 190}) + click({380, 190}) + click({380, 280}) + click({260, 280}) + doubleClick({262, 191}) +
+           esc() + drag({250, 180}, {390, 290}),
+       R"(/(nurbsurf) kxOf length 1 eq (one surface) kxCheck kxSel length 4 eq (four lines selected) kxCheck)"},
       {"Remove Points takes the handle in a dragged box and refits through the rest",
        "/kxCommand { aSelected [ /control-pts true ] aSetAttr ffRemovePoints } def",
        key('g') + click({40, 100}) + click({100, 40}) + click({160, 100}) + click({220, 40}) + doubleClick({280, 100}) +

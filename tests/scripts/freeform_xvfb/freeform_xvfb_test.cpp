@@ -4,8 +4,8 @@
 // the server's frame must come to show what the headless snapshot showed.
 // A spline through five points has a handle dragged and is revolved; the
 // surface's U divisions are typed into the info palette; a rectangle with a
-// line across is drawn; the drawing is saved, and shows again as saved when
-// reopened.
+// line across is made into two faces, which get a grid preview, and one is
+// picked; the drawing is saved, and shows again as saved when reopened.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +18,7 @@ namespace {
 using namespace kit;
 
 // The palette's cells, two to a row from the select tool.
-enum Cell { kLine = 2, kLines = 3, kSplineThrough = 26 };
+enum Cell { kLine = 2, kLines = 3, kSplineThrough = 26, kPickFace = 29 };
 
 // Where kWideIni puts the info palette, and where the scripts place a
 // dialog that asks for values.
@@ -68,7 +68,7 @@ TEST_F(FreeformXvfb, ASplineRevolvedAndDividedShowsAsHeadlessAndAsSaved) {
   ASSERT_FALSE(HasFatalFailure());
 
   const Session onX = makeSession("x", ini);
-  writeFile(onX.answers(), "box IDNO\n");
+  writeFile(onX.answers(), "box IDYES\nbox IDNO\n");
   pid_t pid = startOnServer(onX);
   ASSERT_NE(awaitStart(onX), 0u);
 
@@ -118,14 +118,39 @@ TEST_F(FreeformXvfb, ASplineRevolvedAndDividedShowsAsHeadlessAndAsSaved) {
       {"its end on the bottom side", Act::Click, {{640, r2.y}}, "", Shows::Frame},
       {"Esc: the select tool", Act::Keys, {}, "Escape", Shows::Palette},
       {"rectangle", Act::Checkpoint},
+      {"a box around the rectangle selects its lines", Act::Drag, {{500, 360}, {640, 470}, {780, 580}}, "",
+       Shows::Frame},
+      // The question whether to split where curves cross is answered Yes:
+      // the middle line ends on the sides.
+      {"Freeform > Make Faces...: two faces, selected", Act::Keys, {}, "alt+r m", Shows::Frame},
+  });
+  add(redrawnCheckpoint("faces"));
+  add({
+      {"Freeform > Grid Preview...", Act::Keys, {}, "alt+r g", Shows::Title, "Grid Preview"},
+      {"Return: 4 by 3", Act::Keys, {}, "Return", Shows::TitleGone, "Grid Preview"},
+      {"grid", Act::Checkpoint},
+      {"the Pick Face tool", Act::PickTool, {}, "", Shows::Palette, "", kPickFace},
+      {"a face picked beside the middle line", Act::Click, {{636, 470}}, "", Shows::Frame},
+      {"picked", Act::Checkpoint},
+      {"Esc: none picked", Act::Keys, {}, "Escape", Shows::Palette},
   });
 
   const Session h = makeSession("headless", ini);
   runHeadless(h, {},
               input::settle() + inputOf(steps, h) + input::chord("ctrl+s") + input::settle() + input::chord("ctrl+q"),
-              "save " + drawingOf(h).string() + "\nbox IDNO\n");
+              "box IDYES\nsave " + drawingOf(h).string() + "\nbox IDNO\n");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(fs::exists(drawingOf(h)));
+  {
+    // The frames on X come to equal these: the grid must be in them.
+    const Snap faces = readSnap(h.snap("faces")), grid = readSnap(h.snap("grid"));
+    ASSERT_EQ(faces.pixels.size(), grid.pixels.size());
+    int drawn = 0;
+    for (int y = r0.y + 4; y < r2.y - 4; ++y)
+      for (int x = r0.x + 4; x < r2.x - 4; ++x)
+        drawn += faces.at(x, y) != grid.at(x, y);
+    EXPECT_GT(drawn, r2.x - r0.x) << "no grid inside the faces";
+  }
 
   // The first input after start-up may be lost: a click on the empty frame
   // first.
