@@ -554,6 +554,23 @@ void DisplayTest::probeClientCorners() {
   frameClient = {frame.x, frame.y};
 }
 
+void DisplayTest::probeInfoAndDialog() {
+  const Session probe = makeSession("probe-windows", ini);
+  // Dimension > GD&T... opens a dialog without a selection.
+  runHeadless(probe, {},
+              input::settle() + input::chord("ctrl+n") + input::settle() + input::chord("alt+i") +
+                  input::pause(100) + "key g\n" + input::pause(300) + "snap pmwdlg " +
+                  (probe.dir / "dialog.ppm").string() + "\nkey escape\n" + input::pause(300) +
+                  input::chord("alt+v") + input::pause(100) + "key n\n" + input::pause(300) + "snap pmwtool " +
+                  (probe.dir / "info.ppm").string() + "\n" + input::chord("ctrl+q"),
+              "box IDNO\n");
+  if (HasFatalFailure()) return;
+  const Snap info = readSnap(probe.dir / "info.ppm"), dialog = readSnap(probe.dir / "dialog.ppm");
+  ASSERT_GT(info.width * dialog.width, 0) << probe.logs();
+  infoClient = {info.x, info.y};
+  dialogClient = {dialog.x, dialog.y};
+}
+
 // Input on the server.
 
 void DisplayTest::xdotool(const std::vector<std::string>& args) {

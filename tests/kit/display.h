@@ -229,6 +229,19 @@ class DisplayTest : public ::testing::Test {
   // Where the frame's and the tool palette's client areas begin in their
   // windows, from a headless run with a new document.
   void probeClientCorners();
+  // Where the info palette's and a dialog's client areas begin in their
+  // windows (every dialog the scripts open has the same frame), from a
+  // headless run that opens them.
+  void probeInfoAndDialog();
+  // A point of the info palette's client area (the palette where the INI
+  // puts it), or of a dialog's placed at `at`, as a frame client point,
+  // which the steps take.
+  Pixel inInfo(Pixel p) const {
+    return {infoAt.x + infoClient.x + p.x - frameAt.x, infoAt.y + infoClient.y + p.y - frameAt.y};
+  }
+  Pixel inDialogAt(Pixel at, Pixel p) const {
+    return {at.x + dialogClient.x + p.x - frameAt.x, at.y + dialogClient.y + p.y - frameAt.y};
+  }
 
   // Input on the server. Clicks are a press and a release sent together:
   // a button held past a scroll bar's first-repeat delay would scroll
@@ -272,6 +285,8 @@ class DisplayTest : public ::testing::Test {
   fs::path home;
   std::string ini = kWideIni;  // what probeClientCorners starts with
   Pixel toolsAt = {1000, 40};  // where that INI puts the tool palette
+  Pixel infoAt = {1000, 700};  // and the info palette
+  Pixel infoClient{-1, -1}, dialogClient{-1, -1};
   Pixel parked = {1270, 1010};  // where the pointer rests at a checkpoint: on no window
   Pixel frameAt{-1, -1}, frameClient{-1, -1}, paletteAt{-1, -1};
   Session xSession;  // the server's run, whose log a failed step shows

@@ -40,7 +40,7 @@ TEST_F(DimensionXvfb, ATypedWidthResolvesTheRectangleAsHeadless) {
   KX_NEEDS_XDOTOOL();
   probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
-  probeWindows();
+  probeInfoAndDialog();
   ASSERT_FALSE(HasFatalFailure());
 
   const Session onX = makeSession("x", ini);
@@ -109,7 +109,7 @@ TEST_F(DimensionXvfb, AGdtLabelIsMadeReopenedAndReplacedAsHeadless) {
   KX_NEEDS_XDOTOOL();
   probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
-  probeWindows();
+  probeInfoAndDialog();
   ASSERT_FALSE(HasFatalFailure());
 
   const Session onX = makeSession("x", ini);

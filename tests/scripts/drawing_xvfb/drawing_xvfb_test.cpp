@@ -155,7 +155,7 @@ TEST_F(DrawingXvfb, ADrawingFromAFreshUserFolderToItsPrintAsHeadless) {
 
   probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
-  probeWindows();
+  probeInfoAndDialog();
   ASSERT_FALSE(HasFatalFailure());
 
   // The program starts from a folder holding only the version and the

@@ -20,51 +20,24 @@ using namespace kit;
 // The palette's cells, two to a row from the select tool.
 enum Cell { kLine = 2, kLines = 3, kSplineThrough = 26, kPickFace = 29 };
 
-// Where kWideIni puts the info palette, and where the scripts place a
-// dialog that asks for values.
-constexpr Pixel kInfoAt = {1000, 700}, kAskAt = {220, 180};
+// Where the scripts place a dialog that asks for values.
+constexpr Pixel kAskAt = {220, 180};
 
 class FreeformXvfb : public DisplayTest {
  protected:
   // The frame and the palettes side by side.
   static void SetUpTestSuite() { startServer("1280x1024x24"); }
 
-  // Where the info palette's and a dialog's client areas begin in their
-  // windows, from a headless run that opens them.
-  void probeWindows() {
-    const Session probe = makeSession("probe-info", ini);
-    runHeadless(probe, {},
-                input::settle() + input::chord("ctrl+n") + input::settle() + input::chord("alt+i") +
-                    input::pause(100) + "key g\n" + input::pause(300) + "snap pmwdlg " +
-                    (probe.dir / "dialog.ppm").string() + "\nkey escape\n" + input::pause(300) +
-                    input::chord("alt+v") + input::pause(100) + "key n\n" + input::pause(300) + "snap pmwtool " +
-                    (probe.dir / "info.ppm").string() + "\n" + input::chord("ctrl+q"),
-                "box IDNO\n");
-    if (HasFatalFailure()) return;
-    const Snap info = readSnap(probe.dir / "info.ppm"), dialog = readSnap(probe.dir / "dialog.ppm");
-    ASSERT_GT(info.width * dialog.width, 0) << probe.logs();
-    infoClient = {info.x, info.y};
-    dialogClient = {dialog.x, dialog.y};
-  }
-  // A point of the client area of a dialog that asks for values (placed at
-  // kAskAt) as a frame client point.
-  Pixel inAsk(Pixel p) const {
-    return {kAskAt.x + dialogClient.x + p.x - frameAt.x, kAskAt.y + dialogClient.y + p.y - frameAt.y};
-  }
-  // A point of the info palette's client area as a frame client point,
-  // which the steps take.
-  Pixel inInfo(Pixel p) const {
-    return {kInfoAt.x + infoClient.x + p.x - frameAt.x, kInfoAt.y + infoClient.y + p.y - frameAt.y};
-  }
+  // A point of the client area of a dialog that asks for values.
+  Pixel inAsk(Pixel p) const { return inDialogAt(kAskAt, p); }
   static fs::path drawingOf(const Session& r) { return r.dir / "s.kx6"; }
-  Pixel infoClient{-1, -1}, dialogClient{-1, -1};
 };
 
 TEST_F(FreeformXvfb, ASplineRevolvedAndDividedShowsAsHeadlessAndAsSaved) {
   KX_NEEDS_XDOTOOL();
   probeClientCorners();
   ASSERT_FALSE(HasFatalFailure());
-  probeWindows();
+  probeInfoAndDialog();
   ASSERT_FALSE(HasFatalFailure());
 
   const Session onX = makeSession("x", ini);
