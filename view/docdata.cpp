@@ -48,6 +48,7 @@ constexpr DocDataOwners kOwnerDefaults = {
     .colorTableFree = noFree,
     .colorTableSetCurrent = noFree,
     .colorTableCopy = noCopy,
+    .colorTableIO = noIO,
     .charStyleCurrent = noNew,
     .charStyleRelease = noFree,
     .charStyleSetCurrent = noFree,

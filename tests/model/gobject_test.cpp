@@ -244,7 +244,7 @@ TEST_F(Gobject, KeyedAndNamedAttributes) {
   EXPECT_EQ(get(o, "docid"), "5");
   EXPECT_EQ(get(o, "@id"), "mine");
   // A read-only named attribute refuses a put and a delete.
-  attrListSetFlags(&o->attrs, "@9lives" + 1, 6, 0x01, 1);
+  attrListSetFlags(&o->attrs, &"@9lives"[1], 6, 0x01, 1);
   EXPECT_EQ(putText(o, "@9lives", "y"), errReadOnly);
   EXPECT_EQ(putNull(o, "@9lives"), errReadOnly);
   EXPECT_EQ(get(o, "@9lives"), "x");

@@ -213,7 +213,7 @@ TEST_F(Groups, NamedEnumerators) {
     return 0;
   };
   auto defineSeen = [](const char* name, int32_t value) {
-    return grpDefEnum(name, [](GrpEnumCb cb, void*, int32_t v) {
+    return grpDefEnum(name, [](GrpEnumCb, void*, int32_t v) {
       seen.push_back(-v);
       return v;
     }, value);

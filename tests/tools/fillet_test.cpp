@@ -150,7 +150,6 @@ TEST_F(Fillet, UndoRestoresBothCurvesAndRemovesTheArc) {
   ASSERT_EQ(run("[170 120] 0.5 5 false aFillet2Add"), 0);
   const std::vector<double> left = world(50, 100), top = world(150, 20);
   EXPECT_GT(std::hypot(at(h, 0)[0] - left[0], at(h, 0)[1] - left[1]), 1e-3);
-  int32_t arcs = 0;
   GObj* arc = nullptr;
   sieveEnum(
       sieveCurrent(),
@@ -161,7 +160,6 @@ TEST_F(Fillet, UndoRestoresBothCurvesAndRemovesTheArc) {
       &arc, -1, nullptr, 0, 0);
   ASSERT_NE(arc, nullptr);
   objRef(arc);
-  ++arcs;
   ASSERT_EQ(run("aUndoStart aUndo"), 0);
   EXPECT_FALSE(arc->flags & kGobjInSieve);
   EXPECT_THAT(at(h, 0), Near2(left[0], left[1]));

@@ -141,7 +141,7 @@ TEST_F(ViewTrack, TheBoxTakesItsScaleOnTheThirdPointsFirstMoveOnly) {
   EXPECT_EQ(s->viewCount, views);
   int32_t a[2], b[2];
   viewBoxCorners(a, b);
-  const int32_t w = std::abs(b[0] - a[0]), h = std::abs(b[1] - a[1]);
+  const int32_t w = std::abs(b[0] - a[0]);
   EXPECT_GT(w, 0);
   press({{200, 150}, {205, 150}, {210, 150}, {210, 150}}, at);
   EXPECT_EQ(viewTrack(at, 2.0, 0, &made), 0);

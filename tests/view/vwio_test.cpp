@@ -154,7 +154,7 @@ TEST_F(VwIo, TheSelectionIsNotKeptInADocument) {
       {"locked and selected", static_cast<uint16_t>(kGobjLocked | kGobjSelected)},
   };
   // A new document of one segment, the current one; the segment.
-  auto oneSegment = [this](Doc** doc) {
+  auto oneSegment = [](Doc** doc) {
     *doc = newDoc();
     Model* m = newModel(*doc);
     vwNewSheet(*doc, m, HWND{});

@@ -425,9 +425,8 @@ TEST_F(VwServices, ListEnvelope) {
 }
 
 TEST_F(VwServices, PointAndMoveProcs) {
-  static int clicks = 0, moves = 0;
-  const VwClickHook click{[](const int32_t*, void*) { ++clicks; }};
-  const VwMoveHook move{[](const int32_t*, void*) { ++moves; }};
+  const VwClickHook click{[](const int32_t*, void*) {}};
+  const VwMoveHook move{[](const int32_t*, void*) {}};
   vwSetPointProc(click);
   EXPECT_EQ(vwGetPointProc().fn, click.fn);
   vwSetMoveProc(move);
