@@ -68,7 +68,7 @@ TEST_F(FreeformXvfb, ASplineRevolvedAndDividedShowsAsHeadlessAndAsSaved) {
       {"the axis's start", Act::Click, {{80, 400}}},
       {"its end: the angle asked", Act::Click, {{440, 400}}, "", Shows::Title, "Revolve"},
       // The first field, 360 at first.
-      {"the angle's field", Act::Click, {inAsk({184, 23})}},
+      {"the angle's field", Act::Click, {inAsk({304, 23})}},
       {"360 erased", Act::Keys, {}, "End BackSpace BackSpace BackSpace"},
       {"90", Act::Type, {}, "90"},
       {"Return: OK", Act::Keys, {}, "Return", Shows::TitleGone, "Revolve"},
