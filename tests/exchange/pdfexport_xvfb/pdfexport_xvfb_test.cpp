@@ -1,8 +1,9 @@
 // A sheet window on a real X server with lines, arcs (one with arrowheads),
-// ellipses, a spline, a fill, texts and a GD&T label across its draft view, and the window's plot area exported
-// as one page at the window's zoom (a point a pixel), rendered by pdftoppm
-// at 72 dots an inch without smoothing: each pixel of the drawing's colour
-// in the window has one within a pixel on the page, and the other way round;
+// ellipses, a spline, a fill, texts and a GD&T label across its draft
+// view, and the window's plot area exported as one page at the window's
+// zoom (a point a pixel), rendered by pdftoppm at 72 dots an inch without
+// smoothing: each pixel of the drawing's red in the window has one within a
+// pixel on the page, and the other way round;
 // the texts' and the label's ink has the same box. The page is also a
 // reviewed picture.
 #include <algorithm>
