@@ -1,7 +1,8 @@
 // The PDF export's ways out, in the whole program started in this process
 // from the shipped sources: faults injected through the export's seams stop
 // it with an error, leave no PDF and no temporary document behind, the
-// user's document as it was, and vector fonts drawn as themselves again.
+// user's document as it was, and vector fonts drawn as themselves again;
+// a whole export leaves them so too.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include "app/appinfo.h"
@@ -18,13 +20,17 @@
 #include "exchange/pdfexport.h"
 #include "exchange/pdfexportop.h"
 #include "fe/exec.h"
+#include "fe/api.h"
 #include "fe/obj.h"
 #include "platform/testing.h"
 #include "platform/win/user.h"
 #include "model/style.h"
+#include "tests/kit/checker.h"
 #include "tests/text/fnt_bytes.h"
 #include "text/font.h"
 #include "text/fntsel.h"
+#include "text/txobj.h"
+#include "text/txpara.h"
 #include "view/doc.h"
 #include "view/vwioop.h"
 #include "view/vwobj.h"
@@ -101,6 +107,9 @@ Style* vectorStyle() {
   return s;
 }
 
+// The vector font selects as itself (the substitution is off).
+bool selectsAsVector(Style* vector) { return vector && fntSelect(vector) == 0 && fntSel.font && !fntSel.isSystem; }
+
 // Once the interface is up: a changed document with a line, exported with
 // the fault in place.
 void atReady(const char* step) {
@@ -123,7 +132,7 @@ void atReady(const char* step) {
     seen.docs = openDocs() - before;
     for (const pt::TranscriptEntry& e : pt::transcript())
       if (e.kind == "box") seen.box = e.text;
-    seen.vectorAfter = vector && fntSelect(vector) == 0 && fntSel.font && !fntSel.isSystem;
+    seen.vectorAfter = selectsAsVector(vector);
     // Closed without the question a changed document asks.
     user->flags &= ~kDocDirty;
   }
@@ -131,7 +140,7 @@ void atReady(const char* step) {
   PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
 }
 
-class PdfExportFailure : public ::testing::TestWithParam<Fault> {
+class PdfExportRun : public ::testing::Test {
  protected:
   void SetUp() override {
     root = fs::temp_directory_path() / ("kxpdffail_" + std::to_string(::getpid()));
@@ -144,7 +153,6 @@ class PdfExportFailure : public ::testing::TestWithParam<Fault> {
     appSeamsReset();
     appSeams.trace = atReady;
     pt::clearAnswers();
-    fault = &GetParam();
     seen = Seen{};
   }
   void TearDown() override {
@@ -155,7 +163,10 @@ class PdfExportFailure : public ::testing::TestWithParam<Fault> {
   }
 };
 
+class PdfExportFailure : public PdfExportRun, public ::testing::WithParamInterface<Fault> {};
+
 TEST_P(PdfExportFailure, StopsWithAnErrorAndLeavesNothing) {
+  fault = &GetParam();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
   EXPECT_EQ(seen.rc, GetParam().error);
   EXPECT_FALSE(seen.pdfLeft);
@@ -176,5 +187,72 @@ INSTANTIATE_TEST_SUITE_P(Faults, PdfExportFailure, ::testing::ValuesIn(kFaults),
                              if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
                            return n;
                          });
+
+// A whole export from a document holding a Cyrillic text in a system face
+// and a text in a vector font, the interface's code page 1251.
+struct Whole {
+  int rc = -99;
+  bool vectorBefore = false, vectorAfter = false;
+  std::string pdf;
+};
+Whole whole;
+
+// One line of text at (x, y) inches in the style, stored in the current
+// document.
+bool storeText(const std::string& chars, Style* style, double x, double y) {
+  TextObj* t = txNew();
+  if (!t) return false;
+  TextRun run{style, 0};
+  txCreatePara(t, nullptr, nullptr, chars.data(), static_cast<int32_t>(chars.size()), &run, 1);
+  // A box of its own: a text that never wraps has no end to zoom to.
+  t->width = 3;
+  t->matrix[3] = x, t->matrix[7] = y;
+  return feFobPush(t) == 0 && feExecute("aStore") == 0;
+}
+
+void atReadyWhole(const char* step) {
+  if (std::string(step) != "ready") return;
+  Style* vector = vectorStyle();
+  // Held here as well as by the texts, which may outlive this step.
+  if (vector) styleRef(vector);
+  Style* system = styleNew(kStyleChar);
+  styleRef(system);
+  system->chr.size = 0.25f;
+  int32_t face = -1;
+  if (fntLoad("DejaVu Sans", 11, &face) == 0) system->chr.font = static_cast<uint16_t>(face);
+  whole.vectorBefore = selectsAsVector(vector);
+  if (vector && face >= 0 && feExecute("aFileNew [ /pt0 [ 0 0 0 ] /pt1 [ 1 1 0 ] ] aLineMake aStore") == 0 &&
+      storeText("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0", system, 0.2, 1.0) && storeText("A", vector, 0.2, 0.5)) {
+    pdfExportSeams.codePage = [] { return 1251u; };
+    whole.pdf = (root / "whole.pdf").string();
+    whole.rc = aPDFOut(0, FeText{"pdf", 3}, FeText{whole.pdf.c_str(), static_cast<int32_t>(whole.pdf.size())}, 0, 0, 0);
+    pdfExportSeamsReset();
+    whole.vectorAfter = selectsAsVector(vector);
+    vwGetCurDoc()->flags &= ~kDocDirty;
+  }
+  styleUnref(system);
+  if (vector) styleUnref(vector);
+  PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+}
+
+using PdfExportWhole = PdfExportRun;
+
+TEST_F(PdfExportWhole, CyrillicUnderItsCodePageAndVectorTextAsItsSubstitute) {
+  if (checker::located("pdftotext").empty() || checker::located("pdffonts").empty())
+    KX_TOOL_MISSING("pdftotext and pdffonts (poppler-utils)");
+  appSeams.trace = atReadyWhole;
+  whole = Whole{};
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(whole.rc, 0);
+  EXPECT_TRUE(whole.vectorBefore);
+  EXPECT_TRUE(whole.vectorAfter) << "the vector-font substitution is off after the export";
+  const checker::Run text = checker::run({"pdftotext", whole.pdf, "-"});
+  EXPECT_NE(text.out.find("Привет мир"), std::string::npos) << text.out;
+  // The vector text as PDF text (strokes would read as nothing) in the face
+  // standing in for it.
+  EXPECT_TRUE(std::regex_search(text.out, std::regex(R"((^|\s)A(\s|$))"))) << text.out;
+  const checker::Run fonts = checker::run({"pdffonts", whole.pdf});
+  EXPECT_NE(fonts.out.find(std::string("\n") + kFntSubstFace + " "), std::string::npos) << fonts.out;
+}
 
 }  // namespace

@@ -118,6 +118,11 @@ class PdfText : public tx_testing::TextOnDevice {
   std::string path;
 };
 
+// Poppler hangs a word's box from its baseline by the ascent and descent it
+// takes for Arial (the standard sans face's 718 and 207 thousandths of the
+// size): the baseline lies that share of the box's height below its top.
+double baselineOf(const Word& w) { return w.yMin + (w.yMax - w.yMin) * 718 / 925; }
+
 // The words come back as written (parentheses and backslash escaped in the
 // file), each starting where the program placed it and as wide as it
 // measured it, on the baseline its own drawing shows.
@@ -131,20 +136,7 @@ TEST_F(PdfText, WordsComeBackAtTheirPlacesWithTheMeasuredWidths) {
   std::vector<std::string> texts;
   for (const Word& w : got) texts.push_back(w.text);
   ASSERT_EQ(texts, (std::vector<std::string>{"Café", "3,5", "mm", "(a)", "b\\c"}));
-  // Each word from the line's start, as the text module measures them.
-  const double x0 = 20 + 0.5 * tx_testing::kDeviceDpi;
-  size_t from = 0;
-  for (const Word& w : got) {
-    std::string raw = w.text == "Café" ? "Caf\xE9" : w.text;
-    const size_t at = chars.find(raw, from);
-    ASSERT_NE(at, std::string::npos) << w.text;
-    from = at + raw.size();
-    EXPECT_NEAR(w.xMin, x0 + pixels(chars.substr(0, at)), 1.0) << w.text;
-    EXPECT_NEAR(w.xMax - w.xMin, pixels(raw), 1.0) << w.text;
-  }
   // The baseline: where the ink of "mm" ends in the program's own drawing.
-  const std::vector<std::vector<double>> cm = placements(content);
-  ASSERT_EQ(cm.size(), got.size());
   objSend(&t->g, objmDraw);
   const uint32_t bg = mem->at(0, 0);
   int bottom = -1;
@@ -152,10 +144,19 @@ TEST_F(PdfText, WordsComeBackAtTheirPlacesWithTheMeasuredWidths) {
     for (int x = static_cast<int>(got[2].xMin) + 1; x < static_cast<int>(got[2].xMax) - 1; ++x)
       if (mem->at(x, y) != bg) bottom = y;
   ASSERT_GT(bottom, 0);
-  EXPECT_NEAR(tx_testing::kDeviceH - cm[2][5], bottom + 1, 1.0);
-  // Poppler's box hangs from the same baseline.
-  EXPECT_LT(got[2].yMin, tx_testing::kDeviceH - cm[2][5]);
-  EXPECT_GT(got[2].yMax, tx_testing::kDeviceH - cm[2][5]);
+  // Each word from the line's start, as the text module measures them, on
+  // that baseline (the foot of the last row of ink pixels).
+  const double x0 = 20 + 0.5 * tx_testing::kDeviceDpi;
+  size_t from = 0;
+  for (const Word& w : got) {
+    std::string raw = w.text == "Café" ? "Caf\xE9" : w.text;
+    const size_t at = chars.find(raw, from);
+    ASSERT_NE(at, std::string::npos) << w.text;
+    from = at + raw.size();
+    EXPECT_NEAR(w.xMin, x0 + pixels(chars.substr(0, at)), 0.5) << w.text;
+    EXPECT_NEAR(w.xMax - w.xMin, pixels(raw), 0.5) << w.text;
+    EXPECT_NEAR(baselineOf(w), bottom + 1, 0.5) << w.text;
+  }
 
   const checker::Run fonts = checker::run({"pdffonts", path});
   ASSERT_TRUE(fonts.exitedZero()) << fonts.err;
@@ -163,25 +164,52 @@ TEST_F(PdfText, WordsComeBackAtTheirPlacesWithTheMeasuredWidths) {
 }
 
 // A turned text's baseline is the upright one's turned about the text's
-// corner, and its words still read.
+// corner. Poppler gives turned text a box per run of characters, upright,
+// from the first one's origin on its baseline. The program places each
+// turned character's top-left at a whole pixel, so the baseline may stray
+// by up to a pixel; and it realises the turned face a little smaller
+// (its height from the truncated sine and cosine parts), so the text's
+// length is its own, not the upright measure.
 TEST_F(PdfText, TurnedTextTurnsAboutItsCorner) {
-  TextObj* upright = line("Turned words", "Arial", 0.2, 1, -1);
-  TextObj* turned = line("Turned words", "Arial", 0.2, 1, -1, 30);
-  const std::vector<std::vector<double>> cm = placements(page({upright, turned}));
+  const std::string chars = "Turned words";
+  TextObj* upright = line(chars, "Arial", 0.2, 1, -1);
+  page({upright});
+  const std::vector<Word> flat = words(path);
+  ASSERT_EQ(flat.size(), 2u);
+  TextObj* turned = line(chars, "Arial", 0.2, 1, -1, 30);
+  const std::vector<std::vector<double>> cm = placements(page({turned}));
   ASSERT_FALSE(cm.empty());
-  const std::vector<std::vector<double>> alone = placements(page({turned}));
-  ASSERT_FALSE(alone.empty());
-  EXPECT_NEAR(alone[0][0], std::cos(std::numbers::pi / 6), 1e-5);
-  EXPECT_NEAR(alone[0][1], std::sin(std::numbers::pi / 6), 1e-5);
-  // The corner on the page, and the upright baseline's start from it.
-  const double ox = 20 + 96, oy = tx_testing::kDeviceH - (20 + 96);
-  const double dx = cm[0][4] - ox, dy = cm[0][5] - oy;
+  EXPECT_NEAR(cm[0][0], std::cos(std::numbers::pi / 6), 1e-5);
+  EXPECT_NEAR(cm[0][1], std::sin(std::numbers::pi / 6), 1e-5);
+  std::vector<Word> pieces = words(path);
+  ASSERT_FALSE(pieces.empty());
+  std::string read;
+  for (const Word& w : pieces) read += w.text;
+  std::erase(read, ' ');
+  EXPECT_EQ(read.size(), chars.size() - 1) << read;
+  // The corner (device y down), the upright baseline's start from it, and
+  // that start turned a twelfth of a turn the positive way on the page (up
+  // on the page is up the device).
+  const double ox = 20 + 96, oy = 20 + 96;
+  const double dx = flat[0].xMin - ox, dy = baselineOf(flat[0]) - oy;
   const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
-  EXPECT_NEAR(alone[0][4], ox + c * dx - s * dy, 1.0);
-  EXPECT_NEAR(alone[0][5], oy + s * dx + c * dy, 1.0);
-  // Drawn a character at a time, the words read in drawing order.
+  const double sx = ox + c * dx + s * dy, sy = oy - s * dx + c * dy;
+  const Word* first = &pieces[0];
+  const Word* last = &pieces[0];
+  for (const Word& w : pieces) {
+    if (w.xMin < first->xMin) first = &w;
+    if (w.xMax > last->xMax) last = &w;
+  }
+  EXPECT_NEAR(first->xMin, sx, 0.5);
+  EXPECT_NEAR(baselineOf(*first), sy, 1.0);
+  // The last character ends on the same baseline, the turned text's
+  // length along it.
+  const double along = (last->xMax - sx) / c;
+  EXPECT_NEAR(baselineOf(*last) - s * (last->xMax - last->xMin) / c, sy - s * along, 1.0);
+  EXPECT_GT(along, 0.9 * pixels(chars));
+  // In drawing order the words read as written.
   const checker::Run r = checker::run({"pdftotext", "-raw", path, "-"});
-  EXPECT_NE(r.out.find("Turned words"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(chars), std::string::npos) << r.out;
 }
 
 // Under the Cyrillic code page the letters read as Cyrillic, and 0xB3 and

@@ -494,13 +494,58 @@ TEST_F(EpsWrite, TheHeaderHoldsTheBoxAndTheTemplateSections) {
   auto at = std::search(sections.begin(), sections.end(), body.begin(), body.end());
   ASSERT_NE(at, sections.end());
   sections.erase(at, at + static_cast<std::ptrdiff_t>(body.size()));
-  EXPECT_EQ(sections.size(), 49u);
-  EXPECT_EQ(std::count_if(sections.begin(), sections.end(), [](const std::string& l) { return l.starts_with("*"); }), 0);
-  EXPECT_EQ(sections.front(), "%%DocumentProcessColors: Cyan Magenta Yellow");
-  EXPECT_EQ(sections[14], "%%EndComments");
-  EXPECT_EQ(sections[15], "%%BeginProlog");
-  EXPECT_EQ(sections[40], "%%PageTrailer");
-  EXPECT_EQ(sections.back(), "");
+  const std::vector<std::string> builtIn = {
+      "%%DocumentProcessColors: Cyan Magenta Yellow",
+      "%%DocumentNeededResources: procset Adobe_level2_AI5 1.0 0",
+      "%%+ procset Adobe_screens_AI5 1.0 0",
+      "%%+ procset Adobe_IllustratorA_AI5 1.0 0",
+      "%%+ procset Adobe_cshow 2.0 8",
+      "%AI5_FileFormat 1.2",
+      "%AI3_ColorUsage: Color",
+      "%AI3_TemplateBox: 0 0 540 720",
+      "%AI3_DocumentPreview: None",
+      "%AI5_ArtSize: 540 720",
+      "%AI5_RulerUnits: 2",
+      "%AI5_ArtFlags: 1 0 0 1 0 0 1 1",
+      "%AI5_TargetResolution: 800",
+      "%AI3_PaperRect: 0 0 540 720",
+      "%%EndComments",
+      "%%BeginProlog",
+      "%%IncludeResource: procset Adobe_level2_AI5 1.0 0",
+      "%%IncludeResource: procset Adobe_screens_AI5 1.0 0",
+      "%%IncludeResource: procset Adobe_IllustratorA_AI5 1.0 0",
+      "%%IncludeResource: procset Adobe_cshow 2.0 8",
+      "userdict /Adobe_Illustrator_AI5_vars 81 dict dup begin",
+      "put",
+      "end",
+      "",
+      "/ddef {",
+      "\tAdobe_Illustrator_AI5_vars 3 1 roll put",
+      "} def",
+      "/Tf {",
+      "\tdup 1000 div /_fScl exch ddef",
+      "\tselectfont",
+      "} def",
+      "",
+      "%%EndProlog",
+      "%%BeginSetup",
+      "Adobe_cshow /initialize get exec",
+      "Adobe_level2_AI5 /initialize get exec",
+      "Adobe_screens_AI5 /initialize get exec",
+      "Adobe_IllustratorA_AI5 /initialize get exec",
+      "%%IncludeFont: Helvetica",
+      "%%EndSetup",
+      "%%PageTrailer",
+      "gsave annotatepage grestore showpage",
+      "%%Trailer",
+      "Adobe_IllustratorA_AI5 /terminate get exec",
+      "Adobe_screens_AI5 /terminate get exec",
+      "Adobe_level2_AI5 /terminate get exec",
+      "Adobe_cshow /terminate get exec",
+      "%%EOF",
+      "",
+  };
+  EXPECT_EQ(sections, builtIn);
   EXPECT_NE(vwdraw_testing::logged.find("EPSEXPORT.CFG: cannot open file\n"), std::string::npos);
 }
 

@@ -1,9 +1,11 @@
-// A sheet window on a real X server with lines, arcs, ellipses, a spline, a
-// fill and texts across its draft view, and the window's plot area exported
-// as one page at the window's zoom (a point a pixel), rendered by pdftoppm
-// at 72 dots an inch without smoothing: each pixel of the drawing's colour
-// in the window has one within a pixel on the page, and the other way round;
-// the texts' ink has the same box. The page is also a reviewed picture.
+// A sheet window on a real X server with lines, arcs (one with arrowheads),
+// ellipses, a spline, a fill, texts and a GD&T label across its draft
+// view, and the window's plot area exported as one page at the window's
+// zoom (a point a pixel), rendered by pdftoppm at 72 dots an inch without
+// smoothing: each pixel of the drawing's red in the window has one within a
+// pixel on the page, and the other way round;
+// the texts' and the label's ink has the same box. The page is also a
+// reviewed picture.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,11 @@
 #include "classes/ellipse.h"
 #include "classes/fill.h"
 #include "classes/line.h"
+#include "dimension/gdt.h"
+#include "dimension/label.h"
+#include "fe/exec.h"
+#include "fe/stack.h"
+#include "model/pen.h"
 #include "exchange/pdfexport.h"
 #include "exchange/pdfobj.h"
 #include "exchange/pdfwrite.h"
@@ -44,7 +51,8 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kCyan = 0x00FFFF;
+constexpr int kLabelColour = 4;  // cyan
 
 struct Picture {
   int width = 0, height = 0;
@@ -132,6 +140,7 @@ class PdfExportXvfb : public sheet_scene::SheetScene {
     if (colours) ctabFree(colours);
     for (Style* st : held) styleUnref(st);
     txEditClose();
+    if (heldLabel) objDeRef(&heldLabel);
     if (sheet) closeSheet();
     styleClose();
     if (madeSplines) {
@@ -142,6 +151,7 @@ class PdfExportXvfb : public sheet_scene::SheetScene {
     ctabClose();
     if (madeFills) fillExit();
     if (madeEllipses) ellipseExit();
+    if (madeGdt) gdtClose();
   }
   // The world point at fractions (u, v) of the plot area's screen box.
   void world(double u, double v, double out[3]) {
@@ -224,7 +234,8 @@ class PdfExportXvfb : public sheet_scene::SheetScene {
 
   ColorTable* colours = nullptr;
   int32_t box[4] = {};
-  bool madeFills = false, madeEllipses = false, madeSplines = false;
+  bool madeFills = false, madeEllipses = false, madeSplines = false, madeGdt = false;
+  GObj* heldLabel = nullptr;
   std::vector<Style*> held;
 };
 
@@ -270,10 +281,18 @@ TEST_F(PdfExportXvfb, ThePageAtTheWindowsScaleMatchesTheSheetWindowWithinAPixel)
     objChanged(&a->g, 0);
     a->g.color = 1;
     store(&a->g);
+    return a;
   };
   arc(0.2, 0.3, 0.12, 0, 1.6, false, false);
   arc(0.5, 0.3, 0.1, 0, 0, false, true);
   arc(0.8, 0.3, 0.12, 0.3, 3.5, true, false);
+  // Closed arrowheads at both ends, placed as the arc draws them.
+  const double up[3] = {0, 0, 1};
+  ArcObj* arrowed = arc(0.4, 0.15, 0.08, 0.5, 2.5, false, false);
+  arrowed->style = static_cast<uint16_t>(kArcArrowStart | kArcArrowEnd |
+                                         lnstyleFind(0, 0.01f * static_cast<float>(unit),
+                                                     0.02f * static_cast<float>(unit), 0.008f * static_cast<float>(unit), up));
+  objChanged(&arrowed->g, 0);
   auto ellipse = [&](double cu, double cv, double a, double b, double t0, double t1) {
     world(cu, cv, c);
     const double va[3] = {a * unit, 0.3 * b * unit, 0}, vb[3] = {-0.2 * a * unit, b * unit, 0};
@@ -331,6 +350,32 @@ TEST_F(PdfExportXvfb, ThePageAtTheWindowsScaleMatchesTheSheetWindowWithinAPixel)
   };
   text("Plan 3,5 mm (a)", 0.05, 0.45, 0, 5);
   text("Turned", 0.6, 0.5, 30, 3);
+  // A GD&T label in cyan: its leader with an arrowhead, its frame's
+  // lines and texts.
+  ASSERT_EQ(feExecute("/aGDTUpdateNameArray { } def /aPointMoveHook { pop } def"), 0);
+  if (!labelClass()) gdtInit(), madeGdt = true;
+  world(0.32, 0.62, labelTracked().arrow);
+  world(0.4, 0.56, labelTracked().label);
+  char make[160];
+  std::snprintf(make, sizeof make,
+                "aGDTClear 0 3 aSetGDT_S 1 (0.1) aGDTStr 2 (A) aGDTStr [ ] 0 1 %d %.17g aGDTLabel", kLabelColour,
+                0.03 * unit);
+  const int32_t depth = feOperandStack->top;
+  ASSERT_EQ(feExecute(make), 0);
+  ASSERT_GT(feOperandStack->top, depth);
+  FeObj made;
+  fePopOpStack(&made);
+  void* rec = nullptr;
+  GObj* label = nullptr;
+  if (feFobConvert(&made, "group", &rec) == 0 && rec)
+    grpForEach(static_cast<Group*>(rec), [&](GObj* o) {
+      if (labelOf(o)) objRef(label = o);
+      return 0;
+    });
+  feFree(&made);
+  ASSERT_NE(label, nullptr);
+  store(label);
+  heldLabel = label;
 
   Picture window, page;
   windowAndPage(&window, &page);
@@ -340,6 +385,12 @@ TEST_F(PdfExportXvfb, ThePageAtTheWindowsScaleMatchesTheSheetWindowWithinAPixel)
   // window has it; the glyphs themselves are the reader's substitute for
   // the named face (fonts are not embedded), a little narrower here, so the
   // last glyph's edge may fall two pixels short.
+  // The label's box, its frame's lines at its edges, as the window has it.
+  {
+    const std::vector<int> inWindow = inkBox(window, kCyan), onPage = inkBox(page, kCyan);
+    ASSERT_GE(inWindow[0], 0);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(onPage[i], inWindow[i], 1) << "the label's edge " << i;
+  }
   for (uint32_t colour : {kBlue, kGreen}) {
     const std::vector<int> inWindow = inkBox(window, colour), onPage = inkBox(page, colour);
     ASSERT_GE(inWindow[0], 0) << std::hex << colour;
