@@ -340,7 +340,11 @@ namespace {
 
 // Announced programs: "inst-<pid>" in the folder of window sockets, holding
 // the executable's base name, share-locked by their process while it runs.
+// An entry is made whole (locked, named) under "new-<pid>" and renamed into
+// place: a listing by another process between the creation and the lock
+// would take an unlocked entry for a dead program's and remove it.
 constexpr std::string_view kInstancePrefix = "inst-";
+constexpr std::string_view kNewInstancePrefix = "new-";
 
 int& announcedFd() {
   static int fd = -1;
@@ -366,7 +370,12 @@ bool entryHeld(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  if (!held) ::unlink(path.c_str());
+  // Only the entry looked at: a new program under the same id may have put
+  // its own in place meanwhile.
+  struct stat opened {}, now {};
+  if (!held && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &now) == 0 && opened.st_dev == now.st_dev &&
+      opened.st_ino == now.st_ino)
+    ::unlink(path.c_str());
   ::close(fd);
   return held;
 }
@@ -381,14 +390,18 @@ bool platform::announceInstance() {
   if (!platform::pipes::makePrivateFolder(platform::pipes::userFolder()) ||
       !platform::pipes::makePrivateFolder(folder))
     return false;
-  const std::string path = folder + "/" + std::string(proc::kInstancePrefix) + std::to_string(getpid());
-  ::unlink(path.c_str());  // a dead process's entry under a reused id
-  int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const std::string id = std::to_string(getpid());
+  const std::string path = folder + "/" + std::string(proc::kInstancePrefix) + id,
+                    made = folder + "/" + std::string(proc::kNewInstancePrefix) + id;
+  ::unlink(made.c_str());  // a dead process's, under a reused id
+  int f = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (f < 0) return false;
   const std::string name = proc::processName(getpid());
-  if (::flock(f, LOCK_SH) != 0 || ::write(f, name.data(), name.size()) != static_cast<ssize_t>(name.size())) {
+  // The rename replaces a dead process's entry under a reused id.
+  if (::flock(f, LOCK_SH) != 0 || ::write(f, name.data(), name.size()) != static_cast<ssize_t>(name.size()) ||
+      ::rename(made.c_str(), path.c_str()) != 0) {
     ::close(f);
-    ::unlink(path.c_str());
+    ::unlink(made.c_str());
     return false;
   }
   fd = f;

@@ -180,6 +180,7 @@ TEST_F(StartupTest, HandOffReachesTheFrameAndGivesUpWhenNoneAppears) {
 }
 
 TEST(EarlierInstance, FoundWhenAProgramStartedBefore) {
+  OwnSockets own;
   Child peer("KestruneStartPeer");
   ASSERT_TRUE(eventually([] {
     Child probe("KxStartProbe");
@@ -195,6 +196,7 @@ bool selfAndChildren(uint32_t pid, uint32_t parent) {
 struct OwnProcessesOnly {
   OwnProcessesOnly() { platform::testing::setProcessFilter(selfAndChildren); }
   ~OwnProcessesOnly() { platform::testing::setProcessFilter(nullptr); }
+  OwnSockets sockets;
 };
 
 TEST(EarlierInstance, NotFoundWhenNoneOrOnlyALaterOneRuns) {

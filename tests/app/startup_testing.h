@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,33 @@ inline std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A folder of window sockets of the test's own while it lives. The start-up
+// and the helpers announce themselves as running programs: in the user's
+// shared folder, one named after the other edition would keep other tests'
+// programs from starting, and one taken for an earlier instance would wait
+// for their documents.
+class OwnSockets {
+ public:
+  OwnSockets() {
+    std::string made = (fs::temp_directory_path() / "kxsock-XXXXXX").string();
+    if (::mkdtemp(made.data())) dir = made;
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) was = v;
+    if (!dir.empty()) ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  ~OwnSockets() {
+    if (was) ::setenv("XDG_RUNTIME_DIR", was->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  OwnSockets(const OwnSockets&) = delete;
+  OwnSockets& operator=(const OwnSockets&) = delete;
+
+ private:
+  fs::path dir;
+  std::optional<std::string> was;
+};
 
 // XDG_DATA_HOME and the program folder point into a fresh folder; the
 // program folder holds what a first start copies.
@@ -108,6 +136,7 @@ class StartupTest : public ::testing::Test {
   }
 
   fs::path root, home, pgm, user;
+  OwnSockets sockets;
 };
 
 // A helper program of the test folder running in the background.

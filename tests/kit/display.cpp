@@ -115,6 +115,24 @@ std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32
          std::to_string(x1) + " " + std::to_string(y1) + "]";
 }
 
+bool sameInk(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& want, int width) {
+  constexpr uint32_t kWhite = 0xFFFFFF;
+  if (shown.size() != want.size() || width <= 0) return false;
+  const int height = static_cast<int>(want.size()) / width;
+  auto inkBeside = [&](int x, int y) {
+    for (int v = std::max(y - 1, 0); v <= std::min(y + 1, height - 1); ++v)
+      for (int u = std::max(x - 1, 0); u <= std::min(x + 1, width - 1); ++u)
+        if (want[static_cast<size_t>(v * width + u)] != kWhite) return true;
+    return false;
+  };
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (shown[i] == want[i] || (shown[i] != kWhite && want[i] != kWhite)) continue;
+    const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+    if (shown[i] == kWhite || !inkBeside(x, y)) return false;
+  }
+  return true;
+}
+
 // The server.
 
 bool Server::start(const char* screen) {
@@ -746,14 +764,14 @@ void DisplayTest::drive(const std::vector<Step>& steps, const Session& headless)
   }
 }
 
-void DisplayTest::expectShows(::Window w, const Snap& want, const std::string& name) {
+void DisplayTest::expectShows(::Window w, const Snap& want, const std::string& name, bool anyInk) {
   ASSERT_FALSE(want.empty()) << "no headless picture " << name;
   ASSERT_NE(w, 0u) << "no window on the server for " << name << "; " << windowList(dpy);
   std::string difference;
   if (until([&] {
         const std::vector<uint32_t> shown = clientArea(dpy, w, want);
         difference = differences(shown, want.pixels, want.width);
-        return shown == want.pixels;
+        return anyInk ? sameInk(shown, want.pixels, want.width) : shown == want.pixels;
       }))
     return;
   const Pixel size = placement(dpy, w).second;
@@ -766,8 +784,8 @@ void DisplayTest::expectShows(::Window w, const Snap& want, const std::string& n
                 << "; the pictures are " << headless.string() << " and " << x.string();
 }
 
-void DisplayTest::expectCheckpoint(const Session& headless, const std::string& name, ::Window w) {
-  expectShows(w, readSnap(headless.snap(name)), "checkpoint_" + name);
+void DisplayTest::expectCheckpoint(const Session& headless, const std::string& name, ::Window w, bool anyInk) {
+  expectShows(w, readSnap(headless.snap(name)), "checkpoint_" + name, anyInk);
 }
 
 fs::path DisplayTest::keptFolder() const {

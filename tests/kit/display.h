@@ -60,6 +60,10 @@ void writePpm(const fs::path& to, const std::vector<uint32_t>& px, int width, in
 // Where two pictures of one width differ: the count and the bounding box,
 // for a failure message.
 std::string differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width);
+// Whether `shown` is the picture `want` but for the colours of what is
+// drawn on white: each pixel is equal in both, or inked in both, or inked in
+// `shown` beside ink of `want` (a selected line is drawn to its last pixel).
+bool sameInk(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& want, int width);
 
 // A private Xvfb found by -displayfd: started by the suite, always reaped.
 struct Server {
@@ -269,10 +273,11 @@ class DisplayTest : public ::testing::Test {
   std::string inputOf(const std::vector<Step>& steps, const Session& r) const;
   void drive(const std::vector<Step>& steps, const Session& headless);
 
-  // The window comes to show the snapshot where its client area lies; if
-  // not, both pictures are kept and named in the failure.
-  void expectShows(::Window w, const Snap& want, const std::string& name);
-  void expectCheckpoint(const Session& headless, const std::string& name, ::Window w);
+  // The window comes to show the snapshot where its client area lies (in
+  // any ink on white, when `anyInk`); if not, both pictures are kept and
+  // named in the failure.
+  void expectShows(::Window w, const Snap& want, const std::string& name, bool anyInk = false);
+  void expectCheckpoint(const Session& headless, const std::string& name, ::Window w, bool anyInk = false);
   // The folder beside the test's log where its pictures stay, and a picture
   // kept there; its path.
   fs::path keptFolder() const;

@@ -37,8 +37,10 @@ std::vector<PROCESSENTRY32> findByName(const char* part) {
   return found;
 }
 
-// A child of ours whose short name is `name`, read from /proc; 0 when none.
-pid_t childRunning(const std::string& name) {
+// The children of ours whose short name is `name`, read from /proc; ended
+// ones not yet waited for too, unless `live`.
+std::vector<pid_t> childrenNamed(const std::string& name, bool live = false) {
+  std::vector<pid_t> found;
   for (const auto& e : std::filesystem::directory_iterator("/proc")) {
     std::ifstream in(e.path() / "stat");
     std::string stat;
@@ -49,10 +51,36 @@ pid_t childRunning(const std::string& name) {
     char state = 0;
     long ppid = 0;
     rest >> state >> ppid;
-    if (ppid == getpid() && stat.substr(open + 1, close - open - 1) == name) return std::atoi(stat.c_str());
+    if (ppid == getpid() && stat.substr(open + 1, close - open - 1) == name && !(live && state == 'Z'))
+      found.push_back(std::atoi(stat.c_str()));
   }
-  return 0;
+  return found;
 }
+// One of them; 0 when none.
+pid_t childRunning(const std::string& name) {
+  const std::vector<pid_t> found = childrenNamed(name);
+  return found.empty() ? 0 : found.front();
+}
+
+// The helpers a test started, ended and waited for when it leaves, by
+// whatever assertion: left running, they would outlive the test by their
+// sleep and stay listed for the tests after it.
+struct Peers {
+  std::vector<HANDLE> handles;
+  HANDLE start(const char* mode, const char* arg) {
+    const intptr_t child = _spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", mode, arg, nullptr);
+    if (child <= 0) return HANDLE{};
+    handles.emplace_back(static_cast<uint32_t>(child));
+    return handles.back();
+  }
+  ~Peers() {
+    for (pid_t left : childrenNamed("KxPeer", true)) ::kill(left, SIGKILL);
+    for (HANDLE h : handles) {
+      WaitForSingleObject(h, 10000);
+      CloseHandle(h);
+    }
+  }
+};
 
 // The announced programs of this display and session, by process id.
 std::vector<PROCESSENTRY32> announced() {
@@ -77,8 +105,8 @@ std::vector<PROCESSENTRY32> announcedChildren() {
 // executable's name, until it ends; a killed one's entry goes at the next
 // listing.
 TEST(KernelProcess, InstanceSnapshotListsAnnouncedProgramsUntilTheyEnd) {
-  HANDLE quiet(static_cast<uint32_t>(_spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "sleep", "20000", nullptr)));
-  HANDLE loud(static_cast<uint32_t>(_spawnl(_P_NOWAIT, peer.c_str(), "KxPeer", "announce", "20000", nullptr)));
+  Peers peers;
+  HANDLE quiet = peers.start("sleep", "20000"), loud = peers.start("announce", "20000");
   ASSERT_TRUE(quiet.v && loud.v);
   std::vector<PROCESSENTRY32> ours;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -92,10 +120,25 @@ TEST(KernelProcess, InstanceSnapshotListsAnnouncedProgramsUntilTheyEnd) {
   ::kill(pid, SIGKILL);
   EXPECT_EQ(WaitForSingleObject(loud, 10000), WAIT_OBJECT_0);
   EXPECT_TRUE(announcedChildren().empty());
-  if (pid_t left = childRunning("KxPeer")) ::kill(left, SIGKILL);  // the quiet one
-  WaitForSingleObject(quiet, 10000);
-  CloseHandle(loud);
-  CloseHandle(quiet);
+}
+
+// Programs that start while another lists them (a second start checking
+// for a first, the edition check): each is listed, whole and named, never
+// removed as a dead program's entry in the instant it is being made.
+TEST(KernelProcess, ProgramsAnnouncingWhileAnotherListsAreAllListed) {
+  kxtest::TempDir runtime;
+  kxtest::EnvSet own("XDG_RUNTIME_DIR", runtime.path.c_str());
+  Peers peers;
+  ASSERT_TRUE(peers.start("list", "60000").v);
+  constexpr size_t kAnnouncers = 40;
+  for (size_t i = 0; i < kAnnouncers; ++i) ASSERT_TRUE(peers.start("announce", "60000").v);
+  // The announcers are running once they are all our live children.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<PROCESSENTRY32> ours;
+  while ((ours = announcedChildren()).size() < kAnnouncers && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ours.size(), kAnnouncers);
+  for (const PROCESSENTRY32& e : ours) EXPECT_STREQ(e.szExeFile, "KxPeer") << e.th32ProcessID;
 }
 
 TEST(KernelProcess, SnapshotFindsAChildByNameWithoutCase) {

@@ -101,10 +101,17 @@ inline pid_t spawnShipped(const std::filesystem::path& home, const std::string& 
   start_spawn::writeFile(home / "input.txt", input);
   start_spawn::writeFile(home / "answers.txt", answers);
   std::filesystem::remove(out);
+  // Window sockets of its own: in the user's shared folder it would meet
+  // other tests' programs, refuse to start beside one taken for the other
+  // edition, or hand its document to one.
+  const std::filesystem::path sockets = home / "run";
+  std::filesystem::create_directories(sockets);
+  std::filesystem::permissions(sockets, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   const std::string inputPath = (home / "input.txt").string(), answersPath = (home / "answers.txt").string();
   return start_spawn::spawn((program / "Kestrune").string(), {"-f"},
                             {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
-                             {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()},
+                             {"XDG_DATA_HOME", home.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()},
+                             {"PLATFORM_INPUT", inputPath.c_str()},
                              {"PLATFORM_ANSWERS", answers.empty() ? nullptr : answersPath.c_str()}},
                             home, home / "err.txt");
 }

@@ -99,6 +99,10 @@ TEST_F(ClipProgramXvfb, OtherClientsGetTheMarkerAndTheHeadlessCopysBitmap) {
   const Session h = makeSession("headless", kSmallIni);
   scripts(h);
   const std::string shared = (h.dir / "clipboard").string();
+  // This process reads the file as another headless program would: left to
+  // choose, it would read the clipboard of whatever display the run was
+  // started on.
+  setenv("PLATFORM_BACKEND", "headless", 1);
   setenv("PLATFORM_CLIPBOARD_FILE", shared.c_str(), 1);
   runHeadless(h, {"-f"}, input::settle() + input::settle() + input::chord("ctrl+q"), "box IDNO\n");
   int hw = 0, hh = 0;

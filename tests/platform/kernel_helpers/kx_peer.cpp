@@ -2,6 +2,8 @@
 //   KxPeer sleep MS                      sleeps, exits 0
 //   KxPeer announce MS                   announces itself as a running program,
 //                                        sleeps, exits 0
+//   KxPeer list MS                       lists the announced programs over and
+//                                        over for MS, exits 0
 //   KxPeer exit CODE                     exits with CODE
 //   KxPeer args FILE ARG...              writes each ARG followed by a NUL to FILE
 //   KxPeer send CLASS DWDATA HEXBYTES    sends one packet; exits with the result,
@@ -27,6 +29,11 @@ int main(int argc, char** argv) {
   if (mode == "announce") {
     if (!platform::announceInstance()) return 103;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+    return 0;
+  }
+  if (mode == "list") {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argv[2]));
+    while (std::chrono::steady_clock::now() < end) CloseHandle(platform::createInstanceSnapshot());
     return 0;
   }
   if (mode == "exit") return std::atoi(argv[2]);

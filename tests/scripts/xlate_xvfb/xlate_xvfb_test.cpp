@@ -128,9 +128,12 @@ TEST_F(XlateXvfb, AnIgesDrawingComesInAndItsSelectionGoesOutAsEps) {
   ASSERT_FALSE(HasFatalFailure());
   answerChooser("Open", (xSession.dir / "part.IGS").string());
   ASSERT_FALSE(HasFatalFailure());
-  // The first click after the dialog may only bring the frame its keys
-  // back; where nothing is drawn, a second deselects as the first did.
-  click(onScreen({600, 100}));
+  // The dialog's window goes before its answer reaches the program, which
+  // throws input away until then: the drawing is waited for, come in
+  // selected (in the blink's colours) where the headless program shows it
+  // in the end.
+  expectCheckpoint(h, "imported", frame(), true);
+  ASSERT_FALSE(HasFailure());
   drive(shown, h);
   ASSERT_FALSE(HasFatalFailure());
 
