@@ -666,14 +666,19 @@ IndexSums walkIndex(const uint8_t* p, size_t n) {
   return {sum, down < 0};
 }
 
-// Reads the file, `left` bytes at most, into one buffer: the header and the
-// used index first, walked while they are fresh, then the shapes, no
-// further than the index asks. The index walk's sums in `sums`; the bytes
-// read, or 0 when the file holds less than its index asks for.
+// Reads the file, `left` bytes at most, into one buffer and walks its
+// index; the walk's sums in `sums`. A file up to kShapeWholeRead comes in
+// one read. A larger one has its header and index read first, then its
+// shapes, no further than the index asks. Gives the bytes read, or 0 when
+// the file holds less than its index asks for.
 size_t readFile(std::FILE* f, long left, ShapeTable* t, IndexSums& sums) {
   if (left < kShapeHeaderSize) return 0;
   size_t cap = static_cast<size_t>(left), got = 0;
-  if (left > kShapeWholeRead) {
+  if (left <= kShapeWholeRead) {
+    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
+    if (std::fread(t->bytes.get(), 1, cap, f) != cap) return 0;
+    got = cap;
+  } else {
     uint8_t header[kShapeHeaderSize];
     if (std::fread(header, 1, sizeof header, f) != sizeof header) return 0;
     const size_t count = static_cast<size_t>(entriesIn(header));
@@ -681,24 +686,21 @@ size_t readFile(std::FILE* f, long left, ShapeTable* t, IndexSums& sums) {
     cap = std::min(cap, kShapeHeaderSize + 4 * count + used * 0xFFFF);
     t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
     std::memcpy(t->bytes.get(), header, sizeof header);
-    got = kShapeHeaderSize;
-  } else {
-    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
+    const size_t first = std::min<size_t>(cap, kShapeHeaderSize + 4 * kShapeEntryMax);
+    if (std::fread(t->bytes.get() + sizeof header, 1, first - sizeof header, f) != first - sizeof header) return 0;
+    got = first;
   }
-  uint8_t* bytes = t->bytes.get();
-  const size_t first = std::min<size_t>(cap, kShapeHeaderSize + 4 * kShapeEntryMax);
-  if (std::fread(bytes + got, 1, first - got, f) != first - got) return 0;
-  got = first;
+  const uint8_t* bytes = t->bytes.get();
   const size_t count = static_cast<size_t>(entriesIn(bytes));
   const size_t indexBytes = 4 * count;
-  // The used entries lie inside the first piece when the whole index does.
+  // The used entries lie inside what was read when the whole index does.
   if (cap - kShapeHeaderSize < indexBytes) return 0;
   sums = walkIndex(bytes + kShapeHeaderSize, std::min<size_t>(count, kShapeEntryMax));
   // The shapes begin behind the whole index, used or not.
   const size_t need = kShapeHeaderSize + indexBytes + sums.lengths;
   if (need > cap) return 0;
   if (need > got) {
-    if (std::fread(bytes + got, 1, need - got, f) != need - got) return 0;
+    if (std::fread(t->bytes.get() + got, 1, need - got, f) != need - got) return 0;
     got = need;
   }
   return got;
