@@ -192,6 +192,41 @@ void chordsTo(const double* points, int32_t n, Step& step, int32_t& ax, int32_t&
   }
 }
 
+// Angles in 1/2048 turn.
+constexpr double kTurnUnit = 2 * std::numbers::pi / 2048;
+constexpr int32_t kOctant = 256;
+
+// Cosine and sine of an angle in 1/2048 turn.
+struct Trig {
+  double cos, sin;
+};
+// Octant arcs start, step and end on whole octants: their values for the
+// angles of four turns either side are worked out once, by the same
+// expressions, so that they are the very same numbers.
+constexpr int32_t kKeptOctants = 32;
+const auto kOctantTrig = [] {
+  std::array<Trig, 2 * kKeptOctants + 1> t{};
+  for (int32_t k = -kKeptOctants; k <= kKeptOctants; ++k)
+    t[k + kKeptOctants] = {std::cos(k * kOctant * kTurnUnit), std::sin(k * kOctant * kTurnUnit)};
+  return t;
+}();
+Trig trigAt(int32_t a) {
+  if (a % kOctant == 0 && a >= -kKeptOctants * kOctant && a <= kKeptOctants * kOctant)
+    return kOctantTrig[a / kOctant + kKeptOctants];
+  return {std::cos(a * kTurnUnit), std::sin(a * kTurnUnit)};
+}
+// The rise of an arc of `turn` over its half chord, tan(turn / 4), kept the
+// same way for whole octants; a step is at most half a turn.
+const auto kOctantRise = [] {
+  std::array<double, 9> t{};
+  for (int32_t k = -4; k <= 4; ++k) t[k + 4] = std::tan(k * kOctant * kTurnUnit / 4);
+  return t;
+}();
+double riseOf(int32_t turn) {
+  if (turn % kOctant == 0 && turn >= -4 * kOctant && turn <= 4 * kOctant) return kOctantRise[turn / kOctant + 4];
+  return std::tan(turn * kTurnUnit / 4);
+}
+
 // The arc is followed exactly from the current point, taken to lie on it,
 // and only the chord ends are rounded: every end then lies within one unit
 // of the circle (chords between rounded points would carry their error
@@ -200,15 +235,15 @@ void chordsTo(const double* points, int32_t n, Step& step, int32_t& ax, int32_t&
 // end, the same end its chords reach.
 template <class Step>
 void octantArc(int32_t start, int32_t sweep, int32_t radius, bool chords, Step& step, int32_t& x, int32_t& y) {
-  constexpr double kUnit = 2 * std::numbers::pi / 2048;
   const double r = radius;
-  const double cx = -r * std::cos(start * kUnit), cy = -r * std::sin(start * kUnit);
+  const Trig from = trigAt(start);
+  const double cx = -r * from.cos, cy = -r * from.sin;
   int32_t ax = 0, ay = 0;
   if (!chords) {
     if (sweep != 0) {
-      const int32_t end = start + sweep;
-      ax = nearest(cx + r * std::cos(end * kUnit));
-      ay = nearest(cy + r * std::sin(end * kUnit));
+      const Trig end = trigAt(start + sweep);
+      ax = nearest(cx + r * end.cos);
+      ay = nearest(cy + r * end.sin);
       step(ax, ay);
     }
     x = ax;
@@ -220,9 +255,9 @@ void octantArc(int32_t start, int32_t sweep, int32_t radius, bool chords, Step& 
   while (sweep != 0) {
     const int32_t turn = std::clamp(sweep, -1024, 1024);
     at += turn;
-    const double nx = cx + r * std::cos(at * kUnit), ny = cy + r * std::sin(at * kUnit);
-    // The rise of an arc of angle a over its half chord is tan(a / 4).
-    const int32_t bulge = nearest(std::tan(turn * kUnit / 4) * kHalfCircleBulge);
+    const Trig to = trigAt(at);
+    const double nx = cx + r * to.cos, ny = cy + r * to.sin;
+    const int32_t bulge = nearest(riseOf(turn) * kHalfCircleBulge);
     double points[2 * kShapeBulgePoints];
     const int32_t n = splitEnds(ex, ey, nx, ny, bulge, kShapeBulgeDepth, points);
     chordsTo(points, n, step, ax, ay);
@@ -651,11 +686,19 @@ struct IndexSums {
   bool backwards;    // a number below the one before it
 };
 
+// The walk runs over every entry of a large table: where the processor
+// has them, with vectors twice as wide.
+#if defined(__x86_64__)
+#define KX_WIDE_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define KX_WIDE_VECTORS
+#endif
+
 // At most 16368 lengths of 16 bits: the sum fits 32 bits. A number below
 // the one before gives a negative difference, which leaves its sign in
 // `down`. Whole entries at a time, with no more than sums, the loop
 // vectorises; 16 bits at a time it did not.
-IndexSums walkIndex(const uint8_t* p, size_t n) {
+KX_WIDE_VECTORS IndexSums walkIndex(const uint8_t* p, size_t n) {
   uint32_t sum = n > 0 ? le32(p) >> 16 : 0;
   int32_t down = 0;
   for (size_t i = 1; i < n; ++i) {
@@ -666,14 +709,19 @@ IndexSums walkIndex(const uint8_t* p, size_t n) {
   return {sum, down < 0};
 }
 
-// Reads the file, `left` bytes at most, into one buffer: the header and the
-// used index first, walked while they are fresh, then the shapes, no
-// further than the index asks. The index walk's sums in `sums`; the bytes
-// read, or 0 when the file holds less than its index asks for.
+// Reads the file, `left` bytes at most, into one buffer and walks its
+// index; the walk's sums in `sums`. A file up to kShapeWholeRead comes in
+// one read. A larger one has its header and index read first, then its
+// shapes, no further than the index asks. Gives the bytes read, or 0 when
+// the file holds less than its index asks for.
 size_t readFile(std::FILE* f, long left, ShapeTable* t, IndexSums& sums) {
   if (left < kShapeHeaderSize) return 0;
   size_t cap = static_cast<size_t>(left), got = 0;
-  if (left > kShapeWholeRead) {
+  if (left <= kShapeWholeRead) {
+    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
+    if (std::fread(t->bytes.get(), 1, cap, f) != cap) return 0;
+    got = cap;
+  } else {
     uint8_t header[kShapeHeaderSize];
     if (std::fread(header, 1, sizeof header, f) != sizeof header) return 0;
     const size_t count = static_cast<size_t>(entriesIn(header));
@@ -681,24 +729,21 @@ size_t readFile(std::FILE* f, long left, ShapeTable* t, IndexSums& sums) {
     cap = std::min(cap, kShapeHeaderSize + 4 * count + used * 0xFFFF);
     t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
     std::memcpy(t->bytes.get(), header, sizeof header);
-    got = kShapeHeaderSize;
-  } else {
-    t->bytes = std::make_unique_for_overwrite<uint8_t[]>(cap);
+    const size_t first = std::min<size_t>(cap, kShapeHeaderSize + 4 * kShapeEntryMax);
+    if (std::fread(t->bytes.get() + sizeof header, 1, first - sizeof header, f) != first - sizeof header) return 0;
+    got = first;
   }
-  uint8_t* bytes = t->bytes.get();
-  const size_t first = std::min<size_t>(cap, kShapeHeaderSize + 4 * kShapeEntryMax);
-  if (std::fread(bytes + got, 1, first - got, f) != first - got) return 0;
-  got = first;
+  const uint8_t* bytes = t->bytes.get();
   const size_t count = static_cast<size_t>(entriesIn(bytes));
   const size_t indexBytes = 4 * count;
-  // The used entries lie inside the first piece when the whole index does.
+  // The used entries lie inside what was read when the whole index does.
   if (cap - kShapeHeaderSize < indexBytes) return 0;
   sums = walkIndex(bytes + kShapeHeaderSize, std::min<size_t>(count, kShapeEntryMax));
   // The shapes begin behind the whole index, used or not.
   const size_t need = kShapeHeaderSize + indexBytes + sums.lengths;
   if (need > cap) return 0;
   if (need > got) {
-    if (std::fread(bytes + got, 1, need - got, f) != need - got) return 0;
+    if (std::fread(t->bytes.get() + got, 1, need - got, f) != need - got) return 0;
     got = need;
   }
   return got;

@@ -117,6 +117,47 @@ int textClose(void* cookie) {
   return ::close(t->fd);
 }
 
+// Opens `p`, a path as the system spells it. Binary reads come straight
+// from the C library, which opens with the fewest system calls.
+FILE* openStream(const char* p, int flags, const std::string& glibcMode, bool text) {
+  FILE* f = nullptr;
+  int fd;
+  if (!text && !(flags & (O_CREAT | O_EXCL))) {
+    f = std::fopen(p, (glibcMode + "e").c_str());  // "e": closed on exec
+    if (!f) return nullptr;
+    fd = fileno(f);
+  } else {
+    fd = ::open(p, flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is no file to read
+    if (f) std::fclose(f);
+    else ::close(fd);
+    errno = EACCES;
+    return nullptr;
+  }
+  if (f) return f;
+  if (!text) {
+    f = fdopen(fd, glibcMode.c_str());
+  } else {
+    auto* t = new (std::nothrow) TextStream;
+    if (t) {
+      t->fd = fd;
+      f = fopencookie(t, glibcMode.c_str(), {textRead, textWrite, textSeek, textClose});
+      if (!f) delete t;
+    } else {
+      errno = ENOMEM;
+    }
+  }
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
+}
+
 }  // namespace
 
 PLATFORM_API FILE* win_fopen(const char* path, const char* mode) {
@@ -161,36 +202,15 @@ PLATFORM_API FILE* win_fopen(const char* path, const char* mode) {
   if (plus) flags = (flags & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
   std::string glibcMode(1, mode[0]);
   if (plus) glibcMode += '+';
+  const bool text = !binary && (mode[0] == 'r' || plus);
 
-  std::string p = platform::paths::resolve(path);
-  int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is no file to read
-    ::close(fd);
-    errno = EACCES;
-    return nullptr;
-  }
-  bool reads = mode[0] == 'r' || plus;
-  FILE* f = nullptr;
-  if (binary || !reads) {
-    f = fdopen(fd, glibcMode.c_str());
-  } else {
-    auto* t = new (std::nothrow) TextStream;
-    if (t) {
-      t->fd = fd;
-      f = fopencookie(t, glibcMode.c_str(), {textRead, textWrite, textSeek, textClose});
-      if (!f) delete t;
-    } else {
-      errno = ENOMEM;
-    }
-  }
-  if (!f) {
-    int err = errno;
-    ::close(fd);
-    errno = err;
-  }
-  return f;
+  // A name that opens as written needs no case-blind search, which costs a
+  // system call even when the name is right: the search runs only when that
+  // open fails. Modes that create always search first, or they would make a
+  // second file beside one whose name differs only in case.
+  if (!(flags & O_CREAT) && !std::strchr(path, '\\'))
+    if (FILE* f = openStream(path, flags, glibcMode, text)) return f;
+  return openStream(platform::paths::resolve(path).c_str(), flags, glibcMode, text);
 }
 
 PLATFORM_API int win_errnoFrom(int e) {

@@ -78,6 +78,34 @@ TEST(CrtFopen, LinesOfAWindowsFileReadLikeLinuxLines) {
   std::fclose(f);
 }
 
+TEST(CrtFopen, NamesOpenWhateverTheirCase) {
+  kxtest::TempDir dir;
+  kxtest::writeFile(dir / "Simplex.QVX", "one\r\n");
+  kxtest::writeFile(dir / "Twin.txt", "upper");
+  kxtest::writeFile(dir / "twin.txt", "lower");
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* bytes;
+  } cases[] = {
+      {"Simplex.QVX", "rb", "one\r\n"},  // as written
+      {"simplex.qvx", "rb", "one\r\n"},
+      {"SIMPLEX.qvx", "rb+", "one\r\n"},
+      {"simplex.qvx", "r", "one\n"},
+      {"twin.txt", "rb", "lower"},  // an exact name wins over its twin
+      {"Twin.txt", "rb", "upper"},
+      {"TWIN.TXT", "rb", "upper"},  // else the first twin in byte order
+  };
+  for (const Case& c : cases) EXPECT_EQ(readWith(dir / c.name, c.mode), c.bytes) << c.name << " " << c.mode;
+  // Writing to another spelling writes the file there, never a second one.
+  FILE* f = win_fopen((dir / "SIMPLEX.qvx").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("two", f);
+  std::fclose(f);
+  EXPECT_EQ(kxtest::readFile(dir / "Simplex.QVX"), "two");
+  EXPECT_FALSE(kxtest::exists(dir / "SIMPLEX.qvx"));
+}
+
 TEST(CrtFopen, PositionsAfterTextLinesAreTrueByteOffsets) {
   // Readers remember the offset after a line and seek back to it later.
   kxtest::TempDir dir;
