@@ -107,13 +107,16 @@ Spline** makeRowCurves(const NurbSurf* s) {
 // every row the v its value was last taken at (NaN at first) and that
 // homogeneous value. Every row curve holds the v knots alike (made the same
 // way from the same knots), so one span and basis at v serve them all.
+// Last, the curve along v at the last u over one v span, in power form
+// (below).
 constexpr int32_t kRowSlot = 5;
 constexpr int32_t kBasisSlot = 2 + kSplMaxOrder;
+constexpr int32_t kCurveSlot = 7 + 4 * kSplMaxOrder;
 
 double* evalBlock(NurbSurf* s) {
   if (s->evalRows) return s->evalRows;
   const int32_t nk = s->nu + s->orderU;
-  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu);
+  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu + kCurveSlot);
   double* knots = b + 1;
   std::copy_n(s->uKnots, nk, knots);
   const bool curve = splNormalizeKnots(knots, nk) == 0 && splValid(s->orderU, 3, s->nu, knots) &&
@@ -121,6 +124,8 @@ double* evalBlock(NurbSurf* s) {
   b[0] = curve ? 1.0 : 0.0;
   knots[nk] = knots[nk + kBasisSlot] = NAN;
   for (int32_t i = 0; i < s->nu; ++i) knots[nk + 2 * kBasisSlot + kRowSlot * i] = NAN;
+  std::fill_n(knots + nk + 2 * kBasisSlot + kRowSlot * s->nu, kCurveSlot, 0.0);
+  knots[nk + 2 * kBasisSlot + kRowSlot * s->nu] = NAN;
   return b;
 }
 
@@ -153,6 +158,41 @@ const double* rowAt(NurbSurf* s, double* basis, double* slots, int32_t i, double
   std::copy_n(h, 4, slot + 1);
   slot[0] = v;
   return slot + 1;
+}
+
+// The curve along v at one u, over one v span: the u basis's sum of the
+// row curves' spans in power form. A sweep along v at one u then takes
+// Horner's scheme in v alone where each point would otherwise take the v
+// basis and order-u rows; it is made once a few points running fall in the
+// same v span at the same u, and like the kept rows lives as long as the
+// row curves. Slots: the u (NaN at first), the v span, its two knots, 1 /
+// width, the points running, whether made, then the coefficients.
+constexpr int32_t kCurveAfter = 3;
+
+bool fromCurve(const double* curve, double u, double v, int32_t order, double a[4]) {
+  if (curve[6] == 0 || !sameBits(curve[0], u) || !(curve[2] < v && v < curve[3])) return false;
+  splPowerValue(reinterpret_cast<const double(*)[4]>(curve + 7), order, (v - curve[2]) * curve[4], a);
+  return true;
+}
+
+void noteCurve(NurbSurf* s, double* curve, double u, int32_t first, const double* basisU, int32_t spanV) {
+  if (!sameBits(curve[0], u) || curve[1] != spanV) {
+    curve[0] = u, curve[1] = spanV, curve[5] = 1, curve[6] = 0;
+    return;
+  }
+  if (curve[6] != 0 || ++curve[5] < kCurveAfter || !splSpanCacheEnabled()) return;
+  double(*coef)[4] = reinterpret_cast<double(*)[4]>(curve + 7);
+  const int32_t kv = s->orderV, ku = s->orderU;
+  std::fill_n(curve + 7, 4 * kv, 0.0);
+  for (int32_t m = 0; m < ku; ++m) {
+    double row[kSplMaxOrder][4];
+    if (!splSpanPowerForm(s->rowCurves[first + m], spanV, row)) return;
+    for (int32_t d = 0; d < kv; ++d)
+      for (int32_t r = 0; r < 4; ++r) coef[d][r] += basisU[m] * row[d][r];
+  }
+  const double* knots = s->rowCurves[first]->knots;
+  curve[2] = knots[spanV], curve[3] = knots[spanV + 1], curve[4] = 1 / (curve[3] - curve[2]);
+  curve[6] = 1;
 }
 
 bool ensureRowCurves(NurbSurf* s) {
@@ -464,13 +504,18 @@ int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out
   }
   const int32_t j = static_cast<int32_t>(basisU[1]);
   const double* basis = basisU + 2;
-  const double* at[kSplMaxOrder];
-  for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
+  double* curve = slots + kRowSlot * n;
   double a[4];
-  for (int32_t r = 0; r < 4; ++r) {
-    double sum = 0;
-    for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
-    a[r] = sum;
+  if (!fromCurve(curve, u, v, s->orderV, a)) {
+    const double* at[kSplMaxOrder];
+    for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
+    for (int32_t r = 0; r < 4; ++r) {
+      double sum = 0;
+      for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
+      a[r] = sum;
+    }
+    // The v basis was taken at v when some row was not yet kept there.
+    if (sameBits(basisV[0], v)) noteCurve(s, curve, u, j - k + 1, basis, static_cast<int32_t>(basisV[1]));
   }
   if (!rational(s)) {
     std::copy_n(a, 3, out);

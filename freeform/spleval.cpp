@@ -446,6 +446,20 @@ bool sameSource(const SpanCache& c, const Spline* s, int32_t j) {
   return differ == 0;
 }
 
+// A B-spline span's power coefficients: its derivatives at the span's
+// start, each times width^d / d!.
+void bsplinePowerForm(const Spline* s, int32_t j, double (*coef)[4]) {
+  const int32_t k = s->order, rows = rowCount(s);
+  const double width = s->knots[j + 1] - s->knots[j];
+  double h[kSplMaxOrder][4];
+  bsplineAt(s, s->knots[j], 0, k - 1, j, h);
+  double scale = 1;
+  for (int32_t d = 0; d < k; ++d) {
+    for (int32_t r = 0; r < 4; ++r) coef[d][r] = r < rows ? h[d][r] * scale : 0.0;
+    scale *= width / (d + 1);
+  }
+}
+
 // Makes span j's form; false for a span too narrow to keep.
 bool buildSpan(SpanCache& c, const Spline* s, int32_t j) {
   const int32_t k = s->order, rows = rowCount(s);
@@ -472,15 +486,7 @@ bool buildSpan(SpanCache& c, const Spline* s, int32_t j) {
       }
     }
   } else {
-    // A B-spline span's: its derivatives at the span's start, each times
-    // width^d / d!.
-    double h[kSplMaxOrder][4];
-    bsplineAt(s, lo, 0, k - 1, j, h);
-    double scale = 1;
-    for (int32_t d = 0; d < k; ++d) {
-      for (int32_t r = 0; r < 4; ++r) c.coef[d][r] = r < rows ? h[d][r] * scale : 0.0;
-      scale *= width / (d + 1);
-    }
+    bsplinePowerForm(s, j, c.coef);
   }
   return true;
 }
@@ -599,6 +605,25 @@ void splEvalHomogeneous(const Spline* s, double t, int32_t d, int32_t side, doub
 void splSpanCacheEnable(bool on) {
   spanCacheOn = on;
   spanCache = SpanCache();
+}
+
+bool splSpanCacheEnabled() { return spanCacheOn; }
+
+bool splSpanPowerForm(const Spline* s, int32_t span, double (*coef)[4]) {
+  const int32_t k = s->order;
+  if (s->splineFlags & kSplPiecewise || k > kCacheMaxOrder || span < k - 1 || span >= s->pointCount ||
+      !(s->knots[span + 1] - s->knots[span] >= kCacheMinWidth))
+    return false;
+  bsplinePowerForm(s, span, coef);
+  return true;
+}
+
+void splPowerValue(const double (*coef)[4], int32_t order, double u, double out[4]) {
+  double v[4];
+  for (int32_t r = 0; r < 4; ++r) v[r] = coef[order - 1][r];
+  for (int32_t i = order - 2; i >= 0; --i)
+    for (int32_t r = 0; r < 4; ++r) v[r] = v[r] * u + coef[i][r];
+  std::copy_n(v, 4, out);
 }
 
 int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]) {

@@ -39,6 +39,15 @@ int splEval(const Spline* spline, double t, int32_t type, int32_t side, double o
 // Whether splEval may keep a span's power form (on from the start); the
 // tests hold the direct paths to the references with it off.
 void splSpanCacheEnable(bool on);
+bool splSpanCacheEnabled();
+// A B-spline form's span as a polynomial in power form in the span's own
+// parameter (t - knots[span]) / width: order coefficients per row, the
+// lowest first, four rows (a plain curve's weights 0). False, with nothing
+// written, for a piecewise form, an order past 6 or a span narrower than
+// 1e-10, where the power form would not keep to the direct path.
+bool splSpanPowerForm(const Spline* bspline, int32_t span, double (*coef)[4]);
+// The four rows of such a form at u, by Horner's scheme.
+void splPowerValue(const double (*coef)[4], int32_t order, double u, double out[4]);
 
 // The piecewise form, linked both ways; null when it would pass 32767 points.
 Spline* splToPiecewise(Spline* bspline);
