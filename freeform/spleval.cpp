@@ -91,6 +91,11 @@ void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
   }
 }
 
+// width^d, the two powers evaluation takes most without a call.
+double powerOf(double width, int32_t d) {
+  return d == 0 ? 1.0 : d == 1 ? width : d == 2 ? width * width : std::pow(width, d);
+}
+
 void zeroRows(const Spline* s, double* out) {
   for (int32_t r = 0; r < rowCount(s); ++r) out[r] = 0;
 }
@@ -278,7 +283,7 @@ void bsplineDerivs(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j,
   }
 }
 
-// Derivatives past the order are 0, as the Part's evaluation gives them.
+// Derivatives past the order are 0.
 void bsplineAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
   const int32_t k = s->order;
   for (int32_t d = std::max(lo, k); d <= hi; ++d) zeroRows(s, out[d]);
@@ -369,7 +374,7 @@ void spanAt(const double* const* rows, int32_t nrows, int32_t order, double u, d
     for (; level < k - 1 - d; ++level)
       for (int32_t m = 0; m < k - level - 1; ++m)
         for (int32_t r = 0; r < 4; ++r) v[m][r] += u * (v[m + 1][r] - v[m][r]);
-    const double factor = fallingFactor(k, d), scale = d == 0 ? 1.0 : d == 1 ? width : std::pow(width, d);
+    const double factor = fallingFactor(k, d), scale = powerOf(width, d);
     for (int32_t r = 0; r < nrows; ++r) {
       double w[3];
       for (int32_t m = 0; m <= d; ++m) w[m] = v[m][r];
@@ -828,7 +833,7 @@ void evalHomogeneousReference(const Spline* s, double t, int32_t d, int32_t side
     for (int32_t r = 0; r < rows; ++r) {
       splSpanRow(row(s, r), k, b, values);
       const double v = spanDerivative(values, k, u, d);
-      out[r] = d == 0 ? v : quotient(v, std::pow(width, d));
+      out[r] = d == 0 ? v : quotient(v, powerOf(width, d));
     }
   }
   if (!(s->splineFlags & kSplRational)) out[3] = 1.0;
