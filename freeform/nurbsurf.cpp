@@ -107,8 +107,8 @@ Spline** makeRowCurves(const NurbSurf* s) {
 // every row the v its value was last taken at (NaN at first) and that
 // homogeneous value. Every row curve holds the v knots alike (made the same
 // way from the same knots), so one span and basis at v serve them all.
-// Last, the curve along v at the last u over one v span, in power form
-// (below).
+// Last, the curves along v at the last u and along u at the last v, each
+// over one span, in power form (below).
 constexpr int32_t kRowSlot = 5;
 constexpr int32_t kBasisSlot = 2 + kSplMaxOrder;
 constexpr int32_t kCurveSlot = 7 + 4 * kSplMaxOrder;
@@ -116,7 +116,7 @@ constexpr int32_t kCurveSlot = 7 + 4 * kSplMaxOrder;
 double* evalBlock(NurbSurf* s) {
   if (s->evalRows) return s->evalRows;
   const int32_t nk = s->nu + s->orderU;
-  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu + kCurveSlot);
+  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu + 2 * kCurveSlot);
   double* knots = b + 1;
   std::copy_n(s->uKnots, nk, knots);
   const bool curve = splNormalizeKnots(knots, nk) == 0 && splValid(s->orderU, 3, s->nu, knots) &&
@@ -124,8 +124,9 @@ double* evalBlock(NurbSurf* s) {
   b[0] = curve ? 1.0 : 0.0;
   knots[nk] = knots[nk + kBasisSlot] = NAN;
   for (int32_t i = 0; i < s->nu; ++i) knots[nk + 2 * kBasisSlot + kRowSlot * i] = NAN;
-  std::fill_n(knots + nk + 2 * kBasisSlot + kRowSlot * s->nu, kCurveSlot, 0.0);
-  knots[nk + 2 * kBasisSlot + kRowSlot * s->nu] = NAN;
+  double* curves = knots + nk + 2 * kBasisSlot + kRowSlot * s->nu;
+  std::fill_n(curves, 2 * kCurveSlot, 0.0);
+  curves[0] = curves[kCurveSlot] = NAN;
   return b;
 }
 
@@ -160,39 +161,51 @@ const double* rowAt(NurbSurf* s, double* basis, double* slots, int32_t i, double
   return slot + 1;
 }
 
-// The curve along v at one u, over one v span: the u basis's sum of the
-// row curves' spans in power form. A sweep along v at one u then takes
-// Horner's scheme in v alone where each point would otherwise take the v
-// basis and order-u rows; it is made once a few points running fall in the
-// same v span at the same u, and like the kept rows lives as long as the
-// row curves. Slots: the u (NaN at first), the v span, its two knots, 1 /
-// width, the points running, whether made, then the coefficients.
+// A curve along one parameter at a fixed value of the other, over one
+// span, in power form: along v, the u basis's sum of the row curves' spans;
+// along u, the span of the curve across the rows' values kept at v. A sweep
+// at one u or one v then takes Horner's scheme alone where each point would
+// otherwise take a basis and order-many rows; the form is made once a few
+// points running fall in the same span at the same fixed value, and like
+// the kept rows lives as long as the row curves. Slots: the fixed value
+// (NaN at first), the span, its two knots, 1 / width, the points running,
+// whether made, then the coefficients.
 constexpr int32_t kCurveAfter = 3;
 
-bool fromCurve(const double* curve, double u, double v, int32_t order, double a[4]) {
-  if (curve[6] == 0 || !sameBits(curve[0], u) || !(curve[2] < v && v < curve[3])) return false;
-  splPowerValue(reinterpret_cast<const double(*)[4]>(curve + 7), order, (v - curve[2]) * curve[4], a);
+bool fromCurve(const double* curve, double fixed, double t, int32_t order, double a[4]) {
+  if (curve[6] == 0 || !sameBits(curve[0], fixed) || !(curve[2] < t && t < curve[3])) return false;
+  splPowerValue(reinterpret_cast<const double(*)[4]>(curve + 7), order, (t - curve[2]) * curve[4], a);
   return true;
 }
 
-void noteCurve(NurbSurf* s, double* curve, double u, int32_t first, const double* basisU, int32_t spanV) {
-  if (!sameBits(curve[0], u) || curve[1] != spanV) {
-    curve[0] = u, curve[1] = spanV, curve[5] = 1, curve[6] = 0;
-    return;
+// Counts the points running in the span at the fixed value; true when the
+// form is to be made now.
+bool curveDue(double* curve, double fixed, int32_t span) {
+  if (!sameBits(curve[0], fixed) || curve[1] != span) {
+    curve[0] = fixed, curve[1] = span, curve[5] = 1, curve[6] = 0;
+    return false;
   }
-  if (curve[6] != 0 || ++curve[5] < kCurveAfter || !splSpanCacheEnabled()) return;
-  double(*coef)[4] = reinterpret_cast<double(*)[4]>(curve + 7);
-  const int32_t kv = s->orderV, ku = s->orderU;
+  return curve[6] == 0 && ++curve[5] >= kCurveAfter && splSpanCacheEnabled();
+}
+
+void curveMade(double* curve, const double* knots, int32_t span) {
+  curve[2] = knots[span], curve[3] = knots[span + 1], curve[4] = 1 / (curve[3] - curve[2]);
+  curve[6] = 1;
+}
+
+double (*curveForm(double* curve))[4] { return reinterpret_cast<double(*)[4]>(curve + 7); }
+
+void makeCurveAlongV(NurbSurf* s, double* curve, int32_t first, const double* basisU, int32_t spanV) {
+  double(*coef)[4] = curveForm(curve);
+  const int32_t kv = s->orderV;
   std::fill_n(curve + 7, 4 * kv, 0.0);
-  for (int32_t m = 0; m < ku; ++m) {
+  for (int32_t m = 0; m < s->orderU; ++m) {
     double row[kSplMaxOrder][4];
     if (!splSpanPowerForm(s->rowCurves[first + m], spanV, row)) return;
     for (int32_t d = 0; d < kv; ++d)
       for (int32_t r = 0; r < 4; ++r) coef[d][r] += basisU[m] * row[d][r];
   }
-  const double* knots = s->rowCurves[first]->knots;
-  curve[2] = knots[spanV], curve[3] = knots[spanV + 1], curve[4] = 1 / (curve[3] - curve[2]);
-  curve[6] = 1;
+  curveMade(curve, s->rowCurves[first]->knots, spanV);
 }
 
 bool ensureRowCurves(NurbSurf* s) {
@@ -495,18 +508,19 @@ int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out
   double* basisU = s->evalRows + 1 + n + k;
   double* basisV = basisU + kBasisSlot;
   double* slots = basisV + kBasisSlot;
-  if (!sameBits(basisU[0], u)) {
-    const double t = std::clamp(u, 0.0, 1.0);
-    const int32_t span = splFindSpan(t, knots, 0, k, n - 1);
-    splBasis(span, knots, k, t, basisU + 2);
-    basisU[1] = span;
-    basisU[0] = u;
-  }
-  const int32_t j = static_cast<int32_t>(basisU[1]);
-  const double* basis = basisU + 2;
-  double* curve = slots + kRowSlot * n;
+  double* alongV = slots + kRowSlot * n;
+  double* alongU = alongV + kCurveSlot;
   double a[4];
-  if (!fromCurve(curve, u, v, s->orderV, a)) {
+  if (!fromCurve(alongU, v, u, k, a) && !fromCurve(alongV, u, v, s->orderV, a)) {
+    if (!sameBits(basisU[0], u)) {
+      const double t = std::clamp(u, 0.0, 1.0);
+      const int32_t span = splFindSpan(t, knots, 0, k, n - 1);
+      splBasis(span, knots, k, t, basisU + 2);
+      basisU[1] = span;
+      basisU[0] = u;
+    }
+    const int32_t j = static_cast<int32_t>(basisU[1]);
+    const double* basis = basisU + 2;
     const double* at[kSplMaxOrder];
     for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
     for (int32_t r = 0; r < 4; ++r) {
@@ -515,7 +529,9 @@ int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out
       a[r] = sum;
     }
     // The v basis was taken at v when some row was not yet kept there.
-    if (sameBits(basisV[0], v)) noteCurve(s, curve, u, j - k + 1, basis, static_cast<int32_t>(basisV[1]));
+    if (sameBits(basisV[0], v) && curveDue(alongV, u, static_cast<int32_t>(basisV[1])))
+      makeCurveAlongV(s, alongV, j - k + 1, basis, static_cast<int32_t>(basisV[1]));
+    if (curveDue(alongU, v, j) && splSpanPowerFormOf(knots, k, j, at, curveForm(alongU))) curveMade(alongU, knots, j);
   }
   if (!rational(s)) {
     std::copy_n(a, 3, out);

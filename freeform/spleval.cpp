@@ -241,9 +241,9 @@ namespace {
 // quotients of derivative d build on those of d - 1, so one triangle and
 // one table serve every derivative, with the numbers each would give alone.
 template <int32_t K>
-void bsplineDerivs(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
-  const int32_t k = K ? K : s->order, rows = rowCount(s);
-  const double* u = s->knots;
+void bsplineDerivs(const double* u, int32_t order, int32_t rows, double (*v)[4], double t, int32_t lo, int32_t hi,
+                   int32_t j, double (*out)[4]) {
+  const int32_t k = K ? K : order;
   // levels[d] is the basis of order k - d: the triangle's level k - 1 - d.
   double levels[kSplMaxOrder][kSplMaxOrder], n[kSplMaxOrder];
   n[0] = 1.0;
@@ -262,10 +262,6 @@ void bsplineDerivs(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j,
     const int32_t d = k - 1 - r;  // the derivative this level's order serves
     if (d <= hi) std::copy_n(n, r + 1, levels[d]);
   }
-  const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
-  double v[kSplMaxOrder][4];
-  for (int32_t m = 0; m < k; ++m)
-    for (int32_t r = 0; r < 4; ++r) v[m][r] = r < rows ? p[r][j - k + 1 + m] : 0.0;
   for (int32_t d = 0; d <= hi; ++d) {
     if (d > 0)
       for (int32_t m = 0; m < k - d; ++m) {
@@ -283,20 +279,37 @@ void bsplineDerivs(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j,
   }
 }
 
+// The same over the k control values of span j in four lanes, v (which it
+// overwrites), lo <= hi < k.
+void spanDerivs(const double* u, int32_t k, int32_t rows, double (*v)[4], double t, int32_t lo, int32_t hi, int32_t j,
+                double (*out)[4]) {
+  switch (k) {
+    case 2: return bsplineDerivs<2>(u, k, rows, v, t, lo, hi, j, out);
+    case 3: return bsplineDerivs<3>(u, k, rows, v, t, lo, hi, j, out);
+    case 4: return bsplineDerivs<4>(u, k, rows, v, t, lo, hi, j, out);
+    case 5: return bsplineDerivs<5>(u, k, rows, v, t, lo, hi, j, out);
+    case 6: return bsplineDerivs<6>(u, k, rows, v, t, lo, hi, j, out);
+    default: return bsplineDerivs<0>(u, k, rows, v, t, lo, hi, j, out);
+  }
+}
+
+// Span j's control values, every row in four lanes (0 past the rows).
+void gatherSpan(const Spline* s, int32_t j, double (*v)[4]) {
+  const int32_t k = s->order, rows = rowCount(s);
+  const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
+  for (int32_t m = 0; m < k; ++m)
+    for (int32_t r = 0; r < 4; ++r) v[m][r] = r < rows ? p[r][j - k + 1 + m] : 0.0;
+}
+
 // Derivatives past the order are 0.
 void bsplineAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
   const int32_t k = s->order;
   for (int32_t d = std::max(lo, k); d <= hi; ++d) zeroRows(s, out[d]);
   hi = std::min(hi, k - 1);
   if (hi < lo) return;
-  switch (k) {
-    case 2: return bsplineDerivs<2>(s, t, lo, hi, j, out);
-    case 3: return bsplineDerivs<3>(s, t, lo, hi, j, out);
-    case 4: return bsplineDerivs<4>(s, t, lo, hi, j, out);
-    case 5: return bsplineDerivs<5>(s, t, lo, hi, j, out);
-    case 6: return bsplineDerivs<6>(s, t, lo, hi, j, out);
-    default: return bsplineDerivs<0>(s, t, lo, hi, j, out);
-  }
+  double v[kSplMaxOrder][4];
+  gatherSpan(s, j, v);
+  spanDerivs(s->knots, k, rowCount(s), v, t, lo, hi, j, out);
 }
 
 }  // namespace
@@ -451,18 +464,24 @@ bool sameSource(const SpanCache& c, const Spline* s, int32_t j) {
   return differ == 0;
 }
 
-// A B-spline span's power coefficients: its derivatives at the span's
-// start, each times width^d / d!.
-void bsplinePowerForm(const Spline* s, int32_t j, double (*coef)[4]) {
-  const int32_t k = s->order, rows = rowCount(s);
-  const double width = s->knots[j + 1] - s->knots[j];
+// A B-spline span's power coefficients from its control values v (in four
+// lanes, overwritten): its derivatives at the span's start, each times
+// width^d / d!.
+void powerForm(const double* u, int32_t k, double (*v)[4], int32_t j, double (*coef)[4]) {
+  const double width = u[j + 1] - u[j];
   double h[kSplMaxOrder][4];
-  bsplineAt(s, s->knots[j], 0, k - 1, j, h);
+  spanDerivs(u, k, 4, v, u[j], 0, k - 1, j, h);
   double scale = 1;
   for (int32_t d = 0; d < k; ++d) {
-    for (int32_t r = 0; r < 4; ++r) coef[d][r] = r < rows ? h[d][r] * scale : 0.0;
+    for (int32_t r = 0; r < 4; ++r) coef[d][r] = h[d][r] * scale;
     scale *= width / (d + 1);
   }
+}
+
+void bsplinePowerForm(const Spline* s, int32_t j, double (*coef)[4]) {
+  double v[kSplMaxOrder][4];
+  gatherSpan(s, j, v);
+  powerForm(s->knots, s->order, v, j, coef);
 }
 
 // Makes span j's form; false for a span too narrow to keep.
@@ -620,6 +639,15 @@ bool splSpanPowerForm(const Spline* s, int32_t span, double (*coef)[4]) {
       !(s->knots[span + 1] - s->knots[span] >= kCacheMinWidth))
     return false;
   bsplinePowerForm(s, span, coef);
+  return true;
+}
+
+bool splSpanPowerFormOf(const double* knots, int32_t order, int32_t span, const double* const* values,
+                        double (*coef)[4]) {
+  if (order < 2 || order > kCacheMaxOrder || !(knots[span + 1] - knots[span] >= kCacheMinWidth)) return false;
+  double v[kSplMaxOrder][4];
+  for (int32_t m = 0; m < order; ++m) std::copy_n(values[m], 4, v[m]);
+  powerForm(knots, order, v, span, coef);
   return true;
 }
 

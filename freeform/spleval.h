@@ -46,6 +46,11 @@ bool splSpanCacheEnabled();
 // written, for a piecewise form, an order past 6 or a span narrower than
 // 1e-10, where the power form would not keep to the direct path.
 bool splSpanPowerForm(const Spline* bspline, int32_t span, double (*coef)[4]);
+// The same for span span of a curve of the given order over those knots
+// whose control values over the span, four rows each, values[0 .. order - 1]
+// point at.
+bool splSpanPowerFormOf(const double* knots, int32_t order, int32_t span, const double* const* values,
+                        double (*coef)[4]);
 // The four rows of such a form at u, by Horner's scheme.
 void splPowerValue(const double (*coef)[4], int32_t order, double u, double out[4]);
 

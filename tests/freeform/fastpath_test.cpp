@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "freeform/nurbsurf.h"
@@ -269,47 +270,61 @@ TEST_F(FastSurfaces, PointsAreTheReferencesToTheBit) {
     }
 }
 
-// The curve along v kept over one v span at one u, along sweeps in v at
-// random and boundary u (knots, the 0.00001 band) and over random and
-// boundary v, against the curve made across every row: within 1e-12 of the
-// net's size; again after an edit and the rebuild that ends it.
-TEST_F(FastSurfaces, SweepsAlongVFollowTheReference) {
+// The curves kept over one span at one u (along v) or one v (along u),
+// along sweeps in either parameter at random and boundary values of the
+// other (knots, the 0.00001 band) and over random and boundary values,
+// against the curve made across every row: within 1e-12 of the net's size;
+// again after an edit and the rebuild that ends it.
+TEST_F(FastSurfaces, SweepsAlongEitherParameterFollowTheReference) {
   Rng rng;
-  for (int32_t ku : {2, 4})
-    for (int32_t kv : {2, 3, 6})
-      for (bool rational : {false, true}) {
-        const int32_t nu = ku + rng.integer(0, 6), nv = kv + rng.integer(0, 6);
-        NurbSurf* s = made(nurbsurf_testing::randomNet(rng, ku, kv, nu, nv, rational));
-        ASSERT_NE(s, nullptr);
-        // The ends and the band, then every third knot or neighbour, and random.
-        const std::vector<double> uAll = boundaryAndRandom(rng, s->uKnots, nu + ku, 3);
-        std::vector<double> us(uAll.begin(), uAll.begin() + 8);
-        for (size_t i = 8; i < uAll.size(); i += 3) us.push_back(uAll[i]);
-        std::vector<double> vs = boundaryAndRandom(rng, s->vKnots, nv + kv, 8 * nv);
-        std::sort(vs.begin(), vs.end());
-        for (int pass = 0; pass < 2; ++pass) {
-          double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-          for (int32_t i = 0; i < nu; ++i)
-            for (int32_t j = 0; j < nv; ++j)
-              for (int c = 0; c < 3; ++c) {
-                const double w = rational ? s->rows[i].weights[j] : 1.0;
-                lo[c] = std::min(lo[c], s->rows[i].points[3 * j + c] / w);
-                hi[c] = std::max(hi[c], s->rows[i].points[3 * j + c] / w);
-              }
-          const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
-          for (double u : us)
-            for (double v : vs) {
-              double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
-              ASSERT_EQ(nurbSurfEval(s, u, v, 0, fast), nurbSurfEvalReference(s, u, v, 0, ref));
-              for (int i = 0; i < 3; ++i)
-                ASSERT_LE(std::fabs(fast[i] - ref[i]), 1e-12 * size)
-                    << "orders " << ku << ", " << kv << (rational ? " rational" : "") << " at (" << u << ", " << v
-                    << ") [" << i << "] " << fast[i] << " vs " << ref[i];
+  const std::pair<int32_t, int32_t> orders[] = {{2, 3}, {4, 4}, {6, 2}, {3, 6}};
+  for (auto [ku, kv] : orders)
+    for (bool rational : {false, true}) {
+      const int32_t nu = ku + rng.integer(0, 6), nv = kv + rng.integer(0, 6);
+      NurbSurf* s = made(nurbsurf_testing::randomNet(rng, ku, kv, nu, nv, rational));
+      ASSERT_NE(s, nullptr);
+      // Sorted sweeps over each parameter, and a few values of each to
+      // hold fixed: the ends and the band, then every third knot or
+      // neighbour.
+      auto sweepOver = [&](const double* knots, int32_t count, int32_t n) {
+        std::vector<double> all = boundaryAndRandom(rng, knots, count, 6 * n);
+        std::sort(all.begin(), all.end());
+        return all;
+      };
+      auto fixedOf = [&](const double* knots, int32_t count) {
+        const std::vector<double> all = boundaryAndRandom(rng, knots, count, 3);
+        std::vector<double> few(all.begin(), all.begin() + 8);
+        for (size_t i = 8; i < all.size(); i += 3) few.push_back(all[i]);
+        return few;
+      };
+      const std::vector<double> us = sweepOver(s->uKnots, nu + ku, nu), vs = sweepOver(s->vKnots, nv + kv, nv);
+      const std::vector<double> uFixed = fixedOf(s->uKnots, nu + ku), vFixed = fixedOf(s->vKnots, nv + kv);
+      for (int pass = 0; pass < 2; ++pass) {
+        double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (int32_t i = 0; i < nu; ++i)
+          for (int32_t j = 0; j < nv; ++j)
+            for (int c = 0; c < 3; ++c) {
+              const double w = rational ? s->rows[i].weights[j] : 1.0;
+              lo[c] = std::min(lo[c], s->rows[i].points[3 * j + c] / w);
+              hi[c] = std::max(hi[c], s->rows[i].points[3 * j + c] / w);
             }
-          s->rows[nu / 2].points[3 * (nv / 2)] += 3.5;
-          nurbSurfIsoCurves(s, s->iu, s->iv);
-        }
+        const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+        auto compare = [&](double u, double v) {
+          double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
+          ASSERT_EQ(nurbSurfEval(s, u, v, 0, fast), nurbSurfEvalReference(s, u, v, 0, ref));
+          for (int i = 0; i < 3; ++i)
+            ASSERT_LE(std::fabs(fast[i] - ref[i]), 1e-12 * size)
+                << "orders " << ku << ", " << kv << (rational ? " rational" : "") << " at (" << u << ", " << v
+                << ") [" << i << "] " << fast[i] << " vs " << ref[i];
+        };
+        for (double u : uFixed)
+          for (double v : vs) compare(u, v);
+        for (double v : vFixed)
+          for (double u : us) compare(u, v);
+        s->rows[nu / 2].points[3 * (nv / 2)] += 3.5;
+        nurbSurfIsoCurves(s, s->iu, s->iv);
       }
+    }
 }
 
 }  // namespace
