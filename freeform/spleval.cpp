@@ -349,8 +349,8 @@ namespace {
 // quotient rule.
 void quotientRule(const double a[4], const double a1[4], const double a2[4], int32_t type, double out[3]) {
   const double w = a[3];
-  double inv;
-  if (safediv(1.0, w, &inv) != 0) inv = 1e20;
+  // safediv's test, inline: every rational point takes it.
+  const double inv = 1.0 >= std::fabs(w) * 1e60 ? 1e20 : 1.0 / w;
   if (type == 0) {
     for (int i = 0; i < 3; ++i) out[i] = w == 1.0 ? a[i] : a[i] * inv;
     return;
