@@ -411,8 +411,9 @@ void spanAt(const double* const* rows, int32_t nrows, int32_t order, double u, d
 // from a polynomial that is no longer its own.
 
 // Points running in one span before its form is made: random parameters
-// seldom repeat a span, and must not pay for forms they never use.
-constexpr int32_t kCacheAfter = 3;
+// over a curve of few spans repeat a span now and then, and must not pay
+// for forms they seldom use.
+constexpr int32_t kCacheAfter = 6;
 // Narrower spans take the direct path, whose quotients guard the division.
 constexpr double kCacheMinWidth = 1e-10;
 // The power form's rounding grows about as 3^(k - 1) times the net's size;
