@@ -62,11 +62,13 @@ void fillBasisTable(int32_t j, const double* u, int32_t k, double t) {
 // rest is the same arithmetic in the same order (the values agree but for
 // the sign of a zero). Level r's column k - 1 - r + i is kept in n[i]. K is
 // the order when known when compiling (the loops then unroll), else 0.
-template <int32_t K>
-void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n) {
+// Levels run below top (the order for the whole basis); level(r) sees
+// each one made.
+template <int32_t K, class Level>
+void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n, int32_t top, Level level) {
   const int32_t k = K ? K : order;
   n[0] = 1.0;
-  for (int32_t r = 1; r < k; ++r) {
+  for (int32_t r = 1; r < k && r < top; ++r) {
     const int32_t g0 = j - r;  // the knot index of column k - 1 - r
     double carried = 0;        // level r - 1's column to the left, 0 outside
     for (int32_t i = 0; i <= r; ++i) {
@@ -77,7 +79,13 @@ void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* 
       carried = below;
       n[i] = i == 0 ? right : i == r ? left : left + right;
     }
+    level(r);
   }
+}
+
+template <int32_t K>
+void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n) {
+  basisTriangle<K>(j, u, order, t, n, order, [](int32_t) {});
 }
 
 void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
@@ -246,22 +254,11 @@ void bsplineDerivs(const double* u, int32_t order, int32_t rows, double (*v)[4],
   const int32_t k = K ? K : order;
   // levels[d] is the basis of order k - d: the triangle's level k - 1 - d.
   double levels[kSplMaxOrder][kSplMaxOrder], n[kSplMaxOrder];
-  n[0] = 1.0;
   if (hi == k - 1) levels[hi][0] = 1.0;
-  for (int32_t r = 1; r < k - lo; ++r) {
-    const int32_t g0 = j - r;
-    double carried = 0;
-    for (int32_t i = 0; i <= r; ++i) {
-      const int32_t g = g0 + i;
-      const double below = i < r ? n[i] : 0.0;
-      const double left = i > 0 ? quotient(t - u[g], u[g + r] - u[g]) * carried : 0.0;
-      const double right = i < r ? quotient(u[g + r + 1] - t, u[g + r + 1] - u[g + 1]) * below : 0.0;
-      carried = below;
-      n[i] = i == 0 ? right : i == r ? left : left + right;
-    }
+  basisTriangle<K>(j, u, k, t, n, k - lo, [&](int32_t r) {
     const int32_t d = k - 1 - r;  // the derivative this level's order serves
     if (d <= hi) std::copy_n(n, r + 1, levels[d]);
-  }
+  });
   for (int32_t d = 0; d <= hi; ++d) {
     if (d > 0)
       for (int32_t m = 0; m < k - d; ++m) {
