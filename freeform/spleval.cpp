@@ -513,10 +513,27 @@ bool buildSpan(SpanCache& c, const Spline* s, int32_t j) {
   return true;
 }
 
+// The value alone in pairs: c[2i] + c[2i + 1] u, all at once, then Horner's
+// scheme in u^2 over the pairs, which halves the chain of dependent
+// multiply-adds a point waits for.
+template <int32_t K>
+void powerValue(const double (*coef)[4], int32_t order, double u, double out[4]) {
+  const int32_t k = K ? K : order;
+  const double u2 = u * u;
+  double v[4];
+  const int32_t last = (k - 1) / 2;  // the last pair
+  const bool pair = 2 * last + 1 < k;
+  for (int32_t r = 0; r < 4; ++r) v[r] = pair ? coef[2 * last][r] + coef[2 * last + 1][r] * u : coef[2 * last][r];
+  for (int32_t i = last - 1; i >= 0; --i)
+    for (int32_t r = 0; r < 4; ++r) v[r] = coef[2 * i][r] + coef[2 * i + 1][r] * u + v[r] * u2;
+  std::copy_n(v, 4, out);
+}
+
 // Horner's scheme for the value and the first two derivatives at once.
 template <int32_t K>
 void hornerAt(const SpanCache& c, double u, int32_t lo, int32_t hi, double (*out)[4]) {
   const int32_t k = K;
+  if (hi == 0) return powerValue<K>(c.coef, k, u, out[0]);
   double v0[4], v1[4] = {0, 0, 0, 0}, v2[4] = {0, 0, 0, 0};
   for (int32_t r = 0; r < 4; ++r) v0[r] = c.coef[k - 1][r];
   for (int32_t i = k - 2; i >= 0; --i)
@@ -650,11 +667,14 @@ bool splSpanPowerFormOf(const double* knots, int32_t order, int32_t span, const 
 }
 
 void splPowerValue(const double (*coef)[4], int32_t order, double u, double out[4]) {
-  double v[4];
-  for (int32_t r = 0; r < 4; ++r) v[r] = coef[order - 1][r];
-  for (int32_t i = order - 2; i >= 0; --i)
-    for (int32_t r = 0; r < 4; ++r) v[r] = v[r] * u + coef[i][r];
-  std::copy_n(v, 4, out);
+  switch (order) {
+    case 2: return powerValue<2>(coef, order, u, out);
+    case 3: return powerValue<3>(coef, order, u, out);
+    case 4: return powerValue<4>(coef, order, u, out);
+    case 5: return powerValue<5>(coef, order, u, out);
+    case 6: return powerValue<6>(coef, order, u, out);
+    default: return powerValue<0>(coef, order, u, out);
+  }
 }
 
 int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]) {
