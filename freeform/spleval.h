@@ -51,7 +51,8 @@ bool splSpanPowerForm(const Spline* bspline, int32_t span, double (*coef)[4]);
 // point at.
 bool splSpanPowerFormOf(const double* knots, int32_t order, int32_t span, const double* const* values,
                         double (*coef)[4]);
-// The four rows of such a form at u, by Horner's scheme.
+// The four rows of such a form at u (Horner's scheme over pairs of
+// coefficients).
 void splPowerValue(const double (*coef)[4], int32_t order, double u, double out[4]);
 
 // The piecewise form, linked both ways; null when it would pass 32767 points.
