@@ -167,10 +167,13 @@ const double* rowAt(NurbSurf* s, double* basis, double* slots, int32_t i, double
 // at one u or one v then takes Horner's scheme alone where each point would
 // otherwise take a basis and order-many rows; the form is made once a few
 // points running fall in the same span at the same fixed value, and like
-// the kept rows lives as long as the row curves. Slots: the fixed value
-// (NaN at first), the span, its two knots, 1 / width, the points running,
-// whether made, then the coefficients.
-constexpr int32_t kCurveAfter = 3;
+// the kept rows lives as long as the row curves. The form is made only
+// when the step from the last point leaves room for several more in the
+// span: making it costs about as much as a few points, and a net of many
+// spans has few points in each. Slots: the fixed value (NaN at first), the
+// span, its two knots, 1 / width, the last parameter, whether made, then
+// the coefficients.
+constexpr double kCurvePointsLeft = 3;
 
 bool fromCurve(const double* curve, double fixed, double t, int32_t order, double a[4]) {
   if (curve[6] == 0 || !sameBits(curve[0], fixed) || !(curve[2] < t && t < curve[3])) return false;
@@ -178,14 +181,16 @@ bool fromCurve(const double* curve, double fixed, double t, int32_t order, doubl
   return true;
 }
 
-// Counts the points running in the span at the fixed value; true when the
-// form is to be made now.
-bool curveDue(double* curve, double fixed, int32_t span) {
+// Follows the points at the fixed value in the span (t, over those
+// knots); true when the form is to be made now.
+bool curveDue(double* curve, double fixed, int32_t span, double t, const double* knots) {
   if (!sameBits(curve[0], fixed) || curve[1] != span) {
-    curve[0] = fixed, curve[1] = span, curve[5] = 1, curve[6] = 0;
+    curve[0] = fixed, curve[1] = span, curve[5] = t, curve[6] = 0;
     return false;
   }
-  return curve[6] == 0 && ++curve[5] >= kCurveAfter && splSpanCacheEnabled();
+  const double step = std::fabs(t - curve[5]);
+  curve[5] = t;
+  return curve[6] == 0 && step > 0 && knots[span + 1] - t >= kCurvePointsLeft * step && splSpanCacheEnabled();
 }
 
 void curveMade(double* curve, const double* knots, int32_t span) {
@@ -529,9 +534,11 @@ int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out
       a[r] = sum;
     }
     // The v basis was taken at v when some row was not yet kept there.
-    if (sameBits(basisV[0], v) && curveDue(alongV, u, static_cast<int32_t>(basisV[1])))
-      makeCurveAlongV(s, alongV, j - k + 1, basis, static_cast<int32_t>(basisV[1]));
-    if (curveDue(alongU, v, j) && splSpanPowerFormOf(knots, k, j, at, curveForm(alongU))) curveMade(alongU, knots, j);
+    const int32_t spanV = static_cast<int32_t>(basisV[1]);
+    if (sameBits(basisV[0], v) && curveDue(alongV, u, spanV, v, s->rowCurves[0]->knots))
+      makeCurveAlongV(s, alongV, j - k + 1, basis, spanV);
+    if (curveDue(alongU, v, j, u, knots) && splSpanPowerFormOf(knots, k, j, at, curveForm(alongU)))
+      curveMade(alongU, knots, j);
   }
   if (!rational(s)) {
     std::copy_n(a, 3, out);
