@@ -107,13 +107,16 @@ Spline** makeRowCurves(const NurbSurf* s) {
 // every row the v its value was last taken at (NaN at first) and that
 // homogeneous value. Every row curve holds the v knots alike (made the same
 // way from the same knots), so one span and basis at v serve them all.
+// Last, the curves along v at the last u and along u at the last v, each
+// over one span, in power form (below).
 constexpr int32_t kRowSlot = 5;
 constexpr int32_t kBasisSlot = 2 + kSplMaxOrder;
+constexpr int32_t kCurveSlot = 7 + 4 * kSplMaxOrder;
 
 double* evalBlock(NurbSurf* s) {
   if (s->evalRows) return s->evalRows;
   const int32_t nk = s->nu + s->orderU;
-  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu);
+  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu + 2 * kCurveSlot);
   double* knots = b + 1;
   std::copy_n(s->uKnots, nk, knots);
   const bool curve = splNormalizeKnots(knots, nk) == 0 && splValid(s->orderU, 3, s->nu, knots) &&
@@ -121,6 +124,9 @@ double* evalBlock(NurbSurf* s) {
   b[0] = curve ? 1.0 : 0.0;
   knots[nk] = knots[nk + kBasisSlot] = NAN;
   for (int32_t i = 0; i < s->nu; ++i) knots[nk + 2 * kBasisSlot + kRowSlot * i] = NAN;
+  double* curves = knots + nk + 2 * kBasisSlot + kRowSlot * s->nu;
+  std::fill_n(curves, 2 * kCurveSlot, 0.0);
+  curves[0] = curves[kCurveSlot] = NAN;
   return b;
 }
 
@@ -153,6 +159,58 @@ const double* rowAt(NurbSurf* s, double* basis, double* slots, int32_t i, double
   std::copy_n(h, 4, slot + 1);
   slot[0] = v;
   return slot + 1;
+}
+
+// A curve along one parameter at a fixed value of the other, over one
+// span, in power form: along v, the u basis's sum of the row curves' spans;
+// along u, the span of the curve across the rows' values kept at v. A sweep
+// at one u or one v then takes Horner's scheme alone where each point would
+// otherwise take a basis and order-many rows; the form is made once a few
+// points running fall in the same span at the same fixed value, and like
+// the kept rows lives as long as the row curves. The form is made only
+// when the step from the last point leaves room for several more in the
+// span: making it costs about as much as a few points, and a net of many
+// spans has few points in each. Slots: the fixed value (NaN at first), the
+// span, its two knots, 1 / width, the last parameter, whether made, then
+// the coefficients.
+constexpr double kCurvePointsLeft = 3;
+
+bool fromCurve(const double* curve, double fixed, double t, int32_t order, double a[4]) {
+  if (curve[6] == 0 || !sameBits(curve[0], fixed) || !(curve[2] < t && t < curve[3])) return false;
+  splPowerValue(reinterpret_cast<const double(*)[4]>(curve + 7), order, (t - curve[2]) * curve[4], a);
+  return true;
+}
+
+// Follows the points at the fixed value in the span (t, over those
+// knots); true when the form is to be made now.
+bool curveDue(double* curve, double fixed, int32_t span, double t, const double* knots) {
+  if (!sameBits(curve[0], fixed) || curve[1] != span) {
+    curve[0] = fixed, curve[1] = span, curve[5] = t, curve[6] = 0;
+    return false;
+  }
+  const double step = std::fabs(t - curve[5]);
+  curve[5] = t;
+  return curve[6] == 0 && step > 0 && knots[span + 1] - t >= kCurvePointsLeft * step && splSpanCacheEnabled();
+}
+
+void curveMade(double* curve, const double* knots, int32_t span) {
+  curve[2] = knots[span], curve[3] = knots[span + 1], curve[4] = 1 / (curve[3] - curve[2]);
+  curve[6] = 1;
+}
+
+double (*curveForm(double* curve))[4] { return reinterpret_cast<double(*)[4]>(curve + 7); }
+
+void makeCurveAlongV(NurbSurf* s, double* curve, int32_t first, const double* basisU, int32_t spanV) {
+  double(*coef)[4] = curveForm(curve);
+  const int32_t kv = s->orderV;
+  std::fill_n(curve + 7, 4 * kv, 0.0);
+  for (int32_t m = 0; m < s->orderU; ++m) {
+    double row[kSplMaxOrder][4];
+    if (!splSpanPowerForm(s->rowCurves[first + m], spanV, row)) return;
+    for (int32_t d = 0; d < kv; ++d)
+      for (int32_t r = 0; r < 4; ++r) coef[d][r] += basisU[m] * row[d][r];
+  }
+  curveMade(curve, s->rowCurves[first]->knots, spanV);
 }
 
 bool ensureRowCurves(NurbSurf* s) {
@@ -455,22 +513,32 @@ int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out
   double* basisU = s->evalRows + 1 + n + k;
   double* basisV = basisU + kBasisSlot;
   double* slots = basisV + kBasisSlot;
-  if (!sameBits(basisU[0], u)) {
-    const double t = std::clamp(u, 0.0, 1.0);
-    const int32_t span = splFindSpan(t, knots, 0, k, n - 1);
-    splBasis(span, knots, k, t, basisU + 2);
-    basisU[1] = span;
-    basisU[0] = u;
-  }
-  const int32_t j = static_cast<int32_t>(basisU[1]);
-  const double* basis = basisU + 2;
-  const double* at[kSplMaxOrder];
-  for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
+  double* alongV = slots + kRowSlot * n;
+  double* alongU = alongV + kCurveSlot;
   double a[4];
-  for (int32_t r = 0; r < 4; ++r) {
-    double sum = 0;
-    for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
-    a[r] = sum;
+  if (!fromCurve(alongU, v, u, k, a) && !fromCurve(alongV, u, v, s->orderV, a)) {
+    if (!sameBits(basisU[0], u)) {
+      const double t = std::clamp(u, 0.0, 1.0);
+      const int32_t span = splFindSpan(t, knots, 0, k, n - 1);
+      splBasis(span, knots, k, t, basisU + 2);
+      basisU[1] = span;
+      basisU[0] = u;
+    }
+    const int32_t j = static_cast<int32_t>(basisU[1]);
+    const double* basis = basisU + 2;
+    const double* at[kSplMaxOrder];
+    for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
+    for (int32_t r = 0; r < 4; ++r) {
+      double sum = 0;
+      for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
+      a[r] = sum;
+    }
+    // The v basis was taken at v when some row was not yet kept there.
+    const int32_t spanV = static_cast<int32_t>(basisV[1]);
+    if (sameBits(basisV[0], v) && curveDue(alongV, u, spanV, v, s->rowCurves[0]->knots))
+      makeCurveAlongV(s, alongV, j - k + 1, basis, spanV);
+    if (curveDue(alongU, v, j, u, knots) && splSpanPowerFormOf(knots, k, j, at, curveForm(alongU)))
+      curveMade(alongU, knots, j);
   }
   if (!rational(s)) {
     std::copy_n(a, 3, out);

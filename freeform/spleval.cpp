@@ -1,6 +1,7 @@
 #include "freeform/spleval.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/util.h"
@@ -17,7 +18,6 @@ namespace {
 
 // The evaluation buffers: fixed, so that evaluation allocates nothing.
 double basisTable[kSplMaxOrder][2 * kSplMaxOrder];
-double basisValues[kSplMaxOrder];
 
 // a / b, or 0 when the quotient is huge or b is zero: safediv's test,
 // inline, as it runs several times for every point evaluated.
@@ -62,11 +62,13 @@ void fillBasisTable(int32_t j, const double* u, int32_t k, double t) {
 // rest is the same arithmetic in the same order (the values agree but for
 // the sign of a zero). Level r's column k - 1 - r + i is kept in n[i]. K is
 // the order when known when compiling (the loops then unroll), else 0.
-template <int32_t K>
-void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n) {
+// Levels run below top (the order for the whole basis); level(r) sees
+// each one made.
+template <int32_t K, class Level>
+void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n, int32_t top, Level level) {
   const int32_t k = K ? K : order;
   n[0] = 1.0;
-  for (int32_t r = 1; r < k; ++r) {
+  for (int32_t r = 1; r < k && r < top; ++r) {
     const int32_t g0 = j - r;  // the knot index of column k - 1 - r
     double carried = 0;        // level r - 1's column to the left, 0 outside
     for (int32_t i = 0; i <= r; ++i) {
@@ -77,7 +79,13 @@ void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* 
       carried = below;
       n[i] = i == 0 ? right : i == r ? left : left + right;
     }
+    level(r);
   }
+}
+
+template <int32_t K>
+void basisTriangle(int32_t j, const double* u, int32_t order, double t, double* n) {
+  basisTriangle<K>(j, u, order, t, n, order, [](int32_t) {});
 }
 
 void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
@@ -89,6 +97,11 @@ void fillBasis(int32_t j, const double* u, int32_t k, double t, double* n) {
     case 6: return basisTriangle<6>(j, u, k, t, n);
     default: return basisTriangle<0>(j, u, k, t, n);
   }
+}
+
+// width^d, the two powers evaluation takes most without a call.
+double powerOf(double width, int32_t d) {
+  return d == 0 ? 1.0 : d == 1 ? width : d == 2 ? width * width : std::pow(width, d);
 }
 
 void zeroRows(const Spline* s, double* out) {
@@ -126,7 +139,6 @@ int32_t splSign(double x) { return FPCmp(x, 0.0); }
 
 void splTablesInit() {
   std::fill(&basisTable[0][0], &basisTable[0][0] + sizeof basisTable / sizeof(double), 0.0);
-  std::fill(std::begin(basisValues), std::end(basisValues), 0.0);
 }
 
 // --- Knots ------------------------------------------------------------------------------
@@ -229,30 +241,72 @@ void splBasis(int32_t span, const double* knots, int32_t order, double t, double
 
 namespace {
 
-// The d-th derivative of a B-spline form in span j at t (clamped): the
-// difference quotients of the control values and the basis of order k - d,
-// every row at once in four lanes (a plain curve's fourth is 0), each lane
-// the same arithmetic as a row on its own.
-void bsplineAt(const Spline* s, double t, int32_t d, int32_t j, double* out) {
+// Derivatives lo .. hi of a B-spline form in span j at t (clamped), each
+// row's in out[d]: the difference quotients of the control values and the
+// basis of order k - d, every row at once in four lanes (a plain curve's
+// fourth is 0), each lane the same arithmetic as a row on its own. The
+// bases of the lower orders are the triangle's earlier levels and the
+// quotients of derivative d build on those of d - 1, so one triangle and
+// one table serve every derivative, with the numbers each would give alone.
+template <int32_t K>
+void bsplineDerivs(const double* u, int32_t order, int32_t rows, double (*v)[4], double t, int32_t lo, int32_t hi,
+                   int32_t j, double (*out)[4]) {
+  const int32_t k = K ? K : order;
+  // levels[d] is the basis of order k - d: the triangle's level k - 1 - d.
+  double levels[kSplMaxOrder][kSplMaxOrder], n[kSplMaxOrder];
+  if (hi == k - 1) levels[hi][0] = 1.0;
+  basisTriangle<K>(j, u, k, t, n, k - lo, [&](int32_t r) {
+    const int32_t d = k - 1 - r;  // the derivative this level's order serves
+    if (d <= hi) std::copy_n(n, r + 1, levels[d]);
+  });
+  for (int32_t d = 0; d <= hi; ++d) {
+    if (d > 0)
+      for (int32_t m = 0; m < k - d; ++m) {
+        const double width = u[j + 1 + m] - u[j - k + 1 + d + m];
+        for (int32_t r = 0; r < 4; ++r) v[m][r] = quotient(v[m + 1][r] - v[m][r], width);
+      }
+    if (d < lo) continue;
+    const double factor = fallingFactor(k, d);
+    const double* basis = levels[d];
+    for (int32_t r = 0; r < rows; ++r) {
+      double sum = 0;
+      for (int32_t m = 0; m < k - d; ++m) sum += basis[m] * v[m][r];
+      out[d][r] = factor * sum;
+    }
+  }
+}
+
+// The same over the k control values of span j in four lanes, v (which it
+// overwrites), lo <= hi < k.
+void spanDerivs(const double* u, int32_t k, int32_t rows, double (*v)[4], double t, int32_t lo, int32_t hi, int32_t j,
+                double (*out)[4]) {
+  switch (k) {
+    case 2: return bsplineDerivs<2>(u, k, rows, v, t, lo, hi, j, out);
+    case 3: return bsplineDerivs<3>(u, k, rows, v, t, lo, hi, j, out);
+    case 4: return bsplineDerivs<4>(u, k, rows, v, t, lo, hi, j, out);
+    case 5: return bsplineDerivs<5>(u, k, rows, v, t, lo, hi, j, out);
+    case 6: return bsplineDerivs<6>(u, k, rows, v, t, lo, hi, j, out);
+    default: return bsplineDerivs<0>(u, k, rows, v, t, lo, hi, j, out);
+  }
+}
+
+// Span j's control values, every row in four lanes (0 past the rows).
+void gatherSpan(const Spline* s, int32_t j, double (*v)[4]) {
   const int32_t k = s->order, rows = rowCount(s);
-  const double* u = s->knots;
-  const int32_t kd = k - d;
-  fillBasis(j, u, kd, t, basisValues);
-  const double factor = fallingFactor(k, d);
   const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
-  double v[kSplMaxOrder][4];
   for (int32_t m = 0; m < k; ++m)
     for (int32_t r = 0; r < 4; ++r) v[m][r] = r < rows ? p[r][j - k + 1 + m] : 0.0;
-  for (int32_t l = 1; l <= d; ++l)
-    for (int32_t m = 0; m < k - l; ++m) {
-      const double width = u[j + 1 + m] - u[j - k + 1 + l + m];
-      for (int32_t r = 0; r < 4; ++r) v[m][r] = quotient(v[m + 1][r] - v[m][r], width);
-    }
-  for (int32_t r = 0; r < rows; ++r) {
-    double sum = 0;
-    for (int32_t m = 0; m < kd; ++m) sum += basisValues[m] * v[m][r];
-    out[r] = factor * sum;
-  }
+}
+
+// Derivatives past the order are 0.
+void bsplineAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
+  const int32_t k = s->order;
+  for (int32_t d = std::max(lo, k); d <= hi; ++d) zeroRows(s, out[d]);
+  hi = std::min(hi, k - 1);
+  if (hi < lo) return;
+  double v[kSplMaxOrder][4];
+  gatherSpan(s, j, v);
+  spanDerivs(s->knots, k, rowCount(s), v, t, lo, hi, j, out);
 }
 
 }  // namespace
@@ -262,7 +316,9 @@ void splEvalBSpline(const Spline* s, double t, int32_t d, int32_t side, double* 
   if (d < 0) d = 0;
   if (d >= k || n < k) return zeroRows(s, out);
   t = clamp01(t);
-  bsplineAt(s, t, d, splFindSpan(t, s->knots, side, k, n - 1), out);
+  double h[kSplMaxOrder][4];
+  bsplineAt(s, t, d, d, splFindSpan(t, s->knots, side, k, n - 1), h);
+  std::copy_n(h[d], rowCount(s), out);
 }
 
 double splBezierValue(const double* values, int32_t k, double u, int32_t d) {
@@ -290,8 +346,8 @@ namespace {
 // quotient rule.
 void quotientRule(const double a[4], const double a1[4], const double a2[4], int32_t type, double out[3]) {
   const double w = a[3];
-  double inv;
-  if (safediv(1.0, w, &inv) != 0) inv = 1e20;
+  // safediv's test, inline: every rational point takes it.
+  const double inv = 1.0 >= std::fabs(w) * 1e60 ? 1e20 : 1.0 / w;
   if (type == 0) {
     for (int i = 0; i < 3; ++i) out[i] = w == 1.0 ? a[i] : a[i] * inv;
     return;
@@ -328,7 +384,7 @@ void spanAt(const double* const* rows, int32_t nrows, int32_t order, double u, d
     for (; level < k - 1 - d; ++level)
       for (int32_t m = 0; m < k - level - 1; ++m)
         for (int32_t r = 0; r < 4; ++r) v[m][r] += u * (v[m + 1][r] - v[m][r]);
-    const double factor = fallingFactor(k, d), scale = d == 0 ? 1.0 : d == 1 ? width : std::pow(width, d);
+    const double factor = fallingFactor(k, d), scale = powerOf(width, d);
     for (int32_t r = 0; r < nrows; ++r) {
       double w[3];
       for (int32_t m = 0; m <= d; ++m) w[m] = v[m][r];
@@ -340,9 +396,208 @@ void spanAt(const double* const* rows, int32_t nrows, int32_t order, double u, d
   }
 }
 
+// --- The span cache ---------------------------------------------------------------------
+// A drawing sweep evaluates one span at many points running. Once a few
+// points in a row have fallen in the same span, its polynomial is kept in
+// power form in the span's own parameter, every row in four lanes: Horner
+// then takes k - 1 multiply-adds per row and derivative where de Casteljau
+// or the basis take a triangle. The numbers differ from the direct paths'
+// in the last bits only. Curves are edited in place, so the knots and
+// control values the span's polynomial comes from are kept beside it and
+// compared at every point: an edited, moved or freed curve never answers
+// from a polynomial that is no longer its own.
+
+// Points running in one span before its form is made: random parameters
+// over a curve of few spans repeat a span now and then, and must not pay
+// for forms they seldom use.
+constexpr int32_t kCacheAfter = 6;
+// Narrower spans take the direct path, whose quotients guard the division.
+constexpr double kCacheMinWidth = 1e-10;
+// The power form's rounding grows about as 3^(k - 1) times the net's size;
+// past order 6 it would no longer stay within 1e-12 of it.
+constexpr int32_t kCacheMaxOrder = 6;
+
+struct SpanCache {
+  const Spline* spline = nullptr;  // compared only, never read through
+  int32_t span = -1;
+  int32_t runs = 0;  // points running in this span
+  bool ready = false;
+  bool piecewise = false;
+  int32_t order = 0, rows = 0;
+  double lo = 0, hi = 0, inverse = 0, inverse2 = 0;  // the span's knots, 1 / width and its square
+  double key[2 * kSplMaxOrder + 4 * kSplMaxOrder];  // the knots, then the control values row by row
+  double coef[kSplMaxOrder][4];                        // power coefficients, the lowest first
+};
+SpanCache spanCache;
+bool spanCacheOn = true;
+
+// Where span j's polynomial comes from: a piecewise span from its two
+// breakpoints and k values per row; a B-spline span from the 2k - 2 knots
+// around it and the k control values over it.
+struct SpanSource {
+  int32_t firstKnot, knotCount, firstPoint;
+};
+
+SpanSource spanSource(const Spline* s, int32_t j) {
+  const int32_t k = s->order;
+  if (s->splineFlags & kSplPiecewise) return {j, 2, j * (k - 1)};
+  return {j - k + 2, 2 * k - 2, j - k + 1};
+}
+
+// Whether the knots and control values span j's form came from are still
+// the curve's, to the bit (compared without a branch per value).
+template <int32_t K>
+bool sameSource(const SpanCache& c, const Spline* s, int32_t j) {
+  const SpanSource src = spanSource(s, j);
+  const double* key = c.key;
+  const double* u = s->knots + src.firstKnot;
+  uint64_t differ = 0;
+  for (int32_t i = 0; i < src.knotCount; ++i) differ |= std::bit_cast<uint64_t>(u[i]) ^ std::bit_cast<uint64_t>(*key++);
+  const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
+  for (int32_t r = 0; r < c.rows; ++r) {
+    const double* v = p[r] + src.firstPoint;
+    for (int32_t m = 0; m < K; ++m) differ |= std::bit_cast<uint64_t>(v[m]) ^ std::bit_cast<uint64_t>(key[m]);
+    key += K;
+  }
+  return differ == 0;
+}
+
+// A B-spline span's power coefficients from its control values v (in four
+// lanes, overwritten): its derivatives at the span's start, each times
+// width^d / d!.
+void powerForm(const double* u, int32_t k, double (*v)[4], int32_t j, double (*coef)[4]) {
+  const double width = u[j + 1] - u[j];
+  double h[kSplMaxOrder][4];
+  spanDerivs(u, k, 4, v, u[j], 0, k - 1, j, h);
+  double scale = 1;
+  for (int32_t d = 0; d < k; ++d) {
+    for (int32_t r = 0; r < 4; ++r) coef[d][r] = h[d][r] * scale;
+    scale *= width / (d + 1);
+  }
+}
+
+void bsplinePowerForm(const Spline* s, int32_t j, double (*coef)[4]) {
+  double v[kSplMaxOrder][4];
+  gatherSpan(s, j, v);
+  powerForm(s->knots, s->order, v, j, coef);
+}
+
+// Makes span j's form; false for a span too narrow to keep.
+bool buildSpan(SpanCache& c, const Spline* s, int32_t j) {
+  const int32_t k = s->order, rows = rowCount(s);
+  const SpanSource src = spanSource(s, j);
+  const double* u = s->knots;
+  const double lo = u[j], hi = u[j + 1], width = hi - lo;
+  if (!(width >= kCacheMinWidth)) return false;
+  c.lo = lo, c.hi = hi, c.inverse = 1 / width, c.inverse2 = c.inverse * c.inverse;
+  double* key = c.key;
+  for (int32_t i = 0; i < src.knotCount; ++i) *key++ = u[src.firstKnot + i];
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t m = 0; m < k; ++m) *key++ = row(s, r)[src.firstPoint + m];
+  if (c.piecewise) {
+    // A Bezier span's power coefficients: C(k - 1, i) times the i-th forward
+    // difference of its values.
+    for (int32_t r = 0; r < 4; ++r) {
+      double diff[kSplMaxOrder];
+      for (int32_t m = 0; m < k; ++m) diff[m] = r < rows ? row(s, r)[src.firstPoint + m] : 0.0;
+      double binomial = 1;
+      for (int32_t i = 0; i < k; ++i) {
+        c.coef[i][r] = binomial * diff[0];
+        for (int32_t m = 0; m < k - 1 - i; ++m) diff[m] = diff[m + 1] - diff[m];
+        binomial = binomial * (k - 1 - i) / (i + 1);
+      }
+    }
+  } else {
+    bsplinePowerForm(s, j, c.coef);
+  }
+  return true;
+}
+
+// The value alone in pairs: c[2i] + c[2i + 1] u, all at once, then Horner's
+// scheme in u^2 over the pairs, which halves the chain of dependent
+// multiply-adds a point waits for.
+template <int32_t K>
+void powerValue(const double (*coef)[4], int32_t order, double u, double out[4]) {
+  const int32_t k = K ? K : order;
+  const double u2 = u * u;
+  double v[4];
+  const int32_t last = (k - 1) / 2;  // the last pair
+  const bool pair = 2 * last + 1 < k;
+  for (int32_t r = 0; r < 4; ++r) v[r] = pair ? coef[2 * last][r] + coef[2 * last + 1][r] * u : coef[2 * last][r];
+  for (int32_t i = last - 1; i >= 0; --i)
+    for (int32_t r = 0; r < 4; ++r) v[r] = coef[2 * i][r] + coef[2 * i + 1][r] * u + v[r] * u2;
+  std::copy_n(v, 4, out);
+}
+
+// Horner's scheme for the value and the first two derivatives at once.
+template <int32_t K>
+void hornerAt(const SpanCache& c, double u, int32_t lo, int32_t hi, double (*out)[4]) {
+  const int32_t k = K;
+  if (hi == 0) return powerValue<K>(c.coef, k, u, out[0]);
+  double v0[4], v1[4] = {0, 0, 0, 0}, v2[4] = {0, 0, 0, 0};
+  for (int32_t r = 0; r < 4; ++r) v0[r] = c.coef[k - 1][r];
+  for (int32_t i = k - 2; i >= 0; --i)
+    for (int32_t r = 0; r < 4; ++r) {
+      if (hi >= 2) v2[r] = v2[r] * u + v1[r];
+      if (hi >= 1) v1[r] = v1[r] * u + v0[r];
+      v0[r] = v0[r] * u + c.coef[i][r];
+    }
+  for (int32_t r = 0; r < 4; ++r) {
+    if (lo == 0) out[0][r] = v0[r];
+    if (hi >= 1 && lo <= 1) out[1][r] = v1[r] * c.inverse;
+    if (hi >= 2) out[2][r] = 2 * v2[r] * c.inverse2;
+  }
+}
+
+// Derivatives lo .. hi (at most 2) at t from the kept form of the span t
+// falls strictly inside: any side's search finds that span there. False
+// when there is none, or the curve is no longer what it was made from.
+template <int32_t K>
+bool fromKept(SpanCache& c, const Spline* s, double t, int32_t lo, int32_t hi, double (*out)[4]) {
+  const int32_t j = c.span;
+  const bool valid = c.piecewise ? j < s->spanCount && s->pointCount >= s->spanCount * (K - 1) + 1
+                                 : j < s->pointCount;
+  if (!valid || !sameSource<K>(c, s, j)) {
+    c.runs = 0, c.ready = false;
+    return false;
+  }
+  hornerAt<K>(c, (t - c.lo) * c.inverse, lo, hi, out);
+  return true;
+}
+
+bool fromKept(const Spline* s, double t, int32_t lo, int32_t hi, double (*out)[4]) {
+  SpanCache& c = spanCache;
+  if (!c.ready || c.spline != s || !(c.lo < t && t < c.hi)) return false;
+  if (c.order != s->order || c.piecewise != ((s->splineFlags & kSplPiecewise) != 0) || c.rows != rowCount(s))
+    return false;
+  switch (c.order) {
+    case 2: return fromKept<2>(c, s, t, lo, hi, out);
+    case 3: return fromKept<3>(c, s, t, lo, hi, out);
+    case 4: return fromKept<4>(c, s, t, lo, hi, out);
+    case 5: return fromKept<5>(c, s, t, lo, hi, out);
+    default: return fromKept<6>(c, s, t, lo, hi, out);
+  }
+}
+
+// Counts the points running in span j (as the direct path found it) and
+// makes its form once there are enough.
+void noteSpan(const Spline* s, int32_t j) {
+  SpanCache& c = spanCache;
+  if (!spanCacheOn || s->order > kCacheMaxOrder) return;
+  const bool piecewise = s->splineFlags & kSplPiecewise;
+  if (c.spline != s || c.span != j || c.piecewise != piecewise || c.order != s->order || c.rows != rowCount(s)) {
+    c.spline = s, c.span = j, c.piecewise = piecewise, c.order = s->order, c.rows = rowCount(s);
+    c.runs = 1, c.ready = false;
+    return;
+  }
+  if (!c.ready && ++c.runs >= kCacheAfter) c.ready = buildSpan(c, s, j);
+}
+
 // A piecewise form's homogeneous derivatives lo .. hi at t, each row's in
-// out[d]; the weight slot is 1.0 when not rational.
-void piecewiseAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t side, double (*out)[4]) {
+// out[d]; the weight slot is 1.0 when not rational. A sweep (splEval)
+// counts its spans for the span cache.
+void piecewiseAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t side, double (*out)[4],
+                 bool sweep = false) {
   const int32_t k = s->order, rows = rowCount(s);
   const bool rational = s->splineFlags & kSplRational;
   if (s->spanCount < 1 || s->pointCount < s->spanCount * (k - 1) + 1) {
@@ -357,6 +612,7 @@ void piecewiseAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t side
     const double u = clamp01(std::fabs(width) > 1e-20 ? (t - bp[b]) / width : 0.0);
     const int32_t at = b * (k - 1);
     const double* p[4] = {s->xRow + at, s->yRow + at, s->zRow + at, rational ? s->wRow + at : nullptr};
+    if (sweep) noteSpan(s, b);
     switch (k) {
       case 2: spanAt<2>(p, rows, k, u, width, lo, hi, out); break;
       case 3: spanAt<3>(p, rows, k, u, width, lo, hi, out); break;
@@ -385,6 +641,42 @@ void splEvalHomogeneous(const Spline* s, double t, int32_t d, int32_t side, doub
   std::copy_n(h[d], 4, out);
 }
 
+void splSpanCacheEnable(bool on) {
+  spanCacheOn = on;
+  spanCache = SpanCache();
+}
+
+bool splSpanCacheEnabled() { return spanCacheOn; }
+
+bool splSpanPowerForm(const Spline* s, int32_t span, double (*coef)[4]) {
+  const int32_t k = s->order;
+  if (s->splineFlags & kSplPiecewise || k > kCacheMaxOrder || span < k - 1 || span >= s->pointCount ||
+      !(s->knots[span + 1] - s->knots[span] >= kCacheMinWidth))
+    return false;
+  bsplinePowerForm(s, span, coef);
+  return true;
+}
+
+bool splSpanPowerFormOf(const double* knots, int32_t order, int32_t span, const double* const* values,
+                        double (*coef)[4]) {
+  if (order < 2 || order > kCacheMaxOrder || !(knots[span + 1] - knots[span] >= kCacheMinWidth)) return false;
+  double v[kSplMaxOrder][4];
+  for (int32_t m = 0; m < order; ++m) std::copy_n(values[m], 4, v[m]);
+  powerForm(knots, order, v, span, coef);
+  return true;
+}
+
+void splPowerValue(const double (*coef)[4], int32_t order, double u, double out[4]) {
+  switch (order) {
+    case 2: return powerValue<2>(coef, order, u, out);
+    case 3: return powerValue<3>(coef, order, u, out);
+    case 4: return powerValue<4>(coef, order, u, out);
+    case 5: return powerValue<5>(coef, order, u, out);
+    case 6: return powerValue<6>(coef, order, u, out);
+    default: return powerValue<0>(coef, order, u, out);
+  }
+}
+
 int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]) {
   if (type < 0 || type > 2) return 0;
   const bool rational = s->splineFlags & kSplRational;
@@ -392,17 +684,22 @@ int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]
   // needs every one below it.
   const int32_t lo = rational ? 0 : type;
   double h[3][4];
-  if (s->splineFlags & kSplPiecewise) {
-    piecewiseAt(s, t, lo, type, side, h);
+  if (spanCacheOn && fromKept(s, t, lo, type, h)) {
+    if (!rational) {
+      std::copy_n(h[type], 3, out);
+      return 0;
+    }
+  } else if (s->splineFlags & kSplPiecewise) {
+    piecewiseAt(s, t, lo, type, side, h, true);
   } else if (s->pointCount < s->order) {
     for (int32_t d = lo; d <= type; ++d) zeroRows(s, h[d]);
   } else {
     // One span search for every derivative: each would find the same span.
+    // The ends take the direct path, which gives the end points exactly.
     const double tc = clamp01(t);
     const int32_t j = splFindSpan(tc, s->knots, side, s->order, s->pointCount - 1);
-    for (int32_t d = lo; d <= type; ++d)
-      if (d >= s->order) zeroRows(s, h[d]);
-      else bsplineAt(s, tc, d, j, h[d]);
+    noteSpan(s, j);
+    bsplineAt(s, tc, lo, type, j, h);
   }
   if (!rational) {
     std::copy_n(h[type], 3, out);
@@ -582,7 +879,7 @@ void evalHomogeneousReference(const Spline* s, double t, int32_t d, int32_t side
     for (int32_t r = 0; r < rows; ++r) {
       splSpanRow(row(s, r), k, b, values);
       const double v = spanDerivative(values, k, u, d);
-      out[r] = d == 0 ? v : quotient(v, std::pow(width, d));
+      out[r] = d == 0 ? v : quotient(v, powerOf(width, d));
     }
   }
   if (!(s->splineFlags & kSplRational)) out[3] = 1.0;

@@ -33,7 +33,27 @@ void splBasis(int32_t span, const double* knots, int32_t order, double t, double
 void splEvalBSpline(const Spline* spline, double t, int32_t derivative, int32_t side, double* out);
 void splEvalHomogeneous(const Spline* spline, double t, int32_t derivative, int32_t side, double out[4]);
 // Type 0 the point, 1 and 2 its derivatives; other types leave out alone. 0.
+// Points running in one span are taken from its polynomial in power form,
+// which agrees with the direct paths to 1e-12 of the curve's size.
 int splEval(const Spline* spline, double t, int32_t type, int32_t side, double out[3]);
+// Whether splEval may keep a span's power form (on from the start); the
+// tests hold the direct paths to the references with it off.
+void splSpanCacheEnable(bool on);
+bool splSpanCacheEnabled();
+// A B-spline form's span as a polynomial in power form in the span's own
+// parameter (t - knots[span]) / width: order coefficients per row, the
+// lowest first, four rows (a plain curve's weights 0). False, with nothing
+// written, for a piecewise form, an order past 6 or a span narrower than
+// 1e-10, where the power form would not keep to the direct path.
+bool splSpanPowerForm(const Spline* bspline, int32_t span, double (*coef)[4]);
+// The same for span span of a curve of the given order over those knots
+// whose control values over the span, four rows each, values[0 .. order - 1]
+// point at.
+bool splSpanPowerFormOf(const double* knots, int32_t order, int32_t span, const double* const* values,
+                        double (*coef)[4]);
+// The four rows of such a form at u (Horner's scheme over pairs of
+// coefficients).
+void splPowerValue(const double (*coef)[4], int32_t order, double u, double out[4]);
 
 // The piecewise form, linked both ways; null when it would pass 32767 points.
 Spline* splToPiecewise(Spline* bspline);

@@ -1,14 +1,17 @@
 // The kernel's fast paths against the reference paths they stand in for:
 // the binary span search against the walk, the triangle of Cox-de Boor
 // against the whole table, one-pass evaluation against one pass per
-// derivative, and surface points through the kept rows against a curve made
-// across every row. Random curves and surfaces, at random parameters and at
-// the boundaries (knots and their neighbours, 0, 1, outside, the 0.00001
-// band); the answers must be the same numbers.
+// derivative, the span cache's power forms along sweeps, and surface points
+// through the kept rows against a curve made across every row. Random
+// curves and surfaces, at random parameters and at the boundaries (knots and
+// their neighbours, 0, 1, outside, the 0.00001 band); the answers must be
+// the same numbers, or for the power forms within 1e-12 of the net's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "freeform/nurbsurf.h"
@@ -86,7 +89,14 @@ TEST(FastPaths, BasisTriangleIsTheWholeTablesRow) {
   }
 }
 
+// Turns the span cache off for the life of a test, and on again after.
+struct NoSpanCache {
+  NoSpanCache() { splSpanCacheEnable(false); }
+  ~NoSpanCache() { splSpanCacheEnable(true); }
+};
+
 TEST(FastPaths, EvaluationIsTheReferencesToTheBit) {
+  const NoSpanCache direct;
   Rng rng;
   for (int32_t order : {2, 3, 4, 6, 16})
     for (bool rational : {false, true})
@@ -114,12 +124,123 @@ TEST(FastPaths, EvaluationIsTheReferencesToTheBit) {
       }
 }
 
+// What a point and its first and second derivatives are measured against:
+// the diagonal of the control points' box, and for each derivative that
+// again times (order - 1) over the narrowest span (times the spread of the
+// weights when rational), as a derivative can grow by that much.
+struct Scales {
+  double of[3];
+};
+
+Scales scalesOf(const Spline* b) {
+  const bool rational = b->splineFlags & kSplRational;
+  double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, wlo = HUGE_VAL, whi = 0;
+  for (int32_t i = 0; i < b->pointCount; ++i) {
+    const double w = rational ? b->wRow[i] : 1.0;
+    const double q[3] = {b->xRow[i] / w, b->yRow[i] / w, b->zRow[i] / w};
+    for (int j = 0; j < 3; ++j) lo[j] = std::min(lo[j], q[j]), hi[j] = std::max(hi[j], q[j]);
+    wlo = std::min(wlo, w), whi = std::max(whi, w);
+  }
+  double narrowest = 1;
+  for (int32_t i = 1; i < b->order + b->pointCount; ++i)
+    if (b->knots[i] > b->knots[i - 1]) narrowest = std::min(narrowest, b->knots[i] - b->knots[i - 1]);
+  const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+  const double grow = (b->order - 1) / narrowest * (whi / wlo);
+  return {{size, size * grow, size * grow * grow}};
+}
+
+// Sweeps, each through sorted random and boundary parameters, so that runs
+// of points fall in every span and its power form is made and then used;
+// every point against the reference, both forms, both sides.
+TEST(FastPaths, SweepsThroughTheSpanCacheFollowTheReference) {
+  Rng rng;
+  for (int32_t order : {2, 3, 4, 5, 6, 8})
+    for (bool rational : {false, true})
+      for (int32_t spans : {1, 3, 30}) {
+        const freeform_testing::Arrays a = rng.spline(order, spans, rational);
+        Spline* p = a.make();
+        ASSERT_NE(p, nullptr);
+        const Spline* b = splLinkedForm(p);
+        const Scales scale = scalesOf(b);
+        std::vector<double> ts = boundaryAndRandom(rng, b->knots, b->order + b->pointCount, 12 * spans);
+        for (double t : boundaryAndRandom(rng, p->knots, p->spanCount + 1, 0)) ts.push_back(t);
+        std::sort(ts.begin(), ts.end());
+        for (const Spline* s : {static_cast<const Spline*>(p), b})
+          for (int32_t side : {-1, 1})
+            for (int32_t type = 0; type < 3; ++type)
+              for (double t : ts) {
+                double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
+                splEval(s, t, type, side, fast);
+                splEvalReference(s, t, type, side, ref);
+                for (int i = 0; i < 3; ++i)
+                  ASSERT_LE(std::fabs(fast[i] - ref[i]), 1e-12 * scale.of[type])
+                      << (s == p ? "piecewise" : "B-spline") << " order " << order << (rational ? " rational" : "")
+                      << " spans " << spans << " t " << t << " side " << side << " type " << type << " [" << i
+                      << "] " << fast[i] << " vs " << ref[i];
+              }
+        FreeSpline(p);
+      }
+}
+
+// A curve edited in place between two points of a sweep, or a point at
+// either end after a sweep, is not answered from the span's kept form.
+TEST(FastPaths, TheSpanCacheSeesEditsAndLeavesTheEndsExact) {
+  Rng rng;
+  for (bool rational : {false, true}) {
+    const freeform_testing::Arrays a = rng.spline(4, 3, rational);
+    Spline* p = a.make();
+    ASSERT_NE(p, nullptr);
+    Spline* b = splLinkedForm(p);
+    // Inside the last span of both forms.
+    const double inLast = 0.5 * (p->knots[p->spanCount - 1] + 1);
+    for (Spline* s : {p, b}) {
+      const Scales scale = scalesOf(b);
+      const char* form = s == p ? "piecewise" : "B-spline";
+      auto sweepTo = [&](double to) {
+        double out[3];
+        for (int i = 0; i < 10; ++i) splEval(s, to - (10 - i) * 1e-4, 0, 1, out);
+      };
+      auto expectReference = [&](double t, int32_t side, const char* what) {
+        for (int32_t type = 0; type < 3; ++type) {
+          double fast[3], ref[3];
+          splEval(s, t, type, side, fast);
+          splEvalReference(s, t, type, side, ref);
+          for (int i = 0; i < 3; ++i)
+            EXPECT_LE(std::fabs(fast[i] - ref[i]), 1e-12 * scale.of[type])
+                << what << " " << form << (rational ? " rational" : "") << " type " << type;
+        }
+      };
+      // The last span's form is made, then the curve's end is asked for:
+      // the direct path's exact end point.
+      sweepTo(1.0);
+      double end[3], ref[3];
+      splEval(s, 1.0, 0, -1, end);
+      splEvalReference(s, 1.0, 0, -1, ref);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(end[i], ref[i]) << form << (rational ? " rational" : "");
+      // A control value and a weight of the span under the sweep change.
+      sweepTo(inLast);
+      s->xRow[s->pointCount - 2] += 2.5;
+      if (rational) s->wRow[s->pointCount - 3] *= 1.5;
+      expectReference(inLast, 1, "after moving a point");
+      // A knot (or a breakpoint) the span's polynomial depends on moves.
+      sweepTo(inLast);
+      const int32_t knot = s == p ? s->spanCount - 1 : s->pointCount - 1;
+      s->knots[knot] = 0.5 * (s->knots[knot] + s->knots[knot - 1]);
+      expectReference(inLast, 1, "after moving a knot");
+    }
+    FreeSpline(p);
+  }
+}
+
 class FastSurfaces : public nurbsurf_testing::SurfaceWorld {};
 
 // Points through the kept rows, in sweeps along u, along v and at random,
 // against the curve made across every row; again after the net is edited
-// and the iso-curves rebuilt, so that no kept row outlives its curves.
+// and the iso-curves rebuilt, so that no kept row outlives its curves. (In
+// the 0.00001 band both take a row curve's own evaluation, whose span cache
+// would answer one and not the other.)
 TEST_F(FastSurfaces, PointsAreTheReferencesToTheBit) {
+  const NoSpanCache direct;
   Rng rng;
   for (int32_t ku : {2, 3, 4, 5})
     for (bool rational : {false, true}) {
@@ -143,6 +264,63 @@ TEST_F(FastSurfaces, PointsAreTheReferencesToTheBit) {
         for (int i = 0; i < 200; ++i) compare(us[rng.integer(0, static_cast<int32_t>(us.size()) - 1)],
                                               vs[rng.integer(0, static_cast<int32_t>(vs.size()) - 1)]);
         // Move a point of the middle row and rebuild, as the end of an edit does.
+        s->rows[nu / 2].points[3 * (nv / 2)] += 3.5;
+        nurbSurfIsoCurves(s, s->iu, s->iv);
+      }
+    }
+}
+
+// The curves kept over one span at one u (along v) or one v (along u),
+// along sweeps in either parameter at random and boundary values of the
+// other (knots, the 0.00001 band) and over random and boundary values,
+// against the curve made across every row: within 1e-12 of the net's size;
+// again after an edit and the rebuild that ends it.
+TEST_F(FastSurfaces, SweepsAlongEitherParameterFollowTheReference) {
+  Rng rng;
+  const std::pair<int32_t, int32_t> orders[] = {{2, 3}, {4, 4}, {6, 2}, {3, 6}};
+  for (auto [ku, kv] : orders)
+    for (bool rational : {false, true}) {
+      const int32_t nu = ku + rng.integer(0, 6), nv = kv + rng.integer(0, 6);
+      NurbSurf* s = made(nurbsurf_testing::randomNet(rng, ku, kv, nu, nv, rational));
+      ASSERT_NE(s, nullptr);
+      // Sorted sweeps over each parameter, and a few values of each to
+      // hold fixed: the ends and the band, then every third knot or
+      // neighbour.
+      auto sweepOver = [&](const double* knots, int32_t count, int32_t n) {
+        std::vector<double> all = boundaryAndRandom(rng, knots, count, 6 * n);
+        std::sort(all.begin(), all.end());
+        return all;
+      };
+      auto fixedOf = [&](const double* knots, int32_t count) {
+        const std::vector<double> all = boundaryAndRandom(rng, knots, count, 3);
+        std::vector<double> few(all.begin(), all.begin() + 8);
+        for (size_t i = 8; i < all.size(); i += 3) few.push_back(all[i]);
+        return few;
+      };
+      const std::vector<double> us = sweepOver(s->uKnots, nu + ku, nu), vs = sweepOver(s->vKnots, nv + kv, nv);
+      const std::vector<double> uFixed = fixedOf(s->uKnots, nu + ku), vFixed = fixedOf(s->vKnots, nv + kv);
+      for (int pass = 0; pass < 2; ++pass) {
+        double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (int32_t i = 0; i < nu; ++i)
+          for (int32_t j = 0; j < nv; ++j)
+            for (int c = 0; c < 3; ++c) {
+              const double w = rational ? s->rows[i].weights[j] : 1.0;
+              lo[c] = std::min(lo[c], s->rows[i].points[3 * j + c] / w);
+              hi[c] = std::max(hi[c], s->rows[i].points[3 * j + c] / w);
+            }
+        const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+        auto compare = [&](double u, double v) {
+          double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
+          ASSERT_EQ(nurbSurfEval(s, u, v, 0, fast), nurbSurfEvalReference(s, u, v, 0, ref));
+          for (int i = 0; i < 3; ++i)
+            ASSERT_LE(std::fabs(fast[i] - ref[i]), 1e-12 * size)
+                << "orders " << ku << ", " << kv << (rational ? " rational" : "") << " at (" << u << ", " << v
+                << ") [" << i << "] " << fast[i] << " vs " << ref[i];
+        };
+        for (double u : uFixed)
+          for (double v : vs) compare(u, v);
+        for (double v : vFixed)
+          for (double u : us) compare(u, v);
         s->rows[nu / 2].points[3 * (nv / 2)] += 3.5;
         nurbSurfIsoCurves(s, s->iu, s->iv);
       }

@@ -223,6 +223,9 @@ TEST(SplEval, EvaluationAllocatesNothing) {
   Spline* p = a.make();
   ASSERT_NE(p, nullptr);
   const Spline* b = splLinkedForm(p);
+  // The span cache keeps orders up to 6.
+  Spline* c = rng.spline(6, 5, true).make();
+  ASSERT_NE(c, nullptr);
   double out[4], n[16], left[16], right[16];
   const long made = alloc_count::countAllocations([&] {
     for (int i = 0; i <= 100; ++i) {
@@ -236,9 +239,14 @@ TEST(SplEval, EvaluationAllocatesNothing) {
       splBasis(splSpanOf(b, t, 1), b->knots, 16, t, n);
       splDeCasteljau(p->xRow, 16, t, left, right);
     }
+    // Sweeps of one form, which make and use the span cache's power forms.
+    for (const Spline* s : {c, splLinkedForm(c)})
+      for (int i = 0; i <= 100; ++i)
+        for (int32_t type = 0; type < 3; ++type) splEval(s, i / 100.0, type, 1, out);
   });
   EXPECT_EQ(made, 0);
   FreeSpline(p);
+  FreeSpline(c);
 #endif
 }
 
