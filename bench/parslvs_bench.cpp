@@ -14,20 +14,24 @@
 // (horizontal, vertical, points on lines and circles, tangency at a shared
 // end, the fixed legs of angles); the start point held where it is drawn.
 // Before timing both solve each sketch once and must agree within 1e-6 of the
-// sketch's size on every point; one that differs, or that libslvs does not
-// solve, is printed with its seed and left out (counter left_out).
+// sketch's size on every point, ours also with the copy the dimensions were
+// measured on; one that differs, or that libslvs does not solve, is printed
+// with its seed and left out (counter left_out).
 //
 // Counters: "slvs/ours" the ratio of the two times, each iteration solving
 // every kept sketch of the row with both; ours_ms and slvs_ms per sketch;
 // build, check and solve, our time's shares of the builder calls, the
-// geometric check and the presolve (walk and merges). A row where libslvs
+// geometric check and the presolve (walk and merges), measured apart. A row where libslvs
 // needs more than ten seconds for one sketch (solved in a child process that
-// is then stopped) is neither compared nor timed for it, and labelled so.
+// is then stopped), or refuses it for its number of unknowns, is neither
+// compared nor timed for it, and labelled so.
+// KX_PARSLVS_OURS_ONLY=1 in the environment times ours alone (for profiling).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>  // slvs.h's helpers use memset
 #include <map>
 #include <memory>
@@ -420,9 +424,17 @@ std::string verify(Case& c, bool* tooSlow) {
   for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind)
     if (p->n.flags & kParPlaced)
       for (int32_t i = 0; i < p->vertexCount; ++i) ours[sketchPointOf(parPointVertices(p)[i])] = {p->solved[0], p->solved[1]};
+  // Ours lands on the copy the dimensions were measured on; this also checks
+  // the sizes libslvs does not take.
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (!(std::fabs(ours[i][0] - c.g.want[i][0]) <= 1e-6 * c.g.size &&
+          std::fabs(ours[i][1] - c.g.want[i][1]) <= 1e-6 * c.g.size))
+      return "ours: point " + std::to_string(i) + " is not where its dimensions put it";
   std::vector<double> theirs;
   const int result = solveSlvsLimited(c.slvs, &theirs);
-  *tooSlow = result == kTooSlow;
+  // Past its number of unknowns libslvs does not take the sketch: like one
+  // it takes too long on, the row is ours alone.
+  *tooSlow = result == kTooSlow || result == SLVS_RESULT_TOO_MANY_UNKNOWNS;
   if (*tooSlow) return "";
   if (result != SLVS_RESULT_OKAY) return "libslvs: result " + std::to_string(result);
   double worst = 0;
@@ -471,40 +483,54 @@ void BM_Solve(benchmark::State& state, Family f, int cells) {
     state.SkipWithError("every sketch was left out");
     return;
   }
+  // Once untimed: the store grows to the row's size, and the pages the
+  // comparison's child process shared are this process's own again.
+  for (const auto& c : row.kept)
+    if (buildOurs(c->g.sketch, c->dims) == 0) parPresolve(ignoreVertex, nullptr);
+  const bool slvsToo = !row.slvsTooSlow && !std::getenv("KX_PARSLVS_OURS_ONLY");
   std::vector<Slvs_Param> params;
   std::vector<Slvs_Entity> entities;
   std::vector<Slvs_Constraint> cons;
-  double ours = 0, slvs = 0, build = 0, check = 0, solve = 0;
+  // Each iteration solves every kept sketch with ours, then with libslvs;
+  // the clock is read around each run of the row, not around each step.
+  double ours = 0, slvs = 0;
   for (auto _ : state) {
+    auto t0 = Clock::now();
     for (const auto& c : row.kept) {
-      auto t0 = Clock::now();
-      paraminit();
-      std::vector<int32_t> results;
-      results.reserve(2 * c->dims.size());
-      feedSketch(c->g.sketch, c->dims, &results);
-      auto t1 = Clock::now();
-      parCheckGeometryAtRef();
-      auto t2 = Clock::now();
+      buildOurs(c->g.sketch, c->dims);
       benchmark::DoNotOptimize(parPresolve(ignoreVertex, nullptr));
-      auto t3 = Clock::now();
-      build += std::chrono::duration<double>(t1 - t0).count();
-      check += std::chrono::duration<double>(t2 - t1).count();
-      solve += std::chrono::duration<double>(t3 - t2).count();
-      ours += std::chrono::duration<double>(t3 - t0).count();
-      if (row.slvsTooSlow) continue;
-      t0 = Clock::now();
-      benchmark::DoNotOptimize(solveSlvs(c->slvs, &params, &entities, &cons));
-      slvs += secondsSince(t0);
     }
+    ours += secondsSince(t0);
+    if (!slvsToo) continue;
+    t0 = Clock::now();
+    for (const auto& c : row.kept) benchmark::DoNotOptimize(solveSlvs(c->slvs, &params, &entities, &cons));
+    slvs += secondsSince(t0);
   }
   const double n = static_cast<double>(state.iterations() * row.kept.size());
   state.counters["ours_ms"] = 1e3 * ours / n;
-  state.counters["build"] = build / ours;
-  state.counters["check"] = check / ours;
-  state.counters["solve"] = solve / ours;
+  // Where our time goes, from as many runs again with a clock at each step.
+  double steps[3] = {};
+  for (int64_t i = 0; i < state.iterations(); ++i)
+    for (const auto& c : row.kept) {
+      const auto t0 = Clock::now();
+      paraminit();
+      std::vector<int32_t> results;
+      feedSketch(c->g.sketch, c->dims, &results);
+      const auto t1 = Clock::now();
+      parCheckGeometryAtRef();
+      const auto t2 = Clock::now();
+      parPresolve(ignoreVertex, nullptr);
+      steps[0] += std::chrono::duration<double>(t1 - t0).count();
+      steps[1] += std::chrono::duration<double>(t2 - t1).count();
+      steps[2] += secondsSince(t2);
+    }
+  const double all = steps[0] + steps[1] + steps[2];
+  state.counters["build"] = steps[0] / all;
+  state.counters["check"] = steps[1] / all;
+  state.counters["solve"] = steps[2] / all;
   if (row.slvsTooSlow) {
-    state.SetLabel("libslvs over 10 s: ours alone");
-  } else {
+    state.SetLabel("libslvs over 10 s or too many unknowns: ours alone");
+  } else if (slvsToo) {
     state.counters["slvs_ms"] = 1e3 * slvs / n;
     state.counters["slvs/ours"] = slvs / ours;
   }
