@@ -296,11 +296,6 @@ bool parNamed(ParHandle node) {
   return node > 0 && static_cast<uint32_t>(node) < parStore.namedCap && parStore.named[node] > 0;
 }
 
-namespace {
-
-}  // namespace
-
-
 // ---- Kind lists ----
 
 namespace {
