@@ -18,13 +18,14 @@
 // measured on; one that differs, or that libslvs does not solve, is printed
 // with its seed and left out (counter left_out).
 //
-// Counters: "slvs/ours" the ratio of the two times, each iteration solving
-// every kept sketch of the row with both; ours_ms and slvs_ms per sketch;
-// build, check and solve, our time's shares of the builder calls, the
-// geometric check and the presolve (walk and merges), measured apart. A row where libslvs
-// needs more than ten seconds for one sketch (solved in a child process that
-// is then stopped), or refuses it for its number of unknowns, is neither
-// compared nor timed for it, and labelled so.
+// Counters, in this thread's processor time: "slvs/ours" the ratio of the
+// two, each iteration solving every kept sketch of the row with both;
+// ours_ms and slvs_ms per sketch; build, check and solve, our time's shares
+// of the builder calls, the geometric check and the presolve (walk and
+// merges), measured apart. A row where libslvs needs more than ten seconds
+// for one sketch (solved in a child process that is then stopped), or
+// refuses it for its number of unknowns, is neither compared nor timed for
+// it, and labelled so.
 // KX_PARSLVS_OURS_ONLY=1 in the environment times ours alone (for profiling).
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>  // slvs.h's helpers use memset
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -347,6 +349,14 @@ int solveSlvs(const SlvsSketch& s, std::vector<Slvs_Param>* params, std::vector<
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// This thread's processor time: both solvers are compared on what they spend,
+// not on what they wait for on a loaded machine.
+double cpuNow() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The solve in a child process, given up after kSlvsLimit: the solution's
 // parameter values, and libslvs's result or kTooSlow.
 constexpr int kTooSlow = -1;
@@ -495,16 +505,16 @@ void BM_Solve(benchmark::State& state, Family f, int cells) {
   // the clock is read around each run of the row, not around each step.
   double ours = 0, slvs = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    double t0 = cpuNow();
     for (const auto& c : row.kept) {
       buildOurs(c->g.sketch, c->dims);
       benchmark::DoNotOptimize(parPresolve(ignoreVertex, nullptr));
     }
-    ours += secondsSince(t0);
+    ours += cpuNow() - t0;
     if (!slvsToo) continue;
-    t0 = Clock::now();
+    t0 = cpuNow();
     for (const auto& c : row.kept) benchmark::DoNotOptimize(solveSlvs(c->slvs, &params, &entities, &cons));
-    slvs += secondsSince(t0);
+    slvs += cpuNow() - t0;
   }
   const double n = static_cast<double>(state.iterations() * row.kept.size());
   state.counters["ours_ms"] = 1e3 * ours / n;
@@ -512,17 +522,17 @@ void BM_Solve(benchmark::State& state, Family f, int cells) {
   double steps[3] = {};
   for (int64_t i = 0; i < state.iterations(); ++i)
     for (const auto& c : row.kept) {
-      const auto t0 = Clock::now();
+      const double t0 = cpuNow();
       paraminit();
       std::vector<int32_t> results;
       feedSketch(c->g.sketch, c->dims, &results);
-      const auto t1 = Clock::now();
+      const double t1 = cpuNow();
       parCheckGeometryAtRef();
-      const auto t2 = Clock::now();
+      const double t2 = cpuNow();
       parPresolve(ignoreVertex, nullptr);
-      steps[0] += std::chrono::duration<double>(t1 - t0).count();
-      steps[1] += std::chrono::duration<double>(t2 - t1).count();
-      steps[2] += secondsSince(t2);
+      steps[0] += t1 - t0;
+      steps[1] += t2 - t1;
+      steps[2] += cpuNow() - t2;
     }
   const double all = steps[0] + steps[1] + steps[2];
   state.counters["build"] = steps[0] / all;
