@@ -43,6 +43,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <slvs.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +61,8 @@ using namespace par_testing;
 using Clock = std::chrono::steady_clock;
 
 constexpr Slvs_hGroup kPlaneGroup = 1, kSketchGroup = 2;
-constexpr double kSlvsLimit = 10;  // seconds for one sketch
+constexpr double kSlvsLimit = 10;  // seconds of processor time for one sketch
+constexpr double kSlvsWallLimit = 300;  // and of waiting for it
 
 uint16_t dimClass = 0;
 
@@ -365,6 +367,10 @@ int solveSlvsLimited(const SlvsSketch& s, std::vector<double>* values) {
   if (pipe(fds) != 0) return kTooSlow;
   const pid_t child = fork();
   if (child == 0) {
+    // The limit is the child's processor time, which a loaded machine does
+    // not stretch; past it the kernel stops the child.
+    const rlimit cpu = {static_cast<rlim_t>(kSlvsLimit), static_cast<rlim_t>(kSlvsLimit) + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
     close(fds[0]);
     std::vector<Slvs_Param> params;
     std::vector<Slvs_Entity> entities;
@@ -387,7 +393,7 @@ int solveSlvsLimited(const SlvsSketch& s, std::vector<double>* values) {
   size_t left = in.size() * sizeof(double);
   const auto t0 = Clock::now();
   while (left > 0 && child > 0) {
-    const double remaining = kSlvsLimit - secondsSince(t0);
+    const double remaining = kSlvsWallLimit - secondsSince(t0);
     pollfd p = {fds[0], POLLIN, 0};
     if (remaining <= 0 || poll(&p, 1, static_cast<int>(remaining * 1000) + 1) <= 0) break;
     const ssize_t n = read(fds[0], at, left);
