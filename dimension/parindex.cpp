@@ -6,14 +6,16 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "base/alloc.h"
 
 // Every point, line and circle on a kind list is filed once, in the grid of
 // one level: level k has square cells of side 2^(k-4), and a node goes to the
-// level whose cells are two to four times as wide as its box (so that it
-// meets one or two cells in each direction, rarely more), or to a coarser one
-// if it would still meet more than 2 x 2 there. A box wider than
+// level whose cells are half to once as wide as its box (so that it meets two
+// or three cells in each direction, and a point query near it meets few
+// other long nodes filed in the same cells), or to a coarser one if it would
+// still meet more than 4 x 4 there. A box wider than
 // the coarsest cells, or not finite, goes on its type's wide chain, which
 // every query returns. A cell is a slot of an open-addressed table keyed by
 // (type, level, column, row) that heads a chain of entries; cells stay in the
@@ -259,14 +261,15 @@ void parIndexAdd(ParHandle node) {
   double lo[2], hi[2];
   int level = kLevels;
   if (boxOf(n, lo, hi)) {
-    // Cells two to four times as wide as the box: it mostly meets one or two.
+    // Cells half to once as wide as the box: it meets two or three in each
+    // direction, and a query meets few nodes that lie elsewhere in them.
     const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
     int exp = 0;
     std::frexp(extent, &exp);
-    level = extent > 0 ? std::max(0, exp + 1 - kFineExp) : 0;
+    level = extent > 0 ? std::max(0, exp - 1 - kFineExp) : 0;
     for (; level < kLevels; ++level) {
       const Range r = rangeOf(lo, hi, level);
-      if (r.x1 - r.x0 < 2 && r.y1 - r.y0 < 2) {
+      if (r.x1 - r.x0 < 4 && r.y1 - r.y0 < 4) {
         f.x = static_cast<uint32_t>(r.x0), f.y = static_cast<uint32_t>(r.y0);
         f.nx = static_cast<uint8_t>(r.x1 - r.x0 + 1), f.ny = static_cast<uint8_t>(r.y1 - r.y0 + 1);
         break;
@@ -338,25 +341,36 @@ int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNe
   // A query wider than its cells hold nodes is cheaper as the list scan.
   const double budget = 16 + X.count[type] / 2.0;
   double cells = 0;
-  for (uint64_t m = X.levels[type]; m; m &= m - 1) {
-    const Range r = rangeOf(lo, hi, std::countr_zero(m));
+  int levels[kLevels];
+  Range ranges[kLevels];
+  int used = 0;
+  for (uint64_t m = X.levels[type]; m; m &= m - 1, ++used) {
+    levels[used] = std::countr_zero(m);
+    const Range r = ranges[used] = rangeOf(lo, hi, levels[used]);
     cells += (static_cast<double>(r.x1 - r.x0) + 1) * (static_cast<double>(r.y1 - r.y0) + 1);
     if (cells > budget) return scanList(type, out);
   }
-  for (uint64_t m = X.levels[type]; m; m &= m - 1) {
-    const int level = std::countr_zero(m);
-    const Range r = rangeOf(lo, hi, level);
+  for (int i = 0; i < used; ++i) {
+    const Range& r = ranges[i];
     for (int64_t x = r.x0; x <= r.x1; ++x)
       for (int64_t y = r.y0; y <= r.y1; ++y)
-        if (const int32_t* head = cellHead(type, level, static_cast<uint32_t>(x), static_cast<uint32_t>(y), false))
+        if (const int32_t* head = cellHead(type, levels[i], static_cast<uint32_t>(x), static_cast<uint32_t>(y), false))
           addChain(*head, type);
   }
   addChain(X.wide[type], type);
-  // A node filed in two cells of the range comes twice.
-  std::sort(X.found, X.found + X.foundCount, [](const ParNear& p, const ParNear& q) { return p.order > q.order; });
+  // A node filed in two cells of the range comes twice. Most queries find a
+  // handful: those are sorted by insertion.
+  ParNear* f = X.found;
+  const int32_t n = X.foundCount;
+  auto later = [](const ParNear& p, const ParNear& q) { return p.order > q.order; };
+  if (n > 16) {
+    std::sort(f, f + n, later);
+  } else {
+    for (int32_t i = 1; i < n; ++i)
+      for (int32_t j = i; j > 0 && later(f[j], f[j - 1]); --j) std::swap(f[j], f[j - 1]);
+  }
   X.foundCount = static_cast<int32_t>(
-      std::unique(X.found, X.found + X.foundCount, [](const ParNear& p, const ParNear& q) { return p.order == q.order; }) -
-      X.found);
+      std::unique(f, f + n, [](const ParNear& p, const ParNear& q) { return p.order == q.order; }) - f);
   *out = X.found;
   return X.foundCount;
 }

@@ -204,8 +204,6 @@ void poolClose() {
   pool = {};
 }
 
-bool slotHolds(uintptr_t w) { return w != 0 && (w & 1) == 0; }
-
 // New slots are zero (never issued): parHandleNew hands them out in
 // ascending order from `fresh`, so handles come out 1, 2, 3... and a freed
 // handle, on the free list through the slots, is the next one issued.
@@ -240,12 +238,6 @@ ParHandle parHandleNew(int32_t size) {
   parStore.slots[h] = reinterpret_cast<uintptr_t>(recordNew(h, static_cast<uint32_t>(size)));
   parStore.sizes[h] = static_cast<uint32_t>(size);
   return h;
-}
-
-void* parHandleGet(ParHandle h) {
-  if (h <= 0 || static_cast<uint32_t>(h) >= parStore.cap) return nullptr;
-  const uintptr_t w = parStore.slots[h];
-  return slotHolds(w) ? reinterpret_cast<void*>(w) : nullptr;
 }
 
 void parHandleResize(ParHandle h, int32_t size) {
@@ -302,29 +294,6 @@ void parHandleFreeAll() {
 
 bool parNamed(ParHandle node) {
   return node > 0 && static_cast<uint32_t>(node) < parStore.namedCap && parStore.named[node] > 0;
-}
-
-namespace {
-
-template <class T>
-T* nodeOf(ParHandle h, int16_t type) {
-  auto* n = static_cast<ParNode*>(parHandleGet(h));
-  return n && n->head.cls != parClasses.pcons && n->type == type ? reinterpret_cast<T*>(n) : nullptr;
-}
-
-}  // namespace
-
-ParNode* parNode(ParHandle h) {
-  auto* n = static_cast<ParNode*>(parHandleGet(h));
-  return n && n->head.cls != parClasses.pcons ? n : nullptr;
-}
-ParPoint* parPoint(ParHandle h) { return nodeOf<ParPoint>(h, kParPoint); }
-ParLine* parLine(ParHandle h) { return nodeOf<ParLine>(h, kParLine); }
-ParCircle* parCircle(ParHandle h) { return nodeOf<ParCircle>(h, kParCircle); }
-ParRigid* parRigid(ParHandle h) { return nodeOf<ParRigid>(h, kParRigid); }
-ParCons* parCons(ParHandle h) {
-  auto* c = static_cast<ParCons*>(parHandleGet(h));
-  return c && c->head.cls == parClasses.pcons ? c : nullptr;
 }
 
 // ---- Kind lists ----
@@ -390,10 +359,17 @@ bool parLineEquation(const double* p, const double* q, double* eq) {
   return true;
 }
 
+namespace {
+// std::fmin and std::fmax (a NaN gives the other value), which the compiler
+// would not inline: the merging tests run them for every candidate line.
+double lower(double a, double b) { return a < b || b != b ? a : b; }
+double upper(double a, double b) { return a > b || b != b ? a : b; }
+}  // namespace
+
 bool parSameLine(const ParLine* line, const double* p1, const double* p2, const double* eq) {
   for (int k = 0; k < 2; ++k) {
-    const double aLo = std::fmin(line->p1[k], line->p2[k]), aHi = std::fmax(line->p1[k], line->p2[k]);
-    const double bLo = std::fmin(p1[k], p2[k]), bHi = std::fmax(p1[k], p2[k]);
+    const double aLo = lower(line->p1[k], line->p2[k]), aHi = upper(line->p1[k], line->p2[k]);
+    const double bLo = lower(p1[k], p2[k]), bHi = upper(p1[k], p2[k]);
     if (!(aLo < bHi + kParDistTol && bLo < aHi + kParDistTol)) return false;
   }
   if (!(std::fabs(eq[0] * line->eq[1] - eq[1] * line->eq[0]) < kParAngleTol)) return false;
@@ -575,10 +551,6 @@ ParHandle parFindCircle(const double* centre, const double* point) {
 
 // ---- Constraints ----
 
-ParSeen parSeenFrom(const ParCons* c, ParHandle node) {
-  if (c->rev == 0 || c->first == node) return {c->second, c->type, c->nextFirst};
-  return {c->first, c->rev, c->nextSecond};
-}
 
 namespace {
 

@@ -126,7 +126,10 @@ struct ParSeen {
   int16_t type;
   ParHandle next;
 };
-ParSeen parSeenFrom(const ParCons* c, ParHandle node);
+inline ParSeen parSeenFrom(const ParCons* c, ParHandle node) {
+  if (c->rev == 0 || c->first == node) return {c->second, c->type, c->nextFirst};
+  return {c->first, c->rev, c->nextSecond};
+}
 
 // Statuses of parAddCons.
 enum ParAddStatus : int32_t {
@@ -194,9 +197,14 @@ struct ParDimQuery {
 // dimension class's) or the object does not answer.
 double parDimValueByMessage(GObj* dimension);
 
-// Handles.
+// Handles. The accessors are inline: the builder and the walk call them
+// for every step.
 ParHandle parHandleNew(int32_t size);
-void* parHandleGet(ParHandle h);
+inline void* parHandleGet(ParHandle h) {
+  if (h <= 0 || static_cast<uint32_t>(h) >= parStore.cap) return nullptr;
+  const uintptr_t w = parStore.slots[h];
+  return w != 0 && (w & 1) == 0 ? reinterpret_cast<void*>(w) : nullptr;
+}
 void parHandleResize(ParHandle h, int32_t size);
 void parHandleFree(ParHandle h);
 void parHandleFreeRecord(const void* record);
@@ -204,12 +212,23 @@ void parHandleFreeRecord(const void* record);
 // problem, handles are issued from 1 again.
 void parHandleFreeAll();
 
-ParPoint* parPoint(ParHandle h);
-ParLine* parLine(ParHandle h);
-ParCircle* parCircle(ParHandle h);
-ParRigid* parRigid(ParHandle h);
-ParCons* parCons(ParHandle h);
-ParNode* parNode(ParHandle h);
+inline ParNode* parNode(ParHandle h) {
+  auto* n = static_cast<ParNode*>(parHandleGet(h));
+  return n && n->head.cls != parClasses.pcons ? n : nullptr;
+}
+template <class T>
+inline T* parNodeOf(ParHandle h, int16_t type) {
+  ParNode* n = parNode(h);
+  return n && n->type == type ? reinterpret_cast<T*>(n) : nullptr;
+}
+inline ParPoint* parPoint(ParHandle h) { return parNodeOf<ParPoint>(h, kParPoint); }
+inline ParLine* parLine(ParHandle h) { return parNodeOf<ParLine>(h, kParLine); }
+inline ParCircle* parCircle(ParHandle h) { return parNodeOf<ParCircle>(h, kParCircle); }
+inline ParRigid* parRigid(ParHandle h) { return parNodeOf<ParRigid>(h, kParRigid); }
+inline ParCons* parCons(ParHandle h) {
+  auto* c = static_cast<ParCons*>(parHandleGet(h));
+  return c && c->head.cls == parClasses.pcons ? c : nullptr;
+}
 inline Vertex** parPointVertices(ParPoint* p) { return reinterpret_cast<Vertex**>(p + 1); }
 
 // Taking a node out of its kind list (it stays allocated).

@@ -25,6 +25,7 @@ packages=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev  # the spline benchmark's peer
   libgtk-3-dev  # the file-dialog program's open and save dialogs (GTK 3 file chooser)
   libpango1.0-dev  # the text layout benchmark compares with Pango
+  libslvs1-dev  # the constraint solver benchmark's peer
 )
 
 # One query for all of them: a query each costs most of a warm start.

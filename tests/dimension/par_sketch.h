@@ -32,6 +32,27 @@ struct Sketch {
 };
 
 inline Vertex* sketchVertex(size_t i) { return reinterpret_cast<Vertex*>((i + 1) * 16); }
+inline size_t sketchPointOf(const Vertex* v) { return reinterpret_cast<uintptr_t>(v) / 16 - 1; }
+
+// The builder calls in the resolve driver's order, up to the geometric check:
+// the points (all user points), lines, arcs and both passes over the
+// dimensions (dims[i] standing for s.dims[i]), whose results are appended to
+// dimResults. How many point, line and arc calls failed.
+inline int feedSketch(const Sketch& s, const std::vector<GObj*>& dims, std::vector<int32_t>* dimResults) {
+  int failed = 0;
+  for (size_t i = 0; i < s.points.size(); ++i) failed += parAddPoint(s.points[i].data(), sketchVertex(i)) != 0;
+  for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind) p->n.flags |= kParUserPoint;
+  for (const auto& l : s.lines) failed += parAddLine(l[0].data(), l[1].data()) != 0;
+  for (const auto& a : s.arcs) failed += parAddArc(a.centre.data(), a.radius, a.start, a.end) != 0;
+  for (int pass = 1; pass <= 2; ++pass)
+    for (size_t i = 0; i < s.dims.size(); ++i) {
+      const auto& P = s.dims[i].P;
+      const double* const pts[5] = {P[0].data(), P[1].data(), P[2].data(), P[3].data(), P[4].data()};
+      dimResults->push_back(pass == 1 ? paramDimen1(s.dims[i].kind, dims[i], pts)
+                                      : paramDimen2(s.dims[i].kind, dims[i], pts));
+    }
+  return failed;
+}
 
 // The dimension's value is the number in its text.
 inline double dimValueFromText(GObj* g) { return std::strtod(reinterpret_cast<TDimen*>(g)->text, nullptr); }
@@ -60,10 +81,6 @@ class Solver : public Store {
   }
   // The points (all user points), lines, arcs and dimensions of the sketch.
   void feed(const Sketch& s) {
-    for (size_t i = 0; i < s.points.size(); ++i) EXPECT_EQ(parAddPoint(s.points[i].data(), sketchVertex(i)), 0);
-    for (ParHandle h = parStore.points; ParPoint* p = parPoint(h); h = p->n.nextKind) p->n.flags |= kParUserPoint;
-    for (const auto& l : s.lines) EXPECT_EQ(parAddLine(l[0].data(), l[1].data()), 0);
-    for (const auto& a : s.arcs) EXPECT_EQ(parAddArc(a.centre.data(), a.radius, a.start, a.end), 0);
     std::vector<GObj*> dims;
     for (const auto& d : s.dims) {
       char text[32];
@@ -71,13 +88,7 @@ class Solver : public Store {
       held.push_back(dimension(d.kind, text));
       dims.push_back(held.back());
     }
-    for (int pass = 1; pass <= 2; ++pass)
-      for (size_t i = 0; i < s.dims.size(); ++i) {
-        const auto& P = s.dims[i].P;
-        const double* const pts[5] = {P[0].data(), P[1].data(), P[2].data(), P[3].data(), P[4].data()};
-        results.push_back(pass == 1 ? paramDimen1(s.dims[i].kind, dims[i], pts)
-                                    : paramDimen2(s.dims[i].kind, dims[i], pts));
-      }
+    EXPECT_EQ(feedSketch(s, dims, &results), 0);
   }
 
   static void record(Vertex* v, const double* at, void* self) {

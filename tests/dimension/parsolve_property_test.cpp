@@ -68,7 +68,21 @@ bool placed(ParHandle h) {
   return !h || (n && (n->flags & kParPlaced));
 }
 
-using SolveProperty = Solver;
+class SolveProperty : public Solver {
+ protected:
+  void expectChainsLand(Family f);
+};
+
+// Every constraint between placed nodes is met: a constraint a rule used
+// exactly, one only checked within the solver's tolerances.
+void expectConstraintsMet(double size) {
+  for (ParHandle ch = parStore.cons; ParCons* c = parCons(ch); ch = c->next) {
+    if (!placed(c->first) || !placed(c->second)) continue;
+    const Miss m = miss(c);
+    const double tol = (c->flags & kParConsumed) ? 1e-9 * size : m.angular ? kParAngleTol : kParDistTol;
+    EXPECT_LE(m.by, tol) << "constraint type " << c->type;
+  }
+}
 
 TEST_F(SolveProperty, SolvedSketchesMeetEveryConstraint) {
   int solved = 0, landed = 0;
@@ -82,14 +96,7 @@ TEST_F(SolveProperty, SolvedSketchesMeetEveryConstraint) {
     if (full) EXPECT_EQ(result, 0);
     if (result != 0 || parSolveState.groupCount != 1 || parSolveState.conflictCount != 0) continue;
     ++solved;
-    for (ParHandle ch = parStore.cons; ParCons* c = parCons(ch); ch = c->next) {
-      if (!placed(c->first) || !placed(c->second)) continue;
-      const Miss m = miss(c);
-      // A constraint a rule used is met exactly; one only checked within the
-      // solver's tolerances.
-      const double tol = (c->flags & kParConsumed) ? 1e-9 * g.size : m.angular ? kParAngleTol : kParDistTol;
-      EXPECT_LE(m.by, tol) << "constraint type " << c->type;
-    }
+    expectConstraintsMet(g.size);
     if (!full) continue;
     ++landed;
     for (size_t i = 0; i < g.want.size(); ++i) {
@@ -102,5 +109,43 @@ TEST_F(SolveProperty, SolvedSketchesMeetEveryConstraint) {
   EXPECT_GT(landed, 0);
   EXPECT_GE(solved, landed);
 }
+
+// The chains the solver benchmark compares with libslvs, every one it uses
+// (but the merge row at 1000 islands, whose late joins re-walk the growing
+// group: minutes here; the benchmark checks it against its copy): each
+// solves in one group without conflicts onto the copy its dimensions were
+// measured on.
+void SolveProperty::expectChainsLand(Family f) {
+  for (int cells : kFamilyCells) {
+    if (!familyRuns(f, cells) || (f == Family::Merges && cells > 100)) continue;
+    for (uint64_t seed : kFamilySeeds) {
+      const GenSketch g = familySketch(f, cells, seed);
+      SCOPED_TRACE(testing::Message() << familyName(f) << ", " << cells << " cells, seed " << seed);
+      paraminit();
+      applied.clear();
+      ASSERT_EQ(solve(g.sketch), 0);
+      ASSERT_EQ(parSolveState.groupCount, 1);
+      ASSERT_EQ(parSolveState.conflictCount, 0);
+      expectConstraintsMet(g.size);
+      int off = 0;
+      for (size_t i = 0; i < g.want.size(); ++i) {
+        const auto it = applied.find(sketchVertex(i));
+        ASSERT_NE(it, applied.end()) << "point " << i;
+        const bool near = std::fabs(it->second[0] - g.want[i][0]) <= 1e-9 * g.size &&
+                          std::fabs(it->second[1] - g.want[i][1]) <= 1e-9 * g.size;
+        if (!near && off++ < 3) ADD_FAILURE() << "point " << i << " at " << it->second[0] << ", " << it->second[1];
+      }
+      EXPECT_EQ(off, 0);
+      for (GObj*& d : held) objDeRef(&d);
+      held.clear();
+    }
+  }
+}
+
+TEST_F(SolveProperty, DistanceChainsLandOnTheirCopies) { expectChainsLand(Family::Distances); }
+TEST_F(SolveProperty, HorizontalVerticalChainsLandOnTheirCopies) { expectChainsLand(Family::Straight); }
+TEST_F(SolveProperty, AngleChainsLandOnTheirCopies) { expectChainsLand(Family::Angles); }
+TEST_F(SolveProperty, RoundedChainsLandOnTheirCopies) { expectChainsLand(Family::Rounded); }
+TEST_F(SolveProperty, LateJoinedIslandsLandOnTheirCopies) { expectChainsLand(Family::Merges); }
 
 }  // namespace
