@@ -136,7 +136,7 @@ bool inOurSession(int pid) {
     std::string_view name;
     std::string value;
     bool set = false;
-  } keys[] = {{"XDG_RUNTIME_DIR="}, {"DISPLAY="}, {"XDG_SESSION_ID="}};
+  } keys[] = {{"XDG_RUNTIME_DIR=", {}, false}, {"DISPLAY=", {}, false}, {"XDG_SESSION_ID=", {}, false}};
   bool any = false;
   for (std::string entry; std::getline(in, entry, '\0');) {
     any = true;

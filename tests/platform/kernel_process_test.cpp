@@ -185,9 +185,9 @@ TEST(KernelProcess, SnapshotListsOnlyProcessesSharingOurWindowSockets) {
   kxtest::TempDir other;
   struct Saved {
     const char* name;
-    bool set;
+    bool set = false;
     std::string value;
-  } saved[] = {{"XDG_RUNTIME_DIR"}, {"DISPLAY"}, {"XDG_SESSION_ID"}};
+  } saved[] = {{"XDG_RUNTIME_DIR", false, {}}, {"DISPLAY", false, {}}, {"XDG_SESSION_ID", false, {}}};
   for (Saved& v : saved)
     if (const char* was = std::getenv(v.name)) v.set = true, v.value = was;
   setenv("DISPLAY", ":5", 1);

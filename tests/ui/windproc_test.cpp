@@ -300,7 +300,7 @@ TEST_F(WindProcTest, TheTimerSleepsWhileNothingIsPending) {
   actor(doc, 1);
   pump();
   // The ticks in the next `ms`, 10 ms at a time.
-  auto ticksIn = [this](int ms) {
+  auto ticksIn = [](int ms) {
     seen.clear();
     for (int t = 0; t < ms; t += 10) {
       pt::advanceClock(10);
