@@ -33,20 +33,35 @@ include([==[${KX_TEST_GROUPS_SCRIPT}]==])
 endfunction()
 
 # Most of a test file's compile is spent parsing GoogleTest and the standard
-# headers; a folder's test program parses them once. Only names in angle
+# headers; the test programs parse them once (below). Only names in angle
 # brackets: the precompiled header then names no path of this clone, and its
 # compiles are shared through the cache (see cmake/ccache-launch.sh).
 set(KX_TEST_PCH_HEADERS <gtest/gtest.h> <string> <vector> <cmath> <cstring> <cstdlib> <cstdio>
   <filesystem> <fstream> <algorithm> <sstream> <functional>)
+# Every test program takes the one header made for kx_test_pch, compiled with
+# the options they all share (a folder's own include folders and definitions
+# reach none of these headers): made once rather than once per program.
 function(kx_test_precompiled_headers target)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_precompile_headers(${target} PRIVATE ${KX_TEST_PCH_HEADERS})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  if(NOT TARGET kx_test_pch)
+    # A program, as the test programs are: the header records how its code
+    # was to be compiled (position-independent or not) and must match.
+    file(WRITE ${CMAKE_BINARY_DIR}/kx_test_pch.cpp "int main() { return 0; }\n")
+    add_executable(kx_test_pch ${CMAKE_BINARY_DIR}/kx_test_pch.cpp)
+    target_link_libraries(kx_test_pch PRIVATE GTest::gtest kx_test_paths)
+    target_precompile_headers(kx_test_pch PRIVATE ${KX_TEST_PCH_HEADERS})
     # No time stamps in the header, so that the cache can compare it by
     # content; and the files it was made from inside it, so that one the cache
     # gives to another clone still loads after the folder that made it is gone.
-    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp"
-      "SHELL:-Xclang -fmodules-embed-all-files")
+    set(_opts "SHELL:-Xclang -fno-pch-timestamp" "SHELL:-Xclang -fmodules-embed-all-files")
+    target_compile_options(kx_test_pch PRIVATE ${_opts})
+    set_property(GLOBAL PROPERTY KX_TEST_PCH_OPTIONS "${_opts}")
   endif()
+  target_precompile_headers(${target} REUSE_FROM kx_test_pch)
+  get_property(_opts GLOBAL PROPERTY KX_TEST_PCH_OPTIONS)
+  target_compile_options(${target} PRIVATE ${_opts})
 endfunction()
 
 function(kx_test_folder name dir)
