@@ -386,7 +386,7 @@ void spanAt(const double* const* rows, int32_t nrows, int32_t order, double u, d
         for (int32_t r = 0; r < 4; ++r) v[m][r] += u * (v[m + 1][r] - v[m][r]);
     const double factor = fallingFactor(k, d), scale = powerOf(width, d);
     for (int32_t r = 0; r < nrows; ++r) {
-      double w[3];
+      double w[3] = {};  // g++ cannot see that m = 0 is always written
       for (int32_t m = 0; m <= d; ++m) w[m] = v[m][r];
       for (int32_t l = 1; l <= d; ++l)
         for (int32_t m = 0; m <= d - l; ++m) w[m] = w[m + 1] - w[m];
