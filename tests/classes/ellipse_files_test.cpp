@@ -13,8 +13,6 @@ namespace {
 
 using namespace vwio_testing;
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
-
 class CurveFiles : public classes_files::ClassFiles {
  protected:
   void SetUp() override {

@@ -126,7 +126,7 @@ TEST_F(Dialogs, ModelessPrintingDialogTakesEnterAndEsc) {
   EXPECT_EQ(pumpThrough(dlg, "key enter\nkey esc"), (std::vector<BOOL>{TRUE, TRUE}));
   EXPECT_EQ(seen.list, (std::vector<std::pair<int, WORD>>{{IDCANCEL, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
   // A key for a window outside the dialog is not its business.
-  MSG other{parent, WM_KEYDOWN, VK_RETURN, 0};
+  MSG other{parent, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
   EXPECT_FALSE(IsDialogMessageA(dlg, &other));
   EXPECT_FALSE(IsDialogMessageA(dlg, nullptr));
   EXPECT_FALSE(IsDialogMessageA(parent, &other));  // not a dialog
@@ -261,7 +261,7 @@ TEST_F(Dialogs, StaleHandlesFailQuietly) {
   HWND dlg = CreateDialogIndirectParamA(HINSTANCE{}, &block, parent, recordingProc, 0);
   HWND cancel = GetDlgItem(dlg, IDCANCEL);
   DestroyWindow(dlg);
-  MSG m{cancel, WM_KEYDOWN, VK_RETURN, 0};
+  MSG m{cancel, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
   EXPECT_FALSE(IsDialogMessageA(dlg, &m));
   EXPECT_FALSE(EndDialog(dlg, 1));
   EXPECT_FALSE(GetDlgItem(dlg, IDCANCEL));

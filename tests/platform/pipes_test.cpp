@@ -50,7 +50,7 @@ class Pipes : public ::testing::Test {
 
 // Serves one connection: every message read is answered with "re:" and it.
 struct Server {
-  HANDLE pipe;
+  HANDLE pipe = INVALID_HANDLE_VALUE;
   ULONG client = 0;
   DWORD connectError = 0;
   DWORD readError = 0;
@@ -82,7 +82,8 @@ TEST_F(Pipes, OneCallIsOneMessageEachWay) {
   ASSERT_EQ(lstat(folder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  Server s{pipe};
+  Server s;
+  s.pipe = pipe;
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, serveOne, &s, 0, &id);
   ASSERT_TRUE(thread);
@@ -120,7 +121,8 @@ TEST_F(Pipes, ADeepRuntimeFolderStillCarriesMessages) {
   ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
   HANDLE pipe = makePipe("\\\\.\\pipe\\kx-picker-0123456789abcdef");
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
-  Server s{pipe};
+  Server s;
+  s.pipe = pipe;
   HANDLE thread = CreateThread(nullptr, 0, serveOne, &s, 0, nullptr);
   ASSERT_TRUE(thread);
   char reply[16] = {};
@@ -180,7 +182,8 @@ TEST_F(Pipes, CancelEndsABlockedConnectOrRead) {
       std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
       ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     }
-    Server s{pipe};
+    Server s;
+    s.pipe = pipe;
     HANDLE thread = CreateThread(nullptr, 0, serveOne, &s, 0, nullptr);
     EXPECT_FALSE(CancelSynchronousIo(HANDLE{}));
     // Until the thread blocks there is nothing to cancel.
@@ -202,7 +205,8 @@ TEST_F(Pipes, CancelEndsABlockedConnectOrRead) {
 TEST_F(Pipes, ASpawnedChildReachesThePipe) {
   HANDLE pipe = makePipe("\\\\.\\pipe\\child");
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  Server s{pipe};
+  Server s;
+  s.pipe = pipe;
   HANDLE thread = CreateThread(nullptr, 0, serveOne, &s, 0, nullptr);
   const char* code =
       "import os,socket\n"
