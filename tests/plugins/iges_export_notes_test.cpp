@@ -38,6 +38,7 @@
 #include "tests/dimension/dimen_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/plugins/iges_out_file.h"
+#include "tests/plugins/iges_notes_world.h"
 #include "tests/plugins/iges_world.h"
 #include "text/balloon.h"
 #include "text/txapic.h"
@@ -46,6 +47,8 @@
 #include "view/vwsheet.h"
 
 namespace {
+
+using iges_notes_world::IgesNotesWorld;
 
 namespace fs = std::filesystem;
 using iges_out_file::Entity;
@@ -127,46 +130,9 @@ std::vector<std::string> noteStrings(const std::string& record) {
   return out;
 }
 
-class IgesExportNotes : public dim_testing::DimWorld {
+class IgesExportNotes : public IgesNotesWorld {
  protected:
-  void connect() override {
-    dimSubclassSeams.ldimenInit = ldimenInit;
-    dimSubclassSeams.rdimenInit = rdimenInit;
-    dimSubclassSeams.adimenInit = adimenInit;
-    dimSubclassSeams.arclendiInit = arclendiInit;
-    gobjectSeams.containerInit = containerInit;
-  }
-  void SetUp() override {
-    DimWorld::SetUp();
-    ASSERT_EQ(feExecute("/aAngularDimUpdateNameArray { } def /aLinearDimUpdateNameArray { } def "
-                        "/aRadialDimUpdateNameArray { } def /aLineUpdateNameArray { } def "
-                        "/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def "
-                        "/aFillUpdateNameArray { } def /aGroupsUpdateNameArray { } def "
-                        "/aSymbolsUpdateNameArray { } def /aGDTUpdateNameArray { } def "
-                        "/aBalloonsUpdateNameArray { } def /aTextUpdateNameArray { } def"),
-              0);
-    fillInit();
-    gdtInit();
-    viewSeams.viewScale = vwGetViewScaleCode;
-    ballInit();
-    ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
-    scratch_.enter(checker::scratch("igesnotes"));
-  }
-  void TearDown() override {
-    if (back_) objFree(back_);
-    igesCleanup();
-    scratch_.leave(HasFailure());
-    ballClose();
-    gdtClose();
-    ldimenClose();
-    rdimenClose();
-    adimenClose();
-    arclendiClose();
-    fillExit();
-    containerExit();
-    grpClose();
-    DimWorld::TearDown();
-  }
+  IgesExportNotes() : IgesNotesWorld("igesnotes") {}
 
   // Writes the objects at the precision; the file read back.
   File write(const std::vector<GObj*>& objs, uint32_t precision = 6, const std::string& name = "out.igs") {
@@ -260,9 +226,7 @@ class IgesExportNotes : public dim_testing::DimWorld {
     return out;
   }
 
-  iges_world::ScratchHome scratch_;
   std::string path_;
-  Group* back_ = nullptr;
 };
 
 constexpr double kFullTurn = 6.283185308;

@@ -29,6 +29,7 @@
 #include "tests/dimension/dimen_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/plugins/iges_round_trip.h"
+#include "tests/plugins/iges_notes_world.h"
 #include "tests/plugins/iges_world.h"
 #include "text/balloon.h"
 #include "text/txapic.h"
@@ -37,6 +38,8 @@
 #include "view/vwsheet.h"
 
 namespace {
+
+using iges_notes_world::IgesNotesWorld;
 
 using namespace iges_round_trip;
 
@@ -65,46 +68,13 @@ std::vector<std::string> shown(GObj* text) {
   return out;
 }
 
-class IgesRoundTripNotes : public dim_testing::DimWorld, public ::testing::WithParamInterface<uint64_t> {
+class IgesRoundTripNotes : public IgesNotesWorld, public ::testing::WithParamInterface<uint64_t> {
  protected:
-  void connect() override {
-    dimSubclassSeams.ldimenInit = ldimenInit;
-    dimSubclassSeams.rdimenInit = rdimenInit;
-    dimSubclassSeams.adimenInit = adimenInit;
-    dimSubclassSeams.arclendiInit = arclendiInit;
-    gobjectSeams.containerInit = containerInit;
-  }
+  IgesRoundTripNotes() : IgesNotesWorld("igestripnotes") {}
   void SetUp() override {
-    DimWorld::SetUp();
-    ASSERT_EQ(feExecute("/aAngularDimUpdateNameArray { } def /aLinearDimUpdateNameArray { } def "
-                        "/aRadialDimUpdateNameArray { } def /aLineUpdateNameArray { } def "
-                        "/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def "
-                        "/aFillUpdateNameArray { } def /aGroupsUpdateNameArray { } def "
-                        "/aSymbolsUpdateNameArray { } def /aGDTUpdateNameArray { } def "
-                        "/aBalloonsUpdateNameArray { } def /aTextUpdateNameArray { } def"),
-              0);
-    fillInit();
-    gdtInit();
-    viewSeams.viewScale = vwGetViewScaleCode;
-    ballInit();
-    ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
-    scratch_.enter(checker::scratch("igestripnotes"));
+    IgesNotesWorld::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(igesOutInit(), 0);
-  }
-  void TearDown() override {
-    if (back_) objFree(back_);
-    igesCleanup();
-    scratch_.leave(HasFailure());
-    ballClose();
-    gdtClose();
-    ldimenClose();
-    rdimenClose();
-    adimenClose();
-    arclendiClose();
-    fillExit();
-    containerExit();
-    grpClose();
-    DimWorld::TearDown();
   }
 
   GObj* text(Rng& rng, double size) {
@@ -229,8 +199,6 @@ class IgesRoundTripNotes : public dim_testing::DimWorld, public ::testing::WithP
     return read;
   }
 
-  iges_world::ScratchHome scratch_;
-  Group* back_ = nullptr;
 };
 
 // The class each comes back as: the GD&T frames, the labels and the balloons
