@@ -8,18 +8,21 @@
 //   occt: IGESControl_Reader ReadFile and TransferRoots;
 //   scan: our scan and line index alone; cat: `cat file > /dev/null`.
 // Printed after the run, per file, in processor time: OCCT / ours (goal: at
-// least 2), scan against cat (wall clock), and the line index's block loads
-// and seeks per entity.
+// least 2), the same by the wall clock, scan against cat (wall clock), and
+// the line index's block loads and seeks per entity.
 // Run it from a release build: a sanitized build only compiles it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <IGESControl_Reader.hxx>
@@ -100,25 +103,57 @@ int entitiesOf(const std::string& kind, int n) {
   return writer.Model()->NbEntities();
 }
 
+// Runs `work` in a child process and hands back what it returns: every
+// reader and writer starts from the same fresh heap. Run one after another
+// in one process, each inherits the millions of small blocks the last one
+// freed, and how the allocator sorts them decided the figures more than
+// either reader did.
+template <class Work>
+auto inChild(Work work) -> std::optional<decltype(work())> {
+  using Result = decltype(work());
+  static_assert(std::is_trivially_copyable_v<Result>);
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    close(fds[0]);
+    const Result r = work();
+    const bool sent = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  Result r{};
+  const bool got = read(fds[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return r;
+}
+
 // OpenCASCADE's file of the kind with about `target` entities: the units
 // scaled from a probe of 40.
 File occtFile(const std::string& kind, int target) {
   const int probe = 40;
   const int n = std::max(1, static_cast<int>(static_cast<long>(target) * probe / entitiesOf(kind, probe)));
   File f{kind + "/" + std::to_string(target), folder() + "/" + kind + std::to_string(target) + ".igs", 0};
-  IGESControl_Controller::Init();
-  IGESControl_Writer writer("MM", 0);
-  iges_corpus::add(writer, kind, n);
-  writer.ComputeModel();
-  if (!writer.Write(f.path.c_str())) std::abort();
-  f.entities = writer.Model()->NbEntities();
+  const auto entities = inChild([&] {
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", 0);
+    iges_corpus::add(writer, kind, n);
+    writer.ComputeModel();
+    return writer.Write(f.path.c_str()) ? writer.Model()->NbEntities() : -1;
+  });
+  if (!entities || *entities < 0) std::abort();
+  f.entities = *entities;
   return f;
 }
 
 // Our writer's drawing of `target` objects, one entity each: level lines,
 // level arcs and cubic splines in turn.
-File ourFile(int target) {
-  File f{"ours/" + std::to_string(target), folder() + "/ours" + std::to_string(target) + ".igs", target};
+int32_t writeOurs(std::string path, int target) {
   grpBegin();
   for (int i = 0; i < target; ++i) {
     const double x = (i % 1000) * 3.0, y = (i / 1000) * 3.0;
@@ -136,13 +171,34 @@ File ourFile(int target) {
   }
   Group* g = grpEnd();
   objRef(reinterpret_cast<GObj*>(g));
-  if (igesWriteCallback(f.path.data(), static_cast<int32_t>(f.path.size()), 8, g) != 0) std::abort();
+  const int32_t rc = igesWriteCallback(path.data(), static_cast<int32_t>(path.size()), 8, g);
   grpFree(g);
+  return rc;
+}
+
+File ourFile(int target) {
+  File f{"ours/" + std::to_string(target), folder() + "/ours" + std::to_string(target) + ".igs", target};
+  if (inChild([&] { return writeOurs(f.path, target); }) != 0) std::abort();
   return f;
+}
+
+// A file named by its kind and size, written at its first benchmark (outside
+// the timed part), so that a filtered run writes only what it reads.
+struct Spec {
+  std::string kind;
+  int target;
+  std::string name() const { return kind + "/" + std::to_string(target); }
+};
+const File& fileOf(const Spec& s) {
+  static std::map<std::string, File> made;
+  const auto at = made.find(s.name());
+  if (at != made.end()) return at->second;
+  return made[s.name()] = s.kind == "ours" ? ourFile(s.target) : occtFile(s.kind, s.target);
 }
 
 struct Figures {
   double ours = 0, occt = 0, scan = 0, cat = 0;
+  double oursWall = 0, occtWall = 0;  // a threaded peer shows only here
   double loads = 0, seeks = 0;  // per entity
   int entities = 0;
 };
@@ -164,39 +220,64 @@ double wallSeconds(const std::chrono::steady_clock::time_point& from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-void ours(benchmark::State& state, const File& f) {
+// One timed reading: processor and wall time, and the line index's traffic.
+struct Reading {
+  bool ok;
+  double cpu, wall;
+  IgesIndexTraffic traffic;
+};
+
+void ours(benchmark::State& state, const Spec& spec) {
+  const File& f = fileOf(spec);
   for (auto _ : state) {
-    igesIndexTraffic = {};
-    Group* group = nullptr;
-    const double t0 = cpuNow();
-    const int32_t rc = igesIn(f.path.data(), static_cast<int32_t>(f.path.size()), 0, &group);
-    const double t = seconds(t0);
-    int32_t n = 0;
-    if (group) grpCount(group, &n);
-    if (rc != 0 || !group) state.SkipWithError("the import failed");
+    const auto r = inChild([&] {
+      igesIndexTraffic = {};
+      Group* group = nullptr;
+      const double t0 = cpuNow();
+      const auto w0 = std::chrono::steady_clock::now();
+      const int32_t rc = igesIn(f.path.data(), static_cast<int32_t>(f.path.size()), 0, &group);
+      Reading got{rc == 0 && group, seconds(t0), wallSeconds(w0), igesIndexTraffic};
+      if (group) objFree(reinterpret_cast<GObj*>(group));
+      return got;
+    });
+    if (!r || !r->ok) {
+      state.SkipWithError("the import failed");
+      continue;
+    }
     Figures& fig = figures()[f.name];
-    fig.ours = t;
+    fig.ours = r->cpu;
+    fig.oursWall = r->wall;
     fig.entities = f.entities;
-    fig.loads = static_cast<double>(igesIndexTraffic.blockLoads) / f.entities;
-    fig.seeks = static_cast<double>(igesIndexTraffic.seeks) / f.entities;
+    fig.loads = static_cast<double>(r->traffic.blockLoads) / f.entities;
+    fig.seeks = static_cast<double>(r->traffic.seeks) / f.entities;
     state.counters["loads/entity"] = fig.loads;
     state.counters["seeks/entity"] = fig.seeks;
-    if (group) objFree(reinterpret_cast<GObj*>(group));
   }
 }
 
-void occt(benchmark::State& state, const File& f) {
+void occt(benchmark::State& state, const Spec& spec) {
+  const File& f = fileOf(spec);
   for (auto _ : state) {
-    const double t0 = cpuNow();
-    IGESControl_Reader reader;
-    if (reader.ReadFile(f.path.c_str()) != IFSelect_RetDone) state.SkipWithError("OpenCASCADE did not read it");
-    reader.TransferRoots();
-    benchmark::DoNotOptimize(reader.NbShapes());
-    figures()[f.name].occt = seconds(t0);
+    const auto r = inChild([&] {
+      const double t0 = cpuNow();
+      const auto w0 = std::chrono::steady_clock::now();
+      IGESControl_Reader reader;
+      const bool ok = reader.ReadFile(f.path.c_str()) == IFSelect_RetDone;
+      if (ok) reader.TransferRoots();
+      benchmark::DoNotOptimize(reader.NbShapes());
+      return Reading{ok, seconds(t0), wallSeconds(w0), {}};
+    });
+    if (!r || !r->ok) {
+      state.SkipWithError("OpenCASCADE did not read it");
+      continue;
+    }
+    figures()[f.name].occt = r->cpu;
+    figures()[f.name].occtWall = r->wall;
   }
 }
 
-void scan(benchmark::State& state, const File& f) {
+void scan(benchmark::State& state, const Spec& spec) {
+  const File& f = fileOf(spec);
   for (auto _ : state) {
     const double t0 = cpuNow();
     igesStateReset();
@@ -208,7 +289,8 @@ void scan(benchmark::State& state, const File& f) {
   }
 }
 
-void cat(benchmark::State& state, const File& f) {
+void cat(benchmark::State& state, const Spec& spec) {
+  const File& f = fileOf(spec);
   const std::string command = "cat '" + f.path + "' > /dev/null";
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -222,28 +304,30 @@ void cat(benchmark::State& state, const File& f) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   startWorld();
-  std::vector<File> files;
+  std::vector<Spec> specs;
   for (int target : {10000, 100000}) {
-    for (const char* kind : {"wires", "net", "faces", "shell"}) files.push_back(occtFile(kind, target));
-    files.push_back(ourFile(target));
+    for (const char* kind : {"wires", "net", "faces", "shell", "ours"}) specs.push_back({kind, target});
   }
-  for (const File& f : files) {
-    using Run = void (*)(benchmark::State&, const File&);
+  for (const Spec& s : specs) {
+    using Run = void (*)(benchmark::State&, const Spec&);
     const std::pair<const char*, Run> runs[] = {{"ours", ours}, {"occt", occt}, {"scan", scan}, {"cat", cat}};
     for (const auto& [what, fn] : runs)
-      benchmark::RegisterBenchmark((std::string(what) + "/" + f.name).c_str(), fn, f)
+      benchmark::RegisterBenchmark((std::string(what) + "/" + s.name()).c_str(), fn, s)
           ->Iterations(1)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\n%-14s %8s %10s %10s %8s %9s %9s %8s %11s %11s\n", "file", "entities", "ours ms", "occt ms",
-              "occt/ours", "scan ms", "cat ms", "scan/cat", "loads/ent", "seeks/ent");
-  for (const File& f : files) {
-    const Figures& g = figures()[f.name];
-    std::printf("%-14s %8d %10.1f %10.1f %8.2f %9.1f %9.1f %8.2f %11.3f %11.3f\n", f.name.c_str(), g.entities,
-                1e3 * g.ours, 1e3 * g.occt, g.ours > 0 ? g.occt / g.ours : 0, 1e3 * g.scan, 1e3 * g.cat,
+  std::printf("\n%-14s %8s %10s %10s %8s %9s %9s %9s %8s %11s %11s\n", "file", "entities", "ours ms", "occt ms",
+              "occt/ours", "wall o/o", "scan ms", "cat ms", "scan/cat", "loads/ent", "seeks/ent");
+  for (const Spec& s : specs) {
+    const auto at = figures().find(s.name());
+    if (at == figures().end()) continue;
+    const Figures& g = at->second;
+    std::printf("%-14s %8d %10.1f %10.1f %8.2f %9.2f %9.1f %9.1f %8.2f %11.3f %11.3f\n", s.name().c_str(),
+                g.entities, 1e3 * g.ours, 1e3 * g.occt, g.ours > 0 ? g.occt / g.ours : 0,
+                g.oursWall > 0 ? g.occtWall / g.oursWall : 0, 1e3 * g.scan, 1e3 * g.cat,
                 g.cat > 0 ? g.scan / g.cat : 0, g.loads, g.seeks);
   }
   std::string rm = "rm -rf '" + folder() + "'";
