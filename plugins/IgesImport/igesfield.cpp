@@ -4,12 +4,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "plugins/IgesImport/igeshost.h"
 #include "plugins/IgesImport/igeslog.h"
 #include "plugins/IgesImport/igesscan.h"
 #include "plugins/IgesImport/igesstate.h"
 
 namespace {
+
+// A block of its own for the file's bytes, asked for in large pages: a file
+// of tens of megabytes otherwise costs a page fault every four kilobytes,
+// which took longer than reading it.
+char* imageAlloc(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: refused, the block is still good
+  return static_cast<char*>(p);
+}
 
 // The whole file into r.image, the stream left where it was; false when it
 // cannot be read (the stream is then read line by line).
@@ -18,12 +30,12 @@ bool loadImage() {
   const long at = std::ftell(r.in);
   if (at < 0 || std::fseek(r.in, 0, SEEK_END) != 0) return false;
   const long size = std::ftell(r.in);
-  bool ok = size >= 0 && std::fseek(r.in, 0, SEEK_SET) == 0;
-  char* bytes = ok ? static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1)) : nullptr;
+  bool ok = size > 0 && std::fseek(r.in, 0, SEEK_SET) == 0;
+  char* bytes = ok ? imageAlloc(static_cast<size_t>(size)) : nullptr;
   ok = bytes && std::fread(bytes, 1, static_cast<size_t>(size), r.in) == static_cast<size_t>(size);
   std::fseek(r.in, at, SEEK_SET);
   if (!ok) {
-    std::free(bytes);
+    if (bytes) munmap(bytes, static_cast<size_t>(size));
     return false;
   }
   r.image = bytes;
@@ -68,6 +80,13 @@ int32_t imageLine(int64_t* at, int32_t lineEnd, char* buf) {
 }
 
 }  // namespace
+
+void igesImageFree() {
+  IgesReader& r = igesState;
+  if (r.image) munmap(r.image, static_cast<size_t>(r.imageSize));
+  r.image = nullptr;
+  r.imageSize = 0;
+}
 
 int32_t readstring(int32_t* offset, char* buf) {
   IgesReader& r = igesState;

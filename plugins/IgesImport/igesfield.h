@@ -9,6 +9,8 @@
 // blanks to the record width, and moves *offset to the next line; 1, or 0
 // when the seek fails.
 int32_t readstring(int32_t* offset, char* buf);
+// Releases the file's bytes readstring read whole.
+void igesImageFree();
 // The integer of columns from + 1 to `to` (a half-open range from 0).
 int32_t igesFieldInt(const char* line, int32_t from, int32_t to);
 // The next free-format parameter of the record in buf into text

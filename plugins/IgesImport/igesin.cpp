@@ -182,9 +182,7 @@ void igesCleanup() {
   IgesReader& r = igesState;
   if (r.in) std::fclose(r.in);
   r.in = nullptr;
-  std::free(r.image);
-  r.image = nullptr;
-  r.imageSize = 0;
+  igesImageFree();
   igesIndexClose();
   igesViewsFree();
   std::free(r.levelNames);
