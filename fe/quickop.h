@@ -32,3 +32,5 @@ bool feQuickPut(FeStack* s);
 bool feQuickAstore(FeStack* s);
 // For a caller that has made sure no "def overwritten" crawl is wanted.
 bool feQuickDef(FeStack* s);
+// store of a name into the slot its lookup finds; the same caller's promise.
+bool feQuickStore(FeStack* s);
