@@ -122,15 +122,21 @@ int dictPut(FeDict* d, const FeObj* keyIn, const FeObj* value, int32_t* slotOut)
 
 FeObj* stackDict(int32_t i) { return feStackEntries(feDictStack) + i; }
 
+// The slot holding the key in entry d of the dictionary stack; -1 when d is
+// no dictionary or does not hold it.
+int32_t keySlot(const FeObj* d, const FeObj* key) {
+  if (!feIs(d, FeType::Dict)) return -1;
+  int32_t s = feDictFind(d->dict, key);
+  return s >= 0 && feTypeOf(&d->dict->slots[s].key) != FeType::Empty ? s : -1;
+}
+
 FeObj* lookupInStack(const FeObj* key, int32_t* foundAt, int32_t* slotOut) {
   for (int32_t i = feDictStack->top; i >= 0; --i) {
-    FeObj* d = stackDict(i);
-    if (!feIs(d, FeType::Dict)) continue;
-    int32_t s = feDictFind(d->dict, key);
-    if (s >= 0 && feTypeOf(&d->dict->slots[s].key) != FeType::Empty) {
+    int32_t s = keySlot(stackDict(i), key);
+    if (s >= 0) {
       *foundAt = i;
       *slotOut = s;
-      return &d->dict->slots[s].value;
+      return &stackDict(i)->dict->slots[s].value;
     }
   }
   return nullptr;
@@ -398,6 +404,29 @@ bool feDictDefName(const FeObj* key, const FeObj* value) {
   feDup(value, &copy);
   fillSlot(d, s, *key, copy);
   setCache(index, depth, s);
+  return true;
+}
+
+bool feDictStoreName(const FeObj* key, const FeObj* value) {
+  if (!feIs(key, FeType::Name) || feLocalDict()) return false;
+  // Where the cache points, when no dictionary above holds the name: store
+  // writes where a search from the top finds it, and a dictionary begun
+  // since the cache was set may hold it too. The slot keeps its key, so the
+  // cache stays as it is, as store keeps it.
+  const FeNameEntry* e = feNameEntry(key->u16);
+  int32_t depth = e->cache & FE_CACHE_DEPTH, top = feStackDepth(feDictStack);
+  if ((e->cache & FE_CACHE_LOCAL) || depth == 0 || depth > top) return false;
+  const FeObj* d = stackDict(depth - 1);
+  if (!feIs(d, FeType::Dict) || e->slot >= d->dict->cap) return false;
+  FeSlot* slot = &d->dict->slots[e->slot];
+  if (!feIs(&slot->key, FeType::Name) || slot->key.u16 != key->u16 || slot->value.flags == 0) return false;
+  for (int32_t i = depth; i < top; ++i)
+    if (keySlot(stackDict(i), key) >= 0) return false;
+  FeObj copy;
+  feDup(value, &copy);
+  markStored(&copy);
+  feFree(&slot->value);
+  slot->value = copy;
   return true;
 }
 

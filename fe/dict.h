@@ -91,3 +91,7 @@ int feDictDef(const FeObj* key, const FeObj* value);
 // caller that has made sure no "def overwritten" crawl is wanted.
 bool feDictDefName(const FeObj* key, const FeObj* value);
 int feDictStore(const FeObj* key, const FeObj* value);
+// feDictStore of a name its lookup cache finds (no local scope), which
+// cannot fail; false, with nothing done, otherwise. For a caller that has
+// made sure no "def overwritten" crawl is wanted.
+bool feDictStoreName(const FeObj* key, const FeObj* value);

@@ -169,6 +169,9 @@ Quick inlineKind(const FeObj* v) {
 // 0x20 is set, so they then run from their own entries as it shows them.
 inline bool crawlsOnDef(Quick q) { return q >= Quick::Def && (uDebugFlags() & 0x20); }
 
+// def or store of a name without the operator's entry, where it cannot fail.
+inline bool quickDefine(Quick q, FeStack* s) { return q == Quick::Def ? feQuickDef(s) : feQuickStore(s); }
+
 template <class T>
 bool compare(Quick q, T x, T y) {
   switch (q) {
@@ -650,7 +653,7 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
     ++el;
     if (!held) retainBody(&p);
     held = true;
-    if (quick == Quick::Def ? feQuickDef(ops) : quick >= Quick::Put && quick < Quick::Call && quickSeq(quick, ops))
+    if (quick > Quick::Call ? quickDefine(quick, ops) : quick >= Quick::Put && quickSeq(quick, ops))
       continue;
     if (int rc = feOpCall(&op)) {
       giveEntry(&p, indexIn(elems, el), indexIn(el, end));
@@ -792,7 +795,7 @@ turn:
       if (quick <= Quick::Call || !crawlsOnDef(quick)) {
         FeObj op = *run;  // the call may overwrite the slot it came from
         ++at, --left;
-        if (quick == Quick::Def && feQuickDef(feOperandStack)) continue;
+        if (quick > Quick::Call && quickDefine(quick, feOperandStack)) continue;
         if (int rc = feOpCall(&op)) {
           setView(e, at, left);
           fePushFree(&feExecStack, &op);

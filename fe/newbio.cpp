@@ -377,7 +377,7 @@ int readBody(FeObj* v, std::FILE* f) {
         FeObj e;
         if (!decodeObj(&raw[static_cast<size_t>(k) * 10], &e, false)) return FE_CANNOT_READ_FILE;
         int rc = (e.flags & FE_NOCOUNT) ? 0 : feBWriteObj(&e, 0, f);
-        feArrElems(a.arr)[k] = e;
+        feArrayPut(&a, k, &e);
         if (rc) return FE_CANNOT_READ_FILE;
       }
       return 0;

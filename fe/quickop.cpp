@@ -325,3 +325,12 @@ bool feQuickDef(FeStack* s) {
   s->top -= 2;
   return true;
 }
+
+bool feQuickStore(FeStack* s) {
+  if (s->top < 1) return false;
+  FeObj* key = topOf(s) - 1;
+  if (!feDictStoreName(key, key + 1)) return false;
+  feFree(key + 1);  // the slot took a counted copy; the name holds no reference
+  s->top -= 2;
+  return true;
+}

@@ -32,3 +32,6 @@ bool feQuickPut(FeStack* s);
 bool feQuickAstore(FeStack* s);
 // For a caller that has made sure no "def overwritten" crawl is wanted.
 bool feQuickDef(FeStack* s);
+// store of a name into the slot store itself would write, found through the
+// name's lookup cache; the same promise from the caller.
+bool feQuickStore(FeStack* s);

@@ -67,6 +67,11 @@ done <<'EOF'
 /p { mark 1 2 ] /p exch def 5 } def p p { p } stopped
 /p { 1 /p load 0 2 getinterval aload pop ] } def mark p
 0 1 1 3 { 3 array astore 40 array execstack pop aload pop add add } for
+/x 0 def /p { /x x 1 add store x 2 gt { 5 dict begin /x 9 def /x 10 store x end } if } def 5 { p } repeat x
+/p { /p { 7 } store 1 } def p p /p load xcheck
+/x 1 def 0 1 1 4 { /x exch store 2 dict begin /x 5 store x end x countexecstack 20 array execstack length } for
+/q { 1 } def /p { /q { 2 } store q /q load 0 3 put q } def p p
+/x 1 def /d << /x 2 >> def 3 { x /x x 1 add store d begin x /x 7 store end } repeat x d /x get
 EOF
 # The bill-of-materials database built-ins on malformed databases, layout
 # definitions, attribute definitions and names, and on a database that

@@ -4,6 +4,7 @@
 // alike.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "exec_fixture.h"
@@ -66,6 +67,31 @@ class ExecQuickTest : public FeExecTest {
     o.ostack = errorEntry("ostack");
     o.estack = errorEntry("estack");
     return o;
+  }
+
+  // Each program with WORD spelt as the operator's name (run in place) and
+  // as a call of the operator from its own entry: both must come out alike.
+  // ql defines /qh in a local dictionary, where a def or store must go.
+  void expectWordAsOperator(const char* word, std::initializer_list<const char*> programs) {
+    const std::string own = std::string("/") + word + " load exec";
+    for (const char* program : programs) {
+      auto outcomeOf = [&](const std::string& spelt) {
+        std::string text = program;
+        for (size_t at; (at = text.find("WORD")) != std::string::npos;) text.replace(at, 4, spelt);
+        FeObj local = feTestProc(("/qh 12 " + spelt + " qh").c_str());
+        local.flags |= FE_LOCALPROC;
+        FeObj key = feTestName("ql");
+        EXPECT_EQ(feDictPut(&feUserDict, &key, &local), 0);
+        feFree(&local);
+        Outcome o = outcome("{ " + text + " } stopped");
+        run("clear countdictstack 2 sub { end } repeat");
+        return o;
+      };
+      Outcome quick = outcomeOf(word);
+      Outcome general = outcomeOf(own);
+      respell(&general, own, word);
+      expectSame(quick, general, program);
+    }
   }
 };
 
@@ -663,42 +689,45 @@ TEST_F(ExecQuickTest, RememberedNamesFindWhatANewBodyFinds) {
   }
 }
 
-// def in a body stores a name straight into the top dictionary: whatever
-// the key, the room and the scopes, the outcome must be the operator's own.
-TEST_F(ExecQuickTest, DefsInABodyStoreAsTheOperatorStores) {
-  const char* programs[] = {
-      "/qa 1 DEF /qa 2 DEF qa /qa load",
-      "8 dict begin [ /a /b /c /d /e /f /g /h /i ] { dup DEF } forall currentdict length i a end",
-      "(qb) 3 DEF qb",
-      "3 4 DEF 3 load",
-      "/qc DEF",
-      "DEF",
-      "/qd { /qd { 2 } DEF 1 } DEF qd qd qd",
-      "/qe 1 DEF 1 dict begin /qe 2 DEF qe end qe",
-      "/qf 1 DEF userdict begin /qf 2 DEF qf end qf",
-      "/qg 1 DEF systemdict begin /qg 2 DEF qg end qg",
-      "/qh 7 DEF ql qh",
-      "/qi { /qj exch DEF } DEF 5 qi 6 qi qj",
-  };
-  for (const char* program : programs) {
-    auto outcomeOf = [&](const std::string& def) {
-      std::string text = program;
-      for (size_t at; (at = text.find("DEF")) != std::string::npos;) text.replace(at, 3, def);
-      // ql defines its name in a local dictionary, where a def must go.
-      FeObj local = feTestProc(("/qh 12 " + def + " qh").c_str());
-      local.flags |= FE_LOCALPROC;
-      FeObj key = feTestName("ql");
-      EXPECT_EQ(feDictPut(&feUserDict, &key, &local), 0);
-      feFree(&local);
-      Outcome o = outcome("{ " + text + " } stopped");
-      run("clear countdictstack 2 sub { end } repeat");
-      return o;
-    };
-    Outcome quick = outcomeOf("def");
-    Outcome own = outcomeOf("/def load exec");
-    respell(&own, "/def load exec", "def");
-    expectSame(quick, own, program);
-  }
+// def in a body stores a name straight into the top dictionary, and store
+// into the slot a lookup of the name finds: whatever the key, the room and
+// the scopes, the outcome must be the operator's own.
+TEST_F(ExecQuickTest, DefsAndStoresInABodyStoreAsTheOperatorsStore) {
+  expectWordAsOperator("def", {
+      "/qa 1 WORD /qa 2 WORD qa /qa load",
+      "8 dict begin [ /a /b /c /d /e /f /g /h /i ] { dup WORD } forall currentdict length i a end",
+      "(qb) 3 WORD qb",
+      "3 4 WORD 3 load",
+      "/qc WORD",
+      "WORD",
+      "/qd { /qd { 2 } WORD 1 } WORD qd qd qd",
+      "/qe 1 WORD 1 dict begin /qe 2 WORD qe end qe",
+      "/qf 1 WORD userdict begin /qf 2 WORD qf end qf",
+      "/qg 1 WORD systemdict begin /qg 2 WORD qg end qg",
+      "/qh 7 WORD ql qh",
+      "/qi { /qj exch WORD } WORD 5 qi 6 qi qj",
+  });
+  expectWordAsOperator("store", {
+      "/sa 1 def /sa 2 WORD sa /sa load",
+      "/sb 1 def sb pop 2 dict begin /sb 2 WORD sb end sb",
+      "/sc 1 def 2 dict begin /sc 0 def sc pop end /sc 3 WORD sc",
+      "/sd 1 def sd pop << /sd 5 >> begin /sd 4 WORD sd end sd",
+      "/se 5 WORD se /se 6 WORD se currentdict /se known",
+      "(sf) 1 def sf pop (sf) 7 WORD sf",
+      "3 4 def 3 5 WORD 3 load",
+      "/sg { 1 } def sg pop /sg { 2 } WORD sg /sg load xcheck",
+      "/sh 1 def /si { /sh sh 1 add WORD } def si si si sh",
+      "/qh 7 def qh pop ql qh",
+      "/sj 1 def 1 dict begin /sj 2 WORD end sj",
+      "/sk WORD",
+      "WORD",
+      "/sl 1 def sl pop 3 { /sl sl 2 mul WORD } repeat sl",
+      // A dictionary begun after the name was found holds it as well: store
+      // writes there, though lookups keep finding the cached one.
+      "/sm 1 def /dm << /sm 2 >> def sm pop dm begin /sm 3 WORD sm end sm dm /sm get",
+      "/sn 1 def /dn << /sn 2 >> def 3 { sn /sn sn 1 add WORD dn begin sn /sn 7 WORD end } repeat sn dn /sn get",
+      "/add 5 WORD /add load",
+  });
 }
 
 // A name element remembers what it found by the name's cache as it stood.
