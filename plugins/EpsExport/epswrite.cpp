@@ -22,7 +22,6 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kPointsPerMm = 2.8346456692913384;
 constexpr int32_t kThreeDoubles = '3' * 256 + 'D';
 constexpr int32_t kNineDoubles = '9' * 256 + 'D';
-constexpr int32_t kEnvelopeMsg = 306;
 constexpr int32_t kEnumMembers = 325;
 // A template line is read into 255 bytes: 254 characters at most.
 constexpr size_t kTemplateLineMax = 254;
@@ -174,8 +173,6 @@ struct Writer {
   int32_t curveCount = 0;
   // The class and layer of the object that failed, for the log.
   std::string failedClass;
-  // The class "curve", whose envelope pads every curve's box.
-  uint16_t curveClass = 0;
   // The colour lines written so far, by colour number and fill (the low
   // bit): the table does not change during an export.
   std::unordered_map<int64_t, std::string> colourLines;
@@ -630,13 +627,13 @@ int32_t epsWriteObjects(const std::vector<GObj*>& members, int32_t inherited) {
 
 // --- The file ---------------------------------------------------------------------------
 
-// An arc's box: its ends and the points where a coordinate is extreme,
-// padded through the curve class as every curve's envelope is. The arc
-// class's own envelope also samples the arc every hundredth of its sweep,
+// An arc's box: its ends and the points where a coordinate is extreme. The
+// arc class's envelope also samples the arc every hundredth of its sweep,
 // which cannot widen the box (the extremes bound every point between them)
-// but was a third of an export's time; and it holds the centre when the
-// control points are shown, which draw nothing here. False leaves an arc
-// without a plane to the class.
+// but was a third of an export's time; it holds the centre when the control
+// points are shown, which draw nothing here; and the pen allowance it adds
+// to all three coordinates cancels in the corners' x - z and y - z. False
+// leaves an arc without a plane to the class.
 bool arcEnvelope(GObj* obj, double* box) {
   if (!isA(obj, "arc")) return false;
   const auto* arc = reinterpret_cast<const ArcObj*>(obj);
@@ -666,7 +663,6 @@ bool arcEnvelope(GObj* obj, double* box) {
       }
     }
   }
-  objMeth(w->curveClass, kEnvelopeMsg, obj, reinterpret_cast<intptr_t>(box), 0, 0);
   return true;
 }
 
@@ -700,7 +696,6 @@ int32_t writeBody(const std::vector<GObj*>& members, const Layers& layers) {
   put("%%CreationDate: (" + std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year) + ") (" +
       std::to_string(hour) + ":" + std::to_string(minute) + ")\n");
   double lo[2] = {1e15, 1e15}, hi[2] = {-1e15, -1e15};
-  w->curveClass = objFindClass("curve");
   for (GObj* m : members) {
     double box[6] = {};
     if (!arcEnvelope(m, box) && objEnvelope(m, box) != 0) continue;

@@ -294,40 +294,33 @@ TEST_F(EpsWrite, ArcsAreCubicPiecesOfAtMostAQuarterTurn) {
 }
 
 // The box holds an arc as the arc's own envelope does (its ends and the
-// points where x, y or z is extreme, padded by the widest pen), z pulling
-// the corners down and left: arcs in each quadrant, across the quadrant
-// points, clockwise, whole, and standing in a vertical plane.
+// points where x, y or z is extreme), z pulling the corners down and left:
+// arcs in each quadrant, across the quadrant points, clockwise, all but
+// whole, and standing in planes that are not flat.
 TEST_F(EpsWrite, TheBoxHoldsArcsAsTheirEnvelopes) {
   const double pi = std::numbers::pi, r = 2;
-  auto onCircle = [&](double a, double z = 0) {
-    return std::array<double, 3>{1 + r * std::cos(a), 1 + r * std::sin(a), z};
+  auto onCircle = [&](double a) {
+    return std::array<double, 3>{1 + r * std::cos(a), 1 + r * std::sin(a), 0};
   };
   struct Case {
     const char* what;
     std::array<double, 3> start, end, normal;
-    double pen;
   } cases[] = {
-      {"a first quarter", onCircle(0), onCircle(pi / 2), {0, 0, 1}, 0},
-      {"over the top", onCircle(pi / 4), onCircle(3 * pi / 4), {0, 0, 1}, 0},
-      {"through the right", onCircle(-pi / 3), onCircle(pi / 5), {0, 0, 1}, 0},
-      {"all but a sliver", onCircle(pi / 2), onCircle(pi / 2 - 0.3), {0, 0, 1}, 0},
-      {"clockwise over the bottom", onCircle(-pi / 4), onCircle(-3 * pi / 4), {0, 0, -1}, 0},
-      {"clockwise the long way", onCircle(pi / 4), onCircle(3 * pi / 4), {0, 0, -1}, 0},
-      {"standing up", {3, 1, 0}, {1, 1, 2}, {0, -1, 0}, 0},
-      {"tilted", {3, 1, 0}, {1, 2.2, 1.6}, {0, -0.8, 0.6}, 0},
-      {"padded by a wide pen", onCircle(pi / 4), onCircle(3 * pi / 4), {0, 0, 1}, 0.05},
+      {"a first quarter", onCircle(0), onCircle(pi / 2), {0, 0, 1}},
+      {"over the top", onCircle(pi / 4), onCircle(3 * pi / 4), {0, 0, 1}},
+      {"through the right", onCircle(-pi / 3), onCircle(pi / 5), {0, 0, 1}},
+      {"all but a sliver", onCircle(pi / 2), onCircle(pi / 2 - 0.3), {0, 0, 1}},
+      {"clockwise over the bottom", onCircle(-pi / 4), onCircle(-3 * pi / 4), {0, 0, -1}},
+      {"clockwise the long way", onCircle(pi / 4), onCircle(3 * pi / 4), {0, 0, -1}},
+      {"standing up", {3, 1, 0}, {1, 1, 2}, {0, -1, 0}},
+      {"tilted", {3, 1, 0}, {1, 2.2, 1.6}, {0, -0.8, 0.6}},
   };
-  const auto widest = objSeams.widestPen;
   for (const Case& c : cases) {
     const double centre[3] = {1, 1, 0};
     GObj* a = on(keep(makeArc(c.start.data(), centre, c.end.data(), c.normal.data())), layerA);
-    static double pen;
-    pen = c.pen;
-    objSeams.widestPen = [] { return pen; };
     double box[6] = {};
     ASSERT_EQ(objEnvelope(a, box), 0) << c.what;
     const Result got = exportOf({a}, 0);
-    objSeams.widestPen = widest;
     ASSERT_EQ(got.code, kEpsWritten) << c.what;
     std::vector<double> want = {1e15, 1e15, -1e15, -1e15};
     for (const double* corner : {box, box + 3})
