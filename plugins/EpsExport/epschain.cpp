@@ -73,9 +73,15 @@ class Joiner {
     while (capacity < 2 * validCount) capacity *= 2;
     mask_ = capacity - 1;
     slots_.assign(capacity, kNone);
+    // Eight bits a slot: most cells looked into are empty, and the bits say
+    // so from a table a quarter of the slots' size.
+    occupied_.assign(capacity / 8, 0);
     for (size_t e = 0; e < ends; ++e)
       if (flags_[e]) {
-        int32_t& head = slotOf(cellOf(pts_[e].x), cellOf(pts_[e].y));
+        const int64_t cx = cellOf(pts_[e].x), cy = cellOf(pts_[e].y);
+        const uint64_t h = hashOf(cx, cy);
+        occupied_[bitOf(h) / 64] |= uint64_t{1} << (bitOf(h) % 64);
+        int32_t& head = slotOf(cx, cy, h);
         next_[e] = head;
         head = static_cast<int32_t>(e);
       }
@@ -150,8 +156,8 @@ class Joiner {
 
   // The head of the cell's ends (kNone for none), where a first end of
   // the cell is put.
-  int32_t& slotOf(int64_t cx, int64_t cy) {
-    for (size_t i = hashOf(cx, cy) & mask_;; i = (i + 1) & mask_) {
+  int32_t& slotOf(int64_t cx, int64_t cy, uint64_t h) {
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       int32_t& head = slots_[i];
       if (head == kNone) return head;
       const Point& p = pts_[static_cast<size_t>(head)];
@@ -171,11 +177,14 @@ class Joiner {
     const int64_t x0 = cellOf(me.x - rx), x1 = cellOf(me.x + rx);
     const int64_t y0 = cellOf(me.y - ry), y1 = cellOf(me.y + ry);
     for (int64_t cx = x0; cx <= x1; ++cx)
-      for (int64_t cy = y0; cy <= y1; ++cy)
-        for (int32_t f = slotOf(cx, cy); f != kNone; f = next_[static_cast<size_t>(f)]) {
+      for (int64_t cy = y0; cy <= y1; ++cy) {
+        const uint64_t h = hashOf(cx, cy);
+        if (!(occupied_[bitOf(h) / 64] >> (bitOf(h) % 64) & 1)) continue;
+        for (int32_t f = slotOf(cx, cy, h); f != kNone; f = next_[static_cast<size_t>(f)]) {
           const Point& p = pts_[static_cast<size_t>(f)];
           if (f != e && std::fabs(p.x - me.x) <= kMatch && std::fabs(p.y - me.y) <= kMatch) fn(f);
         }
+      }
   }
 
   // The first end in end order that meets e and whose curve's other end is
@@ -214,6 +223,9 @@ class Joiner {
   std::vector<int32_t> next_;
   std::vector<int32_t> slots_;  // by hash of the cell, each cell's last end
   size_t mask_ = 0;
+  std::vector<uint64_t> occupied_;  // a bit set for each cell that holds an end
+  // The cell's bit in occupied_, from hash bits other than the slot's.
+  size_t bitOf(uint64_t h) const { return (h >> 32) & (8 * mask_ + 7); }
   std::vector<uint8_t> used_;
   std::vector<int32_t> count_;
   // Curves that became able to start a path, least first.
