@@ -1,10 +1,10 @@
 // Curves joined end to end into paths. An end meets the ends within 0.001
-// of it in x and in y whose curve's other end is free, as the key table's
-// matcher has it; here they are found through a hash of the ends' points
-// quantised to cells twice as wide as that reach, so each end looks into the
-// two cells either way of it in x and in y instead of scanning a sorted
-// table. Where several ends meet one, the first in curve order (then end
-// order) continues the path.
+// of it in x and in y whose curve's other end is free, as in the key table's
+// matcher; here every such end is found, through a hash of the ends' points
+// quantised to cells twice as wide as that reach, so that an end looks into
+// the two cells its reach spans in x and the two in y instead of walking a
+// sorted table. Where several ends meet one, the first in curve order (then
+// end order) continues the path.
 //
 // Each end keeps a count of the ends that meet it now; a curve with an end
 // whose count is 0 starts a path there. Using an end takes its curve's other
