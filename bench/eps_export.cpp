@@ -134,7 +134,7 @@ void BM_EpsAgainstGhostscript(benchmark::State& state) {
   logSeamsReset();
 }
 // The argument is the option word: 0 writes each curve alone, 1 joins them
-// into paths first (the end matcher's cost on a grid of aligned ends).
+// into paths first (the joiner's cost on ends lined up in columns).
 BENCHMARK(BM_EpsAgainstGhostscript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

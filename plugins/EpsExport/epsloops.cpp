@@ -477,68 +477,6 @@ int32_t brsOverlap(const Group* curves, EpsChain* chain) {
   return brsOverlapIn(members, chain);
 }
 
-int32_t epsChainCurves(const std::vector<GObj*>& curves, std::vector<GObj*>* singles, std::vector<EpsChain>* chains) {
-  singles->clear();
-  chains->clear();
-  try {
-    EpsEnds t;
-    epsEndsBuild(&t, curves, epsLineClass());
-    std::vector<EpsEndRef> cands;
-    const int32_t n = t.count();
-    int32_t untouched = 0;  // every curve before it is used at both ends
-    for (;;) {
-      while (untouched < n && t.isUsed(untouched, 0) && t.isUsed(untouched, 1)) ++untouched;
-      int32_t s = -1, startEnd = 0;
-      for (int32_t c = untouched; c < n && s < 0; ++c) {
-        if (t.isUsed(c, 0) && t.isUsed(c, 1)) continue;
-        for (int32_t k = 0; k < 2 && s < 0; ++k) {
-          epsMatchEnds(t, c, k, &cands);
-          if (cands.empty()) {
-            s = c;
-            startEnd = k;
-          }
-        }
-      }
-      for (int32_t c = untouched; c < n && s < 0; ++c)
-        if (!t.isUsed(c, 0) && !t.isUsed(c, 1)) {
-          s = c;
-          startEnd = 1;  // a closed chain leaves its first curve at end 0
-        }
-      if (s < 0) break;
-      EpsChain chain;
-      t.use(s, startEnd);
-      int32_t cur = s, far = 1 - startEnd;
-      chain.links.push_back({t.curves[static_cast<size_t>(s)], far});
-      for (;;) {
-        if (chain.links.size() >= 2 * static_cast<size_t>(n)) {
-          print("??? ??? ???\n");
-          break;
-        }
-        epsMatchEnds(t, cur, far, &cands);
-        if (cands.empty()) break;
-        if (cands[0].curve == s) {
-          chain.closed = true;
-          break;
-        }
-        cur = cands[0].curve;
-        far = 1 - cands[0].end;
-        t.use(cur, 0);
-        t.use(cur, 1);
-        chain.links.push_back({t.curves[static_cast<size_t>(cur)], far});
-      }
-      t.use(s, 1 - startEnd);
-      if (chain.links.size() == 1) singles->push_back(chain.links[0].curve);
-      else chains->push_back(std::move(chain));
-    }
-    return kEpsChainsMade;
-  } catch (const std::bad_alloc&) {
-    print("Allocation Error\n");
-    singles->clear();
-    chains->clear();
-    return kEpsChainsNoMemory;
-  }
-}
-
 int32_t loopDirection(const EpsChain& chain, double* sumOut) {
   const uint16_t lineClass = epsLineClass();
   const size_t n = chain.links.size();

@@ -96,9 +96,70 @@ constexpr const char* kBuiltInTemplate[] = {
     "",
 };
 
+// "%G" needs at most this many characters ("-1.23457E-308").
+constexpr size_t kFormatGMax = 16;
+
+// The library's "%G" in the C locale, NUL-terminated; its length.
+size_t libraryG(double v, char* out, size_t size) {
+  if (size == 0) return 0;
+  const auto r = std::to_chars(out, out + size - 1, v, std::chars_format::general, 6);
+  char* end = r.ec == std::errc() ? r.ptr : out;
+  *end = '\0';
+  // The exponent's e, and inf and nan, in capitals; no locale is asked.
+  for (char* p = out; p < end; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  return static_cast<size_t>(end - out);
+}
+
+// "%G" of v into out (kFormatGMax + 1 bytes at least); its length. Most
+// numbers written are coordinates from 1e-4 to below 1e6, which print
+// without an exponent: they are rounded to six digits here, unless the
+// scaled value lies too near a half to tell which way the exact one rounds.
+// Every other number goes through the library.
+size_t formatG(double v, char* out) {
+  const double a = std::fabs(v);
+  if (a >= 1e-4 && a < 1e6) {
+    // The decimal exponent x, 10^x <= a: the double nearest a negative
+    // power of ten lies above it, so the comparisons cannot err.
+    static constexpr double kTens[] = {1e-4, 1e-3, 1e-2, 0.1, 1, 10, 100, 1e3, 1e4, 1e5};
+    static constexpr double kScales[] = {1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 100, 10, 1};
+    int x = 5;
+    while (a < kTens[x + 4]) --x;
+    // a × 10^(5 − x), from 1e5 to below 1e6: its one rounding is below
+    // 1e-9, far inside the margin kept from a half.
+    const double scaled = a * kScales[x + 4];
+    const double whole = std::floor(scaled), frac = scaled - whole;
+    auto m = static_cast<uint32_t>(whole) + (frac > 0.5 ? 1u : 0u);
+    if (std::fabs(frac - 0.5) > 1e-6 && m < 1000000) {
+      char digits[6];
+      for (int i = 5; i >= 0; --i, m /= 10) digits[i] = static_cast<char>('0' + m % 10);
+      int last = 5;
+      while (last > x && digits[last] == '0') --last;
+      char* p = out;
+      if (v < 0) *p++ = '-';
+      if (x < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > x; --i) *p++ = '0';
+      }
+      for (int i = 0; i <= last; ++i) {
+        if (x >= 0 && i == x + 1) *p++ = '.';
+        *p++ = digits[i];
+      }
+      *p = '\0';
+      return static_cast<size_t>(p - out);
+    }
+  }
+  return libraryG(v, out, kFormatGMax + 1);
+}
+
+// The output is gathered in memory and written in pieces of about this size.
+constexpr size_t kFlushAt = size_t{1} << 16;
+
 // One export's state.
 struct Writer {
   FILE* out = nullptr;
+  std::string pending;  // written to out when it grows past kFlushAt
   bool writeError = false;
   bool internalError = false;
   double s = 72;
@@ -124,15 +185,27 @@ void internalError(const char* what, int32_t line) {
   panic("%s", uAssertMesg("exportEPSf", what, line));
 }
 
-// Every piece of text goes out here: a carriage return in it is a fault of
-// the writer, and a short write marks the export as failed.
+void flushPending() {
+  if (w->pending.empty()) return;
+  if (std::fwrite(w->pending.data(), 1, w->pending.size(), w->out) != w->pending.size()) w->writeError = true;
+  w->pending.clear();
+}
+
+void append(std::string_view text) {
+  w->pending.append(text);
+  if (w->pending.size() >= kFlushAt) flushPending();
+}
+
+// Every piece of text goes out here, but for the numbers of the paths
+// (putPoints): a carriage return in it is a fault of the writer, and a
+// short write marks the export as failed.
 void put(std::string_view text) {
   if (text.empty()) return;
   if (text.size() <= 255 && text.find('\r') != std::string_view::npos) {
     internalError("*s != '\\r'", 225);
     return;
   }
-  if (std::fwrite(text.data(), 1, text.size(), w->out) != text.size()) w->writeError = true;
+  append(text);
 }
 
 std::string num(double v) {
@@ -141,16 +214,17 @@ std::string num(double v) {
   return b;
 }
 
-// " x y" in points, made in one buffer: it is written for every point.
-std::string pt(double x, double y) {
-  char b[80];
+// The points, each as " x y" in points, then the operator: they make most
+// of the file, so their numbers go straight into the output.
+void putPoints(std::initializer_list<double> xy, std::string_view op) {
+  char b[6 * (kFormatGMax + 1) + 8];
   size_t n = 0;
-  for (double v : {x * w->s, y * w->s}) {
+  for (const double v : xy) {
     b[n++] = ' ';
-    epsFormatG(v, b + n, sizeof b / 2 - 1);
-    n += std::strlen(b + n);
+    n += formatG(v * w->s, b + n);
   }
-  return std::string(b, n);
+  std::memcpy(b + n, op.data(), op.size());
+  append(std::string_view(b, n + op.size()));
 }
 
 std::string className(GObj* obj) {
@@ -280,8 +354,8 @@ void writeLine(GObj* curve, int32_t flags) {
   objGetAttr(curve, "pt1", kThreeDoubles, p[1], nullptr);
   const int first = (flags & kEpsBackwards) ? 1 : 0;
   startCurve(curve, flags);
-  if (flags & kEpsMoveFirst) put(pt(p[first][0], p[first][1]) + " m\n");
-  put(pt(p[1 - first][0], p[1 - first][1]) + " L\n");
+  if (flags & kEpsMoveFirst) putPoints({p[first][0], p[first][1]}, " m\n");
+  putPoints({p[1 - first][0], p[1 - first][1]}, " L\n");
   endPath(flags);
 }
 
@@ -301,16 +375,13 @@ void writeRun(double a0, double a1, int32_t flags, Map map) {
     double x, y;
     if (i == 0 && (flags & kEpsMoveFirst)) {
       map(c0, s0, &x, &y);
-      put(pt(x, y) + " m\n");
+      putPoints({x, y}, " m\n");
     }
-    std::string line;
-    map(c0 - d * s0 / 3, s0 + d * c0 / 3, &x, &y);
-    line += pt(x, y);
-    map(c1 + d * s1 / 3, s1 - d * c1 / 3, &x, &y);
-    line += pt(x, y);
+    double x1, y1, x2, y2;
+    map(c0 - d * s0 / 3, s0 + d * c0 / 3, &x1, &y1);
+    map(c1 + d * s1 / 3, s1 - d * c1 / 3, &x2, &y2);
     map(c1, s1, &x, &y);
-    line += pt(x, y);
-    put(line + " c\n");
+    putPoints({x1, y1, x2, y2, x, y}, " c\n");
   }
 }
 
@@ -407,8 +478,8 @@ int32_t writeSpline(GObj* curve, int32_t flags) {
       px[2] = px[3] + 2 * (qx - px[3]) / 3;
       py[2] = py[3] + 2 * (qy - py[3]) / 3;
     }
-    if (k == 0 && (flags & kEpsMoveFirst)) put(pt(px[0], py[0]) + " m\n");
-    put(pt(px[1], py[1]) + pt(px[2], py[2]) + pt(px[3], py[3]) + " c\n");
+    if (k == 0 && (flags & kEpsMoveFirst)) putPoints({px[0], py[0]}, " m\n");
+    putPoints({px[1], py[1], px[2], py[2], px[3], py[3]}, " c\n");
   }
   endPath(flags);
   return 0;
@@ -556,6 +627,45 @@ int32_t epsWriteObjects(const std::vector<GObj*>& members, int32_t inherited) {
 
 // --- The file ---------------------------------------------------------------------------
 
+// An arc's box: its ends and the points where a coordinate is extreme. The
+// arc class's envelope also samples the arc every hundredth of its sweep,
+// which cannot widen the box (the extremes bound every point between them)
+// but was a third of an export's time; it holds the centre when the control
+// points are shown, which draw nothing here; and the pen allowance it adds
+// to all three coordinates cancels in the corners' x - z and y - z. False
+// leaves an arc without a plane to the class.
+bool arcEnvelope(GObj* obj, double* box) {
+  if (!isA(obj, "arc")) return false;
+  const auto* arc = reinterpret_cast<const ArcObj*>(obj);
+  double c[3], s[3], e[3], n[3];
+  arcData(arc, c, s, e, n, nullptr, nullptr);
+  double sweep = 0;
+  const bool degenerate = arcInfo(arc, c, nullptr, nullptr, &sweep) != 0;
+  for (int32_t k = 0; k < 3; ++k) {
+    box[k] = std::min(s[k], e[k]);
+    box[3 + k] = std::max(s[k], e[k]);
+  }
+  if (!degenerate) {
+    if (!(std::fabs(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] - 1) < 1e-9)) return false;
+    // The arc turns from x toward y, its sweep a fraction of a turn.
+    const double x[3] = {s[0] - c[0], s[1] - c[1], s[2] - c[2]};
+    const double y[3] = {n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]};
+    const double turns = std::fabs(sweep);
+    for (int32_t k = 0; k < 3; ++k) {
+      if (x[k] == 0 && y[k] == 0) continue;
+      // Coordinate k is greatest at phi and least half a turn on.
+      const double phi = std::atan2(y[k], x[k]) / kTwoPi, reach = std::hypot(x[k], y[k]);
+      for (const double turn : {phi, phi + 0.5}) {
+        if (turn - std::floor(turn) > turns) continue;
+        const double v = turn == phi ? c[k] + reach : c[k] - reach;
+        box[k] = std::min(box[k], v);
+        box[3 + k] = std::max(box[3 + k], v);
+      }
+    }
+  }
+  return true;
+}
+
 std::string escaped(const std::string& name) {
   std::string out;
   for (char c : name) {
@@ -588,7 +698,7 @@ int32_t writeBody(const std::vector<GObj*>& members, const Layers& layers) {
   double lo[2] = {1e15, 1e15}, hi[2] = {-1e15, -1e15};
   for (GObj* m : members) {
     double box[6] = {};
-    if (objEnvelope(m, box) != 0) continue;
+    if (!arcEnvelope(m, box) && objEnvelope(m, box) != 0) continue;
     for (const double* corner : {box, box + 3})
       for (int32_t k = 0; k < 2; ++k) {
         lo[k] = std::min(lo[k], corner[k] - corner[2]);
@@ -631,13 +741,8 @@ int32_t writeBody(const std::vector<GObj*>& members, const Layers& layers) {
 }  // namespace
 
 void epsFormatG(double v, char* out, size_t size) {
-  if (size == 0) return;
-  const auto r = std::to_chars(out, out + size - 1, v, std::chars_format::general, 6);
-  char* end = r.ec == std::errc() ? r.ptr : out;
-  *end = '\0';
-  // The exponent's e, and inf and nan, in capitals; no locale is asked.
-  for (char* p = out; p < end; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  if (size > kFormatGMax) formatG(v, out);
+  else libraryG(v, out, size);
 }
 
 namespace {
@@ -700,6 +805,7 @@ int32_t epsExport(const char* path, int32_t length, void* selection, uint32_t op
     aGetMM(&metric);
     w->metric = metric != 0;
     result = writeBody(members, layers);
+    flushPending();
     if (std::fflush(w->out) != 0) w->writeError = true;
     if (result == kEpsWritten && (w->writeError || w->internalError)) result = kEpsWriteFault;
     const int closed = std::fclose(w->out);

@@ -627,6 +627,96 @@ TEST_F(EpsLoops, CurvesJoinIntoPaths) {
   EXPECT_EQ(chains[0].links, (std::vector<EpsLink>{{zig[0], 1}, {zig[1], 0}, {zig[2], 1}}));
 }
 
+// The paths as they are defined, every end compared with every other: an
+// end meets the ends within 0.001 of it in x and in y, other than itself,
+// whose curve's other end is free; the first of them in curve then end order
+// continues the path.
+void joinedByHand(const std::vector<GObj*>& curves, std::vector<GObj*>* singles, std::vector<EpsChain>* chains) {
+  EpsEnds t;
+  epsEndsBuild(&t, curves, epsLineClass());
+  const int32_t n = t.count();
+  auto placed = [&](int32_t e) {
+    const EpsEnd& p = t.ends[static_cast<size_t>(e)];
+    return std::isfinite(p.y) && std::isfinite(p.x * 10000);
+  };
+  auto meeting = [&](int32_t e) {
+    std::vector<int32_t> out;
+    for (int32_t f = 0; f < 2 * n && placed(e); ++f) {
+      const EpsEnd &a = t.ends[static_cast<size_t>(e)], &b = t.ends[static_cast<size_t>(f)];
+      if (f != e && placed(f) && std::fabs(b.x - a.x) <= 0.001 && std::fabs(b.y - a.y) <= 0.001 &&
+          !t.used[static_cast<size_t>(f ^ 1)])
+        out.push_back(f);
+    }
+    return out;
+  };
+  auto used = [&](int32_t c) { return t.isUsed(c, 0) && t.isUsed(c, 1); };
+  for (;;) {
+    int32_t s = -1, startEnd = 0;
+    for (int32_t c = 0; c < n && s < 0; ++c)
+      for (int32_t k = 0; k < 2 && s < 0 && !used(c); ++k)
+        if (meeting(2 * c + k).empty()) s = c, startEnd = k;
+    for (int32_t c = 0; c < n && s < 0; ++c)
+      if (!used(c)) s = c, startEnd = 1;
+    if (s < 0) break;
+    EpsChain chain;
+    t.use(s, startEnd);
+    int32_t cur = s, far = 1 - startEnd;
+    chain.links.push_back({curves[static_cast<size_t>(s)], far});
+    for (;;) {
+      const std::vector<int32_t> next = meeting(2 * cur + far);
+      if (next.empty()) break;
+      if (next[0] / 2 == s) {
+        chain.closed = true;
+        break;
+      }
+      cur = next[0] / 2;
+      far = 1 - next[0] % 2;
+      t.use(cur, 0);
+      t.use(cur, 1);
+      chain.links.push_back({curves[static_cast<size_t>(cur)], far});
+    }
+    t.use(s, 1 - startEnd);
+    if (chain.links.size() == 1) singles->push_back(chain.links[0].curve);
+    else chains->push_back(std::move(chain));
+  }
+}
+
+// Ends crowded about the edges of the joiner's cells (every 0.002), either
+// side of zero and far out where the cells merge, with junctions of many
+// ends and arcs among the lines: the paths are those the definition gives.
+TEST_F(EpsLoops, CurvesJoinAsEveryEndComparedWithEveryOtherJoinsThem) {
+  const double columns[] = {-0.0021, -0.001, -0.0005, 0, 0.0009, 0.001, 0.00195, 0.002, 0.0031, 7, 1e13, 1e13 + 0.0008};
+  const double rows[] = {-0.001, 0, 0.0004, 0.0019, 0.0021, 1, 1.0011, 1e13};
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 rng(seed);
+    auto pick = [&](const auto& from) { return from[rng() % std::size(from)]; };
+    std::uniform_real_distribution<double> jitter(-0.0006, 0.0006);
+    auto near = [&](double v) { return v + (rng() % 3 == 0 ? jitter(rng) : 0); };
+    std::vector<GObj*> curves;
+    for (int i = 0; i < 150; ++i) curves.push_back(seg({near(pick(columns)), near(pick(rows))}, {near(pick(columns)), near(pick(rows))}));
+    // Arcs from one grid point to another, and a closed circle.
+    for (int i = 0; i < 6; ++i) {
+      const P c = {pick(columns), pick(rows)};
+      curves.push_back(arc(c, 0.0015, 0, std::numbers::pi / 2 * (1 + rng() % 3)));
+    }
+    curves.push_back(circle({0.001, 1}, 0.0005));
+    std::shuffle(curves.begin(), curves.end(), rng);
+    std::vector<GObj*> singles, wantSingles;
+    std::vector<EpsChain> chains, wantChains;
+    ASSERT_EQ(epsChainCurves(curves, &singles, &chains), kEpsChainsMade);
+    joinedByHand(curves, &wantSingles, &wantChains);
+    EXPECT_EQ(singles, wantSingles) << "seed " << seed;
+    ASSERT_EQ(chains.size(), wantChains.size()) << "seed " << seed;
+    size_t joined = 0;
+    for (size_t i = 0; i < chains.size(); ++i) {
+      EXPECT_EQ(chains[i].links, wantChains[i].links) << "seed " << seed << " chain " << i;
+      EXPECT_EQ(chains[i].closed, wantChains[i].closed) << "seed " << seed << " chain " << i;
+      joined += chains[i].links.size();
+    }
+    EXPECT_GT(joined, 60u) << "the ends crowd enough to join often";
+  }
+}
+
 TEST_F(EpsLoops, ADirectionSaysClockwiseAndTurningReversesIt) {
   struct Case {
     std::string what;

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -288,6 +290,51 @@ TEST_F(EpsWrite, ArcsAreCubicPiecesOfAtMostAQuarterTurn) {
       EXPECT_NEAR(std::hypot(cubics[i][2] - cubics[i][4], cubics[i][3] - cubics[i][5]), r72 * d / 3, 1e-3 * r72);
     }
     EXPECT_EQ(body[body.size() - 2], "S");
+  }
+}
+
+// The box holds an arc as the arc's own envelope does (its ends and the
+// points where x, y or z is extreme), z pulling the corners down and left:
+// arcs in each quadrant, across the quadrant points, clockwise, all but
+// whole, and standing in planes that are not flat.
+TEST_F(EpsWrite, TheBoxHoldsArcsAsTheirEnvelopes) {
+  const double pi = std::numbers::pi, r = 2;
+  auto onCircle = [&](double a) {
+    return std::array<double, 3>{1 + r * std::cos(a), 1 + r * std::sin(a), 0};
+  };
+  struct Case {
+    const char* what;
+    std::array<double, 3> start, end, normal;
+  } cases[] = {
+      {"a first quarter", onCircle(0), onCircle(pi / 2), {0, 0, 1}},
+      {"over the top", onCircle(pi / 4), onCircle(3 * pi / 4), {0, 0, 1}},
+      {"through the right", onCircle(-pi / 3), onCircle(pi / 5), {0, 0, 1}},
+      {"all but a sliver", onCircle(pi / 2), onCircle(pi / 2 - 0.3), {0, 0, 1}},
+      {"clockwise over the bottom", onCircle(-pi / 4), onCircle(-3 * pi / 4), {0, 0, -1}},
+      {"clockwise the long way", onCircle(pi / 4), onCircle(3 * pi / 4), {0, 0, -1}},
+      {"standing up", {3, 1, 0}, {1, 1, 2}, {0, -1, 0}},
+      {"tilted", {3, 1, 0}, {1, 2.2, 1.6}, {0, -0.8, 0.6}},
+  };
+  for (const Case& c : cases) {
+    const double centre[3] = {1, 1, 0};
+    GObj* a = on(keep(makeArc(c.start.data(), centre, c.end.data(), c.normal.data())), layerA);
+    double box[6] = {};
+    ASSERT_EQ(objEnvelope(a, box), 0) << c.what;
+    const Result got = exportOf({a}, 0);
+    ASSERT_EQ(got.code, kEpsWritten) << c.what;
+    std::vector<double> want = {1e15, 1e15, -1e15, -1e15};
+    for (const double* corner : {box, box + 3})
+      for (int k = 0; k < 2; ++k) {
+        want[static_cast<size_t>(k)] = std::min(want[static_cast<size_t>(k)], (corner[k] - corner[2]) * 72 - 0.5);
+        want[static_cast<size_t>(k + 2)] = std::max(want[static_cast<size_t>(k + 2)], (corner[k] - corner[2]) * 72 + 0.5);
+      }
+    const auto all = linesOf(got.text);
+    ASSERT_GT(all.size(), 4u);
+    std::istringstream in(all[4].substr(std::string("%%HiResBoundingBox:").size()));
+    std::vector<double> hiRes;
+    for (double v; in >> v;) hiRes.push_back(v);
+    ASSERT_EQ(hiRes.size(), 4u) << c.what << ": " << all[4];
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(hiRes[k], want[k], 2e-3) << c.what << " " << k;
   }
 }
 
@@ -591,6 +638,31 @@ TEST_F(EpsWrite, NumbersAreTheCFormatWhateverTheLocale) {
     EXPECT_STREQ(b, c.want) << c.v << (comma ? " (German locale)" : "");
   }
   std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// The writer rounds most numbers itself: it agrees with the C library's
+// "%G" on numbers of every size, on coordinates in eighths and points, and
+// on the numbers either side of a half in the sixth digit.
+TEST_F(EpsWrite, NumbersAgreeWithTheCLibrary) {
+  ASSERT_STREQ(std::localeconv()->decimal_point, ".");
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> exponent(-7, 7);
+  std::vector<double> values = {0, -0.0, 1e-4, 0.00099999949999, 999999.5, 999999.4, 99999.95, 9.999995, 1e6, 0.1};
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(std::pow(10.0, exponent(rng)) * (rng() % 2 ? 1 : -1));
+    values.push_back(static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000) / 8);
+    values.push_back(static_cast<double>(rng() % 1000000) * 72 / 1000);
+    const double tie = (100000.5 + static_cast<double>(rng() % 900000)) * std::pow(10.0, static_cast<int>(rng() % 10) - 9);
+    values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e9)});
+  }
+  size_t differ = 0;
+  for (const double v : values) {
+    char got[40], want[40];
+    epsFormatG(v, got, sizeof got);
+    std::snprintf(want, sizeof want, "%G", v);
+    if (std::string(got) != want && ++differ <= 10) ADD_FAILURE() << std::setprecision(17) << v << ": " << got << " against " << want;
+  }
+  EXPECT_EQ(differ, 0u);
 }
 
 // The scale: the sheet's times 72 points an inch, or 2.83... points a
