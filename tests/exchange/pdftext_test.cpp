@@ -216,6 +216,9 @@ TEST_F(PdfText, TurnedTextTurnsAboutItsCorner) {
   }
   EXPECT_NEAR(first->xMin, sx, 0.5);
   EXPECT_NEAR(first->yMax - descent, sy, 0.5);
+  // The last run starts on the same baseline, within its own half pixel
+  // each way and the upright baseline's rounding.
+  EXPECT_NEAR(last->yMax - descent, sy - s / c * (last->xMin - sx), 0.5 * (1 + s / c) + 0.5 / c);
   // As long as upright, and as the text module measures it but for the
   // rounding of the font's height to whole pixels.
   const double along = (last->xMax - sx) / c;
