@@ -595,11 +595,12 @@ void pdfTextOut(HDC dc, int32_t x, int32_t y, const char* chars, int32_t count, 
   setColor(page.textColor);
   pdfSelectFont(face, em, tm.tmWeight > 400, false);
   // The hook has the characters' top-left; the baseline lies the ascent
-  // down the turned text.
+  // down the turned text, the step the screen takes.
   const double turn = angle / 10 * std::numbers::pi / 180;
   const double c = std::cos(turn), sn = std::sin(turn);
+  const POINT step = fntBaselineStep(tm.tmAscent, angle);
   double base[2];
-  pdfScreenToPage(x + tm.tmAscent * sn, y + tm.tmAscent * c, base);
+  pdfScreenToPage(x + step.x, y + step.y, base);
   pdfSave();
   pdfTransform(c, sn, base[0], base[1]);
   pdfShowText(0, 0, copy, n);

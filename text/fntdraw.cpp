@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 #include "gx/gx.h"
 #include "gx/gxplot.h"
@@ -141,15 +142,26 @@ void uprightRun(const char* chars, const double* at, int32_t count, double y) {
 
 // Turned: each character alone at its place along the direction vectors, the
 // top-left found up the characters by the ascent; mirrored text by its right
-// end, since the face itself cannot be mirrored.
+// end, since the face itself cannot be mirrored. The device puts a
+// character's baseline origin its font's ascent below the top-left, in whole
+// pixels; the top-left is chosen so that the origin lands on the pixel
+// nearest its place (rounding the top-left and then the step could stray a
+// pixel in each direction). Advances are the steps between rounded places, so
+// that they add up to the run's rounded length.
 void turnedRun(const char* chars, const double* at, int32_t count, double y) {
   const double up = ascentNow();
+  TEXTMETRICA tm{};
+  GetTextMetricsA(sd.dc, &tm);
+  const POINT step = fntBaselineStep(tm.tmAscent, sd.angle);
+  const double turn = sd.angle / 10 * std::numbers::pi / 180;
+  const double downX = tm.tmAscent * std::sin(turn), downY = tm.tmAscent * std::cos(turn);
   for (int32_t i = 0; i < count; ++i) {
     if (chars[i] == ' ') continue;
     double px = 0, py = 0;
     devicePoint(sd.mirrored ? at[i + 1] : at[i], y, &px, &py);
-    const int32_t advance = roundPixel((at[i + 1] - at[i]) * fntSys.ratio);
-    textOut(roundPixel(px + sd.upx * up), roundPixel(py + sd.upy * up), chars + i, 1, &advance);
+    const int32_t advance = roundPixel(at[i + 1] * fntSys.ratio) - roundPixel(at[i] * fntSys.ratio);
+    textOut(roundPixel(px + sd.upx * up + downX) - step.x, roundPixel(py + sd.upy * up + downY) - step.y, chars + i,
+            1, &advance);
   }
 }
 
@@ -264,6 +276,14 @@ void vecSize(double factor) {
 
 extern "C" void fntSetTextHook(FntTextHook hook) { textHook = hook; }
 extern "C" void fntClearTextHook() { textHook = nullptr; }
+
+POINT fntBaselineStep(int32_t ascent, double tenths) {
+  const double turn = tenths / 10 * std::numbers::pi / 180;
+  // Halves round up, as the device's fixed-point step does; a product a hair
+  // below a half only because the sine of 30° is not exact is that half.
+  auto pixels = [](double v) { return roundPixel(std::floor(v + 0.5 + 1e-9)); };
+  return POINT{pixels(ascent * std::sin(turn)), pixels(ascent * std::cos(turn))};
+}
 
 // ---- Transform tests ----------------------------------------------------------------------
 

@@ -33,6 +33,12 @@ void fntSetTextHook(FntTextHook hook);
 void fntClearTextHook();
 }
 
+// From a character's top-left to its baseline origin: `ascent` pixels down
+// the characters turned by `tenths` of a degree, in whole pixels as the
+// device steps it (to the nearest, halves up). Turned text is placed, and
+// the PDF finds its baseline, by this one step.
+POINT fntBaselineStep(int32_t ascent, double tenths);
+
 // The transform turns, shears out of the plane or mirrors the text: system
 // characters are then drawn one at a time.
 bool fntNeedsTurnedText(const double* m);

@@ -273,10 +273,10 @@ void fntSysRealise(int32_t index, double size, int32_t, int32_t flags) {
   const double* m = curOut();
   const double s = vwGetCurOutScale();
   double height = cutPixels(std::fabs(s * fntSys.pointSize) + 0.5);
-  if (std::fabs(s) > 1e-8) {
-    const double a = truncNear(height * m[1] / s), b = truncNear(height * m[5] / s);
-    height = cutPixels(truncNear(std::sqrt(a * a + b * b)));
-  }
+  // The length of the transformed height vector, taken whole: cutting its
+  // two parts to pixels first made a font turned off the axes a pixel or two
+  // lower than the same font upright, and its text as much shorter.
+  if (std::fabs(s) > 1e-8) height = cutPixels(truncNear(height * std::hypot(m[1], m[5]) / std::fabs(s)));
   double yTurns = 0, xTurns = 0;
   uATan2(-m[5], m[1], &yTurns);
   uATan2(-m[4], m[0], &xTurns);

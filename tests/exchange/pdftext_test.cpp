@@ -107,6 +107,14 @@ class PdfText : public tx_testing::TextOnDevice {
     }
     return out;
   }
+  // The sizes of the "Tf" lines, in order.
+  static std::vector<double> sizes(const std::string& content) {
+    std::vector<double> out;
+    const std::regex tf(R"(/F\d+ ([-\d.]+) Tf)");
+    for (std::sregex_iterator it(content.begin(), content.end(), tf), end; it != end; ++it)
+      out.push_back(std::stod((*it)[1]));
+    return out;
+  }
   double pixels(const std::string& chars) {
     double box[4];
     fntMeasureString(nullptr, chars.data(), static_cast<int32_t>(chars.size()), style, box);
@@ -163,21 +171,26 @@ TEST_F(PdfText, WordsComeBackAtTheirPlacesWithTheMeasuredWidths) {
   EXPECT_TRUE(std::regex_search(fonts.out, std::regex(R"(\nArial +TrueType +\S+ +no +no +no )"))) << fonts.out;
 }
 
-// A turned text's baseline is the upright one's turned about the text's
-// corner. Poppler gives turned text a box per run of characters, upright,
-// from the first one's origin on its baseline. The program places each
-// turned character's top-left at a whole pixel, so the baseline may stray
-// by up to a pixel; and it realises the turned face a little smaller
-// (its height from the truncated sine and cosine parts), so the text's
-// length is its own, not the upright measure.
+// A turned text turns about its corner: its baseline is the upright one's
+// turned, in the upright's size, and it is as long. Poppler gives turned
+// text a box per run of characters, upright: from the first character's
+// origin to the last one's end across, and from the highest baseline less
+// the ascent to the lowest plus the descent down (the standard sans face's
+// 718 and 207 thousandths of the size), so the first character sits on its
+// box's bottom less the descent. Each turned character is placed on a whole
+// pixel, which may move it half a pixel either way.
 TEST_F(PdfText, TurnedTextTurnsAboutItsCorner) {
   const std::string chars = "Turned words";
-  TextObj* upright = line(chars, "Arial", 0.2, 1, -1);
-  page({upright});
+  const std::vector<double> uprightSizes = sizes(page({line(chars, "Arial", 0.2, 1, -1)}));
   const std::vector<Word> flat = words(path);
   ASSERT_EQ(flat.size(), 2u);
+  ASSERT_FALSE(uprightSizes.empty());
+  const double em = uprightSizes[0];
   TextObj* turned = line(chars, "Arial", 0.2, 1, -1, 30);
-  const std::vector<std::vector<double>> cm = placements(page({turned}));
+  const std::string content = page({turned});
+  const std::vector<double> turnedSizes = sizes(content);
+  EXPECT_EQ(turnedSizes, std::vector<double>(turnedSizes.size(), em));
+  const std::vector<std::vector<double>> cm = placements(content);
   ASSERT_FALSE(cm.empty());
   EXPECT_NEAR(cm[0][0], std::cos(std::numbers::pi / 6), 1e-5);
   EXPECT_NEAR(cm[0][1], std::sin(std::numbers::pi / 6), 1e-5);
@@ -194,6 +207,7 @@ TEST_F(PdfText, TurnedTextTurnsAboutItsCorner) {
   const double dx = flat[0].xMin - ox, dy = baselineOf(flat[0]) - oy;
   const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
   const double sx = ox + c * dx + s * dy, sy = oy - s * dx + c * dy;
+  const double descent = em * 207 / 1000;
   const Word* first = &pieces[0];
   const Word* last = &pieces[0];
   for (const Word& w : pieces) {
@@ -201,12 +215,15 @@ TEST_F(PdfText, TurnedTextTurnsAboutItsCorner) {
     if (w.xMax > last->xMax) last = &w;
   }
   EXPECT_NEAR(first->xMin, sx, 0.5);
-  EXPECT_NEAR(baselineOf(*first), sy, 1.0);
-  // The last character ends on the same baseline, the turned text's
-  // length along it.
+  EXPECT_NEAR(first->yMax - descent, sy, 0.5);
+  // The last run starts on the same baseline, within its own half pixel
+  // each way and the upright baseline's rounding.
+  EXPECT_NEAR(last->yMax - descent, sy - s / c * (last->xMin - sx), 0.5 * (1 + s / c) + 0.5 / c);
+  // As long as upright, and as the text module measures it but for the
+  // rounding of the font's height to whole pixels.
   const double along = (last->xMax - sx) / c;
-  EXPECT_NEAR(baselineOf(*last) - s * (last->xMax - last->xMin) / c, sy - s * along, 1.0);
-  EXPECT_GT(along, 0.9 * pixels(chars));
+  EXPECT_NEAR(along, flat[1].xMax - flat[0].xMin, 1.0);
+  EXPECT_NEAR(along, pixels(chars), 1.0 + pixels(chars) * 0.5 / fntSys.pixelHeight);
   // In drawing order the words read as written.
   const checker::Run r = checker::run({"pdftotext", "-raw", path, "-"});
   EXPECT_NE(r.out.find(chars), std::string::npos) << r.out;

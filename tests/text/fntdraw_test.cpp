@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <filesystem>
 #include <numbers>
@@ -236,6 +237,83 @@ TEST_F(Draw, TurnedTextGoesOutOneCharacterAtATimeWithItsAngle) {
   }
   const double slope = static_cast<double>(got[0].y - got.back().y) / (got.back().x - got[0].x);
   EXPECT_NEAR(slope, std::tan(std::numbers::pi / 6), 0.05);
+}
+
+// A font turned off the axes is the upright one: the same height in pixels,
+// advances adding up to the same length within a pixel, and every
+// character's baseline origin (its top-left stepped down by the ascent as
+// the device steps it) on the pixel nearest its place along the turned
+// baseline, as upright text is.
+TEST_F(Draw, TurnedTextHasTheUprightHeightAndLength) {
+  const std::string text = "Turned,Upright";  // no blank: every character reaches the hook
+  const double size = 0.25;
+  hook();
+  Style* s = style("Arial", size);
+  int32_t uprightHeight = 0, uprightSum = 0;
+  for (double degrees : {0.0, 30.0, 45.0, 90.0, 135.0}) {
+    SCOPED_TRACE(degrees);
+    view(placed(1, degrees, 200, 100));
+    got.clear();
+    drawn(s, text);
+    TEXTMETRICA tm{};
+    HGDIOBJ old = SelectObject(mem->dc, CurFont());
+    GetTextMetricsA(mem->dc, &tm);
+    SelectObject(mem->dc, old);
+    int32_t sum = 0;
+    std::string read;
+    const double turn = degrees * std::numbers::pi / 180, c = std::cos(turn), sn = std::sin(turn);
+    // The baseline starts at world (0, -0.2); the device puts the origins
+    // the drawing font's ascent less the layout's below it.
+    const double drop = tm.tmAscent - fntSys.pixelAscent;
+    const double bx = 200 + 0.2 * kDpi * sn + drop * sn, by = 100 + 0.2 * kDpi * c + drop * c;
+    for (const Hooked& h : got) {
+      SCOPED_TRACE(h.chars);
+      const double along = width(s, read) * fntSys.pixelHeight / size;
+      const POINT step = fntBaselineStep(tm.tmAscent, h.angle);
+      EXPECT_NEAR(h.x + step.x, bx + along * c, 0.5);
+      EXPECT_NEAR(h.y + step.y, by - along * sn, 0.5);
+      for (int32_t a : h.advances) sum += a;
+      read += h.chars;
+    }
+    EXPECT_EQ(read, text);
+    if (degrees == 0) uprightHeight = tm.tmHeight, uprightSum = sum;
+    EXPECT_EQ(tm.tmHeight, uprightHeight);
+    EXPECT_NEAR(sum, uprightSum, 1);
+  }
+}
+
+// The step from a turned character's top-left to its baseline origin is the
+// device's own: drawn from the top-left, or from that point stepped down and
+// aligned on the baseline, the ink is the same, halves included (at 30° an
+// odd ascent steps half a pixel across).
+TEST_F(Draw, TheBaselineStepIsTheDevicesOwn) {
+  for (int32_t tenths : {300, 450, 1350, 1500, 2100, 3300, 900}) {
+    for (int32_t height : {17, 18, 19, 20, 24}) {
+      SCOPED_TRACE(testing::Message() << tenths << " tenths, " << height << " pixels");
+      LOGFONTA lf{};
+      lf.lfHeight = height;
+      lf.lfEscapement = lf.lfOrientation = tenths;
+      std::strcpy(lf.lfFaceName, "Arial");
+      HFONT font = CreateFontIndirectA(&lf);
+      ASSERT_TRUE(font);
+      HGDIOBJ old = SelectObject(mem->dc, font);
+      TEXTMETRICA tm{};
+      GetTextMetricsA(mem->dc, &tm);
+      const POINT step = fntBaselineStep(tm.tmAscent, tenths);
+      std::vector<uint32_t> ink[2];
+      for (int k = 0; k < 2; ++k) {
+        const RECT all{0, 0, kW, kH};
+        FillRect(mem->dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetTextAlign(mem->dc, k == 0 ? TA_TOP | TA_LEFT : TA_BASELINE | TA_LEFT);
+        ExtTextOutA(mem->dc, 200 + k * step.x, 100 + k * step.y, 0, nullptr, "H", 1, nullptr);
+        ink[k] = mem->pixels();
+      }
+      SetTextAlign(mem->dc, TA_TOP | TA_LEFT);
+      SelectObject(mem->dc, old);
+      DeleteObject(font);
+      EXPECT_TRUE(ink[0] == ink[1]);
+    }
+  }
 }
 
 TEST_F(Draw, MirroredTextIsPlacedByEachCharactersRightEnd) {

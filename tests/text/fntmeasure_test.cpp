@@ -180,11 +180,12 @@ TEST_F(Measure, RealisationTakesPixelHeightAndAnglesFromTheTransform) {
     int32_t pixelHeight, yAngle, xAngle;
   } rows[] = {
       {"upright", zoomed(1), 24, 0, 0},
-      // The height vector (-12, -20) is 23 long; the y axis points at 120°.
-      {"rotated 30°", axes(c, -sn, -sn, -c), 23, 300, 300},
-      // Row 0 is 107.3 long: 27 pixels, a height vector (12, -24) of 26, and
-      // the axes 63.4° apart make that 23.
-      {"sheared", axes(kDpi, 0, kDpi / 2, -kDpi), 23, 3334, 0},
+      // The height vector (-12, -20.8) is 24 long, as upright (its parts cut
+      // to whole pixels apart would make it 23); the y axis points at 120°.
+      {"rotated 30°", axes(c, -sn, -sn, -c), 24, 300, 300},
+      // Row 0 is 107.3 long: 27 pixels, a height vector (13.5, -27) as long,
+      // and the axes 63.4° apart make that 24.
+      {"sheared", axes(kDpi, 0, kDpi / 2, -kDpi), 24, 3334, 0},
       {"mirrored in x", axes(-kDpi, 0, 0, -kDpi), 24, 0, 1800},
       {"mirrored in y", axes(kDpi, 0, 0, kDpi), 24, 1800, 0},
   };
