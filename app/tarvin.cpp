@@ -320,6 +320,9 @@ int doInit() {
   }
   if (!appSwitch('m')) applyControlWord();
   if (draftInit() == 2) return 0;
+  // The start-up activates the frame as its palettes come up: the console
+  // asked for comes back in front, with the focus.
+  if (appSwitch('d')) consoleOpen();
   appSeams.trace("ready");
   appSetReady(true);
   appSendPending();
