@@ -102,6 +102,50 @@ TEST_F(FrameXvfb, AStartOnAnotherDisplayOpensItsDocumentThere) {
   closeProgram(first, "written", firstTitle);
 }
 
+// With a program on each of two X servers, a start with a file goes to the
+// program of its own display: on the second it opens in the second's
+// program, the first's frame unchanged; on the first, in the first's.
+TEST_F(FrameXvfb, EachDisplaysProgramTakesTheStartsOnItsDisplay) {
+  const fs::path plan = home / "plan.kx6";
+  const pid_t first = startWriter(plan);
+  ASSERT_FALSE(HasFailure());
+  const ::Window firstFrame = frameTitled(dpy, kFrame);
+  const std::string firstTitle = frameTitle(dpy, firstFrame);
+
+  kit::Server other;
+  if (!other.start("1024x768x24")) KX_TOOL_MISSING(other.why);
+  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
+  auto startOn = [&](const std::string& on, const std::vector<std::string>& args, const char* out) {
+    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", args,
+                              {{"DISPLAY", on.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                               {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
+                              run.dir, run.dir / out);
+  };
+  const pid_t second = startOn(other.display, {}, "second.txt");
+  ::Window secondFrame = 0;
+  EXPECT_TRUE(until([&] { return (secondFrame = frameTitled(other.dpy, kFrame)) != 0; }, 60000))
+      << readAll(run.dir / "second.txt") << windowList(other.dpy);
+
+  // On the second display: handed to the second program, which opens it.
+  const pid_t third = startOn(other.display, {plan.string()}, "third.txt");
+  EXPECT_EQ(start_spawn::waitExit(third, 30000), 0) << readAll(run.dir / "third.txt");
+  EXPECT_TRUE(until([&] { return frameTitled(other.dpy, "plan.kx6") != 0; }, 10000))
+      << readAll(run.dir / "second.txt") << windowList(other.dpy);
+  EXPECT_EQ(frameTitle(dpy, firstFrame), firstTitle);
+  EXPECT_EQ(frameTitled(dpy, "plan.kx6"), 0u);
+
+  // On the first display: handed to the first program.
+  const pid_t fourth = startOn(display, {plan.string()}, "fourth.txt");
+  EXPECT_EQ(start_spawn::waitExit(fourth, 30000), 0) << readAll(run.dir / "fourth.txt");
+  ::Window firstNow = 0;
+  EXPECT_TRUE(until([&] { return (firstNow = frameTitled(dpy, "plan.kx6")) != 0; }, 10000)) << run.logs();
+
+  if (::Window w = frameTitled(other.dpy, kFrame)) sendCloseRequest(other.dpy, w);
+  EXPECT_NE(waitOrKill(second, 20000), -1) << readAll(run.dir / "second.txt");
+  other.stop();
+  closeProgram(first, "written", firstNow ? frameTitle(dpy, firstNow) : firstTitle);
+}
+
 // A document window made as New makes one, a line in it shown whole; a
 // click logs "clicked", and each move of a slider the across slider's value.
 constexpr char kScrollStart[] =
