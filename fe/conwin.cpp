@@ -257,8 +257,6 @@ bool uLogConsoleSink(const char* text, int32_t length) {
 void consoleOpen() {
   if (alive()) {
     BringWindowToTop(con.frame);
-    SetActiveWindow(con.frame);
-    SetFocus(con.control);
     return;
   }
   // The debug switches log whether or not a window can be made.

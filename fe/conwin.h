@@ -6,8 +6,8 @@
 
 #include "platform/win/user.h"
 
-// Brings an open console to the top with the focus; else makes it (and
-// opens "fe.log" when it is not open, even if the window cannot be made).
+// Brings an open console to the top; else makes it (and opens "fe.log" when
+// it is not open, even if the window cannot be made).
 void consoleOpen();
 // Destroys the console's control and frame and unregisters its class; the
 // log file stays open.

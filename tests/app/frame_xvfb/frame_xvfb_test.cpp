@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/app/sheet_start.h"
 
@@ -52,6 +53,17 @@ class FrameXvfb : public SheetTest {
     EXPECT_TRUE(until([&] { return frameTitled(dpy, kFrame) != 0; }, 10000)) << windowList(dpy);
     return first;
   }
+  // Another start of the program on the display, as the same user with the
+  // run's runtime folder (the programs find each other through sockets
+  // there: the run's own keeps other programs on this machine out of the
+  // test); its output in the run's folder under `out`.
+  pid_t startOn(const std::string& on, const std::vector<std::string>& args, const char* out) {
+    const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
+    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", args,
+                              {{"DISPLAY", on.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                               {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
+                              run.dir, run.dir / out);
+  }
 };
 
 TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
@@ -59,13 +71,7 @@ TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
   const pid_t first = startWriter(plan);
   ASSERT_FALSE(HasFailure());
 
-  // The programs find each other through sockets in the runtime folder:
-  // the run's own keeps other programs on this machine out of the test.
-  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
-  const pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
-                                          {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                           {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
-                                          run.dir, run.dir / "second.txt");
+  const pid_t second = startOn(display, {plan.string()}, "second.txt");
   EXPECT_EQ(start_spawn::waitExit(second, 30000), 0) << readAll(run.dir / "second.txt");
   ::Window frame = 0;
   EXPECT_TRUE(until([&] { return (frame = frameTitled(dpy, "plan.kx6")) != 0; }, 10000)) << run.logs();
@@ -84,11 +90,7 @@ TEST_F(FrameXvfb, AStartOnAnotherDisplayOpensItsDocumentThere) {
 
   kit::Server other;
   if (!other.start("1024x768x24")) KX_TOOL_MISSING(other.why);
-  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
-  const pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
-                                          {{"DISPLAY", other.display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                           {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
-                                          run.dir, run.dir / "second.txt");
+  const pid_t second = startOn(other.display, {plan.string()}, "second.txt");
   ::Window there = 0;
   EXPECT_TRUE(until([&] { return (there = frameTitled(other.dpy, "plan.kx6")) != 0; }, 60000))
       << readAll(run.dir / "second.txt") << windowList(other.dpy);
@@ -114,13 +116,6 @@ TEST_F(FrameXvfb, EachDisplaysProgramTakesTheStartsOnItsDisplay) {
 
   kit::Server other;
   if (!other.start("1024x768x24")) KX_TOOL_MISSING(other.why);
-  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
-  auto startOn = [&](const std::string& on, const std::vector<std::string>& args, const char* out) {
-    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", args,
-                              {{"DISPLAY", on.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                               {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
-                              run.dir, run.dir / out);
-  };
   const pid_t second = startOn(other.display, {}, "second.txt");
   ::Window secondFrame = 0;
   EXPECT_TRUE(until([&] { return (secondFrame = frameTitled(other.dpy, kFrame)) != 0; }, 60000))
