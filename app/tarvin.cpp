@@ -320,6 +320,12 @@ int doInit() {
   }
   if (!appSwitch('m')) applyControlWord();
   if (draftInit() == 2) return 0;
+  // The start-up activates the frame as its palettes come up: the console
+  // asked for comes back in front, with the focus.
+  if (HWND console = appSwitch('d') ? consoleWindow() : HWND{}) {
+    SetActiveWindow(console);
+    SetFocus(consoleControl());
+  }
   appSeams.trace("ready");
   appSetReady(true);
   appSendPending();

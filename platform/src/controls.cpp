@@ -98,16 +98,4 @@ constexpr int kBaseUnitY = 16;
 
 PLATFORM_API LONG GetDialogBaseUnits() { return static_cast<LONG>(MAKELONG(kBaseUnitX, kBaseUnitY)); }
 
-PLATFORM_API BOOL MapDialogRect(HWND dialog, LPRECT rect) {
-  if (!IsWindow(dialog) || !rect) {
-    if (!rect) SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  rect->left = rect->left * kBaseUnitX / 4;
-  rect->right = rect->right * kBaseUnitX / 4;
-  rect->top = rect->top * kBaseUnitY / 8;
-  rect->bottom = rect->bottom * kBaseUnitY / 8;
-  return TRUE;
-}
-
 PLATFORM_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) { return TRUE; }

@@ -21,8 +21,21 @@ namespace {
 
 constexpr const char* kDialogClass = "#32770";
 constexpr DWORD kErrorControlIdNotFound = 1421;
-constexpr int kUnitX = 2;  // pixels per dialog unit: base units 8 x 16
-constexpr int kUnitY = 2;
+
+// Dialog units are a quarter of the dialog font's average character width
+// across and an eighth of its height down; a template without a font of its
+// own is drawn with the system font, whose base units GetDialogBaseUnits
+// gives.
+struct BaseUnits {
+  int x, y;
+  int across(int units) const { return units * x / 4; }
+  int down(int units) const { return units * y / 8; }
+};
+
+BaseUnits systemUnits() {
+  const DWORD units = static_cast<DWORD>(GetDialogBaseUnits());
+  return BaseUnits{LOWORD(units), HIWORD(units)};
+}
 
 struct Dialog {
   DLGPROC proc = nullptr;
@@ -30,6 +43,7 @@ struct Dialog {
   INT_PTR result = 0;
   int defId = 0;  // 0: the first default push button found
   HFONT font;     // made from the template's font, deleted with the dialog
+  BaseUnits units = systemUnits();
   HWND initialFocus;  // taken once the dialog shows and is active
   HWND lastFocus;     // given back when the dialog is active again
 };
@@ -220,6 +234,22 @@ HFONT templateFont(const Template& t) {
   return CreateFontIndirectA(&lf);
 }
 
+// The font's base units as measured: the average width of the 52 letters,
+// rounded, and the line height.
+BaseUnits measuredUnits(HFONT font) {
+  if (!font) return systemUnits();
+  HDC dc = CreateCompatibleDC(HDC{});
+  HGDIOBJ old = SelectObject(dc, font);
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE size{};
+  TEXTMETRICA tm{};
+  const bool measured = GetTextExtentPoint32A(dc, kLetters, 52, &size) && GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  if (!measured || size.cx <= 0 || tm.tmHeight <= 0) return systemUnits();
+  return BaseUnits{(size.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
 HWND create(LPCDLGTEMPLATEA block, HWND owner, DLGPROC proc, LPARAM init) {
   Template t;
   std::string why;
@@ -229,10 +259,12 @@ HWND create(LPCDLGTEMPLATEA block, HWND owner, DLGPROC proc, LPARAM init) {
   }
   if (owner && !IsWindow(owner)) return {};
   DWORD style = t.style & ~WS_VISIBLE;
-  RECT r{0, 0, t.cx * kUnitX, t.cy * kUnitY};
+  HFONT font = templateFont(t);
+  const BaseUnits u = measuredUnits(font);
+  RECT r{0, 0, u.across(t.cx), u.down(t.cy)};
   AdjustWindowRectEx(&r, style, FALSE, t.exStyle);
   int width = r.right - r.left, height = r.bottom - r.top;
-  POINT at{t.x * kUnitX, t.y * kUnitY};
+  POINT at{u.across(t.x), u.down(t.y)};
   if (style & WS_CHILD) {
     // at stays in the parent's client coordinates
   } else if ((style & DS_CENTER) || !owner) {
@@ -246,12 +278,20 @@ HWND create(LPCDLGTEMPLATEA block, HWND owner, DLGPROC proc, LPARAM init) {
   const char* cls = t.className.empty() ? kDialogClass : t.className.c_str();
   HWND dlg = CreateWindowExA(t.exStyle, cls, t.title.c_str(), style, at.x, at.y, width, height, owner, HMENU{},
                              HINSTANCE{}, &creation);
-  if (!dlg) return {};
-  HFONT font = templateFont(t);
-  if (Dialog* d = dialogs().find(dlg)) d->font = font;
+  if (!dlg) {
+    if (font) DeleteObject(font);
+    return {};
+  }
+  if (Dialog* d = dialogs().find(dlg)) {
+    d->font = font;
+    d->units = u;
+  } else if (font) {
+    DeleteObject(font);
+    font = HFONT{};
+  }
   for (const TemplateItem& item : t.items) {
     HWND c = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
-                             item.x * kUnitX, item.y * kUnitY, item.cx * kUnitX, item.cy * kUnitY, dlg,
+                             u.across(item.x), u.down(item.y), u.across(item.cx), u.down(item.cy), dlg,
                              HMENU(static_cast<uint32_t>(item.id)), HINSTANCE{}, nullptr);
     if (!IsWindow(dlg)) return {};
     if (c && font) SendMessageA(c, WM_SETFONT, font.v, FALSE);
@@ -343,6 +383,18 @@ PLATFORM_API HWND CreateDialogParamA(HINSTANCE, LPCSTR name, HWND owner, DLGPROC
 PLATFORM_API INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM init) {
   DLGTEMPLATEA block;
   return resource(name, &block) ? runModal(&block, owner, proc, init) : -1;
+}
+
+PLATFORM_API BOOL MapDialogRect(HWND dialog, LPRECT rect) {
+  if (!IsWindow(dialog) || !rect) {
+    if (!rect) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A window that is no dialog of ours maps by the system font.
+  const platform::dialogs::Dialog* d = platform::dialogs::dialogs().find(dialog);
+  const auto u = d ? d->units : platform::dialogs::systemUnits();
+  *rect = RECT{u.across(rect->left), u.down(rect->top), u.across(rect->right), u.down(rect->bottom)};
+  return TRUE;
 }
 
 PLATFORM_API BOOL EndDialog(HWND dialog, INT_PTR result) {

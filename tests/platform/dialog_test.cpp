@@ -115,13 +115,15 @@ TEST_F(Dialogs, ModelessPrintingDialogTakesEnterAndEsc) {
   EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDCANCEL, DC_HASDEFID));
   GetDlgItemTextA(dlg, -1, text, sizeof text);
   EXPECT_STREQ(text, "Print in progress");
-  // Dialog units are two pixels each way.
+  // The button stands where the dialog's units put its template place.
   RECT r;
   GetWindowRect(cancel, &r);
   POINT p{r.left, r.top};
   ScreenToClient(dlg, &p);
-  EXPECT_EQ(p.x, 80);
-  EXPECT_EQ(p.y, 70);
+  RECT want{40, 35, 80, 49};
+  ASSERT_TRUE(MapDialogRect(dlg, &want));
+  EXPECT_EQ(p.x, want.left);
+  EXPECT_EQ(p.y, want.top);
 
   EXPECT_EQ(pumpThrough(dlg, "key enter\nkey esc"), (std::vector<BOOL>{TRUE, TRUE}));
   EXPECT_EQ(seen.list, (std::vector<std::pair<int, WORD>>{{IDCANCEL, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
@@ -240,6 +242,66 @@ TEST_F(Dialogs, EscapeEndsAModalDialogThroughItsProcedure) {
   EXPECT_EQ(DialogBoxParamA(HINSTANCE{}, "NoSuchDlg", parent, Local::proc, 0), -1);
   platform::setDialogResource("AbortDlg", {});
   EXPECT_FALSE(CreateDialogParamA(HINSTANCE{}, "AbortDlg", parent, Local::proc, 0));
+}
+
+struct UnitsCase {
+  const char* name;
+  WORD points;  // 0: no font of its own, the system font
+  const char* face;
+};
+
+// Dialog units follow the font the dialog is drawn with: a template that
+// gives a text about four units a letter holds it whatever the font's size,
+// every control inside the client area, and MapDialogRect maps as the
+// controls were placed. Without a font the system font's units hold (two
+// pixels each way).
+TEST_F(Dialogs, DialogUnitsFollowTheDialogsFont) {
+  const UnitsCase cases[] = {
+      {"system font", 0, nullptr}, {"8 points", 8, "MS Sans Serif"}, {"20 points", 20, "Liberation Sans"}};
+  constexpr char kText[] = "Print in progress";
+  for (const UnitsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_VISIBLE | (c.points ? DS_SETFONT : 0);
+    platform::DialogTemplateBuilder b(style, 10, 10, 100, 60, "Units", c.points, c.face);
+    b.item(kDlgAtomStatic, kText, kLabel, SS_LEFT | WS_VISIBLE, 8, 8, 84, 10);
+    b.item(kDlgAtomButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_VISIBLE, 50, 38, 42, 14);
+    DLGTEMPLATEA block = b.block();
+    HWND dlg = CreateDialogIndirectParamA(HINSTANCE{}, &block, parent, recordingProc, 0);
+    ASSERT_TRUE(dlg);
+    RECT client;
+    GetClientRect(dlg, &client);
+    RECT whole{0, 0, 100, 60};
+    ASSERT_TRUE(MapDialogRect(dlg, &whole));
+    EXPECT_EQ(client.right, whole.right);
+    EXPECT_EQ(client.bottom, whole.bottom);
+    for (int id : {static_cast<int>(kLabel), static_cast<int>(IDCANCEL)}) {
+      HWND c = GetDlgItem(dlg, id);
+      RECT r;
+      GetWindowRect(c, &r);
+      POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+      ScreenToClient(dlg, &corners[0]);
+      ScreenToClient(dlg, &corners[1]);
+      EXPECT_GE(corners[0].x, 0);
+      EXPECT_GE(corners[0].y, 0);
+      EXPECT_LE(corners[1].x, client.right);
+      EXPECT_LE(corners[1].y, client.bottom);
+    }
+    HWND label = GetDlgItem(dlg, kLabel);
+    RECT box;
+    GetClientRect(label, &box);
+    RECT want{8, 8, 92, 18};
+    ASSERT_TRUE(MapDialogRect(dlg, &want));
+    EXPECT_EQ(box.right, want.right - want.left);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, HFONT{static_cast<uint32_t>(SendMessageA(label, WM_GETFONT, 0, 0))});
+    SIZE size{};
+    GetTextExtentPoint32A(dc, kText, static_cast<int>(sizeof kText - 1), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    EXPECT_LE(size.cx, box.right) << "the text is cut";
+    EXPECT_LE(size.cy, box.bottom) << "the text is cut";
+    DestroyWindow(dlg);
+  }
 }
 
 TEST_F(Dialogs, BackgroundFromWmCtlColorDlg) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/app/sheet_start.h"
 
@@ -52,6 +53,17 @@ class FrameXvfb : public SheetTest {
     EXPECT_TRUE(until([&] { return frameTitled(dpy, kFrame) != 0; }, 10000)) << windowList(dpy);
     return first;
   }
+  // Another start of the program on the display, as the same user with the
+  // run's runtime folder (the programs find each other through sockets
+  // there: the run's own keeps other programs on this machine out of the
+  // test); its output in the run's folder under `out`.
+  pid_t startOn(const std::string& on, const std::vector<std::string>& args, const char* out) {
+    const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
+    return start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", args,
+                              {{"DISPLAY", on.c_str()}, {"PLATFORM_BACKEND", "x11"},
+                               {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
+                              run.dir, run.dir / out);
+  }
 };
 
 TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
@@ -59,13 +71,7 @@ TEST_F(FrameXvfb, ASecondStartOpensItsDocumentInTheFirstProgramsFrame) {
   const pid_t first = startWriter(plan);
   ASSERT_FALSE(HasFailure());
 
-  // The programs find each other through sockets in the runtime folder:
-  // the run's own keeps other programs on this machine out of the test.
-  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
-  const pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
-                                          {{"DISPLAY", display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                           {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
-                                          run.dir, run.dir / "second.txt");
+  const pid_t second = startOn(display, {plan.string()}, "second.txt");
   EXPECT_EQ(start_spawn::waitExit(second, 30000), 0) << readAll(run.dir / "second.txt");
   ::Window frame = 0;
   EXPECT_TRUE(until([&] { return (frame = frameTitled(dpy, "plan.kx6")) != 0; }, 10000)) << run.logs();
@@ -84,11 +90,7 @@ TEST_F(FrameXvfb, AStartOnAnotherDisplayOpensItsDocumentThere) {
 
   kit::Server other;
   if (!other.start("1024x768x24")) KX_TOOL_MISSING(other.why);
-  const std::string user = run.user().string(), sockets = (run.dir / "sockets").string();
-  const pid_t second = start_spawn::spawn(std::string(KX_PROGRAM_DIR) + "/Kestrune", {plan.string()},
-                                          {{"DISPLAY", other.display.c_str()}, {"PLATFORM_BACKEND", "x11"},
-                                           {"XDG_DATA_HOME", user.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()}},
-                                          run.dir, run.dir / "second.txt");
+  const pid_t second = startOn(other.display, {plan.string()}, "second.txt");
   ::Window there = 0;
   EXPECT_TRUE(until([&] { return (there = frameTitled(other.dpy, "plan.kx6")) != 0; }, 60000))
       << readAll(run.dir / "second.txt") << windowList(other.dpy);
@@ -100,6 +102,43 @@ TEST_F(FrameXvfb, AStartOnAnotherDisplayOpensItsDocumentThere) {
   EXPECT_NE(waitOrKill(second, 20000), -1) << readAll(run.dir / "second.txt");
   other.stop();
   closeProgram(first, "written", firstTitle);
+}
+
+// With a program on each of two X servers, a start with a file goes to the
+// program of its own display: on the second it opens in the second's
+// program, the first's frame unchanged; on the first, in the first's.
+TEST_F(FrameXvfb, EachDisplaysProgramTakesTheStartsOnItsDisplay) {
+  const fs::path plan = home / "plan.kx6";
+  const pid_t first = startWriter(plan);
+  ASSERT_FALSE(HasFailure());
+  const ::Window firstFrame = frameTitled(dpy, kFrame);
+  const std::string firstTitle = frameTitle(dpy, firstFrame);
+
+  kit::Server other;
+  if (!other.start("1024x768x24")) KX_TOOL_MISSING(other.why);
+  const pid_t second = startOn(other.display, {}, "second.txt");
+  ::Window secondFrame = 0;
+  EXPECT_TRUE(until([&] { return (secondFrame = frameTitled(other.dpy, kFrame)) != 0; }, 60000))
+      << readAll(run.dir / "second.txt") << windowList(other.dpy);
+
+  // On the second display: handed to the second program, which opens it.
+  const pid_t third = startOn(other.display, {plan.string()}, "third.txt");
+  EXPECT_EQ(start_spawn::waitExit(third, 30000), 0) << readAll(run.dir / "third.txt");
+  EXPECT_TRUE(until([&] { return frameTitled(other.dpy, "plan.kx6") != 0; }, 10000))
+      << readAll(run.dir / "second.txt") << windowList(other.dpy);
+  EXPECT_EQ(frameTitle(dpy, firstFrame), firstTitle);
+  EXPECT_EQ(frameTitled(dpy, "plan.kx6"), 0u);
+
+  // On the first display: handed to the first program.
+  const pid_t fourth = startOn(display, {plan.string()}, "fourth.txt");
+  EXPECT_EQ(start_spawn::waitExit(fourth, 30000), 0) << readAll(run.dir / "fourth.txt");
+  ::Window firstNow = 0;
+  EXPECT_TRUE(until([&] { return (firstNow = frameTitled(dpy, "plan.kx6")) != 0; }, 10000)) << run.logs();
+
+  if (::Window w = frameTitled(other.dpy, kFrame)) sendCloseRequest(other.dpy, w);
+  EXPECT_NE(waitOrKill(second, 20000), -1) << readAll(run.dir / "second.txt");
+  other.stop();
+  closeProgram(first, "written", firstNow ? frameTitle(dpy, firstNow) : firstTitle);
 }
 
 // A document window made as New makes one, a line in it shown whole; a
