@@ -555,7 +555,7 @@ int nurbSurfEvalReference(NurbSurf* s, double u, double v, int32_t derivative, d
   if (int rc; answeredFirst(s, u, v, derivative, out, &rc)) return rc;
   Spline* c = across(s->rowCurves, s->nu, v, s->orderU, s->uKnots, rational(s));
   if (!c) return -1;
-  splEval(c, u, 0, 0, out);
+  splEvalReference(c, u, 0, 0, out);
   FreeSpline(c);
   return 0;
 }

@@ -290,6 +290,66 @@ void spanDerivs(const double* u, int32_t k, int32_t rows, double (*v)[4], double
   }
 }
 
+// A point's own evaluation (splEval on a B-spline form) takes the same
+// triangle and quotients with every knot width's reciprocal taken once:
+// each width serves two neighbours of the triangle and the quotients of a
+// derivative, so one division replaces three or more, and the divisions no
+// longer wait for one another. Products replace quotients, which moves the
+// result in its last bits only. A zero width gives 0, as the quotient does.
+// Widths below this (but not 0) take the exact path: above it the
+// quotient's guard cannot act for parameters in [0, 1] and control values
+// below 1e40, so the two paths answer alike.
+constexpr double kReciprocalMinWidth = 1e-20;
+
+template <int32_t K>
+bool bsplineDerivsByReciprocals(const double* u, double (*v)[4], double t, int32_t lo, int32_t hi, int32_t j,
+                                double (*out)[4]) {
+  // inv[r][i] = 1 / (u[j + i] - u[j - r + i]), level r's width i (1 .. r).
+  double inv[K][K];
+  bool exact = false;
+  for (int32_t r = 1; r < K; ++r)
+    for (int32_t i = 1; i <= r; ++i) {
+      const double width = u[j + i] - u[j - r + i];
+      exact |= !(width == 0 || width >= kReciprocalMinWidth);
+      const double q = 1.0 / width;
+      inv[r][i] = width == 0 ? 0.0 : q;
+    }
+  if (exact) return false;
+  // levels[d] is the basis of order K - d, as above.
+  double levels[K][K], n[K];
+  if (hi == K - 1) levels[hi][0] = 1.0;
+  n[0] = 1.0;
+  for (int32_t r = 1; r < K - lo; ++r) {
+    double saved = 0;
+    for (int32_t i = 0; i < r; ++i) {
+      const double share = n[i] * inv[r][i + 1];
+      n[i] = saved + (u[j + i + 1] - t) * share;
+      saved = (t - u[j - r + i + 1]) * share;
+    }
+    n[r] = saved;
+    const int32_t d = K - 1 - r;
+    if (d <= hi) std::copy_n(n, r + 1, levels[d]);
+  }
+  for (int32_t d = 0; d <= hi; ++d) {
+    if (d > 0)
+      for (int32_t m = 0; m < K - d; ++m)
+        for (int32_t r = 0; r < 4; ++r) v[m][r] = (v[m + 1][r] - v[m][r]) * inv[K - d][m + 1];
+    if (d < lo) continue;
+    const double factor = fallingFactor(K, d);
+    const double* basis = levels[d];
+    for (int32_t r = 0; r < 4; ++r) {
+      double sum = 0;
+      for (int32_t m = 0; m < K - d; ++m) sum += basis[m] * v[m][r];
+      out[d][r] = factor * sum;
+    }
+  }
+  return true;
+}
+
+// Derivatives lo .. hi (< k) of the B-spline form s in span j at t, every
+// lane, by reciprocals where the order allows, else as bsplineAt.
+void bsplineAtByReciprocals(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]);
+
 // Span j's control values, every row in four lanes (0 past the rows).
 void gatherSpan(const Spline* s, int32_t j, double (*v)[4]) {
   const int32_t k = s->order, rows = rowCount(s);
@@ -307,6 +367,24 @@ void bsplineAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, dou
   double v[kSplMaxOrder][4];
   gatherSpan(s, j, v);
   spanDerivs(s->knots, k, rowCount(s), v, t, lo, hi, j, out);
+}
+
+void bsplineAtByReciprocals(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
+  const int32_t k = s->order;
+  if (hi < k && k <= 6) {
+    double v[kSplMaxOrder][4];
+    gatherSpan(s, j, v);
+    bool done = false;
+    switch (k) {
+      case 2: done = bsplineDerivsByReciprocals<2>(s->knots, v, t, lo, hi, j, out); break;
+      case 3: done = bsplineDerivsByReciprocals<3>(s->knots, v, t, lo, hi, j, out); break;
+      case 4: done = bsplineDerivsByReciprocals<4>(s->knots, v, t, lo, hi, j, out); break;
+      case 5: done = bsplineDerivsByReciprocals<5>(s->knots, v, t, lo, hi, j, out); break;
+      default: done = bsplineDerivsByReciprocals<6>(s->knots, v, t, lo, hi, j, out); break;
+    }
+    if (done) return;
+  }
+  bsplineAt(s, t, lo, hi, j, out);
 }
 
 }  // namespace
@@ -699,7 +777,7 @@ int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]
     const double tc = clamp01(t);
     const int32_t j = splFindSpan(tc, s->knots, side, s->order, s->pointCount - 1);
     noteSpan(s, j);
-    bsplineAt(s, tc, lo, type, j, h);
+    bsplineAtByReciprocals(s, tc, lo, type, j, h);
   }
   if (!rational) {
     std::copy_n(h[type], 3, out);
