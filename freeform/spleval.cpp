@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/util.h"
 #include "freeform/spline.h"
@@ -522,22 +523,34 @@ SpanSource spanSource(const Spline* s, int32_t j) {
   return {j - k + 2, 2 * k - 2, j - k + 1};
 }
 
+// Whether n doubles at a and b are the same to the bit, two at a time and
+// without a branch per value.
+template <int32_t N>
+bool sameBits(const double* a, const double* b) {
+  using Bits = uint64_t __attribute__((vector_size(16)));
+  Bits differ = {0, 0};
+  for (int32_t i = 0; i + 1 < N; i += 2) {
+    Bits x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    differ |= x ^ y;
+  }
+  if (N % 2) differ[0] |= std::bit_cast<uint64_t>(a[N - 1]) ^ std::bit_cast<uint64_t>(b[N - 1]);
+  return (differ[0] | differ[1]) == 0;
+}
+
 // Whether the knots and control values span j's form came from are still
-// the curve's, to the bit (compared without a branch per value).
+// the curve's, to the bit.
 template <int32_t K>
 bool sameSource(const SpanCache& c, const Spline* s, int32_t j) {
   const SpanSource src = spanSource(s, j);
   const double* key = c.key;
   const double* u = s->knots + src.firstKnot;
-  uint64_t differ = 0;
-  for (int32_t i = 0; i < src.knotCount; ++i) differ |= std::bit_cast<uint64_t>(u[i]) ^ std::bit_cast<uint64_t>(*key++);
+  bool same = c.piecewise ? sameBits<2>(u, key) : sameBits<2 * K - 2>(u, key);
+  key += src.knotCount;
   const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
-  for (int32_t r = 0; r < c.rows; ++r) {
-    const double* v = p[r] + src.firstPoint;
-    for (int32_t m = 0; m < K; ++m) differ |= std::bit_cast<uint64_t>(v[m]) ^ std::bit_cast<uint64_t>(key[m]);
-    key += K;
-  }
-  return differ == 0;
+  for (int32_t r = 0; r < c.rows; ++r, key += K) same &= sameBits<K>(p[r] + src.firstPoint, key);
+  return same;
 }
 
 // A B-spline span's power coefficients from its control values v (in four
@@ -591,6 +604,26 @@ bool buildSpan(SpanCache& c, const Spline* s, int32_t j) {
   return true;
 }
 
+// Four rows of doubles as two pairs, so that they stay in vector
+// registers on any target; read and written in place over double[4] rows,
+// as the compiler's own unaligned vector types are.
+typedef double Pair __attribute__((vector_size(16), aligned(8), may_alias));
+
+struct Lanes {
+  Pair a, b;
+};
+
+Lanes lanesOf(const double* p) {
+  const Pair* q = reinterpret_cast<const Pair*>(p);
+  return {q[0], q[1]};
+}
+void put(double* p, Lanes v) {
+  Pair* q = reinterpret_cast<Pair*>(p);
+  q[0] = v.a, q[1] = v.b;
+}
+Lanes operator+(Lanes x, Lanes y) { return {x.a + y.a, x.b + y.b}; }
+Lanes operator*(Lanes x, double f) { return {x.a * f, x.b * f}; }
+
 // The value alone in pairs: c[2i] + c[2i + 1] u, all at once, then Horner's
 // scheme in u^2 over the pairs, which halves the chain of dependent
 // multiply-adds a point waits for.
@@ -598,13 +631,11 @@ template <int32_t K>
 void powerValue(const double (*coef)[4], int32_t order, double u, double out[4]) {
   const int32_t k = K ? K : order;
   const double u2 = u * u;
-  double v[4];
   const int32_t last = (k - 1) / 2;  // the last pair
-  const bool pair = 2 * last + 1 < k;
-  for (int32_t r = 0; r < 4; ++r) v[r] = pair ? coef[2 * last][r] + coef[2 * last + 1][r] * u : coef[2 * last][r];
-  for (int32_t i = last - 1; i >= 0; --i)
-    for (int32_t r = 0; r < 4; ++r) v[r] = coef[2 * i][r] + coef[2 * i + 1][r] * u + v[r] * u2;
-  std::copy_n(v, 4, out);
+  Lanes v = lanesOf(coef[2 * last]);
+  if (2 * last + 1 < k) v = v + lanesOf(coef[2 * last + 1]) * u;
+  for (int32_t i = last - 1; i >= 0; --i) v = lanesOf(coef[2 * i]) + lanesOf(coef[2 * i + 1]) * u + v * u2;
+  put(out, v);
 }
 
 // Horner's scheme for the value and the first two derivatives at once.
@@ -612,19 +643,15 @@ template <int32_t K>
 void hornerAt(const SpanCache& c, double u, int32_t lo, int32_t hi, double (*out)[4]) {
   const int32_t k = K;
   if (hi == 0) return powerValue<K>(c.coef, k, u, out[0]);
-  double v0[4], v1[4] = {0, 0, 0, 0}, v2[4] = {0, 0, 0, 0};
-  for (int32_t r = 0; r < 4; ++r) v0[r] = c.coef[k - 1][r];
-  for (int32_t i = k - 2; i >= 0; --i)
-    for (int32_t r = 0; r < 4; ++r) {
-      if (hi >= 2) v2[r] = v2[r] * u + v1[r];
-      if (hi >= 1) v1[r] = v1[r] * u + v0[r];
-      v0[r] = v0[r] * u + c.coef[i][r];
-    }
-  for (int32_t r = 0; r < 4; ++r) {
-    if (lo == 0) out[0][r] = v0[r];
-    if (hi >= 1 && lo <= 1) out[1][r] = v1[r] * c.inverse;
-    if (hi >= 2) out[2][r] = 2 * v2[r] * c.inverse2;
+  Lanes v0 = lanesOf(c.coef[k - 1]), v1 = {}, v2 = {};
+  for (int32_t i = k - 2; i >= 0; --i) {
+    if (hi >= 2) v2 = v2 * u + v1;
+    v1 = v1 * u + v0;
+    v0 = v0 * u + lanesOf(c.coef[i]);
   }
+  if (lo == 0) put(out[0], v0);
+  if (lo <= 1) put(out[1], v1 * c.inverse);
+  if (hi >= 2) put(out[2], v2 * 2.0 * c.inverse2);
 }
 
 // Derivatives lo .. hi (at most 2) at t from the kept form of the span t
