@@ -197,9 +197,18 @@ int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, 
   };
   if (brackets(lastSpan)) return lastSpan;
   if (brackets(lastSpan + 1)) return ++lastSpan;
-  const double* from = knots + start;
-  const double* to = knots + last + 1;
-  const double* at = after ? std::upper_bound(from, to, t) : std::lower_bound(from, to, t);
+  // The first knot from start to last + 1 above t (after) or at or above
+  // it, halving without a branch: at random parameters a branch per step
+  // would be mispredicted every other time.
+  const double* at = knots + start;
+  size_t count = static_cast<size_t>(last + 2 - start);
+  while (count > 1) {
+    const size_t half = count / 2;
+    const double x = at[half];
+    at = (after ? x <= t : x < t) ? at + half : at;
+    count -= half;
+  }
+  at += after ? *at <= t : *at < t;
   return lastSpan = static_cast<int32_t>(at - knots) - 1;
 }
 
