@@ -5,7 +5,9 @@
 // through the kept rows against a curve made across every row. Random
 // curves and surfaces, at random parameters and at the boundaries (knots and
 // their neighbours, 0, 1, outside, the 0.00001 band); the answers must be
-// the same numbers, or for the power forms within 1e-12 of the net's size.
+// the same numbers, or where the arithmetic changes (reciprocal knot
+// widths, power forms, a surface's iso-curve values) within 1e-12 of the
+// net's size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
