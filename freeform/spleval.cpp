@@ -183,6 +183,7 @@ int splHasMultipleKnots(const double* knots, int32_t n) {
 // stays in a span for many points), whatever curve it was found on.
 namespace {
 int32_t lastSpan = 0;
+constexpr int32_t kFewKnots = 16;
 }
 
 int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, int32_t last) {
@@ -195,8 +196,12 @@ int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, 
     const bool above = j == last || (after ? t < knots[j + 1] : t <= knots[j + 1]);
     return below && above;
   };
-  if (brackets(lastSpan)) return lastSpan;
-  if (brackets(lastSpan + 1)) return ++lastSpan;
+  // Over a few knots the halving below takes no longer than trying the
+  // last span, and unlike it costs nothing when the guess fails.
+  if (last - start >= kFewKnots) {
+    if (brackets(lastSpan)) return lastSpan;
+    if (brackets(lastSpan + 1)) return ++lastSpan;
+  }
   // The first knot from start to last + 1 above t (after) or at or above
   // it, halving without a branch: at random parameters a branch per step
   // would be mispredicted every other time.
@@ -311,9 +316,9 @@ void spanDerivs(const double* u, int32_t k, int32_t rows, double (*v)[4], double
 // below 1e40, so the two paths answer alike.
 constexpr double kReciprocalMinWidth = 1e-20;
 
-template <int32_t K>
-bool bsplineDerivsByReciprocals(const double* u, double (*v)[4], double t, int32_t lo, int32_t hi, int32_t j,
-                                double (*out)[4]) {
+template <int32_t K, int32_t LO>
+bool bsplineDerivsByReciprocals(const double* u, double (*v)[4], double t, int32_t hi, int32_t j, double (*out)[4]) {
+  constexpr int32_t lo = LO;  // known when compiling, so that the triangle unrolls
   // inv[r][i] = 1 / (u[j + i] - u[j - r + i]), level r's width i (1 .. r).
   double inv[K][K];
   bool exact = false;
@@ -356,6 +361,15 @@ bool bsplineDerivsByReciprocals(const double* u, double (*v)[4], double t, int32
   return true;
 }
 
+template <int32_t K>
+bool byReciprocals(const double* u, double (*v)[4], double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
+  // lo <= hi < K.
+  if (lo == 0) return bsplineDerivsByReciprocals<K, 0>(u, v, t, hi, j, out);
+  if (lo == 1) return bsplineDerivsByReciprocals<K, 1>(u, v, t, hi, j, out);
+  if constexpr (K > 2) return bsplineDerivsByReciprocals<K, 2>(u, v, t, hi, j, out);
+  return false;
+}
+
 // Derivatives lo .. hi (< k) of the B-spline form s in span j at t, every
 // lane, by reciprocals where the order allows, else as bsplineAt.
 void bsplineAtByReciprocals(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]);
@@ -386,11 +400,11 @@ void bsplineAtByReciprocals(const Spline* s, double t, int32_t lo, int32_t hi, i
     gatherSpan(s, j, v);
     bool done = false;
     switch (k) {
-      case 2: done = bsplineDerivsByReciprocals<2>(s->knots, v, t, lo, hi, j, out); break;
-      case 3: done = bsplineDerivsByReciprocals<3>(s->knots, v, t, lo, hi, j, out); break;
-      case 4: done = bsplineDerivsByReciprocals<4>(s->knots, v, t, lo, hi, j, out); break;
-      case 5: done = bsplineDerivsByReciprocals<5>(s->knots, v, t, lo, hi, j, out); break;
-      default: done = bsplineDerivsByReciprocals<6>(s->knots, v, t, lo, hi, j, out); break;
+      case 2: done = byReciprocals<2>(s->knots, v, t, lo, hi, j, out); break;
+      case 3: done = byReciprocals<3>(s->knots, v, t, lo, hi, j, out); break;
+      case 4: done = byReciprocals<4>(s->knots, v, t, lo, hi, j, out); break;
+      case 5: done = byReciprocals<5>(s->knots, v, t, lo, hi, j, out); break;
+      default: done = byReciprocals<6>(s->knots, v, t, lo, hi, j, out); break;
     }
     if (done) return;
   }
@@ -698,13 +712,15 @@ bool fromKept(const Spline* s, double t, int32_t lo, int32_t hi, double (*out)[4
 void noteSpan(const Spline* s, int32_t j) {
   SpanCache& c = spanCache;
   if (!spanCacheOn || s->order > kCacheMaxOrder) return;
+  // Without a branch on whether the span is the last one's: at random
+  // parameters over a few spans that would be mispredicted often.
   const bool piecewise = s->splineFlags & kSplPiecewise;
-  if (c.spline != s || c.span != j || c.piecewise != piecewise || c.order != s->order || c.rows != rowCount(s)) {
-    c.spline = s, c.span = j, c.piecewise = piecewise, c.order = s->order, c.rows = rowCount(s);
-    c.runs = 1, c.ready = false;
-    return;
-  }
-  if (!c.ready && ++c.runs >= kCacheAfter) c.ready = buildSpan(c, s, j);
+  const bool same = (c.spline == s) & (c.span == j) & (c.piecewise == piecewise) & (c.order == s->order) &
+                    (c.rows == rowCount(s));
+  c.runs = same ? std::min(c.runs + 1, kCacheAfter) : 1;
+  c.ready &= same;
+  c.spline = s, c.span = j, c.piecewise = piecewise, c.order = s->order, c.rows = rowCount(s);
+  if (!c.ready && c.runs >= kCacheAfter) c.ready = buildSpan(c, s, j);
 }
 
 // A piecewise form's homogeneous derivatives lo .. hi at t, each row's in
