@@ -179,8 +179,9 @@ int splHasMultipleKnots(const double* knots, int32_t n) {
 // the span that starts at t, "while t == knots[j + 1]") is a binary search:
 // long curves are searched at every point drawn. The span the walk stops at
 // is the one whose own knots bracket t, which is checked in two reads: so
-// the last span found, or the one after it, is tried first (a drawing sweep
-// stays in a span for many points), whatever curve it was found on.
+// over more than a few knots the last span found, or the one after it, is
+// tried first (a drawing sweep stays in a span for many points), whatever
+// curve it was found on.
 namespace {
 int32_t lastSpan = 0;
 constexpr int32_t kFewKnots = 16;
