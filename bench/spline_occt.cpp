@@ -784,6 +784,12 @@ void isoRow(benchmark::State& st, SurfCase* c) {
   st.counters["peer_us/curve"] = best[1] / (iu + iv) * 1e6;
 }
 
+// Each row times both sides in turn, several rounds, and keeps each side's
+// best: on a shared machine one round can catch the other programs at
+// their busiest, and a few rounds make the ratios of one run steady. The
+// evaluation rows, 10^6 points a side, take fewer.
+constexpr int kRounds = 7, kEvalRounds = 3;
+
 void registerRows() {
   for (CurveCase& c : curves())
     for (bool random : {false, true})
@@ -792,26 +798,26 @@ void registerRows() {
                                       std::to_string(type)).c_str(),
                                      evalRow, &c, random, type)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(2);
+            ->Iterations(kEvalRounds);
   for (CurveCase& c : curves())
     for (double tol : kTolerances) {
       char name[120];
       std::snprintf(name, sizeof name, "Flatten/%s/tol%g", c.name.c_str(), tol);
-      benchmark::RegisterBenchmark(name, flattenRow, &c, tol)->Unit(benchmark::kMillisecond)->Iterations(3);
+      benchmark::RegisterBenchmark(name, flattenRow, &c, tol)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
     }
   for (InterpCase& c : interpolations())
     benchmark::RegisterBenchmark(("Interpolate/n" + std::to_string(c.n)).c_str(), interpRow, &c)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(c.n >= 1000 ? 3 : 200);
+        ->Iterations(c.n >= 1000 ? kRounds : 200);
   for (SurfCase& c : surfaces()) {
     for (bool byV : {true, false})
       benchmark::RegisterBenchmark(("Surface/" + c.name + (byV ? "/u-inner" : "/v-inner")).c_str(), surfaceRow, &c,
                                    byV)
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(3);
+          ->Iterations(kRounds);
     benchmark::RegisterBenchmark(("Iso/" + c.name).c_str(), isoRow, &c)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(c.n >= 100 ? 3 : 20);
+        ->Iterations(c.n >= 100 ? kRounds : 20);
   }
 }
 

@@ -107,16 +107,18 @@ Spline** makeRowCurves(const NurbSurf* s) {
 // every row the v its value was last taken at (NaN at first) and that
 // homogeneous value. Every row curve holds the v knots alike (made the same
 // way from the same knots), so one span and basis at v serve them all.
-// Last, the curves along v at the last u and along u at the last v, each
-// over one span, in power form (below).
+// Then the curves along v at the last u and along u at the last v, each
+// over one span, in power form (below). Last, the iso-curve's control
+// values at the last u over one v span (below).
 constexpr int32_t kRowSlot = 5;
 constexpr int32_t kBasisSlot = 2 + kSplMaxOrder;
 constexpr int32_t kCurveSlot = 7 + 4 * kSplMaxOrder;
+constexpr int32_t kIsoSlot = 2 + 4 * kSplMaxOrder;
 
 double* evalBlock(NurbSurf* s) {
   if (s->evalRows) return s->evalRows;
   const int32_t nk = s->nu + s->orderU;
-  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu + 2 * kCurveSlot);
+  double* b = uAllocT(&s->evalRows, nullptr, 1 + nk + 2 * kBasisSlot + kRowSlot * s->nu + 2 * kCurveSlot + kIsoSlot);
   double* knots = b + 1;
   std::copy_n(s->uKnots, nk, knots);
   const bool curve = splNormalizeKnots(knots, nk) == 0 && splValid(s->orderU, 3, s->nu, knots) &&
@@ -125,12 +127,22 @@ double* evalBlock(NurbSurf* s) {
   knots[nk] = knots[nk + kBasisSlot] = NAN;
   for (int32_t i = 0; i < s->nu; ++i) knots[nk + 2 * kBasisSlot + kRowSlot * i] = NAN;
   double* curves = knots + nk + 2 * kBasisSlot + kRowSlot * s->nu;
-  std::fill_n(curves, 2 * kCurveSlot, 0.0);
-  curves[0] = curves[kCurveSlot] = NAN;
+  std::fill_n(curves, 2 * kCurveSlot + kIsoSlot, 0.0);
+  curves[0] = curves[kCurveSlot] = curves[2 * kCurveSlot] = NAN;
   return b;
 }
 
 bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The v basis slot at v, over the v knots every row curve holds alike.
+void basisAt(double* basis, const Spline* c, double v) {
+  if (sameBits(basis[0], v)) return;
+  const double t = std::clamp(v, 0.0, 1.0);
+  const int32_t j = splFindSpan(t, c->knots, 0, c->order, c->pointCount - 1);
+  splBasis(j, c->knots, c->order, t, basis + 2);
+  basis[1] = j;
+  basis[0] = v;
+}
 
 // Row i's homogeneous value at v (weight 1.0 when plain), as evaluating its
 // row curve gives it (the same span, basis and sums), kept for the next
@@ -140,13 +152,7 @@ const double* rowAt(NurbSurf* s, double* basis, double* slots, int32_t i, double
   if (sameBits(slot[0], v)) return slot + 1;
   const Spline* c = s->rowCurves[i];
   const int32_t k = c->order;
-  if (!sameBits(basis[0], v)) {
-    const double t = std::clamp(v, 0.0, 1.0);
-    const int32_t j = splFindSpan(t, c->knots, 0, k, c->pointCount - 1);
-    splBasis(j, c->knots, k, t, basis + 2);
-    basis[1] = j;
-    basis[0] = v;
-  }
+  basisAt(basis, c, v);
   const int32_t first = static_cast<int32_t>(basis[1]) - k + 1;
   const double* n = basis + 2;
   const double* rows[4] = {c->xRow, c->yRow, c->zRow, c->wRow};
@@ -200,17 +206,33 @@ void curveMade(double* curve, const double* knots, int32_t span) {
 
 double (*curveForm(double* curve))[4] { return reinterpret_cast<double(*)[4]>(curve + 7); }
 
-void makeCurveAlongV(NurbSurf* s, double* curve, int32_t first, const double* basisU, int32_t spanV) {
-  double(*coef)[4] = curveForm(curve);
-  const int32_t kv = s->orderV;
-  std::fill_n(curve + 7, 4 * kv, 0.0);
-  for (int32_t m = 0; m < s->orderU; ++m) {
-    double row[kSplMaxOrder][4];
-    if (!splSpanPowerForm(s->rowCurves[first + m], spanV, row)) return;
-    for (int32_t d = 0; d < kv; ++d)
-      for (int32_t r = 0; r < 4; ++r) coef[d][r] += basisU[m] * row[d][r];
+// The iso-curve at a fixed u over one v span: its control values there,
+// the u basis's sums of the rows' (each row's k values once, where taking
+// the rows at every v would take them again at each point). A sweep along
+// v at one u then takes a point from these and the v basis alone. Slots:
+// u (NaN at first), the v span, then four lanes per value. It lives with
+// the kept rows, and like the curves below only while forms may be kept.
+const double* isoValues(NurbSurf* s, double* iso, double u, int32_t first, const double* basisU, int32_t spanV) {
+  double(*q)[4] = reinterpret_cast<double(*)[4]>(iso + 2);
+  if (sameBits(iso[0], u) && iso[1] == spanV) return iso + 2;
+  const int32_t ku = s->orderU, kv = s->orderV, at = spanV - kv + 1;
+  const int32_t lanes = rational(s) ? 4 : 3;
+  std::fill_n(iso + 2, 4 * kv, 0.0);
+  for (int32_t i = 0; i < ku; ++i) {
+    const Spline* c = s->rowCurves[first + i];
+    const double* rows[4] = {c->xRow, c->yRow, c->zRow, c->wRow};
+    for (int32_t m = 0; m < kv; ++m)
+      for (int32_t r = 0; r < lanes; ++r) q[m][r] += basisU[i] * rows[r][at + m];
   }
-  curveMade(curve, s->rowCurves[first]->knots, spanV);
+  iso[0] = u, iso[1] = spanV;
+  return iso + 2;
+}
+
+void makeCurveAlongV(NurbSurf* s, double* curve, const double* iso, int32_t spanV) {
+  const double* values[kSplMaxOrder];
+  for (int32_t m = 0; m < s->orderV; ++m) values[m] = iso + 4 * m;
+  const double* knots = s->rowCurves[0]->knots;
+  if (splSpanPowerFormOf(knots, s->orderV, spanV, values, curveForm(curve))) curveMade(curve, knots, spanV);
 }
 
 bool ensureRowCurves(NurbSurf* s) {
@@ -503,7 +525,9 @@ static bool answeredFirst(NurbSurf* s, double u, double v, int32_t derivative, d
 // The curve of order u across the rows' values at v is evaluated at u
 // without being made: only the order u rows of u's span are taken, through
 // the block above, and summed with the basis as that curve's evaluation
-// sums them, so the point is the same to the last bit.
+// sums them, so the point is the same to the last bit. Points running at
+// one u, or in one span along either parameter, are taken from the forms
+// kept above, within 1e-12 of the net's size.
 int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out[3]) {
   if (int rc; answeredFirst(s, u, v, derivative, out, &rc)) return rc;
   const double* b = evalBlock(s);
@@ -515,9 +539,12 @@ int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out
   double* slots = basisV + kBasisSlot;
   double* alongV = slots + kRowSlot * n;
   double* alongU = alongV + kCurveSlot;
+  double* iso = alongU + kCurveSlot;
   double a[4];
   if (!fromCurve(alongU, v, u, k, a) && !fromCurve(alongV, u, v, s->orderV, a)) {
-    if (!sameBits(basisU[0], u)) {
+    // A second point at the same u runs along v: from the iso-curve's values.
+    const bool alongVNow = sameBits(basisU[0], u) && splSpanCacheEnabled();
+    if (!alongVNow) {
       const double t = std::clamp(u, 0.0, 1.0);
       const int32_t span = splFindSpan(t, knots, 0, k, n - 1);
       splBasis(span, knots, k, t, basisU + 2);
@@ -526,19 +553,27 @@ int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out
     }
     const int32_t j = static_cast<int32_t>(basisU[1]);
     const double* basis = basisU + 2;
-    const double* at[kSplMaxOrder];
-    for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
-    for (int32_t r = 0; r < 4; ++r) {
-      double sum = 0;
-      for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
-      a[r] = sum;
+    if (alongVNow) {
+      basisAt(basisV, s->rowCurves[0], v);
+      const int32_t kv = s->orderV, spanV = static_cast<int32_t>(basisV[1]);
+      const double* q = isoValues(s, iso, u, j - k + 1, basis, spanV);
+      for (int32_t r = 0; r < 4; ++r) {
+        double sum = 0;
+        for (int32_t m = 0; m < kv; ++m) sum += basisV[2 + m] * q[4 * m + r];
+        a[r] = sum;
+      }
+      if (curveDue(alongV, u, spanV, v, s->rowCurves[0]->knots)) makeCurveAlongV(s, alongV, q, spanV);
+    } else {
+      const double* at[kSplMaxOrder];
+      for (int32_t m = 0; m < k; ++m) at[m] = rowAt(s, basisV, slots, j - k + 1 + m, v);
+      for (int32_t r = 0; r < 4; ++r) {
+        double sum = 0;
+        for (int32_t m = 0; m < k; ++m) sum += basis[m] * at[m][r];
+        a[r] = sum;
+      }
+      if (curveDue(alongU, v, j, u, knots) && splSpanPowerFormOf(knots, k, j, at, curveForm(alongU)))
+        curveMade(alongU, knots, j);
     }
-    // The v basis was taken at v when some row was not yet kept there.
-    const int32_t spanV = static_cast<int32_t>(basisV[1]);
-    if (sameBits(basisV[0], v) && curveDue(alongV, u, spanV, v, s->rowCurves[0]->knots))
-      makeCurveAlongV(s, alongV, j - k + 1, basis, spanV);
-    if (curveDue(alongU, v, j, u, knots) && splSpanPowerFormOf(knots, k, j, at, curveForm(alongU)))
-      curveMade(alongU, knots, j);
   }
   if (!rational(s)) {
     std::copy_n(a, 3, out);
@@ -555,7 +590,7 @@ int nurbSurfEvalReference(NurbSurf* s, double u, double v, int32_t derivative, d
   if (int rc; answeredFirst(s, u, v, derivative, out, &rc)) return rc;
   Spline* c = across(s->rowCurves, s->nu, v, s->orderU, s->uKnots, rational(s));
   if (!c) return -1;
-  splEval(c, u, 0, 0, out);
+  splEvalReference(c, u, 0, 0, out);
   FreeSpline(c);
   return 0;
 }

@@ -109,8 +109,8 @@ int nurbSurfCurveOnSurface(GObj* curve, NurbSurf* s, GObj** result);
 // leave out alone. 0, or -1 when nothing was computed.
 int nurbSurfEval(NurbSurf* s, double u, double v, int32_t derivative, double out[3]);
 // The same by the algorithm as first stated (every row curve evaluated, a
-// curve across them made and freed per point): the reference the fast path
-// is tested against.
+// curve across them made, evaluated by the kernel's reference path and
+// freed per point): the reference the fast path is tested against.
 int nurbSurfEvalReference(NurbSurf* s, double u, double v, int32_t derivative, double out[3]);
 // Rebuilds the row curves and the IU + IV iso-curves, then, when trimmed,
 // the pieces and trim curves.

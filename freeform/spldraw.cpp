@@ -54,18 +54,44 @@ bool pointOf(const Piece& p, const Flattening& f, int32_t i, double out[3]) {
   return finite(out, 3);
 }
 
-// Distance from q to the segment from a to b; all within a box whose size
-// is finite, so that no product here can overflow.
-double segmentDistance(const double q[3], const double a[3], const double b[3]) {
-  double d[3], v[3];
-  for (int i = 0; i < 3; ++i) d[i] = b[i] - a[i], v[i] = q[i] - a[i];
-  const double len = std::hypot(d[0], d[1], d[2]);
-  if (!(len > 0)) return std::hypot(v[0], v[1], v[2]);
-  for (double& c : d) c /= len;
-  const double s = v[0] * d[0] + v[1] * d[1] + v[2] * d[2];
-  if (s <= 0) return std::hypot(v[0], v[1], v[2]);
-  if (s >= len) return std::hypot(q[0] - b[0], q[1] - b[1], q[2] - b[2]);
-  return std::hypot(v[1] * d[2] - v[2] * d[1], v[2] * d[0] - v[0] * d[2], v[0] * d[1] - v[1] * d[0]);
+// A segment from a to b, its length and direction taken once for every
+// point measured against it; all within a box whose size is finite, so
+// that no product here can overflow.
+struct Chord {
+  const double* a;
+  const double* b;
+  double d[3], len;
+  Chord(const double* from, const double* to) : a(from), b(to) {
+    for (int i = 0; i < 3; ++i) d[i] = b[i] - a[i];
+    len = std::hypot(d[0], d[1], d[2]);
+    if (len > 0)
+      for (double& c : d) c /= len;
+  }
+  // The distance from q to the segment.
+  double distance(const double q[3]) const {
+    double v[3];
+    for (int i = 0; i < 3; ++i) v[i] = q[i] - a[i];
+    if (!(len > 0)) return std::hypot(v[0], v[1], v[2]);
+    const double s = v[0] * d[0] + v[1] * d[1] + v[2] * d[2];
+    if (s <= 0) return std::hypot(v[0], v[1], v[2]);
+    if (s >= len) return std::hypot(q[0] - b[0], q[1] - b[1], q[2] - b[2]);
+    return std::hypot(v[1] * d[2] - v[2] * d[1], v[2] * d[0] - v[0] * d[2], v[0] * d[1] - v[1] * d[0]);
+  }
+};
+
+// Both halves of a piece at once, row by row as splHalve halves one (the
+// same operations, so the same numbers).
+void halve(const Piece& p, int32_t k, int32_t rows, Piece& left, Piece& right) {
+  double work[4][kSplMaxOrder];
+  for (int32_t r = 0; r < rows; ++r) std::copy_n(p.r[r], k, work[r]);
+  for (int32_t i = 0; i < k; ++i) {
+    for (int32_t r = 0; r < rows; ++r) {
+      left.r[r][i] = work[r][0];
+      right.r[r][k - 1 - i] = work[r][k - 1 - i];
+    }
+    for (int32_t m = 0; m < k - 1 - i; ++m)
+      for (int32_t r = 0; r < rows; ++r) work[r][m] += 0.5 * (work[r][m + 1] - work[r][m]);
+  }
 }
 
 // The piece's interior control points are measured against its chord as a
@@ -87,16 +113,17 @@ void subdivide(const Piece& p, Flattening& f, int32_t depth) {
   // piece left is taken as flat, so that the polyline still reaches the end.
   const double tol = std::max(f.tol, kRounding * magnitude);
   bool flat = true;
-  if (--f.budget > 0)
-    for (int32_t i = 1; i < f.k - 1 && flat; ++i) flat = !(segmentDistance(q[i], first, last) > tol);
+  if (--f.budget > 0) {
+    const Chord chord(first, last);
+    for (int32_t i = 1; i < f.k - 1 && flat; ++i) flat = !(chord.distance(q[i]) > tol);
+  }
   if (flat) {
     // A piece that is one point adds nothing to the polyline.
     if (first[0] != last[0] || first[1] != last[1] || first[2] != last[2]) f.fn(last, f.data);
     return;
   }
   Piece left, right;
-  const int32_t rows = f.rational ? 4 : 3;
-  for (int32_t r = 0; r < rows; ++r) splHalve(p.r[r], f.k, left.r[r], right.r[r]);
+  halve(p, f.k, f.rational ? 4 : 3, left, right);
   subdivide(left, f, depth + 1);
   subdivide(right, f, depth + 1);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "base/util.h"
 #include "freeform/spline.h"
@@ -178,10 +179,12 @@ int splHasMultipleKnots(const double* knots, int32_t n) {
 // the span that starts at t, "while t == knots[j + 1]") is a binary search:
 // long curves are searched at every point drawn. The span the walk stops at
 // is the one whose own knots bracket t, which is checked in two reads: so
-// the last span found, or the one after it, is tried first (a drawing sweep
-// stays in a span for many points), whatever curve it was found on.
+// over more than a few knots the last span found, or the one after it, is
+// tried first (a drawing sweep stays in a span for many points), whatever
+// curve it was found on.
 namespace {
 int32_t lastSpan = 0;
+constexpr int32_t kFewKnots = 16;
 }
 
 int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, int32_t last) {
@@ -194,11 +197,24 @@ int32_t splFindSpan(double t, const double* knots, int32_t side, int32_t start, 
     const bool above = j == last || (after ? t < knots[j + 1] : t <= knots[j + 1]);
     return below && above;
   };
-  if (brackets(lastSpan)) return lastSpan;
-  if (brackets(lastSpan + 1)) return ++lastSpan;
-  const double* from = knots + start;
-  const double* to = knots + last + 1;
-  const double* at = after ? std::upper_bound(from, to, t) : std::lower_bound(from, to, t);
+  // Over a few knots the halving below takes no longer than trying the
+  // last span, and unlike it costs nothing when the guess fails.
+  if (last - start >= kFewKnots) {
+    if (brackets(lastSpan)) return lastSpan;
+    if (brackets(lastSpan + 1)) return ++lastSpan;
+  }
+  // The first knot from start to last + 1 above t (after) or at or above
+  // it, halving without a branch: at random parameters a branch per step
+  // would be mispredicted every other time.
+  const double* at = knots + start;
+  size_t count = static_cast<size_t>(last + 2 - start);
+  while (count > 1) {
+    const size_t half = count / 2;
+    const double x = at[half];
+    at = (after ? x <= t : x < t) ? at + half : at;
+    count -= half;
+  }
+  at += after ? *at <= t : *at < t;
   return lastSpan = static_cast<int32_t>(at - knots) - 1;
 }
 
@@ -290,6 +306,75 @@ void spanDerivs(const double* u, int32_t k, int32_t rows, double (*v)[4], double
   }
 }
 
+// A point's own evaluation (splEval on a B-spline form) takes the same
+// triangle and quotients with every knot width's reciprocal taken once:
+// each width serves two neighbours of the triangle and the quotients of a
+// derivative, so one division replaces three or more, and the divisions no
+// longer wait for one another. Products replace quotients, which moves the
+// result in its last bits only. A zero width gives 0, as the quotient does.
+// Widths below this (but not 0) take the exact path: above it the
+// quotient's guard cannot act for parameters in [0, 1] and control values
+// below 1e40, so the two paths answer alike.
+constexpr double kReciprocalMinWidth = 1e-20;
+
+template <int32_t K, int32_t LO>
+bool bsplineDerivsByReciprocals(const double* u, double (*v)[4], double t, int32_t hi, int32_t j, double (*out)[4]) {
+  constexpr int32_t lo = LO;  // known when compiling, so that the triangle unrolls
+  // inv[r][i] = 1 / (u[j + i] - u[j - r + i]), level r's width i (1 .. r).
+  double inv[K][K];
+  bool exact = false;
+  for (int32_t r = 1; r < K; ++r)
+    for (int32_t i = 1; i <= r; ++i) {
+      const double width = u[j + i] - u[j - r + i];
+      exact |= !(width == 0 || width >= kReciprocalMinWidth);
+      const double q = 1.0 / width;
+      inv[r][i] = width == 0 ? 0.0 : q;
+    }
+  if (exact) return false;
+  // levels[d] is the basis of order K - d, as above.
+  double levels[K][K], n[K];
+  if (hi == K - 1) levels[hi][0] = 1.0;
+  n[0] = 1.0;
+  for (int32_t r = 1; r < K - lo; ++r) {
+    double saved = 0;
+    for (int32_t i = 0; i < r; ++i) {
+      const double share = n[i] * inv[r][i + 1];
+      n[i] = saved + (u[j + i + 1] - t) * share;
+      saved = (t - u[j - r + i + 1]) * share;
+    }
+    n[r] = saved;
+    const int32_t d = K - 1 - r;
+    if (d <= hi) std::copy_n(n, r + 1, levels[d]);
+  }
+  for (int32_t d = 0; d <= hi; ++d) {
+    if (d > 0)
+      for (int32_t m = 0; m < K - d; ++m)
+        for (int32_t r = 0; r < 4; ++r) v[m][r] = (v[m + 1][r] - v[m][r]) * inv[K - d][m + 1];
+    if (d < lo) continue;
+    const double factor = fallingFactor(K, d);
+    const double* basis = levels[d];
+    for (int32_t r = 0; r < 4; ++r) {
+      double sum = 0;
+      for (int32_t m = 0; m < K - d; ++m) sum += basis[m] * v[m][r];
+      out[d][r] = factor * sum;
+    }
+  }
+  return true;
+}
+
+template <int32_t K>
+bool byReciprocals(const double* u, double (*v)[4], double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
+  // lo <= hi < K.
+  if (lo == 0) return bsplineDerivsByReciprocals<K, 0>(u, v, t, hi, j, out);
+  if (lo == 1) return bsplineDerivsByReciprocals<K, 1>(u, v, t, hi, j, out);
+  if constexpr (K > 2) return bsplineDerivsByReciprocals<K, 2>(u, v, t, hi, j, out);
+  return false;
+}
+
+// Derivatives lo .. hi (< k) of the B-spline form s in span j at t, every
+// lane, by reciprocals where the order allows, else as bsplineAt.
+void bsplineAtByReciprocals(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]);
+
 // Span j's control values, every row in four lanes (0 past the rows).
 void gatherSpan(const Spline* s, int32_t j, double (*v)[4]) {
   const int32_t k = s->order, rows = rowCount(s);
@@ -307,6 +392,24 @@ void bsplineAt(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, dou
   double v[kSplMaxOrder][4];
   gatherSpan(s, j, v);
   spanDerivs(s->knots, k, rowCount(s), v, t, lo, hi, j, out);
+}
+
+void bsplineAtByReciprocals(const Spline* s, double t, int32_t lo, int32_t hi, int32_t j, double (*out)[4]) {
+  const int32_t k = s->order;
+  if (hi < k && k <= 6) {
+    double v[kSplMaxOrder][4];
+    gatherSpan(s, j, v);
+    bool done = false;
+    switch (k) {
+      case 2: done = byReciprocals<2>(s->knots, v, t, lo, hi, j, out); break;
+      case 3: done = byReciprocals<3>(s->knots, v, t, lo, hi, j, out); break;
+      case 4: done = byReciprocals<4>(s->knots, v, t, lo, hi, j, out); break;
+      case 5: done = byReciprocals<5>(s->knots, v, t, lo, hi, j, out); break;
+      default: done = byReciprocals<6>(s->knots, v, t, lo, hi, j, out); break;
+    }
+    if (done) return;
+  }
+  bsplineAt(s, t, lo, hi, j, out);
 }
 
 }  // namespace
@@ -444,22 +547,34 @@ SpanSource spanSource(const Spline* s, int32_t j) {
   return {j - k + 2, 2 * k - 2, j - k + 1};
 }
 
+// Whether n doubles at a and b are the same to the bit, two at a time and
+// without a branch per value.
+template <int32_t N>
+bool sameBits(const double* a, const double* b) {
+  using Bits = uint64_t __attribute__((vector_size(16)));
+  Bits differ = {0, 0};
+  for (int32_t i = 0; i + 1 < N; i += 2) {
+    Bits x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    differ |= x ^ y;
+  }
+  if (N % 2) differ[0] |= std::bit_cast<uint64_t>(a[N - 1]) ^ std::bit_cast<uint64_t>(b[N - 1]);
+  return (differ[0] | differ[1]) == 0;
+}
+
 // Whether the knots and control values span j's form came from are still
-// the curve's, to the bit (compared without a branch per value).
+// the curve's, to the bit.
 template <int32_t K>
 bool sameSource(const SpanCache& c, const Spline* s, int32_t j) {
   const SpanSource src = spanSource(s, j);
   const double* key = c.key;
   const double* u = s->knots + src.firstKnot;
-  uint64_t differ = 0;
-  for (int32_t i = 0; i < src.knotCount; ++i) differ |= std::bit_cast<uint64_t>(u[i]) ^ std::bit_cast<uint64_t>(*key++);
+  bool same = c.piecewise ? sameBits<2>(u, key) : sameBits<2 * K - 2>(u, key);
+  key += src.knotCount;
   const double* p[4] = {s->xRow, s->yRow, s->zRow, s->wRow};
-  for (int32_t r = 0; r < c.rows; ++r) {
-    const double* v = p[r] + src.firstPoint;
-    for (int32_t m = 0; m < K; ++m) differ |= std::bit_cast<uint64_t>(v[m]) ^ std::bit_cast<uint64_t>(key[m]);
-    key += K;
-  }
-  return differ == 0;
+  for (int32_t r = 0; r < c.rows; ++r, key += K) same &= sameBits<K>(p[r] + src.firstPoint, key);
+  return same;
 }
 
 // A B-spline span's power coefficients from its control values v (in four
@@ -513,6 +628,26 @@ bool buildSpan(SpanCache& c, const Spline* s, int32_t j) {
   return true;
 }
 
+// Four rows of doubles as two pairs, so that they stay in vector
+// registers on any target; read and written in place over double[4] rows,
+// as the compiler's own unaligned vector types are.
+typedef double Pair __attribute__((vector_size(16), aligned(8), may_alias));
+
+struct Lanes {
+  Pair a, b;
+};
+
+Lanes lanesOf(const double* p) {
+  const Pair* q = reinterpret_cast<const Pair*>(p);
+  return {q[0], q[1]};
+}
+void put(double* p, Lanes v) {
+  Pair* q = reinterpret_cast<Pair*>(p);
+  q[0] = v.a, q[1] = v.b;
+}
+Lanes operator+(Lanes x, Lanes y) { return {x.a + y.a, x.b + y.b}; }
+Lanes operator*(Lanes x, double f) { return {x.a * f, x.b * f}; }
+
 // The value alone in pairs: c[2i] + c[2i + 1] u, all at once, then Horner's
 // scheme in u^2 over the pairs, which halves the chain of dependent
 // multiply-adds a point waits for.
@@ -520,13 +655,11 @@ template <int32_t K>
 void powerValue(const double (*coef)[4], int32_t order, double u, double out[4]) {
   const int32_t k = K ? K : order;
   const double u2 = u * u;
-  double v[4];
   const int32_t last = (k - 1) / 2;  // the last pair
-  const bool pair = 2 * last + 1 < k;
-  for (int32_t r = 0; r < 4; ++r) v[r] = pair ? coef[2 * last][r] + coef[2 * last + 1][r] * u : coef[2 * last][r];
-  for (int32_t i = last - 1; i >= 0; --i)
-    for (int32_t r = 0; r < 4; ++r) v[r] = coef[2 * i][r] + coef[2 * i + 1][r] * u + v[r] * u2;
-  std::copy_n(v, 4, out);
+  Lanes v = lanesOf(coef[2 * last]);
+  if (2 * last + 1 < k) v = v + lanesOf(coef[2 * last + 1]) * u;
+  for (int32_t i = last - 1; i >= 0; --i) v = lanesOf(coef[2 * i]) + lanesOf(coef[2 * i + 1]) * u + v * u2;
+  put(out, v);
 }
 
 // Horner's scheme for the value and the first two derivatives at once.
@@ -534,19 +667,15 @@ template <int32_t K>
 void hornerAt(const SpanCache& c, double u, int32_t lo, int32_t hi, double (*out)[4]) {
   const int32_t k = K;
   if (hi == 0) return powerValue<K>(c.coef, k, u, out[0]);
-  double v0[4], v1[4] = {0, 0, 0, 0}, v2[4] = {0, 0, 0, 0};
-  for (int32_t r = 0; r < 4; ++r) v0[r] = c.coef[k - 1][r];
-  for (int32_t i = k - 2; i >= 0; --i)
-    for (int32_t r = 0; r < 4; ++r) {
-      if (hi >= 2) v2[r] = v2[r] * u + v1[r];
-      if (hi >= 1) v1[r] = v1[r] * u + v0[r];
-      v0[r] = v0[r] * u + c.coef[i][r];
-    }
-  for (int32_t r = 0; r < 4; ++r) {
-    if (lo == 0) out[0][r] = v0[r];
-    if (hi >= 1 && lo <= 1) out[1][r] = v1[r] * c.inverse;
-    if (hi >= 2) out[2][r] = 2 * v2[r] * c.inverse2;
+  Lanes v0 = lanesOf(c.coef[k - 1]), v1 = {}, v2 = {};
+  for (int32_t i = k - 2; i >= 0; --i) {
+    if (hi >= 2) v2 = v2 * u + v1;
+    v1 = v1 * u + v0;
+    v0 = v0 * u + lanesOf(c.coef[i]);
   }
+  if (lo == 0) put(out[0], v0);
+  if (lo <= 1) put(out[1], v1 * c.inverse);
+  if (hi >= 2) put(out[2], v2 * 2.0 * c.inverse2);
 }
 
 // Derivatives lo .. hi (at most 2) at t from the kept form of the span t
@@ -584,13 +713,15 @@ bool fromKept(const Spline* s, double t, int32_t lo, int32_t hi, double (*out)[4
 void noteSpan(const Spline* s, int32_t j) {
   SpanCache& c = spanCache;
   if (!spanCacheOn || s->order > kCacheMaxOrder) return;
+  // Without a branch on whether the span is the last one's: at random
+  // parameters over a few spans that would be mispredicted often.
   const bool piecewise = s->splineFlags & kSplPiecewise;
-  if (c.spline != s || c.span != j || c.piecewise != piecewise || c.order != s->order || c.rows != rowCount(s)) {
-    c.spline = s, c.span = j, c.piecewise = piecewise, c.order = s->order, c.rows = rowCount(s);
-    c.runs = 1, c.ready = false;
-    return;
-  }
-  if (!c.ready && ++c.runs >= kCacheAfter) c.ready = buildSpan(c, s, j);
+  const bool same = (c.spline == s) & (c.span == j) & (c.piecewise == piecewise) & (c.order == s->order) &
+                    (c.rows == rowCount(s));
+  c.runs = same ? std::min(c.runs + 1, kCacheAfter) : 1;
+  c.ready &= same;
+  c.spline = s, c.span = j, c.piecewise = piecewise, c.order = s->order, c.rows = rowCount(s);
+  if (!c.ready && c.runs >= kCacheAfter) c.ready = buildSpan(c, s, j);
 }
 
 // A piecewise form's homogeneous derivatives lo .. hi at t, each row's in
@@ -699,7 +830,7 @@ int splEval(const Spline* s, double t, int32_t type, int32_t side, double out[3]
     const double tc = clamp01(t);
     const int32_t j = splFindSpan(tc, s->knots, side, s->order, s->pointCount - 1);
     noteSpan(s, j);
-    bsplineAt(s, tc, lo, type, j, h);
+    bsplineAtByReciprocals(s, tc, lo, type, j, h);
   }
   if (!rational) {
     std::copy_n(h[type], 3, out);

@@ -34,7 +34,8 @@ void splEvalBSpline(const Spline* spline, double t, int32_t derivative, int32_t 
 void splEvalHomogeneous(const Spline* spline, double t, int32_t derivative, int32_t side, double out[4]);
 // Type 0 the point, 1 and 2 its derivatives; other types leave out alone. 0.
 // Points running in one span are taken from its polynomial in power form,
-// which agrees with the direct paths to 1e-12 of the curve's size.
+// and a B-spline form's other points with its knot widths' reciprocals:
+// both agree with the reference paths to 1e-12 of the curve's size.
 int splEval(const Spline* spline, double t, int32_t type, int32_t side, double out[3]);
 // Whether splEval may keep a span's power form (on from the start); the
 // tests hold the direct paths to the references with it off.

@@ -5,7 +5,9 @@
 // through the kept rows against a curve made across every row. Random
 // curves and surfaces, at random parameters and at the boundaries (knots and
 // their neighbours, 0, 1, outside, the 0.00001 band); the answers must be
-// the same numbers, or for the power forms within 1e-12 of the net's size.
+// the same numbers, or where the arithmetic changes (reciprocal knot
+// widths, power forms, a surface's iso-curve values) within 1e-12 of the
+// net's size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,44 +97,16 @@ struct NoSpanCache {
   ~NoSpanCache() { splSpanCacheEnable(true); }
 };
 
-TEST(FastPaths, EvaluationIsTheReferencesToTheBit) {
-  const NoSpanCache direct;
-  Rng rng;
-  for (int32_t order : {2, 3, 4, 6, 16})
-    for (bool rational : {false, true})
-      for (int32_t spans : {1, order < 16 ? 30 : 4}) {
-        const freeform_testing::Arrays a = rng.spline(order, spans, rational);
-        Spline* p = a.make();
-        ASSERT_NE(p, nullptr);
-        const Spline* b = splLinkedForm(p);
-        std::vector<double> ts = boundaryAndRandom(rng, b->knots, b->order + b->pointCount, 20);
-        for (double t : boundaryAndRandom(rng, p->knots, p->spanCount + 1, 0)) ts.push_back(t);
-        for (const Spline* s : {static_cast<const Spline*>(p), b})
-          for (double t : ts)
-            for (int32_t side : {-1, 0, 1})
-              for (int32_t type = 0; type < 3; ++type) {
-                double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
-                splEval(s, t, type, side, fast);
-                splEvalReference(s, t, type, side, ref);
-                for (int i = 0; i < 3; ++i)
-                  ASSERT_TRUE(same(fast[i], ref[i]))
-                      << (s == p ? "piecewise" : "B-spline") << " order " << order << (rational ? " rational" : "")
-                      << " t " << t << " side " << side << " type " << type << " [" << i << "] " << fast[i]
-                      << " vs " << ref[i];
-              }
-        FreeSpline(p);
-      }
-}
-
 // What a point and its first and second derivatives are measured against:
 // the diagonal of the control points' box, and for each derivative that
 // again times (order - 1) over the narrowest span (times the spread of the
-// weights when rational), as a derivative can grow by that much.
+// weights when rational), as a derivative can grow by that much. Spans
+// narrower than ignored are left out of the narrowest.
 struct Scales {
   double of[3];
 };
 
-Scales scalesOf(const Spline* b) {
+Scales scalesOf(const Spline* b, double ignored = 0) {
   const bool rational = b->splineFlags & kSplRational;
   double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, wlo = HUGE_VAL, whi = 0;
   for (int32_t i = 0; i < b->pointCount; ++i) {
@@ -143,10 +117,80 @@ Scales scalesOf(const Spline* b) {
   }
   double narrowest = 1;
   for (int32_t i = 1; i < b->order + b->pointCount; ++i)
-    if (b->knots[i] > b->knots[i - 1]) narrowest = std::min(narrowest, b->knots[i] - b->knots[i - 1]);
+    if (b->knots[i] - b->knots[i - 1] > ignored) narrowest = std::min(narrowest, b->knots[i] - b->knots[i - 1]);
   const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
   const double grow = (b->order - 1) / narrowest * (whi / wlo);
   return {{size, size * grow, size * grow * grow}};
+}
+
+// A curve's own evaluation with the span cache off: the piecewise form's
+// direct path is the reference's arithmetic (the same numbers); the
+// B-spline form's takes reciprocal knot widths, within 1e-12 of the net's
+// size (scaled for derivatives, as the sweeps below are).
+TEST(FastPaths, DirectEvaluationFollowsTheReference) {
+  const NoSpanCache direct;
+  Rng rng;
+  for (int32_t order : {2, 3, 4, 5, 6, 16})
+    for (bool rational : {false, true})
+      for (int32_t spans : {1, order < 16 ? 30 : 4}) {
+        const freeform_testing::Arrays a = rng.spline(order, spans, rational);
+        Spline* p = a.make();
+        ASSERT_NE(p, nullptr);
+        const Spline* b = splLinkedForm(p);
+        const Scales scale = scalesOf(b);
+        std::vector<double> ts = boundaryAndRandom(rng, b->knots, b->order + b->pointCount, 20);
+        for (double t : boundaryAndRandom(rng, p->knots, p->spanCount + 1, 0)) ts.push_back(t);
+        for (const Spline* s : {static_cast<const Spline*>(p), b})
+          for (double t : ts)
+            for (int32_t side : {-1, 0, 1})
+              for (int32_t type = 0; type < 3; ++type) {
+                double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
+                splEval(s, t, type, side, fast);
+                splEvalReference(s, t, type, side, ref);
+                for (int i = 0; i < 3; ++i) {
+                  const bool close = s == p ? same(fast[i], ref[i])
+                                            : std::fabs(fast[i] - ref[i]) <= 1e-12 * scale.of[type];
+                  ASSERT_TRUE(close) << (s == p ? "piecewise" : "B-spline") << " order " << order
+                                     << (rational ? " rational" : "") << " t " << t << " side " << side << " type "
+                                     << type << " [" << i << "] " << fast[i] << " vs " << ref[i];
+                }
+              }
+        FreeSpline(p);
+      }
+}
+
+// Two knots all but equal under huge control values: the second
+// derivative's quotient over the narrow span meets the quotient's guard,
+// which answers 0 where a reciprocal would not. The B-spline form takes
+// the exact path there; measured against the curve's wider spans.
+TEST(FastPaths, NearlyRepeatedKnotsTakeTheExactPath) {
+  const NoSpanCache direct;
+  Rng rng;
+  for (double gap : {1e-23, 1e-22}) {
+    freeform_testing::Arrays a;
+    a.order = 3;
+    a.knots = {0, 0, 0, 2e-8, 2e-8 + gap, 0.7, 1, 1, 1};
+    a.count = 6;
+    for (int32_t i = 0; i < a.count; ++i) {
+      a.x.push_back(rng.uniform(-1e38, 1e38)), a.y.push_back(rng.uniform(-1e38, 1e38));
+      a.z.push_back(rng.uniform(-1e38, 1e38)), a.w.push_back(1);
+    }
+    Spline* b = a.makeBSpline();
+    ASSERT_NE(b, nullptr);
+    const Scales scale = scalesOf(b, 1e-20);
+    for (double t : boundaryAndRandom(rng, b->knots, b->order + b->pointCount, 20))
+      for (int32_t side : {-1, 1})
+        for (int32_t type = 0; type < 3; ++type) {
+          double fast[3] = {7, 7, 7}, ref[3] = {7, 7, 7};
+          splEval(b, t, type, side, fast);
+          splEvalReference(b, t, type, side, ref);
+          for (int i = 0; i < 3; ++i)
+            ASSERT_LE(std::fabs(fast[i] - ref[i]), 1e-12 * scale.of[type])
+                << "gap " << gap << " t " << t << " side " << side << " type " << type << " [" << i << "] "
+                << fast[i] << " vs " << ref[i];
+        }
+    FreeSpline(b);
+  }
 }
 
 // Sweeps, each through sorted random and boundary parameters, so that runs
