@@ -33,6 +33,7 @@
 #include "view/undo.h"
 #include "view/vwdraw.h"
 #include "view/vwmodel.h"
+#include "view/vwobj.h"
 #include "view/vwsheet.h"
 #include "view/wplane.h"
 
@@ -46,6 +47,7 @@ constexpr char kTempLayer[] = ".temp";
 struct Marker {
   bool shown;
   Vect3 point;
+  const View* view;  // where it was shown; only compared, never followed
 };
 Marker marker{};
 bool rubber = false;
@@ -324,8 +326,19 @@ void curPtMarkSet(int32_t visible, const double point[3]) {
   if (marker.shown) markerDraw();
   if (point) vectCopy3(point, marker.point);
   marker.shown = show;
+  marker.view = vwGetCurView();
   if (marker.shown) markerDraw();
 }
+
+namespace {
+
+// A repaint of its view wipes the marker while it stays shown: it is drawn
+// again, or the next hide would draw it back instead of taking it off.
+void curPtMarkRedraw(void*) {
+  if (marker.shown && marker.view == vwGetCurView()) markerDraw();
+}
+
+}  // namespace
 
 void curObjChanged() {
   if (ModelVars* v = trackVars()) v->flags |= kModelVarsChanged;
@@ -429,6 +442,7 @@ int32_t aNewCurrent() {
 void trackRegisterEnums() {
   grpDefEnum("last", enumLast, 0);
   grpDefEnum("current", enumCurrent, 0);
+  vwAddRedraw(curPtMarkRedraw, nullptr);
 }
 
 void trackClose() {

@@ -105,7 +105,8 @@ bool takeAnswer(Answer* out) {
   return true;
 }
 
-std::string childAnswerFile() {
+std::string childAnswerFile(bool* dialogAnswer) {
+  *dialogAnswer = false;
   const char* path = std::getenv("PLATFORM_ANSWERS");
   if (!path || !*path) return {};
   Answers& a = answers();
@@ -124,6 +125,7 @@ std::string childAnswerFile() {
     const Answer& next = a.queue.front();
     std::fprintf(out.get(), "%s%s%s\n", next.kind.c_str(), next.argument.empty() ? "" : " ", next.argument.c_str());
     a.queue.pop_front();
+    *dialogAnswer = true;
   }
   return child;
 }

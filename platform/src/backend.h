@@ -26,6 +26,10 @@ const Backend& current();
 bool onX11();
 
 const Backend& headless();
+// Whether scripted input waits, unread, while a child process answers a
+// dialog for this one (process::awaitAnswerFrom); waits up to `ms` for the
+// child to end first.
+bool scriptWaitsForAnswer(int ms);
 // How many times the headless display has waited, so a test can tell an
 // idle loop from a spinning one.
 uint64_t headlessWaits();

@@ -13,6 +13,7 @@
 #include "platform/src/clock.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/src/input.h"
+#include "platform/src/kernel_object.h"
 #include "platform/src/nonclient.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/test_hooks.h"
@@ -185,12 +186,13 @@ bool snapWaits(Step& step, bool programWaits) {
   return busy && step.a++ < kSnapPaintRounds;
 }
 
-// Injects the next step; false when the script is finished. programWaits:
-// called because the program waits for input, not from a poll.
+// Injects the next step; false when the script is finished or waits for a
+// dialog's answer. programWaits: called because the program waits for
+// input, not from a poll.
 bool injectOne(bool programWaits) {
   Script& s = script();
   if (!s.fileRead) readInputFile(s);
-  if (s.steps.empty()) return false;
+  if (s.steps.empty() || process::answerAwaited()) return false;
   if (s.steps.front().op == Op::Snap && snapWaits(s.steps.front(), programWaits))
     return true;  // the program's work first
   Step step = s.steps.front();
@@ -208,6 +210,10 @@ bool injectOne(bool programWaits) {
   }
   return true;
 }
+
+// How long one wait of the program's lasts at most while a dialog's
+// answer is awaited: the other process ending wakes nothing here.
+constexpr int kAnswerSlice = 10;
 
 bool waitForPeersSet = false;
 uint64_t waits = 0;
@@ -231,6 +237,16 @@ bool waitForPeers() {
 // jumps to the deadline instead of waiting.
 bool wait(uint64_t deadline) {
   ++waits;
+  if (process::answerAwaited()) {
+    // The virtual clock stands still meanwhile: what the program does in
+    // it must not depend on how long the other process takes.
+    int ms = kAnswerSlice;
+    if (!clock::isVirtual() && deadline != UINT64_MAX) {
+      const uint64_t now = clock::now();
+      ms = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, kAnswerSlice));
+    }
+    if (scriptWaitsForAnswer(ms)) return true;
+  }
   if (injectOne(true)) return true;
   const bool peers = waitForPeers();
   if (deadline == UINT64_MAX) return peers && remote::waitAndServe(-1);
@@ -244,6 +260,8 @@ bool wait(uint64_t deadline) {
 }
 
 }  // namespace
+
+bool scriptWaitsForAnswer(int ms) { return process::answerAwaited() && process::answeringChildRuns(ms); }
 
 const Backend& headless() {
   static const Backend b{"headless", poll, wait, true};

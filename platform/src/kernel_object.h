@@ -27,4 +27,15 @@ void reapChildren();
 // The pid behind a process handle or the pseudo handle; 0 when invalid.
 int pidOfHandle(uint32_t h);
 
+// Under test, a child started with one of our dialog answers shows that
+// dialog for us: until the program closes the child's handle it is waiting
+// for the answer, and scripted input, the user the answers stand for,
+// waits with it instead of being read and thrown away meanwhile.
+void awaitAnswerFrom(uint32_t handle);
+// Whether the handle of such a child is open.
+bool answerAwaited();
+// Waits up to `ms` for such a child to end: true while one runs. A child
+// that has ended stops holding input back even if its handle stays open.
+bool answeringChildRuns(int ms);
+
 }  // namespace platform::process

@@ -51,6 +51,21 @@ struct Process {
   int pidfd = -1;  // names this process even after its id is reused; -1 without
 };
 
+// Open handles of children that took one of our dialog answers.
+struct Answering {
+  std::mutex lock;
+  std::vector<uint32_t> handles;
+};
+Answering& answering() {
+  static auto* a = new Answering;
+  return *a;
+}
+void stopAwaiting(uint32_t h) {
+  Answering& a = answering();
+  std::lock_guard g(a.lock);
+  std::erase(a.handles, h);
+}
+
 // Readable once the process has ended (zombies included).
 bool pidfdEnded(int pidfd, int timeoutMs) {
   pollfd p{pidfd, POLLIN, 0};
@@ -211,6 +226,7 @@ bool alive(const Process& p) {
 bool closeProcess(uint32_t h) {
   auto* p = static_cast<Process*>(handles::get(h, handles::Kind::Process));
   if (!p || !handles::remove(h, handles::Kind::Process)) return false;
+  stopAwaiting(h);
   if (p->child) {
     Children& c = children();
     std::lock_guard g(c.lock);
@@ -270,6 +286,39 @@ uint32_t addHandle(int pid, bool child) {
     delete p;
   }
   return h;
+}
+
+void awaitAnswerFrom(uint32_t handle) {
+  if (!handles::get(handle, handles::Kind::Process)) return;
+  Answering& a = answering();
+  std::lock_guard g(a.lock);
+  a.handles.push_back(handle);
+}
+
+bool answerAwaited() {
+  Answering& a = answering();
+  std::lock_guard g(a.lock);
+  return !a.handles.empty();
+}
+
+bool answeringChildRuns(int ms) {
+  std::vector<uint32_t> open;
+  {
+    Answering& a = answering();
+    std::lock_guard g(a.lock);
+    open = a.handles;
+  }
+  for (uint32_t h : open) {
+    auto* p = static_cast<Process*>(handles::get(h, handles::Kind::Process));
+    if (p && alive(*p)) {
+      const Process proc = *p;
+      if (proc.pidfd >= 0) pidfdEnded(proc.pidfd, ms);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      if (alive(proc)) return true;
+    }
+    stopAwaiting(h);
+  }
+  return false;
 }
 
 void reapChildren() {

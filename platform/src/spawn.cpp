@@ -34,7 +34,8 @@ PLATFORM_API intptr_t _spawnl(int mode, const char* path, const char* arg0, ...)
   // The child reaches our named pipes through the folder we name.
   std::string pipeNs = "PLATFORM_PIPE_NS=" + platform::pipes::ownFolder();
   // Under test, the child answers its dialog with the next answer of ours.
-  std::string childAnswers = platform::hooks::childAnswerFile();
+  bool answering = false;
+  std::string childAnswers = platform::hooks::childAnswerFile(&answering);
   if (!childAnswers.empty()) childAnswers = "PLATFORM_ANSWERS=" + childAnswers;
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
@@ -62,5 +63,6 @@ PLATFORM_API intptr_t _spawnl(int mode, const char* path, const char* arg0, ...)
     errno = ENOMEM;  // the child runs on and is reaped by later calls
     return -1;
   }
+  if (answering) platform::process::awaitAnswerFrom(h);
   return static_cast<intptr_t>(h);
 }

@@ -26,6 +26,7 @@ void record(testing::TranscriptEntry entry);
 // from our queue), or nothing when the next is not a dialog's; its path, to
 // be the child's PLATFORM_ANSWERS, so that one file drives both processes in
 // order. Empty without an answer file or with none of ours left.
-std::string childAnswerFile();
+// `dialogAnswer`: whether the file holds an answer.
+std::string childAnswerFile(bool* dialogAnswer);
 
 }  // namespace platform::hooks

@@ -90,6 +90,9 @@ Conn& conn() {
 }
 
 constexpr uint64_t kPresentInterval = 16;
+// How long one wait lasts at most while scripted input waits for a dialog's
+// answer from another process.
+constexpr int kHeldScriptSlice = 10;
 
 int (*previousErrorHandler)(::Display*, XErrorEvent*) = nullptr;
 
@@ -607,7 +610,9 @@ bool wait(uint64_t deadline) {
     if (XPending(c.dpy)) return true;  // flushes what syncWindows asked for, if anything
     c.drainedAt = XNextRequest(c.dpy);
   }
-  if (platform::testing::pendingInput() > 0) {
+  const bool scripted = platform::testing::pendingInput() > 0;
+  const bool held = scripted && backend::scriptWaitsForAnswer(0);
+  if (scripted && !held) {
     backend::headless().pollEvents(true);
     return true;
   }
@@ -616,6 +621,8 @@ bool wait(uint64_t deadline) {
     uint64_t now = clock::now();
     timeout = deadline <= now ? 0 : static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
   }
+  // The child answering for the script wakes nothing here when it ends.
+  if (held && (timeout < 0 || timeout > kHeldScriptSlice)) timeout = kHeldScriptSlice;
   pollAll(c, timeout);
   c.waited = true;
   return true;

@@ -186,11 +186,14 @@ TEST_F(Handoff, WaitingForPeersTheLoopSleepsInOneWaitUntilItsTimer) {
   platform::testing::useRealClock(true);
   platform::testing::setWaitForPeers(true);
   {
+    // The timer's second counts from SetTimer: making the window and
+    // draining its start-up messages take part of it, more on a loaded
+    // machine.
+    const auto start = std::chrono::steady_clock::now();
     IdleDocument doc(1000);
     ASSERT_TRUE(doc.window);
     const uint64_t waits = platform::backend::headlessWaits();
     const double cpu = threadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
     MSG m;
     ASSERT_EQ(GetMessageA(&m, HWND{}, 0, 0), TRUE);
     EXPECT_EQ(m.message, WM_TIMER);
