@@ -229,10 +229,16 @@ PLATFORM_API BOOL ConnectNamedPipe(HANDLE pipe, OVERLAPPED* overlapped) {
   if (overlapped) return pp::fail(ERROR_NOT_SUPPORTED);
   if (p->conn.fd >= 0) return pp::fail(ERROR_PIPE_CONNECTED);
   for (;;) {
-    if (!platform::threadio::waitFd(p->listener.fd, POLLIN)) return FALSE;
+    // A client already waiting is taken without blocking: a cancel meant
+    // for a wait that never happened would otherwise be spent on nothing
+    // while the read that follows blocks.
     platform::UniqueFd c(accept4(p->listener.fd, nullptr, nullptr, SOCK_CLOEXEC));
     if (c.fd < 0) {
-      if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!platform::threadio::waitFd(p->listener.fd, POLLIN)) return FALSE;
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;
       return pp::fail(ERROR_BROKEN_PIPE);
     }
     ULONG pid = 0;
