@@ -31,7 +31,7 @@ TEST_F(CustomShadedView, GoldensOfTheLitSceneOrthographicAndPerspective) {
   } cases[] = {
       {"custom_shaded_default_lights", false, 0},
       {"custom_shaded_point_spot", true, 0},
-      {"custom_shaded_point_spot_perspective", true, 1},
+      {"custom_shaded_point_spot_foreshortened", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
