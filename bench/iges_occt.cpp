@@ -184,12 +184,12 @@ File ourFile(int target) {
 
 // A file named by its kind and size, written at its first benchmark (outside
 // the timed part), so that a filtered run writes only what it reads.
-struct Spec {
+struct Wanted {
   std::string kind;
   int target;
   std::string name() const { return kind + "/" + std::to_string(target); }
 };
-const File& fileOf(const Spec& s) {
+const File& fileOf(const Wanted& s) {
   static std::map<std::string, File> made;
   const auto at = made.find(s.name());
   if (at != made.end()) return at->second;
@@ -227,8 +227,8 @@ struct Reading {
   IgesIndexTraffic traffic;
 };
 
-void ours(benchmark::State& state, const Spec& spec) {
-  const File& f = fileOf(spec);
+void ours(benchmark::State& state, const Wanted& want) {
+  const File& f = fileOf(want);
   for (auto _ : state) {
     const auto r = inChild([&] {
       igesIndexTraffic = {};
@@ -255,8 +255,8 @@ void ours(benchmark::State& state, const Spec& spec) {
   }
 }
 
-void occt(benchmark::State& state, const Spec& spec) {
-  const File& f = fileOf(spec);
+void occt(benchmark::State& state, const Wanted& want) {
+  const File& f = fileOf(want);
   for (auto _ : state) {
     const auto r = inChild([&] {
       const double t0 = cpuNow();
@@ -276,8 +276,8 @@ void occt(benchmark::State& state, const Spec& spec) {
   }
 }
 
-void scan(benchmark::State& state, const Spec& spec) {
-  const File& f = fileOf(spec);
+void scan(benchmark::State& state, const Wanted& want) {
+  const File& f = fileOf(want);
   for (auto _ : state) {
     const double t0 = cpuNow();
     igesStateReset();
@@ -289,8 +289,8 @@ void scan(benchmark::State& state, const Spec& spec) {
   }
 }
 
-void cat(benchmark::State& state, const Spec& spec) {
-  const File& f = fileOf(spec);
+void cat(benchmark::State& state, const Wanted& want) {
+  const File& f = fileOf(want);
   const std::string command = "cat '" + f.path + "' > /dev/null";
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -304,12 +304,12 @@ void cat(benchmark::State& state, const Spec& spec) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   startWorld();
-  std::vector<Spec> specs;
+  std::vector<Wanted> wanted;
   for (int target : {10000, 100000}) {
-    for (const char* kind : {"wires", "net", "faces", "shell", "ours"}) specs.push_back({kind, target});
+    for (const char* kind : {"wires", "net", "faces", "shell", "ours"}) wanted.push_back({kind, target});
   }
-  for (const Spec& s : specs) {
-    using Run = void (*)(benchmark::State&, const Spec&);
+  for (const Wanted& s : wanted) {
+    using Run = void (*)(benchmark::State&, const Wanted&);
     const std::pair<const char*, Run> runs[] = {{"ours", ours}, {"occt", occt}, {"scan", scan}, {"cat", cat}};
     for (const auto& [what, fn] : runs)
       benchmark::RegisterBenchmark((std::string(what) + "/" + s.name()).c_str(), fn, s)
@@ -321,7 +321,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\n%-14s %8s %10s %10s %8s %9s %9s %9s %8s %11s %11s\n", "file", "entities", "ours ms", "occt ms",
               "occt/ours", "wall o/o", "scan ms", "cat ms", "scan/cat", "loads/ent", "seeks/ent");
-  for (const Spec& s : specs) {
+  for (const Wanted& s : wanted) {
     const auto at = figures().find(s.name());
     if (at == figures().end()) continue;
     const Figures& g = at->second;

@@ -25,44 +25,19 @@
 #include "tests/dimension/dimen_testing.h"
 #include "tests/kit/checker.h"
 #include "tests/plugins/iges_files.h"
-#include "tests/plugins/iges_world.h"
+#include "tests/plugins/iges_notes_world.h"
 #include "text/txapic.h"
 
 namespace {
 
 using namespace iges_files;
 
-class IgesNotes : public dim_testing::DimWorld {
+class IgesNotes : public iges_notes_world::IgesNotesWorld {
  protected:
-  void connect() override {
-    dimSubclassSeams.ldimenInit = ldimenInit;
-    dimSubclassSeams.adimenInit = adimenInit;
-    dimSubclassSeams.arclendiInit = arclendiInit;
-    gobjectSeams.containerInit = containerInit;
-  }
-  void SetUp() override {
-    DimWorld::SetUp();
-    ASSERT_EQ(feExecute("/aAngularDimUpdateNameArray { } def /aLinearDimUpdateNameArray { } def "
-                        "/aRadialDimUpdateNameArray { } def /aLineUpdateNameArray { } def "
-                        "/aThermPost { } def /aThermUpdate { pop } def /aThermUnpost { } def "
-                        "/aFillUpdateNameArray { } def /aGroupsUpdateNameArray { } def "
-                        "/aSymbolsUpdateNameArray { } def"),
-              0);
-    fillInit();
-    ASSERT_EQ(grpDefEnum("all", [](GrpEnumCb, void*, int32_t) { return 0; }, 0), 0);
-    scratch_.enter(checker::scratch("notes"));
-  }
+  IgesNotes() : IgesNotesWorld("notes") {}
   void TearDown() override {
     release();
-    igesCleanup();
-    scratch_.leave(HasFailure());
-    ldimenClose();
-    adimenClose();
-    arclendiClose();
-    fillExit();
-    containerExit();
-    grpClose();
-    DimWorld::TearDown();
+    IgesNotesWorld::TearDown();
   }
   void release() {
     if (group_) objFree(group_);
@@ -117,7 +92,6 @@ class IgesNotes : public dim_testing::DimWorld {
     return s;
   }
 
-  iges_world::ScratchHome scratch_;
   Group* group_ = nullptr;
   std::vector<GObj*> objs_;
 };
