@@ -23,11 +23,17 @@
 // 2^32: cells that far apart share a chain, which costs a few candidates
 // more in huge drawings and never one less.
 //
+// A type with few nodes is not filed at all: its queries scan its list,
+// which costs less than the cells would. When its count reaches
+// parIndexScanBelow every node of it on the list is filed, and from then on
+// each new one, until the reset.
+//
 // A node's order is a counter taken when it went onto its list. The lists
 // grow only at the head, so descending order is list order, and a query
 // sorted by it visits its candidates as the list scan would.
 
 bool parIndexScanAll = false;
+int32_t parIndexScanBelow = 24;
 
 namespace {
 
@@ -54,7 +60,7 @@ struct Filed {
   uint32_t order;
   uint32_t x, y;  // the first cell
   int16_t type;
-  int8_t level;  // -1 on the wide chain
+  int8_t level;  // -1 on the wide chain, -2 not filed (its type is scanned)
   uint8_t nx, ny;
   bool on;
 };
@@ -73,6 +79,7 @@ struct Index {
   uint16_t round;      // of the cells in use, from 1
   int32_t wide[kParCircle + 1];
   int32_t count[kParCircle + 1];
+  bool filing[kParCircle + 1];  // the type's nodes are in the grid
   int32_t perLevel[kParCircle + 1][kLevels];
   uint64_t levels[kParCircle + 1];  // a bit per level in use
   uint32_t nextOrder;  // a problem never makes 2^32 nodes
@@ -246,18 +253,12 @@ int32_t scanList(int16_t type, const ParNear** out) {
 
 }  // namespace
 
-void parIndexAdd(ParHandle node) {
-  const ParNode* n = parNode(node);
-  if (!n || !indexedType(n->type)) return;
-  parIndexRemove(node);
-  if (static_cast<uint32_t>(node) >= X.filedCap) uAllocT(&X.filed, &X.filedCap, 2 * node + 64);
-  X.filedEnd = std::max(X.filedEnd, node + 1);
-  Filed& f = X.filed[node];
-  f = {};
-  f.order = ++X.nextOrder;
-  f.type = n->type;
-  f.on = true;
-  ++X.count[f.type];
+namespace {
+
+constexpr int8_t kUnfiled = -2;
+
+// Files the node in the grid (or on its type's wide chain).
+void fileNode(ParHandle node, const ParNode* n, Filed& f) {
   double lo[2], hi[2];
   int level = kLevels;
   if (boxOf(n, lo, hi)) {
@@ -287,11 +288,43 @@ void parIndexAdd(ParHandle node) {
   if (X.perLevel[f.type][level]++ == 0) X.levels[f.type] |= uint64_t{1} << level;
 }
 
+// The type has grown past scanning: every node of it on its list is filed.
+void startFiling(int16_t type) {
+  X.filing[type] = true;
+  const ParHandle head = type == kParPoint ? parStore.points : type == kParLine ? parStore.lines : parStore.circles;
+  for (ParHandle h = head; const ParNode* n = parNode(h); h = n->nextKind)
+    if (static_cast<uint32_t>(h) < X.filedCap && X.filed[h].on && X.filed[h].level == kUnfiled)
+      fileNode(h, n, X.filed[h]);
+}
+
+}  // namespace
+
+void parIndexAdd(ParHandle node) {
+  const ParNode* n = parNode(node);
+  if (!n || !indexedType(n->type)) return;
+  parIndexRemove(node);
+  if (static_cast<uint32_t>(node) >= X.filedCap) uAllocT(&X.filed, &X.filedCap, 2 * node + 64);
+  X.filedEnd = std::max(X.filedEnd, node + 1);
+  Filed& f = X.filed[node];
+  f = {};
+  f.order = ++X.nextOrder;
+  f.type = n->type;
+  f.on = true;
+  f.level = kUnfiled;
+  ++X.count[f.type];
+  if (X.filing[f.type]) {
+    fileNode(node, n, f);
+  } else if (X.count[f.type] >= parIndexScanBelow) {
+    startFiling(f.type);
+  }
+}
+
 void parIndexRemove(ParHandle node) {
   if (node <= 0 || static_cast<uint32_t>(node) >= X.filedCap || !X.filed[node].on) return;
   Filed& f = X.filed[node];
   f.on = false;
   --X.count[f.type];
+  if (f.level == kUnfiled) return;
   if (f.level < 0) {
     dropEntry(&X.wide[f.type], node);
     return;
@@ -316,6 +349,7 @@ void parIndexReset() {
   X.filedEnd = 0;
   for (int t = 0; t <= kParCircle; ++t) {
     X.wide[t] = X.count[t] = 0;
+    X.filing[t] = false;
     std::fill(std::begin(X.perLevel[t]), std::end(X.perLevel[t]), 0);
     X.levels[t] = 0;
   }
@@ -336,7 +370,7 @@ int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNe
   *out = X.found;
   if (!indexedType(type)) return 0;
   double lo[2], hi[2];
-  if (parIndexScanAll || !span(a, b, lo, hi)) return scanList(type, out);
+  if (parIndexScanAll || !X.filing[type] || !span(a, b, lo, hi)) return scanList(type, out);
   for (int i = 0; i < 2; ++i) lo[i] -= kParIndexReach, hi[i] += kParIndexReach;
   // A query wider than its cells hold nodes is cheaper as the list scan.
   const double budget = 16 + X.count[type] / 2.0;

@@ -39,3 +39,7 @@ int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNe
 // Every listed node is a candidate: the list scan the index stands for, which
 // the differential tests compare it with.
 extern bool parIndexScanAll;
+// A type is filed in the grid once it has this many nodes on its list; below
+// that its queries scan the list, which costs less for the small problems
+// most resolves are.
+extern int32_t parIndexScanBelow;

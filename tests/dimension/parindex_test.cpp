@@ -24,10 +24,18 @@ constexpr double kPi = std::numbers::pi;
 
 class ParIndex : public Solver {
  protected:
+  // The grid is what is under test: every node is filed from the first.
+  void SetUp() override {
+    Solver::SetUp();
+    scanBelow = parIndexScanBelow;
+    parIndexScanBelow = 0;
+  }
   void TearDown() override {
     parIndexScanAll = false;
+    parIndexScanBelow = scanBelow;
     Solver::TearDown();
   }
+  int32_t scanBelow = 0;
 
   // Builds the sketch from an empty store, scanning the lists or not; the
   // store as text.
@@ -194,13 +202,18 @@ Sketch randomSketch(uint32_t seed) {
   return s;
 }
 
+// Also where a kind starts to be filed part way through the build.
 TEST_F(ParIndex, TheIndexedBuilderLeavesTheStoreTheListScansLeave) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(seed);
     const Sketch s = randomSketch(seed);
     const std::string scanned = buildWith(s, true);
-    const std::string indexed = buildWith(s, false);
-    ASSERT_EQ(firstDifference(indexed, scanned), "");
+    for (int32_t below : {0, 4, 30}) {
+      SCOPED_TRACE(below);
+      parIndexScanBelow = below;
+      const std::string indexed = buildWith(s, false);
+      ASSERT_EQ(firstDifference(indexed, scanned), "");
+    }
     // Enough happened for the comparison to mean something.
     EXPECT_GT(countCons(kParPointOnLine), 0);
   }
