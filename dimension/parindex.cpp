@@ -19,7 +19,9 @@
 // the coarsest cells, or not finite, goes on its type's wide chain, which
 // every query returns. A cell is a slot of an open-addressed table keyed by
 // (type, level, column, row) that heads a chain of entries; cells stay in the
-// table, empty or not, until the reset. Columns and rows are kept modulo
+// table, empty or not, until the reset; the table is kept at most a quarter
+// full, since the blocks below make runs that a fuller one would lengthen
+// into long probes. Columns and rows are kept modulo
 // 2^32: cells that far apart share a chain, which costs a few candidates
 // more in huge drawings and never one less.
 //
@@ -141,13 +143,20 @@ constexpr auto kScale = [] {
 // that a small query around such a point falls in one cell, not four.
 constexpr double kCellShift = 0.3819660112501051;
 
+// std::floor, which is a library call on the machines we build for.
+double floorOf(double v) {
+  if (!(std::fabs(v) < 0x1p52)) return v;  // whole already, infinite or NaN
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+
 // Monotone in v, so boxes that overlap get cell ranges that overlap.
 int64_t cellOf(double v, int level) {
-  const double t = std::floor(v * kScale[level] + kCellShift);
+  const double t = floorOf(v * kScale[level] + kCellShift);
   return static_cast<int64_t>(std::clamp(t, -kCellClamp, kCellClamp));
 }
 
-uint64_t mix(uint64_t h) {
+constexpr uint64_t mix(uint64_t h) {
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
@@ -156,9 +165,14 @@ uint64_t mix(uint64_t h) {
 }
 // Cells of one 4 x 4 block get neighbouring slots, so that a query's cells,
 // and those of the next query along a drawn chain, share cache lines.
+constexpr auto kSalt = [] {
+  std::array<uint64_t, (kParCircle + 1) * kLevels> s{};
+  for (size_t i = 0; i < s.size(); ++i) s[i] = mix(i);
+  return s;
+}();
 uint64_t hashOf(int16_t type, int level, uint32_t x, uint32_t y) {
   const uint64_t block = uint64_t{x >> 2} << 32 | (y >> 2);
-  return mix(block ^ mix(static_cast<uint64_t>(type * kLevels + level))) + ((y & 3) << 2 | (x & 3));
+  return mix(block ^ kSalt[type * kLevels + level]) + ((y & 3) << 2 | (x & 3));
 }
 
 bool inUse(const Cell& c) { return c.tag != 0 && c.round == X.round; }
@@ -186,7 +200,7 @@ void growCells() {
 
 // The head of the cell's chain; null for a cell never used unless create.
 int32_t* cellHead(int16_t type, int level, uint32_t x, uint32_t y, bool create) {
-  if (create && 2 * (X.cellCount + 1) > X.cellsCap) growCells();
+  if (create && 4 * (X.cellCount + 1) > X.cellsCap) growCells();
   if (!X.cellsCap) return nullptr;
   Cell* c = slotFor(X.cells, X.cellsCap, type, level, x, y);
   if (!inUse(*c)) {
@@ -237,10 +251,17 @@ void addFound(ParHandle node) {
   X.found[X.foundCount++] = {node, order};
 }
 
+// A chain holds only nodes filed with its type and still on their lists
+// (parIndexRemove takes them out), so the filed record is all it reads.
 void addChain(int32_t head, int16_t type) {
   for (int32_t e = head; e; e = X.entries[e].next) {
     const ParHandle h = X.entries[e].node;
-    if (const ParNode* n = parNode(h); n && n->type == type) addFound(h);
+    const Filed& f = X.filed[h];
+    if (f.on && f.type == type) {
+      if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
+        uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
+      X.found[X.foundCount++] = {h, f.order};
+    }
   }
 }
 

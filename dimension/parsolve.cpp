@@ -167,6 +167,9 @@ ParResult runWalks(int32_t base) {
   return ParResult::Ok;
 }
 
+// A type's bit in a set of constraint types; none for 0 or a type out of range.
+uint32_t typeBit(int16_t type) { return type > 0 && type < 32 ? uint32_t{1} << type : 0; }
+
 template <class Fn>
 void forEachNode(Fn fn) {
   for (ParHandle list : {parStore.points, parStore.lines, parStore.circles, parStore.rigids})
@@ -266,17 +269,23 @@ ParResult parPlaceNode(ParHandle node) {
   const ParRule* rules = n ? parRuleTable(n->type) : nullptr;
   if (!rules) return ParResult::NoRule;
   S.itemCount = 0;
+  // The types collected, so that a rule needing one that is absent is passed
+  // over without matching (most tries of a node find too little to place it).
+  uint32_t present = 0;
   for (ParHandle ch = n->firstCons; ParCons* c = parCons(ch);) {
     const ParSeen seen = parSeenFrom(c, node);
     const ParNode* o = parNode(seen.other);
     if ((c->flags & kParActive) && (!seen.other || (o && o->group == S.current))) {
       reserve(&S.items, &S.itemsCap, S.itemCount + 1, 8);
       S.items[S.itemCount++] = {true, seen.type, ch};
+      present |= typeBit(seen.type);
     }
     ch = seen.next;
   }
+  if (!present) return ParResult::NoRule;
   const ParHandle first = S.itemCount ? S.items[0].cons : 0;
   for (const ParRule* rule = rules; rule->fn; ++rule) {
+    if ((typeBit(rule->types[0]) | typeBit(rule->types[1]) | typeBit(rule->types[2])) & ~present) continue;
     for (int32_t i = 0; i < S.itemCount; ++i) S.items[i].available = true;
     ParHandle matched[3];
     int32_t count = 0;
