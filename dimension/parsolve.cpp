@@ -416,8 +416,26 @@ ParResult traverseCons(ParHandle node) {
   return runWalks(base);
 }
 
+namespace {
+
+ParResult solveFrom(ParHandle start);
+
+}  // namespace
+
+// The dimensions' values are held for the length of the solve (also when it
+// is abandoned).
 ParResult parSolve(ParHandle start) {
   if (!parNode(start)) return ParResult::NothingToSolve;
+  struct Held {
+    Held() { parHoldValues(true); }
+    ~Held() { parHoldValues(false); }
+  } held;
+  return solveFrom(start);
+}
+
+namespace {
+
+ParResult solveFrom(ParHandle start) {
   forEachNode([](ParHandle, ParNode* n) {
     n->flags &= static_cast<uint16_t>(~kParPlaced);
     n->group = -1;
@@ -454,6 +472,8 @@ ParResult parSolve(ParHandle start) {
   }
   return ParResult::Ok;
 }
+
+}  // namespace
 
 int32_t parApplySolution(bool useSolved) {
   if (!S.apply) return -1;

@@ -629,8 +629,28 @@ int32_t parAddCons(ParHandle first, ParHandle second, int16_t type, const ParVal
 
 double parValue(ParValueRef ref) {
   if (ref < 0 && ref >= -kParLocalMax) return -ref <= parStore.valueCount ? parStore.values[-ref] : 0.0;
-  if (ref > 0 && ref <= parStore.dimCount) return parSeams.dimValue(parStore.dims[ref - 1]);
+  if (ref > 0 && ref <= parStore.dimCount) {
+    if (!parStore.holdValues) return parSeams.dimValue(parStore.dims[ref - 1]);
+    if (!parStore.dimKnown[ref - 1]) {
+      parStore.dimValues[ref - 1] = parSeams.dimValue(parStore.dims[ref - 1]);
+      parStore.dimKnown[ref - 1] = true;
+    }
+    return parStore.dimValues[ref - 1];
+  }
   return 0.0;
+}
+
+void parHoldValues(bool hold) {
+  parStore.holdValues = false;
+  if (!hold || parStore.dimCount == 0) return;
+  const auto n = static_cast<uint32_t>(parStore.dimCount);
+  if (n > parStore.dimValuesCap) {
+    uint32_t known = parStore.dimValuesCap;
+    uAllocT(&parStore.dimValues, &parStore.dimValuesCap, static_cast<int32_t>(n));
+    uAllocT(&parStore.dimKnown, &known, static_cast<int32_t>(n));
+  }
+  std::memset(parStore.dimKnown, 0, n * sizeof(bool));
+  parStore.holdValues = true;
 }
 
 int32_t parMakeValue(double number, ParValueRef* out) {
@@ -736,6 +756,7 @@ int32_t parCleanup() {
     std::memset(dimLookup.refs, 0, dimLookup.cap * sizeof(int32_t));
   }
   parStore.dimCount = 0;
+  parStore.holdValues = false;
   parHandleFreeAll();
   parStore.points = parStore.lines = parStore.circles = parStore.rigids = parStore.cons = 0;
   parIndexReset();
@@ -754,6 +775,10 @@ void parStoreClose() {
   parStore.valuesCap = 0;
   uFree(&parStore.dims);
   parStore.dimsCap = 0;
+  uFree(&parStore.dimValues);
+  uFree(&parStore.dimKnown);
+  parStore.dimValuesCap = 0;
+  parStore.holdValues = false;
   uFree(&dimLookup.refs);
   dimLookup = {};
   parIndexClose();

@@ -155,6 +155,10 @@ struct ParStore {
   GObj** dims;  // counted dimension references
   uint32_t dimsCap;
   int32_t dimCount;
+  double* dimValues;  // while values are held: each dimension's, once read
+  bool* dimKnown;
+  uint32_t dimValuesCap;
+  bool holdValues;
   double refLine[3];  // the reference line for angles to the horizontal
   bool interrupted;
 };
@@ -263,6 +267,10 @@ double parValue(ParValueRef ref);
 int32_t parMakeValue(double number, ParValueRef* out);
 // The reference of a dimension, counted once per problem.
 ParValueRef parDimRef(GObj* dimension);
+// While held, each dimension's value is read through the seam once and then
+// kept: a solve reads the same values again and again, and nothing runs
+// during it that could change them.
+void parHoldValues(bool hold);
 
 // The sticky interrupt: 1 once the user interrupted (the store then reset)
 // until paraminit.

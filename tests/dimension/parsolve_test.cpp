@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dimension/par_sketch.h"
+#include "tests/dimension/par_sketchgen.h"
 
 namespace {
 
@@ -93,6 +93,36 @@ TEST_F(SolveCore, EdgeCasesOfTheWalk) {
 
 // Group 1 places A, which the root placed already: group 1 moves so that A
 // stays, and the root does not move.
+// A solve reads each dimension through the seam at most once, however many
+// rules and checks use it; before and after the solve every read goes to the
+// dimension, so a value changed since is what parValue answers.
+int dimReads = 0;
+double countedDimValue(GObj* g) {
+  ++dimReads;
+  return dimValueFromText(g);
+}
+
+TEST_F(SolveCore, ASolveReadsEachDimensionOnce) {
+  parSeams.dimValue = countedDimValue;
+  const GenSketch g = familySketch(Family::Angles, 3, 1);
+  ASSERT_EQ(build(g.sketch), 0);
+  dimReads = 0;
+  EXPECT_EQ(parPresolve(record, this), 0);
+  EXPECT_EQ(parSolveState.conflictCount, 0);
+  EXPECT_GT(dimReads, 0);
+  EXPECT_LE(dimReads, static_cast<int>(g.sketch.dims.size()));
+  // The solve still lands where the values put the points.
+  for (size_t i = 0; i < g.want.size(); ++i) {
+    const Pt2 p = solvedAt(g.sketch.points[i]);
+    EXPECT_NEAR(p[0], g.want[i][0], 1e-6 * g.size);
+    EXPECT_NEAR(p[1], g.want[i][1], 1e-6 * g.size);
+  }
+  std::snprintf(reinterpret_cast<TDimen*>(held[0])->text, sizeof(TDimen::text), "%s", "12.5");
+  dimReads = 0;
+  EXPECT_EQ(parValue(parDimRef(held[0])), 12.5);
+  EXPECT_EQ(dimReads, 1);
+}
+
 TEST_F(SolveCore, AGroupMeetingTheRootMovesItselfOntoIt) {
   const ParHandle s = userPoint(0, 0, 1), a = userPoint(4, 0, 2), v = userPoint(8, 3, 3), u = userPoint(4, 3, 4);
   const ParHandle l = line(0, 0, 4, 0), n = line(4, 3, 8, 3);
