@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cinttypes>
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -34,6 +35,9 @@ ParHandle* metLines = nullptr;
 uint32_t metLinesCap = 0;
 ParHandle* metCircles = nullptr;
 uint32_t metCirclesCap = 0;
+// The lines it lies on, before they are put in list order.
+ParNear* onLines = nullptr;
+uint32_t onLinesCap = 0;
 
 // Trace records read like a script, so numbers are written in the "C"
 // locale whatever the user's is.
@@ -81,12 +85,10 @@ void extensionLine(const double* p, const double* end, const double* direction) 
 ParHandle radiusLine(const double* centre, const double* point) {
   double eq[3];
   if (!parLineEquation(centre, point, eq)) return 0;
-  const ParNear* near;
-  const int32_t n = parIndexNear(kParLine, centre, point, &near);
-  for (int32_t i = 0; i < n; ++i)
-    if (const ParLine* l = parLine(near[i].node); l && (l->n.flags & kParConstruction) && parSameLine(l, centre, point, eq))
-      return near[i].node;
-  return 0;
+  return parIndexFirst(kParLine, centre, point, [&](ParHandle h) {
+    const ParLine* l = parLine(h);
+    return l && (l->n.flags & kParConstruction) && parSameLine(l, centre, point, eq);
+  });
 }
 
 int32_t radiusCons(int32_t kind, ParValueRef d, const double* const P[5]) {
@@ -140,7 +142,8 @@ void parBuildClose() {
   refPoint = {};
   uFree(&metLines);
   uFree(&metCircles);
-  metLinesCap = metCirclesCap = 0;
+  uFree(&onLines);
+  metLinesCap = metCirclesCap = onLinesCap = 0;
 }
 
 int32_t parAddPoint(const double* position, Vertex* vertex) {
@@ -255,11 +258,13 @@ void parPointIncidences(ParHandle point) {
   if (!q) return;
   const double x = q->drawn[0], y = q->drawn[1];
   int32_t nLines = 0, nCircles = 0;
+  // The lines the point lies on, in list order: the candidates are tested
+  // first and only those that pass are put in order.
   const ParNear* near;
-  int32_t n = parIndexNear(kParLine, q->drawn, q->drawn, &near);
+  int32_t n = parIndexCandidates(kParLine, q->drawn, q->drawn, &near);
+  int32_t on = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const ParHandle h = near[i].node;
-    const ParLine* l = parLine(h);
+    const ParLine* l = parLine(near[i].node);
     if (!l) continue;
     const double* e = l->eq;
     if (!(std::fabs(e[0] * x + e[1] * y + e[2]) < kParDistTol)) continue;
@@ -267,6 +272,15 @@ void parPointIncidences(ParHandle point) {
     if ((x - l->p1[0]) * tx + (y - l->p1[1]) * ty < -kParDistTol ||
         !((x - l->p2[0]) * tx + (y - l->p2[1]) * ty < kParDistTol))
       continue;
+    if (static_cast<uint32_t>(on) >= onLinesCap) uAllocT(&onLines, &onLinesCap, 2 * on + 8);
+    onLines[on++] = near[i];
+  }
+  std::sort(onLines, onLines + on, [](const ParNear& u, const ParNear& v) { return u.order > v.order; });
+  on = static_cast<int32_t>(
+      std::unique(onLines, onLines + on, [](const ParNear& u, const ParNear& v) { return u.order == v.order; }) -
+      onLines);
+  for (int32_t i = 0; i < on; ++i) {
+    const ParHandle h = onLines[i].node;
     if (parAddCons(point, h, kParPointOnLine, nullptr, 0, nullptr) != kParAdded) continue;
     if (static_cast<uint32_t>(nLines) >= metLinesCap) uAllocT(&metLines, &metLinesCap, 2 * nLines + 4);
     metLines[nLines++] = h;

@@ -386,12 +386,16 @@ void parIndexClose() {
   X = {};
 }
 
-int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out) {
+namespace {
+
+// The candidates into X.found; true when they are the list scan's, in list
+// order already.
+bool collect(int16_t type, const double* a, const double* b) {
   X.foundCount = 0;
-  *out = X.found;
-  if (!indexedType(type)) return 0;
+  if (!indexedType(type)) return true;
+  const ParNear* out;
   double lo[2], hi[2];
-  if (parIndexScanAll || !X.filing[type] || !span(a, b, lo, hi)) return scanList(type, out);
+  if (parIndexScanAll || !X.filing[type] || !span(a, b, lo, hi)) return scanList(type, &out), true;
   for (int i = 0; i < 2; ++i) lo[i] -= kParIndexReach, hi[i] += kParIndexReach;
   // A query wider than its cells hold nodes is cheaper as the list scan.
   const double budget = 16 + X.count[type] / 2.0;
@@ -403,7 +407,7 @@ int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNe
     levels[used] = std::countr_zero(m);
     const Range r = ranges[used] = rangeOf(lo, hi, levels[used]);
     cells += (static_cast<double>(r.x1 - r.x0) + 1) * (static_cast<double>(r.y1 - r.y0) + 1);
-    if (cells > budget) return scanList(type, out);
+    if (cells > budget) return scanList(type, &out), true;
   }
   for (int i = 0; i < used; ++i) {
     const Range& r = ranges[i];
@@ -413,6 +417,21 @@ int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNe
           addChain(*head, type);
   }
   addChain(X.wide[type], type);
+  return false;
+}
+
+}  // namespace
+
+int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out) {
+  collect(type, a, b);
+  *out = X.found;
+  return X.foundCount;
+}
+
+int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out) {
+  const bool listed = collect(type, a, b);
+  *out = X.found;
+  if (listed) return X.foundCount;
   // A node filed in two cells of the range comes twice. Most queries find a
   // handful: those are sorted by insertion.
   ParNear* f = X.found;

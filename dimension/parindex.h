@@ -35,6 +35,23 @@ void parIndexClose();
 // that box could accept, and maybe others. The array stays valid until the
 // next query.
 int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out);
+// The same candidates in no order, some maybe twice: for a search that wants
+// only the first in list order passing its test, the one of largest order.
+int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out);
+
+// That search: the first listed node of the type near the box of a and b for
+// which test(node) holds, or 0. Candidates listed after the best so far are
+// not tested.
+template <class Test>
+ParHandle parIndexFirst(int16_t type, const double* a, const double* b, Test test) {
+  const ParNear* near;
+  const int32_t n = parIndexCandidates(type, a, b, &near);
+  ParHandle best = 0;
+  uint32_t order = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if ((best == 0 || near[i].order > order) && test(near[i].node)) best = near[i].node, order = near[i].order;
+  return best;
+}
 
 // Every listed node is a candidate: the list scan the index stands for, which
 // the differential tests compare it with.

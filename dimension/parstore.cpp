@@ -394,13 +394,10 @@ namespace {
 // The first listed point that coincides with the position and carries the
 // flags, or 0.
 ParHandle firstPointAt(const double* position, uint16_t flags) {
-  const ParNear* near;
-  const int32_t n = parIndexNear(kParPoint, position, position, &near);
-  for (int32_t i = 0; i < n; ++i) {
-    const ParPoint* p = parPoint(near[i].node);
-    if (p && (p->n.flags & flags) == flags && parCoincide(p->drawn, position)) return near[i].node;
-  }
-  return 0;
+  return parIndexFirst(kParPoint, position, position, [&](ParHandle h) {
+    const ParPoint* p = parPoint(h);
+    return p && (p->n.flags & flags) == flags && parCoincide(p->drawn, position);
+  });
 }
 
 }  // namespace
@@ -449,13 +446,19 @@ ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool co
   l->p1[0] = p1[0], l->p1[1] = p1[1], l->p2[0] = p2[0], l->p2[1] = p2[1];
   std::memcpy(l->eq, eq, sizeof l->eq);
   if (construction) l->n.flags |= kParConstruction;
-  if (!construction) {
+  // Most lines absorb none: that is found without putting the candidates in
+  // list order, which the absorbing needs.
+  auto absorbs = [&](ParHandle o) {
+    const ParLine* other = parLine(o);
+    return other && !(other->n.flags & kParConstruction) && parSameLine(other, l->p1, l->p2, l->eq);
+  };
+  if (!construction && parIndexFirst(kParLine, l->p1, l->p2, absorbs)) {
     const ParNear* near;
     int32_t n = parIndexNear(kParLine, l->p1, l->p2, &near);
     for (int32_t i = 0; i < n; ++i) {
       const ParHandle o = near[i].node;
+      if (!absorbs(o)) continue;
       const ParLine* other = parLine(o);
-      if (!other || (other->n.flags & kParConstruction) || !parSameLine(other, l->p1, l->p2, l->eq)) continue;
       const double* const pts[4] = {l->p1, l->p2, other->p1, other->p2};
       double lo[2], hi[2];
       extremes(l->eq, pts, lo, hi);
@@ -533,20 +536,17 @@ ParHandle parFindUserPoint(const double* position) {
 ParHandle parFindLine(const double* p1, const double* p2) {
   double eq[3];
   if (!parLineEquation(p1, p2, eq)) return 0;
-  const ParNear* near;
-  const int32_t n = parIndexNear(kParLine, p1, p2, &near);
-  for (int32_t i = 0; i < n; ++i)
-    if (const ParLine* l = parLine(near[i].node); l && parSameLine(l, p1, p2, eq)) return near[i].node;
-  return 0;
+  return parIndexFirst(kParLine, p1, p2, [&](ParHandle h) {
+    const ParLine* l = parLine(h);
+    return l && parSameLine(l, p1, p2, eq);
+  });
 }
 
 ParHandle parFindCircle(const double* centre, const double* point) {
-  const ParNear* near;
-  const int32_t n = parIndexNear(kParCircle, centre, centre, &near);
-  for (int32_t i = 0; i < n; ++i)
-    if (const ParCircle* k = parCircle(near[i].node); k && parCoincide(k->centre, centre) && parOnArc(k, point))
-      return near[i].node;
-  return 0;
+  return parIndexFirst(kParCircle, centre, centre, [&](ParHandle h) {
+    const ParCircle* k = parCircle(h);
+    return k && parCoincide(k->centre, centre) && parOnArc(k, point);
+  });
 }
 
 // ---- Constraints ----
