@@ -21,8 +21,9 @@
 // Counters, in this thread's processor time: "slvs/ours" the ratio of the
 // two, each iteration solving every kept sketch of the row with both;
 // ours_ms and slvs_ms per sketch; build, check and solve, our time's shares
-// of the builder calls, the geometric check and the presolve (walk and
-// merges), measured apart. A row where libslvs needs more than ten seconds
+// of the builder calls, the geometric check and the presolve, measured
+// apart, the presolve's split into walk and merges by the walk steps each
+// took; merged, the groups merged per sketch. A row where libslvs needs more than ten seconds
 // for one sketch (solved in a child process that is then stopped), or
 // refuses it for its number of unknowns, is neither compared nor timed for
 // it, and labelled so.
@@ -92,11 +93,18 @@ void ignoreVertex(Vertex*, const double*, void*) {}
 
 // Our solve of the sketch up to the geometric check (the store then holds
 // the problem); 0 when a start node was chosen.
-int32_t buildOurs(const Sketch& s, const std::vector<GObj*>& dims) {
+// The dimension calls' results go to one list kept for the run, so that the
+// harness's allocation is not timed as ours.
+std::vector<int32_t> dimResults;
+
+void feedOurs(const Sketch& s, const std::vector<GObj*>& dims) {
   paraminit();
-  std::vector<int32_t> results;
-  results.reserve(2 * dims.size());
-  feedSketch(s, dims, &results);
+  dimResults.clear();
+  feedSketch(s, dims, &dimResults);
+}
+
+int32_t buildOurs(const Sketch& s, const std::vector<GObj*>& dims) {
+  feedOurs(s, dims);
   return parCheckGeometryAtRef();
 }
 
@@ -524,26 +532,33 @@ void BM_Solve(benchmark::State& state, Family f, int cells) {
   }
   const double n = static_cast<double>(state.iterations() * row.kept.size());
   state.counters["ours_ms"] = 1e3 * ours / n;
-  // Where our time goes, from as many runs again with a clock at each step.
-  double steps[3] = {};
+  // Where our time goes, from as many runs again with a clock at each step;
+  // the presolve's time is shared between the walk and the merges by the
+  // walk steps each took (a merge's own work is the re-walk of its group).
+  double steps[3] = {}, rewalk = 0, merges = 0;
   for (int64_t i = 0; i < state.iterations(); ++i)
     for (const auto& c : row.kept) {
       const double t0 = cpuNow();
-      paraminit();
-      std::vector<int32_t> results;
-      feedSketch(c->g.sketch, c->dims, &results);
+      feedOurs(c->g.sketch, c->dims);
       const double t1 = cpuNow();
       parCheckGeometryAtRef();
       const double t2 = cpuNow();
       parPresolve(ignoreVertex, nullptr);
+      const double t3 = cpuNow();
       steps[0] += t1 - t0;
       steps[1] += t2 - t1;
-      steps[2] += cpuNow() - t2;
+      steps[2] += t3 - t2;
+      const ParSolveState& S = parSolveState;
+      if (S.steps > 0) rewalk += (t3 - t2) * static_cast<double>(S.rewalkSteps) / static_cast<double>(S.steps);
+      merges += S.merges;
     }
   const double all = steps[0] + steps[1] + steps[2];
   state.counters["build"] = steps[0] / all;
   state.counters["check"] = steps[1] / all;
   state.counters["solve"] = steps[2] / all;
+  state.counters["walk"] = (steps[2] - rewalk) / all;
+  state.counters["merges"] = rewalk / all;
+  state.counters["merged"] = merges / n;
   if (row.slvsTooSlow) {
     state.SetLabel("libslvs over 10 s or too many unknowns: ours alone");
   } else if (slvsToo) {

@@ -258,27 +258,34 @@ void parPointIncidences(ParHandle point) {
   if (!q) return;
   const double x = q->drawn[0], y = q->drawn[1];
   int32_t nLines = 0, nCircles = 0;
-  // The lines the point lies on, in list order: the candidates are tested
-  // first and only those that pass are put in order.
-  const ParNear* near;
-  int32_t n = parIndexCandidates(kParLine, q->drawn, q->drawn, &near);
-  int32_t on = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const ParLine* l = parLine(near[i].node);
-    if (!l) continue;
+  // The lines the point lies on, in list order: the index's candidates are
+  // tested first and only those that pass are put in order.
+  auto onSegment = [&](const ParLine* l) {
     const double* e = l->eq;
-    if (!(std::fabs(e[0] * x + e[1] * y + e[2]) < kParDistTol)) continue;
+    if (!(std::fabs(e[0] * x + e[1] * y + e[2]) < kParDistTol)) return false;
     const double tx = e[1], ty = -e[0];
-    if ((x - l->p1[0]) * tx + (y - l->p1[1]) * ty < -kParDistTol ||
-        !((x - l->p2[0]) * tx + (y - l->p2[1]) * ty < kParDistTol))
-      continue;
+    return !((x - l->p1[0]) * tx + (y - l->p1[1]) * ty < -kParDistTol) &&
+           (x - l->p2[0]) * tx + (y - l->p2[1]) * ty < kParDistTol;
+  };
+  int32_t on = 0;
+  auto keep = [&](ParNear c) {
     if (static_cast<uint32_t>(on) >= onLinesCap) uAllocT(&onLines, &onLinesCap, 2 * on + 8);
-    onLines[on++] = near[i];
+    onLines[on++] = c;
+  };
+  const ParNear* near;
+  int32_t n;
+  if (parIndexScans(kParLine)) {
+    for (ParHandle h = parStore.lines; const ParLine* l = parLine(h); h = l->n.nextKind)
+      if (onSegment(l)) keep({h, 0});
+  } else {
+    n = parIndexCandidates(kParLine, q->drawn, q->drawn, &near);
+    for (int32_t i = 0; i < n; ++i)
+      if (const ParLine* l = parLine(near[i].node); l && onSegment(l)) keep(near[i]);
+    std::sort(onLines, onLines + on, [](const ParNear& u, const ParNear& v) { return u.order > v.order; });
+    on = static_cast<int32_t>(
+        std::unique(onLines, onLines + on, [](const ParNear& u, const ParNear& v) { return u.order == v.order; }) -
+        onLines);
   }
-  std::sort(onLines, onLines + on, [](const ParNear& u, const ParNear& v) { return u.order > v.order; });
-  on = static_cast<int32_t>(
-      std::unique(onLines, onLines + on, [](const ParNear& u, const ParNear& v) { return u.order == v.order; }) -
-      onLines);
   for (int32_t i = 0; i < on; ++i) {
     const ParHandle h = onLines[i].node;
     if (parAddCons(point, h, kParPointOnLine, nullptr, 0, nullptr) != kParAdded) continue;

@@ -12,10 +12,11 @@
 
 // Every point, line and circle on a kind list is filed once, in the grid of
 // one level: level k has square cells of side 2^(k-4), and a node goes to the
-// level whose cells are half to once as wide as its box (so that it meets two
-// or three cells in each direction, and a point query near it meets few
-// other long nodes filed in the same cells), or to a coarser one if it would
-// still meet more than 4 x 4 there. A box wider than
+// first even level whose cells are half to twice as wide as its box (so that
+// it meets one to three cells in each direction, and a point query near it
+// meets few other long nodes filed in the same cells; only every other level
+// is used, so that a query has fewer levels to look through), or to a
+// coarser one if it would still meet more than 4 x 4 there. A box wider than
 // the coarsest cells, or not finite, goes on its type's wide chain, which
 // every query returns. A cell is a slot of an open-addressed table keyed by
 // (type, level, column, row) that heads a chain of entries; cells stay in the
@@ -116,7 +117,9 @@ bool boxOf(const ParNode* n, double* lo, double* hi) {
       const auto* l = reinterpret_cast<const ParLine*>(n);
       if (!span(l->p1, l->p2, lo, hi)) return false;
       const double m = std::max({std::fabs(lo[0]), std::fabs(lo[1]), std::fabs(hi[0]), std::fabs(hi[1])});
-      const double len = std::hypot(l->p2[0] - l->p1[0], l->p2[1] - l->p1[1]);
+      // A margin, not a measure: the library's exactly rounded hypot is not needed.
+      const double dx = l->p2[0] - l->p1[0], dy = l->p2[1] - l->p1[1];
+      const double len = std::sqrt(dx * dx + dy * dy);
       const double error = 2e-15 * (len > 0 ? m * m / len + 4 * m : 4 * m);
       for (int i = 0; i < 2; ++i) lo[i] -= error, hi[i] += error;
       return std::isfinite(lo[0]) && std::isfinite(lo[1]) && std::isfinite(hi[0]) && std::isfinite(hi[1]);
@@ -283,13 +286,14 @@ void fileNode(ParHandle node, const ParNode* n, Filed& f) {
   double lo[2], hi[2];
   int level = kLevels;
   if (boxOf(n, lo, hi)) {
-    // Cells half to once as wide as the box: it meets two or three in each
-    // direction, and a query meets few nodes that lie elsewhere in them.
+    // Cells half to twice as wide as the box, on an even level: it meets one
+    // to three in each direction, and a query meets few nodes that lie
+    // elsewhere in them.
     const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
     int exp = 0;
     std::frexp(extent, &exp);
-    level = extent > 0 ? std::max(0, exp - 1 - kFineExp) : 0;
-    for (; level < kLevels; ++level) {
+    level = extent > 0 ? (std::max(0, exp - 1 - kFineExp) + 1) & ~1 : 0;
+    for (; level < kLevels; level += 2) {
       const Range r = rangeOf(lo, hi, level);
       if (r.x1 - r.x0 < 4 && r.y1 - r.y0 < 4) {
         f.x = static_cast<uint32_t>(r.x0), f.y = static_cast<uint32_t>(r.y0);
@@ -371,7 +375,8 @@ void parIndexReset() {
   for (int t = 0; t <= kParCircle; ++t) {
     X.wide[t] = X.count[t] = 0;
     X.filing[t] = false;
-    std::fill(std::begin(X.perLevel[t]), std::end(X.perLevel[t]), 0);
+    // A level's count is not 0 only where its bit is set.
+    for (uint64_t m = X.levels[t]; m; m &= m - 1) X.perLevel[t][std::countr_zero(m)] = 0;
     X.levels[t] = 0;
   }
   X.nextOrder = 0;
@@ -421,6 +426,8 @@ bool collect(int16_t type, const double* a, const double* b) {
 }
 
 }  // namespace
+
+bool parIndexScans(int16_t type) { return indexedType(type) && (parIndexScanAll || !X.filing[type]); }
 
 int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out) {
   collect(type, a, b);

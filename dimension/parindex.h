@@ -42,8 +42,17 @@ int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const
 // That search: the first listed node of the type near the box of a and b for
 // which test(node) holds, or 0. Candidates listed after the best so far are
 // not tested.
+// Whether the type's queries are the list scan (it is not filed yet).
+bool parIndexScans(int16_t type);
+
 template <class Test>
 ParHandle parIndexFirst(int16_t type, const double* a, const double* b, Test test) {
+  if (parIndexScans(type)) {
+    const ParHandle head = type == kParPoint ? parStore.points : type == kParLine ? parStore.lines : parStore.circles;
+    for (ParHandle h = head; const ParNode* n = parNode(h); h = n->nextKind)
+      if (test(h)) return h;
+    return 0;
+  }
   const ParNear* near;
   const int32_t n = parIndexCandidates(type, a, b, &near);
   ParHandle best = 0;

@@ -64,6 +64,7 @@ void pushWalk(ParHandle a) {
 
 void popFrame() {
   ParWalkFrame* f = &S.frames[--S.frameCount];
+  if (f->count >= 0) --S.mergeFrames;
   uFree(&f->members);
 }
 
@@ -158,6 +159,8 @@ ParResult runWalks(int32_t base) {
       if (parNode(m)) pushWalk(m);
       continue;
     }
+    ++S.steps;
+    if (S.mergeFrames > 0) ++S.rewalkSteps;
     const ParResult r = walkStep(fi);
     if (r != ParResult::Ok) {
       dropFrames(base);
@@ -398,9 +401,11 @@ ParResult parMergeGroups(int32_t other, int32_t current, const double* offset) {
   S.current = into;
   int32_t count = 0;
   for (ParHandle h = S.groups[into]; ParNode* m = parNode(h); h = m->nextMember) ++count;
+  ++S.merges;
   ParWalkFrame* f = pushFrame();
   uAllocT(&f->members, nullptr, count ? count : 1);
   f->count = 0;
+  ++S.mergeFrames;
   for (ParHandle h = S.groups[into]; ParNode* m = parNode(h); h = m->nextMember) f->members[f->count++] = h;
   // Inside a walk the stack carries on with the re-walks; called alone, run them.
   if (S.frameCount == 1) return runWalks(0);
@@ -436,6 +441,8 @@ ParResult parSolve(ParHandle start) {
 namespace {
 
 ParResult solveFrom(ParHandle start) {
+  S.merges = 0;
+  S.steps = S.rewalkSteps = 0;
   forEachNode([](ParHandle, ParNode* n) {
     n->flags &= static_cast<uint16_t>(~kParPlaced);
     n->group = -1;

@@ -50,6 +50,12 @@ struct ParSolveState {
   ParWalkFrame* frames;
   uint32_t framesCap;
   int32_t frameCount;
+  int32_t mergeFrames;  // merge frames on the stack
+  // The last solve's work, for the benchmarks: groups merged, steps of the
+  // walk, and how many of those re-walked merged groups.
+  int32_t merges;
+  int64_t steps;
+  int64_t rewalkSteps;
   // Set by the builder's geometric check.
   ParHandle start = -1;  // -1 for none
   ParHandle axisRef;     // the normal-axis pass's reference point, 0 for none
