@@ -49,17 +49,18 @@ class PalettesUnderWindowManager : public DisplayTest {
   static inline WindowManager wm;
 };
 
-// A new document (Ctrl+N) fills the frame's client area; the tool palette,
-// where the program first puts it, covers neither of its scroll bars. The
+// A new document (Ctrl+N) fills the frame's client area; the tool and info
+// palettes, where the program first puts them, cover neither of its scroll
+// bars. The
 // program says where the document's client area and its bars lie; the
 // server says where the window manager put the frame and where the palette
 // lies.
-TEST_F(PalettesUnderWindowManager, TheToolPaletteLeavesTheDocumentsScrollBarsClear) {
+TEST_F(PalettesUnderWindowManager, ThePalettesLeaveTheDocumentsScrollBarsClear) {
   KX_NEEDS_XDOTOOL();
   const Session s = makeSession("tools", "");
   const pid_t pid = startFromSources(s,
                    "/kxNew /aFileNew load def "
-                   "/aFileNew { kxNew (document ) print aCurDoc /sheets get 0 get /window get /bbox get "
+                   "/aFileNew { kxNew aPostInfoPalette (document ) print aCurDoc /sheets get 0 get /window get /bbox get "
                    "{ 12 string cvs print ( ) print } forall aSliderSize exch 12 string cvs print ( ) print "
                    "12 string cvs print (\\n) print } def (started\\n) print");
   ::Window frame = 0, tools = 0;
@@ -95,14 +96,29 @@ TEST_F(PalettesUnderWindowManager, TheToolPaletteLeavesTheDocumentsScrollBarsCle
   EXPECT_TRUE(inside(vertical, shown) && inside(horizontal, shown))
       << "the scroll bars " << text(vertical) << " and " << text(horizontal) << " outside the frame's client area "
       << text(shown);
-  ASSERT_TRUE(settled(dpy, tools));
-  const Box palette = rootBox(dpy, tools);
-  EXPECT_FALSE(overlap(palette, vertical)) << "palette " << text(palette) << ", vertical bar " << text(vertical);
-  EXPECT_FALSE(overlap(palette, horizontal)) << "palette " << text(palette) << ", horizontal bar "
-                                             << text(horizontal);
-  // Beside the document's area: within it, at its right.
-  EXPECT_TRUE(inside(palette, client)) << "palette " << text(palette) << ", document " << text(client);
-  EXPECT_GT(palette.right, client.right - 40) << "palette " << text(palette) << ", document " << text(client);
+  // The tool palette is up from the start and undecorated; the info
+  // palette comes with the document here, and the window manager frames it.
+  ::Window info = 0;
+  std::vector<long> extents;
+  ASSERT_TRUE(until([&] { return (info = managed(dpy, "Info")) != 0 &&
+                                 cardinals(dpy, info, "_NET_FRAME_EXTENTS", &extents, 4) && settled(dpy, info, 1000); },
+                    20000))
+      << windowList(dpy);
+  Box framed = rootBox(dpy, info);
+  framed = {framed.left - static_cast<int>(extents[0]), framed.top - static_cast<int>(extents[2]),
+            framed.right + static_cast<int>(extents[1]), framed.bottom + static_cast<int>(extents[3])};
+  const struct {
+    const char* name;
+    Box box;
+  } palettes[] = {{"tool palette", rootBox(dpy, tools)}, {"info palette", framed}};
+  for (const auto& p : palettes) {
+    SCOPED_TRACE(p.name);
+    EXPECT_FALSE(overlap(p.box, vertical)) << text(p.box) << ", vertical bar " << text(vertical);
+    EXPECT_FALSE(overlap(p.box, horizontal)) << text(p.box) << ", horizontal bar " << text(horizontal);
+    // Beside the document's area: within it, at its right.
+    EXPECT_TRUE(inside(p.box, client)) << text(p.box) << ", document " << text(client);
+    EXPECT_GT(p.box.right, client.right - 40) << text(p.box) << ", document " << text(client);
+  }
   keys("ctrl+q");
   expectExit(pid, s);
 }
