@@ -51,16 +51,14 @@ class PalettesUnderWindowManager : public DisplayTest {
 
 // A new document (Ctrl+N) fills the frame's client area; the tool and info
 // palettes, where the program first puts them, cover neither of its scroll
-// bars. The
-// program says where the document's client area and its bars lie; the
-// server says where the window manager put the frame and where the palette
-// lies.
+// bars. The program says where the document's client area and its bars lie;
+// the server says where the window manager put the frame and the palettes.
 TEST_F(PalettesUnderWindowManager, ThePalettesLeaveTheDocumentsScrollBarsClear) {
   KX_NEEDS_XDOTOOL();
   const Session s = makeSession("tools", "");
   const pid_t pid = startFromSources(s,
                    "/kxNew /aFileNew load def "
-                   "/aFileNew { kxNew aPostInfoPalette (document ) print aCurDoc /sheets get 0 get /window get /bbox get "
+                   "/aFileNew { kxNew aPostInfoPalette (places: ) print aCurDoc /sheets get 0 get /window get /bbox get "
                    "{ 12 string cvs print ( ) print } forall aSliderSize exch 12 string cvs print ( ) print "
                    "12 string cvs print (\\n) print } def (started\\n) print");
   ::Window frame = 0, tools = 0;
@@ -78,9 +76,9 @@ TEST_F(PalettesUnderWindowManager, ThePalettesLeaveTheDocumentsScrollBarsClear) 
   ASSERT_TRUE(until(
       [&] {
         const std::string log = s.logs();
-        const size_t at = log.find("document ");
+        const size_t at = log.find("places: ");
         if (at == std::string::npos || log.find('\n', at) == std::string::npos) return false;
-        line = log.substr(at + 9, log.find('\n', at) - at - 9);
+        line = log.substr(at + 8, log.find('\n', at) - at - 8);
         return true;
       },
       20000))
