@@ -82,6 +82,12 @@ const DialogCase kDialogs[] = {
     {"Tools", "tlPostToolPalette", "tlToolClose"},
     {"Info", "aPostInfoPalette", "aInfoClose"},
     {"Input", "aPostInputPalette", "aInputClose"},
+    // The tags of a part tagged and selected; the document is saved after,
+    // so that the exit asks nothing.
+    {"Bill of Materials Tags",
+     "[ /pt0 [ 0 0 0 ] /pt1 [ 1 1 0 ] ] aLineMake dup aStore "
+     "kxBOMDatabase kxBOMLayout aBOMAttributeGetList 0 get (Bolt) aBOMTagSet aDocAll 1 aSelect bmTagDialog",
+     "aSetDlgClose aSelected 0 aSelect (tagged.kx6) aWrite"},
 };
 
 // Made too small on purpose: a field running past the right edge, and a

@@ -62,13 +62,16 @@ class Settings : public ::testing::Test {
                                                               scripts_testing::kVerdictPrelude + kPrelude + part);
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
-    const std::string answersPath = (home / "answers.txt").string(), inputPath = input.string();
+    fs::remove(transcript());
+    const std::string answersPath = (home / "answers.txt").string(), inputPath = input.string(),
+                      transcriptPath = transcript().string();
     pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
                                    {{"DISPLAY", nullptr},
                                     {"PLATFORM_BACKEND", "headless"},
                                     {"XDG_DATA_HOME", home.c_str()},
                                     {"PLATFORM_ANSWERS", answersPath.c_str()},
-                                    {"PLATFORM_INPUT", input.empty() ? nullptr : inputPath.c_str()}},
+                                    {"PLATFORM_INPUT", input.empty() ? nullptr : inputPath.c_str()},
+                                    {"PLATFORM_TRANSCRIPT", transcriptPath.c_str()}},
                                    home, home / "err.txt");
     return start_spawn::waitExit(pid, 60000);
   }
@@ -79,6 +82,8 @@ class Settings : public ::testing::Test {
   }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
+  fs::path transcript() const { return home / "transcript.txt"; }
+  std::vector<std::string> boxTexts() const { return scripts_testing::boxTexts(transcript()); }
   std::string path(const char* name) const { return (home / name).string(); }
 
   fs::path home;
@@ -249,6 +254,13 @@ TEST_F(Settings, UnitsArrowHeadsAndTheViewCommands) {
   expectAllOk();
 }
 
+// `n` message boxes answered OK.
+std::string oks(int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += "box IDOK\n";
+  return all;
+}
+
 // Each dialog refuses bad text with the field selected and stays open;
 // Cancel changes nothing; OK applies.
 TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
@@ -360,8 +372,45 @@ TEST_F(Settings, DialogsRefuseBadTextAndCancelChangesNothing) {
   /(done) kxLine
 } def
 )";
-  ASSERT_EQ(run(part, "color 0 0 250\nbox IDNO\n"), 0) << log();
+  // Each refusal is said in a box: 25 before More Colours, 4 after it.
+  ASSERT_EQ(run(part, oks(25) + "color 0 0 250\n" + oks(4) + "box IDNO\n"), 0) << log();
   expectAllOk();
+  EXPECT_EQ(boxTexts().size(), 29u);
+}
+
+// A refused field says in a box, before it is selected, what is wrong with
+// its text and what it takes, by its label.
+TEST_F(Settings, ARefusalSaysWhatIsWrongAndWhatTheFieldTakes) {
+  struct Case {
+    const char* open;  // the dialog
+    int field;
+    const char* text;
+    const char* act;   // what takes the text
+    const char* said;
+  };
+  const Case cases[] = {
+      {"aAutoSaveDialog", 0, "abc", "kxOk", "Minutes between saves (0: never): \"abc\" is not a whole number from 0 to 3600."},
+      {"aAutoSaveDialog", 0, "", "kxOk",
+       "Minutes between saves (0: never): The field is empty; it takes a whole number from 0 to 3600."},
+      {"aUnitsDialog", 1, "2", "kxOk", "Precision: \"2\" is not a number greater than 0 and at most 1."},
+      {"aGridDialog", 0, "-1", "kxOk", "Spacing: \"-1\" is not a length greater than 0."},
+      {"aSnapsDialog", 1, "25 100", "kxOk",
+       "Percent points: \"25 100\" is not a list of numbers from 0.001 to 99.999 separated by blanks."},
+      {"aLayersDialog", 1, ".temp", "4 kxButton",
+       "Name: \".temp\" is not a name no other layer has, not beginning with \".\"."},
+  };
+  std::string part = "/start {\n  kxStart\n  aFileNew\n";
+  std::vector<std::string> said;
+  for (const Case& c : cases) {
+    part += "  " + std::string(c.open) + " " + std::to_string(c.field) + " /(" + c.text + ") kxType " + c.act +
+            " aSetDlg [ " + std::to_string(c.field) + " /active ] aget (" + c.open +
+            ": the refused field has the focus) kxCheck kxCancel\n";
+    said.emplace_back(c.said);
+  }
+  part += "  /(done) kxLine\n} def\n";
+  ASSERT_EQ(run(part, oks(static_cast<int>(std::size(cases)))), 0) << log();
+  expectAllOk();
+  EXPECT_EQ(boxTexts(), said);
 }
 
 // Pen widths are shown in the unit the document shows lengths in, whatever

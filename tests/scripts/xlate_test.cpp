@@ -333,7 +333,8 @@ TEST_F(Exchange, TheMenusAskForTheirOptions) {
   EXPECT_EQ(written.find("2.00000"), std::string::npos) << written;
   EXPECT_TRUE(fs::exists(eps));
   const std::vector<std::string> boxes = boxTexts();
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Type a whole number from 0 to 15.", "Type a whole number from 0 to 15."}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Decimals: \"16\" is not a whole number from 0 to 15.",
+                                              "Decimals: \"2.5\" is not a whole number from 0 to 15."}));
 }
 
 }  // namespace
