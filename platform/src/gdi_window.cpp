@@ -196,12 +196,12 @@ void noteWindowDrawn() { ++stores().drawCount; }
 // The area, not its bounding box: a frame's border ring is thin, its box
 // the whole window. Many pieces become their box, which keeps each union cheap.
 void noteStoreDrawn(Surface& s, const Region& area) {
-  if (rgnEmpty(area)) return;
+  if (rgnEmpty(area) || rgnEqual(s.drawnLast, area)) return;
+  s.drawnLast = area;
   if (rgnEmpty(s.drawn)) {
     s.drawn = area;
     return;
   }
-  if (rgnEqual(s.drawn, area)) return;
   s.drawn = rgnCombine(s.drawn, area, RgnOp::Or);
   if (s.drawn.spans.size() > 64) {
     RECT b = rgnBox(s.drawn);
@@ -220,6 +220,7 @@ std::vector<RECT> takeWindowDrawn(HWND topLevel) {
   if (it == stores().byTop.end()) return {};
   std::vector<RECT> parts = rgnRects(it->second->drawn);
   rgnClear(it->second->drawn);
+  rgnClear(it->second->drawnLast);
   return parts;
 }
 

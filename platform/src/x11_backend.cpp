@@ -343,8 +343,8 @@ void syncWindows(Conn& c) {
 }
 
 // Each window's store goes to the display whole only when the window is new
-// on screen, moved, resized or exposed; otherwise just the box drawn since
-// the last present, so a palette's drawing does not send the frame again.
+// on screen, moved or resized; otherwise just the parts drawn or exposed
+// since the last present, so a palette's drawing does not send the frame again.
 void present(Conn& c) {
   for (auto& [h, x] : c.wins) {
     if (!x.mapped) continue;
