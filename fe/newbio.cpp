@@ -71,11 +71,15 @@ struct WriteState {
   std::unordered_set<const void*> strings, arrays, dicts;
   int depth = 0;
 };
+// The image being read lies whole in memory: its records are taken from
+// there by position, and the stream standing for it is only its identity.
 struct ReadState {
   std::unordered_map<uint32_t, FeString*> strings;
   std::unordered_map<uint32_t, FeArray*> arrays;
   std::unordered_map<uint32_t, FeDict*> dicts;
-  long fileSize = 0;
+  std::FILE* file = nullptr;
+  const uint8_t* bytes = nullptr;
+  size_t size = 0, at = 0;
   int depth = 0;
 };
 WriteState* writing;
@@ -97,10 +101,20 @@ uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8
 uint32_t get32(const uint8_t* p) { return get16(p) | static_cast<uint32_t>(get16(p + 2)) << 16; }
 uint64_t get64(const uint8_t* p) { return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32; }
 
-long remaining(std::FILE* f) {
-  long at = std::ftell(f);
-  return at < 0 || !reading ? 0 : reading->fileSize - at;
+// The next record of the image being read, when `file` is that image: its
+// elements in place, after the checks every read makes. Null when the tag
+// differs, the count is above maxCount or the bytes run past the end.
+const uint8_t* takeRec(ReadState& st, uint16_t tag, uint32_t elementSize, uint32_t maxCount, uint32_t* count) {
+  if (st.size - st.at < 6 || get16(st.bytes + st.at) != tag) return nullptr;
+  uint32_t n = get32(st.bytes + st.at + 2);
+  uint64_t bytes = static_cast<uint64_t>(n) * elementSize;
+  if (n > maxCount || bytes > st.size - st.at - 6 || bytes > INT32_MAX) return nullptr;
+  const uint8_t* p = st.bytes + st.at + 6;
+  st.at += 6 + static_cast<size_t>(bytes);
+  *count = n;
+  return p;
 }
+bool readingFrom(std::FILE* f) { return reading && f == reading->file; }
 
 void tallyWritten(const FeObj* v) {
   ++feBStats.numfeobj;
@@ -363,9 +377,9 @@ int readBody(FeObj* v, std::FILE* f) {
       uint16_t length = get16(head + 2);
       if (get32(head + 4) != id || reading->arrays.count(id) || length > FE_ARRAY_MAX || !viewFits(v, length))
         return FE_CANNOT_READ_FILE;
-      std::vector<uint8_t> raw(static_cast<size_t>(length) * 10);
       uint32_t n = 0;
-      if (feBReadRec(f, feBTagArrElems, raw.data(), &n, 10, false, length) || n != length) return FE_CANNOT_READ_FILE;
+      const uint8_t* raw = takeRec(*reading, feBTagArrElems, 10, length, &n);
+      if (!raw || n != length) return FE_CANNOT_READ_FILE;
       FeObj a;
       if (feMakeArray(&a, nullptr, length)) return FE_CANNOT_READ_FILE;
       a.arr->head.id = id;
@@ -395,9 +409,9 @@ int readBody(FeObj* v, std::FILE* f) {
       if (feBReadRec(f, feBTagDictHead, head, nullptr, 14, false, 1)) return FE_CANNOT_READ_FILE;
       uint16_t cap = get16(head + 2), count = get16(head + 4);
       if (get32(head + 6) != id || reading->dicts.count(id) || count > cap) return FE_CANNOT_READ_FILE;
-      std::vector<uint8_t> raw(static_cast<size_t>(cap) * 20);
       uint32_t n = 0;
-      if (feBReadRec(f, feBTagDictSlots, raw.data(), &n, 20, false, cap) || n != cap) return FE_CANNOT_READ_FILE;
+      const uint8_t* raw = takeRec(*reading, feBTagDictSlots, 20, cap, &n);
+      if (!raw || n != cap) return FE_CANNOT_READ_FILE;
       FeObj d;
       if (feMakeDict(&d, cap)) return FE_CANNOT_READ_FILE;
       d.dict->head.id = id;
@@ -780,12 +794,27 @@ int feBWriteRec(std::FILE* file, uint16_t tag, const void* data, uint32_t count,
 
 int feBReadRec(std::FILE* file, uint16_t tag, void* destination, uint32_t* count, uint32_t elementSize,
                bool allocate, uint32_t maxCount) {
+  if (readingFrom(file)) {
+    if (!allocate && maxCount == UINT32_MAX) return FE_CANNOT_READ_FILE;
+    uint32_t n = 0;
+    const uint8_t* p = takeRec(*reading, tag, elementSize, maxCount, &n);
+    if (!p) return FE_CANNOT_READ_FILE;
+    size_t bytes = static_cast<size_t>(n) * elementSize;
+    void* to = destination;
+    if (allocate) {
+      uint32_t cap = 0;
+      *static_cast<void**>(destination) = nullptr;
+      to = uAlloc(destination, &cap, static_cast<int32_t>(bytes ? bytes : 1), 1);
+    }
+    if (bytes) std::memcpy(to, p, bytes);
+    if (count) *count = n;
+    return 0;
+  }
   uint8_t head[6];
   if (std::fread(head, 1, 6, file) != 6 || get16(head) != tag) return FE_CANNOT_READ_FILE;
   uint32_t n = get32(head + 2);
   uint64_t bytes = static_cast<uint64_t>(n) * elementSize;
-  long left = reading ? remaining(file) : INT32_MAX;
-  if (bytes > static_cast<uint64_t>(left) || bytes > INT32_MAX || n > maxCount ||
+  if (bytes > INT32_MAX || n > maxCount ||
       (!allocate && maxCount == UINT32_MAX))
     return FE_CANNOT_READ_FILE;
   void* to = destination;
@@ -803,6 +832,12 @@ int feBReadRec(std::FILE* file, uint16_t tag, void* destination, uint32_t* count
 }
 
 int feBPeekRec(std::FILE* file, void* buffer, uint32_t n) {
+  if (readingFrom(file)) {
+    const ReadState& st = *reading;
+    if (st.size - st.at < 6 + static_cast<size_t>(buffer ? n : 0)) return FE_CANNOT_READ_FILE;
+    if (buffer && n) std::memcpy(buffer, st.bytes + st.at + 6, n);
+    return get16(st.bytes + st.at);
+  }
   long at = std::ftell(file);
   uint8_t head[6];
   int result = FE_CANNOT_READ_FILE;
@@ -915,7 +950,9 @@ int feBRead(const char* path) {
   FileCloser in{fmemopen(mapped.at ? mapped.at : bytes.data(), size ? size : 1, "rb")};
   if (!in.f) return FE_INVALIDFILEACCESS;
   ReadState state;
-  state.fileSize = static_cast<long>(size);
+  state.file = in.f;
+  state.bytes = reinterpret_cast<const uint8_t*>(mapped.at ? mapped.at : bytes.data());
+  state.size = size;
   reading = &state;
   haveImageRegistration = false;
   auto fail = [&](const char* why) {
@@ -927,13 +964,11 @@ int feBRead(const char* path) {
     showUnreadable(path);
     return FE_IOERROR;
   };
-  char marker[FE_B_MARKER_LENGTH];
-  uint8_t version[4];
-  if (std::fread(marker, 1, FE_B_MARKER_LENGTH, in.f) != FE_B_MARKER_LENGTH)
-    return fail("Feb Read Error - Marker String.\n");
-  if (std::memcmp(marker, kFeBMarker, FE_B_MARKER_LENGTH) != 0) return fail("Feb Marker String Invalid.\n");
-  if (std::fread(version, 1, 4, in.f) != 4) return fail("Feb Read Error - Version.\n");
-  if (get32(version) != FE_B_VERSION) return fail("Feb Version Invalid.\n");
+  if (size < FE_B_MARKER_LENGTH) return fail("Feb Read Error - Marker String.\n");
+  if (std::memcmp(state.bytes, kFeBMarker, FE_B_MARKER_LENGTH) != 0) return fail("Feb Marker String Invalid.\n");
+  if (size < FE_B_MARKER_LENGTH + 4) return fail("Feb Read Error - Version.\n");
+  if (get32(state.bytes + FE_B_MARKER_LENGTH) != FE_B_VERSION) return fail("Feb Version Invalid.\n");
+  state.at = FE_B_MARKER_LENGTH + 4;
   if (readNameTable(in.f)) return fail("Feb Read Error - Name table invalid.\n");
   if (readBlocks(in.f) || !takeRegistrationBlock()) return fail("Feb Read Error - Block table invalid.\n");
   uint8_t raw[10];

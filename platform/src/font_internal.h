@@ -40,6 +40,10 @@ struct Family {
 // FONTCONFIG_FILE, else the fonts/fonts.conf beside the layer's library,
 // else the system configuration.
 const std::vector<Family>& families();
+// The families the pinned configuration gives, from the answer kept in
+// cachePath when it still holds, else from fontconfig, then kept there (an
+// empty path keeps nothing; so does a configuration from the system).
+std::vector<Family> pinnedFamilies(const std::string& cachePath);
 // The family a face name resolves to: an alias ("Arial" and friends), an
 // exact family (case-insensitive), else one chosen by pitch and family.
 // nullptr only when the set is empty.

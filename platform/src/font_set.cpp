@@ -10,11 +10,17 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/src/font_internal.h"
 #include "platform/src/handle_table.h"
@@ -73,6 +79,15 @@ std::string libraryDir() {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// The pinned configuration file: FONTCONFIG_FILE, else the one beside the
+// layer's library; empty when neither names an existing file.
+std::string pinnedConfigPath() {
+  const char* env = std::getenv("FONTCONFIG_FILE");
+  std::string path = env && *env ? std::string(env) : libraryDir() + "/fonts/fonts.conf";
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
+}
+
 FcConfig* loadConfig() {
   const char* env = std::getenv("FONTCONFIG_FILE");
   if (!env || !*env) {
@@ -108,9 +123,17 @@ BYTE familyClass(FT_Face ft, bool mono) {
   return VARIABLE_PITCH | FF_SWISS;
 }
 
-std::vector<Family> loadFamilies(FcConfig* cfg) {
+// The folders fontconfig read, when asked for them: a font added to or
+// removed from one of them changes its time.
+std::vector<Family> loadFamilies(FcConfig* cfg, std::vector<std::string>* dirs = nullptr) {
   std::vector<Family> out;
   if (!cfg) return out;
+  if (dirs) {
+    if (FcStrList* list = FcConfigGetFontDirs(cfg)) {
+      while (FcChar8* d = FcStrListNext(list)) dirs->push_back(reinterpret_cast<const char*>(d));
+      FcStrListDone(list);
+    }
+  }
   FcPattern* pat = FcPatternCreate();
   FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
   FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_CHARSET,
@@ -178,7 +201,143 @@ std::vector<Family> loadFamilies(FcConfig* cfg) {
   return out;
 }
 
+// ---- The answer kept between runs -------------------------------------------
+// Asking fontconfig (its configuration parsed, its caches read) and opening
+// each family's regular face for its class cost every start milliseconds;
+// the answer changes only with the configuration file, the font folders or
+// the font files, whose times and sizes the kept answer carries and checks.
+// Lines: a header, "config", "dir", then "family" each followed by its
+// "face" lines; names and paths end their lines.
+
+struct FileStamp {
+  long long mtimeNs = -1;
+  long long size = -1;
+};
+
+FileStamp stampOf(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+          static_cast<long long>(st.st_size)};
+}
+
+constexpr const char* kCacheHeader = "winplatform font set 1";
+
+// The rest of the line after one blank: a name or a path.
+bool restOf(std::istringstream& in, std::string& out) {
+  if (in.get() != ' ') return false;
+  std::getline(in, out);
+  return !out.empty();
+}
+
+// The kept answer for this configuration, when it is whole and every file
+// it names is as it was; empty otherwise.
+std::vector<Family> readCache(const std::string& cachePath, const std::string& configPath) {
+  std::ifstream file(cachePath);
+  std::string line;
+  if (!file || !std::getline(file, line) || line != kCacheHeader) return {};
+  std::vector<Family> out;
+  bool configSeen = false;
+  while (std::getline(file, line)) {
+    std::istringstream in(line);
+    std::string kind, text;
+    if (!(in >> kind)) return {};
+    if (kind == "config") {
+      long long mtime = 0, size = 0;
+      if (!(in >> mtime >> size) || !restOf(in, text) || text != configPath) return {};
+      FileStamp now = stampOf(configPath);
+      if (now.mtimeNs != mtime || now.size != size) return {};
+      configSeen = true;
+    } else if (kind == "dir") {
+      long long mtime = 0;
+      if (!(in >> mtime) || !restOf(in, text) || stampOf(text).mtimeNs != mtime) return {};
+    } else if (kind == "family") {
+      int charSet = 0, pitch = 0;
+      if (!(in >> charSet >> pitch) || !restOf(in, text) || charSet < 0 || charSet > 255 || pitch < 0 || pitch > 255)
+        return {};
+      Family f;
+      f.name = text;
+      f.charSet = static_cast<BYTE>(charSet);
+      f.pitchAndFamily = static_cast<BYTE>(pitch);
+      out.push_back(std::move(f));
+    } else if (kind == "face") {
+      Face face;
+      int bold = 0, italic = 0;
+      long long mtime = 0, size = 0;
+      if (out.empty() || !(in >> face.index >> bold >> italic >> mtime >> size) || !restOf(in, face.path)) return {};
+      FileStamp now = stampOf(face.path);
+      if (now.mtimeNs != mtime || now.size != size) return {};
+      face.bold = bold != 0;
+      face.italic = italic != 0;
+      out.back().faces.push_back(std::move(face));
+    } else {
+      return {};
+    }
+  }
+  if (!configSeen) return {};
+  for (const Family& f : out)
+    if (f.faces.empty()) return {};
+  return out;
+}
+
+// Written beside and renamed over, so a reader never sees half an answer.
+void writeCache(const std::string& cachePath, const std::string& configPath, const std::vector<std::string>& dirs,
+                const std::vector<Family>& set) {
+  std::string text = std::string(kCacheHeader) + "\n";
+  FileStamp conf = stampOf(configPath);
+  text += "config " + std::to_string(conf.mtimeNs) + " " + std::to_string(conf.size) + " " + configPath + "\n";
+  for (const std::string& d : dirs) text += "dir " + std::to_string(stampOf(d).mtimeNs) + " " + d + "\n";
+  for (const Family& f : set) {
+    // A name or path the line format cannot carry is not kept at all.
+    if (f.name.find('\n') != std::string::npos) return;
+    text += "family " + std::to_string(f.charSet) + " " + std::to_string(f.pitchAndFamily) + " " + f.name + "\n";
+    for (const Face& face : f.faces) {
+      if (face.path.find('\n') != std::string::npos) return;
+      FileStamp st = stampOf(face.path);
+      text += "face " + std::to_string(face.index) + " " + std::to_string(face.bold ? 1 : 0) + " " +
+              std::to_string(face.italic ? 1 : 0) + " " + std::to_string(st.mtimeNs) + " " + std::to_string(st.size) +
+              " " + face.path + "\n";
+    }
+  }
+  std::string tmp = cachePath + "." + std::to_string(::getpid());
+  std::FILE* f = std::fopen(tmp.c_str(), "wx");
+  if (!f) return;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), cachePath.c_str()) != 0) std::remove(tmp.c_str());
+}
+
+// $XDG_CACHE_HOME (else ~/.cache) /winplatform, made when missing; empty
+// when it cannot be had.
+std::string cacheFolder() {
+  const char* x = std::getenv("XDG_CACHE_HOME");
+  std::string base;
+  if (x && x[0] == '/') {
+    base = x;
+  } else {
+    const char* h = std::getenv("HOME");
+    if (h && h[0] == '/') base = std::string(h) + "/.cache";
+    else if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) base = std::string(pw->pw_dir) + "/.cache";
+    else return {};
+  }
+  for (const std::string& d : {base, base + "/winplatform"})
+    if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return base + "/winplatform";
+}
+
 }  // namespace
+
+std::vector<Family> pinnedFamilies(const std::string& cachePath) {
+  const std::string configPath = pinnedConfigPath();
+  if (!cachePath.empty() && !configPath.empty()) {
+    std::vector<Family> kept = readCache(cachePath, configPath);
+    if (!kept.empty()) return kept;
+  }
+  std::vector<std::string> dirs;
+  std::vector<Family> set = loadFamilies(loadConfig(), &dirs);
+  if (!set.empty() && !cachePath.empty() && !configPath.empty()) writeCache(cachePath, configPath, dirs, set);
+  return set;
+}
 
 void withFreeType(const std::function<void()>& f) {
   std::lock_guard g(ftLock());
@@ -199,7 +358,8 @@ FT_FaceRec_* openFace(const Face& face) {
 const std::vector<Family>& families() {
   std::lock_guard g(ftLock());
   static const std::vector<Family> set = [] {
-    std::vector<Family> pinned = loadFamilies(loadConfig());
+    const std::string folder = pinnedConfigPath().empty() ? std::string() : cacheFolder();
+    std::vector<Family> pinned = pinnedFamilies(folder.empty() ? folder : folder + "/fontset");
     // Text must always get a face: without the pinned packages, take
     // whatever the system has rather than nothing.
     return pinned.empty() ? loadFamilies(systemConfig()) : pinned;

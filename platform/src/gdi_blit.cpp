@@ -61,7 +61,12 @@ struct PatSource {
 // they are.
 template <class Sample>
 void blitCore(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, uint8_t rop, Sample&& sample) {
-  Target t = dcTarget(dst);
+  const RECT box = dcClipBox(dst);
+  const RECT drawn{static_cast<LONG>(std::clamp<int64_t>(x0, box.left, box.right)),
+                   static_cast<LONG>(std::clamp<int64_t>(y0, box.top, box.bottom)),
+                   static_cast<LONG>(std::clamp<int64_t>(x0 + w, box.left, box.right)),
+                   static_cast<LONG>(std::clamp<int64_t>(y0 + h, box.top, box.bottom))};
+  Target t = dcTarget(dst, &drawn);
   if (rgnEmpty(*t.clip) || w <= 0 || h <= 0) return;
   PatSource pat;
   if (usesPattern(rop)) {
@@ -193,8 +198,8 @@ bool stretchInto(Dc& dst, int64_t x, int64_t y, int64_t w, int64_t h, const Surf
   Stretch st{src, map, dst.st.stretchMode, {}, {}, 0, x, y, w, h, sy, sh, flipY};
   bool combine = st.mode == BLACKONWHITE || st.mode == WHITEONBLACK;
   // Only columns that can be visible are mapped: w may be huge.
-  Target t = dcTarget(dst);
-  int64_t i0 = std::clamp<int64_t>(int64_t{t.box.left} - x, 0, w), i1 = std::clamp<int64_t>(int64_t{t.box.right} - x, i0, w);
+  const RECT box = dcClipBox(dst);
+  int64_t i0 = std::clamp<int64_t>(int64_t{box.left} - x, 0, w), i1 = std::clamp<int64_t>(int64_t{box.right} - x, i0, w);
   st.colBase = i0;
   Stretch::ranges(w, sw, sx, flipX, combine, i0, i1, st.colLo, st.colHi);
   blitCore(dst, x, y, w, h, rop, st);
@@ -286,7 +291,10 @@ BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRG
   Dc* dc = dcGet(hdc);
   if (!dc) return FALSE;
   dcRecord(*dc, "ScrollDC", {dx, dy});
-  if (dc->kind == DcKind::Window) noteWindowDrawn();
+  if (dc->kind == DcKind::Window) {
+    noteWindowDrawn();
+    if (dc->surface) noteStoreDrawn(*dc->surface, dc->effClip);
+  }
   // Everything in DC coordinates: the area that may change is scroll ∩ clip
   // ∩ the DC's clip; what it cannot refill from itself is reported.
   Region dcClip = dc->effClip;

@@ -123,17 +123,28 @@ void dcUpdateClip(Dc& dc) {
   dc.effClip = rgnCombine(dc.visible, c, RgnOp::And);
 }
 
-Target dcTarget(Dc& dc) {
-  // A kept window DC draws without asking for a DC again: the display must
-  // still learn that the store changed.
-  if (dc.kind == DcKind::Window) noteWindowDrawn();
+Target dcTarget(Dc& dc, const RECT* bounds) {
   Target t;
   if (dc.surface) surfaceReady(*dc.surface);
   t.surface = dc.surface;
   t.clip = &dc.effClip;
   t.box = rgnBox(dc.effClip);
+  // A kept window DC draws without asking for a DC again: the display must
+  // still learn that the store changed, and where.
+  if (dc.kind == DcKind::Window) {
+    noteWindowDrawn();
+    if (dc.surface && !bounds) {
+      noteStoreDrawn(*dc.surface, dc.effClip);
+    } else if (dc.surface) {
+      Region cut;
+      rgnSetRect(cut, bounds->left, bounds->top, bounds->right, bounds->bottom);
+      noteStoreDrawn(*dc.surface, rgnCombine(dc.effClip, cut, RgnOp::And));
+    }
+  }
   return t;
 }
+
+RECT dcClipBox(const Dc& dc) { return rgnBox(dc.effClip); }
 
 bool dcBrushPaint(Dc& dc, HBRUSH brush, Paint& out, std::array<uint32_t, 64>& store) {
   BrushObj* b = brushGet(brush);

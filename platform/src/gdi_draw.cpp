@@ -400,10 +400,13 @@ HBRUSH brushArg(HBRUSH b) {
 // Fills a rectangle of DC coordinates with a brush or paint, clipped.
 void fillDcRect(Dc& dc, const RECT& rc, const Paint& p) {
   if (!dcDraws(dc)) return;
-  Target t = dcTarget(dc);
+  const RECT box = dcClipBox(dc);
   int64_t l = int64_t{rc.left} + dc.origin.x, r = int64_t{rc.right} + dc.origin.x;
-  int64_t top = std::max<int64_t>(int64_t{rc.top} + dc.origin.y, t.box.top);
-  int64_t bot = std::min<int64_t>(int64_t{rc.bottom} + dc.origin.y, t.box.bottom);
+  int64_t top = std::max<int64_t>(int64_t{rc.top} + dc.origin.y, box.top);
+  int64_t bot = std::min<int64_t>(int64_t{rc.bottom} + dc.origin.y, box.bottom);
+  const RECT drawn{static_cast<LONG>(std::clamp<int64_t>(l, box.left, box.right)), static_cast<LONG>(top),
+                   static_cast<LONG>(std::clamp<int64_t>(r, box.left, box.right)), static_cast<LONG>(std::max(top, bot))};
+  Target t = dcTarget(dc, &drawn);
   for (int64_t y = top; y < bot; ++y) paintSpan(t, y, l, r, p);
 }
 
@@ -411,7 +414,8 @@ bool paintMask(HDC hdc, int32_t left, int32_t top, int32_t w, int32_t h, const u
   Dc* dc = dcGet(hdc);
   if (!dc || w < 0 || h < 0 || (!bits && w && h)) return false;
   if (!dcDraws(*dc)) return true;
-  Target t = dcTarget(*dc);
+  const RECT drawn{left + dc->origin.x, top + dc->origin.y, left + w + dc->origin.x, top + h + dc->origin.y};
+  Target t = dcTarget(*dc, &drawn);
   Paint p;
   p.color = dcPixel(*dc, color);
   for (int32_t y = 0; y < h; ++y) {

@@ -66,6 +66,10 @@ const Surface* windowStore(HWND topLevel);
 // Whether the top-level window's store holds pixels yet (it takes them at
 // the first drawing); asking gives it none.
 bool windowStoreHasPixels(HWND topLevel);
+// What was drawn into a top-level window's store since the last call, as
+// rectangles in store coordinates (none when nothing was), so that the
+// display sends only those parts again.
+std::vector<RECT> takeWindowDrawn(HWND topLevel);
 // Moves on whenever a window DC is handed out or given back, and at every
 // reading while one is out (nothing reaches a window's store otherwise), so
 // the display presents only what may have changed.

@@ -113,9 +113,17 @@ void objUnref(HGDIOBJ h);
 uint32_t dcPixel(const Dc& dc, COLORREF c);
 bool dcMono(const Dc& dc);
 void dcUpdateClip(Dc& dc);
-Target dcTarget(Dc& dc);
+// The DC's pixels for drawing. A window DC's store learns it was drawn
+// where the clip allows, cut to `bounds` (store coordinates) when the caller
+// knows them.
+Target dcTarget(Dc& dc, const RECT* bounds = nullptr);
+// The bounding box of where the DC can draw, in store coordinates.
+RECT dcClipBox(const Dc& dc);
 // Counts a change of a window's store, so the display shows it.
 void noteWindowDrawn();
+// Adds the area (store coordinates) to where the store was drawn.
+void noteStoreDrawn(Surface& s, const Region& area);
+void noteStoreDrawn(Surface& s, const RECT& r);
 // The brush's paint (solid or pattern) under the DC's ROP2; false for hollow.
 bool dcBrushPaint(Dc& dc, HBRUSH brush, Paint& out, std::array<uint32_t, 64>& patternStore);
 void dcRecord(Dc& dc, const char* name, std::initializer_list<int64_t> args);

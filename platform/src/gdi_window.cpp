@@ -85,6 +85,7 @@ Surface* storeFor(HWND top, int32_t w, int32_t h) {
     s.height = bigger.height;
     s.stride = bigger.stride;
     s.pixels = s.storage.data();
+    noteStoreDrawn(s, RECT{0, 0, s.width, s.height});
   }
   return &s;
 }
@@ -191,6 +192,37 @@ bool windowStoreHasPixels(HWND topLevel) {
 }
 
 void noteWindowDrawn() { ++stores().drawCount; }
+
+// The area, not its bounding box: a frame's border ring is thin, its box
+// the whole window. Many pieces become their box, which keeps each union cheap.
+void noteStoreDrawn(Surface& s, const Region& area) {
+  if (rgnEmpty(area) || rgnEqual(s.drawnLast, area)) return;
+  s.drawnLast = area;
+  if (rgnEmpty(s.drawn)) {
+    s.drawn = area;
+    return;
+  }
+  s.drawn = rgnCombine(s.drawn, area, RgnOp::Or);
+  if (s.drawn.spans.size() > 64) {
+    RECT b = rgnBox(s.drawn);
+    rgnSetRect(s.drawn, b.left, b.top, b.right, b.bottom);
+  }
+}
+
+void noteStoreDrawn(Surface& s, const RECT& r) {
+  Region area;
+  rgnSetRect(area, r.left, r.top, r.right, r.bottom);
+  noteStoreDrawn(s, area);
+}
+
+std::vector<RECT> takeWindowDrawn(HWND topLevel) {
+  auto it = stores().byTop.find(topLevel.v);
+  if (it == stores().byTop.end()) return {};
+  std::vector<RECT> parts = rgnRects(it->second->drawn);
+  rgnClear(it->second->drawn);
+  rgnClear(it->second->drawnLast);
+  return parts;
+}
 
 uint64_t windowDrawCount() {
   // A window DC still out (beside the kept CS_OWNDC ones) may draw at any

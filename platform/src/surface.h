@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/src/region.h"
 #include "platform/win/types.h"
 
 namespace platform::gdi {
@@ -58,6 +59,10 @@ struct Surface {
   // (surfaceReady): fresh memory is the dearest part of a window's store.
   bool deferred = false;
   uint32_t deferredFill = 0;
+  // Where a window's store was drawn since the display last took it, and
+  // the area last added (a paint loop draws through one clip many times).
+  Region drawn;
+  Region drawnLast;
 
   uint32_t* row(int32_t y) { return pixels + static_cast<ptrdiff_t>(y) * stride; }
   const uint32_t* row(int32_t y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }

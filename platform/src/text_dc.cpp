@@ -42,15 +42,16 @@ Font* dcFont(Dc& dc) { return fromHandle(dc.st.font ? dc.st.font : stockFont(SYS
 // rectangle, in one colour; text ignores the DC's ROP2.
 void paintMask(Dc& dc, const Mask& m, COLORREF colour, const RECT* within) {
   if (!gdi::dcDraws(dc) || m.bits.empty()) return;
-  gdi::Target t = gdi::dcTarget(dc);
-  gdi::Paint p;
-  p.rop2 = R2_COPYPEN;
-  p.color = gdi::dcPixel(dc, colour);
   int32_t x0 = m.left, x1 = m.left + m.width, y0 = m.top, y1 = m.top + m.height;
   if (within) {
     x0 = std::max(x0, within->left), x1 = std::min(x1, within->right);
     y0 = std::max(y0, within->top), y1 = std::min(y1, within->bottom);
   }
+  const RECT drawn{x0 + dc.origin.x, y0 + dc.origin.y, x1 + dc.origin.x, y1 + dc.origin.y};
+  gdi::Target t = gdi::dcTarget(dc, &drawn);
+  gdi::Paint p;
+  p.rop2 = R2_COPYPEN;
+  p.color = gdi::dcPixel(dc, colour);
   for (int32_t y = y0; y < y1; ++y) {
     const uint8_t* row = m.bits.data() + static_cast<size_t>(y - m.top) * static_cast<size_t>(m.width);
     for (int32_t x = x0; x < x1;) {
@@ -107,7 +108,7 @@ void paintRect(Dc& dc, const RECT& rc, COLORREF colour) {
 // to clip when given; false when nothing can be drawn.
 bool visibleBox(Dc& dc, const RECT* clip, RECT& out) {
   if (!gdi::dcDraws(dc)) return false;
-  RECT b = gdi::dcTarget(dc).box;
+  RECT b = gdi::dcClipBox(dc);
   out = RECT{b.left - dc.origin.x, b.top - dc.origin.y, b.right - dc.origin.x, b.bottom - dc.origin.y};
   if (clip) {
     out.left = std::max(out.left, clip->left), out.top = std::max(out.top, clip->top);

@@ -289,6 +289,7 @@ void readBack(Context& c, HWND w) {
         uint32_t* to = s.row(o.y + y) + o.x;
         for (int32_t x = left; x < right; ++x) to[x] = from[x] & 0x00FFFFFFu;
       }
+      gdi::noteStoreDrawn(s, RECT{o.x + left, o.y + top, o.x + right, o.y + bottom});
     }
   }
   if (p.dc) ReleaseDC(w, p.dc);

@@ -51,6 +51,13 @@ struct XWin {
   std::string title;  // as last given to the window manager
   bool mapped = false;
   bool decorated = false;
+  // The whole window goes to the display at the next present (it was mapped,
+  // moved or resized); otherwise what was drawn or exposed since.
+  bool whole = true;
+  std::vector<RECT> exposedParts;  // window coordinates
+  // The request that last sent the whole window: exposures the server made
+  // before it are already painted over.
+  unsigned long wholeSerial = 0;
 };
 
 struct Conn {
@@ -294,12 +301,14 @@ void syncWindows(Conn& c) {
       XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                         static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
       x.shown = r;
+      x.whole = true;
       c.exposed = true;
     }
     if (x.title != w->title) setTitle(c, x, w->title);
     if (!x.mapped) {
       XMapRaised(c.dpy, x.xid);
       x.mapped = true;
+      x.whole = true;
       c.exposed = true;
     }
   }
@@ -333,23 +342,45 @@ void syncWindows(Conn& c) {
   }
 }
 
+// Each window's store goes to the display whole only when the window is new
+// on screen, moved or resized; otherwise just the parts drawn or exposed
+// since the last present, so a palette's drawing does not send the frame again.
 void present(Conn& c) {
   for (auto& [h, x] : c.wins) {
     if (!x.mapped) continue;
     user::Window* w = user::lookup(HWND(h), 0);
     const gdi::Surface* s = w ? gdi::windowStore(HWND(h)) : nullptr;
     if (!s || !s->pixels) continue;
+    const std::vector<RECT> drawn = gdi::takeWindowDrawn(HWND(h));
     // Store coordinates are relative to the window rectangle.
     int sx = x.shown.left - w->window.left, sy = x.shown.top - w->window.top;
     int width = std::min<int>(x.shown.right - x.shown.left, s->width - sx);
     int height = std::min<int>(x.shown.bottom - x.shown.top, s->height - sy);
     if (sx < 0 || sy < 0 || width <= 0 || height <= 0) continue;
+    // The parts to send, in the X window's coordinates.
+    std::vector<RECT> parts = std::move(x.exposedParts);
+    x.exposedParts.clear();
+    if (x.whole) {
+      parts.assign(1, RECT{0, 0, width, height});
+      x.wholeSerial = XNextRequest(c.dpy);
+    } else {
+      for (const RECT& d : drawn) parts.push_back(RECT{d.left - sx, d.top - sy, d.right - sx, d.bottom - sy});
+      std::erase_if(parts, [&](RECT& p) {
+        p = RECT{std::max<LONG>(p.left, 0), std::max<LONG>(p.top, 0), std::min<LONG>(p.right, width),
+                 std::min<LONG>(p.bottom, height)};
+        return p.right <= p.left || p.bottom <= p.top;
+      });
+      if (parts.empty()) continue;
+    }
+    x.whole = false;
     XImage* img = XCreateImage(c.dpy, c.visual, 24, ZPixmap, 0,
                                reinterpret_cast<char*>(const_cast<uint32_t*>(s->row(sy) + sx)),
                                static_cast<unsigned>(width), static_cast<unsigned>(height), 32, s->stride * 4);
     if (!img) continue;
     img->byte_order = LSBFirst;  // the store's pixels are little-endian BGRX
-    XPutImage(c.dpy, x.xid, c.gc, img, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    for (const RECT& part : parts)
+      XPutImage(c.dpy, x.xid, c.gc, img, part.left, part.top, part.left, part.top,
+                static_cast<unsigned>(part.right - part.left), static_cast<unsigned>(part.bottom - part.top));
     img->data = nullptr;  // the store owns the pixels
     XDestroyImage(img);
   }
@@ -446,6 +477,7 @@ void handleConfigure(Conn& c, const XConfigureEvent& e) {
   RECT p = presentedRect(w);
   if (sameRect(now, x.shown) && sameRect(now, p)) return;
   x.shown = now;
+  x.whole = true;
   c.exposed = true;
   // Our window keeps its own frame around what the X window shows.
   RECT win{now.left - (p.left - w->window.left), now.top - (p.top - w->window.top),
@@ -503,7 +535,19 @@ void handleEvent(Conn& c, XEvent& e) {
     }
     case KeyPress: handleKey(c, e.xkey, true); break;
     case KeyRelease: handleKey(c, e.xkey, false); break;
-    case Expose: c.exposed = true; break;
+    case Expose: {
+      auto it = c.wins.find(windowOf(c, e.xexpose.window).v);
+      if (it == c.wins.end()) break;
+      XWin& x = it->second;
+      // A window just mapped is exposed whole, and the present that mapped
+      // it has usually sent it whole already.
+      if (e.xexpose.serial < x.wholeSerial) break;
+      const XExposeEvent& ex = e.xexpose;
+      x.exposedParts.push_back(RECT{ex.x, ex.y, ex.x + ex.width, ex.y + ex.height});
+      if (x.exposedParts.size() > 64) x.whole = true;
+      c.exposed = true;
+      break;
+    }
     // Xlib keeps its own copy of the key map; a changed layout reaches
     // it only so.
     case MappingNotify: XRefreshKeyboardMapping(&e.xmapping); break;

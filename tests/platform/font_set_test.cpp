@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/src/font_internal.h"
 #include "platform/src/handle_table.h"
@@ -166,3 +167,89 @@ TEST(FontSet, AnEmptyPinnedSetFallsBackToTheSystemFonts) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+// The set is kept between runs and taken back only while the configuration
+// and every file it names are as they were; a damaged or stale answer is
+// asked for again and kept anew.
+TEST(FontSet, TheKeptSetIsTakenBackOnlyWhileItsFilesAreUnchanged) {
+  setenv("FONTCONFIG_FILE", kxPath(KX_SOURCE_DIR, "/platform/fonts/fonts.conf"), 1);
+  const std::string cache = std::string(KX_TEST_BIN_DIR) + "/font_set_cache_" + std::to_string(getpid());
+  std::remove(cache.c_str());
+  const std::vector<pf::Family> asked = pf::pinnedFamilies(cache);
+  ASSERT_FALSE(asked.empty());
+  const std::string kept = readAll(cache);
+  ASSERT_FALSE(kept.empty());
+
+  auto same = [](const std::vector<pf::Family>& a, const std::vector<pf::Family>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].name != b[i].name || a[i].charSet != b[i].charSet || a[i].pitchAndFamily != b[i].pitchAndFamily ||
+          a[i].faces.size() != b[i].faces.size())
+        return false;
+      for (size_t k = 0; k < a[i].faces.size(); ++k)
+        if (a[i].faces[k].path != b[i].faces[k].path || a[i].faces[k].index != b[i].faces[k].index ||
+            a[i].faces[k].bold != b[i].faces[k].bold || a[i].faces[k].italic != b[i].faces[k].italic)
+          return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(same(pf::pinnedFamilies(cache), asked));
+
+  // A kept answer comes back as it was kept: a family renamed in it shows.
+  writeAll(cache, replaced(kept, " Liberation Serif\n", " Kept Serif\n"));
+  std::vector<pf::Family> back = pf::pinnedFamilies(cache);
+  ASSERT_EQ(back.size(), asked.size());
+  EXPECT_EQ(back.back().name, "Kept Serif");
+
+  const size_t faceAt = kept.find("\nface ") + 1;
+  const std::string faceLine = kept.substr(faceAt, kept.find('\n', faceAt) + 1 - faceAt);
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"another header", replaced(kept, "font set 1", "font set 0")},
+      {"cut short", kept.substr(0, kept.size() / 2)},
+      {"a face file of another time", replaced(kept, faceLine, replaced(faceLine, " 0 0 0 ", " 0 0 0 1"))},
+      {"a configuration of another time", replaced(kept, "config ", "config 1")},
+      {"a folder of another time", replaced(kept, "\ndir ", "\ndir 1")},
+      {"a family without faces", kept + "family 0 34 Lonely\n"},
+      {"an unknown line", kept + "glyph 1\n"},
+      {"a number out of range", replaced(kept, "family 0 ", "family 300 ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeAll(cache, c.text);
+    EXPECT_TRUE(same(pf::pinnedFamilies(cache), asked));
+    EXPECT_EQ(readAll(cache), kept) << "kept anew";
+  }
+  std::remove(cache.c_str());
+}

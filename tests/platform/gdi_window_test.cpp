@@ -237,3 +237,57 @@ TEST_F(GdiWindow, AStoreWithoutPixelsGrowsFreeAndDrawsOnceShown) {
   EXPECT_GE(gdi::windowStore(w)->width, 120);
   EXPECT_EQ(px(w, 119, 89), kRedPx);
 }
+
+// The display sends again only what each store says was drawn: the part a
+// drawing touched within the DC's clip, not the DC's whole area, and each
+// store for itself.
+TEST_F(GdiWindow, AStoreTellsWhereItWasDrawnOnceAndOtherStoresStayClean) {
+  HWND frame = make("GdiWnd", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, HWND{}, 100, 100, 120, 80);
+  HWND child = make("GdiWnd", WS_CHILD | WS_VISIBLE, frame, 20, 20, 40, 30);
+  HWND other = make("GdiWnd", WS_POPUP | WS_VISIBLE, HWND{}, 300, 100, 50, 50);
+  usertest::drain();
+  gdi::takeWindowDrawn(frame);
+  gdi::takeWindowDrawn(other);
+  auto drawnIn = [](HWND top) {
+    std::vector<RECT> parts = gdi::takeWindowDrawn(top);
+    RECT box{};
+    for (const RECT& r : parts)
+      box = box.right > box.left ? RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                                        std::max(box.right, r.right), std::max(box.bottom, r.bottom)}
+                                 : r;
+    return std::make_pair(parts.size(), box);
+  };
+  struct Case {
+    const char* what;
+    RECT fill;       // in the frame's client, drawn through GetDC(frame)
+    RECT expected;   // in store coordinates; empty when nothing shows
+  } cases[] = {
+      {"a small rectangle", {5, 6, 15, 12}, {5, 6, 15, 12}},
+      {"cut by the store's edge", {100, 70, 200, 200}, {100, 70, 120, 80}},
+      {"wholly outside", {200, 200, 300, 300}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HDC dc = GetDC(frame);
+    HBRUSH b = CreateSolidBrush(kBlack);
+    FillRect(dc, &c.fill, b);
+    DeleteObject(b);
+    ReleaseDC(frame, dc);
+    auto [n, box] = drawnIn(frame);
+    EXPECT_EQ(box.left, c.expected.left);
+    EXPECT_EQ(box.top, c.expected.top);
+    EXPECT_EQ(box.right, c.expected.right);
+    EXPECT_EQ(box.bottom, c.expected.bottom);
+    EXPECT_EQ(drawnIn(frame).first, 0u);  // taken once
+    EXPECT_EQ(drawnIn(other).first, 0u);
+  }
+  // A fill of the whole frame leaves out its child, which is not drawn on.
+  HDC dc = GetDC(frame);
+  fill(dc, kBlack);
+  ReleaseDC(frame, dc);
+  std::vector<RECT> parts = gdi::takeWindowDrawn(frame);
+  int64_t area = 0;
+  for (const RECT& r : parts) area += int64_t{r.right - r.left} * (r.bottom - r.top);
+  EXPECT_EQ(area, 120 * 80 - 40 * 30);
+  (void)child;
+}
