@@ -332,10 +332,25 @@ void curPtMarkSet(int32_t visible, const double point[3]) {
 
 namespace {
 
-// A repaint of its view wipes the marker while it stays shown: it is drawn
-// again, or the next hide would draw it back instead of taking it off.
+// A repaint of its sheet wipes the marker while it stays shown: it is drawn
+// again in its view, whichever of the sheet's views was drawn last, or the
+// next hide would draw it back instead of taking it off.
 void curPtMarkRedraw(void*) {
-  if (marker.shown && marker.view == vwGetCurView()) markerDraw();
+  View* last = vwGetCurView();
+  if (!marker.shown || !last) return;
+  if (marker.view == last) {
+    markerDraw();
+    return;
+  }
+  // Found among the sheet's views, the marker's view is still alive.
+  for (View* v = last->sheet ? last->sheet->views : nullptr; v; v = v->next)
+    if (v == marker.view) {
+      vwPushView(last);
+      vwSetCurView(v);
+      markerDraw();
+      vwPopView();
+      return;
+    }
 }
 
 }  // namespace

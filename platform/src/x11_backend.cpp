@@ -58,6 +58,12 @@ struct XWin {
   // The request that last sent the whole window: exposures the server made
   // before it are already painted over.
   unsigned long wholeSerial = 0;
+  // The server has shown it since it was last mapped here. Until then the
+  // window manager is still taking it on (reparenting it into its frame,
+  // moving that frame from its first spot), and the places it passes
+  // through are no move of the user's.
+  bool viewable = false;
+  bool refit = false;  // the window manager's frame changed: fit again at the next sync
 };
 
 struct Conn {
@@ -287,6 +293,7 @@ void syncWindows(Conn& c) {
       if (found != c.wins.end() && found->second.mapped) {
         XUnmapWindow(c.dpy, found->second.xid);
         found->second.mapped = false;
+        found->second.viewable = false;
       }
       continue;
     }
@@ -295,8 +302,9 @@ void syncWindows(Conn& c) {
     // Only a change made here is fitted: a place the user gave through the
     // window manager (a window dragged half off the screen) stays.
     RECT want = presentedRect(w);
-    RECT r = sameRect(want, x.asked) ? x.shown : (x.decorated ? fitted(c, want) : want);
+    RECT r = sameRect(want, x.asked) && !x.refit ? x.shown : (x.decorated ? fitted(c, want) : want);
     x.asked = want;
+    x.refit = false;
     if (!sameRect(r, x.shown)) {
       XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                         static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
@@ -464,15 +472,18 @@ POINT screenPoint(Conn& c, ::Window xid, int x, int y, int rootX, int rootY) {
   return POINT{it->second.shown.left + x, it->second.shown.top + y};
 }
 
-void handleConfigure(Conn& c, const XConfigureEvent& e) {
-  HWND h = windowOf(c, e.window);
+// The X window moved or changed size (the window manager's doing, or the
+// answer to ours): our window follows it.
+void follow(Conn& c, ::Window xid, int width, int height) {
+  HWND h = windowOf(c, xid);
   user::Window* w = user::lookup(h, 0);
   if (!w) return;
   XWin& x = c.wins[h.v];
+  if (!x.viewable) return;
   int rx = 0, ry = 0;
   ::Window child;
-  XTranslateCoordinates(c.dpy, e.window, c.root, 0, 0, &rx, &ry, &child);
-  RECT now{rx, ry, rx + e.width, ry + e.height};
+  XTranslateCoordinates(c.dpy, xid, c.root, 0, 0, &rx, &ry, &child);
+  RECT now{rx, ry, rx + width, ry + height};
   // Our window also follows a place fitted to the work area.
   RECT p = presentedRect(w);
   if (sameRect(now, x.shown) && sameRect(now, p)) return;
@@ -504,10 +515,21 @@ void handleExtents(Conn& c, const XPropertyEvent& e) {
     if (!sameRect(now, c.extents)) {
       c.extents = now;
       for (auto& [h, x] : c.wins)
-        if (x.decorated) x.asked = RECT{};
+        if (x.decorated) x.refit = true;
     }
   }
   if (data) XFree(data);
+}
+
+// Shown: the window manager has taken the window on and placed it, where
+// our window now follows it.
+void handleMapped(Conn& c, ::Window xid) {
+  HWND h = windowOf(c, xid);
+  auto it = c.wins.find(h.v);
+  if (it == c.wins.end() || !it->second.mapped) return;
+  it->second.viewable = true;
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(c.dpy, xid, &a)) follow(c, xid, a.width, a.height);
 }
 
 void handleEvent(Conn& c, XEvent& e) {
@@ -551,7 +573,13 @@ void handleEvent(Conn& c, XEvent& e) {
     // Xlib keeps its own copy of the key map; a changed layout reaches
     // it only so.
     case MappingNotify: XRefreshKeyboardMapping(&e.xmapping); break;
-    case ConfigureNotify: handleConfigure(c, e.xconfigure); break;
+    case ConfigureNotify: follow(c, e.xconfigure.window, e.xconfigure.width, e.xconfigure.height); break;
+    case MapNotify: handleMapped(c, e.xmap.window); break;
+    case UnmapNotify: {
+      auto it = c.wins.find(windowOf(c, e.xunmap.window).v);
+      if (it != c.wins.end()) it->second.viewable = false;
+      break;
+    }
     case PropertyNotify: handleExtents(c, e.xproperty); break;
     case FocusIn: {
       if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) break;

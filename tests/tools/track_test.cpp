@@ -16,6 +16,9 @@
 #include "view/vwdraw.h"
 #include "fe/api.h"
 #include "view/wplane.h"
+#include "view/vwsheet.h"
+#include "platform/src/gdi_entry.h"
+#include "platform/src/surface.h"
 
 #include <unistd.h>
 #include <filesystem>
@@ -347,6 +350,50 @@ TEST_F(Tools, TrackingFeedbackDrawnTwiceRestoresTheStore) {
   send(2, two);
   objDraw(made);
   EXPECT_EQ(gxtest::snapshot(mem), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A repaint of a sheet of two views wipes the current point's marker and
+// draws it again in its view, whichever view is drawn last; a hide then
+// takes it off instead of drawing it back.
+TEST_F(Tools, TheMarkerComesBackAfterARepaintWhicheverViewIsDrawnLast) {
+  trackRegisterEnums();
+  const double box[4] = {0.5, -0.5, 2.5, -1.8};  // over the current point
+  View* second = vwGetNewView2(m, s, box, false);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(s->views, second);  // the newest view is drawn last
+  HWND window = windows.back();
+  auto repaint = [&] {
+    HDC dc = GetDC(window);
+    const RECT all{0, 0, 300, 200};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(window, dc);
+    vwRedrawSheet(s);
+  };
+  auto pixels = [&] {
+    const platform::gdi::Surface* store = platform::gdi::windowStore(window);
+    return store && store->pixels
+               ? std::vector<uint32_t>(store->pixels, store->pixels + static_cast<size_t>(store->stride) * store->height)
+               : std::vector<uint32_t>{};
+  };
+  for (View* shownIn : {s->draftView, second}) {
+    SCOPED_TRACE(shownIn == second ? "in the view drawn last" : "in the view drawn first");
+    vwSetCurView(shownIn);
+    repaint();
+    const std::vector<uint32_t> plain = pixels();
+    ASSERT_FALSE(plain.empty());
+    const double at[3] = {1, -1, 0};
+    curPtMarkSet(1, at);
+    const std::vector<uint32_t> marked = pixels();
+    ASSERT_NE(marked, plain);
+    repaint();
+    EXPECT_EQ(pixels(), marked);
+    curPtMarkSet(0, nullptr);
+    EXPECT_EQ(pixels(), plain);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,123 @@ TEST_F(X11Display, BeepRingsTheBell) {
   EXPECT_EQ(platform::testing::beepHistory(), std::vector<uint32_t>{MB_OK});
   SetWindowTextA(frame, "after the bell");
   EXPECT_TRUE(pumpUntil([&] { return xWindowNamed("after the bell") != 0; }));
+}
+
+// A window manager takes a window on in steps: it reparents it into its
+// frame at the frame's first spot, then tells its frame's size and moves the
+// frame to where the window asked, and maps it last. The steps before the
+// map are no place of the user's to follow, and the frame told on the way
+// still counts: the window ends fitted to the screen with that frame around
+// it. Played here by a window manager of a few lines, the program's side
+// seeing the first step before the rest.
+TEST_F(X11Display, AWindowBeingFramedFitsTheFrameNotTheSpotsOnTheWay) {
+  constexpr long kLeft = 1, kRight = 1, kTop = 20, kBottom = 5;
+  // Closing the window manager's connection ends its redirection too.
+  std::unique_ptr<::Display, int (*)(::Display*)> held(XOpenDisplay(nullptr), XCloseDisplay);
+  ::Display* wm = held.get();
+  ASSERT_NE(wm, nullptr);
+  const ::Window root = DefaultRootWindow(wm);
+  XSelectInput(wm, root, SubstructureRedirectMask);
+  XSync(wm, False);
+  // The layer raises and focuses the fixture's frame meanwhile; the window
+  // manager passes such requests on.
+  auto passOn = [&](const XConfigureRequestEvent& r) {
+    XWindowChanges c{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+    XConfigureWindow(wm, r.window, static_cast<unsigned>(r.value_mask), &c);
+  };
+  // A synthetic notice of the client's place on the root, as a reparenting
+  // window manager sends after each change.
+  auto tell = [&](::Window client, int x, int y, int width, int height) {
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = e.xconfigure.window = client;
+    e.xconfigure.x = x;
+    e.xconfigure.y = y;
+    e.xconfigure.width = width;
+    e.xconfigure.height = height;
+    XSendEvent(wm, client, False, StructureNotifyMask, &e);
+  };
+
+  HWND big = CreateWindowExA(0, "X11TestWindow", "Being framed", WS_OVERLAPPEDWINDOW, 100, 80, 600, 400, HWND{},
+                             HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(big);
+  ShowWindow(big, SW_MAXIMIZE);
+  ::Window client = 0, frame = 0;
+  XEvent e;
+  ASSERT_TRUE(pumpUntil([&] {
+    while (!client && XPending(wm)) {
+      XNextEvent(wm, &e);
+      if (e.type == MapRequest) {
+        char* name = nullptr;
+        if (XFetchName(wm, e.xmaprequest.window, &name) && name && std::strcmp(name, "Being framed") == 0)
+          client = e.xmaprequest.window;
+        else
+          XMapWindow(wm, e.xmaprequest.window);
+        if (name) XFree(name);
+      } else if (e.type == ConfigureRequest) {
+        passOn(e.xconfigurerequest);
+      }
+    }
+    return client != 0;
+  }));
+  XWindowAttributes asked;
+  ASSERT_TRUE(XGetWindowAttributes(wm, client, &asked));
+  // First step: into a frame at the root's corner, the client at 0,0.
+  frame = XCreateSimpleWindow(wm, root, 0, 0, static_cast<unsigned>(asked.width + kLeft + kRight),
+                              static_cast<unsigned>(asked.height + kTop + kBottom), 0, 0, 0);
+  XSelectInput(wm, frame, SubstructureRedirectMask);
+  XReparentWindow(wm, client, frame, 0, 0);
+  tell(client, 0, 0, asked.width, asked.height);
+  XSync(wm, False);
+  pumpUntil([] { return false; }, 300);  // the program sees that step by itself
+  // Then the frame's size, the frame moved so the client stays where it
+  // asked, and the map.
+  const long extents[4] = {kLeft, kRight, kTop, kBottom};
+  XChangeProperty(wm, client, XInternAtom(wm, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(extents), 4);
+  XMoveWindow(wm, client, kLeft, kTop);
+  XMoveWindow(wm, frame, asked.x - kLeft, asked.y - kTop);
+  XMapWindow(wm, client);
+  XMapWindow(wm, frame);
+  tell(client, asked.x, asked.y, asked.width, asked.height);
+  XSync(wm, False);
+
+  // Settled: the client with the frame around it inside the screen, and our
+  // window where the X window is.
+  const int screenW = DisplayWidth(wm, DefaultScreen(wm)), screenH = DisplayHeight(wm, DefaultScreen(wm));
+  int x = 0, y = 0;
+  XWindowAttributes now{};
+  POINT origin{};
+  const bool fits = pumpUntil([&] {
+    while (XPending(wm)) {
+      XNextEvent(wm, &e);
+      if (e.type == ConfigureRequest && e.xconfigurerequest.window == client) {
+        // Static gravity: the place asked is the client's own.
+        const XConfigureRequestEvent& r = e.xconfigurerequest;
+        XMoveResizeWindow(wm, frame, r.x - kLeft, r.y - kTop, static_cast<unsigned>(r.width + kLeft + kRight),
+                          static_cast<unsigned>(r.height + kTop + kBottom));
+        XResizeWindow(wm, client, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+        tell(client, r.x, r.y, r.width, r.height);
+      } else if (e.type == ConfigureRequest) {
+        passOn(e.xconfigurerequest);
+      } else if (e.type == MapRequest) {
+        XMapWindow(wm, e.xmaprequest.window);
+      }
+    }
+    XSync(wm, False);
+    ::Window child;
+    if (!XGetWindowAttributes(wm, client, &now) ||
+        !XTranslateCoordinates(wm, client, root, 0, 0, &x, &y, &child))
+      return false;
+    origin = POINT{0, 0};
+    ClientToScreen(big, &origin);
+    return x - kLeft >= 0 && y - kTop >= 0 && x + now.width + kRight <= screenW &&
+           y + now.height + kBottom <= screenH && origin.x == x && origin.y == y;
+  });
+  EXPECT_TRUE(fits) << "client " << x << "," << y << " " << now.width << "x" << now.height << " in a screen of "
+                    << screenW << "x" << screenH << "; our client area at " << origin.x << "," << origin.y;
+  DestroyWindow(big);
+  EXPECT_TRUE(pumpUntil([&] { return !XGetWindowAttributes(wm, client, &now); }));
 }
 
 }  // namespace
