@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,43 +15,13 @@
 #include <vector>
 
 #include "tests/kit/display.h"
+#include "tests/kit/window_manager.h"
 
 #include <X11/Xatom.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace kit;
-
-// Up to `count` 32-bit items of a window's property; false when absent.
-bool items(::Display* d, ::Window w, const char* name, std::vector<long>* out, long count) {
-  Atom type = None;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool ok = XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, count, False, AnyPropertyType, &type,
-                                     &format, &n, &after, &data) == Success &&
-                  data && format == 32;
-  out->clear();
-  for (unsigned long i = 0; ok && i < n; ++i) out->push_back(reinterpret_cast<long*>(data)[i]);
-  if (data) XFree(data);
-  return ok && !out->empty();
-}
-
-// The managed window whose title begins so, from the window manager's list
-// (its windows are no children of the root: the manager's frames are).
-::Window managed(::Display* d, const std::string& title) {
-  std::vector<long> list;
-  if (!items(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", &list, 1024)) return 0;
-  for (long w : list) {
-    char* name = nullptr;
-    const bool match = XFetchName(d, static_cast<::Window>(w), &name) && name && std::string(name).rfind(title, 0) == 0;
-    if (name) XFree(name);
-    if (match) return static_cast<::Window>(w);
-  }
-  return 0;
-}
 
 // The window's client area on the screen: corner and size.
 std::pair<Pixel, Pixel> onRoot(::Display* d, ::Window w) {
@@ -76,44 +45,20 @@ class ProgramUnderWindowManager : public DisplayTest {
  protected:
   static void SetUpTestSuite() {
     startServer("1280x1024x24");
-    if (!dpy) return;
-    if (::access("/usr/bin/openbox", X_OK) != 0) {
-      why = "openbox (/usr/bin/openbox) is not installed";
-      return;
-    }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
-    env.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const char* argv[] = {"openbox", "--sm-disable", nullptr};
-    if (posix_spawn(&wm, "/usr/bin/openbox", nullptr, nullptr, const_cast<char**>(argv), envp.data()) != 0) {
-      wm = 0;
-      why = "openbox did not start";
-      return;
-    }
-    std::vector<long> area;
-    if (!until([&] { return items(dpy, DefaultRootWindow(dpy), "_NET_WORKAREA", &area, 4); }, 20000))
-      why = "openbox published no work area within 20 s";
+    wm.start(dpy, display);
   }
   static void TearDownTestSuite() {
-    if (wm) {
-      ::kill(wm, SIGTERM);
-      waitOrKill(wm, 5000);
-      wm = 0;
-    }
+    wm.stop();
     DisplayTest::TearDownTestSuite();
   }
   void SetUp() override {
     DisplayTest::SetUp();
-    if (!why.empty()) KX_TOOL_MISSING(why);
+    if (!wm.why.empty()) KX_TOOL_MISSING(wm.why);
   }
 
   static Box workArea() {
     std::vector<long> a;
-    items(dpy, DefaultRootWindow(dpy), "_NET_WORKAREA", &a, 4);
+    cardinals(dpy, DefaultRootWindow(dpy), "_NET_WORKAREA", &a, 4);
     return a.size() >= 4 ? Box{a[0], a[1], a[0] + a[2], a[1] + a[3]} : Box{};
   }
   // The window with the manager's frame around it; empty until framed.
@@ -122,7 +67,7 @@ class ProgramUnderWindowManager : public DisplayTest {
     XWindowAttributes a{};
     int x = 0, y = 0;
     ::Window child;
-    if (!items(dpy, w, "_NET_FRAME_EXTENTS", &e, 4) || !XGetWindowAttributes(dpy, w, &a) ||
+    if (!cardinals(dpy, w, "_NET_FRAME_EXTENTS", &e, 4) || !XGetWindowAttributes(dpy, w, &a) ||
         a.map_state != IsViewable || !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
       return Box{};
     return Box{x - e[0], y - e[2], x + a.width + e[1], y + a.height + e[3]};
@@ -150,8 +95,7 @@ class ProgramUnderWindowManager : public DisplayTest {
   }
 
   pid_t started = 0;
-  static inline pid_t wm = 0;
-  static inline std::string why;
+  static inline WindowManager wm;
 };
 
 // The frame the window manager decorates fits the work area it gives, its
@@ -180,8 +124,8 @@ TEST_F(ProgramUnderWindowManager, TheConsoleOpensInFrontWithTheFocus) {
       << s.logs() << windowList(dpy);
   std::vector<long> active, stacking;
   auto inFront = [&] {
-    if (!items(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW", &active, 1) ||
-        !items(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST_STACKING", &stacking, 1024))
+    if (!cardinals(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW", &active, 1) ||
+        !cardinals(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST_STACKING", &stacking, 1024))
       return false;
     long frameAt = -1, consoleAt = -1;  // bottom to top
     for (size_t i = 0; i < stacking.size(); ++i) {
