@@ -142,6 +142,5 @@ int feCat(const FeObj* a, const FeObj* b, FeObj* result) {
 // of each is kept.
 [[gnu::used]] static const void* const kPluginExports[] = {
     reinterpret_cast<const void*>(&feGetPtr),
-    reinterpret_cast<const void*>(&feArrayAt),
     reinterpret_cast<const void*>(&feArrayLength),
 };

@@ -59,7 +59,7 @@ inline void feArrayPut(const FeObj* a, int32_t index, const FeObj* value) {
 int feArrayPutIdx(const FeObj* a, const FeObj* index, const FeObj* value);
 // An element to read; null outside the view. Reading leaves what the
 // executor derived from the body standing.
-extern "C" inline const FeObj* feArrayAt(const FeObj* a, int32_t index) {
+inline const FeObj* feArrayAt(const FeObj* a, int32_t index) {
   if (index < 0 || index >= a->len) return nullptr;
   return feArrElems(a->arr) + a->start + index;
 }

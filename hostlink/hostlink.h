@@ -173,7 +173,6 @@ bool dpSpin(int32_t units);
 void dxModeSet(int32_t mode);
 void evAllowDifficultActions(int32_t value);
 void evSetAttn(int32_t value);
-const FeObj* feArrayAt(const FeObj* a, int32_t index);
 int32_t feArrayLength(const FeObj* a);
 char* feCString(char** out, const char* bytes, int32_t length);
 int32_t feExecf(const char* format, ...) KX_PRINTF(1, 2);

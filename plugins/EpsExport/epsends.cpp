@@ -274,10 +274,10 @@ bool epsGroupMembers(const Group* g, std::vector<GObj*>* out) {
     fePopOpStack(&parts);
     ok = true;
     for (int32_t k = 0; k < feArrayLength(&parts) && ok; ++k) {
-      const FeObj* part = feArrayAt(&parts, k);
+      const FeObj* part = feGetPtr(&parts, k);
       for (int32_t i = 0; i < feArrayLength(part) && ok; ++i) {
         void* rec = nullptr;
-        ok = feFobConvert(feArrayAt(part, i), nullptr, &rec) == 0 && rec;
+        ok = feFobConvert(feGetPtr(part, i), nullptr, &rec) == 0 && rec;
         if (ok) out->push_back(static_cast<GObj*>(rec));
       }
     }
