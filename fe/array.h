@@ -57,7 +57,8 @@ inline void feArrayPut(const FeObj* a, int32_t index, const FeObj* value) {
   *e = *value;
 }
 int feArrayPutIdx(const FeObj* a, const FeObj* index, const FeObj* value);
-// An element to read; null outside the view.
+// An element to read; null outside the view. Reading leaves what the
+// executor derived from the body standing.
 inline const FeObj* feArrayAt(const FeObj* a, int32_t index) {
   if (index < 0 || index >= a->len) return nullptr;
   return feArrElems(a->arr) + a->start + index;

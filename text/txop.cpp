@@ -314,8 +314,8 @@ int aText(const FeObj* pairs, void** out) {
   double origin[3] = {0, 0, 0}, width = kTxNoWrap, height = 1.0;
   bool widthGiven = false;
   for (int32_t i = 0; i + 1 < n; i += 2) {
-    const FeObj* key = feGetPtr(pairs, i);
-    const FeObj* value = feGetPtr(pairs, i + 1);
+    const FeObj* key = feArrayAt(pairs, i);
+    const FeObj* value = feArrayAt(pairs, i + 1);
     double v = 0;
     if (nameIs(key, "origin")) {
       if (feValVect3(value, origin)) return FE_TYPECHECK;
@@ -334,8 +334,8 @@ int aText(const FeObj* pairs, void** out) {
   txCentreLine(obj);
   int rc = 0;
   for (int32_t i = 0; i + 1 < n && rc == 0; i += 2) {
-    const FeObj* key = feGetPtr(pairs, i);
-    const FeObj* value = feGetPtr(pairs, i + 1);
+    const FeObj* key = feArrayAt(pairs, i);
+    const FeObj* value = feArrayAt(pairs, i + 1);
     // The box's own keys were taken whole in the first pass.
     if (nameIs(key, "origin") || nameIs(key, "width") || nameIs(key, "height")) continue;
     if (nameIs(key, "string")) {
