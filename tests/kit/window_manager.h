@@ -1,6 +1,6 @@
 // A small window manager (openbox) on a suite's private server, and what it
 // publishes (the work area, managed windows, frame extents). Include after
-// gtest, as display.h.
+// gtest and display.h.
 #pragma once
 
 #include <sys/types.h>
@@ -27,5 +27,24 @@ bool cardinals(::Display* dpy, ::Window w, const char* name, std::vector<long>* 
 // (its windows are no children of the root: the manager's frames are); 0
 // when none.
 ::Window managed(::Display* dpy, const std::string& titlePrefix);
+
+// A suite on its own server of 1280x1024 with openbox; a test is skipped,
+// saying why, where openbox cannot run.
+class WindowManagerTest : public DisplayTest {
+ protected:
+  static void SetUpTestSuite() {
+    startServer("1280x1024x24");
+    wm.start(dpy, display);
+  }
+  static void TearDownTestSuite() {
+    wm.stop();
+    DisplayTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (!wm.why.empty()) KX_TOOL_MISSING(wm.why);
+  }
+  static inline WindowManager wm;
+};
 
 }  // namespace kit

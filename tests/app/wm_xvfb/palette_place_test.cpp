@@ -32,22 +32,7 @@ Box rootBox(::Display* d, ::Window w) {
   return {at.x, at.y, at.x + size.x, at.y + size.y};
 }
 
-class PalettesUnderWindowManager : public DisplayTest {
- protected:
-  static void SetUpTestSuite() {
-    startServer("1280x1024x24");
-    wm.start(dpy, display);
-  }
-  static void TearDownTestSuite() {
-    wm.stop();
-    DisplayTest::TearDownTestSuite();
-  }
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (!wm.why.empty()) KX_TOOL_MISSING(wm.why);
-  }
-  static inline WindowManager wm;
-};
+class PalettesUnderWindowManager : public WindowManagerTest {};
 
 // A new document (Ctrl+N) fills the frame's client area; the tool and info
 // palettes, where the program first puts them, cover neither of its scroll

@@ -41,21 +41,8 @@ std::string text(const Box& b) {
          std::to_string(b.bottom);
 }
 
-class ProgramUnderWindowManager : public DisplayTest {
+class ProgramUnderWindowManager : public WindowManagerTest {
  protected:
-  static void SetUpTestSuite() {
-    startServer("1280x1024x24");
-    wm.start(dpy, display);
-  }
-  static void TearDownTestSuite() {
-    wm.stop();
-    DisplayTest::TearDownTestSuite();
-  }
-  void SetUp() override {
-    DisplayTest::SetUp();
-    if (!wm.why.empty()) KX_TOOL_MISSING(wm.why);
-  }
-
   static Box workArea() {
     std::vector<long> a;
     cardinals(dpy, DefaultRootWindow(dpy), "_NET_WORKAREA", &a, 4);
@@ -95,7 +82,6 @@ class ProgramUnderWindowManager : public DisplayTest {
   }
 
   pid_t started = 0;
-  static inline WindowManager wm;
 };
 
 // The frame the window manager decorates fits the work area it gives, its
