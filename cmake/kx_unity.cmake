@@ -1,11 +1,11 @@
 # Unity builds: a target's C++ files compiled a few at a time, each batch one
 # translation unit that includes them, so the headers they share are parsed,
 # and the templates they use instantiated and instrumented, once per batch
-# rather than once per file (about a third of the processor time for the
-# sanitized build).  CMake's own unity files name the sources by absolute
-# path, which would make a clone in another folder miss every cached batch;
-# these name them relative to the source folder, which every target batched
-# here has on its include path.
+# rather than once per file: in the sanitized build the core libraries take
+# half the processor time, a test program a fifth to a third less.  CMake's
+# own unity files name the sources by absolute path, which would make a clone
+# in another folder miss every cached batch; these name them relative to the
+# source folder, which every target batched here has on its include path.
 #
 # -DKX_UNITY=OFF compiles every file on its own.  A file listed in
 # KX_UNITY_ALONE (relative to the source folder) is compiled on its own: one
