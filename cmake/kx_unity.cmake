@@ -46,6 +46,7 @@ set(KX_UNITY_ALONE
   tests/app/pickcolor_xvfb/pickcolor_xvfb_test.cpp
   tests/app/startup_provision_test.cpp
   tests/app/startup_script_test.cpp
+  tests/app/wm_xvfb/wm_xvfb_test.cpp
   tests/classes/arc_xvfb/arc_xvfb_test.cpp
   tests/classes/arcsub_files_test.cpp
   tests/classes/arctool_test.cpp
@@ -68,7 +69,10 @@ set(KX_UNITY_ALONE
   tests/exchange/pdfexport_xvfb/pdfexport_xvfb_test.cpp
   tests/exchange/pdfobj_test.cpp
   tests/exchange/pdfreaders_test.cpp
+  tests/exchange/picture_xvfb/picture_xvfb_test.cpp
   tests/fe/exec_attn_test.cpp
+  tests/freeform/loopgrid_xvfb/loopgrid_xvfb_test.cpp
+  tests/freeform/nurbsurf_xvfb/loop_feedback_xvfb_test.cpp
   tests/freeform/spleval_test.cpp
   tests/freeform/spltool_test.cpp
   tests/gx/gx_xvfb/gx_xvfb_test.cpp
@@ -95,12 +99,16 @@ set(KX_UNITY_ALONE
   tests/text/txedit_test.cpp
   tests/text/txfast_test.cpp
   tests/text/txgeom_test.cpp
+  tests/tools/clip_xvfb/clip_xvfb_test.cpp
   tests/tools/flatten_xvfb/flatten_xvfb_test.cpp
   tests/tools/hover_xvfb/hover_xvfb_test.cpp
   tests/tools/polysel_test.cpp
   tests/tools/ptsel_xvfb/ptsel_xvfb_test.cpp
   tests/tools/trace_xvfb/trace_xvfb_test.cpp
   tests/tools/track_xvfb/track_xvfb_test.cpp
+  tests/ui/dialog_helpers/testctl.cpp
+  tests/ui/dialog_xvfb/dialog_xvfb_test.cpp
+  tests/ui/lists_xvfb/lists_xvfb_test.cpp
   tests/ui/menucmd_test.cpp
   tests/ui/picker_xvfb/picker_xvfb_test.cpp
   tests/ui/trkbox_xvfb/trkbox_xvfb_test.cpp
