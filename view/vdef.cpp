@@ -34,8 +34,6 @@ namespace {
 uint16_t vdefCls;
 AChklEntry* vdefChkl;
 
-bool isVdef(const void* rec) { return rec && vdefCls && static_cast<const ObjHeader*>(rec)->cls == vdefCls; }
-
 void setTitle(VDef* d, const char* text, int32_t length) {
   strFree(&d->title);
   strMake(text, length, &d->title);
