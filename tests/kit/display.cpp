@@ -505,13 +505,13 @@ pid_t DisplayTest::startOnServer(const Session& r, const std::vector<std::string
   return f;
 }
 
-pid_t DisplayTest::startFromSources(const Session& r, const std::string& start) {
+pid_t DisplayTest::startFromSources(const Session& r, const std::string& start, const std::string& iniMore) {
   const fs::path scripts = r.dir / "scripts";
   fs::create_directories(scripts / "Languages");  // the script writes an image there
   fs::copy_file(fs::path(KX_PROGRAM_DIR) / "lang.fe", scripts / "lang.fe", fs::copy_options::overwrite_existing);
   writeFile(scripts / "draft.fe",
             readAll(fs::path(KX_PROGRAM_DIR) / "draft.fe") + "\n/start { aStartMenus " + start + " } def\n");
-  writeFile(r.user() / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
+  writeFile(r.user() / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n" + iniMore);
   return startOnServer(r, {"-f"});  // from the sources, not an image
 }
 
