@@ -34,6 +34,11 @@
 // A node's order is a counter taken when it went onto its list. The lists
 // grow only at the head, so descending order is list order, and a query
 // sorted by it visits its candidates as the list scan would.
+//
+// An entry also carries its node's order and, for a line, a key of its
+// normal's direction (a pseudo-angle in 2^16 steps round the half turn, each
+// step wider than the angle tolerance), so that a query for lines parallel to
+// a given one passes over the others without reading their records.
 
 bool parIndexScanAll = false;
 int32_t parIndexScanBelow = 24;
@@ -57,10 +62,34 @@ struct Cell {
 struct Entry {
   ParHandle node;
   int32_t next;  // 0 ends a chain; entry 0 is never used
+  uint32_t order;
+  uint32_t dir;  // a line's direction key, or kAnyDir
 };
+
+// A node whose direction is not keyed (not a line, or a normal not of unit
+// length): every direction query takes it.
+constexpr uint32_t kAnyDir = 0x10000;
+
+// The key of a normal (a, b): its half turn's pseudo-angle a / (|a| + |b|)
+// (after turning it into b > 0, or b = 0 and a > 0) in steps of 2^-15. The
+// pseudo-angle changes no faster than the angle, so two normals whose cross
+// product is below the angle tolerance, about 1e-5 rad apart or the opposite
+// of that, get keys at most one step apart round the circle of 2^16 steps.
+uint32_t dirKey(const double* n) {
+  double a = n[0], b = n[1];
+  if (!(std::fabs(a * a + b * b - 1) < 1e-9)) return kAnyDir;
+  if (b < 0 || (b == 0 && a < 0)) a = -a, b = -b;
+  const double t = a / (std::fabs(a) + b);
+  return static_cast<uint32_t>((1 - t) * 32768) & 0xFFFF;
+}
+
+bool dirNear(uint32_t key, uint32_t query) {
+  return key == kAnyDir || query == kAnyDir || ((key - query + 1) & 0xFFFF) <= 2;
+}
 
 struct Filed {
   uint32_t order;
+  uint32_t dir;
   uint32_t x, y;  // the first cell
   int16_t type;
   int8_t level;  // -1 on the wide chain, -2 not filed (its type is scanned)
@@ -214,7 +243,7 @@ int32_t* cellHead(int16_t type, int level, uint32_t x, uint32_t y, bool create) 
   return &c->head;
 }
 
-void pushEntry(int32_t* head, ParHandle node) {
+void pushEntry(int32_t* head, ParHandle node, const Filed& f) {
   int32_t e = X.freeEntry;
   if (e) {
     X.freeEntry = X.entries[e].next;
@@ -224,7 +253,7 @@ void pushEntry(int32_t* head, ParHandle node) {
       uAllocT(&X.entries, &X.entriesCap, static_cast<int32_t>(2 * X.entriesCap + 64));
     e = X.entryEnd++;
   }
-  X.entries[e] = {node, *head};
+  X.entries[e] = {node, *head, f.order, f.dir};
   *head = e;
 }
 
@@ -255,16 +284,14 @@ void addFound(ParHandle node) {
 }
 
 // A chain holds only nodes filed with its type and still on their lists
-// (parIndexRemove takes them out), so the filed record is all it reads.
-void addChain(int32_t head, int16_t type) {
+// (parIndexRemove takes them out), so its entries are all it reads.
+void addChain(int32_t head, uint32_t dir) {
   for (int32_t e = head; e; e = X.entries[e].next) {
-    const ParHandle h = X.entries[e].node;
-    const Filed& f = X.filed[h];
-    if (f.on && f.type == type) {
-      if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
-        uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
-      X.found[X.foundCount++] = {h, f.order};
-    }
+    const Entry& entry = X.entries[e];
+    if (!dirNear(entry.dir, dir)) continue;
+    if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
+      uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
+    X.found[X.foundCount++] = {entry.node, entry.order};
   }
 }
 
@@ -304,12 +331,12 @@ void fileNode(ParHandle node, const ParNode* n, Filed& f) {
   }
   if (level >= kLevels) {
     f.level = -1;
-    pushEntry(&X.wide[f.type], node);
+    pushEntry(&X.wide[f.type], node, f);
     return;
   }
   f.level = static_cast<int8_t>(level);
   for (int i = 0; i < f.nx; ++i)
-    for (int j = 0; j < f.ny; ++j) pushEntry(cellHead(f.type, level, f.x + i, f.y + j, true), node);
+    for (int j = 0; j < f.ny; ++j) pushEntry(cellHead(f.type, level, f.x + i, f.y + j, true), node, f);
   if (X.perLevel[f.type][level]++ == 0) X.levels[f.type] |= uint64_t{1} << level;
 }
 
@@ -333,6 +360,7 @@ void parIndexAdd(ParHandle node) {
   Filed& f = X.filed[node];
   f = {};
   f.order = ++X.nextOrder;
+  f.dir = n->type == kParLine ? dirKey(reinterpret_cast<const ParLine*>(n)->eq) : kAnyDir;
   f.type = n->type;
   f.on = true;
   f.level = kUnfiled;
@@ -395,7 +423,7 @@ namespace {
 
 // The candidates into X.found; true when they are the list scan's, in list
 // order already.
-bool collect(int16_t type, const double* a, const double* b) {
+bool collect(int16_t type, const double* a, const double* b, const double* normal) {
   X.foundCount = 0;
   if (!indexedType(type)) return true;
   const ParNear* out;
@@ -414,14 +442,15 @@ bool collect(int16_t type, const double* a, const double* b) {
     cells += (static_cast<double>(r.x1 - r.x0) + 1) * (static_cast<double>(r.y1 - r.y0) + 1);
     if (cells > budget) return scanList(type, &out), true;
   }
+  const uint32_t dir = normal && type == kParLine ? dirKey(normal) : kAnyDir;
   for (int i = 0; i < used; ++i) {
     const Range& r = ranges[i];
     for (int64_t x = r.x0; x <= r.x1; ++x)
       for (int64_t y = r.y0; y <= r.y1; ++y)
         if (const int32_t* head = cellHead(type, levels[i], static_cast<uint32_t>(x), static_cast<uint32_t>(y), false))
-          addChain(*head, type);
+          addChain(*head, dir);
   }
-  addChain(X.wide[type], type);
+  addChain(X.wide[type], dir);
   return false;
 }
 
@@ -429,14 +458,15 @@ bool collect(int16_t type, const double* a, const double* b) {
 
 bool parIndexScans(int16_t type) { return indexedType(type) && (parIndexScanAll || !X.filing[type]); }
 
-int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out) {
-  collect(type, a, b);
+int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out,
+                           const double* normal) {
+  collect(type, a, b, normal);
   *out = X.found;
   return X.foundCount;
 }
 
-int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out) {
-  const bool listed = collect(type, a, b);
+int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out, const double* normal) {
+  const bool listed = collect(type, a, b, normal);
   *out = X.found;
   if (listed) return X.foundCount;
   // A node filed in two cells of the range comes twice. Most queries find a
