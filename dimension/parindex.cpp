@@ -39,6 +39,15 @@
 // normal's direction (a pseudo-angle in 2^16 steps round the half turn, each
 // step wider than the angle tolerance), so that a query for lines parallel to
 // a given one passes over the others without reading their records.
+//
+// A filed line is also on the chain of its key in the direction table (a line
+// whose key is kAnyDir on a chain of its own). A query for lines parallel to
+// a given one, wherever they lie, whose key and the two beside it hold few
+// lines (most drawings have few lines of one direction) walks those three
+// chains instead of the grid. These entries are dropped lazily: one whose
+// node left its list, or was filed again, no longer matches its filed record
+// and is passed over; a key's count of entries, dropped or not, decides
+// whether it is short enough to walk.
 
 bool parIndexScanAll = false;
 int32_t parIndexScanBelow = 24;
@@ -97,7 +106,20 @@ struct Filed {
   bool on;
 };
 
+struct DirSlot {
+  int32_t head;
+  int32_t entries;  // dropped ones too
+};
+constexpr int32_t kDirKeys = 0x10000;
+// Three keys holding more entries than this are searched through the grid.
+constexpr int32_t kDirShort = 12;
+
 struct Index {
+  DirSlot* dirs;  // kDirKeys slots, or null
+  uint16_t* dirsUsed;  // the keys whose slots are not empty
+  uint32_t dirsUsedCap;
+  int32_t dirsUsedCount;
+  int32_t anyDir;  // the lines keyed kAnyDir (dropped eagerly)
   Cell* cells;
   uint32_t cellsCap;  // a power of two, or 0
   uint32_t cellCount;
@@ -308,8 +330,25 @@ namespace {
 
 constexpr int8_t kUnfiled = -2;
 
+// A filed line goes on its direction's chain.
+void fileDirection(ParHandle node, const Filed& f) {
+  if (f.dir == kAnyDir) {
+    pushEntry(&X.anyDir, node, f);
+    return;
+  }
+  if (!X.dirs) uAllocT(&X.dirs, nullptr, kDirKeys);
+  DirSlot& slot = X.dirs[f.dir];
+  if (slot.entries++ == 0) {
+    if (static_cast<uint32_t>(X.dirsUsedCount) >= X.dirsUsedCap)
+      uAllocT(&X.dirsUsed, &X.dirsUsedCap, static_cast<int32_t>(2 * X.dirsUsedCap + 64));
+    X.dirsUsed[X.dirsUsedCount++] = static_cast<uint16_t>(f.dir);
+  }
+  pushEntry(&slot.head, node, f);
+}
+
 // Files the node in the grid (or on its type's wide chain).
 void fileNode(ParHandle node, const ParNode* n, Filed& f) {
+  if (f.type == kParLine) fileDirection(node, f);
   double lo[2], hi[2];
   int level = kLevels;
   if (boxOf(n, lo, hi)) {
@@ -378,6 +417,7 @@ void parIndexRemove(ParHandle node) {
   f.on = false;
   --X.count[f.type];
   if (f.level == kUnfiled) return;
+  if (f.type == kParLine && f.dir == kAnyDir) dropEntry(&X.anyDir, node);
   if (f.level < 0) {
     dropEntry(&X.wide[f.type], node);
     return;
@@ -395,6 +435,9 @@ void parIndexReset() {
     if (X.cellsCap) std::memset(X.cells, 0, X.cellsCap * sizeof(Cell));
     X.round = 1;
   }
+  for (int32_t i = 0; i < X.dirsUsedCount; ++i) X.dirs[X.dirsUsed[i]] = {};
+  X.dirsUsedCount = 0;
+  X.anyDir = 0;
   X.cellCount = 0;
   X.entryEnd = 0;
   X.freeEntry = 0;
@@ -412,6 +455,8 @@ void parIndexReset() {
 }
 
 void parIndexClose() {
+  uFree(&X.dirs);
+  uFree(&X.dirsUsed);
   uFree(&X.cells);
   uFree(&X.entries);
   uFree(&X.filed);
@@ -421,6 +466,25 @@ void parIndexClose() {
 
 namespace {
 
+// The lines keyed dir or beside it, from the direction table; false when
+// they are too many to walk.
+bool collectParallel(uint32_t dir) {
+  if (dir == kAnyDir || !X.dirs) return false;
+  const uint32_t keys[3] = {(dir - 1) & 0xFFFF, dir, (dir + 1) & 0xFFFF};
+  if (X.dirs[keys[0]].entries + X.dirs[keys[1]].entries + X.dirs[keys[2]].entries > kDirShort) return false;
+  for (uint32_t k : keys)
+    for (int32_t e = X.dirs[k].head; e; e = X.entries[e].next) {
+      const Entry& entry = X.entries[e];
+      const Filed& f = X.filed[entry.node];
+      if (!f.on || f.order != entry.order) continue;
+      if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
+        uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
+      X.found[X.foundCount++] = {entry.node, entry.order};
+    }
+  addChain(X.anyDir, kAnyDir);
+  return true;
+}
+
 // The candidates into X.found; true when they are the list scan's, in list
 // order already.
 bool collect(int16_t type, const double* a, const double* b, const double* normal) {
@@ -429,6 +493,8 @@ bool collect(int16_t type, const double* a, const double* b, const double* norma
   const ParNear* out;
   double lo[2], hi[2];
   if (parIndexScanAll || !X.filing[type] || !span(a, b, lo, hi)) return scanList(type, &out), true;
+  const uint32_t dir = normal && type == kParLine ? dirKey(normal) : kAnyDir;
+  if (collectParallel(dir)) return false;
   for (int i = 0; i < 2; ++i) lo[i] -= kParIndexReach, hi[i] += kParIndexReach;
   // A query wider than its cells hold nodes is cheaper as the list scan.
   const double budget = 16 + X.count[type] / 2.0;
@@ -442,7 +508,6 @@ bool collect(int16_t type, const double* a, const double* b, const double* norma
     cells += (static_cast<double>(r.x1 - r.x0) + 1) * (static_cast<double>(r.y1 - r.y0) + 1);
     if (cells > budget) return scanList(type, &out), true;
   }
-  const uint32_t dir = normal && type == kParLine ? dirKey(normal) : kAnyDir;
   for (int i = 0; i < used; ++i) {
     const Range& r = ranges[i];
     for (int64_t x = r.x0; x <= r.x1; ++x)
