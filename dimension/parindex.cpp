@@ -298,11 +298,14 @@ Range rangeOf(const double* lo, const double* hi, int level) {
   return {cellOf(lo[0], level), cellOf(hi[0], level), cellOf(lo[1], level), cellOf(hi[1], level)};
 }
 
-void addFound(ParHandle node) {
+void pushFound(ParHandle node, uint32_t order) {
   if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
     uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
-  const uint32_t order = static_cast<uint32_t>(node) < X.filedCap ? X.filed[node].order : 0;
   X.found[X.foundCount++] = {node, order};
+}
+
+void addFound(ParHandle node) {
+  pushFound(node, static_cast<uint32_t>(node) < X.filedCap ? X.filed[node].order : 0);
 }
 
 // A chain holds only nodes filed with its type and still on their lists
@@ -310,10 +313,7 @@ void addFound(ParHandle node) {
 void addChain(int32_t head, uint32_t dir) {
   for (int32_t e = head; e; e = X.entries[e].next) {
     const Entry& entry = X.entries[e];
-    if (!dirNear(entry.dir, dir)) continue;
-    if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
-      uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
-    X.found[X.foundCount++] = {entry.node, entry.order};
+    if (dirNear(entry.dir, dir)) pushFound(entry.node, entry.order);
   }
 }
 
@@ -476,10 +476,7 @@ bool collectParallel(uint32_t dir) {
     for (int32_t e = X.dirs[k].head; e; e = X.entries[e].next) {
       const Entry& entry = X.entries[e];
       const Filed& f = X.filed[entry.node];
-      if (!f.on || f.order != entry.order) continue;
-      if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
-        uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
-      X.found[X.foundCount++] = {entry.node, entry.order};
+      if (f.on && f.order == entry.order) pushFound(entry.node, entry.order);
     }
   addChain(X.anyDir, kAnyDir);
   return true;
