@@ -30,6 +30,7 @@
 // KX_PARSLVS_OURS_ONLY=1 in the environment times ours alone (for profiling).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -509,28 +510,35 @@ void BM_Solve(benchmark::State& state, Family f, int cells) {
   }
   // Once untimed: the store grows to the row's size, and the pages the
   // comparison's child process shared are this process's own again.
+  const double warm = cpuNow();
   for (const auto& c : row.kept)
     if (buildOurs(c->g.sketch, c->dims) == 0) parPresolve(ignoreVertex, nullptr);
+  // Reading this clock is a system call of a few microseconds, as long as
+  // our solve of a small sketch: the row is run this many times between two
+  // readings, so that they cost either solver under a per cent.
+  const int64_t reps = std::clamp<int64_t>(static_cast<int64_t>(1e-3 / std::fmax(cpuNow() - warm, 1e-9)), 1, 1000);
   const bool slvsToo = !row.slvsTooSlow && !std::getenv("KX_PARSLVS_OURS_ONLY");
   std::vector<Slvs_Param> params;
   std::vector<Slvs_Entity> entities;
   std::vector<Slvs_Constraint> cons;
-  // Each iteration solves every kept sketch with ours, then with libslvs;
-  // the clock is read around each run of the row, not around each step.
+  // Each iteration solves every kept sketch reps times with ours, then with
+  // libslvs; the clock is read around those runs, not around each step.
   double ours = 0, slvs = 0;
   for (auto _ : state) {
     double t0 = cpuNow();
-    for (const auto& c : row.kept) {
-      buildOurs(c->g.sketch, c->dims);
-      benchmark::DoNotOptimize(parPresolve(ignoreVertex, nullptr));
-    }
+    for (int64_t r = 0; r < reps; ++r)
+      for (const auto& c : row.kept) {
+        buildOurs(c->g.sketch, c->dims);
+        benchmark::DoNotOptimize(parPresolve(ignoreVertex, nullptr));
+      }
     ours += cpuNow() - t0;
     if (!slvsToo) continue;
     t0 = cpuNow();
-    for (const auto& c : row.kept) benchmark::DoNotOptimize(solveSlvs(c->slvs, &params, &entities, &cons));
+    for (int64_t r = 0; r < reps; ++r)
+      for (const auto& c : row.kept) benchmark::DoNotOptimize(solveSlvs(c->slvs, &params, &entities, &cons));
     slvs += cpuNow() - t0;
   }
-  const double n = static_cast<double>(state.iterations() * row.kept.size());
+  const double n = static_cast<double>(state.iterations() * reps * row.kept.size());
   state.counters["ours_ms"] = 1e3 * ours / n;
   // Where our time goes, from as many runs again with a clock at each step;
   // the presolve's time is shared between the walk and the merges by the
@@ -558,7 +566,7 @@ void BM_Solve(benchmark::State& state, Family f, int cells) {
   state.counters["solve"] = steps[2] / all;
   state.counters["walk"] = (steps[2] - rewalk) / all;
   state.counters["merges"] = rewalk / all;
-  state.counters["merged"] = merges / n;
+  state.counters["merged"] = merges / static_cast<double>(state.iterations() * row.kept.size());
   if (row.slvsTooSlow) {
     state.SetLabel("libslvs over 10 s or too many unknowns: ours alone");
   } else if (slvsToo) {

@@ -85,10 +85,13 @@ void extensionLine(const double* p, const double* end, const double* direction) 
 ParHandle radiusLine(const double* centre, const double* point) {
   double eq[3];
   if (!parLineEquation(centre, point, eq)) return 0;
-  return parIndexFirst(kParLine, centre, point, [&](ParHandle h) {
-    const ParLine* l = parLine(h);
-    return l && (l->n.flags & kParConstruction) && parSameLine(l, centre, point, eq);
-  });
+  return parIndexFirst(
+      kParLine, centre, point,
+      [&](ParHandle h) {
+        const ParLine* l = parLine(h);
+        return l && (l->n.flags & kParConstruction) && parSameLine(l, centre, point, eq);
+      },
+      eq);
 }
 
 int32_t radiusCons(int32_t kind, ParValueRef d, const double* const P[5]) {

@@ -34,6 +34,20 @@
 // A node's order is a counter taken when it went onto its list. The lists
 // grow only at the head, so descending order is list order, and a query
 // sorted by it visits its candidates as the list scan would.
+//
+// An entry also carries its node's order and, for a line, a key of its
+// normal's direction (a pseudo-angle in 2^16 steps round the half turn, each
+// step wider than the angle tolerance), so that a query for lines parallel to
+// a given one passes over the others without reading their records.
+//
+// A filed line is also on the chain of its key in the direction table (a line
+// whose key is kAnyDir on a chain of its own). A query for lines parallel to
+// a given one, wherever they lie, whose key and the two beside it hold few
+// lines (most drawings have few lines of one direction) walks those three
+// chains instead of the grid. These entries are dropped lazily: one whose
+// node left its list, or was filed again, no longer matches its filed record
+// and is passed over; a key's count of entries, dropped or not, decides
+// whether it is short enough to walk.
 
 bool parIndexScanAll = false;
 int32_t parIndexScanBelow = 24;
@@ -57,10 +71,34 @@ struct Cell {
 struct Entry {
   ParHandle node;
   int32_t next;  // 0 ends a chain; entry 0 is never used
+  uint32_t order;
+  uint32_t dir;  // a line's direction key, or kAnyDir
 };
+
+// A node whose direction is not keyed (not a line, or a normal not of unit
+// length): every direction query takes it.
+constexpr uint32_t kAnyDir = 0x10000;
+
+// The key of a normal (a, b): its half turn's pseudo-angle a / (|a| + |b|)
+// (after turning it into b > 0, or b = 0 and a > 0) in steps of 2^-15. The
+// pseudo-angle changes no faster than the angle, so two normals whose cross
+// product is below the angle tolerance, about 1e-5 rad apart or the opposite
+// of that, get keys at most one step apart round the circle of 2^16 steps.
+uint32_t dirKey(const double* n) {
+  double a = n[0], b = n[1];
+  if (!(std::fabs(a * a + b * b - 1) < 1e-9)) return kAnyDir;
+  if (b < 0 || (b == 0 && a < 0)) a = -a, b = -b;
+  const double t = a / (std::fabs(a) + b);
+  return static_cast<uint32_t>((1 - t) * 32768) & 0xFFFF;
+}
+
+bool dirNear(uint32_t key, uint32_t query) {
+  return key == kAnyDir || query == kAnyDir || ((key - query + 1) & 0xFFFF) <= 2;
+}
 
 struct Filed {
   uint32_t order;
+  uint32_t dir;
   uint32_t x, y;  // the first cell
   int16_t type;
   int8_t level;  // -1 on the wide chain, -2 not filed (its type is scanned)
@@ -68,7 +106,20 @@ struct Filed {
   bool on;
 };
 
+struct DirSlot {
+  int32_t head;
+  int32_t entries;  // dropped ones too
+};
+constexpr int32_t kDirKeys = 0x10000;
+// Three keys holding more entries than this are searched through the grid.
+constexpr int32_t kDirShort = 12;
+
 struct Index {
+  DirSlot* dirs;  // kDirKeys slots, or null
+  uint16_t* dirsUsed;  // the keys whose slots are not empty
+  uint32_t dirsUsedCap;
+  int32_t dirsUsedCount;
+  int32_t anyDir;  // the lines keyed kAnyDir (dropped eagerly)
   Cell* cells;
   uint32_t cellsCap;  // a power of two, or 0
   uint32_t cellCount;
@@ -214,7 +265,7 @@ int32_t* cellHead(int16_t type, int level, uint32_t x, uint32_t y, bool create) 
   return &c->head;
 }
 
-void pushEntry(int32_t* head, ParHandle node) {
+void pushEntry(int32_t* head, ParHandle node, const Filed& f) {
   int32_t e = X.freeEntry;
   if (e) {
     X.freeEntry = X.entries[e].next;
@@ -224,7 +275,7 @@ void pushEntry(int32_t* head, ParHandle node) {
       uAllocT(&X.entries, &X.entriesCap, static_cast<int32_t>(2 * X.entriesCap + 64));
     e = X.entryEnd++;
   }
-  X.entries[e] = {node, *head};
+  X.entries[e] = {node, *head, f.order, f.dir};
   *head = e;
 }
 
@@ -247,24 +298,22 @@ Range rangeOf(const double* lo, const double* hi, int level) {
   return {cellOf(lo[0], level), cellOf(hi[0], level), cellOf(lo[1], level), cellOf(hi[1], level)};
 }
 
-void addFound(ParHandle node) {
+void pushFound(ParHandle node, uint32_t order) {
   if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
     uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
-  const uint32_t order = static_cast<uint32_t>(node) < X.filedCap ? X.filed[node].order : 0;
   X.found[X.foundCount++] = {node, order};
 }
 
+void addFound(ParHandle node) {
+  pushFound(node, static_cast<uint32_t>(node) < X.filedCap ? X.filed[node].order : 0);
+}
+
 // A chain holds only nodes filed with its type and still on their lists
-// (parIndexRemove takes them out), so the filed record is all it reads.
-void addChain(int32_t head, int16_t type) {
+// (parIndexRemove takes them out), so its entries are all it reads.
+void addChain(int32_t head, uint32_t dir) {
   for (int32_t e = head; e; e = X.entries[e].next) {
-    const ParHandle h = X.entries[e].node;
-    const Filed& f = X.filed[h];
-    if (f.on && f.type == type) {
-      if (static_cast<uint32_t>(X.foundCount) >= X.foundCap)
-        uAllocT(&X.found, &X.foundCap, static_cast<int32_t>(2 * X.foundCap + 64));
-      X.found[X.foundCount++] = {h, f.order};
-    }
+    const Entry& entry = X.entries[e];
+    if (dirNear(entry.dir, dir)) pushFound(entry.node, entry.order);
   }
 }
 
@@ -281,8 +330,25 @@ namespace {
 
 constexpr int8_t kUnfiled = -2;
 
+// A filed line goes on its direction's chain.
+void fileDirection(ParHandle node, const Filed& f) {
+  if (f.dir == kAnyDir) {
+    pushEntry(&X.anyDir, node, f);
+    return;
+  }
+  if (!X.dirs) uAllocT(&X.dirs, nullptr, kDirKeys);
+  DirSlot& slot = X.dirs[f.dir];
+  if (slot.entries++ == 0) {
+    if (static_cast<uint32_t>(X.dirsUsedCount) >= X.dirsUsedCap)
+      uAllocT(&X.dirsUsed, &X.dirsUsedCap, static_cast<int32_t>(2 * X.dirsUsedCap + 64));
+    X.dirsUsed[X.dirsUsedCount++] = static_cast<uint16_t>(f.dir);
+  }
+  pushEntry(&slot.head, node, f);
+}
+
 // Files the node in the grid (or on its type's wide chain).
 void fileNode(ParHandle node, const ParNode* n, Filed& f) {
+  if (f.type == kParLine) fileDirection(node, f);
   double lo[2], hi[2];
   int level = kLevels;
   if (boxOf(n, lo, hi)) {
@@ -304,12 +370,12 @@ void fileNode(ParHandle node, const ParNode* n, Filed& f) {
   }
   if (level >= kLevels) {
     f.level = -1;
-    pushEntry(&X.wide[f.type], node);
+    pushEntry(&X.wide[f.type], node, f);
     return;
   }
   f.level = static_cast<int8_t>(level);
   for (int i = 0; i < f.nx; ++i)
-    for (int j = 0; j < f.ny; ++j) pushEntry(cellHead(f.type, level, f.x + i, f.y + j, true), node);
+    for (int j = 0; j < f.ny; ++j) pushEntry(cellHead(f.type, level, f.x + i, f.y + j, true), node, f);
   if (X.perLevel[f.type][level]++ == 0) X.levels[f.type] |= uint64_t{1} << level;
 }
 
@@ -333,6 +399,7 @@ void parIndexAdd(ParHandle node) {
   Filed& f = X.filed[node];
   f = {};
   f.order = ++X.nextOrder;
+  f.dir = n->type == kParLine ? dirKey(reinterpret_cast<const ParLine*>(n)->eq) : kAnyDir;
   f.type = n->type;
   f.on = true;
   f.level = kUnfiled;
@@ -350,6 +417,7 @@ void parIndexRemove(ParHandle node) {
   f.on = false;
   --X.count[f.type];
   if (f.level == kUnfiled) return;
+  if (f.type == kParLine && f.dir == kAnyDir) dropEntry(&X.anyDir, node);
   if (f.level < 0) {
     dropEntry(&X.wide[f.type], node);
     return;
@@ -367,6 +435,9 @@ void parIndexReset() {
     if (X.cellsCap) std::memset(X.cells, 0, X.cellsCap * sizeof(Cell));
     X.round = 1;
   }
+  for (int32_t i = 0; i < X.dirsUsedCount; ++i) X.dirs[X.dirsUsed[i]] = {};
+  X.dirsUsedCount = 0;
+  X.anyDir = 0;
   X.cellCount = 0;
   X.entryEnd = 0;
   X.freeEntry = 0;
@@ -384,6 +455,8 @@ void parIndexReset() {
 }
 
 void parIndexClose() {
+  uFree(&X.dirs);
+  uFree(&X.dirsUsed);
   uFree(&X.cells);
   uFree(&X.entries);
   uFree(&X.filed);
@@ -393,14 +466,32 @@ void parIndexClose() {
 
 namespace {
 
+// The lines keyed dir or beside it, from the direction table; false when
+// they are too many to walk.
+bool collectParallel(uint32_t dir) {
+  if (dir == kAnyDir || !X.dirs) return false;
+  const uint32_t keys[3] = {(dir - 1) & 0xFFFF, dir, (dir + 1) & 0xFFFF};
+  if (X.dirs[keys[0]].entries + X.dirs[keys[1]].entries + X.dirs[keys[2]].entries > kDirShort) return false;
+  for (uint32_t k : keys)
+    for (int32_t e = X.dirs[k].head; e; e = X.entries[e].next) {
+      const Entry& entry = X.entries[e];
+      const Filed& f = X.filed[entry.node];
+      if (f.on && f.order == entry.order) pushFound(entry.node, entry.order);
+    }
+  addChain(X.anyDir, kAnyDir);
+  return true;
+}
+
 // The candidates into X.found; true when they are the list scan's, in list
 // order already.
-bool collect(int16_t type, const double* a, const double* b) {
+bool collect(int16_t type, const double* a, const double* b, const double* normal) {
   X.foundCount = 0;
   if (!indexedType(type)) return true;
   const ParNear* out;
   double lo[2], hi[2];
   if (parIndexScanAll || !X.filing[type] || !span(a, b, lo, hi)) return scanList(type, &out), true;
+  const uint32_t dir = normal && type == kParLine ? dirKey(normal) : kAnyDir;
+  if (collectParallel(dir)) return false;
   for (int i = 0; i < 2; ++i) lo[i] -= kParIndexReach, hi[i] += kParIndexReach;
   // A query wider than its cells hold nodes is cheaper as the list scan.
   const double budget = 16 + X.count[type] / 2.0;
@@ -419,9 +510,9 @@ bool collect(int16_t type, const double* a, const double* b) {
     for (int64_t x = r.x0; x <= r.x1; ++x)
       for (int64_t y = r.y0; y <= r.y1; ++y)
         if (const int32_t* head = cellHead(type, levels[i], static_cast<uint32_t>(x), static_cast<uint32_t>(y), false))
-          addChain(*head, type);
+          addChain(*head, dir);
   }
-  addChain(X.wide[type], type);
+  addChain(X.wide[type], dir);
   return false;
 }
 
@@ -429,14 +520,15 @@ bool collect(int16_t type, const double* a, const double* b) {
 
 bool parIndexScans(int16_t type) { return indexedType(type) && (parIndexScanAll || !X.filing[type]); }
 
-int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out) {
-  collect(type, a, b);
+int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out,
+                           const double* normal) {
+  collect(type, a, b, normal);
   *out = X.found;
   return X.foundCount;
 }
 
-int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out) {
-  const bool listed = collect(type, a, b);
+int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out, const double* normal) {
+  const bool listed = collect(type, a, b, normal);
   *out = X.found;
   if (listed) return X.foundCount;
   // A node filed in two cells of the range comes twice. Most queries find a

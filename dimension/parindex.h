@@ -32,21 +32,24 @@ void parIndexClose();
 // (a point's position; a line's segment, widened by its equation's rounding
 // error; a circle's centre ± radius) comes within kParIndexReach of the box
 // spanned by a and b, in list order: every node a tolerance test against
-// that box could accept, and maybe others. The array stays valid until the
-// next query.
-int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out);
+// that box could accept, and maybe others. With a normal (a line's unit
+// normal), only the lines parallel to it within the angle tolerance (either
+// way round), and maybe others. The array stays valid until the next query.
+int32_t parIndexNear(int16_t type, const double* a, const double* b, const ParNear** out,
+                     const double* normal = nullptr);
 // The same candidates in no order, some maybe twice: for a search that wants
 // only the first in list order passing its test, the one of largest order.
-int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out);
+int32_t parIndexCandidates(int16_t type, const double* a, const double* b, const ParNear** out,
+                           const double* normal = nullptr);
 
-// That search: the first listed node of the type near the box of a and b for
-// which test(node) holds, or 0. Candidates listed after the best so far are
-// not tested.
 // Whether the type's queries are the list scan (it is not filed yet).
 bool parIndexScans(int16_t type);
 
+// That search: the first listed node of the type near the box of a and b (and
+// parallel to the normal, if given) for which test(node) holds, or 0.
+// Candidates listed after the best so far are not tested.
 template <class Test>
-ParHandle parIndexFirst(int16_t type, const double* a, const double* b, Test test) {
+ParHandle parIndexFirst(int16_t type, const double* a, const double* b, Test test, const double* normal = nullptr) {
   if (parIndexScans(type)) {
     const ParHandle head = type == kParPoint ? parStore.points : type == kParLine ? parStore.lines : parStore.circles;
     for (ParHandle h = head; const ParNode* n = parNode(h); h = n->nextKind)
@@ -54,7 +57,7 @@ ParHandle parIndexFirst(int16_t type, const double* a, const double* b, Test tes
     return 0;
   }
   const ParNear* near;
-  const int32_t n = parIndexCandidates(type, a, b, &near);
+  const int32_t n = parIndexCandidates(type, a, b, &near, normal);
   ParHandle best = 0;
   uint32_t order = 0;
   for (int32_t i = 0; i < n; ++i)

@@ -452,9 +452,9 @@ ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool co
     const ParLine* other = parLine(o);
     return other && !(other->n.flags & kParConstruction) && parSameLine(other, l->p1, l->p2, l->eq);
   };
-  if (!construction && parIndexFirst(kParLine, l->p1, l->p2, absorbs)) {
+  if (!construction && parIndexFirst(kParLine, l->p1, l->p2, absorbs, l->eq)) {
     const ParNear* near;
-    int32_t n = parIndexNear(kParLine, l->p1, l->p2, &near);
+    int32_t n = parIndexNear(kParLine, l->p1, l->p2, &near, l->eq);
     for (int32_t i = 0; i < n; ++i) {
       const ParHandle o = near[i].node;
       if (!absorbs(o)) continue;
@@ -468,7 +468,7 @@ ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool co
       parHandleFree(o);
       // The line grew: lines further down the list may meet it now.
       const uint32_t passed = near[i].order;
-      n = parIndexNear(kParLine, l->p1, l->p2, &near);
+      n = parIndexNear(kParLine, l->p1, l->p2, &near, l->eq);
       for (i = -1; i + 1 < n && near[i + 1].order >= passed;) ++i;
     }
   }
@@ -536,10 +536,13 @@ ParHandle parFindUserPoint(const double* position) {
 ParHandle parFindLine(const double* p1, const double* p2) {
   double eq[3];
   if (!parLineEquation(p1, p2, eq)) return 0;
-  return parIndexFirst(kParLine, p1, p2, [&](ParHandle h) {
-    const ParLine* l = parLine(h);
-    return l && parSameLine(l, p1, p2, eq);
-  });
+  return parIndexFirst(
+      kParLine, p1, p2,
+      [&](ParHandle h) {
+        const ParLine* l = parLine(h);
+        return l && parSameLine(l, p1, p2, eq);
+      },
+      eq);
 }
 
 ParHandle parFindCircle(const double* centre, const double* point) {

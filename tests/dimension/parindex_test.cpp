@@ -245,6 +245,42 @@ TEST_F(ParIndex, TheFindersAnswerWhatABruteForceSearchAnswers) {
   EXPECT_GT(found, 100);
 }
 
+// A search for a line takes only lines of nearly its direction: lines turned
+// from the query by just under and just over the angle tolerance, either way
+// round, reversed, and across the vertical, where the normal's half turn
+// starts again, are found as the list scan finds them; alone in their
+// direction (looked up by it) and among a crowd of parallel lines elsewhere
+// (looked up in the grid).
+TEST_F(ParIndex, ALineSearchTakesTheLinesWithinTheAngleToleranceEitherWayRound) {
+  constexpr double kTurns[] = {0, 0.5e-5, -0.5e-5, 0.99e-5, -0.99e-5, 1.01e-5, -1.01e-5, 3e-5, -3e-5, kPi, kPi + 0.9e-5};
+  int found = 0;
+  for (int crowd : {0, 20})
+  for (double base : {0.0, kPi / 2, -kPi / 2, kPi / 4, 1.0, kPi - 1e-7})
+    for (double turn : kTurns) {
+      SCOPED_TRACE(std::to_string(crowd) + " " + std::to_string(base) + " " + std::to_string(turn));
+      parCleanup();
+      for (int i = 1; i <= crowd; ++i) {
+        const Pt2 a{100.0 * i * -std::sin(base), 100.0 * i * std::cos(base)};
+        const Pt2 b{a[0] + std::cos(base), a[1] + std::sin(base)};
+        ASSERT_NE(parLineMake(a.data(), b.data(), false), 0);
+      }
+      const Pt2 p{3, -2};
+      const Pt2 q{p[0] + 40 * std::cos(base + turn), p[1] + 40 * std::sin(base + turn)};
+      ASSERT_NE(parLineMake(p.data(), q.data(), true), 0);
+      for (double along : {0.0, 10.0}) {
+        const Pt2 a{p[0] + along * std::cos(base), p[1] + along * std::sin(base)};
+        const Pt2 b{a[0] + 5 * std::cos(base), a[1] + 5 * std::sin(base)};
+        const ParHandle want = bruteFindLine(a, b);
+        EXPECT_EQ(parFindLine(a.data(), b.data()), want);
+        EXPECT_EQ(parFindLine(b.data(), a.data()), bruteFindLine(b, a));
+        found += want != 0;
+      }
+    }
+  // Seven turns lie under the tolerance; the two reversed lines run back
+  // from p and miss the far query.
+  EXPECT_EQ(found, 2 * 6 * (7 + 5));
+}
+
 // Geometry the grid cannot file (not finite, or wider than its coarsest
 // cells) and queries wider than the cells hold nodes still find what the list
 // scan finds.
