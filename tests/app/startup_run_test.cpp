@@ -177,6 +177,7 @@ TEST_F(StartupTest, NameHandedOverWhileRunningOpensAtOnce) {
 }
 
 TEST_F(StartupTest, HandOffReachesTheFrameAndGivesUpWhenNoneAppears) {
+  opened().clear();
   appSeams.fileRead = recordOpen;
   EXPECT_FALSE(appHandOff("late.kx6", 50));  // no frame: the wait is bounded
   ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
