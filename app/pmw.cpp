@@ -486,6 +486,10 @@ void appClose(void (*closeFunction)()) {
   app.client = HWND{};
   if (app.frame) DestroyWindow(app.frame);
   app.frame = HWND{};
+  // The frame's end asks the loop to quit; no loop runs after the close, and
+  // a next start in this process would find its loop ended at once.
+  MSG quit;
+  PeekMessageA(&quit, HWND{}, WM_QUIT, WM_QUIT, PM_REMOVE);
   uReserveFree();
   uiIniClose();
   // An interrupt or a busy section of this run means nothing to a next start.

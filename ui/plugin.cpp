@@ -1,7 +1,8 @@
 // Plug-in libraries. Each successful "aLoadDLL" adds one entry to the list,
 // so a library loaded twice is listed twice and holds two loads; freeing an
 // entry gives back one load. The list grows 8 entries at a time, and its
-// first growth hands uiUnloadAll to the interpreter's exit hooks.
+// first growth hands uiUnloadAll to the interpreter's exit hooks; unloading
+// all gives the list's room back.
 #include "ui/plugin.h"
 
 #include <vector>
@@ -77,6 +78,9 @@ void uiUnloadAll() {
     list.pop_back();
     release(library);
   }
+  // The interpreter's close runs this hook and forgets it: the list grows
+  // from nothing again, so that a next start's first load hands it back.
+  std::vector<HMODULE>().swap(list);
 }
 
 std::span<const HMODULE> uiPluginList() { return plugins(); }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <string>
@@ -51,6 +52,12 @@ TEST_F(StartupTest, ClosingTheFrameRunsTheCloseChainAndReturnsZero) {
       "pdfWidthsFreeAll", "linefontClose", "lightExit", "ballClose", "docClose", "vwFreeViewStack", "ctmClose",
       "objClose", "translateClose", "uiExit", "feClose", "gxExit", "consoleClose"};
   EXPECT_EQ(tail(steps(), chain.size()), chain);
+  // The traps went with the interface they report through.
+  for (int sig : {SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
+  }
   // Start-up ran every init, in its order, before the ready flag.
   auto at = [&](const char* s) { return std::find(steps().begin(), steps().end(), s) - steps().begin(); };
   EXPECT_LT(at("gxInit"), at("feImageInit"));
@@ -170,6 +177,7 @@ TEST_F(StartupTest, NameHandedOverWhileRunningOpensAtOnce) {
 }
 
 TEST_F(StartupTest, HandOffReachesTheFrameAndGivesUpWhenNoneAppears) {
+  opened().clear();
   appSeams.fileRead = recordOpen;
   EXPECT_FALSE(appHandOff("late.kx6", 50));  // no frame: the wait is bounded
   ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));

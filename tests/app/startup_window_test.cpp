@@ -119,6 +119,15 @@ TEST_F(WindowFunctions, FrameTakesItsSizeFromTheSettings) {
   EXPECT_STREQ(title, "Kestrune v8 SP1");
 }
 
+// The frame's end posts the quit its loop ends on; a program closed without
+// that loop (a script's run, a test) leaves none for the next start's loop.
+TEST_F(WindowFunctions, ClosingLeavesNoQuitForTheNextStart) {
+  appClose(nullptr);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, HWND{}, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
+}
+
 TEST_F(WindowFunctions, OutOfScreenSettingsAreIgnored) {
   appClose(nullptr);
   writeFile(user / "Kestrune.ini",

@@ -69,6 +69,9 @@ class SysOps : public ::testing::Test {
     std::ofstream(root / "set.ini") << "[Defaults]\nScreen=FULL ; wide\n[Palette]\n";
     std::string ini = (root / "set.ini").string();
     uiIniSetup(ini.c_str(), static_cast<int32_t>(ini.size()));
+    // The interpreter alone, as these tests expect it: a start-up run earlier
+    // in the process leaves its services (the interrupt poll) connected.
+    feSeamsReset();
     ASSERT_EQ(feInitFresh(), 0);
     uiSysInit();
     uiBuiltinsInit();
@@ -325,6 +328,7 @@ TEST_F(SysOps, ClipboardText) {
   EXPECT_EQ(stack("(after) (TEXT) aPutScrap (TEXT) aGetScrap"), "(after)");
   EXPECT_EQ(gDestroyClipboards, 1u);
   DestroyWindow(owner);
+  UnregisterClassA("SysOpsClipboardOwner", HINSTANCE{});  // classes are the process's
   pt::clearClipboard();
 }
 

@@ -20,6 +20,7 @@
 #include "fe/exec.h"
 #include "fe/stack.h"
 #include "fe/string.h"
+#include "gx/gx.h"
 #include "model/ctab.h"
 #include "platform/src/gdi_entry.h"
 #include "platform/src/png.h"
@@ -55,6 +56,7 @@ class Fixture : public ::testing::Test {
     uiExit();
     ctabClose();  // a bitmap picture makes the cube's table
     feClose();
+    gxExit();  // the colour, pen and output a test set stay for the next one otherwise
     appClose(nullptr);
     windFrameSeamsReset();
     uiColorSeamsReset();

@@ -59,6 +59,24 @@ TEST_F(Plugins, LoadedTwiceListedTwiceFreedByOneUnload) {
   EXPECT_EQ(aUnloadDLL(kPlugin), -1) << "empty list";
 }
 
+// The interpreter's close runs its exit hooks once and forgets them: a
+// plug-in loaded in a later run of the interpreter is freed by that run's
+// close too.
+TEST_F(Plugins, EachInterpreterCloseFreesThePluginsOfItsRun) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(feInitFresh(), 0);
+    EXPECT_EQ(aLoadDLL(kPlugin), 0);
+    HMODULE library = GetModuleHandleA(kPlugin);
+    ASSERT_TRUE(library);
+    feClose();
+    EXPECT_TRUE(uiPluginList().empty());
+    EXPECT_EQ(unloaded(), (std::vector<HMODULE>{library}));
+    EXPECT_FALSE(GetModuleHandleA(kPlugin)) << "still mapped";
+    unloaded().clear();
+  }
+}
+
 TEST_F(Plugins, UnloadAllFreesNewestFirst) {
   // A second library: the same file under another name, outside the program
   // folder, so loaded by its full path.
