@@ -11,6 +11,7 @@
 #endif
 #include "base/log.h"
 #include "platform/testing.h"
+#include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
 namespace {
@@ -21,6 +22,7 @@ void nothingCanArrive(const char* message) { std::fprintf(stderr, "Kestrune: %s;
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::heapOnHugePages();
   // The log's lines are traces for developers; without a console or a log
   // file they reach the terminal only when asked for.
   uLogSetTerminal(std::getenv("KESTRUNE_TRACE") != nullptr);

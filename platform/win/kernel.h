@@ -65,6 +65,9 @@ PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, in
 namespace platform {
 // 1252 or 1251; false (and no change) for any other page.
 bool setAnsiCodePage(UINT codePage);
+// Puts the heap on huge pages from here on: a program calls it first thing,
+// before its start allocates.
+void heapOnHugePages();
 }  // namespace platform
 
 // ---- Files -------------------------------------------------------------------
