@@ -15,7 +15,10 @@ cp tests/fe/*.fe "$1/"
 # Procedures changed while they run, ahead of the step and behind it, and
 # names bound again inside the procedures they name; calls that end in a
 # branch, and names defined again where they stand; rolls of two and three
-# values, which have a way of their own, and reals written by cvs.
+# values, which have a way of their own, and reals written by cvs. Bound
+# bodies run twice (by then taken apart once for good), then changed ahead
+# of the step, behind it and between turns, defined again from inside, and
+# looked at through execstack from inside loops.
 n=0
 while IFS= read -r line; do
   n=$((n + 1))
@@ -72,6 +75,19 @@ done <<'EOF'
 /x 1 def 0 1 1 4 { /x exch store 2 dict begin /x 5 store x end x countexecstack 20 array execstack length } for
 /q { 1 } def /p { /q { 2 } store q /q load 0 3 put q } def p p
 /x 1 def /d << /x 2 >> def 3 { x /x x 1 add store d begin x /x 7 store end } repeat x d /x get
+/f { 10 3 sub } bind def f f /f load 2 /add cvx put f f
+/g { 2 sub dup 0 gt { g } if } bind def 9 g 9 g
+/s { 5 sub } bind def 0 1 1 4 { s /s load 0 7 put } for
+/h { 1 sub /h { 2 sub } bind def } bind def 10 h h h
+/k { /k load 8 /mul cvx put 4 1 sub } bind def k k k
+/r { 6 2 sub /r load 2 { 3 } put } bind def r r r
+/d { 1 sub } bind def 3 { 10 d d /d { 2 sub } def d } repeat
+/p { 3 sub 40 array execstack length add } bind def 0 1 1 3 { p } for 0 [ 1 2 ] { p } forall
+/e { 20 array execstack length } def /c { 1 sub e } bind def 0 1 1 2 { 2 { c pop } repeat } for
+/q { 1 sub countexecstack add } bind def 0 3 { 5 q } repeat
+/t { 1 sub dup 0 gt { t } { 30 array execstack } ifelse } bind def 4 t
+/u { 8 sub /u load 0 9 put } bind def 1 u u u /u load 1 2 getinterval cvx exec
+/v { 2 sub } bind def 0 5 { v } repeat /v { 1 0 idiv } bind def { 0 3 { v } repeat } stopped
 EOF
 # The bill-of-materials database built-ins on malformed databases, layout
 # definitions, attribute definitions and names, and on a database that
