@@ -447,6 +447,12 @@ void DisplayTest::TearDown() {
     ::waitpid(onServer, nullptr, 0);
   }
   onServer = 0;
+  // A failed test's server run keeps its logs beside the pictures: what the
+  // program did under the failing step is seldom in the message alone.
+  if (HasFailure() && !xSession.dir.empty()) {
+    if (fs::exists(xSession.log())) keepFile(xSession.log(), "program_stderr.txt");
+    if (fs::exists(xSession.feLog())) keepFile(xSession.feLog(), "program_console.txt");
+  }
   fs::remove_all(home);
 }
 
