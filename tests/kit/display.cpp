@@ -641,9 +641,26 @@ void DisplayTest::click(Pixel p, int count) {
   }
 }
 
+// Whether the program holds the pointer, as it does from the moment it
+// takes a press in one of its windows until the release: asked by a grab of
+// the kit's own, which fails while another client holds one and is undone at
+// once otherwise.
+bool DisplayTest::programHoldsPointer() const {
+  const int rc = XGrabPointer(dpy, DefaultRootWindow(dpy), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                              CurrentTime);
+  if (rc == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+  XSync(dpy, False);
+  return rc == AlreadyGrabbed;
+}
+
 void DisplayTest::drag(const std::vector<Pixel>& path) {
   moveTo(path[0]);
   press();
+  // A program still busy with what came before would read the whole drag
+  // at once, its button already up, as a click: the moves wait until it has
+  // taken the press. One that never grabs (a press it refuses) is dragged
+  // all the same.
+  until([&] { return programHoldsPointer(); }, 10000);
   for (size_t i = 1; i < path.size(); ++i) {
     rest(300);
     moveTo(path[i]);
