@@ -653,7 +653,10 @@ bool DisplayTest::programHoldsPointer() const {
   return rc == AlreadyGrabbed;
 }
 
-void DisplayTest::drag(const std::vector<Pixel>& path) {
+void DisplayTest::drag(const std::vector<Pixel>& path, ::Window shows) {
+  // The previous click's release taken first: its hold on the pointer would
+  // pass for this press's.
+  until([&] { return !programHoldsPointer(); }, 10000);
   moveTo(path[0]);
   press();
   // A program still busy with what came before would read the whole drag
@@ -663,7 +666,11 @@ void DisplayTest::drag(const std::vector<Pixel>& path) {
   until([&] { return programHoldsPointer(); }, 10000);
   for (size_t i = 1; i < path.size(); ++i) {
     rest(300);
+    const std::vector<uint32_t> before = pixelsOf(shows);
     moveTo(path[i]);
+    // Read with the button still held, the move shows: a release read with
+    // it would end the drag where the move before it left it.
+    if (shows) until([&] { return pixelsOf(shows) != before; }, 5000);
   }
   rest(300);
   release();
@@ -746,7 +753,7 @@ void DisplayTest::drive(const std::vector<Step>& steps, const Session& headless)
       case Act::Drag: {
         std::vector<Pixel> path;
         for (Pixel p : s.at) path.push_back(onScreen(p));
-        drag(path);
+        drag(path, frame());
         break;
       }
       case Act::Type:
