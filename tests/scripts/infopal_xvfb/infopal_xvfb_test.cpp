@@ -63,7 +63,7 @@ TEST_F(InfoPaletteXvfb, ASelectedLineShowsItsLengthAsHeadless) {
 
   click(cell);
   rest(300);
-  drag({a, b}, findWindow(dpy, kFrameNew));
+  drag({a, b});
   rest(300);
   keys("Return");
   expectShows(findWindow(dpy, "Info"), shown, "info");

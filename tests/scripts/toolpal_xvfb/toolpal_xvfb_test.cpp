@@ -61,7 +61,7 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
 
   click(cell);
   rest(300);
-  drag({a, b}, findWindow(dpy, kFrameNew));
+  drag({a, b});
   moveTo(c);
   press();
   rest(200);
