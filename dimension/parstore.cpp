@@ -366,14 +366,17 @@ double lower(double a, double b) { return a < b || b != b ? a : b; }
 double upper(double a, double b) { return a > b || b != b ? a : b; }
 }  // namespace
 
+// The three tests are independent: the cheapest, which most candidates
+// fail (they run in another direction), goes first.
 bool parSameLine(const ParLine* line, const double* p1, const double* p2, const double* eq) {
+  if (!(std::fabs(eq[0] * line->eq[1] - eq[1] * line->eq[0]) < kParAngleTol)) return false;
+  if (!(std::fabs(eq[0] * line->p1[0] + eq[1] * line->p1[1] + eq[2]) < kParDistTol)) return false;
   for (int k = 0; k < 2; ++k) {
     const double aLo = lower(line->p1[k], line->p2[k]), aHi = upper(line->p1[k], line->p2[k]);
     const double bLo = lower(p1[k], p2[k]), bHi = upper(p1[k], p2[k]);
     if (!(aLo < bHi + kParDistTol && bLo < aHi + kParDistTol)) return false;
   }
-  if (!(std::fabs(eq[0] * line->eq[1] - eq[1] * line->eq[0]) < kParAngleTol)) return false;
-  return std::fabs(eq[0] * line->p1[0] + eq[1] * line->p1[1] + eq[2]) < kParDistTol;
+  return true;
 }
 
 bool parOnArc(const ParCircle* k, const double* p) {
@@ -446,26 +449,37 @@ ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool co
   l->p1[0] = p1[0], l->p1[1] = p1[1], l->p2[0] = p2[0], l->p2[1] = p2[1];
   std::memcpy(l->eq, eq, sizeof l->eq);
   if (construction) l->n.flags |= kParConstruction;
-  // Most lines absorb none: that is found without putting the candidates in
-  // list order, which the absorbing needs.
   auto absorbs = [&](ParHandle o) {
     const ParLine* other = parLine(o);
     return other && !(other->n.flags & kParConstruction) && parSameLine(other, l->p1, l->p2, l->eq);
   };
-  if (!construction && parIndexFirst(kParLine, l->p1, l->p2, absorbs, l->eq)) {
+  auto absorb = [&](ParHandle o) {
+    const ParLine* other = parLine(o);
+    const double* const pts[4] = {l->p1, l->p2, other->p1, other->p2};
+    double lo[2], hi[2];
+    extremes(l->eq, pts, lo, hi);
+    l->p1[0] = lo[0], l->p1[1] = lo[1], l->p2[0] = hi[0], l->p2[1] = hi[1];
+    parLineEquation(l->p1, l->p2, l->eq);
+    parUnlinkNode(o);
+    parHandleFree(o);
+  };
+  if (!construction && parIndexScans(kParLine)) {
+    // One pass down the list: a line absorbed, the grown line is tested
+    // against those after it, as the index's candidates are below.
+    for (ParHandle o = parStore.lines; const ParNode* on = parNode(o);) {
+      const ParHandle next = on->nextKind;
+      if (absorbs(o)) absorb(o);
+      o = next;
+    }
+  } else if (!construction && parIndexFirst(kParLine, l->p1, l->p2, absorbs, l->eq)) {
+    // Most lines absorb none: that is found without putting the candidates
+    // in list order, which the absorbing needs.
     const ParNear* near;
     int32_t n = parIndexNear(kParLine, l->p1, l->p2, &near, l->eq);
     for (int32_t i = 0; i < n; ++i) {
       const ParHandle o = near[i].node;
       if (!absorbs(o)) continue;
-      const ParLine* other = parLine(o);
-      const double* const pts[4] = {l->p1, l->p2, other->p1, other->p2};
-      double lo[2], hi[2];
-      extremes(l->eq, pts, lo, hi);
-      l->p1[0] = lo[0], l->p1[1] = lo[1], l->p2[0] = hi[0], l->p2[1] = hi[1];
-      parLineEquation(l->p1, l->p2, l->eq);
-      parUnlinkNode(o);
-      parHandleFree(o);
+      absorb(o);
       // The line grew: lines further down the list may meet it now.
       const uint32_t passed = near[i].order;
       n = parIndexNear(kParLine, l->p1, l->p2, &near, l->eq);
@@ -601,10 +615,9 @@ int32_t parAddCons(ParHandle first, ParHandle second, int16_t type, const ParVal
     }
     ch = seen.next;
   }
+  // A new record never moves those already made: a and b stay valid.
   const ParHandle h = parHandleNew(sizeof(ParCons));
   auto* c = static_cast<ParCons*>(parHandleGet(h));
-  a = parNode(first);
-  b = parNode(second);
   c->head.cls = parClasses.pcons;
   c->type = type;
   c->rev = info.rev;

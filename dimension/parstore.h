@@ -205,7 +205,9 @@ double parDimValueByMessage(GObj* dimension);
 // for every step.
 ParHandle parHandleNew(int32_t size);
 inline void* parHandleGet(ParHandle h) {
-  if (h <= 0 || static_cast<uint32_t>(h) >= parStore.cap) return nullptr;
+  // Slot 0, never issued, holds 0, and a negative handle is out of range
+  // unsigned: one comparison covers both.
+  if (static_cast<uint32_t>(h) >= parStore.cap) return nullptr;
   const uintptr_t w = parStore.slots[h];
   return w != 0 && (w & 1) == 0 ? reinterpret_cast<void*>(w) : nullptr;
 }
