@@ -257,7 +257,7 @@ void parHandleResize(ParHandle h, int32_t size) {
     void* moved = recordNew(h, now);
     std::memcpy(moved, rec, was);
     recordFree(rec, was);
-    parStore.slots[h] = reinterpret_cast<uintptr_t>(moved);
+    parStore.slots[h] = reinterpret_cast<uintptr_t>(moved) | (parStore.slots[h] & kParConsTag);
   }
   parStore.sizes[h] = now;
 }
@@ -272,6 +272,10 @@ void parHandleFree(ParHandle h) {
   recordFree(rec, parStore.sizes[h]);
   parStore.slots[h] = (static_cast<uintptr_t>(parStore.freeHead) << 1) | 1;
   parStore.freeHead = h;
+}
+
+void parHandleMarkCons(ParHandle h) {
+  if (parHandleGet(h)) parStore.slots[h] |= kParConsTag;
 }
 
 void parHandleFreeRecord(const void* record) {
@@ -619,6 +623,7 @@ int32_t parAddCons(ParHandle first, ParHandle second, int16_t type, const ParVal
   const ParHandle h = parHandleNew(sizeof(ParCons));
   auto* c = static_cast<ParCons*>(parHandleGet(h));
   c->head.cls = parClasses.pcons;
+  parHandleMarkCons(h);
   c->type = type;
   c->rev = info.rev;
   c->first = first;
