@@ -114,6 +114,7 @@ struct Pool {
   uint32_t at;    // the chunk being carved
   uint32_t used;  // bytes of it carved
   SlotHead* freed[kSlotClasses + 1];  // by slot size / kSlotStep; linked through the heads
+  int32_t alone;  // live records allocated alone
 };
 Pool pool = {};
 
@@ -153,6 +154,7 @@ void* recordNew(ParHandle h, uint32_t size) {
   if (size > kMaxRoom) {
     uAlloc(&head, nullptr, static_cast<int32_t>(size + sizeof(SlotHead)), 1);
     room = size;
+    ++pool.alone;
   } else {
     const uint32_t cls = (size + sizeof(SlotHead) + kSlotStep - 1) / kSlotStep;
     room = cls * kSlotStep - static_cast<uint32_t>(sizeof(SlotHead));
@@ -172,6 +174,7 @@ void recordFree(void* record, uint32_t size) {
   SlotHead* head = headOf(record);
   if (head->room > kMaxRoom) {
     uFree(&head);
+    --pool.alone;
     return;
   }
   const uint32_t cls = (head->room + sizeof(SlotHead)) / kSlotStep;
@@ -285,11 +288,12 @@ void parHandleFreeRecord(const void* record) {
 }
 
 void parHandleFreeAll() {
-  for (ParHandle h = 1; h < parStore.fresh; ++h) {
+  // Only records allocated alone are given back one by one; the pool's go
+  // with its reset, and the slots are simply cleared.
+  for (ParHandle h = 1; pool.alone > 0 && h < parStore.fresh; ++h)
     if (void* rec = parHandleGet(h); rec && headOf(rec)->room > kMaxRoom) recordFree(rec, parStore.sizes[h]);
-    parStore.slots[h] = 0;
-  }
   const uint32_t issued = static_cast<uint32_t>(std::max(parStore.fresh, 0));
+  if (issued > 1) std::memset(parStore.slots + 1, 0, (issued - 1) * sizeof(uintptr_t));
   if (parStore.named) std::memset(parStore.named, 0, std::min(parStore.namedCap, issued) * sizeof(int32_t));
   parStore.freeHead = 0;
   parStore.fresh = 1;
