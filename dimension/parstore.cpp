@@ -14,7 +14,8 @@
 #include "model/gobj.h"
 #include "model/units.h"
 
-// The handle table is an array of words: a record's address (even), or, for
+// The handle table is an array of words: a record's address (a multiple of
+// 8, plus kParConsTag for a constraint's), or, for
 // a free slot, the next free slot shifted left with the low bit set, so the
 // free list runs through the slots themselves and 0 ends it. Slot 0 is never
 // issued. When the list is empty the table grows to 2n + 32 slots and the new
