@@ -218,8 +218,10 @@ class DisplayTest : public ::testing::Test {
   // client area on the screen when the probe found it.
   ::Window awaitStart(const Session& r);
   // The program from the shipped sources with a "start" of the test's own
-  // (after the menus are made), on the server.
-  pid_t startFromSources(const Session& r, const std::string& start);
+  // (after the menus are made), on the server. The user's INI names the
+  // sources' folder in its Defaults section, which `iniMore` continues (and
+  // may open further sections after).
+  pid_t startFromSources(const Session& r, const std::string& start, const std::string& iniMore = "");
   // The program ended with 0 within ten seconds, having logged no error.
   void expectExit(pid_t pid, const Session& r);
   // Ctrl+Q, or the window manager's close of the window so titled, then as
