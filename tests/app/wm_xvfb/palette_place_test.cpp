@@ -36,11 +36,13 @@ class PalettesUnderWindowManager : public WindowManagerTest {
  protected:
   // A new document (Ctrl+N) fills the frame's client area; the tool and
   // info palettes, where the program first puts them, lie in that area at
-  // its right and cover neither of the document's scroll bars. The program
-  // says where the document's client area and its bars lie; the server says
-  // where the window manager put the frame and the palettes. `iniMore`
-  // continues the user's INI.
-  void expectPalettesBesideTheDocument(const std::string& name, const std::string& iniMore) {
+  // its right, the info palette below the tool palette (`infoBelow`) or,
+  // where the frame is too low for that, on its left; neither covers the
+  // other or the document's scroll bars. The program says where the
+  // document's client area and its bars lie; the server says where the
+  // window manager put the frame and the palettes. `iniMore` continues the
+  // user's INI.
+  void expectPalettesBesideTheDocument(const std::string& name, const std::string& iniMore, bool infoBelow) {
     const Session s = makeSession(name, "");
     const pid_t pid =
         startFromSources(s,
@@ -94,18 +96,25 @@ class PalettesUnderWindowManager : public WindowManagerTest {
     Box framed = rootBox(dpy, info);
     framed = {framed.left - static_cast<int>(extents[0]), framed.top - static_cast<int>(extents[2]),
               framed.right + static_cast<int>(extents[1]), framed.bottom + static_cast<int>(extents[3])};
+    const Box toolBox = rootBox(dpy, tools);
     const struct {
       const char* name;
       Box box;
-    } palettes[] = {{"tool palette", rootBox(dpy, tools)}, {"info palette", framed}};
+      int edge;  // what its right edge stands against
+    } palettes[] = {{"tool palette", toolBox, client.right},
+                    {"info palette", framed, infoBelow ? client.right : toolBox.left}};
     for (const auto& p : palettes) {
       SCOPED_TRACE(p.name);
       EXPECT_FALSE(overlap(p.box, vertical)) << text(p.box) << ", vertical bar " << text(vertical);
       EXPECT_FALSE(overlap(p.box, horizontal)) << text(p.box) << ", horizontal bar " << text(horizontal);
       // Beside the document's area: within it, at its right.
       EXPECT_TRUE(inside(p.box, client)) << text(p.box) << ", document " << text(client);
-      EXPECT_GT(p.box.right, client.right - 40) << text(p.box) << ", document " << text(client);
+      EXPECT_TRUE(p.box.right > p.edge - 40 && p.box.right <= p.edge)
+          << text(p.box) << ", document " << text(client) << ", tool palette " << text(toolBox);
     }
+    if (infoBelow) EXPECT_GE(framed.top, toolBox.bottom) << text(framed) << ", tool palette " << text(toolBox);
+    // Nor does one palette stand over the other.
+    EXPECT_FALSE(overlap(toolBox, framed)) << "tool palette " << text(toolBox) << ", info palette " << text(framed);
     keys("ctrl+q");
     expectExit(pid, s);
   }
@@ -113,16 +122,18 @@ class PalettesUnderWindowManager : public WindowManagerTest {
 
 TEST_F(PalettesUnderWindowManager, ThePalettesLeaveTheDocumentsScrollBarsClear) {
   KX_NEEDS_XDOTOOL();
-  expectPalettesBesideTheDocument("tools", "");
+  expectPalettesBesideTheDocument("tools", "", true);
 }
 
 // A frame the user made smaller, its place kept in the INI, on the
 // screen's left; the tool palette's place was kept on a wider screen than
-// this one and is off it now. Both palettes come inside the frame.
+// this one and is off it now. Both palettes come inside the frame, the
+// info palette beside the tool palette: below it there is no room.
 TEST_F(PalettesUnderWindowManager, APaletteComesInsideAFrameMadeSmaller) {
   KX_NEEDS_XDOTOOL();
   expectPalettesBesideTheDocument("smaller", "ScreenLeft=60\nScreenTop=40\nScreenWidth=860\nScreenHeight=800\n"
-                                             "\n[Palette]\nToolsLeft=1700\nToolsTop=80\n");
+                                             "\n[Palette]\nToolsLeft=1700\nToolsTop=80\n",
+                                  false);
 }
 
 }  // namespace
