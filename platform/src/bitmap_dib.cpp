@@ -103,15 +103,44 @@ int32_t surfaceRow(const DibFormat& f, int64_t line) {
 // Decodes scan lines [start, start + lines) into rows of `out` (which has the
 // DIB's full size).
 void decodeLines(const DibFormat& f, const uint8_t* bits, UINT start, UINT lines, Surface& out) {
-  for (UINT k = 0; k < lines; ++k) {
-    int64_t line = int64_t{start} + k;
-    if (line >= f.height) break;
-    const uint8_t* row = bits + k * f.rowBytes;
-    uint32_t* dst = out.row(surfaceRow(f, line));
-    for (int32_t x = 0; x < f.width; ++x) {
-      uint32_t v = readPixel(f, row, x);
-      dst[x] = out.mono ? monoPixel(v) : v;
+  // The format is chosen once per image, not at every pixel.
+  auto each = [&](auto&& pixel) {
+    for (UINT k = 0; k < lines; ++k) {
+      int64_t line = int64_t{start} + k;
+      if (line >= f.height) break;
+      const uint8_t* row = bits + k * f.rowBytes;
+      uint32_t* dst = out.row(surfaceRow(f, line));
+      if (out.mono) {
+        for (int32_t x = 0; x < f.width; ++x) dst[x] = monoPixel(pixel(row, x));
+      } else {
+        for (int32_t x = 0; x < f.width; ++x) dst[x] = pixel(row, x);
+      }
     }
+  };
+  const uint32_t* table = f.table.data();
+  switch (f.bits) {
+    case 4:
+      if (!out.mono) {  // two pixels a byte
+        for (UINT k = 0; k < lines && int64_t{start} + k < f.height; ++k) {
+          const uint8_t* row = bits + k * f.rowBytes;
+          uint32_t* dst = out.row(surfaceRow(f, int64_t{start} + k));
+          int32_t x = 0;
+          for (; x + 1 < f.width; x += 2) {
+            const uint8_t b = row[x / 2];
+            dst[x] = table[b >> 4];
+            dst[x + 1] = table[b & 0xF];
+          }
+          if (x < f.width) dst[x] = table[row[x / 2] >> 4];
+        }
+        return;
+      }
+      return each([table](const uint8_t* row, int32_t x) { return table[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; });
+    case 8: return each([table](const uint8_t* row, int32_t x) { return table[row[x]]; });
+    case 24:
+      return each([](const uint8_t* row, int32_t x) {
+        return (uint32_t{row[3 * x + 2]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x];
+      });
+    default: return each([&f](const uint8_t* row, int32_t x) { return readPixel(f, row, x); });
   }
 }
 

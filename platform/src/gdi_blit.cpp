@@ -167,6 +167,36 @@ struct Stretch {
   }
 };
 
+// A plain copy of the same size, the usual way a picture reaches a window:
+// whole runs of a row at once rather than a pixel through the general blit.
+// Destination pixels with no source pixel behind them stay as they are.
+void copyInto(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, const Surface& src, int64_t sx, int64_t sy) {
+  const RECT box = dcClipBox(dst);
+  const RECT drawn{static_cast<LONG>(std::clamp<int64_t>(x0, box.left, box.right)),
+                   static_cast<LONG>(std::clamp<int64_t>(y0, box.top, box.bottom)),
+                   static_cast<LONG>(std::clamp<int64_t>(x0 + w, box.left, box.right)),
+                   static_cast<LONG>(std::clamp<int64_t>(y0 + h, box.top, box.bottom))};
+  Target t = dcTarget(dst, &drawn);
+  if (rgnEmpty(*t.clip) || w <= 0 || h <= 0) return;
+  // The destination rectangle, cut to the clip's box and to where the
+  // source has pixels.
+  const int64_t xA = std::max({x0, int64_t{t.box.left}, x0 - sx}),
+                xB = std::min({x0 + w, int64_t{t.box.right}, x0 - sx + src.width});
+  const int64_t yA = std::max({y0, int64_t{t.box.top}, y0 - sy}),
+                yB = std::min({y0 + h, int64_t{t.box.bottom}, y0 - sy + src.height});
+  for (int64_t y = yA; y < yB; ++y) {
+    const Band* band = rgnBandAt(*t.clip, static_cast<int32_t>(y));
+    if (!band) continue;
+    uint32_t* row = dst.surface->row(static_cast<int32_t>(y));
+    const uint32_t* from = src.row(static_cast<int32_t>(y - y0 + sy)) + (sx - x0);
+    for (uint32_t i = 0; i < band->count; ++i) {
+      const Span& s = t.clip->spans[band->first + i];
+      const int64_t a = std::max<int64_t>(xA, s.x1), b = std::min<int64_t>(xB, s.x2);
+      for (int64_t xx = a; xx < b; ++xx) row[xx] = from[xx] & 0x00FFFFFFu;
+    }
+  }
+}
+
 }  // namespace
 
 // Stretches src (a surface, possibly the destination's own) into the DC;
@@ -194,6 +224,11 @@ bool stretchInto(Dc& dst, int64_t x, int64_t y, int64_t w, int64_t h, const Surf
     sx -= cx0;
     sy -= cy0;
     src = &copy;
+  }
+  if (rop == 0xCC && w == sw && h == sh && !flipX && !flipY && !map.monoToColour && !map.colourToMono &&
+      !map.lumaToMono) {
+    copyInto(dst, x, y, w, h, *src, sx, sy);
+    return true;
   }
   Stretch st{src, map, dst.st.stretchMode, {}, {}, 0, x, y, w, h, sy, sh, flipY};
   bool combine = st.mode == BLACKONWHITE || st.mode == WHITEONBLACK;

@@ -91,6 +91,46 @@ TEST(GdiBlit, OverlappingBlitWithinOneSurfaceReadsOldPixels) {
   }
 }
 
+// A same-size copy reaches exactly the destination pixels that are inside
+// the clip and have a source pixel behind them; the rest keep theirs.
+TEST(GdiBlit, ASameSizeCopyKeepsToTheClipAndToTheSource) {
+  constexpr int kW = 12, kH = 10, kSrcW = 6, kSrcH = 5;
+  struct Case {
+    const char* name;
+    int x, y, w, h, sx, sy;
+    bool holed;  // the destination's clip has a hole
+  } cases[] = {
+      {"inside", 2, 3, 4, 3, 1, 1, false},
+      {"through a clip with a hole", 0, 0, 6, 5, 0, 0, true},
+      {"source starting before its surface", 4, 4, 5, 4, -2, -1, false},
+      {"source running past its surface", 1, 2, 9, 7, 3, 2, false},
+      {"destination partly off the surface", -2, 7, 6, 5, 0, 0, false},
+  };
+  const RECT hole{2, 1, 4, 3};
+  for (const Case& c : cases) {
+    MemDc src(kSrcW, kSrcH), dst(kW, kH, RGB(1, 2, 3));
+    for (int y = 0; y < kSrcH; ++y)
+      for (int x = 0; x < kSrcW; ++x) SetPixel(src.dc, x, y, RGB(40 * x, 50 * y, 9));
+    if (c.holed) {
+      HRGN all = CreateRectRgn(0, 0, kW, kH), cut = CreateRectRgn(hole.left, hole.top, hole.right, hole.bottom);
+      CombineRgn(all, all, cut, RGN_DIFF);
+      SelectClipRgn(dst.dc, all);
+      DeleteObject(all);
+      DeleteObject(cut);
+    }
+    ASSERT_TRUE(BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, SRCCOPY)) << c.name;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int u = x - c.x + c.sx, v = y - c.y + c.sy;
+        const bool inBlock = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        const bool inHole = c.holed && x >= hole.left && x < hole.right && y >= hole.top && y < hole.bottom;
+        const bool sourced = u >= 0 && u < kSrcW && v >= 0 && v < kSrcH;
+        const COLORREF want = inBlock && !inHole && sourced ? RGB(40 * u, 50 * v, 9) : RGB(1, 2, 3);
+        ASSERT_EQ(dst.at(x, y), want) << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(GdiBlit, StretchNearestAndShrinkModes) {
   // 4 pixels stretched to 8: each repeated twice; mirrored with a negative width.
   MemDc src(4, 1);
@@ -171,6 +211,25 @@ TEST(GdiDib, DecodesIndexedAndSixteenBitImages) {
   EXPECT_EQ(m.at(0, 1), RGB(0xAA, 0xBB, 0xCC));  // first buffer row is the bottom one
   EXPECT_EQ(m.at(1, 1), RGB(0x11, 0x22, 0x33));
   EXPECT_EQ(m.at(1, 0), RGB(0xAA, 0xBB, 0xCC));
+
+  // 4-bit, an odd width (the last byte of a row holds one pixel), into a
+  // colour and into a 1-bpp bitmap.
+  Info i4{};
+  i4.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 3, 2, 1, 4, BI_RGB, 0, 0, 0, 16, 0};
+  for (uint32_t k = 0; k < 16; ++k) i4.extra[k] = k < 8 ? 0x00010203u * k : 0x00FFFFFFu - k;
+  const uint8_t px4[8] = {0x12, 0x30, 0, 0, 0x9A, 0xB0, 0, 0};  // bottom row 1 2 3, top row 9 A B
+  const int want4[2][3] = {{9, 10, 11}, {1, 2, 3}};
+  for (UINT bits : {32u, 1u}) {
+    HBITMAP b = CreateBitmap(3, 2, 1, bits, nullptr);
+    ASSERT_EQ(SetDIBits(HDC{}, b, 0, 2, px4, reinterpret_cast<BITMAPINFO*>(&i4), DIB_RGB_COLORS), 2);
+    const platform::gdi::Surface& sf = *platform::gdi::bitmapSurface(b);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        const uint32_t v = i4.extra[want4[y][x]] & 0x00FFFFFFu;  // table entries are B G R bytes: 0x00RRGGBB
+        EXPECT_EQ(sf.row(y)[x], bits == 1 ? platform::gdi::monoPixel(v) : v) << bits << " bpp at " << x << "," << y;
+      }
+    DeleteObject(b);
+  }
 
   // 16-bit 5-6-5 through bit fields, top-down.
   Info i16{};
