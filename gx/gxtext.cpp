@@ -32,6 +32,7 @@ struct OwnFont {
 
 struct Text {
   std::vector<std::string> faces;
+  bool listed = false;  // faces holds the families (listed at the first need)
   std::vector<CachedText> cache;
   std::vector<OwnFont> fonts;
   GxFont current;
@@ -49,9 +50,22 @@ HFONT fontOf(const GxFont& f) { return gxSeams.getFont(f.face, f.size, (f.style 
 
 constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
 
+// Listing the families costs a face opened for each: most starts draw no
+// text of a drawing, so the list is made when a face is first asked for.
+const std::vector<std::string>& faces() {
+  if (!t.listed) {
+    t.listed = true;
+    t.faces.clear();
+    HDC screen = GetDC(HWND{});
+    EnumFontFamiliesA(screen, nullptr, addFace, reinterpret_cast<LPARAM>(&t.faces));
+    ReleaseDC(HWND{}, screen);
+  }
+  return t.faces;
+}
+
 }  // namespace
 
-int32_t gxFaceCount() { return static_cast<int32_t>(t.faces.size()); }
+int32_t gxFaceCount() { return static_cast<int32_t>(faces().size()); }
 
 const char* gxFaceName(int32_t index) {
   return index >= 0 && index < gxFaceCount() ? t.faces[static_cast<size_t>(index)].c_str() : nullptr;
@@ -147,9 +161,9 @@ int32_t gxParseFontSpec(const char* text, int32_t length, GxFont* font) {
     } else if (part == "n") {
       font->style = 0;
     } else if (!part.empty() && part != "i") {
-      auto face = std::find(t.faces.begin(), t.faces.end(), part);
-      if (face == t.faces.end()) return -1;
-      font->face = static_cast<int16_t>(face - t.faces.begin());
+      auto face = std::find(faces().begin(), faces().end(), part);
+      if (face == faces().end()) return -1;
+      font->face = static_cast<int16_t>(face - faces().begin());
     }
     if (dot == std::string_view::npos) break;
   }
@@ -215,9 +229,7 @@ void gxDrawBanner(const char* text, const GxRect* page) {
 
 void gxTextInit() {
   t.faces.clear();
-  HDC screen = GetDC(HWND{});
-  EnumFontFamiliesA(screen, nullptr, addFace, reinterpret_cast<LPARAM>(&t.faces));
-  ReleaseDC(HWND{}, screen);
+  t.listed = false;
 }
 
 void gxTextExit() {

@@ -34,6 +34,7 @@ const char* gxFaceName(int32_t index);
 // own cache; the least stand-in for the user interface's font cache.
 HFONT gxOwnFont(int32_t face, int32_t size, bool bold);
 
-// Builds the face-name list; gxTextExit frees it with the text and font caches.
+// Starts the face-name list afresh (made at the first face asked for);
+// gxTextExit frees it with the text and font caches.
 void gxTextInit();
 void gxTextExit();
