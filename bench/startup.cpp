@@ -12,7 +12,7 @@
 // start to its end, the first start with an empty per-user folder, and the
 // headless start again with 2,000 idle processes of the user around it
 // (the figure must not grow with them). Targets: frame 50 ms, palette
-// 80 ms, headless start to quit 40 ms (medians).
+// 80 ms, headless start to quit 40 ms (medians, printed as counters).
 // Run it from a release build: build/bench/bench_startup.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -231,14 +231,22 @@ double headlessRun(const UserFolder& home) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void BM_HeadlessStartToQuit(benchmark::State& state) {
   UserFolder home("headless");
   headlessRun(home);  // provisions the per-user folder
+  std::vector<double> ms;
   for (auto _ : state) {
     double s = headlessRun(home);
     if (s < 0) return state.SkipWithError("the headless start failed");
     state.SetIterationTime(s);
+    ms.push_back(s * 1000);
   }
+  state.counters["median_ms"] = median(ms);
 }
 
 void BM_FirstStartEmptyUserFolder(benchmark::State& state) {
@@ -264,6 +272,7 @@ void BM_HeadlessBeside2000Processes(benchmark::State& state) {
     }
     if (pid > 0) idle.push_back(pid);
   }
+  std::vector<double> ms;
   for (auto _ : state) {
     double s = headlessRun(home);
     if (s < 0) {
@@ -271,10 +280,12 @@ void BM_HeadlessBeside2000Processes(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(s);
+    ms.push_back(s * 1000);
   }
   for (pid_t pid : idle) ::kill(pid, SIGKILL);
   for (pid_t pid : idle) ::waitpid(pid, nullptr, 0);
   state.counters["idle_processes"] = static_cast<double>(idle.size());
+  state.counters["median_ms"] = median(ms);
 }
 
 // A private Xvfb for the display starts, ended with the benchmark program.
@@ -385,10 +396,6 @@ void BM_OnXvfb(benchmark::State& state) {
     if (frameMs < 0 || paletteMs < 0) return state.SkipWithError("the frame or the tool palette never showed");
     frames.push_back(frameMs), palettes.push_back(paletteMs);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-  };
   state.counters["frame_ms_median"] = median(frames);
   state.counters["palette_ms_median"] = median(palettes);
 }
