@@ -59,14 +59,20 @@ struct PatSource {
 // sample(y, a, b, out, valid) gives the source values of destination row y,
 // columns [a, b); pixels it leaves invalid (outside the source) stay as
 // they are.
-template <class Sample>
-void blitCore(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, uint8_t rop, Sample&& sample) {
+// The destination's pixels for a block (surface coordinates), the block
+// cut to the clip's box being where the store is drawn.
+Target blockTarget(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h) {
   const RECT box = dcClipBox(dst);
   const RECT drawn{static_cast<LONG>(std::clamp<int64_t>(x0, box.left, box.right)),
                    static_cast<LONG>(std::clamp<int64_t>(y0, box.top, box.bottom)),
                    static_cast<LONG>(std::clamp<int64_t>(x0 + w, box.left, box.right)),
                    static_cast<LONG>(std::clamp<int64_t>(y0 + h, box.top, box.bottom))};
-  Target t = dcTarget(dst, &drawn);
+  return dcTarget(dst, &drawn);
+}
+
+template <class Sample>
+void blitCore(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, uint8_t rop, Sample&& sample) {
+  Target t = blockTarget(dst, x0, y0, w, h);
   if (rgnEmpty(*t.clip) || w <= 0 || h <= 0) return;
   PatSource pat;
   if (usesPattern(rop)) {
@@ -171,12 +177,7 @@ struct Stretch {
 // whole runs of a row at once rather than a pixel through the general blit.
 // Destination pixels with no source pixel behind them stay as they are.
 void copyInto(Dc& dst, int64_t x0, int64_t y0, int64_t w, int64_t h, const Surface& src, int64_t sx, int64_t sy) {
-  const RECT box = dcClipBox(dst);
-  const RECT drawn{static_cast<LONG>(std::clamp<int64_t>(x0, box.left, box.right)),
-                   static_cast<LONG>(std::clamp<int64_t>(y0, box.top, box.bottom)),
-                   static_cast<LONG>(std::clamp<int64_t>(x0 + w, box.left, box.right)),
-                   static_cast<LONG>(std::clamp<int64_t>(y0 + h, box.top, box.bottom))};
-  Target t = dcTarget(dst, &drawn);
+  Target t = blockTarget(dst, x0, y0, w, h);
   if (rgnEmpty(*t.clip) || w <= 0 || h <= 0) return;
   // The destination rectangle, cut to the clip's box and to where the
   // source has pixels.
