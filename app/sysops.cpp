@@ -33,6 +33,7 @@
 #include "ui/plugin.h"
 #include "ui/trkbox.h"
 #include "ui/uistr.h"
+#include "ui/uiutil.h"
 #include "ui/wind.h"
 
 namespace {
@@ -120,6 +121,17 @@ int opScreenSize(FeArgSlot* out) {
   out[1].i = 0;
   out[2].i = GetSystemMetrics(SM_CXSCREEN);
   out[3].i = GetSystemMetrics(SM_CYSCREEN);
+  return 0;
+}
+// The area the documents share: the frame's client area less the MDI
+// client's own scroll bars, in screen coordinates, wherever the user or the
+// window manager put the frame; the screen before there is a frame.
+int opFrameClientBox(FeArgSlot* out) {
+  RECT area{};
+  if (!GetClientRect(appMdiClient(), &area)) return opScreenSize(out);
+  int32_t box[4] = {area.left, area.top, area.right, area.bottom};
+  uiClientToScreenRect(appMdiClient(), box);
+  for (int k = 0; k < 4; ++k) out[k].i = box[k];
   return 0;
 }
 int opSliderSize(int32_t* width, int32_t* height) {
@@ -342,8 +354,9 @@ constexpr Builtin kBuiltins[] = {
     real<uiOpDialogUnits>("aDialogUnits", "!#II"),
     real<aGetIniString>("aGetIniString", "CC#C"),
     real<aPutIniString>("aPutIniString", "CC"),
+    real<opFrameClientBox>("aFrameClientBox", "!#A{4I}"),
 };
-static_assert(std::size(kBuiltins) == 52);
+static_assert(std::size(kBuiltins) == 53);
 
 constexpr Builtin kSysBuiltins[] = {
     real<opGetByOS>("aGetByOS", "O#O"),

@@ -1,7 +1,7 @@
 // The system built-ins of the user interface scripts: program and user
 // folders, the INI store, the busy cursor, the interrupt flag, box
-// arithmetic, screen metrics, delays and beeps, clipboard text, plug-ins,
-// and the services still to come.
+// arithmetic, screen metrics and the documents' area on the screen, delays
+// and beeps, clipboard text, plug-ins, and the services still to come.
 #pragma once
 
 // Fixes the epoch of program times for the run and registers the built-ins

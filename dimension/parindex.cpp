@@ -346,8 +346,10 @@ void fileDirection(ParHandle node, const Filed& f) {
   pushEntry(&slot.head, node, f);
 }
 
-// Files the node in the grid (or on its type's wide chain).
+// Files the node in the grid (or on its type's wide chain). Its direction is
+// keyed only now: most problems stay small enough never to file a node.
 void fileNode(ParHandle node, const ParNode* n, Filed& f) {
+  f.dir = n->type == kParLine ? dirKey(reinterpret_cast<const ParLine*>(n)->eq) : kAnyDir;
   if (f.type == kParLine) fileDirection(node, f);
   double lo[2], hi[2];
   int level = kLevels;
@@ -399,7 +401,6 @@ void parIndexAdd(ParHandle node) {
   Filed& f = X.filed[node];
   f = {};
   f.order = ++X.nextOrder;
-  f.dir = n->type == kParLine ? dirKey(reinterpret_cast<const ParLine*>(n)->eq) : kAnyDir;
   f.type = n->type;
   f.on = true;
   f.level = kUnfiled;

@@ -1,6 +1,8 @@
 #include "dimension/parrule.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 #include "base/translate.h"
@@ -546,13 +548,25 @@ ParResult circleThreeLines(ParNode* n, ParNode* const* o, const ParValueRef* con
   return ParResult::Ok;
 }
 
-constexpr ParRule kPointRules[] = {
+// A table with each rule's set of types filled in, so that the solver passes
+// over a rule needing a type it has not collected with one test.
+template <size_t N>
+constexpr std::array<ParRule, N> withNeeds(const ParRule (&rules)[N]) {
+  std::array<ParRule, N> out{};
+  for (size_t i = 0; i < N; ++i) {
+    out[i] = rules[i];
+    out[i].need = parTypeBit(rules[i].types[0]) | parTypeBit(rules[i].types[1]) | parTypeBit(rules[i].types[2]);
+  }
+  return out;
+}
+
+constexpr auto kPointRules = withNeeds({
     {pointFixed, {1}},           {pointTwoLines, {2, 2}},     {pointLineCircle, {2, 3}},
     {pointTwoCircles, {3, 3}},   {pointAtCentre, {4}},        {pointLineDistance, {2, 5}},
     {pointCircleDistance, {3, 5}}, {pointTwoDistances, {5, 5}}, {pointInRigid, {22}},
     {nullptr, {}},
-};
-constexpr ParRule kLineRules[] = {
+});
+constexpr auto kLineRules = withNeeds({
     {lineFixed, {6}},
     {lineHorizontalThrough, {9, 7}},
     {lineVerticalThrough, {9, 8}},
@@ -570,8 +584,8 @@ constexpr ParRule kLineRules[] = {
     {lineTangentCw, {10, 13}},
     {lineTangentCcw, {10, 14}},
     {nullptr, {}},
-};
-constexpr ParRule kCircleRules[] = {
+});
+constexpr auto kCircleRules = withNeeds({
     {circleCentreRadius, {17, 18}},
     {circleCentreThrough, {17, 19}},
     {circleCentreTangentLine, {17, 20}},
@@ -587,8 +601,8 @@ constexpr ParRule kCircleRules[] = {
     {circlePointTwoLines, {19, 20, 20}},
     {circleThreeLines, {20, 20, 20}},
     {nullptr, {}},
-};
-constexpr ParRule kRigidRules[] = {{parRigidRule, {23, 23}}, {nullptr, {}}};
+});
+constexpr auto kRigidRules = withNeeds({{parRigidRule, {23, 23}}, {nullptr, {}}});
 
 // ---- Checks ----
 
@@ -697,10 +711,10 @@ void parRulesClose() {
 
 const ParRule* parRuleTable(int16_t nodeType) {
   switch (nodeType) {
-    case kParPoint: return kPointRules;
-    case kParLine: return kLineRules;
-    case kParCircle: return kCircleRules;
-    case kParRigid: return kRigidRules;
+    case kParPoint: return kPointRules.data();
+    case kParLine: return kLineRules.data();
+    case kParCircle: return kCircleRules.data();
+    case kParRigid: return kRigidRules.data();
     default: return nullptr;
   }
 }

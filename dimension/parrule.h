@@ -61,7 +61,11 @@ using ParRuleFn = ParResult (*)(ParNode* node, ParNode* const* others, const Par
 struct ParRule {
   ParRuleFn fn;
   int16_t types[3];  // 0 ends the list
+  uint32_t need = 0;  // bit t for each type t the rule uses (filled in by the table)
 };
+// The bit of a constraint type in ParRule::need; none for 0 or a type out of
+// range.
+constexpr uint32_t parTypeBit(int16_t type) { return type > 0 && type < 32 ? uint32_t{1} << type : 0; }
 // The rules of a node type in search order, ending with a rule without
 // function; null for a type without rules.
 const ParRule* parRuleTable(int16_t nodeType);

@@ -79,6 +79,14 @@ void clearConsumed(ParHandle h) {
   }
 }
 
+// The check of an active constraint as seen from node n, whose other node
+// (null for none) the walk has already looked up.
+int checkSeen(ParNode* n, const ParCons* c, const ParSeen& seen, ParNode* other) {
+  const ParCheckFn fn = parCheckFor(seen.type);
+  if (!fn || (kParTypes[seen.type].rev && !other)) return 0;
+  return fn(n, other, c->values);
+}
+
 // One step of the walk in frame f (by index: the stack may move).
 ParResult walkStep(int32_t fi) {
   ParHandle q = S.frames[fi].q;
@@ -103,15 +111,15 @@ ParResult walkStep(int32_t fi) {
   }
   const ParSeen seen = parSeenFrom(c, q);
   if ((c->flags & kParActive) && !(c->flags & kParConsumed)) {
+    // Placing, grouping and merging make no records: R stays valid.
     ParNode* R = parNode(seen.other);
     if (R && R->group != S.current) {
       const int32_t was = R->group;
       double remembered[2] = {};
-      ParPoint* rp = parPoint(seen.other);
+      ParPoint* rp = R->type == kParPoint ? reinterpret_cast<ParPoint*>(R) : nullptr;
       if (rp && was != -1) remembered[0] = rp->solved[0], remembered[1] = rp->solved[1];
       const ParResult r = parPlaceNode(seen.other);
       if (r == ParResult::Ok) {
-        R = parNode(seen.other);
         if (was != -1 && R->type != kParPoint) unGroup(seen.other);
         if (ParRigid* g = parRigid(seen.other))
           for (int32_t i = 0; i < g->memberCount; ++i) {
@@ -127,7 +135,6 @@ ParResult walkStep(int32_t fi) {
           return ParResult::Ok;
         }
         if (rp) {
-          rp = parPoint(seen.other);
           const double offset[2] = {rp->solved[0] - remembered[0], rp->solved[1] - remembered[1]};
           rp->solved[0] = remembered[0], rp->solved[1] = remembered[1];
           S.frames[fi].resume = seen.next;
@@ -137,7 +144,7 @@ ParResult walkStep(int32_t fi) {
       } else if (r != ParResult::NoRule) {
         return r;
       }
-    } else if (parCheckCons(q, ch)) {
+    } else if (checkSeen(Q, c, seen, R)) {
       parNoteConflict(ch);
     }
   }
@@ -169,9 +176,6 @@ ParResult runWalks(int32_t base) {
   }
   return ParResult::Ok;
 }
-
-// A type's bit in a set of constraint types; none for 0 or a type out of range.
-uint32_t typeBit(int16_t type) { return type > 0 && type < 32 ? uint32_t{1} << type : 0; }
 
 template <class Fn>
 void forEachNode(Fn fn) {
@@ -234,10 +238,7 @@ int parCheckCons(ParHandle node, ParHandle cons) {
   const ParCons* c = parCons(cons);
   if (!c || !(c->flags & kParActive)) return 0;
   const ParSeen seen = parSeenFrom(c, node);
-  const ParCheckFn fn = parCheckFor(seen.type);
-  ParNode* other = parNode(seen.other);
-  if (!fn || (kParTypes[seen.type].rev && !other)) return 0;
-  return fn(parNode(node), other, c->values);
+  return checkSeen(parNode(node), c, seen, parNode(seen.other));
 }
 
 // ---- Placing ----
@@ -281,14 +282,14 @@ ParResult parPlaceNode(ParHandle node) {
     if ((c->flags & kParActive) && (!seen.other || (o && o->group == S.current))) {
       reserve(&S.items, &S.itemsCap, S.itemCount + 1, 8);
       S.items[S.itemCount++] = {true, seen.type, ch};
-      present |= typeBit(seen.type);
+      present |= parTypeBit(seen.type);
     }
     ch = seen.next;
   }
   if (!present) return ParResult::NoRule;
   const ParHandle first = S.itemCount ? S.items[0].cons : 0;
   for (const ParRule* rule = rules; rule->fn; ++rule) {
-    if ((typeBit(rule->types[0]) | typeBit(rule->types[1]) | typeBit(rule->types[2])) & ~present) continue;
+    if (rule->need & ~present) continue;
     for (int32_t i = 0; i < S.itemCount; ++i) S.items[i].available = true;
     ParHandle matched[3];
     int32_t count = 0;
@@ -307,7 +308,7 @@ ParResult parPlaceNode(ParHandle node) {
     if (!all) continue;
     const ParResult r = parRunRule(rule->fn, node, matched, count, first);
     if (r == ParResult::Ok) {
-      parNode(node)->flags |= kParPlaced;
+      n->flags |= kParPlaced;
       return r;
     }
     if (r != ParResult::Ambiguous) return r;

@@ -14,7 +14,8 @@
 #include "model/gobj.h"
 #include "model/units.h"
 
-// The handle table is an array of words: a record's address (even), or, for
+// The handle table is an array of words: a record's address (a multiple of
+// 8, plus kParConsTag for a constraint's), or, for
 // a free slot, the next free slot shifted left with the low bit set, so the
 // free list runs through the slots themselves and 0 ends it. Slot 0 is never
 // issued. When the list is empty the table grows to 2n + 32 slots and the new
@@ -114,6 +115,7 @@ struct Pool {
   uint32_t at;    // the chunk being carved
   uint32_t used;  // bytes of it carved
   SlotHead* freed[kSlotClasses + 1];  // by slot size / kSlotStep; linked through the heads
+  int32_t alone;  // live records allocated alone
 };
 Pool pool = {};
 
@@ -153,6 +155,7 @@ void* recordNew(ParHandle h, uint32_t size) {
   if (size > kMaxRoom) {
     uAlloc(&head, nullptr, static_cast<int32_t>(size + sizeof(SlotHead)), 1);
     room = size;
+    ++pool.alone;
   } else {
     const uint32_t cls = (size + sizeof(SlotHead) + kSlotStep - 1) / kSlotStep;
     room = cls * kSlotStep - static_cast<uint32_t>(sizeof(SlotHead));
@@ -172,6 +175,7 @@ void recordFree(void* record, uint32_t size) {
   SlotHead* head = headOf(record);
   if (head->room > kMaxRoom) {
     uFree(&head);
+    --pool.alone;
     return;
   }
   const uint32_t cls = (head->room + sizeof(SlotHead)) / kSlotStep;
@@ -257,7 +261,7 @@ void parHandleResize(ParHandle h, int32_t size) {
     void* moved = recordNew(h, now);
     std::memcpy(moved, rec, was);
     recordFree(rec, was);
-    parStore.slots[h] = reinterpret_cast<uintptr_t>(moved);
+    parStore.slots[h] = reinterpret_cast<uintptr_t>(moved) | (parStore.slots[h] & kParConsTag);
   }
   parStore.sizes[h] = now;
 }
@@ -274,6 +278,10 @@ void parHandleFree(ParHandle h) {
   parStore.freeHead = h;
 }
 
+void parHandleMarkCons(ParHandle h) {
+  if (parHandleGet(h)) parStore.slots[h] |= kParConsTag;
+}
+
 void parHandleFreeRecord(const void* record) {
   if (!record) return;
   const ParHandle h = headOf(record)->handle;
@@ -281,11 +289,12 @@ void parHandleFreeRecord(const void* record) {
 }
 
 void parHandleFreeAll() {
-  for (ParHandle h = 1; h < parStore.fresh; ++h) {
+  // Only records allocated alone are given back one by one; the pool's go
+  // with its reset, and the slots are simply cleared.
+  for (ParHandle h = 1; pool.alone > 0 && h < parStore.fresh; ++h)
     if (void* rec = parHandleGet(h); rec && headOf(rec)->room > kMaxRoom) recordFree(rec, parStore.sizes[h]);
-    parStore.slots[h] = 0;
-  }
   const uint32_t issued = static_cast<uint32_t>(std::max(parStore.fresh, 0));
+  if (issued > 1) std::memset(parStore.slots + 1, 0, (issued - 1) * sizeof(uintptr_t));
   if (parStore.named) std::memset(parStore.named, 0, std::min(parStore.namedCap, issued) * sizeof(int32_t));
   parStore.freeHead = 0;
   parStore.fresh = 1;
@@ -366,14 +375,17 @@ double lower(double a, double b) { return a < b || b != b ? a : b; }
 double upper(double a, double b) { return a > b || b != b ? a : b; }
 }  // namespace
 
+// The three tests are independent: the cheapest, which most candidates
+// fail (they run in another direction), goes first.
 bool parSameLine(const ParLine* line, const double* p1, const double* p2, const double* eq) {
+  if (!(std::fabs(eq[0] * line->eq[1] - eq[1] * line->eq[0]) < kParAngleTol)) return false;
+  if (!(std::fabs(eq[0] * line->p1[0] + eq[1] * line->p1[1] + eq[2]) < kParDistTol)) return false;
   for (int k = 0; k < 2; ++k) {
     const double aLo = lower(line->p1[k], line->p2[k]), aHi = upper(line->p1[k], line->p2[k]);
     const double bLo = lower(p1[k], p2[k]), bHi = upper(p1[k], p2[k]);
     if (!(aLo < bHi + kParDistTol && bLo < aHi + kParDistTol)) return false;
   }
-  if (!(std::fabs(eq[0] * line->eq[1] - eq[1] * line->eq[0]) < kParAngleTol)) return false;
-  return std::fabs(eq[0] * line->p1[0] + eq[1] * line->p1[1] + eq[2]) < kParDistTol;
+  return true;
 }
 
 bool parOnArc(const ParCircle* k, const double* p) {
@@ -446,26 +458,37 @@ ParHandle makeLine(const double* p1, const double* p2, const double* eq, bool co
   l->p1[0] = p1[0], l->p1[1] = p1[1], l->p2[0] = p2[0], l->p2[1] = p2[1];
   std::memcpy(l->eq, eq, sizeof l->eq);
   if (construction) l->n.flags |= kParConstruction;
-  // Most lines absorb none: that is found without putting the candidates in
-  // list order, which the absorbing needs.
   auto absorbs = [&](ParHandle o) {
     const ParLine* other = parLine(o);
     return other && !(other->n.flags & kParConstruction) && parSameLine(other, l->p1, l->p2, l->eq);
   };
-  if (!construction && parIndexFirst(kParLine, l->p1, l->p2, absorbs, l->eq)) {
+  auto absorb = [&](ParHandle o) {
+    const ParLine* other = parLine(o);
+    const double* const pts[4] = {l->p1, l->p2, other->p1, other->p2};
+    double lo[2], hi[2];
+    extremes(l->eq, pts, lo, hi);
+    l->p1[0] = lo[0], l->p1[1] = lo[1], l->p2[0] = hi[0], l->p2[1] = hi[1];
+    parLineEquation(l->p1, l->p2, l->eq);
+    parUnlinkNode(o);
+    parHandleFree(o);
+  };
+  if (!construction && parIndexScans(kParLine)) {
+    // One pass down the list: a line absorbed, the grown line is tested
+    // against those after it, as the index's candidates are below.
+    for (ParHandle o = parStore.lines; const ParNode* on = parNode(o);) {
+      const ParHandle next = on->nextKind;
+      if (absorbs(o)) absorb(o);
+      o = next;
+    }
+  } else if (!construction && parIndexFirst(kParLine, l->p1, l->p2, absorbs, l->eq)) {
+    // Most lines absorb none: that is found without putting the candidates
+    // in list order, which the absorbing needs.
     const ParNear* near;
     int32_t n = parIndexNear(kParLine, l->p1, l->p2, &near, l->eq);
     for (int32_t i = 0; i < n; ++i) {
       const ParHandle o = near[i].node;
       if (!absorbs(o)) continue;
-      const ParLine* other = parLine(o);
-      const double* const pts[4] = {l->p1, l->p2, other->p1, other->p2};
-      double lo[2], hi[2];
-      extremes(l->eq, pts, lo, hi);
-      l->p1[0] = lo[0], l->p1[1] = lo[1], l->p2[0] = hi[0], l->p2[1] = hi[1];
-      parLineEquation(l->p1, l->p2, l->eq);
-      parUnlinkNode(o);
-      parHandleFree(o);
+      absorb(o);
       // The line grew: lines further down the list may meet it now.
       const uint32_t passed = near[i].order;
       n = parIndexNear(kParLine, l->p1, l->p2, &near, l->eq);
@@ -601,11 +624,11 @@ int32_t parAddCons(ParHandle first, ParHandle second, int16_t type, const ParVal
     }
     ch = seen.next;
   }
+  // A new record never moves those already made: a and b stay valid.
   const ParHandle h = parHandleNew(sizeof(ParCons));
   auto* c = static_cast<ParCons*>(parHandleGet(h));
-  a = parNode(first);
-  b = parNode(second);
   c->head.cls = parClasses.pcons;
+  parHandleMarkCons(h);
   c->type = type;
   c->rev = info.rev;
   c->first = first;

@@ -202,12 +202,20 @@ struct ParDimQuery {
 double parDimValueByMessage(GObj* dimension);
 
 // Handles. The accessors are inline: the builder and the walk call them
-// for every step.
+// for every step. A slot holds 0 (never issued), the next free slot shifted
+// left with the low bit set, or a record's address (a multiple of 8) with
+// kParConsTag added for a constraint, so that telling a node from a
+// constraint needs no read of the record.
+inline constexpr uintptr_t kParConsTag = 2;
 ParHandle parHandleNew(int32_t size);
+inline uintptr_t parSlotWord(ParHandle h) {
+  // Slot 0, never issued, holds 0, and a negative handle is out of range
+  // unsigned: one comparison covers both.
+  return static_cast<uint32_t>(h) < parStore.cap ? parStore.slots[h] : 0;
+}
 inline void* parHandleGet(ParHandle h) {
-  if (h <= 0 || static_cast<uint32_t>(h) >= parStore.cap) return nullptr;
-  const uintptr_t w = parStore.slots[h];
-  return w != 0 && (w & 1) == 0 ? reinterpret_cast<void*>(w) : nullptr;
+  const uintptr_t w = parSlotWord(h);
+  return (w & 1) == 0 ? reinterpret_cast<void*>(w & ~kParConsTag) : nullptr;
 }
 void parHandleResize(ParHandle h, int32_t size);
 void parHandleFree(ParHandle h);
@@ -215,10 +223,12 @@ void parHandleFreeRecord(const void* record);
 // Frees every record; the table and the record memory stay for the next
 // problem, handles are issued from 1 again.
 void parHandleFreeAll();
+// Marks the record of h as a constraint's (parAddCons, once it is one).
+void parHandleMarkCons(ParHandle h);
 
 inline ParNode* parNode(ParHandle h) {
-  auto* n = static_cast<ParNode*>(parHandleGet(h));
-  return n && n->head.cls != parClasses.pcons ? n : nullptr;
+  const uintptr_t w = parSlotWord(h);
+  return (w & (1 | kParConsTag)) == 0 ? reinterpret_cast<ParNode*>(w) : nullptr;
 }
 template <class T>
 inline T* parNodeOf(ParHandle h, int16_t type) {
@@ -230,8 +240,8 @@ inline ParLine* parLine(ParHandle h) { return parNodeOf<ParLine>(h, kParLine); }
 inline ParCircle* parCircle(ParHandle h) { return parNodeOf<ParCircle>(h, kParCircle); }
 inline ParRigid* parRigid(ParHandle h) { return parNodeOf<ParRigid>(h, kParRigid); }
 inline ParCons* parCons(ParHandle h) {
-  auto* c = static_cast<ParCons*>(parHandleGet(h));
-  return c && c->head.cls == parClasses.pcons ? c : nullptr;
+  const uintptr_t w = parSlotWord(h);
+  return (w & (1 | kParConsTag)) == kParConsTag ? reinterpret_cast<ParCons*>(w - kParConsTag) : nullptr;
 }
 inline Vertex** parPointVertices(ParPoint* p) { return reinterpret_cast<Vertex**>(p + 1); }
 

@@ -119,10 +119,12 @@ void clearClipboard();
 // virtual-key numbers, or names such as "esc", "enter", "shift", "f1", "a"):
 //   move X Y | down BUTTON | up BUTTON | click BUTTON | key KEY
 //   | keydown KEY | keyup KEY | type TEXT | wheel DELTA | wait MS
-//   | snap CLASS FILE
+//   | snap CLASS FILE | snaptitled TITLE FILE
 // "snap" writes the client area of the first top-level window of that class
-// to FILE (writeClientPpm), once what waits to be painted is; no such window
-// fails the test. A line that cannot be read fails the test at once.
+// to FILE (writeClientPpm), once what waits to be painted is; "snaptitled"
+// that of the window so titled (one word), where windows of one class
+// differ only by title; no such window fails the test. A line that cannot
+// be read fails the test at once.
 void queueInput(std::string_view lines);
 // Writes the client area of a top-level window, as its backing store holds
 // it, as a binary PPM whose comment line "# client X Y" gives the area's

@@ -30,6 +30,7 @@ struct Step {
   int a = 0;
   int b = 0;
   std::string className = {}, file = {};  // Snap
+  std::string title = {};                  // Snap by the window's title instead
 };
 
 // A snapshot, and the step after a wait, wait until the program waits for
@@ -118,13 +119,14 @@ bool parseLine(const std::string& raw, std::deque<Step>& out) {
     return true;
   }
   std::string arg;
-  if (word == "snap") {
-    std::string cls, file;
-    if (!(in >> cls)) return false;
+  if (word == "snap" || word == "snaptitled") {
+    std::string name, file;
+    if (!(in >> name)) return false;
     std::getline(in >> std::ws, file);
     while (!file.empty() && (file.back() == ' ' || file.back() == '\r')) file.pop_back();
     if (file.empty()) return false;
-    out.push_back(Step{Op::Snap, 0, 0, cls, file});
+    if (word == "snap") out.push_back(Step{Op::Snap, 0, 0, name, file});
+    else out.push_back(Step{Op::Snap, 0, 0, {}, file, name});
     return true;
   }
   if (word == "move") {
@@ -180,9 +182,11 @@ void readInputFile(Script& s) {
 
 // Writes the snapshot a step asks for, once what waits to be painted is.
 void snap(const Step& step) {
-  HWND top = FindWindowA(step.className.c_str(), nullptr);
+  const bool byTitle = !step.title.empty();
+  HWND top = byTitle ? FindWindowA(nullptr, step.title.c_str()) : FindWindowA(step.className.c_str(), nullptr);
   if (!top || !platform::testing::writeClientPpm(top, step.file))
-    hooks::fail("snap: no picture of a top-level window of class \"" + step.className + "\" for " + step.file);
+    hooks::fail("snap: no picture of a top-level window " +
+                (byTitle ? "titled \"" + step.title : "of class \"" + step.className) + "\" for " + step.file);
 }
 
 bool settling(Script& s, bool programWaits) {

@@ -126,6 +126,8 @@ TEST_F(SysOps, ResultsOnTheStack) {
       {"(/Defaults) (none) aGetIniString", "(none)"},
       {"(/Defaults/New) (v1) aPutIniString (/Defaults/New) () aGetIniString", "(v1)"},
       {"(/Defaults) (v1) aPutIniString", "error 273:(/Defaults) (v1)"},
+      // Before there is a frame the documents' area is the whole screen.
+      {"aFrameClientBox", "[0 0 1920 1080]"},
       // No button held: the box ends where it began.
       {"1 2 aTrkBox", "1 2 1 2"},
   };

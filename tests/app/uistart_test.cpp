@@ -76,7 +76,8 @@ const std::vector<Group> kGroups = {
       "aSpin2 !I#B",          "aSpin !I#B",            "aSetAttn !i",            "aPutScrap SS",
       "aGetScrap S#O",        "aWind O#Q",             "aDispatch !",            "aPutFilePicker OO",
       "aGetFilePicker OO",    "aSliderSize !#II",      "aStringWH !SS#II",       "aLoadDLL C",
-      "aUnloadDLL C",         "aDialogUnits !#II",     "aGetIniString CC#C",     "aPutIniString CC"}},
+      "aUnloadDLL C",         "aDialogUnits !#II",     "aGetIniString CC#C",     "aPutIniString CC",
+      "aFrameClientBox !#A{4I}"}},
 };
 
 // The class registry's own built-in arrives with the first class any init
@@ -93,7 +94,7 @@ std::string opText(uint32_t k) {
 TEST(UiStart, InitsKeepTheirPlacesAndRegisterTheirBuiltinsInOrder) {
   size_t all = 0;
   for (const Group& g : kGroups) all += g.builtins.size();
-  EXPECT_EQ(all, 109u) << "the table above holds the whole interface";
+  EXPECT_EQ(all, 110u) << "the table above holds the whole interface";
 
   std::vector<std::string> steps, want;
   for (const DraftStep& s : uiInitSteps()) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <sanitizer/asan_interface.h>
@@ -68,6 +69,29 @@ TEST_F(Store, HandlesStartAtOneAreReusedLastInFirstOutAndTheTableGrowsTo2nPlus32
   parHandleFreeAll();
   EXPECT_EQ(parHandleGet(h), nullptr);
   EXPECT_EQ(parHandleNew(8), 1);
+}
+
+// A handle answers as a node or as a constraint by what it was made as, also
+// once its record has moved and once the handle is reissued as the other.
+TEST_F(Store, AHandleReadsAsTheKindItWasMadeAsThroughAMoveAndReuse) {
+  const double a[2] = {0, 0}, b[2] = {4, 0};
+  const ParHandle p = parPointAt(a, fakeVertex(1));
+  const ParHandle l = parLineMake(a, b, false);
+  ParHandle c = 0;
+  ASSERT_EQ(parAddCons(p, l, kParPointOnLine, nullptr, 0, &c), kParAdded);
+  auto kinds = [](ParHandle h) { return std::pair{parNode(h) != nullptr, parCons(h) != nullptr}; };
+  EXPECT_EQ(kinds(p), std::pair(true, false));
+  EXPECT_EQ(kinds(c), std::pair(false, true));
+  EXPECT_EQ(parHandleGet(c), parCons(c));
+  parHandleResize(c, 4000);  // too big for a slot: the record moves
+  ASSERT_EQ(kinds(c), std::pair(false, true));
+  EXPECT_EQ(parCons(c)->type, kParPointOnLine);
+  EXPECT_EQ(parHandleGet(c), parCons(c));
+  parHandleFree(c);
+  EXPECT_EQ(kinds(c), std::pair(false, false));
+  const double far[2] = {9, 9};
+  ASSERT_EQ(parPointAt(far, fakeVertex(2)), c);  // the freed handle comes back first
+  EXPECT_EQ(kinds(c), std::pair(true, false));
 }
 
 TEST_F(Store, ARecordReleasesItsHandleWhenFreedThroughItsClass) {

@@ -511,13 +511,13 @@ pid_t DisplayTest::startOnServer(const Session& r, const std::vector<std::string
   return f;
 }
 
-pid_t DisplayTest::startFromSources(const Session& r, const std::string& start) {
+pid_t DisplayTest::startFromSources(const Session& r, const std::string& start, const std::string& iniMore) {
   const fs::path scripts = r.dir / "scripts";
   fs::create_directories(scripts / "Languages");  // the script writes an image there
   fs::copy_file(fs::path(KX_PROGRAM_DIR) / "lang.fe", scripts / "lang.fe", fs::copy_options::overwrite_existing);
   writeFile(scripts / "draft.fe",
             readAll(fs::path(KX_PROGRAM_DIR) / "draft.fe") + "\n/start { aStartMenus " + start + " } def\n");
-  writeFile(r.user() / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
+  writeFile(r.user() / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n" + iniMore);
   return startOnServer(r, {"-f"});  // from the sources, not an image
 }
 
@@ -580,12 +580,14 @@ void DisplayTest::probeClientCorners() {
 
 void DisplayTest::probeInfoAndDialog() {
   const Session probe = makeSession("probe-windows", ini);
-  // Dimension > GD&T... opens a dialog without a selection.
+  // Dimension > GD&T... opens a dialog without a selection; View > Info
+  // Palette ("I&nfo": "Input" has the I) the info palette, told from the
+  // input palette, a window of the same class, by its title.
   runHeadless(probe, {},
               input::settle() + input::chord("ctrl+n") + input::settle() + input::chord("alt+i") +
                   input::pause(100) + "key g\n" + input::pause(300) + "snap pmwdlg " +
                   (probe.dir / "dialog.ppm").string() + "\nkey escape\n" + input::pause(300) +
-                  input::chord("alt+v") + input::pause(100) + "key n\n" + input::pause(300) + "snap pmwtool " +
+                  input::chord("alt+v") + input::pause(100) + "key n\n" + input::pause(300) + "snaptitled Info " +
                   (probe.dir / "info.ppm").string() + "\n" + input::chord("ctrl+q"),
               "box IDNO\n");
   if (HasFatalFailure()) return;

@@ -164,10 +164,17 @@ std::vector<Step> redrawnCheckpoint(const char* name);
 
 inline constexpr char kFrame[] = "Kestrune v8 SP1";
 inline constexpr char kFrameNew[] = "Kestrune v8 SP1 - [Document 1]";
-// The frame at 0, 0 in 640 x 420.
-inline constexpr char kSmallIni[] =
-    "[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n"
-    "\n[Memory]\nReserve=128000\n";
+// The tool and info palettes to the right of a frame at 0, 0 in 640 x 420,
+// the info palette below the tool palette grown with the dimension tools:
+// where the program puts them first they would stand inside the frame,
+// over the pictures compared with the headless program's, which has the
+// frame's own pixels only.
+inline constexpr char kPalettesAside[] = "\n[Palette]\nToolsLeft=700\nToolsTop=60\nInfoLeft=700\nInfoTop=500\n";
+// The frame at 0, 0 in 640 x 420, the palettes aside.
+inline const std::string kSmallIni =
+    std::string("[Defaults]\nScreen=Default\nSkipFebBuild=TRUE\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\n"
+                "ScreenWidth=640\n\n[Memory]\nReserve=128000\n") +
+    kPalettesAside;
 // The frame at 0, 0 in 960 x 720 and the palettes to its right, so that
 // nothing covers its client area (a 1280 x 1024 screen).
 inline constexpr char kWideIni[] =
@@ -218,8 +225,10 @@ class DisplayTest : public ::testing::Test {
   // client area on the screen when the probe found it.
   ::Window awaitStart(const Session& r);
   // The program from the shipped sources with a "start" of the test's own
-  // (after the menus are made), on the server.
-  pid_t startFromSources(const Session& r, const std::string& start);
+  // (after the menus are made), on the server. The user's INI names the
+  // sources' folder in its Defaults section, which `iniMore` continues (and
+  // may open further sections after).
+  pid_t startFromSources(const Session& r, const std::string& start, const std::string& iniMore = "");
   // The program ended with 0 within ten seconds, having logged no error.
   void expectExit(pid_t pid, const Session& r);
   // Ctrl+Q, or the window manager's close of the window so titled, then as

@@ -1,8 +1,9 @@
 // The input script's "snap CLASS FILE" step: the client area of the first
-// top-level window of the class, as its store holds it once pending paints
-// are done, with its offset in the part of the window a display shows. And
-// the step after a "wait", which likewise lets the program paint and run its
-// due timers first, as it would during that time on a display.
+// top-level window of the class (or, "snaptitled", of the window so
+// titled), as its store holds it once pending paints are done, with its
+// offset in the part of the window a display shows. And the step after a
+// "wait", which likewise lets the program paint and run its due timers
+// first, as it would during that time on a display.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -136,6 +137,28 @@ TEST_F(InputSnap, NoWindowOfTheClassFailsTheTest) {
   ASSERT_EQ(usertest::failures().size(), 1u);
   EXPECT_NE(usertest::failures()[0].find("SnapWnd"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Two windows of one class: the title picks which; a title no window has
+// fails the test, naming it.
+TEST_F(InputSnap, ByTitleAmongWindowsOfOneClass) {
+  w = CreateWindowExA(0, "SnapWnd", "First", WS_POPUP | WS_VISIBLE, 10, 10, 60, 40, HWND{}, HMENU{}, HINSTANCE{},
+                      nullptr);
+  HWND second = CreateWindowExA(0, "SnapWnd", "Second", WS_POPUP | WS_VISIBLE, 90, 10, 80, 30, HWND{}, HMENU{},
+                                HINSTANCE{}, nullptr);
+  ASSERT_TRUE(w && second);
+  t::queueInput("snaptitled Second " + path);
+  usertest::pump();
+  const Ppm p = readPpm(path);
+  EXPECT_EQ(p.width, 80);
+  EXPECT_EQ(p.height, 30);
+  DestroyWindow(second);
+
+  usertest::CollectFailures collect;
+  t::queueInput("snaptitled Second " + path);
+  usertest::pump();
+  ASSERT_EQ(usertest::failures().size(), 1u);
+  EXPECT_NE(usertest::failures()[0].find("titled \"Second\""), std::string::npos) << usertest::failures()[0];
 }
 
 // The window is shown and not yet painted when the step is queued: the

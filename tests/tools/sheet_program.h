@@ -39,7 +39,7 @@ inline std::string settleSteps() { return input::settle(600); }
 class ProgramTest : public DisplayTest {
  protected:
   // A run of the program from its sources with the start text; the frame
-  // where the INI's screen lines put it.
+  // where the INI's screen lines put it, the palettes aside.
   Session sources(const std::string& name, const std::string& start,
                   const std::string& screen = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n") {
     Session s = makeSession(name, "");
@@ -48,7 +48,8 @@ class ProgramTest : public DisplayTest {
     fs::copy_file(fs::path(KX_PROGRAM_DIR) / "lang.fe", scripts / "lang.fe", fs::copy_options::overwrite_existing);
     writeFile(scripts / "draft.fe",
               readAll(fs::path(KX_PROGRAM_DIR) / "draft.fe") + "\n/start { aStartMenus " + start + " } def\n");
-    writeFile(s.user() / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n" + screen);
+    writeFile(s.user() / "Kestrune" / "Kestrune.ini",
+              "[Defaults]\nFEPath=" + scripts.string() + "/\n" + screen + kPalettesAside);
     return s;
   }
   // The headless program run to its end ("q" after the input); its log.

@@ -14,16 +14,13 @@ namespace {
 
 using namespace kit;
 
-// The tool palette and the info palette where the user left them, the
-// info palette below the tool palette grown with the dimension tools.
-constexpr char kPalettes[] = "\n[Palette]\nToolsLeft=700\nToolsTop=60\nInfoLeft=700\nInfoTop=500\n";
 constexpr int kLineCell = 2;
 
 class InfoPaletteXvfb : public DisplayTest {
  protected:
   InfoPaletteXvfb() {
-    ini = std::string(kSmallIni) + kPalettes;
-    toolsAt = {700, 60};
+    ini = kSmallIni;
+    toolsAt = {700, 60};  // where it puts the tool palette
   }
 };
 

@@ -21,8 +21,8 @@ constexpr int kLineCell = 2;
 class ToolPaletteXvfb : public DisplayTest {
  protected:
   ToolPaletteXvfb() {
-    ini = std::string(kSmallIni) + "\n[Palette]\nToolsLeft=700\nToolsTop=60\n";
-    toolsAt = {700, 60};
+    ini = kSmallIni;
+    toolsAt = {700, 60};  // where it puts the tool palette
   }
 };
 
