@@ -23,6 +23,12 @@ constexpr int kControlId = 1;
 constexpr int kIconId = 200;
 // Log text reaches the control, and typed lines are read, this much at a time.
 constexpr size_t kPiece = 255;
+// Each print would draw the whole control again, twice (the caret placed at
+// the end, then the text put in), which costs far more than the print: a
+// script printing a line in small pieces then answers its input seconds
+// late. Text goes in with the drawing held, and the control is drawn at most
+// this often while text keeps coming; the rest at its next paint.
+constexpr DWORD kDrawInterval = 250;
 
 HWND noOwner() { return HWND{}; }
 HINSTANCE noInstance() { return HINSTANCE{}; }
@@ -33,6 +39,7 @@ struct Console {
   WNDPROC controlProc = nullptr;
   bool (*previousSink)(const char*, int32_t) = nullptr;
   bool appending = false;  // our own append is being made
+  DWORD drawnAt = 0;       // when an append last finished drawing the control
 };
 Console con;
 
@@ -248,8 +255,17 @@ bool uLogConsoleSink(const char* text, int32_t length) {
   // Headless nobody sees the window: the terminal gets the log as well.
   if (!win_hasDisplay()) std::fwrite(text, 1, static_cast<size_t>(length), stderr);
   con.appending = true;
+  send(WM_SETREDRAW, FALSE);
   for (int32_t at = 0; at < length && alive(); at += static_cast<int32_t>(kPiece))
     appendPiece(text + at, std::min(kPiece, static_cast<size_t>(length - at)));
+  if (alive()) {
+    send(WM_SETREDRAW, TRUE);
+    InvalidateRect(con.control, nullptr, FALSE);
+    if (GetTickCount() - con.drawnAt >= kDrawInterval) {
+      UpdateWindow(con.control);
+      con.drawnAt = GetTickCount();
+    }
+  }
   con.appending = false;
   return true;
 }

@@ -78,6 +78,8 @@ int32_t dpPollMouse(POINT* point) {
   return down && !buttonUpWaiting() ? 1 : 0;
 }
 
+bool dpButtonUpWaiting() { return buttonUpWaiting(); }
+
 int32_t dpMouseDown() { return !m.queue.empty() || buttonDown() ? 1 : 0; }
 
 extern "C" int32_t dpQueueMouse(int32_t count, const POINT* points) {

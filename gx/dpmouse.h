@@ -18,6 +18,9 @@ int32_t dpPollMouse(POINT* point);
 int32_t dpMouseNow(POINT* point);
 // 1 while scripted positions are queued or a button is down.
 int32_t dpMouseDown();
+// Whether a left or right button-up message waits to be taken: the button
+// the messages taken so far hold down is up for the user already.
+bool dpButtonUpWaiting();
 // Appends scripted positions: 0, or -1 for a count below 1 or no points.
 extern "C" int32_t dpQueueMouse(int32_t count, const POINT* points);
 // Drops the scripted positions (shutdown and tests).

@@ -123,8 +123,10 @@ void clearClipboard();
 // "snap" writes the client area of the first top-level window of that class
 // to FILE (writeClientPpm), once what waits to be painted is; "snaptitled"
 // that of the window so titled (one word), where windows of one class
-// differ only by title; no such window fails the test. A line that cannot
-// be read fails the test at once.
+// differ only by title; no such window fails the test. "wait" moves the
+// clock on, and the step after it comes once the program has painted and run
+// its due timers, as it would meanwhile on a display. A line that cannot be
+// read fails the test at once.
 void queueInput(std::string_view lines);
 // Writes the client area of a top-level window, as its backing store holds
 // it, as a binary PPM whose comment line "# client X Y" gives the area's

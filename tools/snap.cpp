@@ -995,8 +995,11 @@ int32_t daSnap(SnapState* s) {
 
   char text[64];
   const char* string = s->snapText ? s->snapText : s->snapStr;
+  // A letter forces the snap only while the press is held. A key typed
+  // after the release, while the press is still being handled, belongs to
+  // what comes next, even though the release is not taken yet.
   run.down = dpMouseNow(nullptr) != 0;
-  if (run.down)
+  if (run.down && !dpButtonUpWaiting())
     if (const int32_t key = trackSnapSeams.keyToSnap()) s->forced = key;
   if (!trackSnapSeams.enabled()) {
     string = "";

@@ -33,16 +33,20 @@ struct Step {
   std::string title = {};                  // Snap by the window's title instead
 };
 
-// A snapshot waits until the program waits for input, with no paint pending
-// and no timer due (a program draws what its timer finds queued), rather
-// than being taken from a poll the program makes while it works (a drawing
-// checks for Esc between objects). Not for ever: a window that never
-// validates, or a loop that only polls, is taken as it stands.
-constexpr int kSnapPaintRounds = 100;
+// A snapshot, and the step after a wait, wait until the program waits for
+// input with no paint pending and no timer due, rather than coming at a poll
+// the program makes while it works (a drawing checks for Esc between
+// objects). A wait is time the program has: on a display its timers fire and
+// its windows paint meanwhile, so the step after it must not overtake them.
+// Not for ever: a window that never validates, or a loop that only polls
+// (a drag's), takes the step as it stands.
+constexpr int kSettleRounds = 100;
 
 struct Script {
   bool fileRead = false;
   std::deque<Step> steps;
+  bool afterWait = false;  // the last step taken was a wait
+  int rounds = 0;          // looks the next step has waited for the program to settle
 };
 
 Script& script() {
@@ -185,9 +189,10 @@ void snap(const Step& step) {
                 (byTitle ? "titled \"" + step.title : "of class \"" + step.className) + "\" for " + step.file);
 }
 
-bool snapWaits(Step& step, bool programWaits) {
+bool settling(Script& s, bool programWaits) {
+  if (s.steps.front().op != Op::Snap && !s.afterWait) return false;
   const bool busy = !programWaits || !user::queueIdle() || user::nextTimerDue(HWND{}) <= clock::now();
-  return busy && step.a++ < kSnapPaintRounds;
+  return busy && s.rounds++ < kSettleRounds;
 }
 
 // Injects the next step; false when the script is finished or waits for a
@@ -197,10 +202,11 @@ bool injectOne(bool programWaits) {
   Script& s = script();
   if (!s.fileRead) readInputFile(s);
   if (s.steps.empty() || process::answerAwaited()) return false;
-  if (s.steps.front().op == Op::Snap && snapWaits(s.steps.front(), programWaits))
-    return true;  // the program's work first
+  if (settling(s, programWaits)) return true;  // the program's work first
   Step step = s.steps.front();
   s.steps.pop_front();
+  s.afterWait = step.op == Op::Wait;
+  s.rounds = 0;
   switch (step.op) {
     case Op::Move: input::pointerMoved(POINT{step.a, step.b}); break;
     case Op::Down: input::buttonChanged(step.a, true); break;
@@ -327,8 +333,7 @@ size_t pendingInput() {
 
 void clearInput() {
   backend::Script& s = backend::script();
-  s.steps.clear();
-  s.fileRead = false;
+  s = backend::Script{};
 }
 
 }  // namespace platform::testing

@@ -51,16 +51,21 @@ struct State {
   std::vector<HCURSOR> cursorHistory;
   std::vector<uint32_t> beeps;
   // Mouse input that arrived while a button message still waited to be
-  // read, in order, as the display gave it.
-  struct RawMouse {
+  // read, and the keys, characters and wheel steps that came after it, in
+  // order, as the display gave them: nothing typed overtakes a press or a
+  // release made before it.
+  enum class Raw : uint8_t { Mouse, Key, Char, Wheel };
+  struct RawInput {
     UINT message;
     int vk;
     bool down;
     POINT pt;
-    WPARAM keys;
+    WPARAM keys;  // a key: whether it is in its system form; a character: its byte
     uint64_t time;
+    Raw kind = Raw::Mouse;
+    LPARAM lParam = 0;  // a key's
   };
-  std::deque<RawMouse> backlog;
+  std::deque<RawInput> backlog;
   bool routing = false;
 };
 
@@ -253,9 +258,25 @@ int charForKey(int vk) {
 
 namespace {
 
+// Keys, characters and wheel steps go to the focus, else the active window.
+void deliverTyped(const State::RawInput& r) {
+  State& s = state();
+  Window* target = r.kind == State::Raw::Char ? s.focus.get() : s.focus ? s.focus.get() : s.active.get();
+  if (!target || !user::isEnabledTree(target)) return;
+  switch (r.kind) {
+    case State::Raw::Key:
+      post(target, r.message, static_cast<WPARAM>(r.vk), r.lParam, r.vk, r.down,
+           r.keys ? user::RoutedKey::System : user::RoutedKey::Plain);
+      break;
+    case State::Raw::Char: post(target, WM_CHAR, r.keys, 1, 0, false, user::RoutedKey::Plain); break;
+    default: post(target, WM_MOUSEWHEEL, r.keys, packPoint(r.pt)); break;
+  }
+}
+
 // Routes a mouse event: capture first, else the window under the pointer
 // after WM_NCHITTEST. Presses on an inactive window ask WM_MOUSEACTIVATE.
-void deliver(const State::RawMouse& r) {
+void deliver(const State::RawInput& r) {
+  if (r.kind != State::Raw::Mouse) return deliverTyped(r);
   State& s = state();
   Hold hold;
   const UINT clientMessage = r.message;
@@ -326,12 +347,19 @@ void deliver(const State::RawMouse& r) {
 // gets the release that follows, however fast the two came.
 void routeMouse(UINT clientMessage, int vk, bool down) {
   State& s = state();
-  const State::RawMouse r{clientMessage, vk, down, s.cursor, mouseKeys(s.async), clock::now()};
+  const State::RawInput r{clientMessage, vk, down, s.cursor, mouseKeys(s.async), clock::now()};
   if (!s.backlog.empty() || s.routing || user::buttonMessageWaiting()) {
     s.backlog.push_back(r);
     return;
   }
   deliver(r);
+}
+
+// What is typed waits behind the mouse input still to be routed.
+void routeTyped(const State::RawInput& r) {
+  State& s = state();
+  if (!s.backlog.empty() || s.routing) s.backlog.push_back(r);
+  else deliverTyped(r);
 }
 
 }  // namespace
@@ -341,7 +369,7 @@ void routeBacklog() {
   if (s.routing) return;
   s.routing = true;
   while (!s.backlog.empty() && !user::buttonMessageWaiting()) {
-    const State::RawMouse r = s.backlog.front();
+    const State::RawInput r = s.backlog.front();
     s.backlog.pop_front();
     deliver(r);
   }
@@ -369,8 +397,6 @@ void keyChanged(int vk, bool down) {
   if (vk <= 0 || vk > 255) return;
   bool was = s.async[vk];
   s.async[vk] = down;
-  Window* target = s.focus ? s.focus.get() : s.active.get();
-  if (!target || !user::isEnabledTree(target)) return;
   bool alt = s.async[VK_MENU] || vk == VK_MENU;
   bool system = (alt && !s.async[VK_CONTROL]) || vk == VK_F10;
   UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
@@ -378,15 +404,13 @@ void keyChanged(int vk, bool down) {
   if (alt) lParam |= 1u << 29;
   if (was) lParam |= 1u << 30;
   if (!down) lParam |= 1u << 31 | 1u << 30;
-  post(target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(lParam), vk, down,
-       system ? user::RoutedKey::System : user::RoutedKey::Plain);
+  routeTyped(State::RawInput{message, vk, down, s.cursor, system ? 1u : 0u, clock::now(), State::Raw::Key,
+                             static_cast<LPARAM>(lParam)});
 }
 
 void charTyped(unsigned char byte) {
   State& s = state();
-  Window* target = s.focus.get();
-  if (!target || !user::isEnabledTree(target)) return;
-  post(target, WM_CHAR, byte, 1, 0, false, user::RoutedKey::Plain);
+  routeTyped(State::RawInput{WM_CHAR, 0, false, s.cursor, byte, clock::now(), State::Raw::Char});
 }
 
 // Keys typed ahead go where the focus is when the program reads them, as
@@ -408,10 +432,8 @@ bool routeKey(MSG& m, bool system) {
 
 void wheelTurned(int delta) {
   State& s = state();
-  Window* target = s.focus ? s.focus.get() : s.active.get();
-  if (!target || !user::isEnabledTree(target)) return;
   WPARAM wParam = MAKEWPARAM(static_cast<WORD>(mouseKeys(s.async)), static_cast<WORD>(static_cast<SHORT>(delta)));
-  post(target, WM_MOUSEWHEEL, wParam, packPoint(s.cursor));
+  routeTyped(State::RawInput{WM_MOUSEWHEEL, 0, false, s.cursor, wParam, clock::now(), State::Raw::Wheel});
 }
 
 }  // namespace platform::input

@@ -447,6 +447,12 @@ void DisplayTest::TearDown() {
     ::waitpid(onServer, nullptr, 0);
   }
   onServer = 0;
+  // A failed test's server run keeps its logs beside the pictures: what the
+  // program did under the failing step is seldom in the message alone.
+  if (HasFailure() && !xSession.dir.empty()) {
+    if (fs::exists(xSession.log())) keepFile(xSession.log(), "program_stderr.txt");
+    if (fs::exists(xSession.feLog())) keepFile(xSession.feLog(), "program_console.txt");
+  }
   fs::remove_all(home);
 }
 
@@ -637,12 +643,36 @@ void DisplayTest::click(Pixel p, int count) {
   }
 }
 
-void DisplayTest::drag(const std::vector<Pixel>& path) {
+// Whether the program holds the pointer, as it does from the moment it
+// takes a press in one of its windows until the release: asked by a grab of
+// the kit's own, which fails while another client holds one and is undone at
+// once otherwise.
+bool DisplayTest::programHoldsPointer() const {
+  const int rc = XGrabPointer(dpy, DefaultRootWindow(dpy), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                              CurrentTime);
+  if (rc == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+  XSync(dpy, False);
+  return rc == AlreadyGrabbed;
+}
+
+void DisplayTest::drag(const std::vector<Pixel>& path, ::Window shows) {
+  // The previous click's release taken first: its hold on the pointer would
+  // pass for this press's.
+  until([&] { return !programHoldsPointer(); }, 10000);
   moveTo(path[0]);
   press();
+  // A program still busy with what came before would read the whole drag
+  // at once, its button already up, as a click: the moves wait until it has
+  // taken the press. One that never grabs (a press it refuses) is dragged
+  // all the same.
+  until([&] { return programHoldsPointer(); }, 10000);
   for (size_t i = 1; i < path.size(); ++i) {
     rest(300);
+    const std::vector<uint32_t> before = pixelsOf(shows);
     moveTo(path[i]);
+    // Read with the button still held, the move shows: a release read with
+    // it would end the drag where the move before it left it.
+    if (shows) until([&] { return pixelsOf(shows) != before; }, 5000);
   }
   rest(300);
   release();
@@ -725,7 +755,7 @@ void DisplayTest::drive(const std::vector<Step>& steps, const Session& headless)
       case Act::Drag: {
         std::vector<Pixel> path;
         for (Pixel p : s.at) path.push_back(onScreen(p));
-        drag(path);
+        drag(path, frame());
         break;
       }
       case Act::Type:

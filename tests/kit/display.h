@@ -266,7 +266,10 @@ class DisplayTest : public ::testing::Test {
   void press(int button = 1);
   void release(int button = 1);
   void click(Pixel p, int count = 1);
-  void drag(const std::vector<Pixel>& path);  // resting 0.3 s at each point
+  // Resting 0.3 s at each point, once the press is taken; each move then
+  // waits for the window `shows`, when given, to change.
+  void drag(const std::vector<Pixel>& path, ::Window shows = 0);
+  bool programHoldsPointer() const;
   static void rest(int ms);                   // the hand resting between steps
   // Frame client pixel to screen pixel; a tool palette cell's middle.
   Pixel onScreen(Pixel p) const { return {frameAt.x + p.x, frameAt.y + p.y}; }

@@ -1,13 +1,17 @@
 // The input script's "snap CLASS FILE" step: the client area of the first
 // top-level window of the class (or, "snaptitled", of the window so
 // titled), as its store holds it once pending paints are done, with its
-// offset in the part of the window a display shows.
+// offset in the part of the window a display shows. And the step after a
+// "wait", which likewise lets the program paint and run its due timers
+// first, as it would during that time on a display.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win/gdi.h"
 #include "tests/platform/user_testing.h"
@@ -55,6 +59,23 @@ LRESULT CALLBACK fillingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcA(h, m, w, l);
 }
 
+// What the windows of class "OrderWnd" were sent, in order.
+std::vector<std::pair<HWND, UINT>>& seen() {
+  static std::vector<std::pair<HWND, UINT>> list;
+  return list;
+}
+
+LRESULT CALLBACK orderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+  }
+  if (m == WM_TIMER) KillTimer(h, w);
+  if (m == WM_PAINT || m == WM_TIMER || m == WM_KEYDOWN) seen().emplace_back(h, m);
+  return m == WM_PAINT || m == WM_TIMER ? 0 : DefWindowProcA(h, m, w, l);
+}
+
 struct Ppm {
   std::string comment;
   int width = 0, height = 0;
@@ -80,6 +101,10 @@ class InputSnap : public ::testing::Test {
     wc.lpfnWndProc = fillingProc;
     wc.lpszClassName = "SnapWnd";
     RegisterClassA(&wc);
+    wc.lpfnWndProc = orderProc;
+    wc.lpszClassName = "OrderWnd";
+    RegisterClassA(&wc);
+    seen().clear();
     path = ::testing::TempDir() + "snap.ppm";
     std::remove(path.c_str());
   }
@@ -88,6 +113,7 @@ class InputSnap : public ::testing::Test {
     if (menu) DestroyMenu(menu);
     usertest::drain();
     UnregisterClassA("SnapWnd", HINSTANCE{});
+    UnregisterClassA("OrderWnd", HINSTANCE{});
     std::remove(path.c_str());
   }
   HWND w{};
@@ -189,6 +215,52 @@ TEST_F(InputSnap, TheDueTimersDrawingWhole) {
   const std::string ticked{static_cast<char>(200), 20, 90};
   for (size_t i = 0; i < p.pixels.size(); i += 3) other += std::string(p.pixels, i, 3) != ticked;
   EXPECT_EQ(other, 0) << "pixels not drawn by the tick";
+}
+
+// A wait is time the program has: the windows left to paint and the timer
+// falling due in it are served before the key after it, one paint per look
+// of the program's as much as all of them.
+TEST_F(InputSnap, TheStepAfterAWaitComesOnceTheProgramHasPaintedAndTicked) {
+  HWND a = CreateWindowExA(0, "OrderWnd", "a", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 200, 150, HWND{}, HMENU{},
+                           HINSTANCE{}, nullptr);
+  w = CreateWindowExA(0, "OrderWnd", "b", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 30, 200, 150, HWND{}, HMENU{},
+                      HINSTANCE{}, nullptr);
+  ASSERT_TRUE(a && w);
+  UpdateWindow(a);
+  UpdateWindow(w);
+  SetFocus(w);
+  seen().clear();
+  InvalidateRect(a, nullptr, FALSE);
+  InvalidateRect(w, nullptr, FALSE);
+  SetTimer(w, 1, 100, nullptr);
+  t::queueInput("wait 200\nkey a");
+  MSG m;
+  while (t::pendingInput() > 0 && GetMessageA(&m, HWND{}, 0, 0)) DispatchMessageA(&m);
+  while (PeekMessageA(&m, HWND{}, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  DestroyWindow(a);
+
+  ASSERT_EQ(seen().size(), 4u);
+  EXPECT_EQ(seen()[2], std::make_pair(w, static_cast<UINT>(WM_TIMER)));
+  EXPECT_EQ(seen()[3], std::make_pair(w, static_cast<UINT>(WM_KEYDOWN)));
+  EXPECT_EQ(seen()[0].second, static_cast<UINT>(WM_PAINT));
+  EXPECT_EQ(seen()[1].second, static_cast<UINT>(WM_PAINT));
+}
+
+// A loop that only polls for keys, as a drag polls for moves, leaves the
+// paint waiting: the step after the wait still reaches it.
+TEST_F(InputSnap, ALoopThatOnlyPollsStillGetsTheStepAfterAWait) {
+  w = CreateWindowExA(0, "OrderWnd", "b", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 30, 200, 150, HWND{}, HMENU{},
+                      HINSTANCE{}, nullptr);
+  ASSERT_TRUE(w);
+  UpdateWindow(w);
+  SetFocus(w);
+  InvalidateRect(w, nullptr, FALSE);
+  t::queueInput("wait 200\nkey a");
+  MSG m;
+  bool key = false;
+  for (int look = 0; look < 100000 && !key; ++look) key = PeekMessageA(&m, HWND{}, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);
+  EXPECT_TRUE(key);
+  usertest::drain();
 }
 
 }  // namespace

@@ -238,6 +238,26 @@ TEST_F(InputTest, AClickArrivingWhileAPressIsUnhandledGoesWhereTheCaptureThenSay
   EXPECT_EQ(GetCapture(), HWND{});
 }
 
+// A display can hand over a click and the keys typed after it at once,
+// while the press is still unread. What was typed comes after the release,
+// as the display gave it: a key never overtakes the mouse input before it.
+TEST_F(InputTest, KeysAndWheelStepsAfterAnUnreadClickComeAfterItsRelease) {
+  namespace in = platform::input;
+  SetActiveWindow(a_);
+  SetFocus(a1_);
+  usertest::drain();
+  logged().clear();
+  in::pointerMoved(POINT{120, 120});  // a1
+  in::buttonChanged(VK_LBUTTON, true);
+  in::buttonChanged(VK_LBUTTON, false);
+  in::keyChanged('A', true);
+  in::keyChanged('A', false);
+  in::wheelTurned(WHEEL_DELTA);
+  usertest::pump();
+  EXPECT_EQ(messagesOf(a1_, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_MOUSEWHEEL}),
+            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_MOUSEWHEEL}));
+}
+
 TEST_F(InputTest, ADisabledWindowGetsNoInput) {
   struct Case {
     const char* name;

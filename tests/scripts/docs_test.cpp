@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/start_helpers/program_log.h"
@@ -90,6 +92,36 @@ class Documents : public ::testing::Test {
   std::vector<std::string> boxTexts() const { return scripts_testing::boxTexts(home / "transcript.txt"); }
   std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
+  // Until the running program has written the verdict line, by the clock.
+  // A loaded machine may take minutes over many dialogs: the wait gives up
+  // only when the program has ended, or when a minute has gone by without
+  // it taking an answer or writing a verdict.
+  bool untilVerdict(pid_t pid, const std::string& line) const {
+    using Clock = std::chrono::steady_clock;
+    std::string seen;
+    Clock::time_point moved = Clock::now();
+    for (;;) {
+      const std::string written = readAll(verdicts());
+      if (written.find(line) != std::string::npos) return true;
+      if (!running(pid)) return false;
+      const std::string now = written + readAll(home / "transcript.txt");
+      if (now != seen) {
+        seen = now;
+        moved = Clock::now();
+      } else if (Clock::now() - moved > std::chrono::seconds(60)) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // Alive and not yet a zombie waiting to be reaped.
+  static bool running(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  }
   std::string drawing() const { return (home / "a.kx6").string(); }
 
   fs::path home;
@@ -348,11 +380,7 @@ TEST_F(Documents, SavesOpensAndPrintsLeaveNoZombieAndNoTemporaryFile) {
   for (int i = 0; i < 3; ++i) answers += "print copies=1\nbox IDOK\n";
   const pid_t pid = start(part, answers);
   ASSERT_GT(pid, 0);
-  bool ready = false;
-  for (int i = 0; i < 1200 && !ready; ++i) {
-    ready = readAll(verdicts()).find("ok ready\n") != std::string::npos;
-    if (!ready) ::usleep(50000);
-  }
+  const bool ready = untilVerdict(pid, "ok ready\n");
   EXPECT_TRUE(ready) << log();
   if (ready) {
     EXPECT_EQ(scripts_testing::zombiesOf(pid), 0);

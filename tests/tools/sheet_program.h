@@ -100,7 +100,7 @@ class ProgramTest : public DisplayTest {
   // A drag along the path, which the log then shows by the mark anew.
   bool dragLogged(const std::vector<Pixel>& path, const char* mark, int ms = 5000) {
     const size_t before = log().size();
-    drag(path);
+    drag(path, findWindow(dpy, kFrameNew));
     return logShows(mark, before, ms);
   }
   // A key, which the log then shows by the mark anew.

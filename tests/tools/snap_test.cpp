@@ -245,6 +245,37 @@ TEST_F(Snap, AForcedLetterIsTriedFirst) {
   dpMouseReset();
 }
 
+// A letter forces the snap only when it was typed while the button was
+// held. One typed after the release, while the press is still being handled
+// (the button down as the messages taken leave it, its release waiting), is
+// the next command's and stays queued.
+TEST_F(Snap, OnlyALetterTypedWhileTheButtonIsHeldForcesTheSnap) {
+  segment(at(145, 100), at(185, 100));
+  struct Row {
+    const char* what;
+    bool releasedFirst;
+    int32_t code;
+    bool keyLeft;
+  };
+  const Row rows[] = {{"released, then typed", true, 'o', true}, {"typed while held", false, 'e', false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    POINT held[] = {{150, 100}, {150, 100}, {150, 100}};
+    dpQueueMouse(3, held);
+    if (row.releasedFirst) PostMessageA(windows.back(), WM_LBUTTONUP, 0, MAKELPARAM(150, 100));
+    PostMessageA(windows.back(), WM_KEYDOWN, 'E', 1);
+    state.forced = 0;
+    EXPECT_EQ(snap("o", 150, 100), 0);
+    EXPECT_EQ(state.code, row.code);
+    MSG msg;
+    EXPECT_EQ(PeekMessageA(&msg, HWND{}, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) != 0, row.keyLeft);
+    while (PeekMessageA(&msg, HWND{}, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+           PeekMessageA(&msg, HWND{}, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+    dpMouseReset();
+  }
+}
+
 TEST_F(Snap, IntersectionsAreRefined) {
   GObj* a = segment(at(140, 90.3), at(160, 110.3));
   GObj* b = segment(at(140.2, 110), at(160.2, 90));

@@ -60,7 +60,7 @@ TEST_F(InfoPaletteXvfb, ASelectedLineShowsItsLengthAsHeadless) {
 
   click(cell);
   rest(300);
-  drag({a, b});
+  drag({a, b}, findWindow(dpy, kFrameNew));
   rest(300);
   keys("Return");
   expectShows(findWindow(dpy, "Info"), shown, "info");

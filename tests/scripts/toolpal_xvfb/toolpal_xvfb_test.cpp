@@ -61,7 +61,7 @@ TEST_F(ToolPaletteXvfb, ThePaletteLineSnapsOntoAnEndAsHeadless) {
 
   click(cell);
   rest(300);
-  drag({a, b});
+  drag({a, b}, findWindow(dpy, kFrameNew));
   moveTo(c);
   press();
   rest(200);
