@@ -508,6 +508,34 @@ TEST_F(ExecQuickTest, LoopBodiesTurnAsTheirMarkersWould) {
   }
 }
 
+// Turns a body takes in place one after another, without its marker's own
+// step between them, leave the marker as its own steps would: what a later
+// turn shows of it, how far the loop runs, where an integer for stops at
+// the end of the integers.
+TEST_F(ExecQuickTest, TurnsTakenOneAfterAnotherLeaveTheMarkerAsItsOwnStepsWould) {
+  struct Case {
+    const char* script;
+    const char* stack;
+  };
+  const Case cases[] = {
+      {"0 5 { 1 add dup 3 eq { 99 array execstack exch } if } repeat",
+       "[{} {1 add dup 3 eq {99 array execstack exch } if } 2 --@repeat-- {} {exch } --execstack-- ] 5"},
+      {"0 1 1 6 { add dup 10 eq { 99 array execstack exch } if } for",
+       "[{} {add dup 10 eq {99 array execstack exch } if } 6 1 5 --@ifor-- {} {exch } --execstack-- ] 21"},
+      {"0 { 1 add dup 4 eq { 99 array execstack exch } if dup 6 eq { exit } if } loop",
+       "[{} {1 add dup 4 eq {99 array execstack exch } if dup 6 eq {exit } if } --@loop-- "
+       "{dup 6 eq {exit } if } {exch } --execstack-- ] 6"},
+      {"0 2147483643 1 2147483647 { pop 1 add } for", "5"},
+      {"0 -2147483645 -1 -2147483648 { pop 1 add } for", "4"},
+      {"0 1 2 5 { add } for 0 10 { 2 add } repeat", "9 20"},
+      {"/g { 1 add } def 0 1 1 4 { g add } for", "14"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run(c.script), 0) << c.script;
+    EXPECT_EQ(stack(), c.stack) << c.script;
+  }
+}
+
 // A stored procedure hides its caller's local dictionary, also when it is
 // called from another stored procedure, and the local dictionary shows
 // again once it returns.
