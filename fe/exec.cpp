@@ -445,10 +445,16 @@ Taken takeBranch(FeArray* body, uint16_t at, uint16_t left) {
   FeObj* b = feStackEntries(s) + s->top;
   const FeObj* first = feArrElems(body) + at;
   if (!feIs(b, FeType::Bool)) return {};
+  // A second procedure next can only be ifelse's: one look ahead, not two.
   uint16_t n;
-  if (left >= 2 && branchAt(body, at + 1) == Quick::If) n = 2;
-  else if (left >= 3 && isProc(first + 1) && branchAt(body, at + 2) == Quick::IfElse) n = 3;
-  else return {};
+  if (left >= 3 && isProc(first + 1)) {
+    if (branchAt(body, at + 2) != Quick::IfElse) return {};
+    n = 3;
+  } else if (left >= 2 && branchAt(body, at + 1) == Quick::If) {
+    n = 2;
+  } else {
+    return {};
+  }
   const FeObj* pick = feValBool(b) ? first : n == 3 ? first + 1 : nullptr;
   --s->top;  // a boolean holds no reference
   return {pick && pick->len != 0 ? pick : nullptr, n};

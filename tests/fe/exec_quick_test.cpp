@@ -902,6 +902,10 @@ TEST_F(ExecQuickTest, LiteralBranchesAreTakenAsTheOperatorTakesThem) {
       "5 { 1 } IF 2",
       "{ 1 } IF 2",
       "{ 1 } { 2 } IFELSE 3",
+      // A second procedure before if: only the second is the branch's.
+      "true { 1 } { 2 } IF 3",
+      "true false { 1 } { 2 } IF 3",
+      "true { 1 } { 2 } { 3 } IFELSE 4",
       "true { 1 (x) add } IF 2",
       "false { 1 } { 99 array execstack } IFELSE 3",
       "<< /if { pop pop 7 } /ifelse { pop pop pop 8 } >> begin true { 1 } IF false { 1 } { 2 } IFELSE end",
