@@ -501,23 +501,9 @@ TEST_F(ExecQuickTest, LoopBodiesTurnAsTheirMarkersWould) {
       {"<< /a 1 /b 2 /c 3 >> { exch pop } forall add add", "6"},
       {"<< /a 1 /b 2 >> { exit } forall", "/a 1"},
       {"0 [ 1 2 3 ] { 2 { 1 index add } repeat exch pop } forall", "11"},
-  };
-  for (const auto& c : seen) {
-    ASSERT_EQ(run(c.script), 0) << c.script;
-    EXPECT_EQ(stack(), c.stack) << c.script;
-  }
-}
-
-// Turns a body takes in place one after another, without its marker's own
-// step between them, leave the marker as its own steps would: what a later
-// turn shows of it, how far the loop runs, where an integer for stops at
-// the end of the integers.
-TEST_F(ExecQuickTest, TurnsTakenOneAfterAnotherLeaveTheMarkerAsItsOwnStepsWould) {
-  struct Case {
-    const char* script;
-    const char* stack;
-  };
-  const Case cases[] = {
+      // Turns taken one after another in place, without the marker's own
+      // step between them, leave it as its own steps would: what a later
+      // turn shows of it, where an integer for stops at the integers' end.
       {"0 5 { 1 add dup 3 eq { 99 array execstack exch } if } repeat",
        "[{} {1 add dup 3 eq {99 array execstack exch } if } 2 --@repeat-- {} {exch } --execstack-- ] 5"},
       {"0 1 1 6 { add dup 10 eq { 99 array execstack exch } if } for",
@@ -530,7 +516,7 @@ TEST_F(ExecQuickTest, TurnsTakenOneAfterAnotherLeaveTheMarkerAsItsOwnStepsWould)
       {"0 1 2 5 { add } for 0 10 { 2 add } repeat", "9 20"},
       {"/g { 1 add } def 0 1 1 4 { g add } for", "14"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : seen) {
     ASSERT_EQ(run(c.script), 0) << c.script;
     EXPECT_EQ(stack(), c.stack) << c.script;
   }
