@@ -445,10 +445,16 @@ Taken takeBranch(FeArray* body, uint16_t at, uint16_t left) {
   FeObj* b = feStackEntries(s) + s->top;
   const FeObj* first = feArrElems(body) + at;
   if (!feIs(b, FeType::Bool)) return {};
+  // A second procedure next can only be ifelse's: one look ahead, not two.
   uint16_t n;
-  if (left >= 2 && branchAt(body, at + 1) == Quick::If) n = 2;
-  else if (left >= 3 && isProc(first + 1) && branchAt(body, at + 2) == Quick::IfElse) n = 3;
-  else return {};
+  if (left >= 3 && isProc(first + 1)) {
+    if (branchAt(body, at + 2) != Quick::IfElse) return {};
+    n = 3;
+  } else if (left >= 2 && branchAt(body, at + 1) == Quick::If) {
+    n = 2;
+  } else {
+    return {};
+  }
   const FeObj* pick = feValBool(b) ? first : n == 3 ? first + 1 : nullptr;
   --s->top;  // a boolean holds no reference
   return {pick && pick->len != 0 ? pick : nullptr, n};
@@ -692,6 +698,16 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 }
 
 [[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
+
+// Fuzzing builds count each turn a loop takes within a step against the
+// budget, as the executor's loop counts its own steps.
+inline bool turnBudget() {
+#ifdef KX_FUZZING
+  if (feFuzzStepsLeft == 0) return false;
+  if (feFuzzStepsLeft > 0) --feFuzzStepsLeft;
+#endif
+  return true;
+}
 [[gnu::noinline]] bool interruptDue(const FeObj* e);
 
 // Pops finished entry e whose caller has finished as well (a call that
@@ -705,7 +721,7 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
     --e;
     feExecCurrent = e;
     if (e->len != 0) return e;
-    if (rerunLoopBody(e, runDepth)) {
+    if (turnBudget() && rerunLoopBody(e, runDepth)) {
       if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] {
         *rc = FE_INTERRUPT;
         return nullptr;
@@ -725,9 +741,7 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
 // procedure under it (then the current entry), here rather than in its caller.
 // In line in stepProc, so that a call stepped next costs no call of its own.
 [[gnu::always_inline]] inline int stepBody(FeObj* e, FeObj** next) {
-#ifndef KX_FUZZING
 turn:
-#endif
   FeArray* body = e->arr;
   // openScope, with its cheapest test first.
   if ((e->flags & (FE_STOREDPROC | FE_LOCALPROC)) && e->len != 0 && e->len == body->length)
@@ -836,10 +850,9 @@ turn:
     popLocalScope();
     e->flags &= static_cast<uint16_t>(~FE_OPENEDSCOPE);
   }
-#ifndef KX_FUZZING  // there every turn goes through the executor's loop, which counts them
   // Nothing above it: what ran in the body left no entry.
   if (e == feStackEntries(feExecStack) + feExecStack->top) {
-    if (rerunLoopBody(e, runDepth)) {
+    if (turnBudget() && rerunLoopBody(e, runDepth)) {
       if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
       goto turn;
     }
@@ -859,7 +872,6 @@ turn:
       goto turn;
     }
   }
-#endif
   return 0;
 }
 

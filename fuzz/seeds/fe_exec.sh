@@ -88,6 +88,14 @@ done <<'EOF'
 /t { 1 sub dup 0 gt { t } { 30 array execstack } ifelse } bind def 4 t
 /u { 8 sub /u load 0 9 put } bind def 1 u u u /u load 1 2 getinterval cvx exec
 /v { 2 sub } bind def 0 5 { v } repeat /v { 1 0 idiv } bind def { 0 3 { v } repeat } stopped
+0 5 { 1 add dup 3 eq { 99 array execstack exch } if } repeat countexecstack
+0 1 1 6 { add dup 10 eq { 99 array execstack exch } if } for
+0 { 1 add dup 4 eq { 40 array execstack exch } if dup 6 eq { exit } if } loop
+0 2147483643 1 2147483647 { pop 1 add } for 0 -2147483645 -1 -2147483648 { pop 1 add } for
+/b { 1 add } def 0 6 { b dup 3 eq { /b load 0 5 put } if } repeat
+0 8 { 1 add dup 5 eq { { 1 0 idiv } stopped pop pop } if } repeat
+/g { 1 add } def 0 1 1 4 { g add dup 7 gt { 20 array execstack length add } if } for
+0 4 { 3 { 1 add } repeat dup 6 eq { exit } if } repeat
 EOF
 # The bill-of-materials database built-ins on malformed databases, layout
 # definitions, attribute definitions and names, and on a database that

@@ -501,6 +501,20 @@ TEST_F(ExecQuickTest, LoopBodiesTurnAsTheirMarkersWould) {
       {"<< /a 1 /b 2 /c 3 >> { exch pop } forall add add", "6"},
       {"<< /a 1 /b 2 >> { exit } forall", "/a 1"},
       {"0 [ 1 2 3 ] { 2 { 1 index add } repeat exch pop } forall", "11"},
+      // Turns taken one after another in place, without the marker's own
+      // step between them, leave it as its own steps would: what a later
+      // turn shows of it, where an integer for stops at the integers' end.
+      {"0 5 { 1 add dup 3 eq { 99 array execstack exch } if } repeat",
+       "[{} {1 add dup 3 eq {99 array execstack exch } if } 2 --@repeat-- {} {exch } --execstack-- ] 5"},
+      {"0 1 1 6 { add dup 10 eq { 99 array execstack exch } if } for",
+       "[{} {add dup 10 eq {99 array execstack exch } if } 6 1 5 --@ifor-- {} {exch } --execstack-- ] 21"},
+      {"0 { 1 add dup 4 eq { 99 array execstack exch } if dup 6 eq { exit } if } loop",
+       "[{} {1 add dup 4 eq {99 array execstack exch } if dup 6 eq {exit } if } --@loop-- "
+       "{dup 6 eq {exit } if } {exch } --execstack-- ] 6"},
+      {"0 2147483643 1 2147483647 { pop 1 add } for", "5"},
+      {"0 -2147483645 -1 -2147483648 { pop 1 add } for", "4"},
+      {"0 1 2 5 { add } for 0 10 { 2 add } repeat", "9 20"},
+      {"/g { 1 add } def 0 1 1 4 { g add } for", "14"},
   };
   for (const auto& c : seen) {
     ASSERT_EQ(run(c.script), 0) << c.script;
@@ -874,6 +888,10 @@ TEST_F(ExecQuickTest, LiteralBranchesAreTakenAsTheOperatorTakesThem) {
       "5 { 1 } IF 2",
       "{ 1 } IF 2",
       "{ 1 } { 2 } IFELSE 3",
+      // A second procedure before if: only the second is the branch's.
+      "true { 1 } { 2 } IF 3",
+      "true false { 1 } { 2 } IF 3",
+      "true { 1 } { 2 } { 3 } IFELSE 4",
       "true { 1 (x) add } IF 2",
       "false { 1 } { 99 array execstack } IFELSE 3",
       "<< /if { pop pop 7 } /ifelse { pop pop pop 8 } >> begin true { 1 } IF false { 1 } { 2 } IFELSE end",
