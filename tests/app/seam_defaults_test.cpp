@@ -283,11 +283,40 @@ std::vector<std::string> memberNames(const Record& r) {
   return names;
 }
 
+std::vector<std::string> copyAll() {
+  std::vector<std::string> copy;
+  for (const Record& r : kRecords) copy.emplace_back(static_cast<const char*>(r.at), r.size);
+  return copy;
+}
+
+// The members (as "record.member") whose bytes in the copy equal the
+// records' bytes now (same), or differ from them.
+std::vector<std::string> membersComparedWith(const std::vector<std::string>& copy, bool same) {
+  std::vector<std::string> found;
+  for (size_t k = 0; k < std::size(kRecords); ++k) {
+    const Record& r = kRecords[k];
+    const std::vector<std::string> names = memberNames(r);
+    EXPECT_EQ(names.size() * sizeof(void*), r.size) << r.name << ": members that are no single pointer";
+    for (size_t i = 0; i < names.size() && (i + 1) * sizeof(void*) <= r.size; ++i) {
+      const size_t at = i * sizeof(void*);
+      if ((std::memcmp(copy[k].data() + at, static_cast<const char*>(r.at) + at, sizeof(void*)) == 0) == same)
+        found.push_back(std::string(r.name) + "." + names[i]);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string linesOf(const std::vector<std::string>& names) {
+  std::string shown;
+  for (const std::string& n : names) shown += n + "\n";
+  return shown;
+}
+
 std::vector<std::string> running;  // each record's bytes at the end of start-up
 void copyRecords(const char* step) {
   if (std::string(step) != "ready") return;
-  running.clear();
-  for (const Record& r : kRecords) running.emplace_back(static_cast<const char*>(r.at), r.size);
+  running = copyAll();
   PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
 }
 
@@ -373,24 +402,31 @@ TEST(SeamDefaults, TheRunningProgramLeavesOnlyTheListedMembersAtTheirDefaults) {
   ASSERT_EQ(running.size(), std::size(kRecords)) << "start-up did not reach its end";
   resetAll();
 
-  std::vector<std::string> atDefault;
-  for (size_t k = 0; k < std::size(kRecords); ++k) {
-    const Record& r = kRecords[k];
-    const std::vector<std::string> names = memberNames(r);
-    ASSERT_EQ(names.size() * sizeof(void*), r.size) << r.name << ": members that are no single pointer";
-    for (size_t i = 0; i < names.size(); ++i) {
-      const size_t at = i * sizeof(void*);
-      if (std::memcmp(running[k].data() + at, static_cast<const char*>(r.at) + at, sizeof(void*)) == 0)
-        atDefault.push_back(std::string(r.name) + "." + names[i]);
-    }
-  }
+  const std::vector<std::string> atDefault = membersComparedWith(running, true);
   std::vector<std::string> listed;
   for (const Left& l : kLeft) listed.push_back(l.member);
-  std::sort(atDefault.begin(), atDefault.end());
   std::sort(listed.begin(), listed.end());
-  std::string shown;
-  for (const std::string& a : atDefault) shown += a + "\n";
-  EXPECT_EQ(atDefault, listed) << shown;
+  EXPECT_EQ(atDefault, listed) << linesOf(atDefault);
+}
+
+// A start after the close, in the same process, begins from the defaults:
+// what start-up connected to the floors below is let go with the rest of
+// the program (a test that runs the program next, or the modules alone,
+// would otherwise call into a closed program's services).
+TEST(SeamDefaults, TheCloseGivesEveryRecordBackItsDefaults) {
+  ShippedProgram program("kxseamsclose");
+  resetAll();
+  appSetReady(false);
+  appSeams.trace = copyRecords;
+  platform::testing::clearAnswers();
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  ASSERT_EQ(running.size(), std::size(kRecords)) << "start-up did not reach its end";
+  const std::vector<std::string> closed = copyAll();
+  resetAll();
+  appSeams.trace = copyRecords;  // the test's own
+  const std::vector<std::string> left = membersComparedWith(closed, false);
+  EXPECT_EQ(left, std::vector<std::string>{}) << linesOf(left);
+  appSeamsReset();
 }
 
 }  // namespace
