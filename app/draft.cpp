@@ -210,6 +210,7 @@ void objCloseStep() {
   layerClose();
   ctabOpClose();
   ctabClose();
+  unitClose();
   objClose();
   // The scripts' event procedures are values of the interpreter, which goes later.
   queryOpsClose();
