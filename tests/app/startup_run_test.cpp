@@ -281,9 +281,11 @@ TEST_F(StartupTest, DocumentNameWithoutAnEarlierInstanceStartsAtOnce) {
   ASSERT_TRUE(platform::testing::clockIsVirtual());
   seedRealImage();
   appSeams.trace = noteClockAndClose;
+  // The clock is the process's: earlier tests may have moved it on.
+  const uint64_t started = platform::testing::clockNow();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "doc.kx6", SW_SHOW), 0);
   EXPECT_STREQ(appDocArg(), "doc.kx6");
-  EXPECT_LT(clockAtReady, kAppHandOffWaitMs);
+  EXPECT_LT(clockAtReady - started, kAppHandOffWaitMs);
 }
 
 int resets = 0;

@@ -237,12 +237,13 @@ TEST_F(SysOps, DelayEndsOnTheTickCountOrItsWrap) {
   EXPECT_EQ(stack("0 aDelay -5 aDelay"), "");
   EXPECT_LT(pt::clockNow() - before, 5u);
 
-  // Started 10 ms before the 32-bit tick count wraps, a long delay ends there.
-  constexpr uint64_t kWrap = uint64_t{1} << 32;
-  pt::advanceClock(kWrap - 10 - pt::clockNow());
+  // Started 10 ms before the 32-bit tick count next wraps, a long delay ends
+  // there (the clock is the process's: earlier tests may have moved it on).
+  const uint64_t wrap = ((pt::clockNow() + 10) >> 32 << 32) + (uint64_t{1} << 32);
+  pt::advanceClock(wrap - 10 - pt::clockNow());
   EXPECT_EQ(stack("1000 aDelay"), "");
-  EXPECT_GE(pt::clockNow(), kWrap);
-  EXPECT_LT(pt::clockNow(), kWrap + 5);
+  EXPECT_GE(pt::clockNow(), wrap);
+  EXPECT_LT(pt::clockNow(), wrap + 5);
 
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, HWND{}, WM_USER, WM_USER, PM_REMOVE)) << "the posted message was taken";
