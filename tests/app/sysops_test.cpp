@@ -66,6 +66,7 @@ class SysOps : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
     ::setenv("PLATFORM_COMMON_APPDATA", (root / "common").c_str(), 1);
     aSetPgmPath((root / "pgm").string().append("/").c_str());
+    appSetEdition(kEditionStandard);  // an earlier test may have left the other
     std::ofstream(root / "set.ini") << "[Defaults]\nScreen=FULL ; wide\n[Palette]\n";
     std::string ini = (root / "set.ini").string();
     uiIniSetup(ini.c_str(), static_cast<int32_t>(ini.size()));
