@@ -141,6 +141,7 @@ void handOverDuringStart(const char* step) {
 
 TEST_F(StartupTest, NamesHandedOverDuringStartOpenAfterIt) {
   seedRealImage();
+  opened().clear();
   appSeams.trace = handOverDuringStart;
   appSeams.fileRead = recordOpen;
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
