@@ -210,7 +210,7 @@ void objCloseStep() {
   layerClose();
   ctabOpClose();
   ctabClose();
-  unitClose();
+  unitClose();  // its table and check lists are made again by the next start
   objClose();
   // The scripts' event procedures are values of the interpreter, which goes later.
   queryOpsClose();

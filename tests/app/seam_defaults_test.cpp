@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/appinfo.h"
+#include "app/draft.h"
 #include "app/objops.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
@@ -182,82 +183,14 @@ const Record kRecords[] = {
     KX_SEAM(defDirSeams, "exchange/defdir.h"),
 };
 
-// Every record back to its defaults (two have none but zeros).
+// Every record back to its defaults: what the program's close gives back,
+// the start-up's own services and the edition's. A record the close misses
+// stays connected here, so its members show as left at their defaults by the
+// running program.
 void resetAll() {
-  allocSeamsReset();
-  logSeamsReset();
-  translateSeamsReset();
-  messageSeamsReset();
-  feLangSeamsReset();
-  consoleSeamsReset();
-  feExecSeamsReset();
-  feApiSeamsReset();
-  feSeamsReset();
-  feInstOps = {};
-  feFileOps = {};
-  tblSeamsReset();
-  viewSeamsReset();
-  lnfontViewSeamsReset();
-  layerSeamsReset();
-  layerViewSeamsReset();
-  vectSeamsReset();
-  gobjectSeamsReset();
-  styleFontSeamsReset();
-  fontSeamsReset();
-  exprSeamsReset();
-  docdictSeamsReset();
-  ctabSeamsReset();
-  unitsSeamsReset();
-  objSeamsReset();
-  editionSeamsReset();
-  penViewSeamsReset();
-  lineArrowSeamsReset();
-  ioSeamsReset();
-  achklSeamsReset();
-  gxSeamsReset();
-  menuSeamsReset();
-  eventSeamsReset();
-  uiSeamsReset();
-  uiPluginSeamsReset();
-  picSeamsReset();
-  printSeamsReset();
-  uiFileSeamsReset();
-  splashSeamsReset();
-  etxtSeamsReset();
-  windFrameSeamsReset();
-  uiColorSeamsReset();
-  filePickerSeamsReset();
-  vwIoSeamsReset();
-  vwViewSeamsReset();
-  vwEventReset();
-  docSeamsReset();
-  vwSheetSeamsReset();
-  vwSnapFeedbackSeamsReset();
-  vwToolOpsReset();
-  undoSeamsReset();
-  docDataOwnersReset();
-  vwTextWidthSeamReset();
-  formsSeamsReset();
-  previewSeamsReset();
-  surfaceSeamsReset();
-  containSeamsReset();
-  arcGeomSeamsReset();
-  lineSeamsReset();
-  instWallSeamsReset();
-  symbSolverSeamsReset();
-  parSeamsReset();
-  gridAlignSeamsReset();
-  classToolSeamsReset();
-  splineSeamsReset();
-  selPolySeamsReset();
-  selIdleSeamsReset();
-  trackSnapSeamsReset();
-  ptSelSeamsReset();
+  appDisconnectServices();
   appSeamsReset();
-  objOpsSeamsReset();
-  ticketSeamsReset();
-  xlateSeamsReset();
-  defDirSeamsReset();
+  editionSeamsReset();
 }
 
 // The members of the record's type, in order, from its declaration.
