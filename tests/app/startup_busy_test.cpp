@@ -56,7 +56,8 @@ TEST_F(BusyTest, SpinSetsTheWaitCursorEvery32UnitsInsideABusySection) {
 
 TEST_F(BusyTest, HideSpinNeverGoesBelowZeroAndRestoresTheCursorAtZero) {
   int restored = 0;
-  static int* counter = &restored;
+  static int* counter;
+  counter = &restored;  // this run's, when the test runs again in the process
   appSeams.uiSetCursor = [](int32_t id) { *counter += id == -1; };
   EXPECT_EQ(dpHideSpin(), 0);
   EXPECT_EQ(dpSpinCount(), 0);
