@@ -121,7 +121,8 @@ TEST_F(BusyTest, MainLoopClearsTheFlagAndLowersTheBusyCount) {
 }
 
 TEST_F(BusyTest, ModelessDialogIsPumpedWhilePolling) {
-  static int seen = 0;
+  static int seen;
+  seen = 0;  // counted afresh when the test runs again in the process
   WNDCLASSA wc;
   wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_USER) ++seen;
