@@ -298,6 +298,7 @@ LRESULT abandoningProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(StartupTest, AbandonResetsTheRunStateAndTheLoopGoesOn) {
+  resets = 0;  // counted afresh when the test runs again in the process
   appSeams.feExecReset = countReset;
   ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
   WNDCLASSA wc;
