@@ -49,6 +49,7 @@
 #include "dimension/arclendi.h"
 #include "dimension/dimen.h"
 #include "dimension/gdt.h"
+#include "dimension/parstore.h"
 #include "dimension/resolve.h"
 #include "exchange/clip.h"
 #include "exchange/defdir.h"
@@ -65,6 +66,7 @@
 #include "fe/conwin.h"
 #include "fe/exec.h"
 #include "fe/newbio.h"
+#include "fe/obj.h"
 #include "model/ctab.h"
 #include "model/ctabc.h"
 #include "model/ctabop.h"
@@ -112,11 +114,14 @@
 #include "tools/subdiv.h"
 #include "tools/trace.h"
 #include "tools/track.h"
+#include "tools/tracksnap.h"
 #include "tools/trim.h"
 #include "tools/unfold.h"
 #include "tools/vwflat.h"
 #include "tools/viewtrack.h"
 #include "ui/cursor.h"
+#include "ui/etxtctl.h"
+#include "ui/event.h"
 #include "ui/filepicker.h"
 #include "ui/files.h"
 #include "ui/menu.h"
@@ -140,6 +145,7 @@
 #include "view/vdef.h"
 #include "view/vwdraw.h"
 #include "view/vwevent.h"
+#include "view/vwframe.h"
 #include "view/vwio.h"
 #include "view/undo.h"
 #include "view/vc.h"
@@ -204,6 +210,7 @@ void objCloseStep() {
   layerClose();
   ctabOpClose();
   ctabClose();
+  unitClose();  // its table and check lists are made again by the next start
   objClose();
   // The scripts' event procedures are values of the interpreter, which goes later.
   queryOpsClose();
@@ -656,6 +663,88 @@ int draftInit() {
   clipPasteMenu();
   appSeams.feExecute("aPostToolPalette");
   return 0;
+}
+
+void appDisconnectServices() {
+  allocSeamsReset();
+  logSeamsReset();
+  translateSeamsReset();
+  messageSeamsReset();
+  feLangSeamsReset();
+  consoleSeamsReset();
+  feExecSeamsReset();
+  feApiSeamsReset();
+  feSeamsReset();
+  feInstOps = {};
+  feFileOps = {};
+  tblSeamsReset();
+  viewSeamsReset();
+  lnfontViewSeamsReset();
+  layerSeamsReset();
+  layerViewSeamsReset();
+  vectSeamsReset();
+  gobjectSeamsReset();
+  styleFontSeamsReset();
+  fontSeamsReset();
+  exprSeamsReset();
+  docdictSeamsReset();
+  ctabSeamsReset();
+  unitsSeamsReset();
+  objSeamsReset();
+  penViewSeamsReset();
+  lineArrowSeamsReset();
+  ioSeamsReset();
+  achklSeamsReset();
+  gxSeamsReset();
+  menuSeamsReset();
+  eventSeamsReset();
+  uiSeamsReset();
+  uiPluginSeamsReset();
+  picSeamsReset();
+  printSeamsReset();
+  uiFileSeamsReset();
+  splashSeamsReset();
+  etxtSeamsReset();
+  windFrameSeamsReset();
+  uiColorSeamsReset();
+  filePickerSeamsReset();
+  vwIoSeamsReset();
+  vwViewSeamsReset();
+  vwEventReset();
+  docSeamsReset();
+  vwSheetSeamsReset();
+  vwSnapFeedbackSeamsReset();
+  vwToolOpsReset();
+  undoSeamsReset();
+  docDataOwnersReset();
+  vwTextWidthSeamReset();
+  formsSeamsReset();
+  previewSeamsReset();
+  surfaceSeamsReset();
+  containSeamsReset();
+  arcGeomSeamsReset();
+  lineSeamsReset();
+  instWallSeamsReset();
+  symbSolverSeamsReset();
+  parSeamsReset();
+  gridAlignSeamsReset();
+  classToolSeamsReset();
+  splineSeamsReset();
+  selPolySeamsReset();
+  selIdleSeamsReset();
+  trackSnapSeamsReset();
+  ptSelSeamsReset();
+  objOpsSeamsReset();
+  ticketSeamsReset();
+  xlateSeamsReset();
+  defDirSeamsReset();
+  // The start-up's own services are the caller's to choose; only what
+  // connectServices put there goes back.
+  const AppSeams kept = appSeams;
+  appSeamsReset();
+  const auto menuOwnerDraw = appSeams.menuOwnerDraw;
+  appSeams = kept;
+  appSeams.menuOwnerDraw = menuOwnerDraw;
 }
 
 void appCloseModules() {

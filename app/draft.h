@@ -22,3 +22,7 @@ std::span<const DraftStep> draftCloseChain();
 int draftInit();
 // The module close functions in their fixed order, then the console.
 void appCloseModules();
+// Every seam start-up connected back at its default, once the program has
+// closed: a start after it in the same process begins as the first did.
+// The edition's own seams stay (they are set before start-up).
+void appDisconnectServices();

@@ -386,6 +386,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   appSeams.trace("pdfWidthsFreeAll");
   pdfWidthsFreeAll();
   appClose(appCloseModules);
+  appDisconnectServices();
   // The traps report through the interface, which is gone now: a fault in
   // what runs after (the exit's destructors) takes the default action.
   for (int sig : {SIGFPE, SIGILL, SIGABRT}) win_signal(sig, SIG_DFL);

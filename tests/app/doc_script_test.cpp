@@ -4,6 +4,7 @@
 
 #include "misc_testing.h"
 #include "model/event.h"
+#include "model/group.h"
 #include "model/pen.h"
 #include "model/sieve.h"
 #include "model/style.h"
@@ -35,6 +36,9 @@ class DocScripts : public misc_testing::MiscFixture {
     vwDocClose();
     styleClose();
     sieveClose();
+    // The sieve's enumerator started the group module, which registers its
+    // built-ins at its start: a later start must find it closed.
+    grpClose();
     eventClose();
     docSeamsReset();
     docDataOwnersReset();

@@ -252,4 +252,32 @@ TEST_F(InputPalette, ATypedDiameterSizesTheCircle) {
   EXPECT_NEAR(r.reports[0]["radius"], 1.5, 1e-6);
 }
 
+// After a start whose script could not be read, in the same process, a
+// typed line is read as at a first start: that start's close let go of the
+// units it had set up.
+TEST_F(InputPalette, ATypedLineAfterAFailedStartInTheSameProcess) {
+  fs::remove(pgm / kImage);
+  appSeams.feExecute = [](const char* text) { return std::string(text).find("draft.fe") != std::string::npos ? 272 : 0; };
+  appSeams.trace = [](const char* step) {
+    if (std::string(step) == "ready") PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
+  };
+  // No script defines the frame's close command.
+  appSeams.menuExecCmd = [](int32_t cmd, int32_t, int32_t) {
+    if (cmd != kAppCloseCmd) return 0;
+    DestroyWindow(appMainWnd());
+    return 1;
+  };
+  EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  platform::testing::clearAnswers();
+  appSeamsReset();
+  appSeams.trace = queueAtReady;
+
+  Outcome r = run("22 0 tlPickVariant", click() + "type 2\nkey tab\ntype 45\nkey enter\n");
+  EXPECT_EQ(r.log.find("Error: "), std::string::npos) << r.log;
+  ASSERT_EQ(r.reports.size(), 1u) << r.log << readFile(outPath);
+  EXPECT_EQ(r.reports[0]["lines"], 1);
+  EXPECT_NEAR(r.reports[0]["length"], 2, 1e-6);
+  EXPECT_NEAR(r.reports[0]["angle"], kTurnOf45, 1e-6);
+}
+
 }  // namespace

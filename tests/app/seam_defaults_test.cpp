@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/appinfo.h"
+#include "app/draft.h"
 #include "app/objops.h"
 #include "app/pmw.h"
 #include "app/tarvin.h"
@@ -182,82 +183,14 @@ const Record kRecords[] = {
     KX_SEAM(defDirSeams, "exchange/defdir.h"),
 };
 
-// Every record back to its defaults (two have none but zeros).
+// Every record back to its defaults: what the program's close gives back,
+// the start-up's own services and the edition's. A record the close misses
+// stays connected here, so its members show as left at their defaults by the
+// running program.
 void resetAll() {
-  allocSeamsReset();
-  logSeamsReset();
-  translateSeamsReset();
-  messageSeamsReset();
-  feLangSeamsReset();
-  consoleSeamsReset();
-  feExecSeamsReset();
-  feApiSeamsReset();
-  feSeamsReset();
-  feInstOps = {};
-  feFileOps = {};
-  tblSeamsReset();
-  viewSeamsReset();
-  lnfontViewSeamsReset();
-  layerSeamsReset();
-  layerViewSeamsReset();
-  vectSeamsReset();
-  gobjectSeamsReset();
-  styleFontSeamsReset();
-  fontSeamsReset();
-  exprSeamsReset();
-  docdictSeamsReset();
-  ctabSeamsReset();
-  unitsSeamsReset();
-  objSeamsReset();
-  editionSeamsReset();
-  penViewSeamsReset();
-  lineArrowSeamsReset();
-  ioSeamsReset();
-  achklSeamsReset();
-  gxSeamsReset();
-  menuSeamsReset();
-  eventSeamsReset();
-  uiSeamsReset();
-  uiPluginSeamsReset();
-  picSeamsReset();
-  printSeamsReset();
-  uiFileSeamsReset();
-  splashSeamsReset();
-  etxtSeamsReset();
-  windFrameSeamsReset();
-  uiColorSeamsReset();
-  filePickerSeamsReset();
-  vwIoSeamsReset();
-  vwViewSeamsReset();
-  vwEventReset();
-  docSeamsReset();
-  vwSheetSeamsReset();
-  vwSnapFeedbackSeamsReset();
-  vwToolOpsReset();
-  undoSeamsReset();
-  docDataOwnersReset();
-  vwTextWidthSeamReset();
-  formsSeamsReset();
-  previewSeamsReset();
-  surfaceSeamsReset();
-  containSeamsReset();
-  arcGeomSeamsReset();
-  lineSeamsReset();
-  instWallSeamsReset();
-  symbSolverSeamsReset();
-  parSeamsReset();
-  gridAlignSeamsReset();
-  classToolSeamsReset();
-  splineSeamsReset();
-  selPolySeamsReset();
-  selIdleSeamsReset();
-  trackSnapSeamsReset();
-  ptSelSeamsReset();
+  appDisconnectServices();
   appSeamsReset();
-  objOpsSeamsReset();
-  ticketSeamsReset();
-  xlateSeamsReset();
-  defDirSeamsReset();
+  editionSeamsReset();
 }
 
 // The members of the record's type, in order, from its declaration.
@@ -283,11 +216,40 @@ std::vector<std::string> memberNames(const Record& r) {
   return names;
 }
 
+std::vector<std::string> copyAll() {
+  std::vector<std::string> copy;
+  for (const Record& r : kRecords) copy.emplace_back(static_cast<const char*>(r.at), r.size);
+  return copy;
+}
+
+// The members (as "record.member") whose bytes in the copy equal the
+// records' bytes now (same), or differ from them.
+std::vector<std::string> membersComparedWith(const std::vector<std::string>& copy, bool same) {
+  std::vector<std::string> found;
+  for (size_t k = 0; k < std::size(kRecords); ++k) {
+    const Record& r = kRecords[k];
+    const std::vector<std::string> names = memberNames(r);
+    EXPECT_EQ(names.size() * sizeof(void*), r.size) << r.name << ": members that are no single pointer";
+    for (size_t i = 0; i < names.size() && (i + 1) * sizeof(void*) <= r.size; ++i) {
+      const size_t at = i * sizeof(void*);
+      if ((std::memcmp(copy[k].data() + at, static_cast<const char*>(r.at) + at, sizeof(void*)) == 0) == same)
+        found.push_back(std::string(r.name) + "." + names[i]);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string linesOf(const std::vector<std::string>& names) {
+  std::string shown;
+  for (const std::string& n : names) shown += n + "\n";
+  return shown;
+}
+
 std::vector<std::string> running;  // each record's bytes at the end of start-up
 void copyRecords(const char* step) {
   if (std::string(step) != "ready") return;
-  running.clear();
-  for (const Record& r : kRecords) running.emplace_back(static_cast<const char*>(r.at), r.size);
+  running = copyAll();
   PostMessageA(appMainWnd(), WM_CLOSE, 0, 0);
 }
 
@@ -373,24 +335,31 @@ TEST(SeamDefaults, TheRunningProgramLeavesOnlyTheListedMembersAtTheirDefaults) {
   ASSERT_EQ(running.size(), std::size(kRecords)) << "start-up did not reach its end";
   resetAll();
 
-  std::vector<std::string> atDefault;
-  for (size_t k = 0; k < std::size(kRecords); ++k) {
-    const Record& r = kRecords[k];
-    const std::vector<std::string> names = memberNames(r);
-    ASSERT_EQ(names.size() * sizeof(void*), r.size) << r.name << ": members that are no single pointer";
-    for (size_t i = 0; i < names.size(); ++i) {
-      const size_t at = i * sizeof(void*);
-      if (std::memcmp(running[k].data() + at, static_cast<const char*>(r.at) + at, sizeof(void*)) == 0)
-        atDefault.push_back(std::string(r.name) + "." + names[i]);
-    }
-  }
+  const std::vector<std::string> atDefault = membersComparedWith(running, true);
   std::vector<std::string> listed;
   for (const Left& l : kLeft) listed.push_back(l.member);
-  std::sort(atDefault.begin(), atDefault.end());
   std::sort(listed.begin(), listed.end());
-  std::string shown;
-  for (const std::string& a : atDefault) shown += a + "\n";
-  EXPECT_EQ(atDefault, listed) << shown;
+  EXPECT_EQ(atDefault, listed) << linesOf(atDefault);
+}
+
+// A start after the close, in the same process, begins from the defaults:
+// what start-up connected to the floors below is let go with the rest of
+// the program (a test that runs the program next, or the modules alone,
+// would otherwise call into a closed program's services).
+TEST(SeamDefaults, TheCloseGivesEveryRecordBackItsDefaults) {
+  ShippedProgram program("kxseamsclose");
+  resetAll();
+  appSetReady(false);
+  appSeams.trace = copyRecords;
+  platform::testing::clearAnswers();
+  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
+  ASSERT_EQ(running.size(), std::size(kRecords)) << "start-up did not reach its end";
+  const std::vector<std::string> closed = copyAll();
+  resetAll();
+  appSeams.trace = copyRecords;  // the test's own
+  const std::vector<std::string> left = membersComparedWith(closed, false);
+  EXPECT_EQ(left, std::vector<std::string>{}) << linesOf(left);
+  appSeamsReset();
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST_F(BusyTest, SpinSetsTheWaitCursorEvery32UnitsInsideABusySection) {
 
 TEST_F(BusyTest, HideSpinNeverGoesBelowZeroAndRestoresTheCursorAtZero) {
   int restored = 0;
-  static int* counter = &restored;
+  static int* counter;
+  counter = &restored;  // this run's, when the test runs again in the process
   appSeams.uiSetCursor = [](int32_t id) { *counter += id == -1; };
   EXPECT_EQ(dpHideSpin(), 0);
   EXPECT_EQ(dpSpinCount(), 0);
@@ -120,7 +121,8 @@ TEST_F(BusyTest, MainLoopClearsTheFlagAndLowersTheBusyCount) {
 }
 
 TEST_F(BusyTest, ModelessDialogIsPumpedWhilePolling) {
-  static int seen = 0;
+  static int seen;
+  seen = 0;  // counted afresh when the test runs again in the process
   WNDCLASSA wc;
   wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_USER) ++seen;

@@ -141,6 +141,7 @@ void handOverDuringStart(const char* step) {
 
 TEST_F(StartupTest, NamesHandedOverDuringStartOpenAfterIt) {
   seedRealImage();
+  opened().clear();
   appSeams.trace = handOverDuringStart;
   appSeams.fileRead = recordOpen;
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW), 0);
@@ -281,9 +282,11 @@ TEST_F(StartupTest, DocumentNameWithoutAnEarlierInstanceStartsAtOnce) {
   ASSERT_TRUE(platform::testing::clockIsVirtual());
   seedRealImage();
   appSeams.trace = noteClockAndClose;
+  // The clock is the process's: earlier tests may have moved it on.
+  const uint64_t started = platform::testing::clockNow();
   EXPECT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "doc.kx6", SW_SHOW), 0);
   EXPECT_STREQ(appDocArg(), "doc.kx6");
-  EXPECT_LT(clockAtReady, kAppHandOffWaitMs);
+  EXPECT_LT(clockAtReady - started, kAppHandOffWaitMs);
 }
 
 int resets = 0;
@@ -295,6 +298,7 @@ LRESULT abandoningProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(StartupTest, AbandonResetsTheRunStateAndTheLoopGoesOn) {
+  resets = 0;  // counted afresh when the test runs again in the process
   appSeams.feExecReset = countReset;
   ASSERT_TRUE(appInit(HINSTANCE{}, SW_SHOW));
   WNDCLASSA wc;

@@ -23,6 +23,7 @@
 #include "app/tarvin.h"
 #include "base/sysbase.h"
 #include "fe/op.h"
+#include "platform/testing.h"
 
 namespace startup_testing {
 
@@ -108,6 +109,8 @@ class StartupTest : public ::testing::Test {
     appSeams.trace = recordStep;
     appSeams.menuExecCmd = closeFrameOnClose;
     steps().clear();
+    // An answer an earlier test left unused would answer this test's boxes.
+    platform::testing::clearAnswers();
   }
   void TearDown() override { fs::remove_all(root); }
 

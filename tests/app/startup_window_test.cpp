@@ -58,8 +58,10 @@ class WindowFunctions : public StartupTest {
   }
   void TearDown() override {
     appClose(nullptr);
-    // Classes are the process's: the suite's next test registers it again.
+    // Classes are the process's: the suite's next test registers it again,
+    // and a later start registers its own document windows' class.
     UnregisterClassA("kxPlain", HINSTANCE{});
+    UnregisterClassA("pmwdoc", HINSTANCE{});
     StartupTest::TearDown();
   }
 };

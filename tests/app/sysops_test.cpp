@@ -66,6 +66,7 @@ class SysOps : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
     ::setenv("PLATFORM_COMMON_APPDATA", (root / "common").c_str(), 1);
     aSetPgmPath((root / "pgm").string().append("/").c_str());
+    appSetEdition(kEditionStandard);  // an earlier test may have left the other
     std::ofstream(root / "set.ini") << "[Defaults]\nScreen=FULL ; wide\n[Palette]\n";
     std::string ini = (root / "set.ini").string();
     uiIniSetup(ini.c_str(), static_cast<int32_t>(ini.size()));
@@ -239,12 +240,13 @@ TEST_F(SysOps, DelayEndsOnTheTickCountOrItsWrap) {
   EXPECT_EQ(stack("0 aDelay -5 aDelay"), "");
   EXPECT_LT(pt::clockNow() - before, 5u);
 
-  // Started 10 ms before the 32-bit tick count wraps, a long delay ends there.
-  constexpr uint64_t kWrap = uint64_t{1} << 32;
-  pt::advanceClock(kWrap - 10 - pt::clockNow());
+  // Started 10 ms before the 32-bit tick count next wraps, a long delay ends
+  // there (the clock is the process's: earlier tests may have moved it on).
+  const uint64_t wrap = ((pt::clockNow() + 10) >> 32 << 32) + (uint64_t{1} << 32);
+  pt::advanceClock(wrap - 10 - pt::clockNow());
   EXPECT_EQ(stack("1000 aDelay"), "");
-  EXPECT_GE(pt::clockNow(), kWrap);
-  EXPECT_LT(pt::clockNow(), kWrap + 5);
+  EXPECT_GE(pt::clockNow(), wrap);
+  EXPECT_LT(pt::clockNow(), wrap + 5);
 
   MSG m;
   EXPECT_TRUE(PeekMessageA(&m, HWND{}, WM_USER, WM_USER, PM_REMOVE)) << "the posted message was taken";

@@ -63,6 +63,9 @@ TEST(ViewPopup, EachCommandRunsWhatTheViewMenuRuns) {
   std::vector<std::string> expected;
   for (const Case& c : kCases) expected.push_back(c.ran);
   EXPECT_EQ(ran, expected);
+  // The exit asks only when the drawing changed: an answer left unused would
+  // answer a later test's box.
+  platform::testing::clearAnswers();
   appSeamsReset();
 }
 
