@@ -14,7 +14,7 @@ packages=(
   hershey-fonts-data  # stroke fonts the font tests convert
   xvfb xauth xdotool xclip qpdf poppler-utils pngcheck libwmf-bin ghostscript
   clang libclang-rt-dev python3 libboost-dev
-  clang-19 libclang-rt-19-dev llvm  # the test build's compiler, its sanitizer run-times and a symbolizer
+  clang-19 libclang-rt-19-dev llvm lld-19  # the test build's compiler, its sanitizer run-times, a symbolizer and its linker
   libgsl-dev netpbm file
   libgeos-dev
   python3-pil  # the thumbnail tests compare with Pillow's resize

@@ -8,6 +8,7 @@ const char* kxSourceDir();
 const char* kxProgramDir();
 const char* kxTestBinDir();
 const char* kxKeptDir();
+const char* kxBuildDir();
 // `dir` followed by `rest`, kept for the life of the process.
 const char* kxPath(const char* dir, const char* rest);
 
@@ -15,3 +16,4 @@ const char* kxPath(const char* dir, const char* rest);
 #define KX_PROGRAM_DIR kxProgramDir()
 #define KX_TEST_BIN_DIR kxTestBinDir()
 #define KX_KEPT_DIR kxKeptDir()
+#define KX_BUILD_DIR kxBuildDir()

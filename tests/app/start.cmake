@@ -19,15 +19,13 @@ kx_display_test(start_xvfb TIMEOUT 60)
 
 # Writes the image a start of the real program reads.
 add_executable(KxMakeImage ${CMAKE_CURRENT_LIST_DIR}/start_helpers/make_image.cpp)
-target_link_libraries(KxMakeImage PRIVATE kcore platform)
+target_link_libraries(KxMakeImage PRIVATE kcore platform kx_test_paths)
 set_target_properties(KxMakeImage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_compile_definitions(KxMakeImage PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
 
 # An earlier instance for the hand-off between two processes; its name holds
 # "kestrune" as the process walk requires.
 add_executable(KestruneHandOffReceiver ${CMAKE_CURRENT_LIST_DIR}/start_helpers/handoff_receiver.cpp)
-target_link_libraries(KestruneHandOffReceiver PRIVATE kcore platform)
-target_compile_definitions(KestruneHandOffReceiver PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
+target_link_libraries(KestruneHandOffReceiver PRIVATE kcore platform kx_test_paths)
 set_target_properties(KestruneHandOffReceiver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(app_tests KestruneHandOffReceiver KxMakeImage Kestrune)
 

@@ -5,11 +5,9 @@ target_include_directories(KxTestXlate PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(KxTestXlate PROPERTIES PREFIX "" SUFFIX ".so" C_STANDARD 11
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(exchange_tests KxTestXlate Kestrune kx_fe_sources)
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/xlate_plugin_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_TEST_XLATE_LIB="${CMAKE_BINARY_DIR}/tests/KxTestXlate.so")
 # An outside import filter for "aMetaFilter", resolved against the program
 # that loads it.
 add_library(KxFakeFilter MODULE ${CMAKE_CURRENT_LIST_DIR}/xlate_helpers/kx_fake_filter.cpp)
 target_include_directories(KxFakeFilter PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(KxFakeFilter PROPERTIES PREFIX "" SUFFIX ".so" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(exchange_tests KxFakeFilter)
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/pictfile_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_FAKE_FILTER_LIB="${CMAKE_BINARY_DIR}/tests/KxFakeFilter.so")

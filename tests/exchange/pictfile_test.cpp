@@ -173,13 +173,14 @@ TEST_F(PictFile, ASizeFieldOutsideTheFileIsRefused) {
 }
 
 TEST_F(PictFile, AnOutsideFilterGivesAPictureWithItsSourceRectangle) {
-  HMODULE lib = LoadLibraryA(KX_FAKE_FILTER_LIB);
+  const char* filterLib = kxPath(KX_TEST_BIN_DIR, "/KxFakeFilter.so");
+  HMODULE lib = LoadLibraryA(filterLib);
   ASSERT_TRUE(lib);
   const auto* calls = reinterpret_cast<const int32_t*>(GetProcAddress(lib, "kxFilterPrefCalls"));
   ASSERT_NE(calls, nullptr);
   const int32_t before = *calls;
   Group* g = nullptr;
-  ASSERT_EQ(metaFilter(KX_FAKE_FILTER_LIB, "picture.cgm", &g), 0);
+  ASSERT_EQ(metaFilter(filterLib, "picture.cgm", &g), 0);
   EXPECT_EQ(*calls, before + 1) << "GetFilterPref was called";
   PictureFrame* f = picture(g);
   ASSERT_NE(f, nullptr);
@@ -191,12 +192,12 @@ TEST_F(PictFile, AnOutsideFilterGivesAPictureWithItsSourceRectangle) {
   pictureSize(f, &w, &h);
   EXPECT_NEAR(w, 3, 1e-9);
   EXPECT_NEAR(h, 2, 1e-9);
-  EXPECT_EQ(metaFilter(KX_FAKE_FILTER_LIB, "picture.fail", &g), 7);
+  EXPECT_EQ(metaFilter(filterLib, "picture.fail", &g), 7);
   EXPECT_EQ(metaFilter("/nonexistent/filter.so", "picture.cgm", &g), FE_IOERROR);
-  EXPECT_EQ(metaFilter(KX_FAKE_FILTER_LIB, std::string(128, 'p').c_str(), &g), FE_RANGECHECK);
+  EXPECT_EQ(metaFilter(filterLib, std::string(128, 'p').c_str(), &g), FE_RANGECHECK);
   // 127 bytes and the NUL fill the block from byte 6.
   g = nullptr;
-  EXPECT_EQ(metaFilter(KX_FAKE_FILTER_LIB, std::string(127, 'p').c_str(), &g), 0);
+  EXPECT_EQ(metaFilter(filterLib, std::string(127, 'p').c_str(), &g), 0);
   if (g) picture(g);
   FreeLibrary(lib);
 }

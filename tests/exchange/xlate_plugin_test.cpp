@@ -41,7 +41,7 @@ TEST(XlatePlugin, ScriptsLoadListRunAndUnloadAPluginsTranslators) {
   const fs::path home = fs::temp_directory_path() / ("kxxlate_" + std::to_string(::getpid()));
   fs::remove_all(home);
   std::string log;
-  EXPECT_EQ(program_run::run(home, replaced(replaced(kScript, "DIR", home.string()), "LIB", KX_TEST_XLATE_LIB), &log), 0)
+  EXPECT_EQ(program_run::run(home, replaced(replaced(kScript, "DIR", home.string()), "LIB", kxPath(KX_TEST_BIN_DIR, "/KxTestXlate.so")), &log), 0)
       << log;
   program_run::expectVerdicts(home / "verdicts.txt", log);
   // What each run of the translator saw: the path, its length, the option word.

@@ -6,7 +6,7 @@ file(GLOB _x11_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/x11_display/*.cpp
 add_executable(x11_display_tests ${_x11_src})
 set_target_properties(x11_display_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(x11_display_tests PRIVATE platform GTest::gtest GTest::gtest_main ${X11_LIBRARIES}
-  ${X11_XTest_LIB} pthread)
+  ${X11_XTest_LIB} pthread kx_test_paths)
 target_include_directories(x11_display_tests PRIVATE ${X11_INCLUDE_DIR})
 add_test(NAME X11Display COMMAND x11_display_tests)
 # Skipped only when the developer allows a missing Xvfb (tests/required_tool.h).
@@ -19,4 +19,3 @@ target_include_directories(EarlyBox PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(EarlyBox PRIVATE platform)
 set_target_properties(EarlyBox PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(x11_display_tests EarlyBox)
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/x11_display/x11_display_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_EARLY_BOX="$<TARGET_FILE:EarlyBox>")

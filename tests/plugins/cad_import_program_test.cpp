@@ -129,7 +129,7 @@ TEST(CadImportProgram, ImportsADrawingAsTheRecordsSayAndRaisesWhatItCannotRead) 
   KX_ASSERT_CHECKER(checker::python({checker::script("plugins/cad_fixtures.py"), dir.string()}));
   const std::string part = replaced(
       replaced(readAll(kxPath(KX_SOURCE_DIR, "/tests/plugins/cadimport.fe")), "DIR", dir.string()), "LIB",
-      KX_CAD_PLUGIN);
+      kxPath(KX_PROGRAM_DIR, "/CadImport.so"));
   const fs::path home = dir / "home", verdicts = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
   ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);

@@ -5,4 +5,3 @@ target_link_libraries(plugins_tests PRIVATE cadread kcore)
 # The conversion links the same way; the program run loads the plug-in itself.
 target_link_libraries(plugins_tests PRIVATE cadconvert cadread kcore)
 add_dependencies(plugins_tests CadImport Kestrune kx_fe_sources)
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/cad_import_program_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_CAD_PLUGIN="${KX_PROGRAM_DIR}/CadImport.so")

@@ -45,7 +45,7 @@ TEST(EpsProgram, TheProgramExportsADrawingGhostscriptDrawsAlike) {
   fs::remove_all(dir);
   fs::create_directories(dir / "home" / "scripts" / "Languages");
   const std::string part = replaced(replaced(readAll(kxPath(KX_SOURCE_DIR, "/tests/plugins/epsexport.fe")), "DIR", dir.string()),
-                                    "LIB", KX_EPS_PLUGIN);
+                                    "LIB", kxPath(KX_PROGRAM_DIR, "/EpsExport.so"));
   const fs::path home = dir / "home", verdicts = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
   ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);

@@ -6,4 +6,3 @@ target_link_libraries(plugins_tests PRIVATE epsloops kcore ${KX_EPS_GEOS_C})
 # The writer links the same way; the program runs load the plug-in itself.
 target_link_libraries(plugins_tests PRIVATE epswrite epsloops kcore)
 add_dependencies(plugins_tests EpsExport Kestrune kx_fe_sources)
-target_compile_definitions(plugins_tests PRIVATE KX_EPS_PLUGIN="${KX_PROGRAM_DIR}/EpsExport.so")

@@ -548,7 +548,7 @@ TEST_F(IgesCurves, WireframeAgreesWithOpenCascade) {
   KX_TOOL_MISSING("OpenCASCADE's data-exchange library (libocct-data-exchange-dev)");
 #else
   const std::string out = home_ + "/occt.igs", samples = home_ + "/occt.txt";
-  const pid_t pid = start_spawn::spawn(KX_IGES_OCCT, {out, "wireframe", "MM", samples}, {}, home_, home_ + "/log.txt");
+  const pid_t pid = start_spawn::spawn(kxPath(KX_TEST_BIN_DIR, "/KxIgesOcct"), {out, "wireframe", "MM", samples}, {}, home_, home_ + "/log.txt");
   ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << readBytes(home_ + "/log.txt");
   // Each edge as the library evaluates it: 11 points and a dense polyline.
   std::vector<Polyline> sparse, dense;

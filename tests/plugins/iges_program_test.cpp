@@ -52,7 +52,7 @@ TEST(IgesProgram, TwoProgramsImportAtOnceThroughTheInterfaceLibrary) {
   const fs::path scripts = home / "scripts";
   start_spawn::writeFile(scripts / "lang.fe", "");
   start_spawn::writeFile(scripts / "draft.fe", std::string(program_run::kPrelude) +
-                                                   replaced(replaced(kScript, "LIB", KX_IGES_PLUGIN), "FILE", input.string()));
+                                                   replaced(replaced(kScript, "LIB", kxPath(KX_PROGRAM_DIR, "/IgesImport.so")), "FILE", input.string()));
   start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
   start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() + "/\n");
   const std::vector<start_spawn::EnvChange> env{

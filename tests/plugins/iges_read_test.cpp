@@ -681,7 +681,7 @@ TEST_F(IgesRead, FilesOfAnotherWriterScanCleanly) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.unit);
     const std::string out = file("occt.igs");
     fs::remove(out);
-    const pid_t pid = start_spawn::spawn(KX_IGES_OCCT, {out, c.kind, c.unit}, {}, home_, file("occt.txt"));
+    const pid_t pid = start_spawn::spawn(kxPath(KX_TEST_BIN_DIR, "/KxIgesOcct"), {out, c.kind, c.unit}, {}, home_, file("occt.txt"));
     ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << readBytes(file("occt.txt"));
     const std::string bytes = readBytes(out);
     printed().clear();

@@ -575,7 +575,7 @@ TEST_F(IgesSurfaces, TrimmedFacesOfAnotherWriterAgreeWithIt) {
 #else
   const std::string out = home_ + "/occt.igs", samples = home_ + "/occt.txt";
   const pid_t pid =
-      start_spawn::spawn(KX_IGES_OCCT, {out, "trimmed faces", "MM", samples}, {}, home_, home_ + "/log.txt");
+      start_spawn::spawn(kxPath(KX_TEST_BIN_DIR, "/KxIgesOcct"), {out, "trimmed faces", "MM", samples}, {}, home_, home_ + "/log.txt");
   ASSERT_EQ(start_spawn::waitExit(pid, 60000), 0) << readBytes(home_ + "/log.txt");
   struct Face {
     double range[4];

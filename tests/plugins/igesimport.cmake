@@ -3,7 +3,6 @@
 # the program runs load the plug-in itself.
 target_link_libraries(plugins_tests PRIVATE igesread kcore)
 add_dependencies(plugins_tests IgesImport)
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_program_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_PLUGIN="${KX_PROGRAM_DIR}/IgesImport.so")
 
 # OpenCASCADE's IGES writer as an outside oracle: a tool that writes files
 # another program made (scripts/deps.sh installs the library). Built without
@@ -24,10 +23,10 @@ if(KX_OCCT_INCLUDE AND KX_OCCT_IGES)
   add_dependencies(plugins_tests KxIgesOcct)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_read_test.cpp ${CMAKE_CURRENT_LIST_DIR}/iges_curves_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/iges_surfaces_test.cpp
-    APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
+    APPEND PROPERTY COMPILE_DEFINITIONS KX_IGES_OCCT=1)
   if(TARGET display_tests)
     add_dependencies(display_tests KxIgesOcct)
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_xvfb/iges_xvfb_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-      KX_IGES_OCCT="${CMAKE_BINARY_DIR}/tests/KxIgesOcct")
+      KX_IGES_OCCT=1)
   endif()
 endif()

@@ -21,5 +21,5 @@ endif()
 if(TARGET KxIgesCorpus AND TARGET display_tests)
   add_dependencies(display_tests KxIgesCorpus)
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/iges_xvfb/iges_corpus_xvfb_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-    KX_IGES_CORPUS_TOOL="${CMAKE_BINARY_DIR}/tests/KxIgesCorpus" KX_IGES_PLUGIN="${KX_PROGRAM_DIR}/IgesImport.so")
+    KX_IGES_CORPUS_TOOL=1)
 endif()

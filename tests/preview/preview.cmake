@@ -3,7 +3,6 @@
 # them.
 target_link_libraries(preview_tests PRIVATE kpreview)
 add_dependencies(preview_tests KestrunePreview)
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS KX_PREVIEW_THUMBNAILER="${KX_PREVIEW_THUMBNAILER}")
 
 # A document the real program saved without a display, made a thumbnail.
 add_test(NAME Program.ThumbnailOfASavedDocument

@@ -157,7 +157,7 @@ TEST(PreviewDesktop, TheThumbnailerEntryNamesTheProgramAndTheType) {
       "assert words[0] == e['TryExec'] and words[0].endswith('/KestrunePreview'), words\n"
       "assert words[1:] == ['-s', '%s', '%i', '%o'], words\n"
       "assert e['MimeType'] == 'application/x-kestrune-drawing;', e['MimeType']\n";
-  EXPECT_TRUE(checker::passed(checker::python({"-c", script, KX_PREVIEW_THUMBNAILER})));
+  EXPECT_TRUE(checker::passed(checker::python({"-c", script, kxPath(KX_BUILD_DIR, "/preview/kestrune.thumbnailer")})));
 }
 
 TEST(PreviewDesktop, TheProgramNeedsNeitherXNorTheLayer) {

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   record = argv[1];
   appSetEdition(kEditionStandard);
-  aSetPgmPath(KX_PROGRAM_DIR "/");
+  aSetPgmPath(kxPath(KX_PROGRAM_DIR, "/"));
   appSeams.trace = markReady;
   appSeams.fileRead = recordOpen;
   return WinMain(HINSTANCE{}, HINSTANCE{}, "", SW_SHOW);

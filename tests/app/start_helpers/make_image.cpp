@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   target = argv[1];
   platform::testing::setFailureHandler(nothingCanArrive);
   appSetEdition(kEditionStandard);
-  aSetPgmPath(KX_PROGRAM_DIR "/");  // the program's folder, not the helper's
+  aSetPgmPath(kxPath(KX_PROGRAM_DIR, "/"));  // the program's folder, not the helper's
   appSeams.trace = writeWhenReady;
   WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW);
   return written == 0 ? 0 : 1;

@@ -415,7 +415,8 @@ TEST_F(X11Display, MessageBoxRunsModallyAndTakesEnterAndEsc) {
 // A program's first call can be a message box, before any window: the layer
 // chooses its display then, and the user answers the box there.
 TEST_F(X11Display, AMessageBoxBeforeAnyWindowComesUpOnTheDisplay) {
-  const char* argv[] = {KX_EARLY_BOX, nullptr};
+  const char* earlyBox = kxPath(KX_TEST_BIN_DIR, "/EarlyBox");
+  const char* argv[] = {earlyBox, nullptr};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "PLATFORM_BACKEND=", 17) != 0 && std::strncmp(*e, "PLATFORM_ANSWERS=", 17) != 0)
@@ -424,7 +425,7 @@ TEST_F(X11Display, AMessageBoxBeforeAnyWindowComesUpOnTheDisplay) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, KX_EARLY_BOX, nullptr, nullptr, const_cast<char**>(argv), envp.data()), 0);
+  ASSERT_EQ(posix_spawn(&pid, earlyBox, nullptr, nullptr, const_cast<char**>(argv), envp.data()), 0);
   ::Window box = 0;
   const bool shown = pumpUntil([&] { return (box = xWindowNamed("Early box")) != 0 && viewable(box); }, 20000);
   if (shown) {

@@ -22,7 +22,7 @@ TEST_F(CadXvfb, AnImportedDrawingShowsAsHeadless) {
   KX_ASSERT_CHECKER(checker::python({checker::script("plugins/cad_fixtures.py"), drawings.string()}));
   const Snap snap = importShowsAsHeadless(
       [&](const Session& r) {
-        return "aFileNew (" KX_CAD_PLUGIN ") aLoadDLL (Claris CAD) (" + (drawings / "convert.cad").string() +
+        return "aFileNew (" + std::string(kxPath(KX_PROGRAM_DIR, "/CadImport.so")) + ") aLoadDLL (Claris CAD) (" + (drawings / "convert.cad").string() +
                ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "cad.kx6").string() + ") aWrite";
       },
       "cad.kx6");

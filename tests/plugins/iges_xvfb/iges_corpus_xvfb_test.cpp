@@ -23,12 +23,12 @@ TEST_F(IgesCorpusXvfb, TheLargestWireDrawingShowsAsHeadless) {
   KX_TOOL_MISSING("OpenCASCADE's data-exchange library (libocct-data-exchange-dev)");
 #else
   const fs::path wires = home / "wires.igs";
-  const pid_t writer = start_spawn::spawn(KX_IGES_CORPUS_TOOL, {wires.string(), "wires", "400"}, {}, home,
+  const pid_t writer = start_spawn::spawn(kxPath(KX_TEST_BIN_DIR, "/KxIgesCorpus"), {wires.string(), "wires", "400"}, {}, home,
                                           home / "occt.txt");
   ASSERT_EQ(start_spawn::waitExit(writer, 60000), 0) << readAll(home / "occt.txt");
   const Snap snap = importShowsAsHeadless(
       [&](const Session& r) {
-        return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + wires.string() +
+        return "aFileNew (" + std::string(kxPath(KX_PROGRAM_DIR, "/IgesImport.so")) + ") aLoadDLL (IGES 4.0) (" + wires.string() +
                ") 0 aXlateIn aStore aZoomAll (" + (r.dir / "wires.kx6").string() + ") aWrite";
       },
       "wires.kx6");

@@ -30,7 +30,7 @@ class IgesXvfb : public plugin_xvfb::PluginXvfb {
   Snap imported(const fs::path& file, const std::string& saved) {
     return importShowsAsHeadless(
         [&](const Session& r) {
-          return "aFileNew (" KX_IGES_PLUGIN ") aLoadDLL (IGES 4.0) (" + file.string() +
+          return "aFileNew (" + std::string(kxPath(KX_PROGRAM_DIR, "/IgesImport.so")) + ") aLoadDLL (IGES 4.0) (" + file.string() +
                  ") 0 aXlateIn aStore aZoomAll (" + (r.dir / saved).string() + ") aWrite";
         },
         saved);
@@ -49,7 +49,7 @@ TEST_F(IgesXvfb, ATextFileIsRefusedWithTheMissingStartSection) {
   const Session s = makeSession("iges", "");
   const fs::path text = s.dir / "notes.txt";
   writeFile(text, "These are notes, not a drawing.\nA second line.\n");
-  const pid_t pid = startFromSources(s, "(" KX_IGES_PLUGIN ") aLoadDLL (kept) (IGES 4.0) (" + text.string() +
+  const pid_t pid = startFromSources(s, "(" + std::string(kxPath(KX_PROGRAM_DIR, "/IgesImport.so")) + ") aLoadDLL (kept) (IGES 4.0) (" + text.string() +
                                             ") 0 aXlateIn aCount (objects ) print = (kept) eq { (kept ok) print } if");
   ::Window first = awaitWindow(dpy, "Warning", 60000);
   ASSERT_NE(first, 0u) << s.logs() << windowList(dpy);
@@ -78,7 +78,7 @@ TEST_F(IgesXvfb, AnImportedWireframeShowsAsHeadless) {
   KX_TOOL_MISSING("OpenCASCADE's data-exchange library (libocct-data-exchange-dev)");
 #else
   const fs::path wire = home / "wire.igs";
-  const pid_t writer = start_spawn::spawn(KX_IGES_OCCT, {wire.string(), "wireframe", "MM"}, {}, home, home / "occt.txt");
+  const pid_t writer = start_spawn::spawn(kxPath(KX_TEST_BIN_DIR, "/KxIgesOcct"), {wire.string(), "wireframe", "MM"}, {}, home, home / "occt.txt");
   ASSERT_EQ(start_spawn::waitExit(writer, 60000), 0) << readAll(home / "occt.txt");
   // The curves were drawn (the file's edges make about 1,100 black pixels).
   EXPECT_GT(importedInk(wire, "wire.kx6"), 500);
