@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ui/filepicker.h"
+#include "bench/bench_paths.h"
 
 // After the program's headers: Xlib's macros would clash with their names.
 #include <X11/Xatom.h>
@@ -41,7 +42,7 @@ void BM_PickerExchange(benchmark::State& state) {
   PathRequest r{};
   r.mode = 'O';
   std::strcpy(r.filter, "Drawings|*.kx6|");
-  std::snprintf(r.program, sizeof r.program, "%s/%s", KX_PROGRAM_DIR, kPickerProgram);
+  std::snprintf(r.program, sizeof r.program, "%s/%s", benchBuildPath("program").c_str(), kPickerProgram);
   HWND owner{};
   for (auto _ : state) {
     if (xGetPath(&r, &owner) != 12) state.SkipWithError("no path came back");
@@ -95,7 +96,7 @@ BENCHMARK(BM_PeerSpawnAndPingPong)->Unit(benchmark::kMillisecond)->UseManualTime
 // The file-dialog program's start and end alone (without an endpoint it
 // ends at once): the part of an exchange its loading costs.
 void BM_PickerStartAlone(benchmark::State& state) {
-  static const std::string program = std::string(KX_PROGRAM_DIR) + "/" + kPickerProgram;
+  static const std::string program = benchBuildPath("program") + "/" + kPickerProgram;
   for (auto _ : state) state.SetIterationTime(runAlone(state, program.c_str()));
 }
 BENCHMARK(BM_PickerStartAlone)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -147,7 +148,7 @@ void BM_PickerStartToShownDialog(benchmark::State& state) {
   setenv("PLATFORM_PIPE_NS", folder.c_str(), 1);
   setenv("PLATFORM_BACKEND", "x11", 1);
   unsetenv("PLATFORM_ANSWERS");
-  static const std::string program = std::string(KX_PROGRAM_DIR) + "/" + kPickerProgram;
+  static const std::string program = benchBuildPath("program") + "/" + kPickerProgram;
   std::vector<char> request(kPickerMessageSize, 0);
   const char fields[] = "OD|*.kx6|\0Bench\0/tmp\0" "0";
   std::memcpy(request.data(), fields, sizeof fields);

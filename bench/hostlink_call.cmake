@@ -6,7 +6,6 @@ target_link_libraries(bench_hostlink_dots PRIVATE Hostlink_standart)
 target_link_options(bench_hostlink_dots PRIVATE -Wl,--no-undefined)
 set_target_properties(bench_hostlink_dots PROPERTIES PREFIX "" SUFFIX ".so" C_STANDARD 11
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-target_compile_definitions(bench_hostlink_call PRIVATE KX_BENCH_PLUGIN="$<TARGET_FILE:bench_hostlink_dots>")
 add_dependencies(bench_hostlink_call bench_hostlink_dots)
 if(NOT KX_SANITIZE)
   target_link_options(bench_hostlink_call PRIVATE -Wl,--dynamic-list=${CMAKE_SOURCE_DIR}/main/exports.list

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "model/vect.h"
+#include "bench/bench_paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using Dots = double (*)(const double*, const double*, int32_t);
 
 Dots pluginDots() {
   static Dots dots = [] {
-    void* lib = dlopen(KX_BENCH_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(benchBuildPath("bench/bench_hostlink_dots.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
       std::fprintf(stderr, "%s\n", dlerror());
       std::exit(1);

@@ -2,7 +2,6 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KX_PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 target_link_libraries(bench_txfast_bench PRIVATE PkgConfig::KX_PANGOCAIRO)
-target_compile_definitions(bench_txfast_bench PRIVATE KX_PROGRAM_DIR="${KX_PROGRAM_DIR}")
 # Pango's flags turn thread support on, which the benchmarks' shared
 # precompiled header was made without.
 set_target_properties(bench_txfast_bench PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)

@@ -22,6 +22,7 @@
 #include "text/font.h"
 #include "text/txlayout.h"
 #include "text/txpara.h"
+#include "bench/bench_paths.h"
 
 // After the program's headers: glib defines TRUE and FALSE as macros.
 #include <pango/pangocairo.h>
@@ -62,7 +63,7 @@ struct World {
 
   World() {
     setenv("PLATFORM_BACKEND", "headless", 1);
-    setenv("FONTCONFIG_FILE", KX_PROGRAM_DIR "/fonts/fonts.conf", 1);
+    setenv("FONTCONFIG_FILE", benchBuildPath("program/fonts/fonts.conf").c_str(), 1);
     if (text.empty() || feInitFresh() != 0) std::abort();
     gxInit();
     styleInit();
