@@ -29,6 +29,7 @@
 #include "platform/src/input.h"
 #include "platform/src/metrics.h"
 #include "platform/src/nonclient.h"
+#include "platform/src/x11_present.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/user_internal.h"
 #include "platform/src/x11_calls.h"
@@ -73,6 +74,7 @@ struct Conn {
   ::Window root = 0;
   Visual* visual = nullptr;
   GC gc = nullptr;
+  unsigned long gcForeground = ~0ul;  // ~0: not known
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, windowType = 0, typeDialog = 0,
        typeNormal = 0, frameExtents = 0;
   // What the window manager adds around a decorated window (left, top,
@@ -388,8 +390,17 @@ void present(Conn& c) {
     if (!img) continue;
     img->byte_order = LSBFirst;  // the store's pixels are little-endian BGRX
     for (const RECT& part : parts)
-      xlib.XPutImage(c.dpy, x.xid, c.gc, img, part.left, part.top, part.left, part.top,
-                static_cast<unsigned>(part.right - part.left), static_cast<unsigned>(part.bottom - part.top));
+      for (const PresentPiece& p : presentPieces(s->row(sy) + sx, s->stride, part)) {
+        const auto pw = static_cast<unsigned>(p.r.right - p.r.left), ph = static_cast<unsigned>(p.r.bottom - p.r.top);
+        if (!p.fill) {
+          xlib.XPutImage(c.dpy, x.xid, c.gc, img, p.r.left, p.r.top, p.r.left, p.r.top, pw, ph);
+          continue;
+        }
+        // The visual's pixel is the store's: the server fills in exactly
+        // what the image would have held.
+        if (c.gcForeground != p.pixel) xlib.XSetForeground(c.dpy, c.gc, c.gcForeground = p.pixel);
+        xlib.XFillRectangle(c.dpy, x.xid, c.gc, p.r.left, p.r.top, pw, ph);
+      }
     img->data = nullptr;  // the store owns the pixels
     XDestroyImage(img);
   }

@@ -27,6 +27,7 @@ namespace platform::x11 {
   X(XDestroyWindow) \
   X(XEventsQueued) \
   X(XExtendedMaxRequestSize) \
+  X(XFillRectangle) \
   X(XFlush) \
   X(XFree) \
   X(XFreeCursor) \
@@ -56,6 +57,7 @@ namespace platform::x11 {
   X(XSendEvent) \
   X(XSetClassHint) \
   X(XSetErrorHandler) \
+  X(XSetForeground) \
   X(XSetInputFocus) \
   X(XSetSelectionOwner) \
   X(XSetTransientForHint) \
