@@ -48,7 +48,7 @@ Glx& glx() {
     a.colormap = xlib.XCreateColormap(s->dpy, root, s->visual->visual, AllocNone);
     a.override_redirect = True;
     s->hidden = xlib.XCreateWindow(s->dpy, root, 0, 0, 1, 1, 0, s->visual->depth, InputOutput, s->visual->visual,
-                              CWColormap | CWOverrideRedirect, &a);
+                                   CWColormap | CWOverrideRedirect, &a);
     xlib.XFlush(s->dpy);
     return s;
   }();

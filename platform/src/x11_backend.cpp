@@ -130,9 +130,9 @@ void setTitle(Conn& c, XWin& x, const std::string& title) {
   x.title = title;
   std::string utf8 = platform::codepage::ansiToUtf8(title);
   xlib.XChangeProperty(c.dpy, x.xid, c.netWmName, c.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+                       reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
   xlib.XChangeProperty(c.dpy, x.xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+                       reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
 void createXWindow(Conn& c, user::Window* w, XWin& x) {
@@ -146,8 +146,8 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
   a.bit_gravity = NorthWestGravity;
   unsigned long mask = CWEventMask | CWOverrideRedirect | CWBackPixmap | CWBitGravity;
   x.xid = xlib.XCreateWindow(c.dpy, c.root, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
-                        static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)), 0, 24, InputOutput, c.visual,
-                        mask, &a);
+                             static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)), 0, 24, InputOutput, c.visual,
+                             mask, &a);
   x.shown = r;
   if (x.decorated) {
     xlib.XSetWMProtocols(c.dpy, x.xid, &c.wmDelete, 1);
@@ -163,7 +163,7 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
     xlib.XSetWMNormalHints(c.dpy, x.xid, &hints);
     Atom type = w->owner ? c.typeDialog : c.typeNormal;
     xlib.XChangeProperty(c.dpy, x.xid, c.windowType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&type), 1);
+                         reinterpret_cast<const unsigned char*>(&type), 1);
     if (w->owner) {
       auto owner = c.wins.find(w->owner->handle.v);
       if (owner != c.wins.end()) xlib.XSetTransientForHint(c.dpy, x.xid, owner->second.xid);
@@ -179,8 +179,8 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
     // The process and handle behind the window, so that the file-dialog
     // program can put its dialog above the window named in its request.
     long made[2] = {static_cast<long>(::getpid()), static_cast<long>(static_cast<uint32_t>(w->handle.v))};
-    xlib.XChangeProperty(c.dpy, x.xid, xlib.XInternAtom(c.dpy, "KESTRUNE_WINDOW", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(made), 2);
+    xlib.XChangeProperty(c.dpy, x.xid, xlib.XInternAtom(c.dpy, "KESTRUNE_WINDOW", False), XA_CARDINAL, 32,
+                         PropModeReplace, reinterpret_cast<const unsigned char*>(made), 2);
   }
   if (c.cursor) xlib.XDefineCursor(c.dpy, x.xid, c.cursor);
   XClassHint cls{const_cast<char*>("kestrune"), const_cast<char*>("Kestrune")};
@@ -310,7 +310,7 @@ void syncWindows(Conn& c) {
     x.refit = false;
     if (!sameRect(r, x.shown)) {
       xlib.XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
-                        static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
+                             static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
       x.shown = r;
       x.whole = true;
       c.exposed = true;
@@ -334,7 +334,7 @@ void syncWindows(Conn& c) {
     auto it = top ? c.wins.find(top.v) : c.wins.end();
     if (it != c.wins.end() && it->second.mapped &&
         xlib.XGrabPointer(c.dpy, it->second.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
       c.grabbed = top;
   }
   HWND active = GetActiveWindow();
@@ -385,8 +385,8 @@ void present(Conn& c) {
     }
     x.whole = false;
     XImage* img = xlib.XCreateImage(c.dpy, c.visual, 24, ZPixmap, 0,
-                               reinterpret_cast<char*>(const_cast<uint32_t*>(s->row(sy) + sx)),
-                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, s->stride * 4);
+                                    reinterpret_cast<char*>(const_cast<uint32_t*>(s->row(sy) + sx)),
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 32, s->stride * 4);
     if (!img) continue;
     img->byte_order = LSBFirst;  // the store's pixels are little-endian BGRX
     for (const RECT& part : parts)
@@ -519,7 +519,7 @@ void handleExtents(Conn& c, const XPropertyEvent& e) {
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   if (xlib.XGetWindowProperty(c.dpy, e.window, c.frameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) != Success)
+                              &data) != Success)
     return;
   if (data && type == XA_CARDINAL && format == 32 && items == 4) {
     const long* v = reinterpret_cast<long*>(data);
@@ -725,7 +725,7 @@ bool rootCardinals(Conn& c, const char* name, long first, long count, long* out)
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   if (xlib.XGetWindowProperty(c.dpy, c.root, prop, first, count, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) != Success)
+                              &data) != Success)
     return false;
   bool ok = data && type == XA_CARDINAL && format == 32 && items == static_cast<unsigned long>(count);
   // Xlib hands 32-bit items back as longs.

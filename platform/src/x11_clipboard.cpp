@@ -157,7 +157,7 @@ void stopWatching(Conn& c, ::Window requestor) {
 
 void putBytes(Conn& c, ::Window to, Atom property, Atom type, const char* bytes, size_t n) {
   xlib.XChangeProperty(c.dpy, to, property, type, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(bytes),
-                  static_cast<int>(n));
+                       static_cast<int>(n));
 }
 
 // Writes the reply to `target` into the requestor's property; false to refuse.
@@ -169,13 +169,13 @@ bool reply(Conn& c, ::Window to, Atom property, Atom target) {
     if (c.wmfBytes) list.push_back(c.wmf);
     if (c.recordBytes) list.push_back(c.record);
     xlib.XChangeProperty(c.dpy, to, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                         reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
     return true;
   }
   if (target == c.timestamp) {
     long when = static_cast<long>(c.ownedAt);
     xlib.XChangeProperty(c.dpy, to, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&when),
-                    1);
+                         1);
     return true;
   }
   Transfer t{to, property, target, nullptr, 0, Clock::now()};
@@ -312,8 +312,8 @@ bool readProperty(Conn& c, std::string* out, Atom* type) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (xlib.XGetWindowProperty(c.dpy, c.win, c.fetch, offset, static_cast<long>(kPiece / 4), False, AnyPropertyType, type,
-                           &format, &count, &after, &data) != Success)
+    if (xlib.XGetWindowProperty(c.dpy, c.win, c.fetch, offset, static_cast<long>(kPiece / 4), False, AnyPropertyType,
+                                type, &format, &count, &after, &data) != Success)
       return false;
     size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
     bool fits = out->size() + count * unit <= kMaxForeign;
@@ -443,7 +443,8 @@ int pollFd() {
 int serve(bool readable) {
   Conn& c = conn();
   if (!c.dpy) return 0;
-  if (!readable && xlib.XQLength(c.dpy) == 0 && xlib.XNextRequest(c.dpy) == c.drainedAt && c.transfers.empty()) return 0;
+  if (!readable && xlib.XQLength(c.dpy) == 0 && xlib.XNextRequest(c.dpy) == c.drainedAt && c.transfers.empty())
+    return 0;
   int n = drain(c);
   dropIdleTransfers(c);
   xlib.XFlush(c.dpy);
