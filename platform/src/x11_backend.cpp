@@ -29,10 +29,10 @@
 #include "platform/src/input.h"
 #include "platform/src/metrics.h"
 #include "platform/src/nonclient.h"
-#include "platform/src/x11_present.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/user_internal.h"
 #include "platform/src/x11_calls.h"
+#include "platform/src/x11_present.h"
 #include "platform/testing.h"
 
 #include <X11/Xatom.h>

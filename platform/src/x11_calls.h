@@ -1,6 +1,6 @@
 // Xlib's entry points (internal), taken when a display is first used: a
-// headless start never maps Xlib, xcb and their libraries, which would cost
-// it more than a tenth of its time.
+// headless start never maps, relocates and initialises Xlib, xcb and the
+// four libraries they bring.
 #pragma once
 
 #include <X11/Xlib.h>
