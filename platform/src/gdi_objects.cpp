@@ -156,8 +156,93 @@ bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint3
   return true;
 }
 
+// Middling blocks (a palette's or a dialog's store, a picture) are cut one
+// after another from a shared huge page, which the kernel faults in and
+// clears once for all of them. A chunk goes back to the kernel when its last
+// block is freed; the chunk being cut from is only rewound, so the pages a
+// program keeps making and dropping bitmaps in stay faulted in.
+struct PixelChunk {
+  uint8_t* at = nullptr;  // huge-page aligned, kChunkBytes long
+  void* mapped = nullptr;
+  size_t mappedBytes = 0;
+  size_t used = 0;
+  size_t live = 0;  // blocks not yet freed
+};
+
+namespace {
+
+constexpr size_t kHuge = size_t{2} << 20;
+constexpr size_t kChunkBytes = kHuge;
+// Below this a block comes from the heap; from half a chunk up it has huge
+// pages of its own.
+constexpr size_t kShared = size_t{64} << 10, kOwn = kChunkBytes / 2;
+constexpr size_t kBlockAlign = 64;
+
+// Whole huge pages on a huge-page boundary, so that none of the block falls
+// back to small ones; nullptr when the kernel refuses.
+uint8_t* mapHuge(size_t bytes, void** mapped, size_t* mappedBytes) {
+  const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
+  void* base = mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  auto at = (reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1);
+  madvise(reinterpret_cast<void*>(at), rounded, MADV_HUGEPAGE);
+  *mapped = base;
+  *mappedBytes = rounded + kHuge;
+  return reinterpret_cast<uint8_t*>(at);
+}
+
+struct ChunkCutter {
+  std::mutex lock;  // bitmaps may be made on any thread
+  PixelChunk* current = nullptr;
+};
+
+ChunkCutter& cutter() {
+  static auto* c = new ChunkCutter;
+  return *c;
+}
+
+uint32_t* cutBlock(size_t bytes, PixelChunk** chunk) {
+  ChunkCutter& c = cutter();
+  std::lock_guard<std::mutex> hold(c.lock);
+  bytes = (bytes + kBlockAlign - 1) & ~(kBlockAlign - 1);
+  if (!c.current || c.current->used + bytes > kChunkBytes) {
+    if (c.current && c.current->live == 0) {
+      munmap(c.current->mapped, c.current->mappedBytes);
+      delete c.current;
+    }
+    auto* fresh = new PixelChunk;
+    fresh->at = mapHuge(kChunkBytes, &fresh->mapped, &fresh->mappedBytes);
+    c.current = fresh->at ? fresh : nullptr;
+    if (!fresh->at) {
+      delete fresh;
+      return nullptr;
+    }
+  }
+  PixelChunk* k = c.current;
+  auto* p = reinterpret_cast<uint32_t*>(k->at + k->used);
+  k->used += bytes;
+  ++k->live;
+  *chunk = k;
+  return p;
+}
+
+void freeBlock(PixelChunk* k) {
+  ChunkCutter& c = cutter();
+  std::lock_guard<std::mutex> hold(c.lock);
+  if (--k->live) return;
+  if (k == c.current) {
+    k->used = 0;
+    return;
+  }
+  munmap(k->mapped, k->mappedBytes);
+  delete k;
+}
+
+}  // namespace
+
 PixelMemory::~PixelMemory() {
-  if (mapped) munmap(mapped, mappedBytes);
+  if (chunk) freeBlock(chunk);
+  else if (mapped) munmap(mapped, mappedBytes);
   else delete[] p;
 }
 
@@ -166,38 +251,21 @@ void PixelMemory::swap(PixelMemory& o) noexcept {
   std::swap(n, o.n);
   std::swap(mapped, o.mapped);
   std::swap(mappedBytes, o.mappedBytes);
+  std::swap(chunk, o.chunk);
 }
 
 PixelMemory pixelMemory(size_t n) {
   PixelMemory m;
   if (n == 0) return m;
-  constexpr size_t kHuge = size_t{2} << 20, kPopulated = size_t{64} << 10;
   const size_t bytes = n * sizeof(uint32_t);
-  if (bytes < kPopulated) {
+  if (bytes < kShared) {
     m.p = new uint32_t[n];
-    m.n = n;
-    return m;
+  } else if (bytes < kOwn) {
+    m.p = cutBlock(bytes, &m.chunk);
+  } else {
+    m.p = reinterpret_cast<uint32_t*>(mapHuge(bytes, &m.mapped, &m.mappedBytes));
   }
-  if (bytes < 2 * kHuge) {
-    // Mapped whole in one call rather than faulted in page by page.
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (base == MAP_FAILED) return m;
-    m.p = static_cast<uint32_t*>(base);
-    m.n = n;
-    m.mapped = base;
-    m.mappedBytes = bytes;
-    return m;
-  }
-  // Whole huge pages, so that none of the block falls back to small ones.
-  const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
-  void* base = mmap(nullptr, rounded + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (base == MAP_FAILED) return m;
-  auto at = (reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1);
-  madvise(reinterpret_cast<void*>(at), rounded, MADV_HUGEPAGE);
-  m.p = reinterpret_cast<uint32_t*>(at);
-  m.n = n;
-  m.mapped = base;
-  m.mappedBytes = rounded + kHuge;
+  if (m.p) m.n = n;
   return m;
 }
 

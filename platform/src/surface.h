@@ -13,14 +13,18 @@
 
 namespace platform::gdi {
 
+struct PixelChunk;
+
 // Pixel memory that only moves. A big block comes straight from the kernel
-// on a huge-page boundary: each first touch of a small page costs a fault,
-// and a window's store has thousands of them.
+// on a huge-page boundary, and middling ones share such pages: each first
+// touch of a small page costs a fault (in a virtual machine, several
+// microseconds), and a window's store has hundreds of them.
 struct PixelMemory {
   uint32_t* p = nullptr;
   size_t n = 0;
   void* mapped = nullptr;  // the kernel's block behind p, when it is one
   size_t mappedBytes = 0;
+  PixelChunk* chunk = nullptr;  // the shared huge pages p lies in, when it does
 
   PixelMemory() = default;
   PixelMemory(PixelMemory&& o) noexcept { swap(o); }

@@ -8,9 +8,12 @@
 
 #include "platform/src/wgl_calls.h"
 #include "platform/src/wgl_internal.h"
+#include "platform/src/x11_calls.h"
 
 namespace platform::wgl {
 namespace {
+
+using x11::xlib;
 
 const GlxCalls& glxLib() { return *glxCalls(); }
 
@@ -23,7 +26,7 @@ struct Glx {
 Glx& glx() {
   static Glx* g = [] {
     auto* s = new Glx;
-    s->dpy = XOpenDisplay(nullptr);
+    s->dpy = xlib.XOpenDisplay(nullptr);
     if (!s->dpy) {
       std::fprintf(stderr, "platform: cannot open the X display for OpenGL\n");
       return s;
@@ -42,11 +45,11 @@ Glx& glx() {
     }
     ::Window root = RootWindow(s->dpy, screen);
     XSetWindowAttributes a{};
-    a.colormap = XCreateColormap(s->dpy, root, s->visual->visual, AllocNone);
+    a.colormap = xlib.XCreateColormap(s->dpy, root, s->visual->visual, AllocNone);
     a.override_redirect = True;
-    s->hidden = XCreateWindow(s->dpy, root, 0, 0, 1, 1, 0, s->visual->depth, InputOutput, s->visual->visual,
-                              CWColormap | CWOverrideRedirect, &a);
-    XFlush(s->dpy);
+    s->hidden = xlib.XCreateWindow(s->dpy, root, 0, 0, 1, 1, 0, s->visual->depth, InputOutput, s->visual->visual,
+                                   CWColormap | CWOverrideRedirect, &a);
+    xlib.XFlush(s->dpy);
     return s;
   }();
   return *g;

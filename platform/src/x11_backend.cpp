@@ -31,6 +31,8 @@
 #include "platform/src/nonclient.h"
 #include "platform/src/remote_window.h"
 #include "platform/src/user_internal.h"
+#include "platform/src/x11_calls.h"
+#include "platform/src/x11_present.h"
 #include "platform/testing.h"
 
 #include <X11/Xatom.h>
@@ -72,6 +74,7 @@ struct Conn {
   ::Window root = 0;
   Visual* visual = nullptr;
   GC gc = nullptr;
+  unsigned long gcForeground = ~0ul;  // ~0: not known
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, windowType = 0, typeDialog = 0,
        typeNormal = 0, frameExtents = 0;
   // What the window manager adds around a decorated window (left, top,
@@ -126,10 +129,10 @@ bool sameRect(const RECT& a, const RECT& b) {
 void setTitle(Conn& c, XWin& x, const std::string& title) {
   x.title = title;
   std::string utf8 = platform::codepage::ansiToUtf8(title);
-  XChangeProperty(c.dpy, x.xid, c.netWmName, c.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-  XChangeProperty(c.dpy, x.xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  xlib.XChangeProperty(c.dpy, x.xid, c.netWmName, c.utf8String, 8, PropModeReplace,
+                       reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  xlib.XChangeProperty(c.dpy, x.xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                       reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
 void createXWindow(Conn& c, user::Window* w, XWin& x) {
@@ -142,12 +145,12 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
   a.background_pixmap = 0;  // no server background: exposures are served from the store
   a.bit_gravity = NorthWestGravity;
   unsigned long mask = CWEventMask | CWOverrideRedirect | CWBackPixmap | CWBitGravity;
-  x.xid = XCreateWindow(c.dpy, c.root, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
-                        static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)), 0, 24, InputOutput, c.visual,
-                        mask, &a);
+  x.xid = xlib.XCreateWindow(c.dpy, c.root, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                             static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)), 0, 24, InputOutput, c.visual,
+                             mask, &a);
   x.shown = r;
   if (x.decorated) {
-    XSetWMProtocols(c.dpy, x.xid, &c.wmDelete, 1);
+    xlib.XSetWMProtocols(c.dpy, x.xid, &c.wmDelete, 1);
     XSizeHints hints{};
     // Static gravity: the place asked is the X window's own, not the corner
     // of the frame the window manager puts around it.
@@ -157,31 +160,31 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
     hints.y = r.top;
     hints.width = r.right - r.left;
     hints.height = r.bottom - r.top;
-    XSetWMNormalHints(c.dpy, x.xid, &hints);
+    xlib.XSetWMNormalHints(c.dpy, x.xid, &hints);
     Atom type = w->owner ? c.typeDialog : c.typeNormal;
-    XChangeProperty(c.dpy, x.xid, c.windowType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&type), 1);
+    xlib.XChangeProperty(c.dpy, x.xid, c.windowType, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(&type), 1);
     if (w->owner) {
       auto owner = c.wins.find(w->owner->handle.v);
-      if (owner != c.wins.end()) XSetTransientForHint(c.dpy, x.xid, owner->second.xid);
+      if (owner != c.wins.end()) xlib.XSetTransientForHint(c.dpy, x.xid, owner->second.xid);
     }
     // Asks the window manager for its frame before the window shows, so the
     // first place already allows for it.
     XEvent ask{};
     ask.xclient.type = ClientMessage;
     ask.xclient.window = x.xid;
-    ask.xclient.message_type = XInternAtom(c.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    ask.xclient.message_type = xlib.XInternAtom(c.dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
     ask.xclient.format = 32;
-    XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    xlib.XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
     // The process and handle behind the window, so that the file-dialog
     // program can put its dialog above the window named in its request.
     long made[2] = {static_cast<long>(::getpid()), static_cast<long>(static_cast<uint32_t>(w->handle.v))};
-    XChangeProperty(c.dpy, x.xid, XInternAtom(c.dpy, "KESTRUNE_WINDOW", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(made), 2);
+    xlib.XChangeProperty(c.dpy, x.xid, xlib.XInternAtom(c.dpy, "KESTRUNE_WINDOW", False), XA_CARDINAL, 32,
+                         PropModeReplace, reinterpret_cast<const unsigned char*>(made), 2);
   }
-  if (c.cursor) XDefineCursor(c.dpy, x.xid, c.cursor);
+  if (c.cursor) xlib.XDefineCursor(c.dpy, x.xid, c.cursor);
   XClassHint cls{const_cast<char*>("kestrune"), const_cast<char*>("Kestrune")};
-  XSetClassHint(c.dpy, x.xid, &cls);
+  xlib.XSetClassHint(c.dpy, x.xid, &cls);
   setTitle(c, x, w->title);
 }
 
@@ -225,17 +228,17 @@ uint8_t reversed(uint8_t b) {
       mask[static_cast<size_t>(y * dst + i)] = static_cast<char>(reversed(static_cast<uint8_t>(~a | x)));
     }
   const auto w = static_cast<unsigned>(image.width), h = static_cast<unsigned>(image.height);
-  Pixmap source = XCreateBitmapFromData(c.dpy, c.root, shape.data(), w, h);
-  Pixmap maskMap = XCreateBitmapFromData(c.dpy, c.root, mask.data(), w, h);
+  Pixmap source = xlib.XCreateBitmapFromData(c.dpy, c.root, shape.data(), w, h);
+  Pixmap maskMap = xlib.XCreateBitmapFromData(c.dpy, c.root, mask.data(), w, h);
   XColor black{}, white{};
   white.red = white.green = white.blue = 0xFFFF;
   white.flags = black.flags = DoRed | DoGreen | DoBlue;
   // X wants the hot spot inside the shape.
   const auto hotX = static_cast<unsigned>(std::clamp(image.hotX, 0, image.width - 1));
   const auto hotY = static_cast<unsigned>(std::clamp(image.hotY, 0, image.height - 1));
-  ::Cursor made = XCreatePixmapCursor(c.dpy, source, maskMap, &black, &white, hotX, hotY);
-  XFreePixmap(c.dpy, source);
-  XFreePixmap(c.dpy, maskMap);
+  ::Cursor made = xlib.XCreatePixmapCursor(c.dpy, source, maskMap, &black, &white, hotX, hotY);
+  xlib.XFreePixmap(c.dpy, source);
+  xlib.XFreePixmap(c.dpy, maskMap);
   return made;
 }
 
@@ -245,7 +248,7 @@ uint8_t reversed(uint8_t b) {
   if (found != c.cursors.end()) return found->second;
   const platform::testing::CursorImage* image = input::createdCursorImage(cursor);
   ::Cursor made = image ? pixmapCursor(c, *image)
-                        : XCreateFontCursor(c.dpy, fontShape(platform::testing::systemCursorId(cursor)));
+                        : xlib.XCreateFontCursor(c.dpy, fontShape(platform::testing::systemCursorId(cursor)));
   c.cursors[cursor.v] = made;
   return made;
 }
@@ -280,7 +283,7 @@ void syncWindows(Conn& c) {
       ++it;
       continue;
     }
-    XDestroyWindow(c.dpy, it->second.xid);
+    xlib.XDestroyWindow(c.dpy, it->second.xid);
     it = c.wins.erase(it);
   }
   // Bottom first, so raising each shown window in turn leaves the X stacking
@@ -291,7 +294,7 @@ void syncWindows(Conn& c) {
     auto found = c.wins.find(w->handle.v);
     if (!visible) {
       if (found != c.wins.end() && found->second.mapped) {
-        XUnmapWindow(c.dpy, found->second.xid);
+        xlib.XUnmapWindow(c.dpy, found->second.xid);
         found->second.mapped = false;
         found->second.viewable = false;
       }
@@ -306,15 +309,15 @@ void syncWindows(Conn& c) {
     x.asked = want;
     x.refit = false;
     if (!sameRect(r, x.shown)) {
-      XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
-                        static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
+      xlib.XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                             static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
       x.shown = r;
       x.whole = true;
       c.exposed = true;
     }
     if (x.title != w->title) setTitle(c, x, w->title);
     if (!x.mapped) {
-      XMapRaised(c.dpy, x.xid);
+      xlib.XMapRaised(c.dpy, x.xid);
       x.mapped = true;
       x.whole = true;
       c.exposed = true;
@@ -326,24 +329,24 @@ void syncWindows(Conn& c) {
   user::Window* cw = capture ? user::lookup(capture, 0) : nullptr;
   HWND top = cw ? user::topLevelOf(cw)->handle : HWND{};
   if (top != c.grabbed) {
-    if (c.grabbed) XUngrabPointer(c.dpy, CurrentTime);
+    if (c.grabbed) xlib.XUngrabPointer(c.dpy, CurrentTime);
     c.grabbed = HWND{};
     auto it = top ? c.wins.find(top.v) : c.wins.end();
     if (it != c.wins.end() && it->second.mapped &&
-        XGrabPointer(c.dpy, it->second.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+        xlib.XGrabPointer(c.dpy, it->second.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
       c.grabbed = top;
   }
   HWND active = GetActiveWindow();
   if (active != c.focused) {
     auto it = c.wins.find(active.v);
     if (it != c.wins.end() && it->second.mapped) {
-      XRaiseWindow(c.dpy, it->second.xid);
-      XSetInputFocus(c.dpy, it->second.xid, RevertToParent, CurrentTime);
+      xlib.XRaiseWindow(c.dpy, it->second.xid);
+      xlib.XSetInputFocus(c.dpy, it->second.xid, RevertToParent, CurrentTime);
       // Windows it owns stay above it, as the window tree keeps them.
       for (auto& [h, x] : c.wins) {
         const user::Window* owned = x.mapped ? user::lookup(HWND(h), 0) : nullptr;
-        if (owned && owned->owner && owned->owner->handle == active) XRaiseWindow(c.dpy, x.xid);
+        if (owned && owned->owner && owned->owner->handle == active) xlib.XRaiseWindow(c.dpy, x.xid);
       }
     }
     c.focused = active;
@@ -370,7 +373,7 @@ void present(Conn& c) {
     x.exposedParts.clear();
     if (x.whole) {
       parts.assign(1, RECT{0, 0, width, height});
-      x.wholeSerial = XNextRequest(c.dpy);
+      x.wholeSerial = xlib.XNextRequest(c.dpy);
     } else {
       for (const RECT& d : drawn) parts.push_back(RECT{d.left - sx, d.top - sy, d.right - sx, d.bottom - sy});
       std::erase_if(parts, [&](RECT& p) {
@@ -381,18 +384,27 @@ void present(Conn& c) {
       if (parts.empty()) continue;
     }
     x.whole = false;
-    XImage* img = XCreateImage(c.dpy, c.visual, 24, ZPixmap, 0,
-                               reinterpret_cast<char*>(const_cast<uint32_t*>(s->row(sy) + sx)),
-                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, s->stride * 4);
+    XImage* img = xlib.XCreateImage(c.dpy, c.visual, 24, ZPixmap, 0,
+                                    reinterpret_cast<char*>(const_cast<uint32_t*>(s->row(sy) + sx)),
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 32, s->stride * 4);
     if (!img) continue;
     img->byte_order = LSBFirst;  // the store's pixels are little-endian BGRX
     for (const RECT& part : parts)
-      XPutImage(c.dpy, x.xid, c.gc, img, part.left, part.top, part.left, part.top,
-                static_cast<unsigned>(part.right - part.left), static_cast<unsigned>(part.bottom - part.top));
+      for (const PresentPiece& p : presentPieces(s->row(sy) + sx, s->stride, part)) {
+        const auto pw = static_cast<unsigned>(p.r.right - p.r.left), ph = static_cast<unsigned>(p.r.bottom - p.r.top);
+        if (!p.fill) {
+          xlib.XPutImage(c.dpy, x.xid, c.gc, img, p.r.left, p.r.top, p.r.left, p.r.top, pw, ph);
+          continue;
+        }
+        // The visual's pixel is the store's: the server fills in exactly
+        // what the image would have held.
+        if (c.gcForeground != p.pixel) xlib.XSetForeground(c.dpy, c.gc, c.gcForeground = p.pixel);
+        xlib.XFillRectangle(c.dpy, x.xid, c.gc, p.r.left, p.r.top, pw, ph);
+      }
     img->data = nullptr;  // the store owns the pixels
     XDestroyImage(img);
   }
-  XFlush(c.dpy);
+  xlib.XFlush(c.dpy);
   c.lastPresent = clock::now();
   c.presentedDraws = gdi::windowDrawCount();
   c.exposed = false;
@@ -441,9 +453,9 @@ int virtualKey(KeySym sym) {
 // A release immediately followed by a press of the same key at the same time
 // is auto-repeat: the press alone goes on, as a repeated key-down.
 bool isRepeatRelease(::Display* dpy, const XKeyEvent& release) {
-  if (!XEventsQueued(dpy, QueuedAfterReading)) return false;
+  if (!xlib.XEventsQueued(dpy, QueuedAfterReading)) return false;
   XEvent next;
-  XPeekEvent(dpy, &next);
+  xlib.XPeekEvent(dpy, &next);
   return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
 }
 
@@ -451,8 +463,8 @@ void handleKey(Conn& c, XKeyEvent& e, bool down) {
   if (!down && isRepeatRelease(c.dpy, e)) return;
   char text[8];
   KeySym shifted = 0;
-  int n = XLookupString(&e, text, sizeof text, &shifted, nullptr);
-  int vk = virtualKey(XLookupKeysym(&e, 0));
+  int n = xlib.XLookupString(&e, text, sizeof text, &shifted, nullptr);
+  int vk = virtualKey(xlib.XLookupKeysym(&e, 0));
   if (vk) {
     input::keyChanged(vk, down);
     return;
@@ -482,7 +494,7 @@ void follow(Conn& c, ::Window xid, int width, int height) {
   if (!x.viewable) return;
   int rx = 0, ry = 0;
   ::Window child;
-  XTranslateCoordinates(c.dpy, xid, c.root, 0, 0, &rx, &ry, &child);
+  xlib.XTranslateCoordinates(c.dpy, xid, c.root, 0, 0, &rx, &ry, &child);
   RECT now{rx, ry, rx + width, ry + height};
   // Our window also follows a place fitted to the work area.
   RECT p = presentedRect(w);
@@ -506,8 +518,8 @@ void handleExtents(Conn& c, const XPropertyEvent& e) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(c.dpy, e.window, c.frameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) != Success)
+  if (xlib.XGetWindowProperty(c.dpy, e.window, c.frameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
+                              &data) != Success)
     return;
   if (data && type == XA_CARDINAL && format == 32 && items == 4) {
     const long* v = reinterpret_cast<long*>(data);
@@ -518,7 +530,7 @@ void handleExtents(Conn& c, const XPropertyEvent& e) {
         if (x.decorated) x.refit = true;
     }
   }
-  if (data) XFree(data);
+  if (data) xlib.XFree(data);
 }
 
 // Shown: the window manager has taken the window on and placed it, where
@@ -529,7 +541,7 @@ void handleMapped(Conn& c, ::Window xid) {
   if (it == c.wins.end() || !it->second.mapped) return;
   it->second.viewable = true;
   XWindowAttributes a{};
-  if (XGetWindowAttributes(c.dpy, xid, &a)) follow(c, xid, a.width, a.height);
+  if (xlib.XGetWindowAttributes(c.dpy, xid, &a)) follow(c, xid, a.width, a.height);
 }
 
 void handleEvent(Conn& c, XEvent& e) {
@@ -572,7 +584,7 @@ void handleEvent(Conn& c, XEvent& e) {
     }
     // Xlib keeps its own copy of the key map; a changed layout reaches
     // it only so.
-    case MappingNotify: XRefreshKeyboardMapping(&e.xmapping); break;
+    case MappingNotify: xlib.XRefreshKeyboardMapping(&e.xmapping); break;
     case ConfigureNotify: follow(c, e.xconfigure.window, e.xconfigure.width, e.xconfigure.height); break;
     case MapNotify: handleMapped(c, e.xmap.window); break;
     case UnmapNotify: {
@@ -603,20 +615,20 @@ void handleEvent(Conn& c, XEvent& e) {
 // Takes every event the display has sent into the queue.
 bool drain(Conn& c) {
   bool any = false;
-  while (XPending(c.dpy)) {
+  while (xlib.XPending(c.dpy)) {
     XEvent e;
-    XNextEvent(c.dpy, &e);
+    xlib.XNextEvent(c.dpy, &e);
     handleEvent(c, e);
     any = true;
   }
-  c.drainedAt = XNextRequest(c.dpy);
+  c.drainedAt = xlib.XNextRequest(c.dpy);
   return any;
 }
 
 // Events can wait beyond what the socket shows only in Xlib's queue, or when
 // a request went out since the last drain (a reply read in with events, or
 // output still to flush).
-bool mayHoldEvents(const Conn& c) { return XQLength(c.dpy) > 0 || XNextRequest(c.dpy) != c.drainedAt; }
+bool mayHoldEvents(const Conn& c) { return xlib.XQLength(c.dpy) > 0 || xlib.XNextRequest(c.dpy) != c.drainedAt; }
 
 uint64_t monotonicUs() {
   timespec ts{};
@@ -679,8 +691,8 @@ bool wait(uint64_t deadline) {
   c.quiet = false;
   if (stale(c)) present(c);
   if (mayHoldEvents(c)) {
-    if (XPending(c.dpy)) return true;  // flushes what syncWindows asked for, if anything
-    c.drainedAt = XNextRequest(c.dpy);
+    if (xlib.XPending(c.dpy)) return true;  // flushes what syncWindows asked for, if anything
+    c.drainedAt = xlib.XNextRequest(c.dpy);
   }
   const bool scripted = platform::testing::pendingInput() > 0;
   const bool held = scripted && backend::scriptWaitsForAnswer(0);
@@ -706,20 +718,20 @@ namespace {
 
 // One CARDINAL of a root window property, by index; false when absent.
 bool rootCardinals(Conn& c, const char* name, long first, long count, long* out) {
-  Atom prop = XInternAtom(c.dpy, name, True);
+  Atom prop = xlib.XInternAtom(c.dpy, name, True);
   if (prop == None) return false;
   Atom type = None;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(c.dpy, c.root, prop, first, count, False, XA_CARDINAL, &type, &format, &items, &after,
-                         &data) != Success)
+  if (xlib.XGetWindowProperty(c.dpy, c.root, prop, first, count, False, XA_CARDINAL, &type, &format, &items, &after,
+                              &data) != Success)
     return false;
   bool ok = data && type == XA_CARDINAL && format == 32 && items == static_cast<unsigned long>(count);
   // Xlib hands 32-bit items back as longs.
   if (ok)
     for (long i = 0; i < count; ++i) out[i] = reinterpret_cast<long*>(data)[i];
-  if (data) XFree(data);
+  if (data) xlib.XFree(data);
   return ok;
 }
 
@@ -743,8 +755,8 @@ bool workArea(RECT* out) {
 
 const backend::Backend* connect() {
   Conn& c = conn();
-  if (c.dpy) return nullptr;
-  c.dpy = XOpenDisplay(nullptr);
+  if (c.dpy || !xlibLoad()) return nullptr;
+  c.dpy = xlib.XOpenDisplay(nullptr);
   if (!c.dpy) {
     std::fprintf(stderr, "platform: cannot open the X display, running headless\n");
     return nullptr;
@@ -756,34 +768,34 @@ const backend::Backend* connect() {
   want.depth = 24;
   want.c_class = TrueColor;
   int count = 0;
-  XVisualInfo* found = XGetVisualInfo(c.dpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
+  XVisualInfo* found = xlib.XGetVisualInfo(c.dpy, VisualScreenMask | VisualDepthMask | VisualClassMask, &want, &count);
   for (int i = 0; found && i < count && !c.visual; ++i)
     if (found[i].red_mask == 0xFF0000 && found[i].green_mask == 0xFF00 && found[i].blue_mask == 0xFF)
       c.visual = found[i].visual;
-  if (found) XFree(found);
+  if (found) xlib.XFree(found);
   int formats = 0;
   bool bpp32 = false;
-  XPixmapFormatValues* pf = XListPixmapFormats(c.dpy, &formats);
+  XPixmapFormatValues* pf = xlib.XListPixmapFormats(c.dpy, &formats);
   for (int i = 0; pf && i < formats; ++i)
     if (pf[i].depth == 24 && pf[i].bits_per_pixel == 32) bpp32 = true;
-  if (pf) XFree(pf);
+  if (pf) xlib.XFree(pf);
   if (!c.visual || !bpp32) {
     std::fprintf(stderr, "platform: the X display has no 24-bit TrueColor visual, running headless\n");
-    XCloseDisplay(c.dpy);
+    xlib.XCloseDisplay(c.dpy);
     c.dpy = nullptr;
     c.visual = nullptr;
     return nullptr;
   }
-  previousErrorHandler = XSetErrorHandler(ignoreOwnErrors);
-  c.gc = XCreateGC(c.dpy, c.root, 0, nullptr);
-  c.wmProtocols = XInternAtom(c.dpy, "WM_PROTOCOLS", False);
-  c.wmDelete = XInternAtom(c.dpy, "WM_DELETE_WINDOW", False);
-  c.netWmName = XInternAtom(c.dpy, "_NET_WM_NAME", False);
-  c.utf8String = XInternAtom(c.dpy, "UTF8_STRING", False);
-  c.windowType = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE", False);
-  c.typeDialog = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  c.typeNormal = XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-  c.frameExtents = XInternAtom(c.dpy, "_NET_FRAME_EXTENTS", False);
+  previousErrorHandler = xlib.XSetErrorHandler(ignoreOwnErrors);
+  c.gc = xlib.XCreateGC(c.dpy, c.root, 0, nullptr);
+  c.wmProtocols = xlib.XInternAtom(c.dpy, "WM_PROTOCOLS", False);
+  c.wmDelete = xlib.XInternAtom(c.dpy, "WM_DELETE_WINDOW", False);
+  c.netWmName = xlib.XInternAtom(c.dpy, "_NET_WM_NAME", False);
+  c.utf8String = xlib.XInternAtom(c.dpy, "UTF8_STRING", False);
+  c.windowType = xlib.XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE", False);
+  c.typeDialog = xlib.XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  c.typeNormal = xlib.XInternAtom(c.dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  c.frameExtents = xlib.XInternAtom(c.dpy, "_NET_FRAME_EXTENTS", False);
   c.active = true;
   metrics::setDisplay(DisplayWidth(c.dpy, c.screen), DisplayHeight(c.dpy, c.screen), workArea);
   static const backend::Backend b{"x11", poll, wait, false};
@@ -796,8 +808,8 @@ bool active() { return conn().active; }
 void bell() {
   Conn& c = conn();
   if (!c.active) return;
-  XBell(c.dpy, 0);
-  XFlush(c.dpy);
+  xlib.XBell(c.dpy, 0);
+  xlib.XFlush(c.dpy);
 }
 
 void showCursor(HCURSOR cursor) {
@@ -807,10 +819,10 @@ void showCursor(HCURSOR cursor) {
   if (shown == c.cursor) return;
   c.cursor = shown;
   for (auto& [h, x] : c.wins) {
-    if (shown) XDefineCursor(c.dpy, x.xid, shown);
-    else XUndefineCursor(c.dpy, x.xid);
+    if (shown) xlib.XDefineCursor(c.dpy, x.xid, shown);
+    else xlib.XUndefineCursor(c.dpy, x.xid);
   }
-  XFlush(c.dpy);
+  xlib.XFlush(c.dpy);
 }
 
 void forgetCursor(HCURSOR cursor) {
@@ -819,9 +831,9 @@ void forgetCursor(HCURSOR cursor) {
   if (found == c.cursors.end()) return;
   if (c.cursor == found->second) {
     c.cursor = 0;
-    for (auto& [h, x] : c.wins) XUndefineCursor(c.dpy, x.xid);
+    for (auto& [h, x] : c.wins) xlib.XUndefineCursor(c.dpy, x.xid);
   }
-  XFreeCursor(c.dpy, found->second);
+  xlib.XFreeCursor(c.dpy, found->second);
   c.cursors.erase(found);
 }
 
@@ -838,7 +850,7 @@ void presentAll() {
   if (!c.active) return;
   syncWindows(c);
   present(c);
-  XSync(c.dpy, False);  // on screen before anyone else looks
+  xlib.XSync(c.dpy, False);  // on screen before anyone else looks
 }
 
 }  // namespace platform::x11

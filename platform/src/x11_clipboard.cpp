@@ -32,8 +32,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/src/x11_calls.h"
+
 namespace platform::x11clip {
 namespace {
+
+using x11::xlib;
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,24 +101,24 @@ bool ready() {
   c.tried = true;
   backend::current();  // the display is chosen before the first clipboard call
   if (!x11::active()) return false;
-  c.dpy = XOpenDisplay(nullptr);
+  c.dpy = xlib.XOpenDisplay(nullptr);
   if (!c.dpy) return false;
-  previousErrorHandler = XSetErrorHandler(ignoreOwnErrors);
-  c.win = XCreateSimpleWindow(c.dpy, DefaultRootWindow(c.dpy), -10, -10, 1, 1, 0, 0, 0);
-  XSelectInput(c.dpy, c.win, PropertyChangeMask);
-  c.clipboard = XInternAtom(c.dpy, "CLIPBOARD", False);
-  c.targets = XInternAtom(c.dpy, "TARGETS", False);
-  c.utf8 = XInternAtom(c.dpy, "UTF8_STRING", False);
-  c.text = XInternAtom(c.dpy, "TEXT", False);
-  c.incr = XInternAtom(c.dpy, "INCR", False);
-  c.timestamp = XInternAtom(c.dpy, "TIMESTAMP", False);
-  c.fetch = XInternAtom(c.dpy, "KESTRUNE_CLIPBOARD", False);
-  c.stamp = XInternAtom(c.dpy, "KESTRUNE_TIMESTAMP", False);
-  c.bmp = XInternAtom(c.dpy, "image/bmp", False);
-  c.wmf = XInternAtom(c.dpy, "image/x-wmf", False);
-  c.record = XInternAtom(c.dpy, "KESTRUNE_METAFILEPICT", False);
-  long words = XExtendedMaxRequestSize(c.dpy);
-  if (words == 0) words = XMaxRequestSize(c.dpy);
+  previousErrorHandler = xlib.XSetErrorHandler(ignoreOwnErrors);
+  c.win = xlib.XCreateSimpleWindow(c.dpy, DefaultRootWindow(c.dpy), -10, -10, 1, 1, 0, 0, 0);
+  xlib.XSelectInput(c.dpy, c.win, PropertyChangeMask);
+  c.clipboard = xlib.XInternAtom(c.dpy, "CLIPBOARD", False);
+  c.targets = xlib.XInternAtom(c.dpy, "TARGETS", False);
+  c.utf8 = xlib.XInternAtom(c.dpy, "UTF8_STRING", False);
+  c.text = xlib.XInternAtom(c.dpy, "TEXT", False);
+  c.incr = xlib.XInternAtom(c.dpy, "INCR", False);
+  c.timestamp = xlib.XInternAtom(c.dpy, "TIMESTAMP", False);
+  c.fetch = xlib.XInternAtom(c.dpy, "KESTRUNE_CLIPBOARD", False);
+  c.stamp = xlib.XInternAtom(c.dpy, "KESTRUNE_TIMESTAMP", False);
+  c.bmp = xlib.XInternAtom(c.dpy, "image/bmp", False);
+  c.wmf = xlib.XInternAtom(c.dpy, "image/x-wmf", False);
+  c.record = xlib.XInternAtom(c.dpy, "KESTRUNE_METAFILEPICT", False);
+  long words = xlib.XExtendedMaxRequestSize(c.dpy);
+  if (words == 0) words = xlib.XMaxRequestSize(c.dpy);
   c.servePiece = std::clamp<size_t>(static_cast<size_t>(words) * 4 / 2, kMinServePiece, kMaxServePiece);
   return true;
 }
@@ -148,12 +152,12 @@ void handle(Conn& c, XEvent& e);
 void stopWatching(Conn& c, ::Window requestor) {
   for (const Transfer& t : c.transfers)
     if (t.requestor == requestor) return;
-  XSelectInput(c.dpy, requestor, NoEventMask);
+  xlib.XSelectInput(c.dpy, requestor, NoEventMask);
 }
 
 void putBytes(Conn& c, ::Window to, Atom property, Atom type, const char* bytes, size_t n) {
-  XChangeProperty(c.dpy, to, property, type, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(bytes),
-                  static_cast<int>(n));
+  xlib.XChangeProperty(c.dpy, to, property, type, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(bytes),
+                       static_cast<int>(n));
 }
 
 // Writes the reply to `target` into the requestor's property; false to refuse.
@@ -164,14 +168,14 @@ bool reply(Conn& c, ::Window to, Atom property, Atom target) {
     if (c.bmpBytes) list.push_back(c.bmp);
     if (c.wmfBytes) list.push_back(c.wmf);
     if (c.recordBytes) list.push_back(c.record);
-    XChangeProperty(c.dpy, to, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+    xlib.XChangeProperty(c.dpy, to, property, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
     return true;
   }
   if (target == c.timestamp) {
     long when = static_cast<long>(c.ownedAt);
-    XChangeProperty(c.dpy, to, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&when),
-                    1);
+    xlib.XChangeProperty(c.dpy, to, property, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&when),
+                         1);
     return true;
   }
   Transfer t{to, property, target, nullptr, 0, Clock::now()};
@@ -192,9 +196,9 @@ bool reply(Conn& c, ::Window to, Atom property, Atom target) {
     putBytes(c, to, property, t.type, t.bytes->data(), t.bytes->size());
     return true;
   }
-  XSelectInput(c.dpy, to, PropertyChangeMask);
+  xlib.XSelectInput(c.dpy, to, PropertyChangeMask);
   long size = static_cast<long>(t.bytes->size());
-  XChangeProperty(c.dpy, to, property, c.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+  xlib.XChangeProperty(c.dpy, to, property, c.incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
   c.transfers.push_back(std::move(t));
   return true;
 }
@@ -211,7 +215,7 @@ void answer(Conn& c, const XSelectionRequestEvent& r) {
   n.xselection.target = r.target;
   n.xselection.property = ok ? property : None;
   n.xselection.time = r.time;
-  XSendEvent(c.dpy, r.requestor, False, NoEventMask, &n);
+  xlib.XSendEvent(c.dpy, r.requestor, False, NoEventMask, &n);
 }
 
 // The requestor took a piece: the next one, and after the last an empty one.
@@ -231,13 +235,13 @@ void nextPiece(Conn& c, const XPropertyEvent& e) {
 
 int drain(Conn& c) {
   int n = 0;
-  while (XPending(c.dpy)) {
+  while (xlib.XPending(c.dpy)) {
     XEvent e;
-    XNextEvent(c.dpy, &e);
+    xlib.XNextEvent(c.dpy, &e);
     handle(c, e);
     ++n;
   }
-  c.drainedAt = XNextRequest(c.dpy);
+  c.drainedAt = xlib.XNextRequest(c.dpy);
   return n;
 }
 
@@ -271,10 +275,10 @@ void handle(Conn& c, XEvent& e) {
 // Waits for an event `want` accepts, handling every other one meanwhile;
 // false at the deadline.
 bool waitFor(Conn& c, const std::function<bool(const XEvent&)>& want, XEvent* out, Clock::time_point deadline) {
-  XFlush(c.dpy);
+  xlib.XFlush(c.dpy);
   for (;;) {
-    while (XPending(c.dpy)) {
-      XNextEvent(c.dpy, out);
+    while (xlib.XPending(c.dpy)) {
+      xlib.XNextEvent(c.dpy, out);
       if (want(*out)) return true;
       handle(c, *out);
       if (Clock::now() >= deadline) return false;  // a stream of other events
@@ -288,7 +292,7 @@ bool waitFor(Conn& c, const std::function<bool(const XEvent&)>& want, XEvent* ou
 
 // The server's time now, from a change to our own window's property.
 Time serverTime(Conn& c) {
-  XChangeProperty(c.dpy, c.win, c.stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  xlib.XChangeProperty(c.dpy, c.win, c.stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
   XEvent e;
   auto stamped = [&](const XEvent& x) {
     return x.type == PropertyNotify && x.xproperty.window == c.win && x.xproperty.atom == c.stamp;
@@ -308,25 +312,25 @@ bool readProperty(Conn& c, std::string* out, Atom* type) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(c.dpy, c.win, c.fetch, offset, static_cast<long>(kPiece / 4), False, AnyPropertyType, type,
-                           &format, &count, &after, &data) != Success)
+    if (xlib.XGetWindowProperty(c.dpy, c.win, c.fetch, offset, static_cast<long>(kPiece / 4), False, AnyPropertyType,
+                                type, &format, &count, &after, &data) != Success)
       return false;
     size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
     bool fits = out->size() + count * unit <= kMaxForeign;
     if (data && fits) out->append(reinterpret_cast<const char*>(data), count * unit);
-    if (data) XFree(data);
+    if (data) xlib.XFree(data);
     if (!fits) return false;
     offset += static_cast<long>(count * static_cast<unsigned long>(format) / 32);
     if (after == 0) break;
   }
-  XDeleteProperty(c.dpy, c.win, c.fetch);
+  xlib.XDeleteProperty(c.dpy, c.win, c.fetch);
   return true;
 }
 
 // Asks the owner for `target` and reads the whole answer, INCR included.
 bool convert(Conn& c, Atom target, std::string* bytes, Atom* type, Clock::time_point deadline) {
-  XDeleteProperty(c.dpy, c.win, c.fetch);
-  XConvertSelection(c.dpy, c.clipboard, target, c.fetch, c.win, CurrentTime);
+  xlib.XDeleteProperty(c.dpy, c.win, c.fetch);
+  xlib.XConvertSelection(c.dpy, c.clipboard, target, c.fetch, c.win, CurrentTime);
   XEvent e;
   auto notified = [&](const XEvent& x) {
     return x.type == SelectionNotify && x.xselection.requestor == c.win && x.xselection.selection == c.clipboard;
@@ -354,7 +358,7 @@ bool convert(Conn& c, Atom target, std::string* bytes, Atom* type, Clock::time_p
 }
 
 bool foreignOwner(Conn& c) {
-  ::Window owner = XGetSelectionOwner(c.dpy, c.clipboard);
+  ::Window owner = xlib.XGetSelectionOwner(c.dpy, c.clipboard);
   return owner != None && owner != c.win;
 }
 
@@ -375,13 +379,13 @@ void own(clipboard::Offer offer) {
   c.wmfBytes = shared(offer.wmf);
   c.recordBytes = shared(offer.record);
   c.ownedAt = serverTime(c);
-  XSetSelectionOwner(c.dpy, c.clipboard, c.win, c.ownedAt);
-  c.owned = XGetSelectionOwner(c.dpy, c.clipboard) == c.win;
+  xlib.XSetSelectionOwner(c.dpy, c.clipboard, c.win, c.ownedAt);
+  c.owned = xlib.XGetSelectionOwner(c.dpy, c.clipboard) == c.win;
 }
 
 void sync() {
   if (!ready()) return;
-  XSync(conn().dpy, False);
+  xlib.XSync(conn().dpy, False);
   serve(true);
 }
 
@@ -439,10 +443,11 @@ int pollFd() {
 int serve(bool readable) {
   Conn& c = conn();
   if (!c.dpy) return 0;
-  if (!readable && XQLength(c.dpy) == 0 && XNextRequest(c.dpy) == c.drainedAt && c.transfers.empty()) return 0;
+  if (!readable && xlib.XQLength(c.dpy) == 0 && xlib.XNextRequest(c.dpy) == c.drainedAt && c.transfers.empty())
+    return 0;
   int n = drain(c);
   dropIdleTransfers(c);
-  XFlush(c.dpy);
+  xlib.XFlush(c.dpy);
   return n;
 }
 
