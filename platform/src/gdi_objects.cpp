@@ -1,5 +1,6 @@
 // Pens, brushes, palettes, fonts as slots, bitmaps as objects; stock objects;
 // selection, reference counting and deferred deletion.
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -177,6 +178,27 @@ constexpr size_t kChunkBytes = kHuge;
 // pages of its own.
 constexpr size_t kShared = size_t{64} << 10, kOwn = kChunkBytes / 2;
 constexpr size_t kBlockAlign = 64;
+// Under AddressSanitizer each block is followed by a poisoned gap and the
+// chunk's free room is poisoned too, so a write past one block into its
+// neighbour is reported as it would be between two heap blocks.
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_PIXEL_RED_ZONES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_PIXEL_RED_ZONES 1
+#endif
+#endif
+#ifdef KX_PIXEL_RED_ZONES
+constexpr size_t kRedZone = kBlockAlign;
+#else
+constexpr size_t kRedZone = 0;
+#endif
+
+void releaseChunk(PixelChunk* k) {
+  ASAN_UNPOISON_MEMORY_REGION(k->at, kChunkBytes);  // the addresses may be mapped again
+  munmap(k->mapped, k->mappedBytes);
+  delete k;
+}
 
 // Whole huge pages on a huge-page boundary, so that none of the block falls
 // back to small ones; nullptr when the kernel refuses.
@@ -204,12 +226,9 @@ ChunkCutter& cutter() {
 uint32_t* cutBlock(size_t bytes, PixelChunk** chunk) {
   ChunkCutter& c = cutter();
   std::lock_guard<std::mutex> hold(c.lock);
-  bytes = (bytes + kBlockAlign - 1) & ~(kBlockAlign - 1);
-  if (!c.current || c.current->used + bytes > kChunkBytes) {
-    if (c.current && c.current->live == 0) {
-      munmap(c.current->mapped, c.current->mappedBytes);
-      delete c.current;
-    }
+  const size_t room = ((bytes + kBlockAlign - 1) & ~(kBlockAlign - 1)) + kRedZone;
+  if (!c.current || c.current->used + room > kChunkBytes) {
+    if (c.current && c.current->live == 0) releaseChunk(c.current);
     auto* fresh = new PixelChunk;
     fresh->at = mapHuge(kChunkBytes, &fresh->mapped, &fresh->mappedBytes);
     c.current = fresh->at ? fresh : nullptr;
@@ -217,31 +236,33 @@ uint32_t* cutBlock(size_t bytes, PixelChunk** chunk) {
       delete fresh;
       return nullptr;
     }
+    ASAN_POISON_MEMORY_REGION(fresh->at, kChunkBytes);
   }
   PixelChunk* k = c.current;
   auto* p = reinterpret_cast<uint32_t*>(k->at + k->used);
-  k->used += bytes;
+  ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+  k->used += room;
   ++k->live;
   *chunk = k;
   return p;
 }
 
-void freeBlock(PixelChunk* k) {
+void freeBlock(PixelChunk* k, void* p, size_t bytes) {
   ChunkCutter& c = cutter();
   std::lock_guard<std::mutex> hold(c.lock);
+  ASAN_POISON_MEMORY_REGION(p, bytes);
   if (--k->live) return;
   if (k == c.current) {
     k->used = 0;
     return;
   }
-  munmap(k->mapped, k->mappedBytes);
-  delete k;
+  releaseChunk(k);
 }
 
 }  // namespace
 
 PixelMemory::~PixelMemory() {
-  if (chunk) freeBlock(chunk);
+  if (chunk) freeBlock(chunk, p, n * sizeof(uint32_t));
   else if (mapped) munmap(mapped, mappedBytes);
   else delete[] p;
 }

@@ -63,4 +63,21 @@ TEST(PixelMemory, MovedBlocksLeaveNothingBehindToFreeTwice) {
   EXPECT_EQ(c.size(), 50u * 1024);
 }
 
+// Under AddressSanitizer a write one pixel past a shared block lands in the
+// poisoned gap before its neighbour and is reported, as past a heap block.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+TEST(PixelMemoryDeathTest, AWritePastASharedBlockIsReported) {
+  EXPECT_DEATH(
+      {
+        gdi::PixelMemory m = gdi::pixelMemory(20 * 1024);
+        gdi::PixelMemory next = gdi::pixelMemory(20 * 1024);
+        volatile uint32_t* p = m.data();
+        p[m.size()] = 1;
+      },
+      "AddressSanitizer");
+}
+#endif
+#endif
+
 }  // namespace
