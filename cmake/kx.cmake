@@ -47,10 +47,14 @@ function(kx_test_precompiled_headers target)
   endif()
   if(NOT TARGET kx_test_pch)
     # A program, as the test programs are: the header records how its code
-    # was to be compiled (position-independent or not) and must match.
+    # was to be compiled (position-independent or not) and must match.  It
+    # holds no header of the checkout (tests/test_paths.h is read after it):
+    # the header records the path of each file it holds and checks them when
+    # used, so one taken from the cache would fail wherever the clone that
+    # stored it has since changed such a file.
     file(WRITE ${CMAKE_BINARY_DIR}/kx_test_pch.cpp "int main() { return 0; }\n")
     add_executable(kx_test_pch ${CMAKE_BINARY_DIR}/kx_test_pch.cpp)
-    target_link_libraries(kx_test_pch PRIVATE GTest::gtest kx_test_paths)
+    target_link_libraries(kx_test_pch PRIVATE GTest::gtest)
     target_precompile_headers(kx_test_pch PRIVATE ${KX_TEST_PCH_HEADERS})
     # No time stamps in the header, so that the cache can compare it by
     # content; and the files it was made from inside it, so that one the cache

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,7 +78,11 @@ inline std::string comparePage(const std::string& pdf, int page, int dpi, const 
   auto at = [&](const std::vector<uint8_t>& v, int x, int y, int c) {
     return v[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3 + static_cast<size_t>(c)];
   };
-  for (int y = 0; y < h; ++y)
+  const size_t rowBytes = static_cast<size_t>(w) * 3;
+  for (int y = 0; y < h; ++y) {
+    // Rows alike byte for byte hold nothing to look at pixel by pixel.
+    const size_t row = static_cast<size_t>(y) * rowBytes;
+    if (std::memcmp(got.data() + row, expected.data() + row, rowBytes) == 0) continue;
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c) {
         if (at(got, x, y, c) == at(expected, x, y, c)) continue;  // always within its own neighbourhood
@@ -93,6 +98,7 @@ inline std::string comparePage(const std::string& pdf, int page, int dpi, const 
           return "differs at pixel " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(c) +
                  ": " + std::to_string(v) + " against " + std::to_string(at(expected, x, y, c));
       }
+  }
   return "same";
 }
 

@@ -42,6 +42,9 @@ struct MemDc {
   std::vector<uint32_t> pixels() const {
     const auto& s = surf();
     std::vector<uint32_t> v;
+    // Grown row by row, the copies made as it grows would cost more than
+    // the rows (a sanitized memmove copies byte by byte).
+    v.reserve(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
     for (int y = 0; y < s.height; ++y) v.insert(v.end(), s.row(y), s.row(y) + s.width);
     return v;
   }

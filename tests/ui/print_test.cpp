@@ -85,10 +85,17 @@ int testHook(void* window, int32_t page, void* data, void* port) {
   DeleteObject(b);
   if (static_cast<int>(hookLog.pages.size()) == hookLog.keepCall) {
     const platform::gdi::Surface* s = platform::gdi::dcSurface(p->dc);
+    // Written in place: a whole page appended three bytes at a time cost
+    // more than printing it.
+    const size_t at = hookLog.kept.size();
+    hookLog.kept.resize(at + 3 * static_cast<size_t>(s->width) * static_cast<size_t>(s->height));
+    uint8_t* out = hookLog.kept.data() + at;
     for (int y = 0; y < s->height; ++y)
       for (int x = 0; x < s->width; ++x) {
-        uint32_t v = s->row(y)[x];
-        hookLog.kept.insert(hookLog.kept.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        const uint32_t v = s->row(y)[x];
+        *out++ = uint8_t(v >> 16);
+        *out++ = uint8_t(v >> 8);
+        *out++ = uint8_t(v);
       }
   }
   if (hookLog.cancelOnFirst && hookLog.pages.size() == 1) clickCancel();
