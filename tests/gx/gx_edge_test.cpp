@@ -33,19 +33,26 @@ int32_t face(const char* name) {
   return -1;
 }
 
+// A window at the screen's corner, the output window, with the left
+// button pressed in it at `at` and the press taken.
+HWND pressedWindow(const char* at) {
+  WNDCLASSA wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "gxEdgeMouse";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "gxEdgeMouse", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND{}, HMENU{},
+                           HINSTANCE{}, nullptr);
+  platform::testing::queueInput(std::string("move ") + at + "\ndown left");
+  usertest::drain();
+  gxSetWindow(h);
+  return h;
+}
+
 // A press at 10, 10 taken and followed once, then `after` read the way a
 // tracking loop reads input (its moves taken off); each dpFollowMouse after
 // that, until one answers 0.
 std::string followed(const char* after) {
-  WNDCLASSA wc;
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "gxEdgeFollow";
-  RegisterClassA(&wc);
-  HWND h = CreateWindowExA(0, "gxEdgeFollow", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND{}, HMENU{},
-                           HINSTANCE{}, nullptr);
-  platform::testing::queueInput("move 10 10\ndown left");
-  usertest::drain();
-  gxSetWindow(h);
+  HWND h = pressedWindow("10 10");
   POINT p{};
   auto step = [&] {
     const int32_t held = dpFollowMouse(&p, false);
@@ -229,15 +236,7 @@ const EdgeCase kCases[] = {
      "same as a fresh ab"},
     {"a queued button-up ends the poll while the button is down",
      [] {
-       WNDCLASSA wc;
-       wc.lpfnWndProc = DefWindowProcA;
-       wc.lpszClassName = "gxEdgeMouse";
-       RegisterClassA(&wc);
-       HWND h = CreateWindowExA(0, "gxEdgeMouse", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND{}, HMENU{},
-                                HINSTANCE{}, nullptr);
-       platform::testing::queueInput("move 40 50\ndown left");
-       usertest::drain();
-       gxSetWindow(h);
+       HWND h = pressedWindow("40 50");
        POINT p{};
        std::string out = std::to_string(dpPollMouse(&p));
        PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(40, 50));
