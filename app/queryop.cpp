@@ -359,7 +359,7 @@ int aTrackStroke(const FeArgSlot* screen, FeArgSlot* start, FeArgSlot* end, int3
   invertMark(pts[0]);
   invertFrame(box);
   POINT m{};
-  while (dpGetMouse(&m)) {
+  while (dpFollowMouse(&m, false)) {
     if (m.x == pts.back().x && m.y == pts.back().y) continue;
     if (static_cast<int32_t>(pts.size()) >= kStrokeMax) continue;
     pts.push_back(m);

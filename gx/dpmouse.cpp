@@ -28,6 +28,20 @@ bool buttonUpWaiting() {
          PeekMessageA(&msg, HWND{}, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE);
 }
 
+// Where the first button-up message waiting to be taken came up, in the
+// coordinates dpGetMouse gives; false when none waits.
+bool releaseAt(POINT* point) {
+  MSG msg;
+  if (!PeekMessageA(&msg, HWND{}, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) &&
+      !PeekMessageA(&msg, HWND{}, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE))
+    return false;
+  POINT p{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+  ClientToScreen(msg.hwnd, &p);
+  if (realWindow()) ScreenToClient(gxCore.window, &p);
+  *point = p;
+  return true;
+}
+
 int32_t playQueued(POINT* point) {
   if (point) *point = m.queue.front();
   DWORD now = GetTickCount();
@@ -76,6 +90,15 @@ int32_t dpPollMouse(POINT* point) {
   if (!m.queue.empty()) return playQueued(point);
   int32_t down = dpGetMouse(point);
   return down && !buttonUpWaiting() ? 1 : 0;
+}
+
+int32_t dpFollowMouse(POINT* point, bool poll) {
+  const POINT seen = *point;
+  if (poll ? dpPollMouse(point) : dpGetMouse(point)) return 1;
+  POINT up{};
+  if (!releaseAt(&up) || (up.x == seen.x && up.y == seen.y)) return 0;
+  *point = up;
+  return 1;
 }
 
 bool dpButtonUpWaiting() { return buttonUpWaiting(); }

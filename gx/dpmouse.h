@@ -13,6 +13,13 @@ extern "C" int32_t dpGetMouse(POINT* point);
 // As dpGetMouse, but a waiting button-up message counts as released. A null
 // point gives the button state alone.
 int32_t dpPollMouse(POINT* point);
+// For a loop that follows a press, `point` holding where it last saw the
+// pointer: as dpGetMouse (dpPollMouse when `poll`), except that a release
+// still waiting to be taken is held once more at the point where the button
+// came up, unless the loop saw the pointer there already. A loaded machine
+// reads the last moves of a drag together with its release: the loop then
+// follows the drag as far as the hand went before it sees the button up.
+int32_t dpFollowMouse(POINT* point, bool poll);
 // As dpGetMouse, but without taking input: the position of the last message
 // taken and the button as the messages taken left it.
 int32_t dpMouseNow(POINT* point);

@@ -80,7 +80,7 @@ int32_t clickAt(TextObj* t, const double* x, const double* y) {
   collapseOnCaret(e);
   txShowSelShown(t);
   POINT m{}, last{-1000000, -1000000};
-  while (dpGetMouse(&m)) {
+  while (dpFollowMouse(&m, false)) {
     if (m.x == last.x && m.y == last.y) continue;
     last = m;
     const double at[2] = {static_cast<double>(m.x), static_cast<double>(m.y)};

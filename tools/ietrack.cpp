@@ -138,7 +138,7 @@ int32_t ieMouseHeld(POINT* m, bool poll) {
     escaped = true;
     return 0;
   }
-  return poll ? dpPollMouse(m) : dpGetMouse(m);
+  return dpFollowMouse(m, poll);
 }
 
 bool ieEscaped() { return escaped; }

@@ -68,10 +68,10 @@ void ieAnnounce(int32_t count);
 // Rebuilds the previous points and plane of the snap state.
 void ieSnapPrevPts(SnapState* s);
 
-// Whether the button is still held (dpPollMouse, or dpGetMouse when poll is
-// false), with the mouse moves waiting in the queue taken off first. An Esc
-// waiting in the queue answers 0 and marks the tracking escaped; the key is
-// left for the tool, which ends its command on it.
+// Whether the button is still held (dpFollowMouse: `m` is where the loop
+// last saw the pointer), with the mouse moves waiting in the queue taken off
+// first. An Esc waiting in the queue answers 0 and marks the tracking
+// escaped; the key is left for the tool, which ends its command on it.
 int32_t ieMouseHeld(POINT* m, bool poll);
 // Whether Esc ended the last tracking; every tracking clears it as it starts.
 bool ieEscaped();

@@ -83,7 +83,7 @@ void trackLine(const int32_t start[2], int32_t out[4]) {
   gxMode(kGxXor);
   POINT last{start[0], start[1]}, at = last;
   bool drawn = false;
-  while (dpPollMouse(&at)) {
+  while (dpFollowMouse(&at, true)) {
     if (feSeams.pollAttn()) break;
     if (drawn && at.x == last.x && at.y == last.y) continue;
     if (drawn) rubber(start, last);

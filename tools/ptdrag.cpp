@@ -50,7 +50,7 @@ bool farFrom(const POINT& m, const int32_t probe[2]) {
 // Polls until the mouse is far enough from the probe; false when the button
 // came up first.
 bool waitForDrag(const int32_t probe[2], POINT* m) {
-  while (dpGetMouse(m))
+  while (dpFollowMouse(m, false))
     if (farFrom(*m, probe)) return true;
   return false;
 }
@@ -424,7 +424,7 @@ int32_t ptDragXform(const double point[3], const int32_t probe[2], int32_t metho
     drainMouseMoves();
     if (i > 0 && m.x == handled.x && m.y == handled.y && !uiPeekKey()) {
       if (i >= kStepWrap) i = 1;
-      down = dpGetMouse(&m);
+      down = dpFollowMouse(&m, false);
       continue;
     }
     handled = m;
@@ -443,7 +443,7 @@ int32_t ptDragXform(const double point[3], const int32_t probe[2], int32_t metho
       grpDrawXor(edit);
       ++i;
     }
-    down = dpGetMouse(&m);
+    down = dpFollowMouse(&m, false);
     if (!down && i > 0) grpDrawXor(edit);
   }
   objDrawDeferredList(edit);

@@ -613,7 +613,7 @@ bool ptClick(const int32_t pixel[2], double out[3], bool* valid) {
   *valid = ieHoverPoint(out) == 0;
   if (!*valid) return true;
   POINT m{};
-  while (dpGetMouse(&m)) {
+  while (dpFollowMouse(&m, false)) {
     if (std::abs(m.x - pixel[0]) >= 4 || std::abs(m.y - pixel[1]) >= 4) return false;
     if (const int32_t letter = daKeyToSnap()) {
       SnapState* s = snapState();

@@ -51,6 +51,7 @@ struct Marker {
 };
 Marker marker{};
 bool rubber = false;
+bool startDragged = false;
 
 void markerDraw() {
   gxPushState();
@@ -183,6 +184,7 @@ int32_t startPointPhase(const int32_t pixel[2], int32_t mode, Pending* pending) 
   if (!p) return kModeEnded;
   toTempLayer(p);
   storeTemp(p);
+  startDragged = drag;
   if (!drag || mode != 0 || s->code != 'o' || s->objCount != 1 || !s->obj || onTempLayer(s->obj))
     return kModeEnded;
   int32_t letter = forced;
@@ -373,6 +375,7 @@ int32_t aLineTrack(const FeArgSlot* screen, int32_t mode) {
   int32_t rc = 0;
   bool classMade = false;  // a line or arc was to come from the class
   ieEscReset();
+  startDragged = false;
   const int32_t asked = mode;
   if (v->lastCount == 0 && mode < 3) mode = startPointPhase(pixel, mode, &pending);
   switch (mode) {
@@ -436,6 +439,7 @@ bool trackRubberWanted() {
   return rubber && v && v->lastCount > 0;
 }
 void trackRubberOff() { rubber = false; }
+bool trackStartDragged() { return startDragged; }
 
 int32_t aNewCurrent() {
   ModelVars* v = trackVars();

@@ -34,6 +34,11 @@ bool curObjsChanged();
 // a tool starts.
 bool trackRubberWanted();
 void trackRubberOff();
+// Whether the last "aLineTrack" placed a start point by a drag: the pointer
+// went 8 pixels or more from the press with the button held. The button may
+// be up by the time the script asks, when the release was read together
+// with the moves: what the hand did decides, not how soon it was read.
+bool trackStartDragged();
 
 // The built-ins' work.
 int32_t aLineTrack(const FeArgSlot* screen, int32_t mode);

@@ -129,6 +129,11 @@ int opTrackEscaped(int32_t* out) {
   return 0;
 }
 
+int opStartDragged(int32_t* out) {
+  *out = trackStartDragged() ? 1 : 0;
+  return 0;
+}
+
 int opPointCount(int32_t* out) {
   ModelVars* v = trackVars();
   *out = v ? v->lastCount : 0;
@@ -152,5 +157,6 @@ void trackInit() {
   feInstallOpDS<opIndexPoint>("aCurPoint", "I<-1>#AP{3D}");
   feInstallOpDS<opPointCount>("aPointCount", "!#I");
   feInstallOpDS<opTrackEscaped>("aTrackEscaped", "!#B");
+  feInstallOpDS<opStartDragged>("aStartDragged", "!#B");
   trackRegisterEnums();
 }

@@ -40,7 +40,7 @@ int uiOpTrkBox(int32_t x, int32_t y, int32_t* x0, int32_t* y0, int32_t* x1, int3
     // and a queue that never empties holds back the button's release.
     while (PeekMessageA(&moved, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
     }
-    if (!dpPollMouse(&at)) break;
+    if (!dpFollowMouse(&at, true)) break;
     if (objSeams.checkAttn()) {
       rc = 1;
       break;

@@ -272,7 +272,7 @@ TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
                                       "aIndexPoint I#AP{3D}", "aTrackPoint !A{II}#AP{3D}", "aAddStartPoint !AP{3D}",
                                       "aAddLine !IAP{3D}", "aLineBackup !", "aCmdEnd !", "aMakeCurrent !Q[gobject]",
                                       "aNewCurrent !", "aCurPoint I<-1>#AP{3D}", "aPointCount !#I",
-                                      "aTrackEscaped !#B"}));
+                                      "aTrackEscaped !#B", "aStartDragged !#B"}));
   EXPECT_EQ(addedBy("ieInit").ops,
             (std::vector<std::string>{
                 "aIEClear !", "aIENewTool !", "aXTrack !OS<*>", "aXTrackStr !OS", "aPtBufCnt !I<0>#I",

@@ -33,6 +33,48 @@ int32_t face(const char* name) {
   return -1;
 }
 
+// A window at the screen's corner, the output window, with the left
+// button pressed in it at `at` and the press taken.
+HWND pressedWindow(const char* at) {
+  WNDCLASSA wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "gxEdgeMouse";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "gxEdgeMouse", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND{}, HMENU{},
+                           HINSTANCE{}, nullptr);
+  platform::testing::queueInput(std::string("move ") + at + "\ndown left");
+  usertest::drain();
+  gxSetWindow(h);
+  return h;
+}
+
+// A press at 10, 10 taken and followed once, then `after` read the way a
+// tracking loop reads input (its moves taken off); each dpFollowMouse after
+// that, until one answers 0.
+std::string followed(const char* after) {
+  HWND h = pressedWindow("10 10");
+  POINT p{};
+  auto step = [&] {
+    const int32_t held = dpFollowMouse(&p, false);
+    return std::to_string(held) + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+  };
+  std::string out = step();
+  platform::testing::queueInput(after);
+  MSG m;
+  while (platform::testing::pendingInput() > 0)
+    while (PeekMessageA(&m, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+    }
+  for (int i = 0; i < 4; ++i) {
+    const std::string s = step();
+    out += "; " + s;
+    if (s[0] == '0') break;
+  }
+  gxSetWindow(HWND{});
+  DestroyWindow(h);
+  usertest::drain();
+  return out;
+}
+
 struct EdgeCase {
   const char* name;
   std::function<std::string()> run;
@@ -194,15 +236,7 @@ const EdgeCase kCases[] = {
      "same as a fresh ab"},
     {"a queued button-up ends the poll while the button is down",
      [] {
-       WNDCLASSA wc;
-       wc.lpfnWndProc = DefWindowProcA;
-       wc.lpszClassName = "gxEdgeMouse";
-       RegisterClassA(&wc);
-       HWND h = CreateWindowExA(0, "gxEdgeMouse", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND{}, HMENU{},
-                                HINSTANCE{}, nullptr);
-       platform::testing::queueInput("move 40 50\ndown left");
-       usertest::drain();
-       gxSetWindow(h);
+       HWND h = pressedWindow("40 50");
        POINT p{};
        std::string out = std::to_string(dpPollMouse(&p));
        PostMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(40, 50));
@@ -213,6 +247,14 @@ const EdgeCase kCases[] = {
        return out;
      },
      "1 1 0 at 40,50"},
+    // A loop following a press, its last move read with the release: the
+    // point where the button came up is held once more; a release where the
+    // loop saw the pointer last adds nothing.
+    {"a release read with the last move is followed to where the button came up",
+     [] { return followed("move 40 50\nup left"); },
+     "1 at 10,10; 1 at 40,50; 0 at 40,50"},
+    {"a release where the loop last saw the pointer ends the loop at once", [] { return followed("up left"); },
+     "1 at 10,10; 0 at 10,10"},
 };
 
 }  // namespace

@@ -150,6 +150,13 @@ class ScriptSteps : public ::testing::Test {
     return move(from) + "down left\n" + pause(200) + move({(from.x + to.x) / 2, (from.y + to.y) / 2}) + move(to) +
            "up left\n" + pause(600);
   }
+  // A drag as a loaded machine hands it over: the move and the release come
+  // at the program's first looks after the press, before its tracking has
+  // seen the button held anywhere but where it went down.
+  static std::string lateDrag(Step from, Step to) {
+    return move(from) + "down left\nmove " + std::to_string(sheetX + to.x) + " " + std::to_string(sheetY + to.y) +
+           "\nup left\n" + pause(600);
+  }
   static std::string key(char c) { return std::string("key ") + c + "\n" + pause(100); }
 
   static inline int sheetX = -1, sheetY = -1;

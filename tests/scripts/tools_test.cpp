@@ -661,6 +661,40 @@ TEST_F(FreeformSession, SplinesAreDrawnEditedAndMadeIntoFaces) {
   }
 }
 
+// A drag whose move comes with its release, as on a loaded machine, is
+// still a drag to where the button came up: the line tool draws the line,
+// the spline tool puts its point there, a shown handle and a box go there.
+TEST_F(FreeformSession, ADragReadWithItsReleaseEndsWhereTheButtonCameUp) {
+  ASSERT_GE(sheetX, 0) << "the sheet's place was not logged";
+  const std::vector<script_steps::StepCase> cases = {
+      {"the line tool draws the dragged line", "", key('l') + lateDrag({40, 40}, {160, 100}),
+       R"(kxLines dup length 1 eq (one line) kxCheck 0 get /kxL exch def
+          kxL /pt0 get kxPx 40 40 kxAtPx kxL /pt1 get kxPx 160 100 kxAtPx and (from the press to the release) kxCheck
+          kxAllCount 1 eq (no start point left) kxCheck)"},
+      {"the spline tool puts the dragged point at the release", "",
+       key('g') + click({40, 100}) + lateDrag({100, 60}, {120, 40}) + doubleClick({200, 100}),
+       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+          kxS 120 40 kxHasPx (a handle at the release) kxCheck
+          kxS 100 60 kxHasPx not (none at the press) kxCheck)"},
+      {"a shown handle dragged with the select tool goes to the release", "/kxCommand { aInfoShowPoints } def",
+       key('g') + click({40, 100}) + click({120, 40}) + doubleClick({200, 100}) + key('m') + key('s') +
+           click({120, 40}) + lateDrag({120, 40}, {120, 70}),
+       R"(kxSplines dup length 1 eq (one spline) kxCheck 0 get /kxS exch def
+          kxS 120 70 kxHasPx (a handle at the release) kxCheck
+          kxS 120 40 kxHasPx not (none left at the press) kxCheck)"},
+      {"a box dragged on nothing selects what lies inside it", "",
+       key('l') + click({60, 60}) + click({100, 60}) + key('l') + click({60, 160}) + click({100, 160}) + key('s') +
+           lateDrag({40, 40}, {120, 80}),
+       R"(kxSel dup length 1 eq (one line selected) kxCheck
+          0 get /pt0 get kxPx 60 60 kxAtPx (the one inside the box) kxCheck)"},
+  };
+  for (const script_steps::StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_steps::expectAllOk(runCase(c.setup, c.checks, c.input), log());
+    EXPECT_EQ(log().find("Error: "), std::string::npos) << "a script failed:\n" << log();
+  }
+}
+
 // Make Faces asks whether to split the curves where they cross: Yes splits
 // (the question answers true for No).
 TEST_F(FreeformSession, MakeFacesSplitsOnlyWhenTheAnswerIsYes) {
