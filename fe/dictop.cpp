@@ -308,17 +308,36 @@ int markDictForall() {
   return 0;
 }
 
+// The references of n values copied as they are: out of line, so that a
+// turn over scalars, the commonest, saves no registers for the calls.
+[[gnu::noinline]] void retainCopied(FeObj* v, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    FeObj copy = v[k];
+    feDup(&copy, &v[k]);
+  }
+}
+
 const FeObj* dictForallTurn(FeObj* m, const FeArray* body) {
   FeObj* cursor = m - 1;
   const FeObj* proc = m - 2;
   const FeDict* d = m[-3].dict;
   int32_t s = nextFilledSlot(d, cursor->i);
-  if (s >= d->cap || proc->arr != body || feOperandStack->top + 2 >= feOperandStack->cap) return nullptr;
+  FeStack* ops = feOperandStack;
+  if (s >= d->cap || proc->arr != body || ops->top + 2 >= ops->cap) return nullptr;
   // As the marker pushes them (an empty value is not pushed).
-  FeObj* out = feStackEntries(feOperandStack);
-  feDup(&d->slots[s].key, out + ++feOperandStack->top);
-  if (d->slots[s].value.flags != 0) feDup(&d->slots[s].value, out + ++feOperandStack->top);
+  const FeSlot* slot = &d->slots[s];
+  FeObj* out = feStackEntries(ops) + ops->top + 1;
+  out[0] = slot->key;
+  uint16_t counted = ~slot->key.flags & FE_NOCOUNT;
+  int32_t n = 1;
+  if (slot->value.flags != 0) {
+    out[1] = slot->value;
+    counted |= ~slot->value.flags & FE_NOCOUNT;
+    n = 2;
+  }
+  ops->top += n;
   cursor->i = s + 1;
+  if (counted) retainCopied(out, n);
   return proc;
 }
 

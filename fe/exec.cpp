@@ -146,6 +146,10 @@ constexpr InlineOp kInlineOps[] = {
 // By operator index, every index having its entry: the lookup is one load.
 Quick inlineOps[UINT16_MAX + 1];
 std::vector<FeLoopTurnFn> loopTurns;  // by operator index of the marker
+// Which turn a loop marker takes, by its operator index, past the three
+// commonest (compared first): one load and one jump decide the rest.
+enum class Turn : uint8_t { None, RealFor, SeqForall, Other };
+Turn turnKinds[UINT16_MAX + 1];
 int32_t runDepth = 1;  // the depth the innermost running feExecLoop runs down to
 // Steps until the next interrupt poll; shared by nested runs, so that work
 // done in many short runs (a native enumerator's) is polled as well.
@@ -697,6 +701,7 @@ inline void setView(FeObj* e, uint16_t start, uint16_t len) {
   return 0;
 }
 
+template <bool inLine = false>
 [[gnu::always_inline]] inline bool rerunLoopBody(FeObj* t, int32_t depth);
 
 // Fuzzing builds count each turn a loop takes within a step against the
@@ -852,7 +857,7 @@ turn:
   }
   // Nothing above it: what ran in the body left no entry.
   if (e == feStackEntries(feExecStack) + feExecStack->top) {
-    if (turnBudget() && rerunLoopBody(e, runDepth)) {
+    if (turnBudget() && rerunLoopBody<true>(e, runDepth)) {
       if (--attnCountdown == 0 && interruptDue(e)) [[unlikely]] return FE_INTERRUPT;
       goto turn;
     }
@@ -1514,12 +1519,36 @@ bool isDoneProc(const FeObj* t) {
   return (t->flags & (FE_EXEC | FE_TYPE_MASK)) == (FE_EXEC | static_cast<uint16_t>(FeType::Array)) && t->len == 0;
 }
 
+// The turn of a loop marker other than the three commonest, with room on
+// the operand stack for its value; gives the procedure to run again, or null
+// when the marker must decide.
+[[gnu::always_inline]] inline const FeObj* otherTurn(FeObj* m, const FeArray* body) {
+  switch (turnKinds[m->u16]) {
+    case Turn::RealFor: {
+      const FeObj* src = m - 4;
+      double c = m[-1].r, inc = m[-2].r, limit = m[-3].r;
+      if (!realForTurns(c, inc, limit) || src->arr != body) return nullptr;
+      FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
+      feMakeReal(value, realForStep(&m[-1].r, inc));
+      return src;
+    }
+    // The commonest, forall over an array, without the call through the table.
+    case Turn::SeqForall: return feSeqForallTurn(m, body);
+    case Turn::Other: return loopTurns[m->u16](m, body);
+    default: return nullptr;
+  }
+}
+// For the places that take fewer turns: out of line, so that the code around
+// them keeps its registers.
+[[gnu::noinline]] const FeObj* otherTurnOutOfLine(FeObj* m, const FeArray* body) { return otherTurn(m, body); }
+
 // A loop body run to its end, with its loop's marker just under it, starts
 // its next turn in place: the marker's work without popping the body and
 // pushing a new copy. Between the two nothing runs, so no script sees the
 // difference. False (nothing done) when the marker must decide: the loop
 // ends, it was left, or a turn that pushes onto the operand stack finds it
 // full (the marker grows it, or reports the overflow once).
+template <bool inLine>
 inline bool rerunLoopBody(FeObj* t, int32_t depth) {
 #ifdef KX_FUZZING
   if (feFuzzPlainSteps) return false;
@@ -1544,19 +1573,9 @@ inline bool rerunLoopBody(FeObj* t, int32_t depth) {
     FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
     feMakeInt(value, c);
     if (!intForNext(c, inc, &m[-1].i)) m->flags |= FE_TERMINATED;
-  } else if (m->u16 == mk.rfor.u16) {
-    src = m - 4;
-    double c = m[-1].r, inc = m[-2].r, limit = m[-3].r;
-    if (!realForTurns(c, inc, limit) || src->arr != t->arr) return false;
-    FeObj* value = feStackEntries(feOperandStack) + ++feOperandStack->top;
-    feMakeReal(value, realForStep(&m[-1].r, inc));
-  } else if (m->u16 < loopTurns.size() && loopTurns[m->u16]) {
-    FeLoopTurnFn turn = loopTurns[m->u16];
-    // The commonest, forall over an array, in line.
-    src = turn == feSeqForallTurn ? feSeqForallTurn(m, t->arr) : turn(m, t->arr);
-    if (!src) return false;
   } else {
-    return false;
+    src = inLine ? otherTurn(m, t->arr) : otherTurnOutOfLine(m, t->arr);
+    if (!src) return false;
   }
   if (t->flags & FE_OPENEDSCOPE) popLocalScope();
   t->start = src->start;
@@ -1610,7 +1629,7 @@ int feExecLoop(int32_t depth, uint16_t* outFlags) {
       while (feExecStack->top + 1 >= depth) {
         FeObj* t = feStackEntries(feExecStack) + feExecStack->top;
         if (!isDoneProc(t)) break;
-        if (rerunLoopBody(t, depth)) {
+        if (rerunLoopBody<true>(t, depth)) {
           finished = false;
           break;
         }
@@ -1663,6 +1682,7 @@ void feTrackMarker(FeObj* v, FeLoopTurnFn turn) {
   if (!turn) return;
   if (loopTurns.size() <= v->u16) loopTurns.resize(v->u16 + 1u);
   loopTurns[v->u16] = turn;
+  turnKinds[v->u16] = turn == feSeqForallTurn ? Turn::SeqForall : Turn::Other;
 }
 
 int feInit(const char* imagePath, int32_t length) {
@@ -1704,6 +1724,7 @@ int feInit(const char* imagePath, int32_t length) {
   makeMarker<markRFor>(&mk.rfor, "@rfor", FE_LOOP);
   makeMarker<markIFor>(&mk.ifor, "@ifor", FE_LOOP);
   makeMarker<markSt>(&mk.st, "@st", 0);
+  turnKinds[mk.rfor.u16] = Turn::RealFor;
   if (fresh) defineErrorCheck();
   feDictGetName(&feSystemDict, "errorcheck", &errorCheck);
   markInlineOps();
@@ -1745,6 +1766,7 @@ void feClose() {
   for (FeObj* m : lazyMarkers) m->flags = 0;
   lazyMarkers.clear();
   loopTurns.clear();
+  std::fill(std::begin(turnKinds), std::end(turnKinds), Turn::None);
   errNames.clear();
   mk = Markers{};
   std::fill(std::begin(inlineOps), std::end(inlineOps), Quick::None);

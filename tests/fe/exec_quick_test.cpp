@@ -515,6 +515,10 @@ TEST_F(ExecQuickTest, LoopBodiesTurnAsTheirMarkersWould) {
       {"0 -2147483645 -1 -2147483648 { pop 1 add } for", "4"},
       {"0 1 2 5 { add } for 0 10 { 2 add } repeat", "9 20"},
       {"/g { 1 add } def 0 1 1 4 { g add } for", "14"},
+      // A real for and a dictionary forall whose keys or values are counted.
+      {"0 0.5 0.5 1.5 { add } for 1 -0.5 0 { add } for", "4.5r"},
+      {"<< /a (xy) /b [ 1 ] >> { length exch pop } forall add", "3"},
+      {"<< [ 1 2 3 ] 4 >> { exch length add } forall", "7"},
   };
   for (const auto& c : seen) {
     ASSERT_EQ(run(c.script), 0) << c.script;
