@@ -182,7 +182,8 @@ TEST_F(XlateXvfb, TheThermometerComesAndGoesAndEscStopsAnImport) {
              ") 0 xlImportFile pop /kxN 0 aAll { pop 1 add } forall def (The first import is done.) aAlert "
              "/kxThermUpdate /aThermUpdate load def "
              "/aThermUpdate { kxThermUpdate /aThermUpdate /kxThermUpdate load store "
-             "{ { 0 aSpin { exit } if } loop } stopped pop } store /(IGES 4.0) /(" + big.string() + ") 0 xlImportFile /kxRead exch def "
+             "{ { 0 aSpin { exit } if } loop } stopped pop } store "
+             "/(IGES 4.0) /(" + big.string() + ") 0 xlImportFile /kxRead exch def "
              "/kxOut /(" + verdict.string() + ") /(w) file def kxOut kxN 12 string cvs writestring kxOut /( ) "
              "writestring kxOut 0 aAll { pop 1 add } forall 12 string cvs writestring kxOut /( ) writestring "
              "kxOut kxRead { /(read) } { /(refused) } ifelse writestring kxOut closefile");
