@@ -170,10 +170,19 @@ TEST_F(XlateXvfb, TheThermometerComesAndGoesAndEscStopsAnImport) {
   const Session s = makeSession("big", "");
   const fs::path big = s.dir / "big.igs", verdict = s.dir / "verdict.txt";
   writeBigIges(big);
-  // Between the imports an alert waits for the test; then the counts.
+  // Between the imports an alert waits for the test; then the counts. The
+  // reader's pass over the entities lasts a fraction of a second, less than
+  // a loaded machine may take to start xdotool: at the second import's first
+  // step of progress the reader polls, as it does between entities, until
+  // the Esc has come, which then stops it mid-import however late it came.
+  // The poll's interrupt is raised in that script, not the command's: it is
+  // caught there, and the flag it leaves stops the reader.
   startFromSources(
       s, "xlLoadPlugins aBarMenus aMenuSet aFileNew /(IGES 4.0) /(" + big.string() +
              ") 0 xlImportFile pop /kxN 0 aAll { pop 1 add } forall def (The first import is done.) aAlert "
+             "/kxThermUpdate /aThermUpdate load def "
+             "/aThermUpdate { kxThermUpdate /aThermUpdate /kxThermUpdate load store "
+             "{ { 0 aSpin { exit } if } loop } stopped pop } store "
              "/(IGES 4.0) /(" + big.string() + ") 0 xlImportFile /kxRead exch def "
              "/kxOut /(" + verdict.string() + ") /(w) file def kxOut kxN 12 string cvs writestring kxOut /( ) "
              "writestring kxOut 0 aAll { pop 1 add } forall 12 string cvs writestring kxOut /( ) writestring "
