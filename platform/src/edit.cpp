@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/src/controls.h"
+#include "platform/src/scrollbar.h"
 #include "platform/src/user_internal.h"
 #include "platform/win/clipboard.h"
 
@@ -28,6 +29,8 @@ struct Edit {
   bool canUndo = false;
   int firstLine = 0;  // multi-line: the top line shown
   int scrollX = 0;    // pixels scrolled to the left
+  bool barsStale = false;   // the text changed while the drawing was held
+  bool barsUndrawn = false;  // worked out since, not drawn yet
 };
 
 StateTable<Edit>& edits() {
@@ -118,7 +121,8 @@ size_t positionAt(HWND h, const Edit& e, const Measure& m, POINT p) {
   return best;
 }
 
-void updateBars(HWND h, const Edit& e, const Measure& m) {
+// The bars' range, page and position from the text, drawn or not.
+void setBars(HWND h, const Edit& e, const Measure& m, BOOL draw) {
   DWORD style = styleOf(h);
   if (!(style & (WS_VSCROLL | WS_HSCROLL))) return;
   const std::string& t = textOf(h);
@@ -129,7 +133,7 @@ void updateBars(HWND h, const Edit& e, const Measure& m) {
     info.nMax = static_cast<int>(starts.size()) - 1;
     info.nPage = static_cast<UINT>(visibleLines(h, m));
     info.nPos = e.firstLine;
-    SetScrollInfo(h, SB_VERT, &info, TRUE);
+    SetScrollInfo(h, SB_VERT, &info, draw);
   }
   if (style & WS_HSCROLL) {
     int widest = 0;
@@ -138,8 +142,24 @@ void updateBars(HWND h, const Edit& e, const Measure& m) {
     info.nMax = widest + 2 * kMargin;
     info.nPage = static_cast<UINT>(clientRect(h).right);
     info.nPos = e.scrollX;
-    SetScrollInfo(h, SB_HORZ, &info, TRUE);
+    SetScrollInfo(h, SB_HORZ, &info, draw);
   }
+}
+
+bool redrawHeld(HWND h) {
+  const user::Window* w = user::lookup(h, 0);
+  return w && !w->redraw;
+}
+
+// While WM_SETREDRAW holds the drawing back the bars are worked out once,
+// when it is let go, and drawn at the next paint: a log appending line after
+// line would otherwise measure every line and draw both bars for each one.
+void updateBars(HWND h, Edit& e, const Measure& m) {
+  if (redrawHeld(h)) {
+    e.barsStale = true;
+    return;
+  }
+  setBars(h, e, m, TRUE);
 }
 
 void scrollCaret(HWND h, Edit& e, const Measure& m) {
@@ -211,6 +231,17 @@ void draw(HDC dc, HWND h) {
 }
 
 void redraw(HWND h) { drawNow(h, draw); }
+
+// The bars as they stand, when they changed while the drawing was held.
+void drawHeldBars(HWND h, Edit& e) {
+  user::Window* w = user::lookup(h, 0);
+  if (!e.barsUndrawn || !w || !w->redraw || !IsWindowVisible(h)) return;
+  e.barsUndrawn = false;
+  if (HDC dc = GetWindowDC(h)) {
+    scrollbar::paintWindowBars(w, dc);
+    ReleaseDC(h, dc);
+  }
+}
 
 // After the selection or the text moved: caret in view, bars, pixels.
 void refresh(HWND h) {
@@ -477,7 +508,19 @@ LRESULT editProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ENABLE: redraw(h); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return paintMessage(h, draw);
+    case WM_SETREDRAW: {
+      LRESULT r = DefWindowProcA(h, msg, wParam, lParam);
+      if (wParam && e->barsStale) {
+        e->barsStale = false;
+        e->barsUndrawn = true;
+        Measure m(h, e->font);
+        setBars(h, *e, m, FALSE);
+      }
+      return r;
+    }
+    case WM_PAINT:
+      drawHeldBars(h, *e);
+      return paintMessage(h, draw);
     case WM_SIZE: refresh(h); return 0;
     case WM_SETFOCUS:
       e->focus = true;

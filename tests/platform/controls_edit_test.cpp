@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "controls_test_util.h"
 #include "platform/win/clipboard.h"
@@ -328,6 +329,45 @@ TEST_F(Edits, ParentBrushAndBadHandles) {
   DestroyWindow(focused);
   EXPECT_EQ(SendMessageA(focused, WM_GETTEXTLENGTH, 0, 0), 0);
   EXPECT_TRUE(usertest::failures().empty());
+}
+
+// A log appending line after line with the drawing held: the bars take
+// their new state without being drawn, and the next paint draws them as a
+// field that was never held shows them.
+TEST_F(Edits, HeldDrawingLeavesTheBarsToTheNextPaint) {
+  const DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL;
+  HWND held = field(style, "", 150, 80), plain = make("edit", "", style, 200, 10, 150, 80);
+  usertest::pump();
+  // The window-DC pixels of the vertical bar and the corner under it.
+  auto bar = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    const int w = r.right - r.left, hgt = r.bottom - r.top, cx = GetSystemMetrics(SM_CXVSCROLL);
+    std::vector<COLORREF> px;
+    HDC dc = GetWindowDC(h);
+    for (int y = 0; y < hgt; ++y)
+      for (int x = w - cx; x < w; ++x) px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(h, dc);
+    return px;
+  };
+  const std::vector<COLORREF> before = bar(held);
+  ASSERT_EQ(before, bar(plain));
+  auto append = [](HWND h) {
+    for (int i = 0; i < 30; ++i) {
+      const int end = GetWindowTextLengthA(h);
+      SendMessageA(h, EM_SETSEL, static_cast<WPARAM>(end), end);
+      SendMessageA(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("a line of the log, somewhat wide\r\n"));
+    }
+  };
+  SendMessageA(held, WM_SETREDRAW, FALSE, 0);
+  append(held);
+  append(plain);
+  EXPECT_EQ(bar(held), before) << "drawn while held";
+  ASSERT_NE(bar(plain), before) << "the text moved no bar";
+  SendMessageA(held, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(held, nullptr, FALSE);
+  UpdateWindow(held);
+  EXPECT_EQ(bar(held), bar(plain));
 }
 
 }  // namespace
