@@ -152,7 +152,7 @@ bool surfaceAllocate(Surface& s, int32_t width, int32_t height, bool mono, uint3
   s.storage = PixelMemory();
   s.storage = pixelMemory(n);
   if (n && s.storage.empty()) throw std::bad_alloc();  // as the vector it replaces did
-  std::fill(s.storage.begin(), s.storage.end(), fill);
+  fillPixels(s.storage.data(), n, fill);
   s.pixels = s.storage.data();
   return true;
 }

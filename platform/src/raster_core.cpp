@@ -26,7 +26,7 @@ uint64_t isqrt(unsigned __int128 v) {
 inline void fillRow(uint32_t* row, int32_t x1, int32_t x2, int64_t y, const Paint& p) {
   if (!p.pattern) {
     if (p.rop2 == R2_COPYPEN) {
-      std::fill(row + x1, row + x2, p.color);
+      if (x2 > x1) fillPixels(row + x1, static_cast<size_t>(x2 - x1), p.color);
     } else if (p.rop2 == R2_XORPEN) {
       for (int32_t x = x1; x < x2; ++x) row[x] ^= p.color;
     } else if (p.rop2 != R2_NOP) {

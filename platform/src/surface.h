@@ -4,9 +4,21 @@
 // keeps every bitwise raster operation exact without a second pixel format.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_PIXEL_FILL_CHECKED_ONCE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_PIXEL_FILL_CHECKED_ONCE 1
+#endif
+#endif
+#ifdef KX_PIXEL_FILL_CHECKED_ONCE
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/src/region.h"
 #include "platform/win/types.h"
@@ -49,6 +61,21 @@ struct PixelMemory {
 
 // n pixels, not yet written; empty when they cannot be had.
 PixelMemory pixelMemory(size_t n);
+
+// Sets n pixels from p to v. Under AddressSanitizer the run is checked once,
+// whole, rather than at each pixel (a window's store holds millions); a run
+// reaching memory it must not still stops at the first pixel outside.
+#ifdef KX_PIXEL_FILL_CHECKED_ONCE
+__attribute__((no_sanitize("address"))) inline void fillPixelsUnchecked(uint32_t* p, size_t n, uint32_t v) {
+  for (size_t i = 0; i < n; ++i) p[i] = v;
+}
+inline void fillPixels(uint32_t* p, size_t n, uint32_t v) {
+  if (n && __asan_region_is_poisoned(p, n * sizeof *p)) std::fill(p, p + n, v);
+  else fillPixelsUnchecked(p, n, v);
+}
+#else
+inline void fillPixels(uint32_t* p, size_t n, uint32_t v) { std::fill(p, p + n, v); }
+#endif
 
 struct Surface {
   int32_t width = 0;

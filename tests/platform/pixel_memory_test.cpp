@@ -77,6 +77,21 @@ TEST(PixelMemoryDeathTest, AWritePastASharedBlockIsReported) {
       },
       "AddressSanitizer");
 }
+
+// A fill is checked as one run, not pixel by pixel: one reaching a pixel past
+// its block is still reported, whether it starts inside or at the end.
+TEST(PixelMemoryDeathTest, AFillRunningPastASharedBlockIsReported) {
+  for (size_t from : {size_t{0}, size_t{20 * 1024 - 1}, size_t{20 * 1024}}) {
+    SCOPED_TRACE(from);
+    EXPECT_DEATH(
+        {
+          gdi::PixelMemory m = gdi::pixelMemory(20 * 1024);
+          gdi::PixelMemory next = gdi::pixelMemory(20 * 1024);
+          gdi::fillPixels(m.data() + from, m.size() + 1 - from, 0x00FFFFFFu);
+        },
+        "AddressSanitizer");
+  }
+}
 #endif
 #endif
 
