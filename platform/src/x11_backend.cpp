@@ -135,6 +135,26 @@ void setTitle(Conn& c, XWin& x, const std::string& title) {
                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
 }
 
+// Static gravity: the place asked is the X window's own, not the corner of
+// the frame the window manager puts around it. A window without a sizing
+// border has its one size as both least and most, so the window manager
+// offers no resizing and draws no sizing handle under it (a message box).
+void setSizeHints(Conn& c, const XWin& x, const user::Window* w, const RECT& r) {
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize | PWinGravity;
+  hints.win_gravity = StaticGravity;
+  hints.x = r.left;
+  hints.y = r.top;
+  hints.width = std::max<int>(r.right - r.left, 1);
+  hints.height = std::max<int>(r.bottom - r.top, 1);
+  if (!(w->style & WS_THICKFRAME)) {
+    hints.flags |= PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = hints.width;
+    hints.min_height = hints.max_height = hints.height;
+  }
+  xlib.XSetWMNormalHints(c.dpy, x.xid, &hints);
+}
+
 void createXWindow(Conn& c, user::Window* w, XWin& x) {
   RECT r = presentedRect(w);
   x.decorated = isDecorated(w);
@@ -151,16 +171,7 @@ void createXWindow(Conn& c, user::Window* w, XWin& x) {
   x.shown = r;
   if (x.decorated) {
     xlib.XSetWMProtocols(c.dpy, x.xid, &c.wmDelete, 1);
-    XSizeHints hints{};
-    // Static gravity: the place asked is the X window's own, not the corner
-    // of the frame the window manager puts around it.
-    hints.flags = USPosition | USSize | PWinGravity;
-    hints.win_gravity = StaticGravity;
-    hints.x = r.left;
-    hints.y = r.top;
-    hints.width = r.right - r.left;
-    hints.height = r.bottom - r.top;
-    xlib.XSetWMNormalHints(c.dpy, x.xid, &hints);
+    setSizeHints(c, x, w, r);
     Atom type = w->owner ? c.typeDialog : c.typeNormal;
     xlib.XChangeProperty(c.dpy, x.xid, c.windowType, XA_ATOM, 32, PropModeReplace,
                          reinterpret_cast<const unsigned char*>(&type), 1);
@@ -309,6 +320,10 @@ void syncWindows(Conn& c) {
     x.asked = want;
     x.refit = false;
     if (!sameRect(r, x.shown)) {
+      // A fixed size the window manager holds to is given anew first.
+      if (x.decorated && !(w->style & WS_THICKFRAME) &&
+          (r.right - r.left != x.shown.right - x.shown.left || r.bottom - r.top != x.shown.bottom - x.shown.top))
+        setSizeHints(c, x, w, r);
       xlib.XMoveResizeWindow(c.dpy, x.xid, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                              static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
       x.shown = r;

@@ -290,3 +290,60 @@ TEST_F(X11WindowManager, APaletteReopensWhereItWasClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the window manager offers to resize the window (and so draws its
+// sizing handle under it).
+bool offersResize(::Display* dpy, ::Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom resize = XInternAtom(dpy, "_NET_WM_ACTION_RESIZE", False);
+  bool found = false;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM, &type,
+                         &format, &items, &after, &data) == Success &&
+      data && format == 32)
+    for (unsigned long i = 0; i < items; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == resize;
+  if (data) XFree(data);
+  return found;
+}
+
+// A window without a sizing border (a message box, a palette) is one the
+// window manager must not offer to resize; when the program gives it
+// another size, the window manager follows.
+TEST_F(X11WindowManager, OnlyAWindowWithASizingBorderIsOfferedResizing) {
+  struct Case {
+    const char* title;
+    DWORD style;
+    bool resizable;
+  };
+  const Case cases[] = {
+      {"Fixed box", WS_POPUP | WS_CAPTION | WS_SYSMENU, false},
+      {"Sizing frame", WS_OVERLAPPEDWINDOW, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    HWND h = CreateWindowExA(0, "WmTestFrame", c.title, c.style | WS_VISIBLE, 200, 200, 300, 120, HWND{}, HMENU{},
+                             HINSTANCE{}, nullptr);
+    ASSERT_TRUE(h);
+    ::Window xwin = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+      if (!xwin) xwin = managedWindow(server.dpy, c.title);
+      return xwin && outerRect(xwin).right != 0;
+    }));
+    EXPECT_EQ(offersResize(server.dpy, xwin), c.resizable);
+    SetWindowPos(h, HWND{}, 0, 0, 360, 150, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client;
+    GetClientRect(h, &client);
+    XWindowAttributes a{};
+    EXPECT_TRUE(pumpUntil([&] {
+      return XGetWindowAttributes(server.dpy, xwin, &a) && a.width == client.right && a.height == client.bottom;
+    })) << "shown " << a.width << "x" << a.height << ", asked " << client.right << "x" << client.bottom;
+    DestroyWindow(h);
+    ASSERT_TRUE(pumpUntil([&] { return managedWindow(server.dpy, c.title) == 0; }));
+  }
+}
+
+}  // namespace
