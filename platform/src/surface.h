@@ -18,6 +18,8 @@
 #endif
 #ifdef KX_PIXEL_FILL_CHECKED_ONCE
 #include <sanitizer/asan_interface.h>
+
+#include <cwchar>
 #endif
 
 #include "platform/src/region.h"
@@ -66,12 +68,12 @@ PixelMemory pixelMemory(size_t n);
 // whole, rather than at each pixel (a window's store holds millions); a run
 // reaching memory it must not still stops at the first pixel outside.
 #ifdef KX_PIXEL_FILL_CHECKED_ONCE
-__attribute__((no_sanitize("address"))) inline void fillPixelsUnchecked(uint32_t* p, size_t n, uint32_t v) {
-  for (size_t i = 0; i < n; ++i) p[i] = v;
-}
+// The C library's 32-bit fill: nothing in it is instrumented, per store, by
+// any of the sanitizers or the fuzzers' coverage.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
 inline void fillPixels(uint32_t* p, size_t n, uint32_t v) {
   if (n && __asan_region_is_poisoned(p, n * sizeof *p)) std::fill(p, p + n, v);
-  else fillPixelsUnchecked(p, n, v);
+  else if (n) std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(v), n);
 }
 #else
 inline void fillPixels(uint32_t* p, size_t n, uint32_t v) { std::fill(p, p + n, v); }
