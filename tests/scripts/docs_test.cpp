@@ -56,9 +56,9 @@ class Documents : public ::testing::Test {
   }
   // The same program started; its pid.
   pid_t start(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
-    scripts_testing::readyImageStart(home, home / "scripts",
-                                     "/kxOut /(" + verdicts().string() + ") def\n" +
-                                         scripts_testing::kVerdictPrelude + kPrelude + part);
+    scripts_testing::readyImageStart(
+        home, home / "scripts",
+        "/kxOut /(" + verdicts().string() + ") def\n" + scripts_testing::kVerdictPrelude + kPrelude + part);
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     fs::remove(home / "transcript.txt");

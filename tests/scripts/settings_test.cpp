@@ -72,8 +72,8 @@ class Settings : public ::testing::Test {
     fs::remove(transcript());
     const std::string answersPath = (home / "answers.txt").string(), inputPath = input.string(),
                       transcriptPath = transcript().string();
-    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), fromText ? std::vector<std::string>{"-f"}
-                                                                                  : std::vector<std::string>{},
+    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(),
+                                   fromText ? std::vector<std::string>{"-f"} : std::vector<std::string>{},
                                    {{"DISPLAY", nullptr},
                                     {"PLATFORM_BACKEND", "headless"},
                                     {"XDG_DATA_HOME", home.c_str()},

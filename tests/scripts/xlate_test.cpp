@@ -100,9 +100,9 @@ class Exchange : public ::testing::Test {
   // test's folder) and the answers, one a line; its exit code.
   int run(const std::string& part, const std::string& answers) {
     scripts_testing::readyImageStart(home, home / "scripts",
-                                     "/kxOut /(" + verdicts().string() + ") def\n" +
-                                         scripts_testing::kVerdictPrelude + kPrelude + "/kxDir /(" + home.string() +
-                                         ") def\n/kxIges /(" + iges().string() + ") def\n" + part);
+                                     "/kxOut /(" + verdicts().string() + ") def\n" + scripts_testing::kVerdictPrelude +
+                                         kPrelude + "/kxDir /(" + home.string() + ") def\n/kxIges /(" +
+                                         iges().string() + ") def\n" + part);
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     fs::remove(home / "transcript.txt");
