@@ -11,10 +11,11 @@ set(KX_SCRIPTS_START_IMAGE ${CMAKE_BINARY_DIR}/tests/scripts_start.feb)
 add_custom_command(
   OUTPUT ${KX_SCRIPTS_START_IMAGE}
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:Kestrune> -DSOURCES=${KX_PROGRAM_DIR}
-          -DSTART=${CMAKE_CURRENT_LIST_DIR}/start_image/start.fe -DWORK=${CMAKE_CURRENT_BINARY_DIR}/start_image
-          -DOUTPUT=${KX_SCRIPTS_START_IMAGE} -P ${CMAKE_CURRENT_LIST_DIR}/start_image/image.cmake
+          -DSTART=${CMAKE_CURRENT_LIST_DIR}/start_image/start.fe -DFEBUILD=${CMAKE_SOURCE_DIR}/main/febuild.cmake
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/start_image -DOUTPUT=${KX_SCRIPTS_START_IMAGE}
+          -P ${CMAKE_CURRENT_LIST_DIR}/start_image/image.cmake
   DEPENDS Kestrune ${KX_PROGRAM_DIR}/draft.fe ${KX_PROGRAM_DIR}/lang.fe ${CMAKE_CURRENT_LIST_DIR}/start_image/start.fe
-          ${CMAKE_CURRENT_LIST_DIR}/start_image/image.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/start_image/image.cmake ${CMAKE_SOURCE_DIR}/main/febuild.cmake
   COMMENT "Writing the image the script tests start from"
   VERBATIM)
 add_custom_target(kx_scripts_start_image DEPENDS ${KX_SCRIPTS_START_IMAGE})
