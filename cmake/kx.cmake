@@ -1,9 +1,11 @@
 # A test folder becomes one GoogleTest executable named after it.  Starting a
-# sanitized test program costs more than most of its tests, so in the folders
-# listed below ctest runs each suite's tests in one process, one after
-# another, with the sum of their time limits (up to 20 minutes).  A folder
-# joins the list once its suites pass that way: in the others every test
-# still runs in its own process (the platform layer keeps process-wide state).
+# sanitized test program costs more than most of its tests (about a quarter
+# of a second of processor), so in the folders listed below ctest runs each
+# suite's tests in one process, one after another, with the sum of their time
+# limits (up to 20 minutes); in those also listed as batched, the tests of up
+# to KX_TEST_BATCH suites in the program's order.  A folder joins a list once
+# its suites pass that way: in the others every test still runs in its own
+# process (the platform layer keeps process-wide state).
 # Further targets a folder needs go in its *.cmake files.  Scratch files go
 # under the build folder, so builds side by side never share a fixed scratch
 # name.
@@ -14,13 +16,18 @@ file(MAKE_DIRECTORY ${KX_TEST_TMPDIR})
 set(KX_TEST_GROUPS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/kx_test_groups.cmake)
 set(KX_TEST_FOLDERS_GROUPED base classes dimension exchange fe filepicker freeform gx hostlink model preview text tools view
   ui platform app plugins scripts)
+set(KX_TEST_FOLDERS_BATCHED app dimension exchange fe filepicker freeform gx hostlink model platform plugins preview
+  text tools ui view)
+set(KX_TEST_BATCH 8)
 
-# One ctest test per suite of the program, declared when ctest starts (the
-# suites are known only once the program is built).
-function(kx_test_groups target timeout)
+# One ctest test per batch of up to `batch` suites of the program, declared
+# when ctest starts (the suites are known only once the program is built).
+function(kx_test_groups target timeout batch)
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake)
   file(GENERATE OUTPUT ${_include} CONTENT
 "set(KX_EXE [==[$<TARGET_FILE:${target}>]==])
+set(KX_BATCH ${batch})
+set(KX_SETTINGS [==[${_include}]==])
 set(KX_NAME ${target})
 set(KX_GROUPS [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake]==])
 set(KX_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
@@ -76,8 +83,10 @@ function(kx_test_folder name dir)
     target_link_libraries(${name}_tests PRIVATE kcore platform GTest::gtest GTest::gtest_main GTest::gmock pthread
       kx_test_paths)
     kx_test_precompiled_headers(${name}_tests)
-    if(name IN_LIST KX_TEST_FOLDERS_GROUPED)
-      kx_test_groups(${name}_tests 120)
+    if(name IN_LIST KX_TEST_FOLDERS_BATCHED)
+      kx_test_groups(${name}_tests 120 ${KX_TEST_BATCH})
+    elseif(name IN_LIST KX_TEST_FOLDERS_GROUPED)
+      kx_test_groups(${name}_tests 120 1)
     else()
       # Listing the tests starts the program, which takes longer than the
       # default 5 s on a loaded machine.

@@ -1,7 +1,8 @@
 # Makes the shipped compiled image: runs the program from its text sources,
 # headless, in a scratch per-user folder, with an INI that enables writing the
 # image ("/Defaults/SkipFebBuild" FALSE). The start-up script writes OUTPUT.
-# cmake -DPROGRAM=... -DWORK=... -DOUTPUT=... -P febuild.cmake
+# With FEPATH the sources are read from that folder, not the program's.
+# cmake -DPROGRAM=... -DWORK=... -DOUTPUT=... [-DFEPATH=...] -P febuild.cmake
 foreach(v PROGRAM WORK OUTPUT)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "febuild.cmake: ${v} is not set")
@@ -12,7 +13,11 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home)
 # A stale image must never pass for a new one.
 file(REMOVE ${OUTPUT})
-file(WRITE ${WORK}/feb.ini "[Defaults]\nScreen=Default\nSkipFebBuild=FALSE\n")
+set(_fepath "")
+if(DEFINED FEPATH)
+  set(_fepath "FEPath=${FEPATH}/\n")
+endif()
+file(WRITE ${WORK}/feb.ini "[Defaults]\nScreen=Default\nSkipFebBuild=FALSE\n${_fepath}")
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY XDG_DATA_HOME=${WORK}/home PLATFORM_BACKEND=headless

@@ -6,11 +6,27 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tests/kit/checker.h"
 
+namespace {
+
+// nm's listing of the defined dynamic symbols of a file ("-D", or with
+// "-DC" demangled), read once a process: the cases ask for the same few
+// files again and again, and a listing of the sanitized program is long.
+const checker::Run& nmListing(const std::string& flags, const std::string& path) {
+  static std::map<std::pair<std::string, std::string>, checker::Run> listed;
+  auto it = listed.find({flags, path});
+  if (it == listed.end())
+    it = listed.emplace(std::pair{flags, path}, checker::run({"nm", flags, "--defined-only", path})).first;
+  return it->second;
+}
+
+}  // namespace
+
 TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
-  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", kxPath(KX_PROGRAM_DIR, "/Kestrune")});
+  const checker::Run& nm = nmListing("-D", kxPath(KX_PROGRAM_DIR, "/Kestrune"));
   KX_ASSERT_CHECKER(nm) << "nm could not read the program";
   std::set<std::string> names;
   std::istringstream lines(nm.out);
@@ -89,9 +105,9 @@ TEST(ProgramExports, PluginCallbacksAreDynamicSymbols) {
 // editions, constructors and destructors in every variant the compiler calls.
 TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
   for (const char* program : {"Kestrune", "KestruneCustom"}) {
-    const checker::Run nm = checker::run({"nm", "-D", "--defined-only", kxPath(KX_PROGRAM_DIR, "/") + std::string(program)});
+    const checker::Run& nm = nmListing("-D", kxPath(KX_PROGRAM_DIR, "/") + std::string(program));
     KX_ASSERT_CHECKER(nm) << "nm could not read " << program;
-    const checker::Run nmC = checker::run({"nm", "-DC", "--defined-only", kxPath(KX_PROGRAM_DIR, "/") + std::string(program)});
+    const checker::Run& nmC = nmListing("-DC", kxPath(KX_PROGRAM_DIR, "/") + std::string(program));
     KX_ASSERT_CHECKER(nmC) << "nm could not read " << program;
     for (const char* mangled : {"_ZN10CTransformC1Ev", "_ZN10CTransformC2Ev", "_ZN10CTransformD0Ev",
                                 "_ZN10CTransformD1Ev", "_ZN10CTransformD2Ev", "_ZN9CCurTransC1Ev", "_ZN9CCurTransC2Ev",
@@ -119,7 +135,7 @@ TEST(ProgramExports, FrameCalculatorMembersAreDynamicSymbols) {
 namespace {
 
 std::set<std::string> definedDynamic(const std::string& path) {
-  const checker::Run nm = checker::run({"nm", "-D", "--defined-only", path});
+  const checker::Run& nm = nmListing("-D", path);
   EXPECT_TRUE(nm.exitedZero()) << "nm could not read " << path;
   std::set<std::string> names;
   std::istringstream lines(nm.out);

@@ -61,10 +61,19 @@ Added addedBy(const std::string& step) {
   return {};
 }
 
+// Start-up from the fixture's script, marked step by step, run once for all
+// the cases below: each only reads the marks. Its exit code.
+int startOnce() {
+  static const int rc = [] {
+    marks.clear();
+    appSeams.trace = markStep;
+    return WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW);
+  }();
+  return rc;
+}
+
 TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added vertex = addedBy("vertexInit");
   EXPECT_EQ(vertex.ops, std::vector<std::string>{"aVertexStat !"});
   EXPECT_EQ(vertex.classes, 0);
@@ -88,9 +97,7 @@ TEST_F(StartupTest, VertexAndDocdictInitsRegisterAtTheirSteps) {
 namespace {
 
 TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   // ctabInit: the colour built-ins in order (the interface's class "window"
   // started the registry before).
   Added ctab = addedBy("ctabInit");
@@ -220,9 +227,7 @@ TEST_F(StartupTest, ObjectModelStepsRegisterAtTheirPlaces) {
 namespace {
 
 TEST_F(StartupTest, LineFontStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   EXPECT_EQ(addedBy("lnfontPicInit").ops, std::vector<std::string>{"aLnEditPic IIOORIIS"});
   EXPECT_EQ(addedBy("linefontInit").ops,
             (std::vector<std::string>{"aListLineFonts !P", "aLnFontNameToNumber PSI<0>#I", "aLnFontNumberToName Pi#S",
@@ -234,9 +239,7 @@ TEST_F(StartupTest, LineFontStepsRegisterAtTheirPlaces) {
 // The user-folder shortcuts at their group-15 place; the default folders'
 // built-ins once the image has been checked.
 TEST_F(StartupTest, FolderStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   EXPECT_EQ(addedBy("userFolderInit").ops, (std::vector<std::string>{"aGoToUserFolder !", "aGoToAllUsersFolder !"}));
   EXPECT_EQ(addedBy("isAnyObjInit").ops, std::vector<std::string>{"aIsAnyObj !#I"});
   EXPECT_EQ(addedBy("defaultDirInit").ops,
@@ -249,9 +252,7 @@ TEST_F(StartupTest, FolderStepsRegisterAtTheirPlaces) {
 namespace {
 
 TEST_F(StartupTest, SectionAndFillStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   EXPECT_EQ(addedBy("ver2DInit").ops,
             (std::vector<std::string>{"aVer2D !Q[group]RRII#A{13R}", "aVer2DNoError !Q[group]RRII#A{13R}"}));
   Added fill = addedBy("fillInit");
@@ -264,9 +265,7 @@ TEST_F(StartupTest, SectionAndFillStepsRegisterAtTheirPlaces) {
 }
 
 TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   EXPECT_EQ(addedBy("trackInit").ops,
             (std::vector<std::string>{"aAuto !A{DD}S#AP{3D}", "aLineTrack A{II}I", "aStartPoint I<0>#AP{3D}",
                                       "aIndexPoint I#AP{3D}", "aTrackPoint !A{II}#AP{3D}", "aAddStartPoint !AP{3D}",
@@ -290,9 +289,7 @@ TEST_F(StartupTest, TrackingStepsRegisterAtTheirPlaces) {
 
 // The curve-editing tools register at their null-entry places.
 TEST_F(StartupTest, CurveEditingStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   EXPECT_EQ(addedBy("trimInit").ops,
             std::vector<std::string>{"aTrim A{DD}Q[group]Q[group]I#QQ/point group group extend # group group/"});
   EXPECT_EQ(addedBy("filletInit").ops,
@@ -307,9 +304,7 @@ TEST_F(StartupTest, CurveEditingStepsRegisterAtTheirPlaces) {
 // The grid's step heads group 10: its three built-ins in order and its one
 // class "grid".
 TEST_F(StartupTest, GridInitRegistersAtItsStep) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added grid = addedBy("gridInit");
   EXPECT_EQ(grid.ops, (std::vector<std::string>{"aGridToggle !", "aGridSetParm !BRI", "aGridGetParm !#BRI"}));
   EXPECT_EQ(grid.classes, 1);
@@ -322,9 +317,7 @@ TEST_F(StartupTest, GridInitRegistersAtItsStep) {
 // group 11 (their order is the view module's test's); the light class and
 // its three built-ins come at their place in group 15.
 TEST_F(StartupTest, ShadedDisplayAndLightStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added vc = addedBy("vcInit");
   ASSERT_EQ(vc.ops.size(), 40u);
   EXPECT_EQ(vc.ops.front(), "aVcShadeModeSet !i");
@@ -345,9 +338,7 @@ TEST_F(StartupTest, ShadedDisplayAndLightStepsRegisterAtTheirPlaces) {
 // The picture classes head group 15: "win" and "meta", the clipboard's
 // fifteen built-ins and the text scratch's two, then "bitmap".
 TEST_F(StartupTest, PictureClassesRegisterAtTheirStep) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added win = addedBy("winClassInit");
   EXPECT_EQ(win.ops, (std::vector<std::string>{
                          "aMetaFilter CC#Q", "aObjScratchCopy !Q[group]", "aObjScratchPaste !#Q", "aObjScratchReset !",
@@ -363,9 +354,7 @@ TEST_F(StartupTest, PictureClassesRegisterAtTheirStep) {
 namespace {
 
 TEST_F(StartupTest, SelectionNearestAndSnapSettingStepsRegisterAtTheirPlaces) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   EXPECT_EQ(addedBy("hitRadInit").ops, (std::vector<std::string>{"aHitRad !#i", "aSetHitRad !i"}));
   EXPECT_EQ(addedBy("nearestInit").ops, (std::vector<std::string>{"aNearest !O#Q/attributes # group/",
                                                                   "aNearestN !iO#Q/attributes # group/"}));
@@ -387,9 +376,7 @@ TEST_F(StartupTest, SelectionNearestAndSnapSettingStepsRegisterAtTheirPlaces) {
 namespace {
 
 TEST_F(StartupTest, PointSelectionRegistersItsBuiltInsInOrder) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added pt = addedBy("ptSelInit");
   const std::vector<std::string> names = {
       "aEndEyeDropperMode", "SaveDropperSettings", "SetDropperObj", "aSetEyeDropperPen", "aSetEyeDropperText",
@@ -408,9 +395,7 @@ TEST_F(StartupTest, PointSelectionRegistersItsBuiltInsInOrder) {
 }
 
 TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   EXPECT_EQ(addedBy("traceInit").ops, std::vector<std::string>{"aTrace A{II}i<0>#Q"});
   EXPECT_EQ(addedBy("selPolyInit").ops,
             (std::vector<std::string>{"atObjectSelectPolygon !OQQI#QL", "atObjectSelectLine !A{4D}Q[group]#Q",
@@ -420,9 +405,7 @@ TEST_F(StartupTest, TraceAndPolygonSelectionRegisterAtTheirSteps) {
 // The frames' step: "supGDT", "gdt" and "label", the thirteen settings and
 // frame built-ins in order, then the four label built-ins.
 TEST_F(StartupTest, GdtInitRegistersItsClassesAndBuiltInsInOrder) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added gdt = addedBy("gdtInit");
   EXPECT_EQ(gdt.ops, (std::vector<std::string>{
                          "aSetGDT_S !II", "aSetGDT_D !II", "aSetGDT_M !III", "aSetGDT_type !I", "aGDTClear !",
@@ -435,9 +418,7 @@ TEST_F(StartupTest, GdtInitRegistersItsClassesAndBuiltInsInOrder) {
 // The bill of materials: the database's eleven built-ins, the four tag
 // built-ins, then the seven balloon, table and export ones in their places.
 TEST_F(StartupTest, BomInitRegistersItsTwentyTwoBuiltInsInOrder) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added bom = addedBy("bomInit");
   EXPECT_EQ(bom.ops,
             (std::vector<std::string>{
@@ -458,9 +439,7 @@ namespace {
 // The resolve module registers the solver's built-ins at start-up, every
 // run at the same place, so that images store them by a fixed index.
 TEST_F(StartupTest, ResolveInitRegistersTheSolverBuiltInsAndClassesInOrder) {
-  marks.clear();
-  appSeams.trace = markStep;
-  ASSERT_EQ(WinMain(HINSTANCE{}, HINSTANCE{}, "-f", SW_SHOW), 0);
+  ASSERT_EQ(startOnce(), 0);
   Added resolve = addedBy("resolveInit");
   EXPECT_EQ(resolve.ops,
             (std::vector<std::string>{"aResolve Q[group]I<-1>I<0>I<0>#", "aResolveWithMask Q[group]II<0>I<0>#",

@@ -90,7 +90,7 @@ class ClipProgram : public ::testing::Test {
   void SetUp() override {
     dir = checker::scratch("clip_program");
     fs::remove_all(dir);
-    fs::create_directories(dir / "home" / "scripts" / "Languages");
+    fs::create_directories(dir / "home" / "scripts");
     platform::testing::clearClipboard();
     setenv("PLATFORM_CLIPBOARD_FILE", (dir / "clipboard").c_str(), 1);
   }
@@ -105,8 +105,7 @@ class ClipProgram : public ::testing::Test {
     const fs::path home = dir / "home", verdicts = home / verdictsName;
     const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
     ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);
-    scripts_testing::expectVerdictsOk(verdicts, scripts_testing::readAll(home / "err.txt") +
-                                                    scripts_testing::readAll(home / "fe.log"));
+    scripts_testing::expectVerdictsOk(verdicts, scripts_testing::readAll(home / "err.txt"));
   }
   fs::path dir;
 };

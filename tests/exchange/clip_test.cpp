@@ -271,7 +271,7 @@ TEST_F(Clip, AnotherInstancesCopyDropsOurScratchGroup) {
                                nullptr);
   ASSERT_TRUE(mainWindow);
   const std::filesystem::path home = std::filesystem::path(dir) / "home";
-  std::filesystem::create_directories(home / "scripts" / "Languages");
+  std::filesystem::create_directories(home / "scripts");
   setenv("PLATFORM_CLIPBOARD_FILE", (dir + "/clipboard").c_str(), 1);
   struct Unset {
     ~Unset() { unsetenv("PLATFORM_CLIPBOARD_FILE"); }

@@ -30,11 +30,11 @@ bool toolsPresent() {
 // Runs the part appended to the shipped scripts in a fresh home; the verdicts
 // must all be "ok" and end with "done".
 void runPart(const fs::path& home, const std::string& part) {
-  fs::create_directories(home / "scripts" / "Languages");
+  fs::create_directories(home / "scripts");
   const fs::path out = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, out, "");
   ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);
-  const std::string log = scripts_testing::readAll(home / "err.txt") + scripts_testing::readAll(home / "fe.log");
+  const std::string log = scripts_testing::readAll(home / "err.txt");
   scripts_testing::expectVerdictsOk(out, log);
 }
 

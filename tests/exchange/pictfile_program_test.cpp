@@ -24,15 +24,14 @@ TEST(PictFileProgram, MetafilesAndBitmapsWrittenAndRead) {
     if (checker::located(tool).empty()) KX_TOOL_MISSING(std::string(tool) + " (netpbm, libwmf-bin, file)");
   const fs::path dir = checker::scratch("pictfile");
   fs::remove_all(dir);
-  fs::create_directories(dir / "home" / "scripts" / "Languages");
+  fs::create_directories(dir / "home" / "scripts");
   KX_ASSERT_CHECKER(checker::python({checker::script("exchange/pictfile_fixtures.py"), dir.string()}));
 
   const std::string part = replaced(slurp(kxPath(KX_SOURCE_DIR, "/tests/exchange/pictfile.fe")), "DIR", dir.string());
   const fs::path home = dir / "home", verdicts = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
   ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);
-  scripts_testing::expectVerdictsOk(verdicts,
-                                    scripts_testing::readAll(home / "err.txt") + scripts_testing::readAll(home / "fe.log"));
+  scripts_testing::expectVerdictsOk(verdicts, scripts_testing::readAll(home / "err.txt"));
   KX_EXPECT_CHECKER(checker::python({checker::script("exchange/pictfile_check.py"), dir.string()}));
   if (!HasFailure()) fs::remove_all(dir);
 }

@@ -37,6 +37,10 @@ int collect(GObj* o, void* data) {
   return 0;
 }
 std::set<GObj*> asSet(const std::vector<GObj*>& v) { return {v.begin(), v.end()}; }
+std::vector<GObj*> sorted(std::vector<GObj*> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
 
 class SieveTest : public ObjectModel {
  protected:
@@ -372,24 +376,56 @@ TEST_F(SieveTest, AllGivesEveryObjectOfTheCurrentSieve) {
 
 // --- Against brute force ----------------------------------------------------------------
 
+// The 100,000 objects are made once for the suite: no case changes them,
+// and under the sanitizers making them cost more than most cases.
 class SieveBrute : public SieveTest {
  protected:
+  static void SetUpTestSuite() {
+    built = new Built;
+    built->SetUp();
+  }
+  static void TearDownTestSuite() {
+    built->TearDown();
+    delete built;
+    built = nullptr;
+  }
   void SetUp() override {
-    SieveTest::SetUp();
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> pos(-280, 270);
-    std::uniform_real_distribution<double> size(0, 12);
-    for (int i = 0; i < kObjects; ++i) {
-      const double x = pos(rng), y = pos(rng);
-      GObj* o = put(x, y, x + size(rng), y + size(rng), i);
-      if (i % 3 == 0) o->flags |= kGobjHidden;
-      if (i % 5 == 0) o->flags |= kGobjLocked;
-    }
-    sieveResort(sieve, kObjects / 32, 0);
-    objects = all();
+    ASSERT_TRUE(built && built->sieve) << "the suite's objects were not made";
+    sieve = built->sieve;
+    objects = built->objects;
+    // What a case answered for the stand-in classes ends with it.
+    world.answers.clear();
+    world.sent.clear();
+  }
+  void TearDown() override {
+    world.answers.clear();
+    sieve = nullptr;
   }
   static constexpr int kObjects = 100000;
   std::vector<GObj*> objects;
+
+ private:
+  struct Built : SieveTest {
+    void SetUp() override {
+      SieveTest::SetUp();
+      std::mt19937 rng(11);
+      std::uniform_real_distribution<double> pos(-280, 270);
+      std::uniform_real_distribution<double> size(0, 12);
+      for (int i = 0; i < kObjects; ++i) {
+        const double x = pos(rng), y = pos(rng);
+        GObj* o = put(x, y, x + size(rng), y + size(rng), i);
+        if (i % 3 == 0) o->flags |= kGobjHidden;
+        if (i % 5 == 0) o->flags |= kGobjLocked;
+      }
+      sieveResort(sieve, kObjects / 32, 0);
+      objects = all();
+    }
+    void TearDown() override { SieveTest::TearDown(); }
+    void TestBody() override {}
+    using SieveTest::sieve;
+    std::vector<GObj*> objects;
+  };
+  static inline Built* built = nullptr;
 };
 
 TEST_F(SieveBrute, MaskModeAndEveryObject) {
@@ -414,11 +450,13 @@ TEST_F(SieveBrute, BoxQueriesOverlapAndContain) {
       cboxMake(p2, r2, qb);
       std::vector<GObj*> got;
       sieveEnumBox(sieve, collect, &got, mode, p, r);
-      std::set<GObj*> want;
+      std::vector<GObj*> want;
       for (GObj* o : objects)
-        if (mode == 1 ? cboxContains(qb, o->box) : cboxOverlap(o->box, qb)) want.insert(o);
+        if (mode == 1 ? cboxContains(qb, o->box) : cboxOverlap(o->box, qb)) want.push_back(o);
       EXPECT_EQ(got.size(), want.size());
-      EXPECT_EQ(asSet(got), want);
+      // Sorted, not as sets: a hundred thousand tree nodes cost the case
+      // most of its time.
+      EXPECT_EQ(sorted(got), sorted(want));
     }
   }
 }

@@ -23,11 +23,11 @@ namespace {
 constexpr ULONG_PTR tagPELM = 0x50454C4D;  // "PELM", most significant byte first
 
 // Each test gets its own socket folder, so windows of tests running beside
-// it are never found.
+// it are never found; the tests after it find the process's own again.
 class Handoff : public ::testing::Test {
  protected:
   kxtest::TempDir dir;
-  void SetUp() override { setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1); }
+  kxtest::EnvSet runtime{"XDG_RUNTIME_DIR", dir.path.c_str()};
 };
 
 // Headless windows listen under their session's name.

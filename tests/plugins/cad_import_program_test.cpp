@@ -125,7 +125,7 @@ void expectAttrs(const Fact& f, const char* type, const char* layer, int colorno
 TEST(CadImportProgram, ImportsADrawingAsTheRecordsSayAndRaisesWhatItCannotRead) {
   const fs::path dir = checker::scratch("cadimport");
   fs::remove_all(dir);
-  fs::create_directories(dir / "home" / "scripts" / "Languages");
+  fs::create_directories(dir / "home" / "scripts");
   KX_ASSERT_CHECKER(checker::python({checker::script("plugins/cad_fixtures.py"), dir.string()}));
   const std::string part = replaced(
       replaced(readAll(kxPath(KX_SOURCE_DIR, "/tests/plugins/cadimport.fe")), "DIR", dir.string()), "LIB",
@@ -133,7 +133,7 @@ TEST(CadImportProgram, ImportsADrawingAsTheRecordsSayAndRaisesWhatItCannotRead) 
   const fs::path home = dir / "home", verdicts = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
   ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);
-  const std::string log = readAll(home / "err.txt") + readAll(home / "fe.log");
+  const std::string log = readAll(home / "err.txt");
   scripts_testing::expectVerdictsOk(verdicts, log);
   EXPECT_EQ(log.find("[Hostlink]"), std::string::npos) << "a call reached a library fallback\n" << log;
   EXPECT_EQ(log.find("Out of memory"), std::string::npos) << log;

@@ -4,4 +4,4 @@
 target_link_libraries(plugins_tests PRIVATE cadread kcore)
 # The conversion links the same way; the program run loads the plug-in itself.
 target_link_libraries(plugins_tests PRIVATE cadconvert cadread kcore)
-add_dependencies(plugins_tests CadImport Kestrune kx_fe_sources)
+add_dependencies(plugins_tests CadImport Kestrune kx_fe_sources kx_scripts_start_image)

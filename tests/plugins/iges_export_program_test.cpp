@@ -39,14 +39,14 @@ TEST(IgesExportProgram, TheProgramWritesADrawingOthersRead) {
   if (checker::located("file").empty()) KX_TOOL_MISSING("file");
   const fs::path dir = checker::scratch("igesexport");
   fs::remove_all(dir);
-  fs::create_directories(dir / "home" / "scripts" / "Languages");
+  fs::create_directories(dir / "home" / "scripts");
   const std::string part = replaced(replaced(readAll(kxPath(KX_SOURCE_DIR, "/tests/plugins/igesexport.fe")), "DIR",
                                              dir.string()),
                                     "LIB", kxPath(KX_PROGRAM_DIR, "/IgesExport.so"));
   const fs::path home = dir / "home", verdicts = home / "verdicts.txt";
   const pid_t pid = scripts_testing::spawnShipped(home, part, verdicts, "");
   ASSERT_EQ(start_spawn::waitExit(pid, 120000), 0);
-  const std::string log = readAll(home / "err.txt") + readAll(home / "fe.log");
+  const std::string log = readAll(home / "err.txt");
   scripts_testing::expectVerdictsOk(verdicts, log);
   EXPECT_EQ(log.find("[Hostlink]"), std::string::npos) << "a call reached a library fallback\n" << log;
   // No parameter file stays behind in the per-user folder.

@@ -1,6 +1,6 @@
 // The document life cycle of the shipped scripts, in the real program
-// without a display: a test part appended to "draft.fe" runs the File
-// menu's procedures after "start" and writes one verdict a line; the boxes
+// without a display, started from the tests' image: a test part run before
+// "start" runs the File menu's procedures after it and writes one verdict a line; the boxes
 // and file dialogs take their answers, in order, from one answers file.
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class Documents : public ::testing::Test {
   void SetUp() override {
     home = fs::temp_directory_path() / ("kxdocs_" + std::to_string(::getpid()));
     fs::remove_all(home);
-    fs::create_directories(home / "scripts" / "Languages");
+    fs::create_directories(home / "scripts");
     fs::create_directories(home / "pdf");
     start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
@@ -56,14 +56,12 @@ class Documents : public ::testing::Test {
   }
   // The same program started; its pid.
   pid_t start(const std::string& part, const std::string& answers, std::vector<std::string> args = {}) {
-    start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
-    start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
-                                                              verdicts().string() + ") def\n" +
-                                                              scripts_testing::kVerdictPrelude + kPrelude + part);
+    scripts_testing::readyImageStart(
+        home, home / "scripts",
+        "/kxOut /(" + verdicts().string() + ") def\n" + scripts_testing::kVerdictPrelude + kPrelude + part);
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     fs::remove(home / "transcript.txt");
-    args.insert(args.begin(), "-f");
     const std::string answersPath = (home / "answers.txt").string(), transcript = (home / "transcript.txt").string(),
                       printDir = (home / "pdf").string();
     return start_spawn::spawn((kProgramDir / "Kestrune").string(), args,
@@ -90,7 +88,7 @@ class Documents : public ::testing::Test {
   }
   // The texts of the boxes the program showed, in order.
   std::vector<std::string> boxTexts() const { return scripts_testing::boxTexts(home / "transcript.txt"); }
-  std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
+  std::string log() const { return readAll(home / "err.txt"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
   // Until the running program has written the verdict line, by the clock.
   // A loaded machine may take minutes over many dialogs: the wait gives up

@@ -62,7 +62,7 @@ class InfoPalette : public ::testing::Test {
   void SetUp() override {
     home = fs::temp_directory_path() / ("kxinfo_" + std::to_string(::getpid()));
     fs::remove_all(home);
-    fs::create_directories(home / "scripts" / "Languages");
+    fs::create_directories(home / "scripts");
   }
   void TearDown() override { fs::remove_all(home); }
 
@@ -75,7 +75,7 @@ class InfoPalette : public ::testing::Test {
     EXPECT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
     return readAll(notes());
   }
-  std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
+  std::string log() const { return readAll(home / "err.txt"); }
   fs::path notes() const { return home / "notes.txt"; }
 
   // Idle steps: the document window's timer ends the command and the
@@ -150,7 +150,7 @@ TEST_F(InfoPalette, AFailingEventProcedureIsLogged) {
       "/kxSetup { { kxNoSuchProc } /(change) /(selection) aOnEvent 0 0 2 0 kxLineAt pop } def\n", note()));
   ASSERT_FALSE(lines.empty()) << log();
   EXPECT_EQ(lines.back(), "done") << log();
-  const std::string text = readAll(home / "fe.log");
+  const std::string text = log();
   const std::string logged = "An event procedure failed: undefined in kxNoSuchProc";
   const size_t at = text.find(logged);
   EXPECT_NE(at, std::string::npos) << text;

@@ -1,5 +1,5 @@
-// What the headless tests of the tools share: the real program run from
-// the joined sources with checks appended, driven by scripted input at
+// What the headless tests of the tools share: the real program started from
+// the tests' image with checks of their own, driven by scripted input at
 // sheet-relative pixels; "q" runs the checks, which write one verdict a
 // line.
 #pragma once
@@ -28,7 +28,7 @@ inline const fs::path kProgramDir = KX_PROGRAM_DIR;
 // The frame in the same place and size on every run.
 inline constexpr char kScreen[] = "ScreenTop=0\nScreenLeft=0\nScreenHeight=420\nScreenWidth=640\n";
 
-// Appended to the shipped scripts. Keys pick tools (the row's snaps are set
+// Run before the shipped "start". Keys pick tools (the row's snaps are set
 // first), "w" notes the sheet point under the pointer and "q" runs kxChecks.
 inline const char* const kPart = R"(
 /kxFile kxOut /(w) file def
@@ -104,7 +104,7 @@ class ScriptSteps : public ::testing::Test {
   void SetUp() override {
     home = fs::temp_directory_path() / ("kxsteps_" + std::to_string(::getpid()));
     fs::remove_all(home);
-    fs::create_directories(home / "scripts" / "Languages");
+    fs::create_directories(home / "scripts");
   }
   void TearDown() override { fs::remove_all(home); }
 
@@ -113,9 +113,7 @@ class ScriptSteps : public ::testing::Test {
   // answers, one a line, when there are any.
   std::string run(const std::string& checks, const std::string& input, const std::string& answers = "") {
     const fs::path scripts = home / "scripts";
-    start_spawn::writeFile(scripts / "lang.fe", readAll(kProgramDir / "lang.fe"));
-    start_spawn::writeFile(scripts / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
-                                                     verdicts().string() + ") def\n" + kPart + checks);
+    scripts_testing::readyImageStart(home, scripts, "/kxOut /(" + verdicts().string() + ") def\n" + kPart + checks);
     start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
                            "[Defaults]\nFEPath=" + scripts.string() + "/\n" + kScreen);
@@ -125,7 +123,7 @@ class ScriptSteps : public ::testing::Test {
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     const std::string inputPath = (home / "input.txt").string(), answersPath = (home / "answers.txt").string();
-    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
+    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {},
                                    {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
                                     {"XDG_DATA_HOME", home.c_str()}, {"PLATFORM_INPUT", inputPath.c_str()},
                                     {"PLATFORM_ANSWERS", answers.empty() ? nullptr : answersPath.c_str()}},
@@ -133,7 +131,7 @@ class ScriptSteps : public ::testing::Test {
     EXPECT_EQ(start_spawn::waitExit(pid, 60000), 0) << log();
     return readAll(verdicts());
   }
-  std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
+  std::string log() const { return readAll(home / "err.txt"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
 
   // Input steps at sheet-relative pixels, the hand resting between them.

@@ -3,6 +3,25 @@
 # plug-ins.
 add_dependencies(scripts_tests Kestrune kx_fe_sources CadImport IgesImport IgesExport EpsExport)
 
+# The image most of them start from: a start from the sources' text costs
+# the sanitized program about half as much again as one from an image. Made
+# by the program from the shipped sources with start_image/start.fe after
+# them, which runs a test's "part.fe" before "start".
+set(KX_SCRIPTS_START_IMAGE ${CMAKE_BINARY_DIR}/tests/scripts_start.feb)
+add_custom_command(
+  OUTPUT ${KX_SCRIPTS_START_IMAGE}
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:Kestrune> -DSOURCES=${KX_PROGRAM_DIR}
+          -DSTART=${CMAKE_CURRENT_LIST_DIR}/start_image/start.fe -DFEBUILD=${CMAKE_SOURCE_DIR}/main/febuild.cmake
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/start_image -DOUTPUT=${KX_SCRIPTS_START_IMAGE}
+          -P ${CMAKE_CURRENT_LIST_DIR}/start_image/image.cmake
+  DEPENDS Kestrune ${KX_PROGRAM_DIR}/draft.fe ${KX_PROGRAM_DIR}/lang.fe ${CMAKE_CURRENT_LIST_DIR}/start_image/start.fe
+          ${CMAKE_CURRENT_LIST_DIR}/start_image/image.cmake ${CMAKE_SOURCE_DIR}/main/febuild.cmake
+  COMMENT "Writing the image the script tests start from"
+  VERBATIM)
+add_custom_target(kx_scripts_start_image DEPENDS ${KX_SCRIPTS_START_IMAGE})
+add_dependencies(kx_scripts_start_image kx_fe_sources)
+add_dependencies(scripts_tests kx_scripts_start_image)
+
 # The shipped interface on a private Xvfb, the program started from its image.
 kx_display_test(scripts_xvfb IMAGE TIMEOUT 120)
 

@@ -82,18 +82,31 @@ inline void expectVerdictsOk(const std::filesystem::path& verdicts, const std::s
     if (line.rfind("ok ", 0) != 0 && line != "done") ADD_FAILURE() << line << "\n" << log;
 }
 
+// The image the script tests start from (start_image/): the shipped
+// scripts, whose "start" first runs "part.fe" of the script folder, so that a
+// test's own definitions need no run of the sources' text.
+inline std::filesystem::path startImage() { return std::filesystem::path(KX_TEST_BIN_DIR) / "scripts_start.feb"; }
+
+// The user folder under `home` starts from that image, running `part` from
+// the script folder `scripts` (the INI's FEPath) before "start".
+inline void readyImageStart(const std::filesystem::path& home, const std::filesystem::path& scripts,
+                            const std::string& part) {
+  start_spawn::writeFile(scripts / "part.fe", part);
+  std::filesystem::create_directories(home / "Kestrune");
+  std::filesystem::copy_file(startImage(), home / "Kestrune" / "Kestrune.feb",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 // The program from the shipped scripts, in the user folder `home`, with
-// the verdict prelude and `part` appended after "kxOut" names `out`: the frame in
+// the verdict prelude and `part` run after "kxOut" names `out`: the frame in
 // the same place and size on every run, driven by the input steps, a save
 // question taking the answers when there are any. Its pid; the log is
-// home/err.txt and home/fe.log.
+// home/err.txt.
 inline pid_t spawnShipped(const std::filesystem::path& home, const std::string& part,
                           const std::filesystem::path& out, const std::string& input,
                           const std::string& answers = "") {
   const std::filesystem::path program = KX_PROGRAM_DIR, scripts = home / "scripts";
-  start_spawn::writeFile(scripts / "lang.fe", readAll(program / "lang.fe"));
-  start_spawn::writeFile(scripts / "draft.fe", readAll(program / "draft.fe") + "\n/kxOut /(" + out.string() +
-                                                   ") def\n" + kVerdictPrelude + part);
+  readyImageStart(home, scripts, "/kxOut /(" + out.string() + ") def\n" + kVerdictPrelude + part);
   start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
   start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini", "[Defaults]\nFEPath=" + scripts.string() +
                                                                  "/\nScreenTop=0\nScreenLeft=0\nScreenHeight=420\n"
@@ -108,7 +121,7 @@ inline pid_t spawnShipped(const std::filesystem::path& home, const std::string& 
   std::filesystem::create_directories(sockets);
   std::filesystem::permissions(sockets, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   const std::string inputPath = (home / "input.txt").string(), answersPath = (home / "answers.txt").string();
-  return start_spawn::spawn((program / "Kestrune").string(), {"-f"},
+  return start_spawn::spawn((program / "Kestrune").string(), {},
                             {{"DISPLAY", nullptr}, {"PLATFORM_BACKEND", "headless"},
                              {"XDG_DATA_HOME", home.c_str()}, {"XDG_RUNTIME_DIR", sockets.c_str()},
                              {"PLATFORM_INPUT", inputPath.c_str()},

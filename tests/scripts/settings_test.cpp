@@ -1,8 +1,8 @@
 // The settings side of the shipped scripts, in the real program without a
 // display: saved variables in the image, units, grid and variables kept by
 // documents and preferences, the settings dialogs, the Window menu and a
-// translated interface. A test part appended to "draft.fe" runs after
-// "start" and writes one verdict a line.
+// translated interface. A test part, run before "start" in a program
+// started from the tests' image, runs after it and writes one verdict a line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -42,7 +42,7 @@ class Settings : public ::testing::Test {
   void SetUp() override {
     home = fs::temp_directory_path() / ("kxsettings_" + std::to_string(::getpid()));
     fs::remove_all(home);
-    fs::create_directories(home / "scripts" / "Languages");
+    fs::create_directories(home / "scripts");
     start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
     ini("");
   }
@@ -53,19 +53,27 @@ class Settings : public ::testing::Test {
                            "[Defaults]\nFEPath=" + (home / "scripts").string() + "/\n" + extra);
   }
 
-  // Runs the program headless with `part` (after the prelude); its exit code.
+  // Runs the program headless with `part` (after the prelude); its exit
+  // code. From the tests' image, or with `fromText` from the shipped
+  // sources' text with the part appended (where the text's own reading is
+  // tested).
   int run(const std::string& part, const std::string& answers = "", const fs::path& input = {}) {
-    start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
-    start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" +
-                                                              verdicts().string() + ") def\n/kxHome /(" +
-                                                              home.string() + "/) def\n" +
-                                                              scripts_testing::kVerdictPrelude + kPrelude + part);
+    const std::string whole = "/kxOut /(" + verdicts().string() + ") def\n/kxHome /(" + home.string() + "/) def\n" +
+                              scripts_testing::kVerdictPrelude + kPrelude + part;
+    if (fromText) {
+      start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
+      start_spawn::writeFile(home / "scripts" / "draft.fe", readAll(kProgramDir / "draft.fe") + "\n" + whole);
+      fs::create_directories(home / "scripts" / "Languages");  // where the sources write their image
+    } else {
+      scripts_testing::readyImageStart(home, home / "scripts", whole);
+    }
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     fs::remove(transcript());
     const std::string answersPath = (home / "answers.txt").string(), inputPath = input.string(),
                       transcriptPath = transcript().string();
-    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
+    pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(),
+                                   fromText ? std::vector<std::string>{"-f"} : std::vector<std::string>{},
                                    {{"DISPLAY", nullptr},
                                     {"PLATFORM_BACKEND", "headless"},
                                     {"XDG_DATA_HOME", home.c_str()},
@@ -87,6 +95,7 @@ class Settings : public ::testing::Test {
   std::string path(const char* name) const { return (home / name).string(); }
 
   fs::path home;
+  bool fromText = false;
 };
 
 // The image lists the saved variables by name, in the order documents
@@ -476,6 +485,7 @@ TEST_F(Settings, ALanguageFileTranslatesMenusDialogsAndMessages) {
 (Could not save the preferences to ) (Echec de l'enregistrement des preferences dans )
 )");
   ini("LangFile=" + path("test-lang.fe") + "\n");
+  fromText = true;  // an image holds the translations it was made with
   const std::string part = R"(
 /start {
   kxStart

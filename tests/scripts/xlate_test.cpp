@@ -2,8 +2,8 @@
 // program without a display: the exchange plug-ins are loaded at start, the
 // menus list their translators, fixtures come in at the document's unit,
 // exports are read back, and every failure leaves the document as it was.
-// A test part appended to "draft.fe" runs after "start" and writes one
-// verdict a line; the boxes and file dialogs take their answers in order.
+// A test part, run before "start" in a program started from the tests'
+// image, runs after it and writes one verdict a line; the boxes and file dialogs take their answers in order.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -70,7 +70,7 @@ class Exchange : public ::testing::Test {
   void SetUp() override {
     home = fs::temp_directory_path() / ("kxxlate_" + std::to_string(::getpid()));
     fs::remove_all(home);
-    fs::create_directories(home / "scripts" / "Languages");
+    fs::create_directories(home / "scripts");
     start_spawn::writeFile(home / "Kestrune" / "verinfo.dat", "8.4.3");
     start_spawn::writeFile(home / "Kestrune" / "Kestrune.ini",
                            "[Defaults]\nFEPath=" + (home / "scripts").string() + "/\n");
@@ -99,16 +99,15 @@ class Exchange : public ::testing::Test {
   // The program headless with `part` (after the prelude and kxDir, the
   // test's folder) and the answers, one a line; its exit code.
   int run(const std::string& part, const std::string& answers) {
-    start_spawn::writeFile(home / "scripts" / "lang.fe", readAll(kProgramDir / "lang.fe"));
-    start_spawn::writeFile(home / "scripts" / "draft.fe",
-                           readAll(kProgramDir / "draft.fe") + "\n/kxOut /(" + verdicts().string() + ") def\n" +
-                               scripts_testing::kVerdictPrelude + kPrelude + "/kxDir /(" + home.string() +
-                               ") def\n/kxIges /(" + iges().string() + ") def\n" + part);
+    scripts_testing::readyImageStart(home, home / "scripts",
+                                     "/kxOut /(" + verdicts().string() + ") def\n" + scripts_testing::kVerdictPrelude +
+                                         kPrelude + "/kxDir /(" + home.string() + ") def\n/kxIges /(" +
+                                         iges().string() + ") def\n" + part);
     start_spawn::writeFile(home / "answers.txt", answers);
     fs::remove(verdicts());
     fs::remove(home / "transcript.txt");
     const std::string answersPath = (home / "answers.txt").string(), transcript = (home / "transcript.txt").string();
-    const pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {"-f"},
+    const pid_t pid = start_spawn::spawn((kProgramDir / "Kestrune").string(), {},
                                          {{"DISPLAY", nullptr},
                                           {"PLATFORM_BACKEND", "headless"},
                                           {"XDG_DATA_HOME", home.c_str()},
@@ -119,7 +118,7 @@ class Exchange : public ::testing::Test {
   }
   void expectAllOk() { scripts_testing::expectVerdictsOk(verdicts(), log()); }
   std::vector<std::string> boxTexts() const { return scripts_testing::boxTexts(home / "transcript.txt"); }
-  std::string log() const { return readAll(home / "err.txt") + readAll(home / "fe.log"); }
+  std::string log() const { return readAll(home / "err.txt"); }
   fs::path verdicts() const { return home / "verdicts.txt"; }
   // The Claris CAD drawings the reader's tests use.
   void writeCadFixtures() {
