@@ -58,8 +58,9 @@ function(kx_test_precompiled_headers target)
     # holds no header of the checkout (tests/test_paths.h is read after it):
     # the header records the path of each file it holds and checks them when
     # used, so one taken from the cache would fail wherever the clone that
-    # stored it has since changed such a file.
-    file(WRITE ${CMAKE_BINARY_DIR}/kx_test_pch.cpp "int main() { return 0; }\n")
+    # stored it has since changed such a file.  Written only when it changes:
+    # a new file would make every test program compile again.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kx_test_pch.cpp CONTENT "int main() { return 0; }\n")
     add_executable(kx_test_pch ${CMAKE_BINARY_DIR}/kx_test_pch.cpp)
     target_link_libraries(kx_test_pch PRIVATE GTest::gtest)
     target_precompile_headers(kx_test_pch PRIVATE ${KX_TEST_PCH_HEADERS})
