@@ -651,10 +651,12 @@ void DisplayTest::click(Pixel p, int count) {
   }
 }
 
-// Whether the program holds the pointer, as it does from the moment it
-// takes a press in one of its windows until the release: asked by a grab of
-// the kit's own, which fails while another client holds one and is undone at
-// once otherwise.
+// Whether some client holds the pointer: the server's own grab from a press
+// in a window until its release, or the program's while one of its windows
+// has the capture, which outlasts the release until the program takes it.
+// Asked by a grab of the kit's own, which fails while another holds one and
+// is undone at once otherwise. Right after a press it answers yes whether
+// or not the program has read the press yet.
 bool DisplayTest::programHoldsPointer() const {
   const int rc = XGrabPointer(dpy, DefaultRootWindow(dpy), False, 0, GrabModeAsync, GrabModeAsync, None, None,
                               CurrentTime);
@@ -669,10 +671,10 @@ void DisplayTest::drag(const std::vector<Pixel>& path, ::Window shows) {
   until([&] { return !programHoldsPointer(); }, 10000);
   moveTo(path[0]);
   press();
-  // A program still busy with what came before would read the whole drag
-  // at once, its button already up, as a click: the moves wait until it has
-  // taken the press. One that never grabs (a press it refuses) is dragged
-  // all the same.
+  // The server grabs the pointer at the press itself, so this only makes
+  // sure the press has reached the server; the moves that follow wait for
+  // the window to show them, and a program that reads the last move with
+  // the release takes it where the button came up.
   until([&] { return programHoldsPointer(); }, 10000);
   for (size_t i = 1; i < path.size(); ++i) {
     rest(300);
