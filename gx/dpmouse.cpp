@@ -3,16 +3,24 @@
 
 #include <deque>
 
+#include "platform/win/threads.h"
 #include "platform/win/user.h"
 #include "gx/gxcore.h"
 
 namespace {
 
 constexpr DWORD kStepTicks = 100;  // milliseconds between scripted positions
+// The longest a loop following a held button sleeps with nothing new: what
+// the queue took without the loop seeing it then waits no longer than this.
+constexpr DWORD kRestTicks = 50;
 
 struct Mouse {
   std::deque<POINT> queue;
   DWORD lastStep = 0;
+  // The point the last follow answered when it found the pointer where the
+  // loop had seen it, the button held: a loop that has had its pass there.
+  POINT rested{};
+  bool resting = false;
 };
 Mouse m;
 
@@ -92,13 +100,40 @@ int32_t dpPollMouse(POINT* point) {
   return down && !buttonUpWaiting() ? 1 : 0;
 }
 
-int32_t dpFollowMouse(POINT* point, bool poll) {
+namespace {
+
+bool samePoint(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+
+int32_t follow(POINT* point, bool poll) {
   const POINT seen = *point;
   if (poll ? dpPollMouse(point) : dpGetMouse(point)) return 1;
   POINT up{};
-  if (!releaseAt(&up) || (up.x == seen.x && up.y == seen.y)) return 0;
+  if (!releaseAt(&up) || samePoint(up, seen)) return 0;
   *point = up;
   return 1;
+}
+
+bool keyWaiting() {
+  MSG msg;
+  return PeekMessageA(&msg, HWND{}, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) != 0;
+}
+
+}  // namespace
+
+int32_t dpFollowMouse(POINT* point, bool poll) {
+  const POINT seen = *point;
+  int32_t down = follow(point, poll);
+  const bool still = down && samePoint(*point, seen);
+  // The pointer rests with the button held and the loop has had its pass
+  // here: it sleeps until input comes instead of asking again at once. A
+  // key waiting may be the loop's to take, so it is not slept over.
+  if (still && m.resting && samePoint(m.rested, seen) && m.queue.empty() && !keyWaiting()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kRestTicks, QS_INPUT);
+    down = follow(point, poll);
+  }
+  m.resting = down && samePoint(*point, seen);
+  m.rested = *point;
+  return down;
 }
 
 bool dpButtonUpWaiting() { return buttonUpWaiting(); }

@@ -19,6 +19,9 @@ int32_t dpPollMouse(POINT* point);
 // came up, unless the loop saw the pointer there already. A loaded machine
 // reads the last moves of a drag together with its release: the loop then
 // follows the drag as far as the hand went before it sees the button up.
+// Asked again where it already answered the same point, it sleeps until
+// input comes (50 ms at most) before it looks: a loop resting with the
+// button held costs no processor time.
 int32_t dpFollowMouse(POINT* point, bool poll);
 // As dpGetMouse, but without taking input: the position of the last message
 // taken and the button as the messages taken left it.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fe/op.h"
+#include "gx/dpmouse.h"
 #include "gx/gx.h"
 #include "platform/win/threads.h"
 
@@ -13,6 +14,7 @@ struct EventRecord {
   LPARAM lParam = 0;
   LPARAM mouseLParam = 0;
   int32_t multiClick = 0;
+  DWORD pressTime = 0;  // of the last button press, as its message was stamped
 };
 EventRecord last;
 
@@ -138,11 +140,49 @@ int opWaitMouseMove(int32_t limit, int32_t* out) {
       }
       continue;
     }
-    if (GetTickCount() - start >= static_cast<DWORD>(limit)) return 0;
-    Sleep(1);
+    const DWORD gone = GetTickCount() - start;
+    if (gone >= static_cast<DWORD>(limit)) return 0;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(limit) - gone, QS_INPUT);
   }
   return 0;
 }
+// Whether the held button takes the pointer `far` pixels across or down
+// from x, y before it comes up. Decided by where the pointer went, not by
+// the button's state when looked at: a loaded machine reads the last moves
+// and the release together, and the release then counts where it came up.
+int opPressDrags(int32_t x, int32_t y, int32_t far, int32_t* out) {
+  POINT at{x, y};
+  *out = 0;
+  while (dpFollowMouse(&at, false)) {
+    if (std::abs(at.x - x) >= far || std::abs(at.y - y) >= far) {
+      *out = 1;
+      break;
+    }
+  }
+  return 0;
+}
+
+// Whether the button of the last press stays down `limit` milliseconds
+// from the press: a release already waiting answers by its own time, not
+// by the button being up when looked at.
+int opPressHeld(int32_t limit, int32_t* out) {
+  const DWORD pressed = last.pressTime;
+  for (;;) {
+    MSG up;
+    if (PeekMessageA(&up, HWND{}, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) ||
+        PeekMessageA(&up, HWND{}, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE)) {
+      *out = up.time - pressed >= static_cast<DWORD>(limit) ? 1 : 0;
+      return 0;
+    }
+    const DWORD gone = GetTickCount() - pressed;
+    if (!buttonDown() || gone >= static_cast<DWORD>(limit)) {
+      *out = buttonDown() ? 1 : 0;
+      return 0;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(limit) - gone, QS_INPUT);
+  }
+}
+
 int opMousePos(int32_t* x, int32_t* y) {
   words(static_cast<uint32_t>(last.mouseLParam), x, y);
   return 0;
@@ -156,6 +196,9 @@ void eventSeamsReset() { eventSeams = kEventDefaults; }
 UINT uiRecordEvent(UINT message, LPARAM lParam) {
   if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK) last.multiClick = 1;
   else if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) last.multiClick = 0;
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+      message == WM_RBUTTONDBLCLK)
+    last.pressTime = static_cast<DWORD>(GetMessageTime());
   last.message = message;
   last.lParam = lParam;
   if (isMouseMessage(message)) last.mouseLParam = lParam;
@@ -206,4 +249,6 @@ void eventInit() {
   feInstallOpDS<opWaitMouseUp>("aWaitMouseUp", "!I#B");
   feInstallOpDS<opWaitMouseMove>("aWaitMouseMove", "!I#B");
   feInstallOpDS<opMousePos>("aMousePos", "!#2I");
+  feInstallOpDS<opPressDrags>("aPressDrags", "!III#B");
+  feInstallOpDS<opPressHeld>("aPressHeld", "!I#B");
 }

@@ -116,8 +116,8 @@ bool nextMove(HWND output, POINT& p) {
     while (PeekMessageA(&msg, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
     }
     gxSetWindow(output);
-    POINT now{};
-    if (!dpGetMouse(&now)) return false;
+    POINT now = p;
+    if (!dpFollowMouse(&now, false)) return false;
     if (now.x == p.x && now.y == p.y) continue;
     p = now;
     return true;

@@ -268,7 +268,7 @@ void vwFrameDrag(View* view, POINT start, int32_t edges) {
   std::copy_n(view->screen, 4, box);
   POINT last = start, at = start;
   bool moved = false;
-  while (dpGetMouse(&at)) {
+  while (dpFollowMouse(&at, false)) {
     if (at.x == last.x && at.y == last.y) continue;
     int32_t next[4];
     std::copy_n(box, 4, next);

@@ -31,6 +31,9 @@ struct Queue {
   bool quitPending = false;
   int quitCode = 0;
   MSG last;  // the last retrieved message, for GetMessagePos and GetMessageTime
+  // Input messages queued so far, a move merged into the one waiting
+  // included: a wait for new input counts these, not the queue's length.
+  uint64_t arrived = 0;
   std::vector<std::string> registered;
 };
 
@@ -156,6 +159,7 @@ bool filterMatches(HWND target, HWND filter) {
 void queueInput(const MSG& msg, int vk, bool keyDown, RoutedKey key) {
   InputMsg m{msg, vk, keyDown, key};
   stamp(m.msg);
+  ++queue().arrived;
   auto& input = queue().input;
   // A move still waiting for the same window is only ever out of date.
   if (msg.message == WM_MOUSEMOVE && !input.empty() && input.back().msg.message == WM_MOUSEMOVE &&
@@ -246,10 +250,12 @@ PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, D
     return WAIT_FAILED;
   }
   Queue& q = queue();
-  const size_t before = q.input.size() + platform::input::backlogSize();
+  const uint64_t before = q.arrived;
+  const size_t backlog = platform::input::backlogSize();
   const uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : platform::clock::now() + milliseconds;
   for (;;) {
-    if ((wakeMask & QS_INPUT) && q.input.size() + platform::input::backlogSize() > before) return WAIT_OBJECT_0;
+    if ((wakeMask & QS_INPUT) && (q.arrived > before || platform::input::backlogSize() > backlog))
+      return WAIT_OBJECT_0;
     if (platform::clock::now() >= deadline) return WAIT_TIMEOUT;
     if (!platform::backend::current().waitEvents(deadline)) {
       platform::clock::waitUntil(deadline);

@@ -34,7 +34,8 @@ const std::vector<Group> kGroups = {
     {"splashInit", {"aVersion !#S", "aBootText !#S", "aBootWindow !B"}},
     {"eventInit",
      {"aMultiClick !#I", "aEventPos !#2I", "aEventMod !#I", "aEventTime !#I", "aCurPos !#2I", "aCurSnapPoint !#2I",
-      "aCurMod !#I", "aCurTime !#I", "aWaitMouseUp !I#B", "aWaitMouseMove !I#B", "aMousePos !#2I"}},
+      "aCurMod !#I", "aCurTime !#I", "aWaitMouseUp !I#B", "aWaitMouseMove !I#B", "aMousePos !#2I",
+      "aPressDrags !III#B", "aPressHeld !I#B"}},
     {"copyFileInit", {"aCopyFile !SS#I"}},
     {"helpInit",
      {"aHelpSearch C", "aHelpContents C", "aHelpIndex C", "aHelpContext CI", "aHelpWinHelp ICI", "aHelpShowFile C",
@@ -94,7 +95,7 @@ std::string opText(uint32_t k) {
 TEST(UiStart, InitsKeepTheirPlacesAndRegisterTheirBuiltinsInOrder) {
   size_t all = 0;
   for (const Group& g : kGroups) all += g.builtins.size();
-  EXPECT_EQ(all, 110u) << "the table above holds the whole interface";
+  EXPECT_EQ(all, 112u) << "the table above holds the whole interface";
 
   std::vector<std::string> steps, want;
   for (const DraftStep& s : uiInitSteps()) {

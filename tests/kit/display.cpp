@@ -281,17 +281,31 @@ std::pair<Pixel, Pixel> placement(::Display* dpy, ::Window w) {
 
 namespace {
 
-std::vector<uint32_t> grabSized(::Display* dpy, ::Window w, int width, int height) {
+// The rectangle of the window at x, y; the server sends only it.
+std::vector<uint32_t> grabRect(::Display* dpy, ::Window w, int x, int y, int width, int height) {
   std::vector<uint32_t> px;
   if (!w || width <= 0 || height <= 0) return px;
-  XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+  XImage* img = XGetImage(dpy, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                           ZPixmap);
   if (!img) return px;
-  px.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) px.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+  px.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  uint32_t* out = px.data();
+  const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
+                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+  for (int row = 0; row < height; ++row) {
+    if (direct) {
+      const auto* in = reinterpret_cast<const uint32_t*>(img->data + static_cast<ptrdiff_t>(row) * img->bytes_per_line);
+      for (int col = 0; col < width; ++col) *out++ = in[col] & 0xFFFFFF;
+    } else {
+      for (int col = 0; col < width; ++col) *out++ = XGetPixel(img, col, row) & 0xFFFFFF;
+    }
+  }
   XDestroyImage(img);
   return px;
+}
+
+std::vector<uint32_t> grabSized(::Display* dpy, ::Window w, int width, int height) {
+  return grabRect(dpy, w, 0, 0, width, height);
 }
 
 }  // namespace
@@ -324,14 +338,8 @@ bool settled(::Display* dpy, ::Window w, int ms) {
 
 std::vector<uint32_t> grabArea(::Display* dpy, ::Window w, int x, int y, int width, int height) {
   const Pixel size = w ? placement(dpy, w).second : Pixel{0, 0};
-  std::vector<uint32_t> area;
-  if (x < 0 || y < 0 || x + width > size.x || y + height > size.y) return area;
-  const std::vector<uint32_t> whole = grabSized(dpy, w, size.x, size.y);
-  if (whole.empty()) return area;
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col)
-      area.push_back(whole[static_cast<size_t>((y + row) * size.x + x + col)]);
-  return area;
+  if (x < 0 || y < 0 || x + width > size.x || y + height > size.y) return {};
+  return grabRect(dpy, w, x, y, width, height);
 }
 
 void sendCloseRequest(::Display* dpy, ::Window w) {
@@ -643,10 +651,12 @@ void DisplayTest::click(Pixel p, int count) {
   }
 }
 
-// Whether the program holds the pointer, as it does from the moment it
-// takes a press in one of its windows until the release: asked by a grab of
-// the kit's own, which fails while another client holds one and is undone at
-// once otherwise.
+// Whether some client holds the pointer: the server's own grab from a press
+// in a window until its release, or the program's while one of its windows
+// has the capture, which outlasts the release until the program takes it.
+// Asked by a grab of the kit's own, which fails while another holds one and
+// is undone at once otherwise. Right after a press it answers yes whether
+// or not the program has read the press yet.
 bool DisplayTest::programHoldsPointer() const {
   const int rc = XGrabPointer(dpy, DefaultRootWindow(dpy), False, 0, GrabModeAsync, GrabModeAsync, None, None,
                               CurrentTime);
@@ -661,10 +671,10 @@ void DisplayTest::drag(const std::vector<Pixel>& path, ::Window shows) {
   until([&] { return !programHoldsPointer(); }, 10000);
   moveTo(path[0]);
   press();
-  // A program still busy with what came before would read the whole drag
-  // at once, its button already up, as a click: the moves wait until it has
-  // taken the press. One that never grabs (a press it refuses) is dragged
-  // all the same.
+  // The server grabs the pointer at the press itself, so this only makes
+  // sure the press has reached the server; the moves that follow wait for
+  // the window to show them, and a program that reads the last move with
+  // the release takes it where the button came up.
   until([&] { return programHoldsPointer(); }, 10000);
   for (size_t i = 1; i < path.size(); ++i) {
     rest(300);

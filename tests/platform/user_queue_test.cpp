@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/threads.h"
 #include "tests/platform/user_testing.h"
 
 namespace t = platform::testing;
@@ -247,6 +248,37 @@ TEST_F(WindowQueueTest, MessagePosAndTimeAreThoseOfTheLastRetrievedMessage) {
   EXPECT_EQ(static_cast<SHORT>(HIWORD(pos)), 140);
   EXPECT_EQ(static_cast<DWORD>(GetMessageTime()), m.time);
   EXPECT_EQ(m.time, static_cast<DWORD>(t::clockNow()));
+}
+
+// A loop that only looks at the queue leaves a move waiting; the next move
+// is merged into it and the queue grows no longer, yet it is new input.
+TEST_F(WindowQueueTest, AWaitForInputWakesForEachArrival) {
+  struct Case {
+    const char* what;
+    const char* before;  // taken into the queue, left there
+    const char* during;  // what comes while the program waits
+    DWORD wakes;         // WAIT_OBJECT_0, or WAIT_TIMEOUT
+    uint64_t after;      // virtual milliseconds the wait lasted
+  };
+  const Case cases[] = {
+      {"a move merged into the one waiting", "move 150 150", "wait 100\nmove 160 160", WAIT_OBJECT_0, 100},
+      {"a key behind a waiting move", "move 140 140", "wait 40\nkey a", WAIT_OBJECT_0, 40},
+      {"nothing, past the waiting move", "move 130 130", "wait 40", WAIT_TIMEOUT, 1000},
+      {"a move into an empty queue", "", "wait 70\nmove 170 170", WAIT_OBJECT_0, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    usertest::drain();
+    t::queueInput(c.before);
+    MSG m;
+    if (*c.before) ASSERT_TRUE(PeekMessageA(&m, HWND{}, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+    t::queueInput(c.during);
+    const uint64_t start = t::clockNow();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_INPUT), c.wakes);
+    EXPECT_EQ(t::clockNow() - start, c.after);
+    t::clearInput();
+  }
+  usertest::drain();
 }
 
 TEST(Queue, RegisteredMessagesAreNumberedFromC000ByNameWithoutCase) {

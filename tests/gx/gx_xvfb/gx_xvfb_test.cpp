@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 // The drawing fixture first: the X11 headers define names the interpreter uses.
 #include "tests/view/vwdraw_testing.h"
@@ -22,6 +24,8 @@
 #include "gx/gx.h"
 #include "gx/gxplot.h"
 #include "gx/gxtext.h"
+
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -190,6 +194,48 @@ TEST_F(GxXvfb, ABusyTrackingLoopSeesThePressTheMovesAndTheRelease) {
   std::tie(down, p) = busyUntil([](int32_t d, POINT q) { return d == 0 && q.x == 120 && q.y == 100; });
   EXPECT_EQ(down, 0) << "the loop did not see the release";
   EXPECT_EQ(std::make_pair(p.x, p.y), std::make_pair(120, 100));
+}
+
+// Processor time of the calling thread so far, in ms.
+double threadCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// A loop that follows a held button while the hand rests sleeps on the
+// display's connection instead of asking it again and again, and still
+// sees the release at once.
+TEST_F(GxXvfb, AFollowingLoopSleepsWhileTheButtonIsHeldStill) {
+  const POINT start = rootPoint(POINT{40, 50});
+  moveTo({start.x, start.y});
+  press();
+  POINT at{};
+  const auto seen = Clock::now() + std::chrono::seconds(5);
+  while (!(dpGetMouse(&at) && at.x == 40 && at.y == 50) && Clock::now() < seen) {
+  }
+  ASSERT_EQ(std::make_pair(at.x, at.y), std::make_pair(40, 50)) << "the press never showed";
+  // The release comes from a connection of its own while this thread loops.
+  const std::string server = display;
+  std::thread hand([server] {
+    ::Display* other = XOpenDisplay(server.c_str());
+    if (!other) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    XTestFakeButtonEvent(other, 1, False, CurrentTime);
+    XSync(other, False);
+    XCloseDisplay(other);
+  });
+  const double cpu0 = threadCpuMs();
+  const auto t0 = Clock::now(), give = t0 + std::chrono::seconds(10);
+  int passes = 0;
+  while (dpFollowMouse(&at, false) && Clock::now() < give) ++passes;
+  const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  const double cpuMs = threadCpuMs() - cpu0;
+  hand.join();
+  EXPECT_LT(wallMs, 5000) << "the release was not seen";
+  EXPECT_GE(wallMs, 500);
+  EXPECT_LT(cpuMs, wallMs / 5) << passes << " passes in " << wallMs << " ms";
+  EXPECT_EQ(std::make_pair(at.x, at.y), std::make_pair(40, 50));
 }
 
 TEST_F(GxXvfb, AWindowDrawnThroughGxShowsWhatAMemoryStoreHolds) {
