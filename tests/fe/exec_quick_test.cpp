@@ -987,6 +987,47 @@ TEST_F(ExecQuickTest, BodiesChangedWhileTheyRunAreReadAsTheyStand) {
   EXPECT_NE(errorEntry("estack").find("{3 } {2 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
 }
 
+// A body run a few times is read from what it was taken apart into: once
+// an element changes kind, or a name comes to find a value, an operator or a
+// procedure in place of another, or finds it under a dictionary begun on
+// every call, the body must run as it stands.
+TEST_F(ExecQuickTest, BodiesRunOftenRunAsTheyStandAfterAChange) {
+  struct Case {
+    const char* setup;
+    const char* call;
+    const char* stack;
+  };
+  const Case cases[] = {
+      {"/p { 1 2 add } def", "3 { p } repeat /p load 1 /sub cvx put p", "3 5"},
+      {"/p { 5 add } def", "0 3 { p } repeat /p load 1 /dup cvx put p", "15 5 5"},
+      {"/p { 1 add } def", "0 3 { p } repeat /p load 1 7 put p", "3 1 7"},
+      {"/n { add } def", "1 2 3 4 3 { n } repeat /n 7 def n /n { mul } def n", "70"},
+      {"/q { 2 } def /p { q q add } def", "3 { p } repeat /q { 5 } def p /q 3 def p", "4 4 4 10 6"},
+      {"/q { 2 } def /p { q q add } def", "3 { p } repeat /q /dup load def 1 p", "4 4 4 1 2"},
+      {"/x 3 def /p { x x mul } def", "0 4 { p add 1 dict begin /x 2 def p end add } repeat", "52"},
+      {"/p { 0 } def", "0 1 1 4 { /p load 0 3 -1 roll put p add } for", "10"},
+      {"/p { 1 exch sub } def", "3 { 10 p } repeat", "-9 -9 -9"},
+  };
+  for (const Case& c : cases) {
+    for (const char* form : {"%s", "{ %s } exec", "1 { %s } repeat"}) {
+      run("clear");
+      ASSERT_EQ(run(c.setup), 0) << c.setup;
+      char call[200];
+      std::snprintf(call, sizeof call, form, c.call);
+      EXPECT_EQ(run(call), 0) << c.setup << " | " << call;
+      EXPECT_EQ(stack(), c.stack) << c.setup << " | " << call;
+    }
+  }
+  // A quick form that declines inside such a body is raised from the
+  // operator's own entry, with the rest of the body under it.
+  run("clear");
+  ASSERT_EQ(run("/p { 1 exch sub 2 } def 3 { 10 p pop pop } repeat"), 0);
+  ASSERT_EQ(run("{ (a) p 3 } stopped"), FE_TYPECHECK);
+  EXPECT_EQ(errorEntry("errorname"), "/typecheck");
+  EXPECT_EQ(errorEntry("command"), "--sub--");
+  EXPECT_NE(errorEntry("estack").find("{3 } {2 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
+}
+
 // Small bodies are kept back and handed out again: one reused must read as
 // new, whatever the body before it held.
 TEST_F(ExecQuickTest, ReusedSmallBodiesStartEmpty) {
