@@ -48,7 +48,10 @@ void feArrayDestroy(FeArray* a) {
   feFreeBytes(a);
 }
 
-void feArrayDropDerived(FeArray* a) { uFree(&a->bound); }
+void feArrayDropDerived(FeArray* a) {
+  uFree(&a->bound);
+  a->runs = 0;  // a body written while it runs is decoded again only once it runs twice more
+}
 
 int feArrayGet(const FeObj* a, int32_t index, FeObj* out) {
   const FeObj* e = feArrayAt(a, index);

@@ -12,17 +12,25 @@
 // lookup cache and slot at the time (feNameWhere) and the dictionary-layout
 // count (see feBindCount), which starts above 0, so a zeroed entry is never
 // current. Kept only while the body is unchanged (feArrayWritten).
+// The record also holds the element decoded (kind, quick: what the executor
+// makes of it without looking at its flags again) and, for a name, what it
+// found (found, foundQuick), both in the executor's own codes.
 struct FeBound {
   const FeObj* value;
   uint64_t count;
   uint32_t where;
+  uint8_t kind;
+  uint8_t quick;
+  uint8_t found;
+  uint8_t foundQuick;
 };
 
 struct alignas(8) FeArray {
   FeBodyHead head;
   uint16_t length;     // elements in the body; they follow the header
   uint16_t firstName;  // 1 + the first name element looked up, 0 before
-  FeBound* bound;      // per element, made when that name is looked up again
+  uint16_t runs;       // times the body started while it had no records (up to 2)
+  FeBound* bound;      // per element, made when that name is looked up again or the body runs again
 };
 
 inline FeObj* feArrElems(FeArray* a) {

@@ -464,24 +464,75 @@ Taken takeBranch(FeArray* body, uint16_t at, uint16_t left) {
   return {pick && pick->len != 0 ? pick : nullptr, n};
 }
 
-// A name element of a body looked up and remembered for the element, so the
-// next run of the body skips the walk while nothing it depends on changed.
-[[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name) {
-  const FeObj* v = feLookupName(name);
+// A body run more than once is decoded into its records: each element's
+// kind, so that the stepping loops dispatch on one byte rather than on its
+// flags, and for a name, the kind of what it found. The records go with any
+// write into the body (feArrayWritten), so they always describe it.
+enum ElemKind : uint8_t {
+  kUndecoded,
+  kValue,    // pushed as it is
+  kQuickOp,  // an operator with a quick form run in place (quickNumbers)
+  kName,     // what it finds is in the record while the record is current
+  kProc,     // (found by a name) a procedure to call
+  kOther,    // stepped as its flags say
+};
+
+// What a value pushed, called or run is, as decoded: kValue, kQuickOp with
+// its quick form in *quick, kName for a procedure, or kOther.
+uint8_t decodeValue(const FeObj* v, uint8_t* quick) {
+  if (!feIsExec(v)) return v->flags != 0 ? kValue : kOther;
+  if (feIs(v, FeType::Operator)) {
+    Quick q = inlineOps[v->u16];
+    if (q == Quick::None || q >= Quick::Put || isBranch(q)) return kOther;
+    *quick = static_cast<uint8_t>(q);
+    return kQuickOp;
+  }
+  return kOther;
+}
+
+void makeRecords(FeArray* body) {
+  FeBound* r = static_cast<FeBound*>(uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound))));
+  const FeObj* el = feArrElems(body);
+  for (int32_t k = 0; k < body->length; ++k) {
+    bool name = feIs(&el[k], FeType::Name) && feIsExec(&el[k]);
+    r[k].kind = name ? uint8_t{kName} : decodeValue(&el[k], &r[k].quick);
+  }
+}
+
+// A body started without records: decoded the second time.
+[[gnu::noinline]] void decodeOnRerun(FeArray* body) {
+  if (body->runs < 2 && ++body->runs < 2) return;
+  if (body->length != 0) makeRecords(body);
+}
+
+// What name element `at` of a body found (v), remembered for the element,
+// so the next run of the body skips the walk while nothing it depends on
+// changed; the record, or null when none was made.
+[[gnu::always_inline]] inline FeBound* recordLookup(FeArray* body, uint16_t at, uint16_t name, const FeObj* v) {
   const FeNameEntry* e = feNameEntry(name);
   // Found outside the cache, or by a name that may live in a local scope:
   // nothing to check it by later.
-  if (!v || (e->cache & FE_CACHE_LOCAL) || (e->cache & FE_CACHE_DEPTH) == 0) return v;
+  if (!v || (e->cache & FE_CACHE_LOCAL) || (e->cache & FE_CACHE_DEPTH) == 0) return nullptr;
   if (!body->bound) {
     // A body run once (one built at run time) is not worth a table: it is
     // made when the body comes round to its first name again.
     if (body->firstName != at + 1) {
       if (body->firstName == 0) body->firstName = static_cast<uint16_t>(at + 1);
-      return v;
+      return nullptr;
     }
-    uAlloc(&body->bound, nullptr, body->length, static_cast<int32_t>(sizeof(FeBound)));
+    makeRecords(body);
   }
-  body->bound[at] = {v, feBindCount, feNameWhere(e)};
+  FeBound* r = body->bound + at;
+  r->value = v;
+  r->count = feBindCount;
+  r->where = feNameWhere(e);
+  r->found = isProc(v) ? uint8_t{kProc} : decodeValue(v, &r->foundQuick);
+  return r;
+}
+
+[[gnu::noinline]] const FeObj* lookupAndBind(FeArray* body, uint16_t at, uint16_t name) {
+  const FeObj* v = feLookupName(name);
+  recordLookup(body, at, name, v);
   return v;
 }
 
@@ -500,6 +551,33 @@ inline const FeObj* lookupInBody(FeArray* body, uint16_t at, uint16_t name) {
 // stepping loops keep their own lookups in line.
 [[gnu::noinline]] const FeObj* lookupAhead(FeArray* body, uint16_t at, uint16_t name) {
   return lookupInBody(body, at, name);
+}
+
+// The decoded kind of element `at` of a body with records, and what it runs:
+// for a name whose record is current, what the name found.
+struct Decoded {
+  uint8_t kind;
+  Quick quick;
+  const FeObj* run;
+};
+// A name whose record is not current looked up again, and what it found
+// decoded; anything but a value, a quick form or a procedure is looked up
+// once more as its flags say.
+[[gnu::noinline]] Decoded lookupDecoded(FeArray* body, uint16_t at, uint16_t name) {
+  const FeObj* v = feLookupName(name);
+  if (const FeBound* r = recordLookup(body, at, name, v)) return {r->found, static_cast<Quick>(r->foundQuick), v};
+  if (!v) return {kOther, Quick::None, nullptr};
+  uint8_t quick = 0;
+  uint8_t kind = isProc(v) ? uint8_t{kProc} : decodeValue(v, &quick);
+  return {kind, static_cast<Quick>(quick), v};
+}
+[[gnu::always_inline]] inline Decoded decodedAt(const FeBound* r, const FeObj* el, FeArray* body, uint16_t at) {
+  if (r->kind == kName) {
+    if (r->count == feBindCount && r->where == feNameWhere(feNameEntry(el->u16)))
+      return {r->found, static_cast<Quick>(r->foundQuick), r->value};
+    return lookupDecoded(body, at, el->u16);
+  }
+  return {r->kind, static_cast<Quick>(r->quick), el};
 }
 
 void popLocalScope() {
@@ -614,7 +692,22 @@ FeObj* giveEntry(const FeObj* p, uint16_t from, uint16_t count) {
   const FeObj* el = elems + p.start;
   const FeObj* end = el + p.len;
   FeStack* ops = feOperandStack;
+  if (!p.arr->bound) decodeOnRerun(p.arr);
   while (el != end) {
+    // Decoded values and quick forms first; anything else as its flags say.
+    if (const FeBound* r = p.arr->bound) {
+      Decoded d = decodedAt(r + (el - elems), el, p.arr, indexIn(elems, el));
+      if (d.kind == kValue) {
+        if (ops->top + 1 < ops->cap) {
+          feDup(d.run, feStackEntries(ops) + ++ops->top);
+          ++el;
+          continue;
+        }
+      } else if (d.kind == kQuickOp && quickNumbers(d.quick)) {
+        ++el;
+        continue;
+      }
+    }
     const FeObj* run = el;
     if (feIsExec(el) && !feIs(el, FeType::Array)) {
       run = feIs(el, FeType::Name) ? lookupInBody(p.arr, indexIn(elems, el), el->u16) : el;
@@ -748,6 +841,7 @@ inline bool turnBudget() {
 [[gnu::always_inline]] inline int stepBody(FeObj* e, FeObj** next) {
 turn:
   FeArray* body = e->arr;
+  if (!body->bound) decodeOnRerun(body);
   // openScope, with its cheapest test first.
   if ((e->flags & (FE_STOREDPROC | FE_LOCALPROC)) && e->len != 0 && e->len == body->length)
     if (int rc = openScopeSlow(e)) return rc;
@@ -757,6 +851,31 @@ turn:
   uint16_t at = e->start, left = e->len;
   while (left > 0) {
     const FeObj* el = elems + at;
+    // Decoded values, quick forms and calls first; anything else, and what
+    // they decline, as its flags say.
+    if (const FeBound* r = body->bound) {
+      Decoded d = decodedAt(r + at, el, body, at);
+      if (d.kind == kValue) {
+        FeStack* s = feOperandStack;
+        if (s->top + 1 < s->cap) {
+          feDup(d.run, feStackEntries(s) + ++s->top);
+          ++at, --left;
+          continue;
+        }
+      } else if (d.kind == kQuickOp) {
+        if (feExecStack->top + 1 < feExecStack->cap && quickNumbers(d.quick)) {
+          ++at, --left;
+          continue;
+        }
+      } else if (d.kind == kProc && canRunInPlace(d.run)) {
+        e->start = static_cast<uint16_t>(at + 1);
+        e->len = static_cast<uint16_t>(left - 1);
+        if (int rc = callInPlace(d.run, next)) return rc;
+        if (*next) return 0;
+        ++at, --left;
+        continue;
+      }
+    }
     if (!feIsExec(el) || feIs(el, FeType::Array)) {
       if (Taken t = isProc(el) ? takeBranch(body, at, left) : Taken{}; t.n != 0) {
         at = static_cast<uint16_t>(at + t.n);

@@ -18,7 +18,10 @@ cp tests/fe/*.fe "$1/"
 # values, which have a way of their own, and reals written by cvs. Bound
 # bodies run twice (by then taken apart once for good), then changed ahead
 # of the step, behind it and between turns, defined again from inside, and
-# looked at through execstack from inside loops.
+# looked at through execstack from inside loops. Bodies run often enough to
+# be taken apart, whose elements then change kind, whose names come to find
+# values, operators and procedures in turn, or find them under a dictionary
+# begun on every call; failing quick forms inside them.
 n=0
 while IFS= read -r line; do
   n=$((n + 1))
@@ -96,6 +99,17 @@ done <<'EOF'
 0 8 { 1 add dup 5 eq { { 1 0 idiv } stopped pop pop } if } repeat
 /g { 1 add } def 0 1 1 4 { g add dup 7 gt { 20 array execstack length add } if } for
 0 4 { 3 { 1 add } repeat dup 6 eq { exit } if } repeat
+/p { 1 2 add } def 3 { p } repeat /p load 1 /sub cvx put 3 { p } repeat /p load 2 7 put 3 { p } repeat
+/p { 5 add } def 0 3 { p } repeat /p load 0 (x) put { 0 3 { p } repeat } stopped
+/n { add } def 1 2 3 4 3 { n } repeat /n 7 def 3 { n } repeat /n { mul } def 3 { n } repeat /n /add load def 2 { n } repeat
+/x 3 def /p { x x mul } def 0 4 { p add 1 dict begin /x 2 def p end add } repeat
+/p { 1 add countexecstack pop 20 array execstack length add } def 0 4 { p } repeat 0 1 1 3 { p } for
+/p { dup 3 lt { 1 add p } if } def 0 p 0 p /p load 0 /pop cvx put { 0 p } stopped
+/p { 1 exch sub } def 5 { 10 p } repeat { 5 { (a) p } repeat } stopped
+/q { 2 } def /p { q q add } def 4 { p pop } repeat /q /mul load def { 4 { p } repeat } stopped
+/p { 0 } def 0 1 1 6 { /p load 0 3 -1 roll put p add } for
+/p { 1 add } def 0 5 { p /p load 0 /p load 0 get 1 add put } repeat
+/p { 1 add } def 0 3 { p } repeat /p { 2 } def 3 { p } repeat /p { true { 1 add } if } def 4 { 0 p add } repeat
 EOF
 # The bill-of-materials database built-ins on malformed databases, layout
 # definitions, attribute definitions and names, and on a database that

@@ -69,6 +69,39 @@ class ExecQuickTest : public FeExecTest {
     return o;
   }
 
+  struct StackCase {
+    const char* setup;
+    const char* call;
+    const char* stack;
+  };
+  // Each call as it stands, from a procedure and from a loop's body, after
+  // its setup: the stack it leaves, and with `clean` no error raised.
+  void expectStacksInEveryForm(std::initializer_list<StackCase> cases, bool clean) {
+    for (const StackCase& c : cases) {
+      for (const char* form : {"%s", "{ %s } exec", "1 { %s } repeat"}) {
+        run("clear");
+        ASSERT_EQ(run(c.setup), 0) << c.setup;
+        char call[200];
+        std::snprintf(call, sizeof call, form, c.call);
+        int rc = run(call);
+        if (clean) EXPECT_EQ(rc, 0) << c.setup << " | " << call;
+        EXPECT_EQ(stack(), c.stack) << c.setup << " | " << call;
+      }
+    }
+  }
+
+  // The error `call` raises after `setup`: its name and command, and a part
+  // of the execution stack $error holds.
+  void expectRaised(const char* setup, const char* call, int rc, const char* name, const char* command,
+                    const char* estackPart) {
+    run("clear");
+    ASSERT_EQ(run(setup), 0) << setup;
+    ASSERT_EQ(run(call), rc) << call;
+    EXPECT_EQ(errorEntry("errorname"), name);
+    EXPECT_EQ(errorEntry("command"), command);
+    EXPECT_NE(errorEntry("estack").find(estackPart), std::string::npos) << errorEntry("estack");
+  }
+
   // Each program with WORD spelt as the operator's name (run in place) and
   // as a call of the operator from its own entry: both must come out alike.
   // ql defines /qh in a local dictionary, where a def or store must go.
@@ -939,12 +972,7 @@ TEST_F(ExecQuickTest, LiteralBranchesAreTakenAsTheOperatorTakesThem) {
 // later step reads the body and the binding as they are by then, however
 // the procedure was called.
 TEST_F(ExecQuickTest, BodiesChangedWhileTheyRunAreReadAsTheyStand) {
-  struct Case {
-    const char* setup;
-    const char* call;
-    const char* stack;
-  };
-  const Case cases[] = {
+  expectStacksInEveryForm({
       {"/p { /p load 8 /mul cvx put 2 3 add } def", "p p", "6 6"},
       {"/p { 1 /p load 0 5 put } def", "p p", "1 5"},
       {"/p { /p load 7 [ 7 ] putinterval 1 2 } def", "p", "7 2"},
@@ -966,25 +994,33 @@ TEST_F(ExecQuickTest, BodiesChangedWhileTheyRunAreReadAsTheyStand) {
       {"/q { exch pop add /q load 2 /mul cvx put } def", "1 << /a 2 /b 2 >> /q load forall", "6"},
       {"/n { /n { 10 add } def 1 add } def", "0 3 { n } repeat", "21"},
       {"/l { 1 add dup 3 ge { /l load 0 /exit cvx put } if } def", "0 { l } loop", "3"},
-  };
-  for (const Case& c : cases) {
-    for (const char* form : {"%s", "{ %s } exec", "1 { %s } repeat"}) {
-      run("clear");
-      ASSERT_EQ(run(c.setup), 0) << c.setup;
-      char call[200];
-      std::snprintf(call, sizeof call, form, c.call);
-      run(call);
-      EXPECT_EQ(stack(), c.stack) << c.setup << " | " << call;
-    }
-  }
+  }, false);
   // The error a changed body raises names the new element, with the rest
   // of the body still on the execution stack.
-  run("clear");
-  ASSERT_EQ(run("/p { /p load 6 /nosuchname cvx put 1 2 } def"), 0);
-  ASSERT_EQ(run("{ p 3 } stopped"), FE_UNDEFINED);
-  EXPECT_EQ(errorEntry("errorname"), "/undefined");
-  EXPECT_EQ(errorEntry("command"), "nosuchname");
-  EXPECT_NE(errorEntry("estack").find("{3 } {2 } --recorderror-- ]"), std::string::npos) << errorEntry("estack");
+  expectRaised("/p { /p load 6 /nosuchname cvx put 1 2 } def", "{ p 3 } stopped", FE_UNDEFINED, "/undefined",
+               "nosuchname", "{3 } {2 } --recorderror-- ]");
+}
+
+// A body run a few times is read from what it was taken apart into: once
+// an element changes kind, or a name comes to find a value, an operator or a
+// procedure in place of another, or finds it under a dictionary begun on
+// every call, the body must run as it stands.
+TEST_F(ExecQuickTest, BodiesRunOftenRunAsTheyStandAfterAChange) {
+  expectStacksInEveryForm({
+      {"/p { 1 2 add } def", "3 { p } repeat /p load 1 /sub cvx put p", "3 5"},
+      {"/p { 5 add } def", "0 3 { p } repeat /p load 1 /dup cvx put p", "15 5 5"},
+      {"/p { 1 add } def", "0 3 { p } repeat /p load 1 7 put p", "3 1 7"},
+      {"/n { add } def", "1 2 3 4 3 { n } repeat /n 7 def n /n { mul } def n", "70"},
+      {"/q { 2 } def /p { q q add } def", "3 { p } repeat /q { 5 } def p /q 3 def p", "4 4 4 10 6"},
+      {"/q { 2 } def /p { q q add } def", "3 { p } repeat /q /dup load def 1 p", "4 4 4 1 2"},
+      {"/x 3 def /p { x x mul } def", "0 4 { p add 1 dict begin /x 2 def p end add } repeat", "52"},
+      {"/p { 0 } def", "0 1 1 4 { /p load 0 3 -1 roll put p add } for", "10"},
+      {"/p { 1 exch sub } def", "3 { 10 p } repeat", "-9 -9 -9"},
+  }, true);
+  // A quick form that declines inside such a body is raised from the
+  // operator's own entry, with the rest of the body under it.
+  expectRaised("/p { 1 exch sub 2 } def 3 { 10 p pop pop } repeat", "{ (a) p 3 } stopped", FE_TYPECHECK, "/typecheck",
+               "--sub--", "{3 } {2 } --recorderror-- ]");
 }
 
 // Small bodies are kept back and handed out again: one reused must read as
