@@ -13,6 +13,10 @@
 // headless start again with 2,000 idle processes of the user around it
 // (the figure must not grow with them). Targets: frame 50 ms, palette
 // 80 ms, headless start to quit 40 ms (medians, printed as counters).
+// The frame, the headless start and the first start alternate with the
+// same start of the first interface, a menu bar with File > Exit alone
+// (bench/startup_first), from a program folder beside the build's: the
+// counters "first_..." and "..._ratio" say what the whole interface costs.
 // Run it from a release build: build/bench/bench_startup.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
@@ -178,9 +182,11 @@ BENCHMARK(BM_ImageOverSources)->UseManualTime()->Unit(benchmark::kMillisecond)->
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// Starts the program file with these extra environment entries (an entry
-// "NAME" alone removes NAME).
-pid_t spawnProgram(const std::vector<std::string>& env, bool quiet = true) {
+// Starts the program file of `folder` with these arguments and extra
+// environment entries (an entry "NAME" alone removes NAME), in the current
+// folder or in `cwd`.
+pid_t spawnProgram(const fs::path& folder, const std::vector<std::string>& env, bool quiet = true,
+                   std::vector<std::string> args = {}, const fs::path& cwd = {}) {
   std::vector<std::string> all;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e, name = entry.substr(0, entry.find('='));
@@ -193,16 +199,19 @@ pid_t spawnProgram(const std::vector<std::string>& env, bool quiet = true) {
   std::vector<char*> envp;
   for (std::string& e : all) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string program = (programFolder() / "Kestrune").string();
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::string program = (folder / "Kestrune").string();
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (quiet) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -221,9 +230,10 @@ struct UserFolder {
 
 // Seconds from the spawn to the end of a headless start (its scripts done,
 // it ends by itself); negative on a failed start.
-double headlessRun(const UserFolder& home) {
+double headlessRun(const UserFolder& home, const fs::path& folder = programFolder(),
+                   std::vector<std::string> args = {}, const fs::path& cwd = {}) {
   auto t0 = Clock::now();
-  pid_t pid = spawnProgram({home.env(), "PLATFORM_BACKEND=headless", "DISPLAY"});
+  pid_t pid = spawnProgram(folder, {home.env(), "PLATFORM_BACKEND=headless", "DISPLAY"}, true, std::move(args), cwd);
   if (pid <= 0) return -1;
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -231,31 +241,88 @@ double headlessRun(const UserFolder& home) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
+// The program folder of the first interface: the build's files linked in,
+// the program file hard-linked (it finds everything else in its own
+// folder), the least start-up script, and the image the program writes
+// from that script, as the build writes the shipped one. Made once.
+const fs::path& firstInterfaceFolder() {
+  static UserFolder root("first_interface");
+  static const fs::path folder = [] {
+    const fs::path shipped = programFolder(), made = root.path / "program";
+    std::error_code ec;
+    fs::create_directories(made / "Languages", ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(shipped, ec)) {
+      const fs::path name = e.path().filename();
+      if (name == "Languages" || name == "draft.fe") continue;
+      if (name == "Kestrune") {
+        fs::create_hard_link(e.path(), made / name, ec);
+        if (ec) fs::copy_file(e.path(), made / name, ec);
+      } else {
+        fs::create_symlink(e.path(), made / name, ec);
+      }
+      if (ec) return fs::path();
+    }
+    fs::copy_file(fs::path(KX_STARTUP_FIRST) / "draft.fe", made / "draft.fe", ec);
+    std::FILE* ini = std::fopen((root.path / "image.ini").c_str(), "w");
+    if (ec || !ini) return fs::path();
+    std::fputs("[Defaults]\nSkipFebBuild=FALSE\n", ini);
+    std::fclose(ini);
+    // From the sources, whose console logs to the current folder.
+    UserFolder writer("first_interface_image");
+    if (headlessRun(writer, made, {"-f", "-i", (root.path / "image.ini").string()}, writer.path) < 0) return fs::path();
+    // Every image the build shipped, now of the first interface.
+    for (const fs::directory_entry& e : fs::directory_iterator(shipped / "Languages", ec))
+      if (!fs::exists(made / "Languages" / e.path().filename())) return fs::path();
+    return made;
+  }();
+  return folder;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The shipped interface's median as `name`, the first interface's as
+// "first_" + name, and the one over the other as `ratio`.
+void mediansBeside(benchmark::State& state, const std::string& name, const std::string& ratio,
+                   const std::vector<double>& ms, const std::vector<double>& firstMs) {
+  const double shipped = median(ms), first = median(firstMs);
+  state.counters[name] = shipped;
+  state.counters["first_" + name] = first;
+  state.counters[ratio] = first > 0 ? shipped / first : 0;
+}
+
+// Each iteration a headless start of each interface; the time is the
+// shipped one's.
 void BM_HeadlessStartToQuit(benchmark::State& state) {
-  UserFolder home("headless");
-  headlessRun(home);  // provisions the per-user folder
-  std::vector<double> ms;
+  const fs::path& firstFolder = firstInterfaceFolder();
+  if (firstFolder.empty()) return state.SkipWithError("the first interface could not be made");
+  UserFolder home("headless"), firstHome("headless_first");
+  headlessRun(home);  // provisions the per-user folders
+  headlessRun(firstHome, firstFolder);
+  std::vector<double> ms, firstMs;
   for (auto _ : state) {
-    double s = headlessRun(home);
-    if (s < 0) return state.SkipWithError("the headless start failed");
+    double s = headlessRun(home), f = headlessRun(firstHome, firstFolder);
+    if (s < 0 || f < 0) return state.SkipWithError("the headless start failed");
     state.SetIterationTime(s);
-    ms.push_back(s * 1000);
+    ms.push_back(s * 1000), firstMs.push_back(f * 1000);
   }
-  state.counters["median_ms"] = median(ms);
+  mediansBeside(state, "median_ms", "ratio", ms, firstMs);
 }
 
 void BM_FirstStartEmptyUserFolder(benchmark::State& state) {
+  const fs::path& firstFolder = firstInterfaceFolder();
+  if (firstFolder.empty()) return state.SkipWithError("the first interface could not be made");
+  std::vector<double> ms, firstMs;
   for (auto _ : state) {
-    UserFolder home("first");
-    double s = headlessRun(home);
-    if (s < 0) return state.SkipWithError("the first start failed");
+    double s = headlessRun(UserFolder("first"));
+    double f = headlessRun(UserFolder("first_of_first"), firstFolder);
+    if (s < 0 || f < 0) return state.SkipWithError("the first start failed");
     state.SetIterationTime(s);
+    ms.push_back(s * 1000), firstMs.push_back(f * 1000);
   }
+  mediansBeside(state, "median_ms", "ratio", ms, firstMs);
 }
 
 // The headless start beside 2,000 idle processes of the same user, in the
@@ -372,32 +439,50 @@ void closeAndReap(pid_t pid, ::Window frame) {
   ::waitpid(pid, nullptr, 0);
 }
 
-// Milliseconds to the frame mapped and to the tool palette mapped.
+// Milliseconds from the spawn to the frame mapped and, when it is awaited,
+// to the tool palette mapped (-1: never), then the program closed.
+struct DisplayStart {
+  double frameMs = -1, paletteMs = -1;
+};
+DisplayStart displayStart(const fs::path& folder, const UserFolder& home, bool awaitPalette) {
+  XSync(xvfb.dpy, True);  // events of the previous start are gone
+  auto t0 = Clock::now();
+  pid_t pid = spawnProgram(folder, {home.env(), "DISPLAY=" + xvfb.display, "PLATFORM_BACKEND"}, !printSteps);
+  DisplayStart d;
+  if (pid <= 0) return d;
+  ::Window frame = 0;
+  awaitMaps([&](::Window w, const std::string& title) {
+    if (d.frameMs < 0 && title.rfind("Kestrune", 0) == 0) d.frameMs = msSince(t0), frame = w;
+    if (d.paletteMs < 0 && title == "Tools") d.paletteMs = msSince(t0);
+    return d.frameMs >= 0 && (d.paletteMs >= 0 || !awaitPalette);
+  });
+  if (printSteps) std::fprintf(stderr, "[x] frame %.2f ms, palette %.2f ms\n", d.frameMs, d.paletteMs);
+  closeAndReap(pid, frame);
+  return d;
+}
+
+// Milliseconds to the frame mapped and to the tool palette mapped, each
+// start followed by one of the first interface, which has no palette: its
+// frame is the whole of its window's start, beside both.
 void BM_OnXvfb(benchmark::State& state) {
   if (!xvfb.dpy && !xvfb.start()) return state.SkipWithError("no private Xvfb");
-  UserFolder home("x");
+  const fs::path& firstFolder = firstInterfaceFolder();
+  if (firstFolder.empty()) return state.SkipWithError("the first interface could not be made");
+  UserFolder home("x"), firstHome("x_first");
   headlessRun(home);
-  std::vector<double> frames, palettes;
+  headlessRun(firstHome, firstFolder);
+  std::vector<double> frames, palettes, firstFrames;
   for (auto _ : state) {
-    XSync(xvfb.dpy, True);  // events of the previous start are gone
-    auto t0 = Clock::now();
-    pid_t pid = spawnProgram({home.env(), "DISPLAY=" + xvfb.display, "PLATFORM_BACKEND"}, !printSteps);
-    if (pid <= 0) return state.SkipWithError("the program did not start");
-    double frameMs = -1, paletteMs = -1;
-    ::Window frame = 0;
-    awaitMaps([&](::Window w, const std::string& title) {
-      if (frameMs < 0 && title.rfind("Kestrune", 0) == 0) frameMs = msSince(t0), frame = w;
-      if (paletteMs < 0 && title == "Tools") paletteMs = msSince(t0);
-      return frameMs >= 0 && paletteMs >= 0;
-    });
-    if (printSteps) std::fprintf(stderr, "[x] frame %.2f ms, palette %.2f ms\n", frameMs, paletteMs);
-    state.SetIterationTime(std::max(frameMs, paletteMs) / 1000);
-    closeAndReap(pid, frame);
-    if (frameMs < 0 || paletteMs < 0) return state.SkipWithError("the frame or the tool palette never showed");
-    frames.push_back(frameMs), palettes.push_back(paletteMs);
+    DisplayStart d = displayStart(programFolder(), home, true);
+    state.SetIterationTime(std::max(d.frameMs, d.paletteMs) / 1000);
+    if (d.frameMs < 0 || d.paletteMs < 0) return state.SkipWithError("the frame or the tool palette never showed");
+    DisplayStart f = displayStart(firstFolder, firstHome, false);
+    if (f.frameMs < 0) return state.SkipWithError("the first interface's frame never showed");
+    frames.push_back(d.frameMs), palettes.push_back(d.paletteMs), firstFrames.push_back(f.frameMs);
   }
-  state.counters["frame_ms_median"] = median(frames);
+  mediansBeside(state, "frame_ms_median", "frame_ratio", frames, firstFrames);
   state.counters["palette_ms_median"] = median(palettes);
+  state.counters["palette_ratio"] = median(firstFrames) > 0 ? median(palettes) / median(firstFrames) : 0;
 }
 
 BENCHMARK(BM_HeadlessStartToQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
