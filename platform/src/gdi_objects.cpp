@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/src/asan.h"
 #include "platform/src/font_internal.h"
 #include "platform/src/metafile.h"
 #include "platform/src/handle_table.h"
@@ -181,14 +182,7 @@ constexpr size_t kBlockAlign = 64;
 // Under AddressSanitizer each block is followed by a poisoned gap and the
 // chunk's free room is poisoned too, so a write past one block into its
 // neighbour is reported as it would be between two heap blocks.
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_PIXEL_RED_ZONES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_PIXEL_RED_ZONES 1
-#endif
-#endif
-#ifdef KX_PIXEL_RED_ZONES
+#ifdef KX_ASAN
 constexpr size_t kRedZone = kBlockAlign;
 #else
 constexpr size_t kRedZone = 0;

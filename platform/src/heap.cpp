@@ -8,18 +8,14 @@
 
 #include <cstdint>
 
+#include "platform/src/asan.h"
 #include "platform/win/kernel.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_OWN_HEAP 1
-#endif
-#endif
 
 namespace platform {
 
 void heapOnHugePages() {
-#if defined(KX_OWN_HEAP) || defined(__SANITIZE_ADDRESS__)
+#ifdef KX_ASAN
   // The sanitizer's allocator has its own heap.
 #else
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;

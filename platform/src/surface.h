@@ -9,14 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_PIXEL_FILL_CHECKED_ONCE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_PIXEL_FILL_CHECKED_ONCE 1
-#endif
-#endif
-#ifdef KX_PIXEL_FILL_CHECKED_ONCE
+#include "platform/src/asan.h"
+#ifdef KX_ASAN
 #include <sanitizer/asan_interface.h>
 
 #include <cwchar>
@@ -67,7 +61,7 @@ PixelMemory pixelMemory(size_t n);
 // Sets n pixels from p to v. Under AddressSanitizer the run is checked once,
 // whole, rather than at each pixel (a window's store holds millions); a run
 // reaching memory it must not still stops at the first pixel outside.
-#ifdef KX_PIXEL_FILL_CHECKED_ONCE
+#ifdef KX_ASAN
 // The C library's 32-bit fill: nothing in it is instrumented, per store, by
 // any of the sanitizers or the fuzzers' coverage.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t));
